@@ -1,0 +1,36 @@
+# One static library per engine folder. Sources are every .cpp beside the
+# headers; the libraries may call each other, so executables link them as one
+# rescanned group through the ge_engine target.
+set(GE_ENGINE_LIBRARIES "" CACHE INTERNAL "")
+
+function(ge_engine_library name dir)
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  if(NOT _sources)
+    return()
+  endif()
+  add_library(${name} STATIC ${_sources})
+  target_include_directories(${name} PUBLIC
+    ${PROJECT_SOURCE_DIR}/frameworks/engine
+    ${PROJECT_SOURCE_DIR}/frameworks/runtime-src/Classes
+    ${PROJECT_SOURCE_DIR}/platform
+    ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${name} PUBLIC ge_system_deps ${ARGN})
+  set(GE_ENGINE_LIBRARIES ${GE_ENGINE_LIBRARIES} ${name} CACHE INTERNAL "")
+endfunction()
+
+# A test executable per subsystem: every .cpp in tests/<dir>.
+function(ge_test_suite dir)
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT _sources)
+    return()
+  endif()
+  set(_exe test_${dir})
+  string(REPLACE "-" "_" _exe ${_exe})
+  add_executable(${_exe} ${_sources})
+  target_link_libraries(${_exe} PRIVATE ge_engine ge_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${_exe} PRIVATE
+    GE_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    GE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${_exe} DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${dir})
+endfunction()

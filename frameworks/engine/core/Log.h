@@ -1,0 +1,24 @@
+#pragma once
+// The engine log: one printf-style line per call, written to standard output
+// and handed to every registered sink (the debug console registers one).
+#include <functional>
+#include <string_view>
+
+namespace ge {
+
+// Formats at most 16381 bytes of text, appends "\n", writes it to stdout
+// without a prefix, then passes the line (with its "\n") to the sinks.
+// Callable from any thread.
+void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+using LogSink = std::function<void(std::string_view line)>;
+
+// Sinks are called on the logging thread, under the log's lock, in the order
+// they were added. Returns an id for removeLogSink.
+int addLogSink(LogSink sink);
+void removeLogSink(int id);
+
+// When false, lines reach only the sinks (tests silence the standard output).
+void setLogToStdout(bool enabled);
+
+}  // namespace ge

@@ -1,0 +1,102 @@
+#include "core/Ref.h"
+
+#include "core/Log.h"
+#include "core/ScriptEngine.h"
+
+namespace ge {
+namespace {
+unsigned int g_nextObjectId = 0;
+PoolManager* g_poolManager = nullptr;
+}  // namespace
+
+Ref::Ref() : _ID(++g_nextObjectId) {}
+
+Ref::~Ref() {
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    if (engine && (_luaID != 0 || engine->getScriptType() == kScriptTypeOther)) {
+        engine->removeScriptObjectByObject(this);
+    }
+}
+
+void Ref::retain() { ++_referenceCount; }
+
+void Ref::release() {
+    if (_referenceCount == 0) {
+        log("ge: release of an object whose reference count is already 0");
+        return;
+    }
+    if (--_referenceCount == 0) {
+        delete this;
+    }
+}
+
+Ref* Ref::autorelease() {
+    PoolManager::getInstance()->getCurrentPool()->addObject(this);
+    return this;
+}
+
+AutoreleasePool::AutoreleasePool(const std::string& name) : _name(name) {
+    _managedObjects.reserve(150);
+    PoolManager::getInstance()->push(this);
+}
+
+AutoreleasePool::~AutoreleasePool() {
+    clear();
+    if (g_poolManager) g_poolManager->pop();
+}
+
+void AutoreleasePool::addObject(Ref* object) { _managedObjects.push_back(object); }
+
+void AutoreleasePool::clear() {
+    std::vector<Ref*> releasing;
+    releasing.swap(_managedObjects);
+    _managedObjects.reserve(150);
+    for (Ref* object : releasing) {
+        object->release();
+    }
+}
+
+bool AutoreleasePool::contains(const Ref* object) const {
+    for (const Ref* o : _managedObjects) {
+        if (o == object) return true;
+    }
+    return false;
+}
+
+PoolManager* PoolManager::getInstance() {
+    if (!g_poolManager) {
+        g_poolManager = new PoolManager();
+        new AutoreleasePool("ge autorelease pool");  // pushes itself
+    }
+    return g_poolManager;
+}
+
+void PoolManager::destroyInstance() {
+    delete g_poolManager;
+    g_poolManager = nullptr;
+}
+
+PoolManager::PoolManager() { _releasePoolStack.reserve(10); }
+
+PoolManager::~PoolManager() {
+    while (!_releasePoolStack.empty()) {
+        delete _releasePoolStack.back();  // the pool pops itself
+    }
+}
+
+AutoreleasePool* PoolManager::getCurrentPool() const { return _releasePoolStack.back(); }
+
+bool PoolManager::isObjectInPools(const Ref* object) const {
+    for (const AutoreleasePool* pool : _releasePoolStack) {
+        if (pool->contains(object)) return true;
+    }
+    return false;
+}
+
+void PoolManager::push(AutoreleasePool* pool) { _releasePoolStack.push_back(pool); }
+
+void PoolManager::pop() {
+    if (!_releasePoolStack.empty()) _releasePoolStack.pop_back();
+}
+
+}  // namespace ge

@@ -1,0 +1,41 @@
+#include "core/ScriptEngine.h"
+
+namespace ge {
+namespace {
+ScriptEngineManager* g_manager = nullptr;
+}
+
+ScriptEngineManager* ScriptEngineManager::getInstance() {
+    if (!g_manager) g_manager = new ScriptEngineManager();
+    return g_manager;
+}
+
+void ScriptEngineManager::destroyInstance() {
+    delete g_manager;
+    g_manager = nullptr;
+}
+
+ScriptEngineManager::~ScriptEngineManager() { removeScriptEngine(); }
+
+void ScriptEngineManager::setScriptEngine(ScriptEngineProtocol* engine) {
+    if (_scriptEngine != engine) {
+        removeScriptEngine();
+        _scriptEngine = engine;
+    }
+}
+
+void ScriptEngineManager::removeScriptEngine() {
+    ScriptEngineProtocol* old = _scriptEngine;
+    _scriptEngine = nullptr;
+    delete old;
+}
+
+bool ScriptEngineManager::sendNodeEventExtended(void* node, int action) {
+    ScriptEngineProtocol* engine = getInstance()->getScriptEngine();
+    if (!engine || engine->isCalledFromScript()) return false;
+    BasicScriptData data{node, &action};
+    ScriptEvent event{kNodeEvent, &data};
+    return engine->sendEvent(&event) != 0;
+}
+
+}  // namespace ge

@@ -1,0 +1,79 @@
+#pragma once
+// The interface through which the engine calls the script engine, and the
+// holder of the current one.
+namespace ge {
+
+class Ref;
+
+enum ScriptType { kScriptTypeNone = 0, kScriptTypeLua = 1, kScriptTypeOther = 2 };
+
+enum ScriptEventType {
+    kNodeEvent = 0,
+    kMenuClickedEvent = 1,
+    kCallFuncEvent = 2,
+    kScheduleEvent = 3,
+    kTouchEvent = 4,
+    kTouchesEvent = 5,
+    kKeypadEvent = 6,
+    kAccelerometerEvent = 7,
+    kControlEvent = 8,
+    kCommonEvent = 9,
+    kComponentEvent = 10,
+    kRestartGame = 11,
+    kScriptActionEvent = 12,
+};
+
+struct ScriptEvent {
+    int type;
+    void* data;
+};
+
+struct BasicScriptData {
+    void* nativeObject;
+    void* value;
+};
+
+struct SchedulerScriptData {
+    int handler;
+    float elapse;
+    void* node;
+};
+
+class ScriptEngineProtocol {
+public:
+    virtual ~ScriptEngineProtocol() = default;
+    virtual ScriptType getScriptType() { return kScriptTypeNone; }
+    virtual void removeScriptObjectByObject(Ref* object) {}
+    virtual void removeScriptHandler(int handler) {}
+    virtual int reallocateScriptHandler(int handler) { return 0; }
+    virtual int executeString(const char* codes) = 0;
+    virtual int executeScriptFile(const char* filename) = 0;
+    virtual int executeGlobalFunction(const char* functionName) = 0;
+    virtual int sendEvent(ScriptEvent* event) = 0;
+    virtual bool handleAssert(const char* msg) = 0;
+    virtual void setCalledFromScript(bool) {}
+    virtual bool isCalledFromScript() { return false; }
+    virtual bool parseConfig(int type, const char* str) = 0;
+};
+
+class ScriptEngineManager {
+public:
+    static ScriptEngineManager* getInstance();
+    static void destroyInstance();
+
+    ScriptEngineProtocol* getScriptEngine() const { return _scriptEngine; }
+    // Deletes the previous engine when it differs from the new one.
+    void setScriptEngine(ScriptEngineProtocol* engine);
+    void removeScriptEngine();
+
+    // Sends a node event (kind 0) with the action code; false when the call
+    // came from a script or no engine is set.
+    static bool sendNodeEventExtended(void* node, int action);
+
+private:
+    ScriptEngineManager() = default;
+    ~ScriptEngineManager();
+    ScriptEngineProtocol* _scriptEngine = nullptr;
+};
+
+}  // namespace ge

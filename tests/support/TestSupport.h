@@ -1,0 +1,39 @@
+#pragma once
+// Helpers shared by the test suites.
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ge::test {
+
+// A fresh folder under the system temp folder, removed on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::filesystem::path& path() const { return _path; }
+    std::string str() const { return _path.string(); }
+    // Writes a file (creating parent folders) and returns its full path.
+    std::string write(const std::string& relative, const std::string& bytes) const;
+
+private:
+    std::filesystem::path _path;
+};
+
+// Collects every log line written while it lives (lines keep no "\n").
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    std::vector<std::string> lines() const;
+    bool contains(const std::string& text) const;
+    void clear();
+
+private:
+    int _sinkId;
+    mutable std::mutex _mutex;
+    std::vector<std::string> _lines;
+};
+
+}  // namespace ge::test
