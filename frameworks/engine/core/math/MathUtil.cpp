@@ -1,0 +1,64 @@
+#include "core/math/MathUtil.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace ge {
+
+void MathUtil::multiplyMatrix(const float* m, float scalar, float* dst) {
+    for (int i = 0; i < 16; ++i) {
+        dst[i] = m[i] * scalar;
+    }
+}
+
+void MathUtil::multiplyMatrix(const float* m1, const float* m2, float* dst) {
+    float product[16];  // dst may be m1 or m2
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            float sum = m1[r] * m2[c * 4];
+            for (int k = 1; k < 4; ++k) {
+                sum = std::fma(m1[k * 4 + r], m2[c * 4 + k], sum);
+            }
+            product[c * 4 + r] = sum;
+        }
+    }
+    std::memcpy(dst, product, sizeof(product));
+}
+
+void MathUtil::transposeMatrix(const float* m, float* dst) {
+    float t[16];
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            t[r * 4 + c] = m[c * 4 + r];
+        }
+    }
+    std::memcpy(dst, t, sizeof(t));
+}
+
+void MathUtil::transformVec4(const float* m, float x, float y, float z, float w, float* dst) {
+    const float ox = x * m[0] + y * m[4] + z * m[8] + w * m[12];
+    const float oy = x * m[1] + y * m[5] + z * m[9] + w * m[13];
+    const float oz = x * m[2] + y * m[6] + z * m[10] + w * m[14];
+    dst[0] = ox;
+    dst[1] = oy;
+    dst[2] = oz;
+}
+
+void MathUtil::transformVec4(const float* m, const float* v, float* dst) {
+    const float x = v[0], y = v[1], z = v[2], w = v[3];
+    dst[0] = x * m[0] + y * m[4] + z * m[8] + w * m[12];
+    dst[1] = x * m[1] + y * m[5] + z * m[9] + w * m[13];
+    dst[2] = x * m[2] + y * m[6] + z * m[10] + w * m[14];
+    dst[3] = x * m[3] + y * m[7] + z * m[11] + w * m[15];
+}
+
+void MathUtil::crossVec3(const float* a, const float* b, float* dst) {
+    const float x = a[1] * b[2] - a[2] * b[1];
+    const float y = a[2] * b[0] - a[0] * b[2];
+    const float z = a[0] * b[1] - a[1] * b[0];
+    dst[0] = x;
+    dst[1] = y;
+    dst[2] = z;
+}
+
+}  // namespace ge
