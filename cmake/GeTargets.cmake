@@ -33,4 +33,15 @@ function(ge_test_suite dir)
     GE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${_exe} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${dir})
+  # Folders named *-threads hold the threaded tests, also labelled "threads"
+  # for the ThreadSanitizer run. The discovery passes no list-valued
+  # properties, so a file read after the discovered tests sets both labels.
+  if(dir MATCHES "-threads$")
+    set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${_exe}_labels.cmake)
+    file(WRITE ${_labels_file}
+      "if(DEFINED ${_exe}_TESTS)\n"
+      "  set_tests_properties(\${${_exe}_TESTS} PROPERTIES LABELS \"${dir};threads\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels_file})
+  endif()
 endfunction()
