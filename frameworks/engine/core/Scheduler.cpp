@@ -4,6 +4,7 @@
 #include <utlist.h>
 
 #include "core/Log.h"
+#include "core/ObjectArray.h"
 #include "core/ScriptEngine.h"
 
 namespace ge {
@@ -31,9 +32,9 @@ struct SchedulerUpdateElement {
 // `timerIndex` is the loop position, which unschedule keeps pointing at the
 // next timer to run.
 struct SchedulerTimerElement {
-    Vector<Timer*> timers;
+    geArray* timers = nullptr;  // retains its timers
     void* target = nullptr;  // the key
-    int timerIndex = 0;
+    ssize_t timerIndex = 0;
     Timer* currentTimer = nullptr;
     bool currentTimerSalvaged = false;
     bool paused = false;
@@ -187,7 +188,7 @@ Scheduler::Scheduler() {
 Scheduler::~Scheduler() { unscheduleAll(); }
 
 void Scheduler::removeTimerElement(SchedulerTimerElement* element) {
-    element->timers.clear();
+    geArrayFree(element->timers);
     HASH_DEL(_hashForTimers, element);
     delete element;
 }
@@ -294,12 +295,19 @@ void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, uns
     if (!element) {
         element = new SchedulerTimerElement();
         element->target = key;
-        element->timers.reserve(10);
         element->paused = paused;
         HASH_ADD_PTR(_hashForTimers, target, element);
+    }
+
+    if (!element->timers) {
+        element->timers = geArrayNew(10);
+        if (!element->timers) {
+            log("Scheduler: no memory for the timers of a target");
+            return;
+        }
     } else {
-        for (Timer* timer : element->timers) {
-            auto* selectorTimer = static_cast<TimerTargetSelector*>(timer);
+        for (ssize_t i = 0; i < element->timers->count; ++i) {
+            auto* selectorTimer = static_cast<TimerTargetSelector*>(element->timers->items[i]);
             if (selectorTimer->getSelector() == selector) {
                 log("GEScheduler#scheduleSelector. Selector already scheduled. Updating interval from: %.4f to %.4f",
                     selectorTimer->getInterval(), interval);
@@ -307,11 +315,12 @@ void Scheduler::schedule(SEL_SCHEDULE selector, Ref* target, float interval, uns
                 return;
             }
         }
+        geArrayEnsureExtraCapacity(element->timers, 1);
     }
 
     auto* timer = new TimerTargetSelector();
     timer->initWithSelector(this, selector, target, interval, repeat, delay);
-    element->timers.pushBack(timer);
+    geArrayAppendObject(element->timers, timer);
     timer->release();
 }
 
@@ -324,10 +333,10 @@ void Scheduler::unschedule(SEL_SCHEDULE selector, Ref* target) {
     void* key = target;
     SchedulerTimerElement* element = nullptr;
     HASH_FIND_PTR(_hashForTimers, &key, element);
-    if (!element) return;
+    if (!element || !element->timers) return;
 
-    for (size_t i = 0; i < element->timers.size(); ++i) {
-        auto* timer = static_cast<TimerTargetSelector*>(element->timers.at(i));
+    for (ssize_t i = 0; i < element->timers->count; ++i) {
+        auto* timer = static_cast<TimerTargetSelector*>(element->timers->items[i]);
         if (timer->getSelector() != selector) continue;
 
         if (timer == element->currentTimer && !element->currentTimerSalvaged) {
@@ -335,12 +344,12 @@ void Scheduler::unschedule(SEL_SCHEDULE selector, Ref* target) {
             timer->retain();
             element->currentTimerSalvaged = true;
         }
-        element->timers.erase(i);
+        geArrayRemoveObjectAtIndex(element->timers, i, true);
         // Keep the running loop on the timer that followed the removed one.
-        if (element->timerIndex >= static_cast<int>(i)) {
+        if (element->timerIndex >= i) {
             --element->timerIndex;
         }
-        if (element->timers.empty()) {
+        if (element->timers->count == 0) {
             if (_currentTarget == element) {
                 _currentTargetSalvaged = true;
             } else {
@@ -356,12 +365,12 @@ void Scheduler::unscheduleAllForTarget(void* target) {
     SchedulerTimerElement* element = nullptr;
     HASH_FIND_PTR(_hashForTimers, &target, element);
     if (element) {
-        if (element->currentTimer && !element->currentTimerSalvaged &&
-            element->timers.contains(element->currentTimer)) {
+        if (element->timers && element->currentTimer && !element->currentTimerSalvaged &&
+            geArrayContainsObject(element->timers, element->currentTimer)) {
             element->currentTimer->retain();
             element->currentTimerSalvaged = true;
         }
-        element->timers.clear();
+        if (element->timers) geArrayRemoveAllObjects(element->timers);
         if (_currentTarget == element) {
             _currentTargetSalvaged = true;
         } else {
@@ -479,10 +488,9 @@ void Scheduler::runTimers(float dt) {
         _currentTarget = element;
         _currentTargetSalvaged = false;
 
-        if (!element->paused) {
-            for (element->timerIndex = 0; element->timerIndex < static_cast<int>(element->timers.size());
-                 ++element->timerIndex) {
-                element->currentTimer = element->timers.at(static_cast<size_t>(element->timerIndex));
+        if (!element->paused && element->timers) {
+            for (element->timerIndex = 0; element->timerIndex < element->timers->count; ++element->timerIndex) {
+                element->currentTimer = static_cast<Timer*>(element->timers->items[element->timerIndex]);
                 element->currentTimerSalvaged = false;
                 element->currentTimer->update(dt);
                 if (element->currentTimerSalvaged) {
@@ -496,7 +504,7 @@ void Scheduler::runTimers(float dt) {
         // The current element is never removed by callbacks (only marked),
         // so its link is still good here.
         element = static_cast<SchedulerTimerElement*>(element->hh.next);
-        if (_currentTargetSalvaged && _currentTarget->timers.empty()) {
+        if (_currentTargetSalvaged && (!_currentTarget->timers || _currentTarget->timers->count == 0)) {
             removeTimerElement(_currentTarget);
         }
     }
