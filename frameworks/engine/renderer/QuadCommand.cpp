@@ -1,0 +1,73 @@
+#include "renderer/QuadCommand.h"
+
+#include <xxhash.h>
+
+#if __has_include("renderer/GLProgramState.h")
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
+#define GE_HAVE_PROGRAM_STATE 1
+#endif
+
+namespace ge {
+
+QuadCommand::QuadCommand() {
+    _type = Type::QUAD_COMMAND;
+}
+
+QuadCommand::~QuadCommand() = default;
+
+void QuadCommand::init(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
+                       const BlendFunc& blendType, V3F_C4B_T2F_Quad* quads, int64_t quadCount,
+                       const Mat4& mv) {
+    _globalOrder = globalOrder;
+    _quads = quads;
+    _quadsCount = quadCount;
+    _mv = mv;
+    if (_textureID != textureID || _blendType.src != blendType.src ||
+        _blendType.dst != blendType.dst || _glProgramState != glProgramState) {
+        _textureID = textureID;
+        _blendType = blendType;
+        _glProgramState = glProgramState;
+        generateMaterialID();
+    }
+}
+
+#if GE_HAVE_PROGRAM_STATE
+void QuadCommand::generateMaterialID() {
+    // A program with its own uniform values cannot share a draw call.
+    if (_glProgramState && _glProgramState->getUniformCount() > 0) {
+        _materialID = 0;
+        return;
+    }
+    const GLProgram* program = _glProgramState ? _glProgramState->getGLProgram() : nullptr;
+    const uint32_t key[4] = {
+        program ? static_cast<uint32_t>(program->getProgram()) : 0u,
+        static_cast<uint32_t>(_textureID),
+        _blendType.src,
+        _blendType.dst,
+    };
+    _materialID = XXH32(key, sizeof(key), 0);
+}
+
+void QuadCommand::useMaterial() const {
+    GL::bindTexture2D(_textureID);
+    GL::blendFunc(_blendType.src, _blendType.dst);
+    if (_glProgramState) {
+        _glProgramState->apply(_mv);
+    }
+}
+
+#else
+// Until program states exist the material is the texture and blend alone.
+void QuadCommand::generateMaterialID() {
+    const uint32_t key[4] = {0u, static_cast<uint32_t>(_textureID), _blendType.src, _blendType.dst};
+    _materialID = XXH32(key, sizeof(key), 0);
+}
+
+void QuadCommand::useMaterial() const {
+    glBindTexture(GL_TEXTURE_2D, _textureID);
+}
+#endif
+
+}  // namespace ge

@@ -1,0 +1,412 @@
+#include "renderer/Renderer.h"
+
+#include <EGL/egl.h>
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/Log.h"
+#include "renderer/CustomCommand.h"
+#if __has_include("renderer/GLStateCache.h")
+#include "renderer/GLStateCache.h"
+#else
+namespace ge::GL {
+// Stand-ins until the GL state cache lands.
+inline void bindVAO(GLuint) {}
+inline void enableVertexAttribs(uint32_t flags) {
+    for (GLuint i = 0; i < 3; ++i) {
+        if (flags & (1u << i)) glEnableVertexAttribArray(i);
+    }
+}
+}  // namespace ge::GL
+#endif
+#include "renderer/GroupCommand.h"
+#include "renderer/QuadCommand.h"
+#include "renderer/RendererEnvironment.h"
+
+namespace ge {
+
+namespace {
+
+// Fixed vertex attribute locations and the flag of all three.
+constexpr GLuint kAttribPosition = 0;
+constexpr GLuint kAttribColor = 1;
+constexpr GLuint kAttribTexCoord = 2;
+constexpr uint32_t kAttribFlagPosColorTex = 7;
+
+// GL_OES_vertex_array_object and GL_OES_mapbuffer entry points, looked up
+// once; null where the driver lacks them.
+struct ExtensionProcs {
+    PFNGLGENVERTEXARRAYSOESPROC genVertexArrays = nullptr;
+    PFNGLDELETEVERTEXARRAYSOESPROC deleteVertexArrays = nullptr;
+    PFNGLMAPBUFFEROESPROC mapBuffer = nullptr;
+    PFNGLUNMAPBUFFEROESPROC unmapBuffer = nullptr;
+};
+
+const ExtensionProcs& extensionProcs() {
+    static const ExtensionProcs procs = [] {
+        ExtensionProcs p;
+        p.genVertexArrays = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(
+            eglGetProcAddress("glGenVertexArraysOES"));
+        p.deleteVertexArrays = reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(
+            eglGetProcAddress("glDeleteVertexArraysOES"));
+        p.mapBuffer = reinterpret_cast<PFNGLMAPBUFFEROESPROC>(eglGetProcAddress("glMapBufferOES"));
+        p.unmapBuffer =
+            reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(eglGetProcAddress("glUnmapBufferOES"));
+        return p;
+    }();
+    return procs;
+}
+
+void setQuadAttribPointers() {
+    constexpr GLsizei stride = sizeof(V3F_C4B_T2F);
+    glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
+}
+
+}  // namespace
+
+Renderer::Renderer() : _quadVerts(), _quadIndices() {
+    _groupCommandManager = new GroupCommandManager(this);
+    _commandGroupStack.push_back(0);
+    _renderGroups.emplace_back();
+    renderenv::rendererCreated(this);
+}
+
+Renderer::~Renderer() {
+    renderenv::rendererDestroyed(this);
+    // Group commands may outlive the renderer; they keep the manager alive.
+    _groupCommandManager->detachRenderer();
+    _groupCommandManager->release();
+    if (_glViewAssigned) {
+        glDeleteBuffers(2, _quadbuffersVBO);
+        if (_usesVAO && _quadVAO && extensionProcs().deleteVertexArrays) {
+            extensionProcs().deleteVertexArrays(1, &_quadVAO);
+            GL::bindVAO(0);
+        }
+    }
+}
+
+void Renderer::initGLView() {
+    for (int i = 0; i < MAX_QUADS; ++i) {
+        _quadIndices[i * 6 + 0] = static_cast<GLushort>(i * 4 + 0);
+        _quadIndices[i * 6 + 1] = static_cast<GLushort>(i * 4 + 1);
+        _quadIndices[i * 6 + 2] = static_cast<GLushort>(i * 4 + 2);
+        _quadIndices[i * 6 + 3] = static_cast<GLushort>(i * 4 + 3);
+        _quadIndices[i * 6 + 4] = static_cast<GLushort>(i * 4 + 2);
+        _quadIndices[i * 6 + 5] = static_cast<GLushort>(i * 4 + 1);
+    }
+    setupBuffer();
+    _glViewAssigned = true;
+}
+
+void Renderer::setupBuffer() {
+    const ExtensionProcs& procs = extensionProcs();
+    if (renderenv::supportsShareableVAO() && procs.genVertexArrays && procs.deleteVertexArrays) {
+        setupVBOAndVAO();
+    } else {
+        setupVBO();
+    }
+}
+
+void Renderer::setupVBOAndVAO() {
+    _usesVAO = true;
+    extensionProcs().genVertexArrays(1, &_quadVAO);
+    GL::bindVAO(_quadVAO);
+
+    glGenBuffers(2, _quadbuffersVBO);
+    glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(_quadVerts), _quadVerts, GL_DYNAMIC_DRAW);
+
+    glEnableVertexAttribArray(kAttribPosition);
+    glEnableVertexAttribArray(kAttribColor);
+    glEnableVertexAttribArray(kAttribTexCoord);
+    setQuadAttribPointers();
+
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_quadIndices), _quadIndices, GL_STATIC_DRAW);
+
+    GL::bindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void Renderer::setupVBO() {
+    _usesVAO = false;
+    glGenBuffers(2, _quadbuffersVBO);
+    mapBuffers();
+}
+
+void Renderer::mapBuffers() {
+    GL::bindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(_quadVerts), _quadVerts, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_quadIndices), _quadIndices, GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void Renderer::addCommand(RenderCommand* command) {
+    addCommand(command, _commandGroupStack.back());
+}
+
+void Renderer::addCommand(RenderCommand* command, int renderQueue) {
+    if (!command) {
+        return;
+    }
+    if (command->isTransparent()) {
+        _transparentCommands.push_back(command);
+        return;
+    }
+    if (renderQueue < 0 || static_cast<size_t>(renderQueue) >= _renderGroups.size()) {
+        ge::log("ge: Renderer: render queue %d does not exist; command dropped", renderQueue);
+        return;
+    }
+    _renderGroups[renderQueue].push_back(command);
+}
+
+void Renderer::pushGroup(int renderQueueID) {
+    _commandGroupStack.push_back(renderQueueID);
+}
+
+void Renderer::popGroup() {
+    // The main queue stays at the bottom so later commands still have a home.
+    if (_commandGroupStack.size() <= 1) {
+        ge::log("ge: Renderer: popGroup without a matching pushGroup");
+        return;
+    }
+    _commandGroupStack.pop_back();
+}
+
+int Renderer::createRenderQueue() {
+    _renderGroups.emplace_back();
+    return static_cast<int>(_renderGroups.size()) - 1;
+}
+
+void Renderer::render() {
+    _isRendering = true;
+    if (_glViewAssigned) {
+        for (RenderQueue& queue : _renderGroups) {
+            queue.sort();
+        }
+        visitRenderQueue(_renderGroups[0]);
+        flush();
+
+        if (!_transparentCommands.empty()) {
+            std::stable_sort(_transparentCommands.begin(), _transparentCommands.end(),
+                             [](const RenderCommand* a, const RenderCommand* b) {
+                                 return a->getGlobalOrder() > b->getGlobalOrder();
+                             });
+            glEnable(GL_DEPTH_TEST);
+            visitTransparentQueue();
+            glDisable(GL_DEPTH_TEST);
+        }
+    }
+    clean();
+    _isRendering = false;
+}
+
+void Renderer::clean() {
+    for (RenderQueue& queue : _renderGroups) {
+        queue.clear();
+    }
+    _transparentCommands.clear();
+    _batchedQuadCommands.clear();
+    _numberQuads = 0;
+    _lastMaterialID = 0;
+    _lastBatchedMeshCommand = nullptr;
+}
+
+void Renderer::visitRenderQueue(const RenderQueue& queue) {
+    const size_t size = queue.size();
+    for (size_t index = 0; index < size; ++index) {
+        processRenderCommand(queue[index]);
+    }
+}
+
+void Renderer::processRenderCommand(RenderCommand* command) {
+    switch (command->getType()) {
+    case RenderCommand::Type::QUAD_COMMAND:
+        flushMesh();
+        processQuadCommand(static_cast<QuadCommand*>(command));
+        break;
+    case RenderCommand::Type::CUSTOM_COMMAND:
+        flush();
+        static_cast<CustomCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::GROUP_COMMAND: {
+        flush();
+        int id = static_cast<GroupCommand*>(command)->getRenderQueueID();
+        if (id > 0 && static_cast<size_t>(id) < _renderGroups.size()) {
+            visitRenderQueue(_renderGroups[id]);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Renderer::processQuadCommand(QuadCommand* command) {
+    int64_t remaining = command->getQuadCount();
+    if (remaining <= 0 || !command->getQuads()) {
+        return;
+    }
+    if (_numberQuads + remaining > MAX_QUADS) {
+        drawBatchedQuads();
+    }
+    // A command larger than the buffer is drawn in runs of MAX_QUADS.
+    int64_t first = 0;
+    while (remaining > MAX_QUADS) {
+        appendQuads(command, first, MAX_QUADS);
+        drawBatchedQuads();
+        first += MAX_QUADS;
+        remaining -= MAX_QUADS;
+    }
+    appendQuads(command, first, static_cast<int>(remaining));
+}
+
+void Renderer::appendQuads(QuadCommand* command, int64_t first, int count) {
+    _batchedQuadCommands.push_back({command, count});
+
+    const V3F_C4B_T2F* src = &command->getQuads()[first].tl;
+    V3F_C4B_T2F* dst = &_quadVerts[_numberQuads * 4];
+    const float* m = command->getModelView().m;
+    const int vertexCount = count * 4;
+    for (int i = 0; i < vertexCount; ++i) {
+        const Vec3& p = src[i].vertices;
+        dst[i].vertices.x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+        dst[i].vertices.y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+        dst[i].vertices.z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+        dst[i].colors = src[i].colors;
+        dst[i].texCoords = src[i].texCoords;
+    }
+    _numberQuads += count;
+}
+
+void Renderer::drawBatchedQuads() {
+    if (_numberQuads <= 0 || _batchedQuadCommands.empty()) {
+        return;
+    }
+
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(_numberQuads) * sizeof(V3F_C4B_T2F_Quad);
+    if (_usesVAO) {
+        GL::bindVAO(_quadVAO);
+        glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
+        // Orphan the old storage so the driver need not wait for the last draw.
+        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+        const ExtensionProcs& procs = extensionProcs();
+        void* mapped = procs.mapBuffer ? procs.mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr;
+        if (mapped) {
+            std::memcpy(mapped, _quadVerts, bytes);
+            procs.unmapBuffer(GL_ARRAY_BUFFER);
+        } else {
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _quadVerts);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
+        glBufferData(GL_ARRAY_BUFFER, bytes, _quadVerts, GL_DYNAMIC_DRAW);
+        GL::enableVertexAttribs(kAttribFlagPosColorTex);
+        setQuadAttribPointers();
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+
+    int64_t indexToDraw = 0;
+    int64_t startIndex = 0;
+    auto drawRun = [&] {
+        if (indexToDraw > 0) {
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexToDraw), GL_UNSIGNED_SHORT,
+                           reinterpret_cast<GLvoid*>(startIndex * sizeof(GLushort)));
+            _drawnBatches += 1;
+            _drawnVertices += indexToDraw;
+            startIndex += indexToDraw;
+            indexToDraw = 0;
+        }
+    };
+    for (const BatchedQuads& batched : _batchedQuadCommands) {
+        const uint32_t materialID = batched.command->getMaterialID();
+        if (materialID == 0 || materialID != _lastMaterialID) {
+            drawRun();
+            batched.command->useMaterial();
+            _lastMaterialID = materialID;
+        }
+        indexToDraw += static_cast<int64_t>(batched.count) * 6;
+    }
+    drawRun();
+
+    if (_usesVAO) {
+        GL::bindVAO(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    _batchedQuadCommands.clear();
+    _numberQuads = 0;
+}
+
+void Renderer::flush() {
+    drawBatchedQuads();
+    _lastMaterialID = 0;
+    flushMesh();
+}
+
+void Renderer::flushMesh() {
+    if (_lastBatchedMeshCommand) {
+        // MESH: post-batch draw
+        _lastBatchedMeshCommand = nullptr;
+    }
+}
+
+void Renderer::visitTransparentQueue() {
+    for (RenderCommand* command : _transparentCommands) {
+        switch (command->getType()) {
+        case RenderCommand::Type::QUAD_COMMAND:
+            processQuadCommand(static_cast<QuadCommand*>(command));
+            drawBatchedQuads();
+            break;
+        case RenderCommand::Type::CUSTOM_COMMAND:
+            static_cast<CustomCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::GROUP_COMMAND: {
+            int id = static_cast<GroupCommand*>(command)->getRenderQueueID();
+            if (id > 0 && static_cast<size_t>(id) < _renderGroups.size()) {
+                visitRenderQueue(_renderGroups[id]);
+            }
+            // The group's last batch would otherwise never be drawn.
+            flush();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
+    if (renderenv::isVisitingNonDefaultCamera()) {
+        return true;
+    }
+    const Size winSize = renderenv::winSizeInPoints();
+    const float halfWinW = winSize.width / 2;
+    const float halfWinH = winSize.height / 2;
+    const float hx = size.width / 2;
+    const float hy = size.height / 2;
+    const float* m = transform.m;
+
+    const float wx = m[0] * hx + m[4] * hy + m[12];
+    const float wy = m[1] * hx + m[5] * hy + m[13];
+    const float ex = std::max(std::fabs(hx * m[0] + hy * m[4]), std::fabs(hx * m[0] - hy * m[4]));
+    const float ey = std::max(std::fabs(hx * m[1] + hy * m[5]), std::fabs(hx * m[1] - hy * m[5]));
+
+    return (std::fabs(wx - halfWinW) - ex < halfWinW) && (std::fabs(wy - halfWinH) - ey < halfWinH);
+}
+
+}  // namespace ge

@@ -1,0 +1,214 @@
+// Queueing and ordering of render commands, without GL.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "TestSupport.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/GroupCommand.h"
+#include "renderer/RenderQueue.h"
+#include "renderer/Renderer.h"
+
+namespace ge {
+namespace {
+
+// Exposes the queues so that tests can see what the renderer holds.
+class InspectableRenderer : public Renderer {
+public:
+    size_t queued(int queueID) const { return _renderGroups.at(queueID).size(); }
+    size_t queueCount() const { return _renderGroups.size(); }
+    size_t transparentQueued() const { return _transparentCommands.size(); }
+};
+
+std::vector<float> ordersOf(const RenderQueue& queue) {
+    std::vector<float> orders;
+    for (size_t i = 0; i < queue.size(); ++i) {
+        orders.push_back(queue[i]->getGlobalOrder());
+    }
+    return orders;
+}
+
+TEST(RenderQueue, SplitsByGlobalOrderAndSortsOnlyTheSignedLists) {
+    std::vector<float> added = {3.f, -1.f, 0.f, 0.f, -2.f, 7.f, NAN, -1.f, 1.f};
+    std::vector<CustomCommand> commands(added.size());
+    RenderQueue queue;
+    for (size_t i = 0; i < added.size(); ++i) {
+        commands[i].init(added[i]);
+        queue.push_back(&commands[i]);
+    }
+    queue.sort();
+    ASSERT_EQ(queue.size(), added.size());
+
+    // -2, -1 (first added), -1 (second added), then the zero list in order of
+    // arrival (NaN counts as zero), then 1, 3, 7.
+    const std::vector<RenderCommand*> expected = {
+        &commands[4], &commands[1], &commands[7], &commands[2], &commands[3],
+        &commands[6], &commands[8], &commands[0], &commands[5]};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(queue[i], expected[i]) << "index " << i;
+    }
+    EXPECT_EQ(queue[added.size()], nullptr);
+    EXPECT_EQ(queue[1000], nullptr);
+
+    queue.clear();
+    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_EQ(queue[0], nullptr);
+}
+
+TEST(RenderQueue, EmptyListsAreSkippedByIndex) {
+    CustomCommand positive;
+    positive.init(5.f);
+    RenderQueue queue;
+    queue.push_back(&positive);
+    EXPECT_EQ(queue.size(), 1u);
+    EXPECT_EQ(queue[0], &positive);
+    EXPECT_EQ(ordersOf(queue), std::vector<float>{5.f});
+}
+
+TEST(Renderer, RenderBeforeInitGLViewRunsNothingAndEmptiesTheQueues) {
+    InspectableRenderer renderer;
+    int calls = 0;
+    CustomCommand opaque;
+    opaque.init(0.f);
+    opaque.func = [&] { ++calls; };
+    CustomCommand transparent;
+    transparent.init(1.f);
+    transparent.setTransparent(true);
+    transparent.func = [&] { ++calls; };
+
+    renderer.addCommand(&opaque);
+    renderer.addCommand(&transparent);
+    EXPECT_EQ(renderer.queued(0), 1u);
+    EXPECT_EQ(renderer.transparentQueued(), 1u);
+
+    renderer.render();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(renderer.queued(0), 0u);
+    EXPECT_EQ(renderer.transparentQueued(), 0u);
+    EXPECT_FALSE(renderer.isRendering());
+    EXPECT_EQ(renderer.getDrawnBatches(), 0);
+}
+
+TEST(Renderer, CommandsFollowTheGroupStack) {
+    InspectableRenderer renderer;
+    int first = renderer.createRenderQueue();
+    int second = renderer.createRenderQueue();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+
+    CustomCommand a, b, c, d;
+    renderer.addCommand(&a);
+    renderer.pushGroup(first);
+    renderer.addCommand(&b);
+    renderer.pushGroup(second);
+    renderer.addCommand(&c);
+    renderer.popGroup();
+    renderer.addCommand(&d);
+    renderer.popGroup();
+
+    EXPECT_EQ(renderer.queued(0), 1u);
+    EXPECT_EQ(renderer.queued(first), 2u);
+    EXPECT_EQ(renderer.queued(second), 1u);
+
+    // An explicit queue id wins over the stack; transparent commands ignore it.
+    CustomCommand e, f;
+    f.setTransparent(true);
+    renderer.addCommand(&e, second);
+    renderer.addCommand(&f, first);
+    EXPECT_EQ(renderer.queued(second), 2u);
+    EXPECT_EQ(renderer.queued(first), 2u);
+    EXPECT_EQ(renderer.transparentQueued(), 1u);
+
+    renderer.clean();
+    for (int id = 0; id < 3; ++id) {
+        EXPECT_EQ(renderer.queued(id), 0u);
+    }
+    EXPECT_EQ(renderer.transparentQueued(), 0u);
+}
+
+TEST(Renderer, MisuseIsRefusedWithALogLine) {
+    test::LogCapture log;
+    InspectableRenderer renderer;
+    CustomCommand command;
+
+    renderer.addCommand(&command, 5);
+    renderer.addCommand(&command, -1);
+    EXPECT_TRUE(log.contains("render queue 5 does not exist"));
+    EXPECT_EQ(renderer.queued(0), 0u);
+
+    renderer.addCommand(nullptr);
+    EXPECT_EQ(renderer.queued(0), 0u);
+
+    // Popping the main queue would leave later commands nowhere to go.
+    renderer.popGroup();
+    EXPECT_TRUE(log.contains("popGroup without a matching pushGroup"));
+    renderer.addCommand(&command);
+    EXPECT_EQ(renderer.queued(0), 1u);
+}
+
+TEST(GroupCommand, IdsAreUniqueWhileAliveAndRecycled) {
+    InspectableRenderer renderer;
+    auto* a = new GroupCommand();
+    auto* b = new GroupCommand();
+    EXPECT_GT(a->getRenderQueueID(), 0);
+    EXPECT_GT(b->getRenderQueueID(), 0);
+    EXPECT_NE(a->getRenderQueueID(), b->getRenderQueueID());
+    EXPECT_EQ(a->getType(), RenderCommand::Type::GROUP_COMMAND);
+    EXPECT_EQ(renderer.queueCount(), 3u);
+
+    // Re-initialising takes a free id back, here its own.
+    int aID = a->getRenderQueueID();
+    a->init(2.f);
+    EXPECT_EQ(a->getRenderQueueID(), aID);
+    EXPECT_EQ(a->getGlobalOrder(), 2.f);
+
+    int bID = b->getRenderQueueID();
+    delete b;
+    GroupCommand c;
+    EXPECT_EQ(c.getRenderQueueID(), bID);
+    EXPECT_EQ(renderer.queueCount(), 3u);  // no new queue was needed
+    delete a;
+}
+
+TEST(GroupCommand, OutlivingItsRendererIsSafe) {
+    auto* renderer = new InspectableRenderer();
+    auto* group = new GroupCommand();
+    int id = group->getRenderQueueID();
+    EXPECT_GT(id, 0);
+    delete renderer;
+    // Releases its id into the manager it came from, which it kept alive.
+    delete group;
+
+    InspectableRenderer next;
+    GroupCommand fresh;
+    EXPECT_EQ(fresh.getRenderQueueID(), 1);
+    EXPECT_EQ(next.queueCount(), 2u);
+}
+
+TEST(CustomCommand, ExecuteWithoutCallbackDoesNothing) {
+    CustomCommand command;
+    EXPECT_EQ(command.getType(), RenderCommand::Type::CUSTOM_COMMAND);
+    command.execute();
+    int calls = 0;
+    command.func = [&] { ++calls; };
+    command.execute();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(RenderCommand, InitRecordsDepthOnlyForThreeDNodes) {
+    CustomCommand command;
+    Mat4 transform;
+    command.init(4.f, transform, 0);
+    EXPECT_EQ(command.getGlobalOrder(), 4.f);
+    EXPECT_FALSE(command.is3D());
+    EXPECT_EQ(command.getDepth(), 0.f);
+
+    command.init(1.f, transform, RenderCommand::FLAGS_RENDER_AS_3D);
+    EXPECT_TRUE(command.is3D());
+    command.init(1.f, transform, 0);
+    EXPECT_FALSE(command.is3D());
+}
+
+}  // namespace
+}  // namespace ge
