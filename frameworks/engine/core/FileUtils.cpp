@@ -1,0 +1,380 @@
+#include "core/FileUtils.h"
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Log.h"
+#include "core/ResourceCipher.h"
+#include "core/ZipUtils.h"
+
+namespace ge {
+namespace {
+
+std::atomic<bool> g_popupNotify{false};
+
+void appendSlashIfMissing(std::string* path) {
+    if (!path->empty() && path->back() != '/') *path += '/';
+}
+
+bool hasParentComponent(const std::string& path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    if (remove(path) != 0) {
+        log("Fail to remove: %s ", path);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+FileUtils* FileUtils::s_sharedFileUtils = nullptr;
+
+void FileUtils::destroyInstance() {
+    delete s_sharedFileUtils;
+    s_sharedFileUtils = nullptr;
+}
+
+FileUtils::FileUtils() = default;
+FileUtils::~FileUtils() = default;
+
+bool FileUtils::init() {
+    _searchPaths.push_back(_defaultRootPath);
+    _resolutionDirs.push_back("");
+    return true;
+}
+
+// --- search configuration ---------------------------------------------------
+
+void FileUtils::purgeCachedEntries() {
+    std::lock_guard<std::mutex> lock(_resolvedPathsMutex);
+    _resolvedPaths.clear();
+}
+
+bool FileUtils::lookUpCache(const std::string& key, std::string* path) const {
+    std::lock_guard<std::mutex> lock(_resolvedPathsMutex);
+    auto it = _resolvedPaths.find(key);
+    if (it == _resolvedPaths.end()) return false;
+    *path = it->second;
+    return true;
+}
+
+void FileUtils::storeInCache(const std::string& key, const std::string& path) const {
+    std::lock_guard<std::mutex> lock(_resolvedPathsMutex);
+    _resolvedPaths.emplace(key, path);  // an entry already there stays
+}
+
+void FileUtils::addSearchPath(const std::string& path, bool front) {
+    std::string prefixed = isAbsolutePath(path) ? path : _defaultRootPath + path;
+    appendSlashIfMissing(&prefixed);
+    log("addServerPath:%s", prefixed.c_str());
+    if (front) {
+        _searchPaths.insert(_searchPaths.begin(), prefixed);
+    } else {
+        _searchPaths.push_back(prefixed);
+    }
+}
+
+void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths) {
+    purgeCachedEntries();
+    _searchPaths.clear();
+    bool hasDefaultRoot = false;
+    for (const auto& path : searchPaths) {
+        std::string prefixed = isAbsolutePath(path) ? path : _defaultRootPath + path;
+        appendSlashIfMissing(&prefixed);
+        if (prefixed == _defaultRootPath) hasDefaultRoot = true;
+        _searchPaths.push_back(prefixed);
+    }
+    if (!hasDefaultRoot) _searchPaths.push_back(_defaultRootPath);
+}
+
+const std::vector<std::string>& FileUtils::getSearchPaths() const { return _searchPaths; }
+
+void FileUtils::setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder) {
+    purgeCachedEntries();
+    _resolutionDirs.clear();
+    bool hasEmpty = false;
+    for (std::string dir : searchResolutionsOrder) {
+        if (dir.empty()) hasEmpty = true;
+        appendSlashIfMissing(&dir);
+        _resolutionDirs.push_back(dir);
+    }
+    if (!hasEmpty) _resolutionDirs.push_back("");
+}
+
+void FileUtils::addSearchResolutionsOrder(const std::string& order, bool front) {
+    std::string dir = order;
+    appendSlashIfMissing(&dir);
+    if (front) {
+        _resolutionDirs.insert(_resolutionDirs.begin(), dir);
+    } else {
+        _resolutionDirs.push_back(dir);
+    }
+}
+
+const std::vector<std::string>& FileUtils::getSearchResolutionsOrder() const { return _resolutionDirs; }
+
+void FileUtils::setFilenameLookupDictionary(const ValueMap& filenameLookupDict) {
+    purgeCachedEntries();
+    if (&filenameLookupDict != &_filenameLookup) _filenameLookup = filenameLookupDict;
+}
+
+void FileUtils::loadFilenameLookupDictionaryFromFile(const std::string& filename) {
+    std::string fullPath = fullPathForFilename(filename);
+    if (fullPath.empty()) return;
+    ValueMap dict = getValueMapFromFile(fullPath);
+    if (dict.empty()) return;
+    int version = 0;
+    auto metadata = dict.find("metadata");
+    if (metadata != dict.end()) {
+        const ValueMap& fields = static_cast<const Value&>(metadata->second).asValueMap();
+        auto found = fields.find("version");
+        if (found != fields.end()) version = found->second.asInt();
+    }
+    if (version != 1) {
+        log("ge: ERROR: Invalid filenameLookup dictionary version: %d. Filename: %s", version, filename.c_str());
+        return;
+    }
+    auto filenames = dict.find("filenames");
+    if (filenames == dict.end() || filenames->second.getType() != Value::Type::MAP) {
+        log("ge: ERROR: filenameLookup dictionary without filenames: %s", filename.c_str());
+        return;
+    }
+    setFilenameLookupDictionary(filenames->second.asValueMap());
+}
+
+void FileUtils::setPopupNotify(bool notify) { g_popupNotify = notify; }
+bool FileUtils::isPopupNotify() const { return g_popupNotify; }
+
+// --- resolution --------------------------------------------------------------
+
+std::string FileUtils::getNewFilename(const std::string& filename) const {
+    auto it = _filenameLookup.find(filename);
+    return it == _filenameLookup.end() ? filename : it->second.asString();
+}
+
+std::string FileUtils::getPathForFilename(const std::string& filename, const std::string& resolutionDirectory,
+                                          const std::string& searchPath) const {
+    size_t slash = filename.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : filename.substr(0, slash + 1);
+    std::string file = slash == std::string::npos ? filename : filename.substr(slash + 1);
+    return getFullPathForDirectoryAndFilename(searchPath + folder + resolutionDirectory, file);
+}
+
+std::string FileUtils::getFullPathForDirectoryAndFilename(const std::string& directory,
+                                                          const std::string& filename) const {
+    std::string path = directory;
+    appendSlashIfMissing(&path);
+    path += filename;
+    return isFileExistInternal(path) ? path : "";
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& filename) const {
+    if (filename.empty()) return "";
+    if (isAbsolutePath(filename)) return filename;
+    std::string cached;
+    if (lookUpCache(filename, &cached)) return cached;
+
+    const std::string newName = getNewFilename(filename);
+    for (const auto& searchPath : _searchPaths) {
+        for (const auto& resolution : _resolutionDirs) {
+            std::string path = getPathForFilename(newName, resolution, searchPath);
+            if (!path.empty()) {
+                storeInCache(filename, path);
+                return path;
+            }
+        }
+    }
+    if (isPopupNotify()) log("ge: fullPathForFilename: No file found at %s. Possible missing file.", filename.c_str());
+    return filename;
+}
+
+std::string FileUtils::searchFullPathForFilename(const std::string& filename) const {
+    if (isAbsolutePath(filename)) return filename;
+    std::string path = fullPathForFilename(filename);
+    return path == filename ? "" : path;
+}
+
+std::string FileUtils::fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile) const {
+    size_t slash = relativeFile.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : relativeFile.substr(0, slash + 1);
+    return folder + getNewFilename(filename);
+}
+
+bool FileUtils::isAbsolutePath(const std::string& path) const { return !path.empty() && path[0] == '/'; }
+
+std::string FileUtils::getSuitableFOpen(const std::string& filenameUtf8) const { return filenameUtf8; }
+
+std::string FileUtils::getFileExtension(const std::string& filePath) const {
+    size_t dot = filePath.rfind('.');
+    if (dot == std::string::npos) return "";
+    std::string extension = filePath.substr(dot);
+    for (char& c : extension) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// --- existence and file-system operations -----------------------------------
+
+bool FileUtils::isFileExist(const std::string& filename) const {
+    if (isAbsolutePath(filename)) return isFileExistInternal(filename);
+    return !searchFullPathForFilename(filename).empty();
+}
+
+bool FileUtils::isDirectoryExistInternal(const std::string& dirPath) const {
+    struct stat st;
+    return stat(dirPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileUtils::isDirectoryExist(const std::string& dirPath) const {
+    if (isAbsolutePath(dirPath)) return isDirectoryExistInternal(dirPath);
+    std::string cached;
+    if (lookUpCache(dirPath, &cached)) return isDirectoryExistInternal(cached);
+    for (const auto& searchPath : _searchPaths) {
+        for (const auto& resolution : _resolutionDirs) {
+            std::string path = searchPath + dirPath + resolution;
+            if (isDirectoryExistInternal(path)) {
+                storeInCache(dirPath, path);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool FileUtils::createDirectory(const std::string& dirPath) {
+    if (dirPath.empty()) return false;
+    if (isDirectoryExist(dirPath)) return true;
+
+    // Each component keeps its separator; the text after the last one is the
+    // last component, also when there is no separator at all.
+    std::vector<std::string> components;
+    size_t start = 0;
+    for (size_t i = 0; i < dirPath.size(); ++i) {
+        if (dirPath[i] == '/' || dirPath[i] == '\\') {
+            if (i + 1 > start) components.push_back(dirPath.substr(start, i + 1 - start));
+            start = i + 1;
+        }
+    }
+    if (start < dirPath.size()) components.push_back(dirPath.substr(start));
+
+    std::string prefix;
+    for (const auto& component : components) {
+        prefix += component;
+        if (DIR* dir = opendir(prefix.c_str())) {
+            closedir(dir);
+            continue;
+        }
+        if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+bool FileUtils::removeDirectory(const std::string& dirPath) {
+    if (dirPath.empty() || dirPath.back() != '/') return false;
+    return nftw(dirPath.c_str(), removeEntry, 64, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+bool FileUtils::removeFile(const std::string& filepath) { return remove(filepath.c_str()) == 0; }
+
+bool FileUtils::renameFile(const std::string& path, const std::string& oldname, const std::string& name) {
+    std::string from = path + oldname;
+    std::string to = path + name;
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+long FileUtils::getFileSize(const std::string& filepath) const {
+    std::string path = isAbsolutePath(filepath) ? filepath : searchFullPathForFilename(filepath);
+    if (path.empty()) return 0;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<long>(st.st_size);
+}
+
+std::string FileUtils::checkedWritablePath(const std::string& name) const {
+    const std::string writable = getWritablePath();
+    bool inside = !name.empty() && !hasParentComponent(name) &&
+                  (!isAbsolutePath(name) || (name.size() > writable.size() && name.compare(0, writable.size(), writable) == 0));
+    if (!inside) {
+        log("ge: FileUtils: refused a path outside the writable folder: %s", name.c_str());
+        return "";
+    }
+    return isAbsolutePath(name) ? name : writable + name;
+}
+
+// --- reading -------------------------------------------------------------------
+
+Data FileUtils::getData(const std::string& filename, bool forString) const {
+    if (filename.empty()) return Data();
+    const std::string fullPath = fullPathForFilename(filename);
+
+    unsigned char* buffer = nullptr;
+    size_t length = 0;
+    if (FILE* fp = fopen(getSuitableFOpen(fullPath).c_str(), forString ? "rt" : "rb")) {
+        struct stat st;
+        // Only regular files: a folder opens fine but has no bytes to read.
+        if (fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode)) {
+            size_t size = static_cast<size_t>(st.st_size);
+            buffer = static_cast<unsigned char*>(malloc(size + 1));
+            if (buffer) length = fread(buffer, 1, size, fp);
+        }
+        fclose(fp);
+    }
+
+    if (buffer && decodeResourceBuffer(buffer, &length) == ResourceDecodeResult::Damaged) {
+        log("ge: FileUtils: damaged encrypted resource file %s", filename.c_str());
+        length = 0;
+    }
+    if (buffer && length > 0) {
+        if (forString) buffer[length] = 0;
+        Data data;
+        data.fastSet(buffer, static_cast<ssize_t>(length));
+        return data;
+    }
+    free(buffer);
+    log("%s", ("Get data from file(" + filename + ") failed!").c_str());
+    return Data();
+}
+
+std::string FileUtils::getStringFromFile(const std::string& filename) {
+    Data data = getData(filename, true);
+    if (data.isNull()) return "";
+    return std::string(reinterpret_cast<const char*>(data.getBytes()));
+}
+
+Data FileUtils::getDataFromFile(const std::string& filename) { return getData(filename, false); }
+
+unsigned char* FileUtils::getFileData(const std::string& filename, const char* mode, ssize_t* size) {
+    if (size) *size = 0;
+    const bool raw = mode != nullptr && strcmp(mode, "rb") == 0;
+    Data data = getData(filename, !raw);
+    if (data.isNull()) return nullptr;
+    auto* copy = static_cast<unsigned char*>(malloc(static_cast<size_t>(data.getSize())));
+    if (copy == nullptr) return nullptr;
+    memcpy(copy, data.getBytes(), static_cast<size_t>(data.getSize()));
+    if (size) *size = data.getSize();
+    return copy;
+}
+
+unsigned char* FileUtils::getFileDataFromZip(const std::string& zipFilePath, const std::string& filename,
+                                             ssize_t* size) {
+    return ZipUtils::readZipMember(zipFilePath, filename, size);
+}
+
+}  // namespace ge

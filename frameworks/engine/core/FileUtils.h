@@ -1,0 +1,152 @@
+#pragma once
+// The one door to resource files. A relative name such as "ui/main.png" is
+// turned into a full path by trying every search path and, inside each, every
+// resolution folder (placed between the name's folder and its base name);
+// the answer is cached. Every whole-file read goes through getData, which
+// deciphers encrypted resource files on the way.
+//
+// The platform subclass says where the read-only resources (the bundle) and
+// the writable folder are, and how existence is tested; getInstance is
+// defined with it.
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Data.h"
+#include "core/Value.h"
+
+namespace ge {
+
+class FileUtils {
+public:
+    // The singleton, created and initialised on first use; null when its
+    // initialisation fails.
+    static FileUtils* getInstance();
+    static void destroyInstance();
+
+    virtual ~FileUtils();
+
+    // Forgets every resolved path.
+    virtual void purgeCachedEntries();
+
+    // The whole file as text, up to its first zero byte; "" when unreadable.
+    virtual std::string getStringFromFile(const std::string& filename);
+    // The whole file's bytes; empty when unreadable.
+    virtual Data getDataFromFile(const std::string& filename);
+    // A malloc'ed copy of the file (the caller frees it) and its size; raw
+    // when `mode` is "rb", text for any other mode (no terminating zero is
+    // copied either way). Null with *size 0 when unreadable.
+    virtual unsigned char* getFileData(const std::string& filename, const char* mode, ssize_t* size);
+    // A malloc'ed copy of one member of a zip archive, or null with *size 0.
+    virtual unsigned char* getFileDataFromZip(const std::string& zipFilePath, const std::string& filename,
+                                              ssize_t* size);
+
+    // The full path of `filename`: absolute names as they are, relative ones
+    // through the search paths (cached); a name found nowhere comes back
+    // unchanged. "" for "".
+    virtual std::string fullPathForFilename(const std::string& filename) const;
+
+    // Loads a property list of the shape {"metadata": {"version": 1},
+    // "filenames": {requested name: replacement name}}.
+    virtual void loadFilenameLookupDictionaryFromFile(const std::string& filename);
+    virtual void setFilenameLookupDictionary(const ValueMap& filenameLookupDict);
+
+    // `filename` (through the lookup dictionary) in the folder of `relativeFile`.
+    virtual std::string fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile) const;
+
+    // Resolution folders; an empty entry is always kept (appended when missing).
+    virtual void setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder);
+    virtual void addSearchResolutionsOrder(const std::string& order, bool front = false);
+    virtual const std::vector<std::string>& getSearchResolutionsOrder() const;
+
+    // Search paths; relative ones get the default root in front.
+    virtual void setSearchPaths(const std::vector<std::string>& searchPaths);
+    virtual const std::vector<std::string>& getSearchPaths() const;
+
+    // The writable folder, ending with '/'.
+    virtual std::string getWritablePath() const = 0;
+
+    // While set, a name found nowhere is logged. Shared by all instances.
+    virtual void setPopupNotify(bool notify);
+    virtual bool isPopupNotify() const;
+
+    // Property lists (the reader and writer live with the plist parser).
+    virtual ValueMap getValueMapFromFile(const std::string& filename);
+    virtual ValueMap getValueMapFromData(const char* filedata, int filesize);
+    virtual bool writeToFile(ValueMap& dict, const std::string& fullPath);
+    virtual ValueVector getValueVectorFromFile(const std::string& filename);
+
+    virtual bool isFileExist(const std::string& filename) const;
+    // From the last '.' on, lower-cased; "" without a '.'.
+    virtual std::string getFileExtension(const std::string& filePath) const;
+    virtual std::string getSuitableFOpen(const std::string& filenameUtf8) const;
+    virtual bool isAbsolutePath(const std::string& path) const;
+    virtual bool isDirectoryExist(const std::string& dirPath) const;
+
+    // Creates every missing folder of the path.
+    virtual bool createDirectory(const std::string& dirPath);
+    // Removes a folder tree (the path must end with '/'); links are removed,
+    // never followed.
+    virtual bool removeDirectory(const std::string& dirPath);
+    virtual bool removeFile(const std::string& filepath);
+    // Renames path + oldname to path + name.
+    virtual bool renameFile(const std::string& path, const std::string& oldname, const std::string& name);
+    // Size in bytes; 0 for a relative name found nowhere, -1 when the file's
+    // status cannot be read.
+    virtual long getFileSize(const std::string& filepath) const;
+
+    // The lookup dictionary's replacement for `filename`, else `filename`.
+    virtual std::string getNewFilename(const std::string& filename) const;
+
+    // `fullPathForFilename`, but "" when nothing was found.
+    virtual std::string searchFullPathForFilename(const std::string& filename) const;
+
+    // Adds one search path (prefixed with the default root unless absolute)
+    // at the front or the back. The cache is kept.
+    void addSearchPath(const std::string& path, bool front = false);
+
+    // The whole file, deciphered when it is an encrypted resource file. With
+    // `forString` the buffer holds one zero byte past the returned size.
+    Data getData(const std::string& filename, bool forString) const;
+
+    // For names that come from outside the engine (scripts, the debug
+    // console, downloaded data) before they are written, renamed or removed:
+    // the full path inside the writable folder, or "" (logged) when the name
+    // is absolute outside that folder or has a ".." component.
+    std::string checkedWritablePath(const std::string& name) const;
+
+protected:
+    FileUtils();
+
+    // Puts the default root as the first search path and "" as the first
+    // resolution folder.
+    virtual bool init();
+
+    virtual bool isFileExistInternal(const std::string& filePath) const = 0;
+    virtual bool isDirectoryExistInternal(const std::string& dirPath) const;
+    // Splits `filename` at its last '/' and looks for its base name in
+    // searchPath + folder part + resolutionDirectory.
+    virtual std::string getPathForFilename(const std::string& filename, const std::string& resolutionDirectory,
+                                           const std::string& searchPath) const;
+    virtual std::string getFullPathForDirectoryAndFilename(const std::string& directory,
+                                                           const std::string& filename) const;
+
+    static FileUtils* s_sharedFileUtils;
+
+    ValueMap _filenameLookup;
+    std::vector<std::string> _resolutionDirs;
+    std::vector<std::string> _searchPaths;
+    std::string _defaultRootPath;
+
+private:
+    bool lookUpCache(const std::string& key, std::string* path) const;
+    void storeInCache(const std::string& key, const std::string& path) const;
+
+    // Loader threads resolve names too: the cache has its own lock.
+    mutable std::mutex _resolvedPathsMutex;
+    mutable std::unordered_map<std::string, std::string> _resolvedPaths;
+};
+
+}  // namespace ge

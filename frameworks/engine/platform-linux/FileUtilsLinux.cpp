@@ -1,0 +1,116 @@
+#include "platform-linux/FileUtilsLinux.h"
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/Log.h"
+
+namespace ge {
+namespace {
+
+std::string withTrailingSlash(std::string path) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
+}
+
+std::string absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    char cwd[4096];
+    std::string base = getcwd(cwd, sizeof(cwd)) ? cwd : ".";
+    return path.empty() ? base : base + "/" + path;
+}
+
+std::string environment(const char* name) {
+    const char* value = getenv(name);
+    return value ? value : "";
+}
+
+std::string defaultWritablePath() {
+    std::string dataHome = environment("XDG_DATA_HOME");
+    if (dataHome.empty()) {
+        std::string home = environment("HOME");
+        if (home.empty()) return absolute("ge-client");
+        dataHome = home + "/.local/share";
+    }
+    return dataHome + "/ge-client";
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// mkdir -p; true when the folder exists afterwards.
+bool makeFolders(const std::string& path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        mkdir(path.substr(0, slash).c_str(), 0777);
+    }
+    mkdir(path.c_str(), 0777);
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+FileUtils* FileUtils::getInstance() {
+    if (s_sharedFileUtils == nullptr) {
+        auto* utils = new FileUtilsLinux();
+        if (!utils->init()) {
+            delete utils;
+            log("ERROR: Could not init GEFileUtilsApple");
+            return nullptr;
+        }
+        s_sharedFileUtils = utils;
+    }
+    return s_sharedFileUtils;
+}
+
+FileUtilsLinux::FileUtilsLinux() {
+    std::string root = environment("GE_RESOURCE_ROOT");
+    std::string writable = environment("GE_WRITABLE_PATH");
+    _resourceRoot = withTrailingSlash(absolute(root));
+    _writablePath = withTrailingSlash(absolute(writable.empty() ? defaultWritablePath() : writable));
+}
+
+FileUtilsLinux::FileUtilsLinux(const std::string& resourceRoot, const std::string& writablePath)
+    : _resourceRoot(withTrailingSlash(absolute(resourceRoot))),
+      _writablePath(withTrailingSlash(absolute(writablePath))) {}
+
+FileUtilsLinux::~FileUtilsLinux() = default;
+
+bool FileUtilsLinux::init() {
+    if (!makeFolders(_writablePath)) log("ge: FileUtils: cannot create the writable folder %s", _writablePath.c_str());
+    return FileUtils::init();
+}
+
+void FileUtilsLinux::setResourceRoot(const std::string& path) {
+    _resourceRoot = withTrailingSlash(absolute(path));
+    purgeCachedEntries();
+}
+
+void FileUtilsLinux::setWritablePath(const std::string& path) {
+    _writablePath = withTrailingSlash(absolute(path));
+    if (!makeFolders(_writablePath)) log("ge: FileUtils: cannot create the writable folder %s", _writablePath.c_str());
+    purgeCachedEntries();
+}
+
+std::string FileUtilsLinux::getWritablePath() const { return _writablePath; }
+
+bool FileUtilsLinux::isFileExistInternal(const std::string& filePath) const {
+    if (filePath.empty()) return false;
+    return isRegularFile(isAbsolutePath(filePath) ? filePath : _resourceRoot + filePath);
+}
+
+bool FileUtilsLinux::isDirectoryExistInternal(const std::string& dirPath) const {
+    return FileUtils::isDirectoryExistInternal(isAbsolutePath(dirPath) ? dirPath : _resourceRoot + dirPath);
+}
+
+std::string FileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& directory,
+                                                               const std::string& filename) const {
+    // Absolute folders: joined as they are. Relative ones: inside the resource root.
+    std::string candidate = (isAbsolutePath(directory) ? directory : _resourceRoot + directory) + filename;
+    return isRegularFile(candidate) ? candidate : "";
+}
+
+}  // namespace ge
