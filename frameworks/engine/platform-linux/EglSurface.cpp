@@ -1,0 +1,321 @@
+#include "platform-linux/EglSurface.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/Log.h"
+#include "platform-linux/GLExtensions.h"
+
+namespace ge {
+
+namespace {
+
+std::string g_lastError;
+
+// One EGL display serves every surface of the process; it is terminated when
+// the last surface goes.
+struct SharedDisplay {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    int users = 0;
+};
+SharedDisplay g_display;
+
+bool hasExtension(const char* extensions, const char* name) {
+    if (!extensions) return false;
+    const size_t length = std::strlen(name);
+    for (const char* p = extensions; (p = std::strstr(p, name)) != nullptr; p += length) {
+        const bool startsWord = p == extensions || p[-1] == ' ';
+        const bool endsWord = p[length] == ' ' || p[length] == '\0';
+        if (startsWord && endsWord) return true;
+    }
+    return false;
+}
+
+std::string hex(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", value);
+    return text;
+}
+
+// Prefers Mesa's surfaceless platform: it needs no X or Wayland server.
+EGLDisplay acquireDisplay(std::string& error) {
+    if (g_display.users > 0) {
+        ++g_display.users;
+        return g_display.display;
+    }
+    EGLDisplay display = EGL_NO_DISPLAY;
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+        auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+            eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (getPlatformDisplay) {
+            display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        }
+    }
+    if (display == EGL_NO_DISPLAY) display = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    if (display == EGL_NO_DISPLAY) {
+        error = "no EGL display is available";
+        return EGL_NO_DISPLAY;
+    }
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(display, &major, &minor)) {
+        error = "EGL cannot be initialised (error " + hex(eglGetError()) + ")";
+        return EGL_NO_DISPLAY;
+    }
+    g_display.display = display;
+    g_display.users = 1;
+    return display;
+}
+
+void releaseDisplay() {
+    if (g_display.users <= 0) return;
+    if (--g_display.users == 0) {
+        eglTerminate(g_display.display);
+        g_display.display = EGL_NO_DISPLAY;
+    }
+}
+
+void reportGLError(const char* where, int line) {
+    const GLenum error = glGetError();
+    if (error != GL_NO_ERROR) log("OpenGL error 0x%04X in %s %d", error, where, line);
+}
+
+}  // namespace
+
+EglSurface* EglSurface::create(const Config& config) {
+    auto* surface = new EglSurface();
+    if (!surface->init(config)) {
+        delete surface;
+        return nullptr;
+    }
+    surface->autorelease();
+    return surface;
+}
+
+const std::string& EglSurface::getLastError() { return g_lastError; }
+
+bool EglSurface::fail(const std::string& reason) {
+    g_lastError = reason;
+    log("ge: cannot create the GL surface: %s", reason.c_str());
+    return false;
+}
+
+bool EglSurface::init(const Config& config) {
+    g_lastError.clear();
+    if (config.width <= 0 || config.height <= 0) {
+        return fail("invalid surface size " + std::to_string(config.width) + "x" + std::to_string(config.height));
+    }
+    if (config.pixelFormat != kFormatRGBA8 && config.pixelFormat != kFormatRGB565) {
+        return fail("unknown pixel format " + hex(config.pixelFormat));
+    }
+    if (config.depthFormat != 0 && config.depthFormat != kDepth16 && config.depthFormat != kDepth24Stencil8) {
+        return fail("unknown depth format " + hex(config.depthFormat));
+    }
+    _pixelFormat = config.pixelFormat;
+    _depthFormat = config.depthFormat;
+    if (!createContext(config)) return false;
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    _discardFramebufferSupported = hasExtension(extensions, "GL_EXT_discard_framebuffer");
+    _discardFramebuffer = reinterpret_cast<void*>(glExtensions().discardFramebufferEXT);
+    if (!_discardFramebuffer) _discardFramebufferSupported = false;
+    if (!createFramebuffer()) return false;
+    if (!resize(config.width, config.height)) {
+        return fail("the framebuffer of " + std::to_string(config.width) + "x" + std::to_string(config.height) +
+                    " is not complete");
+    }
+    reportGLError("EglSurface::init", __LINE__);
+    return true;
+}
+
+bool EglSurface::createContext(const Config& config) {
+    std::string error;
+    EGLDisplay display = acquireDisplay(error);
+    if (display == EGL_NO_DISPLAY) return fail(error);
+    _display = display;
+    _holdsDisplay = true;
+
+    if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail("EGL offers no OpenGL ES");
+    const EGLint attributes[] = {EGL_RED_SIZE,        config.redBits,   EGL_GREEN_SIZE,      config.greenBits,
+                                 EGL_BLUE_SIZE,       config.blueBits,  EGL_ALPHA_SIZE,      config.alphaBits,
+                                 EGL_DEPTH_SIZE,      config.depthBits, EGL_STENCIL_SIZE,    config.stencilBits,
+                                 EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE,  EGL_PBUFFER_BIT,
+                                 EGL_NONE};
+    EGLConfig eglConfig = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(display, attributes, &eglConfig, 1, &count) || count < 1) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "no EGL configuration offers OpenGL ES 2 with red %d, green %d, blue %d, alpha %d, "
+                      "depth %d and stencil %d bits",
+                      config.redBits, config.greenBits, config.blueBits, config.alphaBits, config.depthBits,
+                      config.stencilBits);
+        return fail(text);
+    }
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    _context = eglCreateContext(display, eglConfig, EGL_NO_CONTEXT, contextAttributes);
+    if (_context == EGL_NO_CONTEXT) {
+        _context = nullptr;
+        return fail("an OpenGL ES 2 context cannot be created (error " + hex(eglGetError()) + ")");
+    }
+    // Everything is drawn into our own framebuffer; a pbuffer is only needed
+    // where a context cannot be current without a surface.
+    if (!hasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
+        const EGLint pbufferAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+        _surface = eglCreatePbufferSurface(display, eglConfig, pbufferAttributes);
+        if (_surface == EGL_NO_SURFACE) {
+            _surface = nullptr;
+            return fail("a pbuffer surface cannot be created (error " + hex(eglGetError()) + ")");
+        }
+    }
+    if (!makeCurrent()) return fail("the OpenGL ES 2 context cannot be made current (error " + hex(eglGetError()) + ")");
+    return true;
+}
+
+bool EglSurface::createFramebuffer() {
+    glGenFramebuffers(1, &_defaultFramebuffer);
+    if (!_defaultFramebuffer) return fail("Can't create default frame buffer");
+    glGenRenderbuffers(1, &_colorRenderbuffer);
+    if (!_colorRenderbuffer) return fail("Can't create default render buffer");
+    glBindFramebuffer(GL_FRAMEBUFFER, _defaultFramebuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, _colorRenderbuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _colorRenderbuffer);
+    reportGLError("EglSurface::createFramebuffer", __LINE__);
+    return true;
+}
+
+bool EglSurface::resize(int width, int height) {
+    if (!makeCurrent()) return false;
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+    if (width <= 0 || height <= 0 || width > maxSize || height > maxSize) {
+        log("ge: surface size %dx%d refused (GL allows up to %d)", width, height, maxSize);
+        return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, _defaultFramebuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, _colorRenderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, _pixelFormat, width, height);
+    _backingWidth = width;
+    _backingHeight = height;
+    reportGLError("EglSurface::resize", __LINE__);
+
+    if (_depthFormat != 0) {
+        if (!_depthBuffer) {
+            glGenRenderbuffers(1, &_depthBuffer);
+            if (!_depthBuffer) {
+                log("ge: Can't create depth buffer");
+                return false;
+            }
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, _depthBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, _depthFormat, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _depthBuffer);
+        if (_depthFormat == kDepth24Stencil8) {
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _depthBuffer);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, _colorRenderbuffer);
+    }
+    glViewport(0, 0, width, height);
+    reportGLError("EglSurface::resize", __LINE__);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+bool EglSurface::makeCurrent() {
+    if (!_context) return false;
+    if (isCurrent()) return true;
+    EGLSurface surface = _surface ? static_cast<EGLSurface>(_surface) : EGL_NO_SURFACE;
+    return eglMakeCurrent(_display, surface, surface, _context) == EGL_TRUE;
+}
+
+bool EglSurface::isCurrent() const { return _context && eglGetCurrentContext() == _context; }
+
+void EglSurface::present() {
+    if (!isCurrent()) return;
+    if (_discardFramebufferSupported && _depthBuffer) {
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        if (static_cast<GLuint>(bound) == _defaultFramebuffer) {
+            GLenum attachments[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
+            const GLsizei count = _depthFormat == kDepth24Stencil8 ? 2 : 1;
+            reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(_discardFramebuffer)(GL_FRAMEBUFFER, count, attachments);
+        }
+    }
+    glFlush();
+}
+
+std::vector<uint8_t> EglSurface::readPixels(int x, int y, int width, int height) const {
+    std::vector<uint8_t> pixels;
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > _backingWidth || y + height > _backingHeight) {
+        return pixels;
+    }
+    if (!isCurrent()) {
+        log("ge: readPixels needs the surface's context to be current");
+        return pixels;
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_FRAMEBUFFER, _defaultFramebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return pixels;
+}
+
+std::vector<uint8_t> EglSurface::readImage() const {
+    std::vector<uint8_t> pixels = readPixels(0, 0, _backingWidth, _backingHeight);
+    if (pixels.empty()) return pixels;
+    const size_t rowBytes = static_cast<size_t>(_backingWidth) * 4;
+    std::vector<uint8_t> row(rowBytes);
+    for (int top = 0, bottom = _backingHeight - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = pixels.data() + rowBytes * static_cast<size_t>(top);
+        uint8_t* b = pixels.data() + rowBytes * static_cast<size_t>(bottom);
+        std::memcpy(row.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, row.data(), rowBytes);
+    }
+    return pixels;
+}
+
+std::string EglSurface::getDescription() const {
+    char text[96];
+    std::snprintf(text, sizeof text, "<EglSurface = %08zX | size = %ix%i>", reinterpret_cast<size_t>(this),
+                  _backingWidth, _backingHeight);
+    return text;
+}
+
+void EglSurface::destroyFramebuffer() {
+    auto deleteRenderbuffer = [](uint32_t& name) {
+        if (name) glDeleteRenderbuffers(1, &name);
+        name = 0;
+    };
+    if (_defaultFramebuffer) glDeleteFramebuffers(1, &_defaultFramebuffer);
+    _defaultFramebuffer = 0;
+    deleteRenderbuffer(_colorRenderbuffer);
+    deleteRenderbuffer(_depthBuffer);
+}
+
+EglSurface::~EglSurface() {
+    if (_context) {
+        // GL names belong to this context: make it current to delete them,
+        // then give the thread back the context it had before.
+        EGLContext previous = eglGetCurrentContext();
+        EGLSurface previousDraw = eglGetCurrentSurface(EGL_DRAW);
+        EGLSurface previousRead = eglGetCurrentSurface(EGL_READ);
+        if (makeCurrent()) destroyFramebuffer();
+        if (previous != EGL_NO_CONTEXT && previous != _context) {
+            eglMakeCurrent(_display, previousDraw, previousRead, previous);
+        } else {
+            eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        }
+        eglDestroyContext(_display, _context);
+    }
+    if (_surface) eglDestroySurface(_display, _surface);
+    if (_holdsDisplay) releaseDisplay();
+}
+
+}  // namespace ge

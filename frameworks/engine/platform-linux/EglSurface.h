@@ -1,0 +1,88 @@
+#pragma once
+// The GL surface of the Linux platform: an OpenGL ES 2 context on EGL (Mesa)
+// with no display. The engine draws into an offscreen framebuffer that stands
+// in for the screen: a colour renderbuffer and an optional depth (or
+// depth-stencil) renderbuffer of the surface size. Presenting a frame flushes
+// GL; the frame stays readable with readPixels until the next one is drawn.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Ref.h"
+
+namespace ge {
+
+class EglSurface : public Ref {
+public:
+    // GL internal formats of the framebuffer's buffers.
+    static constexpr uint32_t kFormatRGB565 = 0x8D62;
+    static constexpr uint32_t kFormatRGBA8 = 0x8058;
+    static constexpr uint32_t kDepth16 = 0x81A5;
+    static constexpr uint32_t kDepth24Stencil8 = 0x88F0;
+
+    struct Config {
+        int width = 0;
+        int height = 0;
+        // Bits asked of the EGL configuration (the GL context attributes).
+        int redBits = 8, greenBits = 8, blueBits = 8, alphaBits = 8;
+        int depthBits = 24, stencilBits = 8;
+        // Formats of the offscreen framebuffer; depthFormat 0 = no depth buffer.
+        uint32_t pixelFormat = kFormatRGBA8;
+        uint32_t depthFormat = kDepth24Stencil8;
+    };
+
+    // Creates the context, makes it current and builds the framebuffer.
+    // Null on failure; the reason is logged and kept in getLastError().
+    static EglSurface* create(const Config& config);
+    static const std::string& getLastError();
+
+    bool makeCurrent();
+    bool isCurrent() const;
+    // Reallocates the buffers for a new size; false when the framebuffer is
+    // not complete afterwards.
+    bool resize(int width, int height);
+    // Ends the frame: drops the depth contents when GL allows it, then flushes.
+    void present();
+
+    // RGBA bytes of a rectangle of the presented frame, rows bottom-up as GL
+    // reads them. Empty when the rectangle leaves the surface.
+    std::vector<uint8_t> readPixels(int x, int y, int width, int height) const;
+    // The whole frame as RGBA, rows top-down (the order of image files).
+    std::vector<uint8_t> readImage() const;
+
+    int getWidth() const { return _backingWidth; }
+    int getHeight() const { return _backingHeight; }
+    uint32_t getPixelFormat() const { return _pixelFormat; }
+    uint32_t getDepthFormat() const { return _depthFormat; }
+    uint32_t getDefaultFramebuffer() const { return _defaultFramebuffer; }
+    uint32_t getColorRenderbuffer() const { return _colorRenderbuffer; }
+    uint32_t getDepthBuffer() const { return _depthBuffer; }
+    bool isDiscardFramebufferSupported() const { return _discardFramebufferSupported; }
+    std::string getDescription() const;
+
+    ~EglSurface() override;
+
+private:
+    EglSurface() = default;
+    bool init(const Config& config);
+    bool fail(const std::string& reason);
+    bool createContext(const Config& config);
+    bool createFramebuffer();
+    void destroyFramebuffer();
+
+    void* _display = nullptr;  // EGLDisplay
+    void* _context = nullptr;  // EGLContext
+    void* _surface = nullptr;  // EGLSurface: a 1x1 pbuffer when surfaceless is not offered
+    bool _holdsDisplay = false;
+    int _backingWidth = 0;
+    int _backingHeight = 0;
+    uint32_t _pixelFormat = kFormatRGBA8;
+    uint32_t _depthFormat = 0;
+    uint32_t _defaultFramebuffer = 0;
+    uint32_t _colorRenderbuffer = 0;
+    uint32_t _depthBuffer = 0;
+    bool _discardFramebufferSupported = false;
+    void* _discardFramebuffer = nullptr;  // glDiscardFramebufferEXT
+};
+
+}  // namespace ge
