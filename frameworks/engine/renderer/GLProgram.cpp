@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "core/Log.h"
 #include "core/math/Mat4.h"
@@ -101,6 +102,16 @@ const char* const kBuiltinUniformNames[GLProgram::UNIFORM_MAX] = {
     "GE_Texture1",     "GE_Texture2", "GE_Texture3",
 };
 
+// Replaces the records of a map with fresh ones while keeping the entries
+// (and so the addresses program states point at) of names that remain.
+template <typename Record>
+void replaceRecords(std::unordered_map<std::string, Record>& records, std::unordered_map<std::string, Record>&& fresh) {
+    for (auto it = records.begin(); it != records.end();) {
+        it = fresh.count(it->first) ? std::next(it) : records.erase(it);
+    }
+    for (auto& [name, record] : fresh) records[name] = std::move(record);
+}
+
 std::string programInfoLog(GLuint program) {
     char log[1024] = {};
     GLsizei length = 0;
@@ -186,9 +197,8 @@ bool GLProgram::link() {
         parseVertexAttribs();
         parseUniforms();
     } else {
+        // The records of an earlier link stay: program states point at them.
         log("ge: ERROR: Failed to link shader program: '%s'", programInfoLog(_program).c_str());
-        _vertexAttribs.clear();
-        _userUniforms.clear();
     }
     if (_vertShader) glDeleteShader(_vertShader);
     if (_fragShader) glDeleteShader(_fragShader);
@@ -197,7 +207,7 @@ bool GLProgram::link() {
 }
 
 void GLProgram::parseVertexAttribs() {
-    _vertexAttribs.clear();
+    std::unordered_map<std::string, VertexAttrib> attributes;
     GLint activeAttributes = 0;
     glGetProgramiv(_program, GL_ACTIVE_ATTRIBUTES, &activeAttributes);
     if (activeAttributes < 1) {
@@ -214,12 +224,13 @@ void GLProgram::parseVertexAttribs() {
                           &attribute.size, &attribute.type, name.data());
         attribute.name.assign(name.data(), static_cast<size_t>(length));
         attribute.index = static_cast<GLuint>(glGetAttribLocation(_program, attribute.name.c_str()));
-        _vertexAttribs[attribute.name] = attribute;
+        attributes[attribute.name] = attribute;
     }
+    replaceRecords(_vertexAttribs, std::move(attributes));
 }
 
 void GLProgram::parseUniforms() {
-    _userUniforms.clear();
+    std::unordered_map<std::string, Uniform> uniforms;
     GLint activeUniforms = 0;
     glGetProgramiv(_program, GL_ACTIVE_UNIFORMS, &activeUniforms);
     if (activeUniforms < 1) {
@@ -242,8 +253,9 @@ void GLProgram::parseUniforms() {
         uniform.location = glGetUniformLocation(_program, uniform.name.c_str());
         const GLenum error = glGetError();
         if (error != GL_NO_ERROR) log("error: 0x%x", static_cast<unsigned>(error));
-        _userUniforms[uniform.name] = uniform;
+        uniforms[uniform.name] = uniform;
     }
+    replaceRecords(_userUniforms, std::move(uniforms));
 }
 
 void GLProgram::updateUniforms() {

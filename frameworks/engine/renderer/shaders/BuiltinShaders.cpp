@@ -1,5 +1,7 @@
 #include "renderer/shaders/BuiltinShaders.h"
 
+#include <string>
+
 // GLSL ES 1.00. Under GL_ES colours are lowp and texture coordinates mediump
 // unless a shader needs more.
 
@@ -165,7 +167,7 @@ void main()
 // Skinning: three rows of a 3x4 matrix per joint; the first weight always
 // counts, each further one only while the weights before it did and it is
 // above zero.
-#define GE_SKINNING_CODE R"(
+const std::string kSkinningCode = R"(
 attribute vec3 a_position;
 attribute vec4 a_blendWeight;
 attribute vec4 a_blendIndex;
@@ -207,9 +209,9 @@ vec4 skinnedPosition()
     vec4 p = vec4(a_position, 1.0);
     return vec4(dot(p, skinRow0), dot(p, skinRow1), dot(p, skinRow2), 1.0);
 }
-)"
+)";
 
-const char* const skinPositionTexture3DVert = GE_SKINNING_CODE R"(
+const std::string skinPositionTexture3DVertSource = kSkinningCode + R"(
 attribute vec2 a_texCoord;
 
 varying vec2 TextureCoordOut;
@@ -221,10 +223,11 @@ void main()
     TextureCoordOut = vec2(a_texCoord.x, 1.0 - a_texCoord.y);
 }
 )";
+const char* const skinPositionTexture3DVert = skinPositionTexture3DVertSource.c_str();
 
 // Eye-space vectors from the vertex to each point and spot light; the
 // normal in eye space when any light exists.
-#define GE_LIGHT_VERTEX_DECLARATIONS R"(
+const std::string kLightVertexCode = R"(
 #if (MAX_POINT_LIGHT_NUM > 0)
 uniform vec3 u_PointLightSourcePosition[MAX_POINT_LIGHT_NUM];
 varying vec3 v_vertexToPointLightDirection[MAX_POINT_LIGHT_NUM];
@@ -260,9 +263,9 @@ void passLighting(vec4 eyePosition, vec3 normal)
     TextureCoordOut = vec2(a_texCoord.x, 1.0 - a_texCoord.y);
     gl_Position = GE_PMatrix * eyePosition;
 }
-)"
+)";
 
-const char* const positionNormalTexture3DVert = GE_LIGHT_VERTEX_DECLARATIONS R"(
+const std::string positionNormalTexture3DVertSource = kLightVertexCode + R"(
 attribute vec4 a_position;
 attribute vec3 a_normal;
 
@@ -271,8 +274,9 @@ void main()
     passLighting(GE_MVMatrix * a_position, a_normal);
 }
 )";
+const char* const positionNormalTexture3DVert = positionNormalTexture3DVertSource.c_str();
 
-const char* const skinPositionNormalTexture3DVert = GE_SKINNING_CODE GE_LIGHT_VERTEX_DECLARATIONS R"(
+const std::string skinPositionNormalTexture3DVertSource = kSkinningCode + kLightVertexCode + R"(
 attribute vec3 a_normal;
 
 void main()
@@ -283,6 +287,7 @@ void main()
     passLighting(GE_MVMatrix * skinnedPosition(), skinnedNormal);
 }
 )";
+const char* const skinPositionNormalTexture3DVert = skinPositionNormalTexture3DVertSource.c_str();
 
 // -------------------------------------------------------------- fragment
 
@@ -532,7 +537,7 @@ void main()
 )";
 
 // Ambient light plus every directional, point and spot light.
-#define GE_LIGHT_FRAGMENT_CODE R"(
+const std::string kLightFragmentCode = R"(
 #if (MAX_DIRECTIONAL_LIGHT_NUM > 0)
 uniform vec3 u_DirLightSourceColor[MAX_DIRECTIONAL_LIGHT_NUM];
 uniform vec3 u_DirLightSourceDirection[MAX_DIRECTIONAL_LIGHT_NUM];
@@ -592,9 +597,9 @@ vec4 litColor()
 #endif
     return combined;
 }
-)"
+)";
 
-const char* const colorNormalFrag3D = GE_LIGHT_FRAGMENT_CODE R"(
+const std::string colorNormalFrag3DSource = kLightFragmentCode + R"(
 uniform vec4 u_color;
 
 void main()
@@ -606,8 +611,9 @@ void main()
 #endif
 }
 )";
+const char* const colorNormalFrag3D = colorNormalFrag3DSource.c_str();
 
-const char* const colorNormalTextureFrag3D = GE_LIGHT_FRAGMENT_CODE R"(
+const std::string colorNormalTextureFrag3DSource = kLightFragmentCode + R"(
 varying vec2 TextureCoordOut;
 uniform vec4 u_color;
 
@@ -620,5 +626,6 @@ void main()
 #endif
 }
 )";
+const char* const colorNormalTextureFrag3D = colorNormalTextureFrag3DSource.c_str();
 
 }  // namespace ge::shaders
