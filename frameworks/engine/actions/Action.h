@@ -1,0 +1,65 @@
+#pragma once
+// The base of every action: something that changes a node over time (or at
+// once) while the action manager steps it, one step per frame.
+#include <string>
+
+#include "core/Clonable.h"
+#include "core/Ref.h"
+
+namespace ge {
+
+class Node;
+
+class Action : public Ref, public Clonable {
+public:
+    static const int INVALID_TAG = -1;
+
+    // A new autoreleased copy, or null (the base cannot be copied).
+    Action* clone() const override { return nullptr; }
+    // The action that undoes this one, or null.
+    virtual Action* reverse() const { return nullptr; }
+
+    virtual bool isDone() const { return true; }
+    // Sets both the original target and the target.
+    virtual void startWithTarget(Node* target);
+    // Clears the target; the action manager calls it once the action is done.
+    virtual void stop();
+    // Seconds since the previous step.
+    virtual void step(float dt) {}
+    // Progress from 0 to 1.
+    virtual void update(float time) {}
+
+    Node* getTarget() const { return _target; }
+    void setTarget(Node* target) { _target = target; }
+    Node* getOriginalTarget() const { return _originalTarget; }
+    void setOriginalTarget(Node* target) { _originalTarget = target; }
+    int getTag() const { return _tag; }
+    void setTag(int tag) { _tag = tag; }
+
+    virtual std::string description() const;
+
+protected:
+    Action() = default;
+
+    // Neither target is retained: the action manager holds the node.
+    Node* _originalTarget = nullptr;
+    Node* _target = nullptr;
+    int _tag = INVALID_TAG;
+};
+
+// An action with a known length in seconds.
+class FiniteTimeAction : public Action {
+public:
+    float getDuration() const { return _duration; }
+    void setDuration(float duration) { _duration = duration; }
+
+    FiniteTimeAction* clone() const override { return nullptr; }
+    FiniteTimeAction* reverse() const override { return nullptr; }
+
+protected:
+    FiniteTimeAction() = default;
+
+    float _duration = 0.0f;
+};
+
+}  // namespace ge

@@ -1,0 +1,222 @@
+#include "actions/ActionManager.h"
+
+#include "actions/Action.h"
+#include "core/Log.h"
+#include "scene/Node.h"
+
+namespace ge {
+
+ActionManager::~ActionManager() { removeAllActions(); }
+
+ActionManager::Element* ActionManager::find(const Node* target) const {
+    if (!target) return nullptr;
+    auto it = _index.find(target);
+    return it == _index.end() ? nullptr : &*it->second;
+}
+
+void ActionManager::addAction(Action* action, Node* target, bool paused) {
+    if (!action || !target) {
+        log("ge: ActionManager::addAction: the action and the target must not be null");
+        return;
+    }
+    Element* element = find(target);
+    if (!element) {
+        Element fresh;
+        fresh.target = target;
+        fresh.paused = paused;
+        _elements.push_back(std::move(fresh));
+        _index[target] = std::prev(_elements.end());
+        element = &_elements.back();
+        target->retain();
+    }
+    for (Action* running : element->actions) {
+        if (running == action) {
+            log("ge: ActionManager::addAction: the action is already running on this target");
+            return;
+        }
+    }
+    element->actions.reserve(4);
+    action->retain();
+    element->actions.push_back(action);
+    action->startWithTarget(target);
+}
+
+void ActionManager::removeAllActions() {
+    std::vector<Node*> targets;
+    targets.reserve(_elements.size());
+    for (Element& element : _elements) targets.push_back(element.target);
+    for (Node* target : targets) removeAllActionsFromTarget(target);
+}
+
+void ActionManager::removeAllActionsFromTarget(Node* target) {
+    Element* element = find(target);
+    if (!element) return;
+    for (Action* action : element->actions) {
+        if (action == element->currentAction && !element->currentActionSalvaged) {
+            // Being stepped right now: keep it alive until its step returns.
+            action->retain();
+            element->currentActionSalvaged = true;
+        }
+    }
+    std::vector<Action*> dropped;
+    dropped.swap(element->actions);
+    element->actionIndex = -1;
+    releaseElementOrDefer(element);
+    for (Action* action : dropped) action->release();
+}
+
+void ActionManager::removeAction(Action* action) {
+    if (!action) return;
+    Element* element = find(action->getOriginalTarget());
+    if (!element) return;
+    for (size_t i = 0; i < element->actions.size(); ++i) {
+        if (element->actions[i] == action) {
+            removeActionAtIndex(i, element);
+            return;
+        }
+    }
+}
+
+void ActionManager::removeActionByTag(int tag, Node* target) {
+    Element* element = find(target);
+    if (!element) return;
+    for (size_t i = 0; i < element->actions.size(); ++i) {
+        Action* action = element->actions[i];
+        if (action->getTag() == tag && action->getOriginalTarget() == target) {
+            removeActionAtIndex(i, element);
+            return;
+        }
+    }
+}
+
+void ActionManager::removeAllActionsByTag(int tag, Node* target) {
+    Element* element = find(target);
+    if (!element) return;
+    // Removing the last action can delete the entry; keep it until the end.
+    Element* saved = _currentTarget;
+    bool savedSalvaged = _currentTargetSalvaged;
+    _currentTarget = element;
+    _currentTargetSalvaged = false;
+    for (size_t i = 0; i < element->actions.size();) {
+        Action* action = element->actions[i];
+        if (action->getTag() == tag && action->getOriginalTarget() == target) {
+            removeActionAtIndex(i, element);
+        } else {
+            ++i;
+        }
+    }
+    bool drop = _currentTargetSalvaged;
+    _currentTarget = saved;
+    _currentTargetSalvaged = savedSalvaged;
+    if (drop) releaseElementOrDefer(element);
+}
+
+Action* ActionManager::getActionByTag(int tag, const Node* target) const {
+    const Element* element = find(target);
+    if (!element) return nullptr;
+    for (Action* action : element->actions) {
+        if (action->getTag() == tag) return action;
+    }
+    return nullptr;
+}
+
+ssize_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
+    const Element* element = find(target);
+    return element ? static_cast<ssize_t>(element->actions.size()) : 0;
+}
+
+void ActionManager::pauseTarget(Node* target) {
+    if (Element* element = find(target)) element->paused = true;
+}
+
+void ActionManager::resumeTarget(Node* target) {
+    if (Element* element = find(target)) element->paused = false;
+}
+
+Vector<Node*> ActionManager::pauseAllRunningActions() {
+    Vector<Node*> paused;
+    for (Element& element : _elements) {
+        if (!element.paused) {
+            element.paused = true;
+            paused.pushBack(element.target);
+        }
+    }
+    return paused;
+}
+
+void ActionManager::resumeTargets(const Vector<Node*>& targets) {
+    for (Node* target : targets) resumeTarget(target);
+}
+
+void ActionManager::removeActionAtIndex(size_t index, Element* element) {
+    Action* action = element->actions[index];
+    if (action == element->currentAction && !element->currentActionSalvaged) {
+        action->retain();
+        element->currentActionSalvaged = true;
+    }
+    element->actions.erase(element->actions.begin() + static_cast<ssize_t>(index));
+    // Keep the update loop on the action that followed the removed one.
+    if (static_cast<int>(index) <= element->actionIndex) element->actionIndex--;
+    action->release();
+    if (element->actions.empty()) releaseElementOrDefer(element);
+}
+
+void ActionManager::releaseElementOrDefer(Element* element) {
+    if (!element->actions.empty()) return;
+    if (element == _currentTarget) {
+        _currentTargetSalvaged = true;
+    } else {
+        deleteElement(element);
+    }
+}
+
+void ActionManager::deleteElement(Element* element) {
+    Node* target = element->target;
+    auto it = _index.find(target);
+    if (it == _index.end()) return;
+    _elements.erase(it->second);
+    _index.erase(it);
+    target->release();  // may free the node
+}
+
+void ActionManager::update(float dt) {
+    for (auto it = _elements.begin(); it != _elements.end();) {
+        Element* element = &*it;
+        _currentTarget = element;
+        _currentTargetSalvaged = false;
+        // The target stays alive while its own actions run.
+        Node* target = element->target;
+        target->retain();
+
+        if (!element->paused) {
+            for (element->actionIndex = 0;
+                 element->actionIndex >= 0 && element->actionIndex < static_cast<int>(element->actions.size());
+                 ++element->actionIndex) {
+                Action* action = element->actions[static_cast<size_t>(element->actionIndex)];
+                element->currentAction = action;
+                element->currentActionSalvaged = false;
+
+                action->step(dt);
+
+                if (element->currentActionSalvaged) {
+                    // Removed during its own step; drop the reference we kept.
+                    element->currentAction = nullptr;
+                    action->release();
+                } else if (action->isDone()) {
+                    action->stop();
+                    element->currentAction = nullptr;
+                    removeAction(action);
+                }
+                element->currentAction = nullptr;
+            }
+        }
+
+        ++it;
+        _currentTarget = nullptr;
+        if (_currentTargetSalvaged && element->actions.empty()) deleteElement(element);
+        target->release();
+    }
+    _currentTarget = nullptr;
+}
+
+}  // namespace ge

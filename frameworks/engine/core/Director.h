@@ -1,0 +1,250 @@
+#pragma once
+// The Director runs the game: it owns the scheduler, the action manager, the
+// event dispatcher and the renderer, holds the GL view, keeps the stack of
+// scenes with the running scene, and performs one frame per main-loop call.
+//
+// Director.cpp holds creation, the frame, timing and the scene stack;
+// DirectorProjection.cpp the matrix stacks, projection, coordinate
+// conversion, GL defaults and statistics.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/Ref.h"
+#include "core/Vector.h"
+#include "core/math/Geometry.h"
+#include "core/math/Mat4.h"
+#include "core/math/Vec2.h"
+
+namespace ge {
+
+class ActionManager;
+class Console;
+class EventCustom;
+class EventDispatcher;
+class GLView;
+class LabelAtlas;
+class Node;
+class Renderer;
+class Scene;
+class Scheduler;
+class TextureCache;
+
+class Director : public Ref {
+public:
+    // Names of the custom events the Director dispatches, each carrying the
+    // Director as user data.
+    static const char* EVENT_PROJECTION_CHANGED;
+    static const char* EVENT_AFTER_UPDATE;
+    static const char* EVENT_AFTER_VISIT;
+    static const char* EVENT_AFTER_DRAW;
+
+    // Projection kinds (setProjection).
+    enum Projection : int {
+        PROJECTION_2D = 0,
+        PROJECTION_3D = 1,
+        PROJECTION_CUSTOM = 2,
+        PROJECTION_DEFAULT = PROJECTION_3D,
+    };
+
+    // Matrix stacks; other numbers make push, pop, load and multiply do
+    // nothing and getMatrix read the model-view stack.
+    enum MatrixStackType : int {
+        MATRIX_STACK_MODELVIEW = 0,
+        MATRIX_STACK_PROJECTION = 1,
+        MATRIX_STACK_TEXTURE = 2,
+    };
+
+    // The current time in microseconds, false when the clock fails. The
+    // Director reads a monotonic clock unless a test installs its own.
+    using FrameClock = std::function<bool(int64_t* microseconds)>;
+
+    // The singleton, created (as a DisplayLinkDirector) and initialised on
+    // first use. After end() and the next main-loop call it is destroyed and
+    // the next call creates a fresh one.
+    static Director* getInstance();
+
+    ~Director() override;
+    virtual bool init();
+
+    // --- animation (the frame clock) ---------------------------------------
+    virtual void setAnimationInterval(double interval) = 0;
+    virtual void stopAnimation() = 0;
+    virtual void startAnimation() = 0;
+    // One frame: purge when end() asked for it; otherwise, unless the
+    // animation is stopped, draw a scene and clear the autorelease pool.
+    virtual void mainLoop() = 0;
+
+    void drawScene();
+    // Pausing stops the scheduler (actions, timers, queued functions) and
+    // slows the clock to 4 frames per second; scenes still render.
+    void pause();
+    void resume();
+    bool isPaused() const { return _paused; }
+    // Asks for the purge, which runs at the start of the next main loop.
+    void end();
+    void purgeCachedData();
+    // Reads the engine settings: frame rate, statistics, projection.
+    void setDefaultValues();
+
+    double getAnimationInterval() const { return _animationInterval; }
+    float getDeltaTime() const { return _deltaTime; }
+    bool isNextDeltaTimeZero() const { return _nextDeltaTimeZero; }
+    void setNextDeltaTimeZero(bool nextDeltaTimeZero) { _nextDeltaTimeZero = nextDeltaTimeZero; }
+    unsigned int getTotalFrames() const { return _totalFrames; }
+    float getFrameRate() const { return _frameRate; }
+    float getSecondsPerFrame() const { return _secondsPerFrame; }
+    bool isDisplayStats() const { return _displayStats; }
+    void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
+
+    // Null restores the monotonic clock.
+    void setFrameClock(FrameClock clock);
+
+    // --- scenes ------------------------------------------------------------
+    Scene* getRunningScene() const { return _runningScene; }
+    // The first scene: pushScene, then startAnimation.
+    void runWithScene(Scene* scene);
+    // Keeps the running scene on the stack; the new one runs from the next frame.
+    void pushScene(Scene* scene);
+    // Replaces the top of the stack; the outgoing scene gets cleanup.
+    void replaceScene(Scene* scene);
+    // Ends the Director when the stack becomes empty.
+    void popScene();
+    void popToRootScene();
+    // Level 0 ends the Director; a level at or above the stack size does nothing.
+    void popToSceneStackLevel(int level);
+    bool isSendCleanupToScene() const { return _sendCleanupToScene; }
+
+    // Visited after the running scene each frame; part of no scene.
+    Node* getNotificationNode() const { return _notificationNode; }
+    void setNotificationNode(Node* node);
+
+    // --- owned services ----------------------------------------------------
+    Scheduler* getScheduler() const { return _scheduler; }
+    void setScheduler(Scheduler* scheduler);
+    ActionManager* getActionManager() const { return _actionManager; }
+    void setActionManager(ActionManager* actionManager);
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    void setEventDispatcher(EventDispatcher* dispatcher);
+    Renderer* getRenderer() const { return _renderer; }
+    TextureCache* getTextureCache() const { return _textureCache; }
+    Console* getConsole() const { return _console; }
+
+    // --- GL view and window ------------------------------------------------
+    GLView* getOpenGLView() const { return _openGLView; }
+    void setOpenGLView(GLView* view);
+    const Size& getWinSize() const { return _winSizeInPoints; }
+    Size getWinSizeInPixels() const;
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    float getContentScaleFactor() const { return _contentScaleFactor; }
+    void setContentScaleFactor(float scaleFactor);
+
+    // --- matrix stacks (DirectorProjection.cpp) ------------------------------
+    void pushMatrix(int type);
+    // Refuses to remove the last matrix of a stack.
+    void popMatrix(int type);
+    void loadIdentityMatrix(int type);
+    void loadMatrix(int type, const Mat4& mat);
+    // top = top × mat
+    void multiplyMatrix(int type, const Mat4& mat);
+    const Mat4& getMatrix(int type) const;
+    // One identity on each stack.
+    void resetMatrixStack();
+
+    // --- projection and GL defaults (DirectorProjection.cpp) -----------------
+    int getProjection() const { return _projection; }
+    void setProjection(int projection);
+    // Eye distance at which one world unit of the z = 0 plane covers one point.
+    float getZEye() const;
+    void setViewport();
+    void setGLDefaultValues();
+    void setAlphaBlending(bool on);
+    void setDepthTest(bool on);
+    // View coordinates (origin top-left) to GL coordinates (origin
+    // bottom-left), and back.
+    Vec2 convertToGL(const Vec2& point) const;
+    Vec2 convertToUI(const Vec2& point) const;
+
+protected:
+    Director();
+
+    // Statistics overlay (DirectorProjection.cpp).
+    void createStatsLabel();
+    void showStats();
+    void calculateMPF();
+
+    void purgeDirector();
+    void setNextScene();
+    // Computes the frame's delta time from the frame clock.
+    void calculateDeltaTime();
+    bool readClock(int64_t* microseconds) const;
+
+    bool _purgeDirectorInNextLoop = false;
+
+    std::vector<Mat4> _modelViewMatrixStack;
+    std::vector<Mat4> _projectionMatrixStack;
+    std::vector<Mat4> _textureMatrixStack;
+
+    Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
+    EventCustom* _eventProjectionChanged = nullptr;
+    EventCustom* _eventAfterDraw = nullptr;
+    EventCustom* _eventAfterVisit = nullptr;
+    EventCustom* _eventAfterUpdate = nullptr;
+
+    float _deltaTime = 0.0f;
+    GLView* _openGLView = nullptr;
+    TextureCache* _textureCache = nullptr;
+
+    double _animationInterval = 1.0 / 60;
+    double _oldAnimationInterval = 1.0 / 60;
+
+    bool _displayStats = false;
+    float _accumDt = 0.0f;
+    float _frameRate = 0.0f;
+    LabelAtlas* _FPSLabel = nullptr;
+    LabelAtlas* _drawnBatchesLabel = nullptr;
+    LabelAtlas* _drawnVerticesLabel = nullptr;
+
+    bool _paused = false;
+    unsigned int _totalFrames = 0;
+    float _secondsPerFrame = 0.0f;
+
+    Scene* _runningScene = nullptr;
+    // The scene to switch to at the next frame; held through the stack.
+    Scene* _nextScene = nullptr;
+    bool _sendCleanupToScene = false;
+    std::vector<Scene*> _scenesStack;  // each scene retained
+
+    int64_t _lastUpdate = 0;  // microseconds of the frame clock
+    FrameClock _frameClock;
+    bool _nextDeltaTimeZero = false;
+
+    int _projection = PROJECTION_DEFAULT;
+    Size _winSizeInPoints;
+    float _contentScaleFactor = 1.0f;
+    Node* _notificationNode = nullptr;
+    Renderer* _renderer = nullptr;
+    Console* _console = nullptr;
+};
+
+// The Director driven by the platform's frame clock.
+class DisplayLinkDirector : public Director {
+public:
+    DisplayLinkDirector() = default;
+
+    void mainLoop() override;
+    void setAnimationInterval(double interval) override;
+    void startAnimation() override;
+    void stopAnimation() override;
+
+    // True while the animation is stopped: frames are skipped.
+    bool isInvalid() const { return _invalid; }
+
+protected:
+    bool _invalid = false;
+};
+
+}  // namespace ge

@@ -1,0 +1,92 @@
+#include "scene/Light.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "scene/Scene.h"
+
+namespace ge {
+
+namespace {
+
+constexpr float kRadiansToDegrees = 57.29578f;
+
+// Allocates, runs the setup and autoreleases a light.
+template <typename T, typename Setup>
+T* makeLight(Setup setup) {
+    T* light = new T();
+    setup(light);
+    light->autorelease();
+    return light;
+}
+
+}  // namespace
+
+void BaseLight::onEnter() {
+    if (Scene* scene = getScene()) {
+        auto& lights = scene->_lights;
+        if (std::find(lights.begin(), lights.end(), this) == lights.end()) lights.push_back(this);
+    }
+    Node::onEnter();
+}
+
+void BaseLight::onExit() {
+    if (Scene* scene = getScene()) {
+        auto& lights = scene->_lights;
+        lights.erase(std::remove(lights.begin(), lights.end(), this), lights.end());
+    }
+    Node::onExit();
+}
+
+void BaseLight::setRotationFromDirection(const Vec3& d) {
+    float x = -std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)) * kRadiansToDegrees;
+    float y = std::atan2(-d.x, -d.z) * kRadiansToDegrees;
+    setRotation3D(Vec3(x, y, 0.0f));
+}
+
+Vec3 BaseLight::directionOf(const Mat4& transform) {
+    return Vec3(-transform.m[8], -transform.m[9], -transform.m[10]);
+}
+
+DirectionLight* DirectionLight::create(const Vec3& direction, const Color3B& color) {
+    return makeLight<DirectionLight>([&](DirectionLight* light) {
+        light->setDirection(direction);
+        light->setColor(color);
+    });
+}
+
+PointLight* PointLight::create(const Vec3& position, const Color3B& color, float range) {
+    return makeLight<PointLight>([&](PointLight* light) {
+        light->setPosition3D(position);
+        light->setColor(color);
+        light->_range = range;
+    });
+}
+
+SpotLight* SpotLight::create(const Vec3& direction, const Vec3& position, const Color3B& color,
+                             float innerAngle, float outerAngle, float range) {
+    return makeLight<SpotLight>([&](SpotLight* light) {
+        light->setDirection(direction);
+        light->setPosition3D(position);
+        light->setColor(color);
+        light->setInnerAngle(innerAngle);
+        light->setOuterAngle(outerAngle);
+        light->_range = range;
+    });
+}
+
+void SpotLight::setInnerAngle(float angle) {
+    _innerAngle = angle;
+    _cosInnerAngle = std::cos(angle);
+}
+
+void SpotLight::setOuterAngle(float angle) {
+    _outerAngle = angle;
+    _cosOuterAngle = std::cos(angle);
+}
+
+AmbientLight* AmbientLight::create(const Color3B& color) {
+    return makeLight<AmbientLight>([&](AmbientLight* light) { light->setColor(color); });
+}
+
+}  // namespace ge

@@ -1,0 +1,1001 @@
+#include "scene/Node.h"
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+#include <vector>
+
+#include "actions/ActionManager.h"
+#include "core/Director.h"
+#include "core/EventSeam.h"
+#include "core/Log.h"
+#include "core/Scheduler.h"
+#include "core/ScriptEngine.h"
+#include "scene/Camera.h"
+#include "scene/Component.h"
+#include "scene/ComponentContainer.h"
+#include "scene/Scene.h"
+
+namespace ge {
+
+namespace {
+
+// π/180 rounded to single precision, as the transform formulas use it.
+constexpr float kDegreesToRadians = 0.0174532924f;
+
+// Displayed value of a channel: real × parent / 255, truncated.
+uint8_t blendChannel(uint8_t real, uint8_t parent) {
+    return static_cast<uint8_t>(static_cast<double>(real * parent) / 255.0);
+}
+
+AffineTransform toAffine(const Mat4& matrix) {
+    AffineTransform transform;
+    Mat4ToAffineTransform(matrix.m, &transform);
+    return transform;
+}
+
+}  // namespace
+
+int Node::s_globalOrderOfArrival = 1;
+
+Node::Node() {
+    Director* director = Director::getInstance();
+    _scheduler = director->getScheduler();
+    if (_scheduler) _scheduler->retain();
+    _actionManager = director->getActionManager();
+    if (_actionManager) _actionManager->retain();
+    _eventDispatcher = director->getEventDispatcher();
+    if (_eventDispatcher) eventseam::retainDispatcher(_eventDispatcher);
+
+    ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
+    _scriptType = engine ? engine->getScriptType() : kScriptTypeNone;
+}
+
+Node::~Node() {
+    if (_updateScriptHandler) {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
+            engine->removeScriptHandler(_updateScriptHandler);
+        }
+    }
+    if (_userObject) _userObject->release();
+    _userObject = nullptr;
+
+    for (Node* child : _children) child->_parent = nullptr;
+
+    removeAllComponents();
+    delete _componentContainer;
+    _componentContainer = nullptr;
+
+    if (_actionManager) _actionManager->release();
+    if (_scheduler) _scheduler->release();
+    if (_eventDispatcher) {
+        eventseam::removeListenersForTarget(_eventDispatcher, this);
+        eventseam::releaseDispatcher(_eventDispatcher);
+    }
+    // _children releases every child when it is destroyed.
+}
+
+Node* Node::create() { return createWith(&Node::init); }
+
+bool Node::init() { return true; }
+
+std::string Node::getDescription() const {
+    char text[64];
+    std::snprintf(text, sizeof(text), "<Node | Tag = %d", _tag);
+    return text;
+}
+
+// ---------------------------------------------------------------- z-order
+
+void Node::setLocalZOrder(int localZOrder) {
+    if (_localZOrder == localZOrder) return;
+    _localZOrder = localZOrder;
+    if (_parent) _parent->reorderChild(this, localZOrder);
+    if (_eventDispatcher) eventseam::setDirtyForNode(_eventDispatcher, this);
+}
+
+void Node::setGlobalZOrder(float globalZOrder) {
+    if (_globalZOrder == globalZOrder) return;
+    _globalZOrder = globalZOrder;
+    if (_eventDispatcher) eventseam::setDirtyForNode(_eventDispatcher, this);
+}
+
+void Node::updateOrderOfArrival() { _orderOfArrival = s_globalOrderOfArrival++; }
+
+// ---------------------------------------------------------------- placement
+
+void Node::setScaleX(float scaleX) {
+    if (_scaleX == scaleX) return;
+    _scaleX = scaleX;
+    markTransformDirty();
+}
+
+void Node::setScaleY(float scaleY) {
+    if (_scaleY == scaleY) return;
+    _scaleY = scaleY;
+    markTransformDirty();
+}
+
+void Node::setScaleZ(float scaleZ) {
+    if (_scaleZ == scaleZ) return;
+    _scaleZ = scaleZ;
+    markTransformDirty();
+}
+
+void Node::setScale(float scale) {
+    if (_scaleX == scale && _scaleY == scale && _scaleZ == scale) return;
+    _scaleX = _scaleY = _scaleZ = scale;
+    markTransformDirty();
+}
+
+void Node::setScale(float scaleX, float scaleY) {
+    if (_scaleX == scaleX && _scaleY == scaleY) return;
+    _scaleX = scaleX;
+    _scaleY = scaleY;
+    markTransformDirty();
+}
+
+void Node::setPosition(const Vec2& position) { setPosition(position.x, position.y); }
+
+void Node::setPosition(float x, float y) {
+    if (_position.x == x && _position.y == y) return;
+    _position.set(x, y);
+    markTransformDirty();
+    _usingNormalizedPosition = false;
+}
+
+void Node::getPosition(float* x, float* y) const {
+    *x = _position.x;
+    *y = _position.y;
+}
+
+void Node::setPositionX(float x) { setPosition(x, _position.y); }
+
+void Node::setPositionY(float y) { setPosition(_position.x, y); }
+
+void Node::setPositionZ(float positionZ) {
+    if (_positionZ == positionZ) return;
+    markTransformDirty();
+    _positionZ = positionZ;
+    // The global z-order follows the Z position.
+    setGlobalZOrder(positionZ);
+}
+
+void Node::setPosition3D(const Vec3& position) {
+    setPositionZ(position.z);
+    setPosition(position.x, position.y);
+}
+
+Vec3 Node::getPosition3D() const { return Vec3(_position.x, _position.y, _positionZ); }
+
+void Node::setNormalizedPosition(const Vec2& position) {
+    if (_normalizedPosition.equals(position)) return;
+    _normalizedPosition = position;
+    _usingNormalizedPosition = true;
+    _normalizedPositionDirty = true;
+    markTransformDirty();
+}
+
+void Node::setSkewX(float skewX) {
+    if (_skewX == skewX) return;
+    _skewX = skewX;
+    markTransformDirty();
+}
+
+void Node::setSkewY(float skewY) {
+    if (_skewY == skewY) return;
+    _skewY = skewY;
+    markTransformDirty();
+}
+
+void Node::setAnchorPoint(const Vec2& point) {
+    if (point.equals(_anchorPoint)) return;
+    _anchorPoint = point;
+    _anchorPointInPoints.set(_contentSize.width * point.x, _contentSize.height * point.y);
+    markTransformDirty();
+}
+
+void Node::setContentSize(const Size& size) {
+    if (size.equals(_contentSize)) return;
+    _contentSize = size;
+    _anchorPointInPoints.set(size.width * _anchorPoint.x, size.height * _anchorPoint.y);
+    _contentSizeDirty = true;
+    markTransformDirty();
+}
+
+void Node::setVisible(bool visible) {
+    if (visible == _visible) return;
+    _visible = visible;
+    if (visible) markTransformDirty();
+}
+
+void Node::setRotation(float rotation) {
+    if (_rotationZ_X == rotation) return;
+    _rotationZ_X = _rotationZ_Y = rotation;
+    markTransformDirty();
+}
+
+void Node::setRotation3D(const Vec3& rotation) {
+    if (_rotationX == rotation.x && _rotationY == rotation.y && _rotationZ_X == rotation.z) return;
+    markTransformDirty();
+    _rotationX = rotation.x;
+    _rotationY = rotation.y;
+    _rotationZ_X = _rotationZ_Y = rotation.z;
+}
+
+Vec3 Node::getRotation3D() const { return Vec3(_rotationX, _rotationY, _rotationZ_X); }
+
+void Node::setRotationSkewX(float rotationX) {
+    if (_rotationZ_X == rotationX) return;
+    _rotationZ_X = rotationX;
+    markTransformDirty();
+}
+
+void Node::setRotationSkewY(float rotationY) {
+    if (_rotationZ_Y == rotationY) return;
+    _rotationZ_Y = rotationY;
+    markTransformDirty();
+}
+
+void Node::ignoreAnchorPointForPosition(bool ignore) {
+    if (ignore == _ignoreAnchorPointForPosition) return;
+    _ignoreAnchorPointForPosition = ignore;
+    markTransformDirty();
+}
+
+// ---------------------------------------------------------------- children
+
+void Node::addChild(Node* child) {
+    if (!child) {
+        addChildHelper(child, 0, INVALID_TAG, std::string(), false);
+        return;
+    }
+    addChild(child, child->_localZOrder, child->_name);
+}
+
+void Node::addChild(Node* child, int localZOrder) {
+    if (!child) {
+        addChildHelper(child, localZOrder, INVALID_TAG, std::string(), false);
+        return;
+    }
+    addChild(child, localZOrder, child->_name);
+}
+
+void Node::addChild(Node* child, int localZOrder, int tag) {
+    addChildHelper(child, localZOrder, tag, std::string(), true);
+}
+
+void Node::addChild(Node* child, int localZOrder, const std::string& name) {
+    addChildHelper(child, localZOrder, INVALID_TAG, name, false);
+}
+
+void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
+    // A null child, a cycle or a second parent would corrupt the tree.
+    if (!child) {
+        log("ge: Node::addChild: the child is null");
+        return;
+    }
+    for (const Node* ancestor = this; ancestor; ancestor = ancestor->_parent) {
+        if (ancestor == child) {
+            log("ge: Node::addChild: a node cannot be added to itself or to one of its descendants");
+            return;
+        }
+    }
+    if (child->_parent) {
+        log("ge: Node::addChild: the child already has a parent; remove it from that parent first");
+        return;
+    }
+
+    if (_children.empty()) _children.reserve(4);
+    _transformUpdated = true;
+    _reorderChildDirty = true;
+    _children.pushBack(child);
+    child->_localZOrder = localZOrder;
+    if (setTag) {
+        child->setTag(tag);
+    } else {
+        child->setName(name);
+    }
+    child->setParent(this);
+    child->updateOrderOfArrival();
+
+    if (_running) {
+        child->onEnter();
+        if (_isTransitionFinished) child->onEnterTransitionDidFinish();
+    }
+    if (_cascadeColorEnabled && _displayedColor != Color3B::WHITE) {
+        child->updateDisplayedColor(_displayedColor);
+    }
+    if (_cascadeOpacityEnabled && _displayedOpacity != 255) {
+        child->updateDisplayedOpacity(_displayedOpacity);
+    }
+}
+
+Node* Node::getChildByTag(int tag) const {
+    for (Node* child : _children) {
+        if (child && child->_tag == tag) return child;
+    }
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const {
+    size_t hash = std::hash<std::string>{}(name);
+    for (Node* child : _children) {
+        if (child->_hashOfName == hash && child->_name == name) return child;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// One compiled path component per level; matches whole names.
+using PatternList = std::vector<std::regex>;
+
+// Single-level search: children of `node` matching patterns[level]; the last
+// level calls the callback. Returns true when the search must stop.
+bool searchLevel(const Node* node, const PatternList& patterns, size_t level,
+                 const std::function<bool(Node*)>& callback) {
+    for (Node* child : node->getChildren()) {
+        if (!std::regex_match(child->getName(), patterns[level])) continue;
+        if (level + 1 == patterns.size()) {
+            if (callback(child)) return true;
+        } else if (searchLevel(child, patterns, level + 1, callback)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool searchRecursive(const Node* node, const PatternList& patterns, const std::function<bool(Node*)>& callback) {
+    if (searchLevel(node, patterns, 0, callback)) return true;
+    for (Node* child : node->getChildren()) {
+        if (searchRecursive(child, patterns, callback)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)> callback) const {
+    if (!callback) return;
+    std::string pattern = name;
+    bool recursive = false;
+    if (pattern.size() > 2 && pattern.compare(0, 2, "//") == 0) {
+        recursive = true;
+        pattern.erase(0, 2);
+    }
+    if (pattern.size() > 3 && pattern.compare(pattern.size() - 3, 3, "/..") == 0) {
+        pattern.erase(pattern.size() - 3);
+        pattern.insert(0, "[[:alnum:]]+/");
+    }
+
+    // Compile every component once, before anything is called, so that a bad
+    // pattern changes nothing.
+    PatternList patterns;
+    size_t start = 0;
+    while (true) {
+        size_t slash = pattern.find('/', start);
+        std::string component = pattern.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        try {
+            patterns.emplace_back(component, std::regex::ECMAScript);
+        } catch (const std::regex_error& error) {
+            log("ge: Node::enumerateChildren: invalid name pattern \"%s\": %s", name.c_str(), error.what());
+            return;
+        }
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+
+    try {
+        if (recursive) {
+            searchRecursive(this, patterns, callback);
+        } else {
+            searchLevel(this, patterns, 0, callback);
+        }
+    } catch (const std::regex_error& error) {
+        // Matching can give up on patterns too complex for the engine.
+        log("ge: Node::enumerateChildren: name pattern \"%s\" failed: %s", name.c_str(), error.what());
+    }
+}
+
+void Node::setParent(Node* parent) {
+    _parent = parent;
+    markTransformDirty();
+}
+
+Scene* Node::getScene() const {
+    if (!_parent) return nullptr;
+    const Node* root = _parent;
+    while (root->_parent) root = root->_parent;
+    return dynamic_cast<Scene*>(const_cast<Node*>(root));
+}
+
+void Node::removeFromParent() { removeFromParentAndCleanup(true); }
+
+void Node::removeFromParentAndCleanup(bool cleanup) {
+    if (_parent) _parent->removeChild(this, cleanup);
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+    if (_children.empty()) return;
+    ssize_t index = _children.getIndex(child);
+    if (index != -1) detachChild(child, index, cleanup);
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+    Node* child = getChildByTag(tag);
+    if (child) {
+        removeChild(child, cleanup);
+    } else {
+        log("ge: removeChildByTag(tag = %d): child not found!", tag);
+    }
+}
+
+void Node::removeChildByName(const std::string& name, bool cleanup) {
+    Node* child = getChildByName(name);
+    if (child) {
+        removeChild(child, cleanup);
+    } else {
+        log("ge: removeChildByName(name = %s): child not found!", name.c_str());
+    }
+}
+
+void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
+
+void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    // Hold the children until every one is detached: exit hooks may drop the
+    // last outside reference.
+    Vector<Node*> children = _children;
+    for (Node* child : children) {
+        if (_running) {
+            child->onExitTransitionDidStart();
+            child->onExit();
+        }
+        if (cleanup) child->cleanup();
+        child->setParent(nullptr);
+    }
+    _children.clear();
+}
+
+void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
+    if (_running) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (doCleanup) child->cleanup();
+    child->setParent(nullptr);
+    // The exit hooks may have changed the list; erase the child where it is now.
+    ssize_t current = _children.getIndex(child);
+    if (current == -1) return;
+    (void)index;
+    _children.erase(static_cast<size_t>(current));
+}
+
+void Node::reorderChild(Node* child, int localZOrder) {
+    if (!child || child->_parent != this) {
+        log("ge: Node::reorderChild: the node is not a child of this node");
+        return;
+    }
+    _reorderChildDirty = true;
+    child->updateOrderOfArrival();
+    child->_localZOrder = localZOrder;
+}
+
+void Node::sortAllChildren() {
+    if (!_reorderChildDirty) return;
+    std::sort(_children.raw().begin(), _children.raw().end(), [](const Node* a, const Node* b) {
+        return a->getLocalZOrder() < b->getLocalZOrder() ||
+               (a->getLocalZOrder() == b->getLocalZOrder() && a->_orderOfArrival < b->_orderOfArrival);
+    });
+    _reorderChildDirty = false;
+}
+
+void Node::setName(const std::string& name) {
+    _name = name;
+    _hashOfName = std::hash<std::string>{}(name);
+}
+
+void Node::setUserObject(Ref* userObject) {
+    if (userObject) userObject->retain();
+    if (_userObject) _userObject->release();
+    _userObject = userObject;
+}
+
+// ---------------------------------------------------------------- running state
+
+void Node::onEnter() {
+    if (_onEnterCallback) _onEnterCallback();
+    _isTransitionFinished = false;
+    // Children may add or remove siblings while entering.
+    Vector<Node*> children = _children;
+    for (Node* child : children) child->onEnter();
+    resume();
+    _running = true;
+}
+
+void Node::onEnterTransitionDidFinish() {
+    if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
+    _isTransitionFinished = true;
+    Vector<Node*> children = _children;
+    for (Node* child : children) child->onEnterTransitionDidFinish();
+}
+
+void Node::onExitTransitionDidStart() {
+    if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
+    Vector<Node*> children = _children;
+    for (Node* child : children) child->onExitTransitionDidStart();
+}
+
+void Node::onExit() {
+    if (_onExitCallback) _onExitCallback();
+    pause();
+    _running = false;
+    Vector<Node*> children = _children;
+    for (Node* child : children) child->onExit();
+}
+
+void Node::cleanup() {
+    if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
+    if (_scheduler) _scheduler->unscheduleAllForTarget(this);
+    Vector<Node*> children = _children;
+    for (Node* child : children) child->cleanup();
+}
+
+// ---------------------------------------------------------------- drawing
+
+void Node::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {}
+
+void Node::draw() { draw(Director::getInstance()->getRenderer(), _modelViewTransform, FLAGS_TRANSFORM_DIRTY); }
+
+void Node::visit() {
+    Director* director = Director::getInstance();
+    visit(director->getRenderer(), director->getMatrix(Director::MATRIX_STACK_MODELVIEW), FLAGS_TRANSFORM_DIRTY);
+}
+
+uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFlags) {
+    if (_usingNormalizedPosition && _parent &&
+        ((parentFlags & FLAGS_CONTENT_SIZE_DIRTY) || _normalizedPositionDirty)) {
+        const Size& size = _parent->getContentSize();
+        _position.set(_normalizedPosition.x * size.width, _normalizedPosition.y * size.height);
+        markTransformDirty();
+        _normalizedPositionDirty = false;
+    }
+    uint32_t flags = parentFlags;
+    if (_transformUpdated) flags |= FLAGS_TRANSFORM_DIRTY;
+    if (_contentSizeDirty) flags |= FLAGS_CONTENT_SIZE_DIRTY;
+    if (flags & FLAGS_DIRTY_MASK) {
+        Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
+    }
+    _transformUpdated = false;
+    _contentSizeDirty = false;
+    return flags;
+}
+
+void Node::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible) return;
+    uint32_t flags = processParentFlags(parentTransform, parentFlags);
+
+    // Keeps the legacy matrix stack in step for code that still reads it.
+    Director* director = Director::getInstance();
+    director->pushMatrix(Director::MATRIX_STACK_MODELVIEW);
+    director->loadMatrix(Director::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+
+    bool visibleByCamera = isVisitableByVisitingCamera();
+    if (!_children.empty()) {
+        sortAllChildren();
+        const auto& children = _children.raw();
+        size_t i = 0;
+        for (; i < children.size(); ++i) {
+            Node* child = children[i];
+            if (!child || child->_localZOrder >= 0) break;
+            child->visit(renderer, _modelViewTransform, flags);
+        }
+        if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
+        for (; i < children.size(); ++i) {
+            children[i]->visit(renderer, _modelViewTransform, flags);
+        }
+    } else if (visibleByCamera) {
+        draw(renderer, _modelViewTransform, flags);
+    }
+
+    director->popMatrix(Director::MATRIX_STACK_MODELVIEW);
+}
+
+Rect Node::getBoundingBox() const {
+    Rect rect(0, 0, _contentSize.width, _contentSize.height);
+    return RectApplyAffineTransform(rect, getNodeToParentAffineTransform());
+}
+
+void Node::updateTransform() {
+    for (Node* child : _children) child->updateTransform();
+}
+
+// ---------------------------------------------------------------- matrices
+
+const Mat4& Node::getNodeToParentTransform() const {
+    if (!_transformDirty) return _transform;
+
+    float x = _position.x;
+    float y = _position.y;
+    float z = _positionZ;
+    if (_ignoreAnchorPointForPosition) {
+        x += _anchorPointInPoints.x;
+        y += _anchorPointInPoints.y;
+    }
+
+    // Angles are negated so that positive rotations turn clockwise.
+    float cx = 1, sx = 0, cy = 1, sy = 0;
+    if (_rotationZ_X != 0 || _rotationZ_Y != 0) {
+        float radiansX = -_rotationZ_X * kDegreesToRadians;
+        float radiansY = -_rotationZ_Y * kDegreesToRadians;
+        cx = std::cos(radiansX);
+        sx = std::sin(radiansX);
+        cy = std::cos(radiansY);
+        sy = std::sin(radiansY);
+    }
+
+    bool needsSkew = _skewX != 0 || _skewY != 0;
+    Vec2 anchor(_anchorPointInPoints.x * _scaleX, _anchorPointInPoints.y * _scaleY);
+    bool anchorIsZero = _anchorPointInPoints.equals(Vec2::ZERO);
+    if (!needsSkew && !anchorIsZero) {
+        x += -cy * anchor.x + sx * anchor.y;
+        y += -sy * anchor.x - cx * anchor.y;
+    }
+
+    // The Z rotation is folded into the scale columns.
+    float* m = _transform.m;
+    m[0] = cy * _scaleX;  m[1] = sy * _scaleX;  m[2] = 0;        m[3] = 0;
+    m[4] = -sx * _scaleY; m[5] = cx * _scaleY;  m[6] = 0;        m[7] = 0;
+    m[8] = 0;             m[9] = 0;             m[10] = _scaleZ; m[11] = 0;
+    m[12] = x;            m[13] = y;            m[14] = z;       m[15] = 1;
+
+    // 3D rotations turn about the anchor point.
+    if (_rotationX != 0 || _rotationY != 0) {
+        if (!_ignoreAnchorPointForPosition) _transform.translate(anchor.x, anchor.y, 0);
+        if (_rotationY != 0) _transform.rotateY(_rotationY * kDegreesToRadians);
+        if (_rotationX != 0) _transform.rotateX(_rotationX * kDegreesToRadians);
+        if (!_ignoreAnchorPointForPosition) _transform.translate(-anchor.x, -anchor.y, 0);
+    }
+
+    if (needsSkew) {
+        float tanX = std::tan(_skewX * kDegreesToRadians);
+        float tanY = std::tan(_skewY * kDegreesToRadians);
+        Mat4 skew(1, tanX, 0, 0,
+                  tanY, 1, 0, 0,
+                  0, 0, 1, 0,
+                  0, 0, 0, 1);
+        _transform = _transform * skew;
+        if (!anchorIsZero) {
+            m[12] += m[0] * -_anchorPointInPoints.x + m[4] * -_anchorPointInPoints.y;
+            m[13] += m[1] * -_anchorPointInPoints.x + m[5] * -_anchorPointInPoints.y;
+        }
+    }
+
+    if (_useAdditionalTransform) _transform = _transform * _additionalTransform;
+
+    _transformDirty = false;
+    return _transform;
+}
+
+AffineTransform Node::getNodeToParentAffineTransform() const {
+    return toAffine(getNodeToParentTransform());
+}
+
+void Node::setNodeToParentTransform(const Mat4& transform) {
+    _transform = transform;
+    _transformDirty = false;
+    _transformUpdated = true;
+    // The cached inverse belongs to the replaced matrix.
+    _inverseDirty = true;
+}
+
+void Node::setAdditionalTransform(const AffineTransform& additionalTransform) {
+    AffineTransformToMat4(additionalTransform, _additionalTransform.m);
+    _useAdditionalTransform = true;
+    markTransformDirty();
+}
+
+void Node::setAdditionalTransform(const Mat4* additionalTransform) {
+    if (additionalTransform) {
+        _additionalTransform = *additionalTransform;
+        _useAdditionalTransform = true;
+    } else {
+        _useAdditionalTransform = false;
+    }
+    markTransformDirty();
+}
+
+const Mat4& Node::getParentToNodeTransform() const {
+    if (_inverseDirty) {
+        // Rebuild first: the inverse of a stale matrix would map points wrongly.
+        _inverse = getNodeToParentTransform().getInversed();
+        _inverseDirty = false;
+    }
+    return _inverse;
+}
+
+AffineTransform Node::getParentToNodeAffineTransform() const {
+    return toAffine(getParentToNodeTransform());
+}
+
+Mat4 Node::getNodeToWorldTransform() const {
+    Mat4 transform = getNodeToParentTransform();
+    for (const Node* ancestor = _parent; ancestor; ancestor = ancestor->_parent) {
+        transform = ancestor->getNodeToParentTransform() * transform;
+    }
+    return transform;
+}
+
+AffineTransform Node::getNodeToWorldAffineTransform() const {
+    AffineTransform transform = getNodeToParentAffineTransform();
+    for (const Node* ancestor = _parent; ancestor; ancestor = ancestor->_parent) {
+        transform = AffineTransformConcat(transform, ancestor->getNodeToParentAffineTransform());
+    }
+    return transform;
+}
+
+Mat4 Node::getWorldToNodeTransform() const { return getNodeToWorldTransform().getInversed(); }
+
+AffineTransform Node::getWorldToNodeAffineTransform() const {
+    return AffineTransformInvert(getNodeToWorldAffineTransform());
+}
+
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
+    Vec3 point;
+    getWorldToNodeTransform().transformVector(worldPoint.x, worldPoint.y, 0, 1, &point);
+    return Vec2(point.x, point.y);
+}
+
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
+    Vec3 point;
+    getNodeToWorldTransform().transformVector(nodePoint.x, nodePoint.y, 0, 1, &point);
+    return Vec2(point.x, point.y);
+}
+
+Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
+    return convertToNodeSpace(worldPoint) - _anchorPointInPoints;
+}
+
+Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
+    return convertToWorldSpace(nodePoint + _anchorPointInPoints);
+}
+
+// ---------------------------------------------------------------- collaborators
+
+void Node::setEventDispatcher(EventDispatcher* dispatcher) {
+    if (dispatcher == _eventDispatcher) return;
+    if (_eventDispatcher) eventseam::removeListenersForTarget(_eventDispatcher, this);
+    if (dispatcher) eventseam::retainDispatcher(dispatcher);
+    if (_eventDispatcher) eventseam::releaseDispatcher(_eventDispatcher);
+    _eventDispatcher = dispatcher;
+}
+
+void Node::setActionManager(ActionManager* actionManager) {
+    if (actionManager == _actionManager) return;
+    if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
+    if (actionManager) actionManager->retain();
+    if (_actionManager) _actionManager->release();
+    _actionManager = actionManager;
+}
+
+void Node::setScheduler(Scheduler* scheduler) {
+    if (scheduler == _scheduler) return;
+    if (_scheduler) _scheduler->unscheduleAllForTarget(this);
+    if (scheduler) scheduler->retain();
+    if (_scheduler) _scheduler->release();
+    _scheduler = scheduler;
+}
+
+void Node::resume() {
+    if (_scheduler) _scheduler->resumeTarget(this);
+    if (_actionManager) _actionManager->resumeTarget(this);
+    if (_eventDispatcher) eventseam::resumeListenersForTarget(_eventDispatcher, this);
+}
+
+void Node::pause() {
+    if (_scheduler) _scheduler->pauseTarget(this);
+    if (_actionManager) _actionManager->pauseTarget(this);
+    if (_eventDispatcher) eventseam::pauseListenersForTarget(_eventDispatcher, this);
+}
+
+void Node::update(float delta) {
+    if (_updateScriptHandler) {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
+            SchedulerScriptData data{_updateScriptHandler, delta, nullptr};
+            ScriptEvent event{kScheduleEvent, &data};
+            engine->sendEvent(&event);
+        }
+    }
+    if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->visit(delta);
+}
+
+// ---------------------------------------------------------------- actions
+
+Action* Node::runAction(Action* action) {
+    if (!action) {
+        log("ge: Node::runAction: the action is null");
+        return nullptr;
+    }
+    if (_actionManager) _actionManager->addAction(action, this, !_running);
+    return action;
+}
+
+void Node::stopAllActions() {
+    if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
+}
+
+void Node::stopAction(Action* action) {
+    if (_actionManager) _actionManager->removeAction(action);
+}
+
+void Node::stopActionByTag(int tag) {
+    if (_actionManager) _actionManager->removeActionByTag(tag, this);
+}
+
+void Node::stopAllActionsByTag(int tag) {
+    if (_actionManager) _actionManager->removeAllActionsByTag(tag, this);
+}
+
+Action* Node::getActionByTag(int tag) { return _actionManager ? _actionManager->getActionByTag(tag, this) : nullptr; }
+
+ssize_t Node::getNumberOfRunningActions() const {
+    return _actionManager ? _actionManager->getNumberOfRunningActionsInTarget(this) : 0;
+}
+
+// ---------------------------------------------------------------- scheduling
+
+bool Node::isScheduled(const std::string& key) const { return _scheduler && _scheduler->isScheduled(key, this); }
+
+void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
+
+void Node::scheduleUpdateWithPriority(int priority) {
+    if (_scheduler) _scheduler->scheduleUpdate(this, priority, !_running);
+}
+
+void Node::scheduleUpdateWithPriorityLua(int handler, int priority) {
+    unscheduleUpdate();
+    _updateScriptHandler = handler;
+    if (_scheduler) _scheduler->scheduleUpdate(this, priority, !_running);
+}
+
+void Node::unscheduleUpdate() {
+    if (_scheduler) _scheduler->unscheduleUpdate(this);
+    if (_updateScriptHandler) {
+        if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
+            engine->removeScriptHandler(_updateScriptHandler);
+        }
+        _updateScriptHandler = 0;
+    }
+}
+
+void Node::schedule(SEL_SCHEDULE selector) { schedule(selector, 0.0f, REPEAT_FOREVER, 0.0f); }
+
+void Node::schedule(SEL_SCHEDULE selector, float interval) { schedule(selector, interval, REPEAT_FOREVER, 0.0f); }
+
+void Node::schedule(SEL_SCHEDULE selector, float interval, unsigned int repeat, float delay) {
+    if (!selector) {
+        log("ge: Node::schedule: the selector is null");
+        return;
+    }
+    if (_scheduler) _scheduler->schedule(selector, this, interval, repeat, delay, !_running);
+}
+
+void Node::scheduleOnce(SEL_SCHEDULE selector, float delay) { schedule(selector, 0.0f, 0, delay); }
+
+void Node::unschedule(SEL_SCHEDULE selector) {
+    if (selector && _scheduler) _scheduler->unschedule(selector, this);
+}
+
+void Node::unscheduleAllCallbacks() {
+    if (_scheduler) _scheduler->unscheduleAllForTarget(this);
+}
+
+// ---------------------------------------------------------------- components
+
+bool Node::addComponent(Component* component) {
+    if (!_componentContainer) _componentContainer = new ComponentContainer(this);
+    return _componentContainer->add(component);
+}
+
+bool Node::removeComponent(const std::string& name) {
+    return _componentContainer ? _componentContainer->remove(name) : false;
+}
+
+bool Node::removeComponent(Component* component) {
+    return _componentContainer ? _componentContainer->remove(component) : false;
+}
+
+void Node::removeAllComponents() {
+    if (_componentContainer) _componentContainer->removeAll();
+}
+
+Component* Node::getComponent(const std::string& name) {
+    return _componentContainer ? _componentContainer->get(name) : nullptr;
+}
+
+// ---------------------------------------------------------------- colour and opacity
+
+void Node::setOpacity(uint8_t opacity) {
+    _displayedOpacity = _realOpacity = opacity;
+    updateCascadeOpacity();
+}
+
+void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
+    _displayedOpacity = blendChannel(_realOpacity, parentOpacity);
+    updateColor();
+    if (_cascadeOpacityEnabled) {
+        for (Node* child : _children) child->updateDisplayedOpacity(_displayedOpacity);
+    }
+}
+
+void Node::setCascadeOpacityEnabled(bool cascadeOpacityEnabled) {
+    if (_cascadeOpacityEnabled == cascadeOpacityEnabled) return;
+    _cascadeOpacityEnabled = cascadeOpacityEnabled;
+    if (cascadeOpacityEnabled) {
+        updateCascadeOpacity();
+    } else {
+        disableCascadeOpacity();
+    }
+}
+
+void Node::updateCascadeOpacity() {
+    uint8_t parentOpacity = 255;
+    if (_parent && _parent->isCascadeOpacityEnabled()) parentOpacity = _parent->getDisplayedOpacity();
+    updateDisplayedOpacity(parentOpacity);
+}
+
+void Node::disableCascadeOpacity() {
+    _displayedOpacity = _realOpacity;
+    for (Node* child : _children) child->updateDisplayedOpacity(255);
+}
+
+void Node::setColor(const Color3B& color) {
+    _displayedColor = _realColor = color;
+    updateCascadeColor();
+}
+
+void Node::updateDisplayedColor(const Color3B& parentColor) {
+    _displayedColor.r = blendChannel(_realColor.r, parentColor.r);
+    _displayedColor.g = blendChannel(_realColor.g, parentColor.g);
+    _displayedColor.b = blendChannel(_realColor.b, parentColor.b);
+    updateColor();
+    if (_cascadeColorEnabled) {
+        for (Node* child : _children) child->updateDisplayedColor(_displayedColor);
+    }
+}
+
+void Node::setCascadeColorEnabled(bool cascadeColorEnabled) {
+    if (_cascadeColorEnabled == cascadeColorEnabled) return;
+    _cascadeColorEnabled = cascadeColorEnabled;
+    if (cascadeColorEnabled) {
+        updateCascadeColor();
+    } else {
+        disableCascadeColor();
+    }
+}
+
+void Node::updateCascadeColor() {
+    Color3B parentColor = Color3B::WHITE;
+    if (_parent && _parent->isCascadeColorEnabled()) parentColor = _parent->getDisplayedColor();
+    updateDisplayedColor(parentColor);
+}
+
+void Node::disableCascadeColor() {
+    for (Node* child : _children) child->updateDisplayedColor(Color3B::WHITE);
+}
+
+// ---------------------------------------------------------------- cameras
+
+void Node::setCameraMask(unsigned short mask, bool applyChildren) {
+    _cameraMask = mask;
+    if (applyChildren) {
+        for (Node* child : _children) child->setCameraMask(mask, applyChildren);
+    }
+}
+
+bool Node::isVisitableByVisitingCamera() const {
+    Camera* camera = Camera::getVisitingCamera();
+    return !camera || (camera->getCameraFlag() & _cameraMask) != 0;
+}
+
+}  // namespace ge

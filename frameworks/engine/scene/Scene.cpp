@@ -1,0 +1,87 @@
+#include "scene/Scene.h"
+
+#include <cstdio>
+
+#include "core/Director.h"
+#include "core/EventSeam.h"
+#include "renderer/Renderer.h"
+#include "scene/Camera.h"
+#include "scene/Light.h"
+
+namespace ge {
+
+Scene::Scene() {
+    _ignoreAnchorPointForPosition = true;
+    setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+
+    _defaultCamera = Camera::create();
+    addChild(_defaultCamera);
+
+    _projectionChangedListener = eventseam::addCustomListener(_eventDispatcher, Director::EVENT_PROJECTION_CHANGED,
+                                                              [this] { onProjectionChanged(); });
+}
+
+Scene::~Scene() {
+    // Cameras and lights still listed must not reach back into a dead scene.
+    for (Camera* camera : _cameras) camera->_scene = nullptr;
+    _cameras.clear();
+    _lights.clear();
+    if (_projectionChangedListener) {
+        eventseam::removeListener(_eventDispatcher, _projectionChangedListener);
+        eventseam::releaseListener(_projectionChangedListener);
+        _projectionChangedListener = nullptr;
+    }
+}
+
+Scene* Scene::create() { return createWith(&Scene::init); }
+
+Scene* Scene::createWithSize(const Size& size) {
+    Scene* scene = new Scene();
+    scene->setContentSize(size);
+    scene->autorelease();
+    return scene;
+}
+
+bool Scene::init() {
+    setContentSize(Director::getInstance()->getWinSize());
+    return true;
+}
+
+std::string Scene::getDescription() const {
+    char text[64];
+    std::snprintf(text, sizeof(text), "<Scene | tag = %d>", _tag);
+    return text;
+}
+
+void Scene::onProjectionChanged() {
+    if (_defaultCamera) _defaultCamera->initDefault();
+}
+
+void Scene::render(Renderer* renderer) {
+    Director* director = Director::getInstance();
+    const Mat4& transform = getNodeToParentTransform();
+
+    auto renderPass = [&](Camera* camera) {
+        Camera::s_visitingCamera = camera;
+        director->pushMatrix(Director::MATRIX_STACK_PROJECTION);
+        director->loadMatrix(Director::MATRIX_STACK_PROJECTION, camera->getViewProjectionMatrix());
+        visit(renderer, transform, 0);
+        if (renderer) renderer->render();
+        director->popMatrix(Director::MATRIX_STACK_PROJECTION);
+    };
+
+    Camera* defaultFlagCamera = nullptr;
+    for (size_t i = 0; i < _cameras.size(); ++i) {
+        Camera* camera = _cameras[i];
+        Camera::s_visitingCamera = camera;
+        if (camera->getCameraFlag() == static_cast<unsigned short>(CameraFlag::DEFAULT)) {
+            defaultFlagCamera = camera;
+            continue;
+        }
+        renderPass(camera);
+    }
+    if (defaultFlagCamera) renderPass(defaultFlagCamera);
+    Camera::s_visitingCamera = nullptr;
+}
+
+}  // namespace ge
