@@ -132,8 +132,9 @@ public:
     virtual Node* getChildByName(const std::string& name) const;
     // Path-pattern search: components are regular expressions matched against
     // whole names, separated by "/"; a leading "//" searches recursively and a
-    // trailing "/.." matches the parent of what precedes it. The callback
-    // returns true to stop the search.
+    // trailing "/.." is replaced by a leading "[[:alnum:]]+/" component. The
+    // callback returns true to stop the search. An invalid pattern is logged
+    // and calls nothing.
     virtual void enumerateChildren(const std::string& name, std::function<bool(Node*)> callback) const;
 
     virtual Vector<Node*>& getChildren() { return _children; }

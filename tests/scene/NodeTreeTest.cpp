@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SceneFixture.h"
+#include "TestSupport.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+
+namespace {
+
+using ge::Node;
+using scenetest::RecordingNode;
+
+class NodeTreeTest : public scenetest::SceneTest {};
+
+std::vector<std::string> namesInOrder(Node* parent) {
+    std::vector<std::string> names;
+    for (Node* child : parent->getChildren()) names.push_back(child->getName());
+    return names;
+}
+
+Node* named(const std::string& name) {
+    Node* node = Node::create();
+    node->setName(name);
+    return node;
+}
+
+TEST_F(NodeTreeTest, ChildrenSortByZOrderThenArrival) {
+    Node* parent = Node::create();
+    parent->addChild(named("a"), 1);
+    parent->addChild(named("b"), -1);
+    parent->addChild(named("c"), 1);
+    parent->addChild(named("d"), 0);
+    parent->sortAllChildren();
+    EXPECT_EQ(namesInOrder(parent), (std::vector<std::string>{"b", "d", "a", "c"}));
+
+    // A reordered child moves behind its equals: it gets a newer arrival stamp.
+    Node* a = parent->getChildByName("a");
+    int stamp = a->getOrderOfArrival();
+    a->setLocalZOrder(0);
+    a->setLocalZOrder(1);
+    EXPECT_GT(a->getOrderOfArrival(), stamp);
+    parent->sortAllChildren();
+    EXPECT_EQ(namesInOrder(parent), (std::vector<std::string>{"b", "d", "c", "a"}));
+
+    // The same value again changes nothing.
+    stamp = a->getOrderOfArrival();
+    a->setLocalZOrder(1);
+    EXPECT_EQ(a->getOrderOfArrival(), stamp);
+}
+
+TEST_F(NodeTreeTest, TagAndNameFormsLeaveTheOtherKeyAlone) {
+    Node* parent = Node::create();
+    Node* child = named("kept");
+    child->setTag(5);
+    parent->addChild(child, 0, 9);
+    EXPECT_EQ(child->getTag(), 9);
+    EXPECT_EQ(parent->getChildByName("kept"), child);
+
+    Node* other = Node::create();
+    other->setTag(7);
+    parent->addChild(other, 0, std::string("fresh"));
+    EXPECT_EQ(other->getTag(), 7);
+    EXPECT_EQ(parent->getChildByName("fresh"), other);
+    EXPECT_EQ(parent->getChildByTag(7), other);
+    EXPECT_EQ(parent->getChildByName("missing"), nullptr);
+}
+
+TEST_F(NodeTreeTest, RemovalByTagAndName) {
+    ge::test::LogCapture logs;
+    Node* parent = Node::create();
+    Node* untagged = Node::create();
+    parent->addChild(untagged);
+    parent->addChild(named("n"));
+
+    parent->removeChildByTag(-1);  // the default tag
+    EXPECT_EQ(untagged->getParent(), nullptr);
+    EXPECT_EQ(parent->getChildrenCount(), 1);
+
+    parent->removeChildByTag(42);
+    EXPECT_TRUE(logs.contains("ge: removeChildByTag(tag = 42): child not found!"));
+    parent->removeChildByName("nope");
+    EXPECT_TRUE(logs.contains("ge: removeChildByName(name = nope): child not found!"));
+    parent->removeChildByName("n");
+    EXPECT_EQ(parent->getChildrenCount(), 0);
+
+    Node* stranger = Node::create();
+    logs.clear();
+    parent->removeChild(stranger);
+    EXPECT_TRUE(logs.lines().empty());
+}
+
+TEST_F(NodeTreeTest, RefusesChildrenThatWouldCorruptTheTree) {
+    ge::test::LogCapture logs;
+    Node* root = Node::create();
+    Node* child = Node::create();
+    Node* grandchild = Node::create();
+    root->addChild(child);
+    child->addChild(grandchild);
+    Node* otherParent = Node::create();
+
+    struct Case {
+        const char* what;
+        Node* parent;
+        Node* child;
+    };
+    const Case cases[] = {
+        {"null child", root, nullptr},
+        {"itself", child, child},
+        {"an ancestor", grandchild, root},
+        {"a child that has a parent", otherParent, grandchild},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logs.clear();
+        ssize_t before = c.parent->getChildrenCount();
+        c.parent->addChild(c.child);
+        c.parent->addChild(c.child, 3, 4);
+        c.parent->addChild(c.child, 3, std::string("x"));
+        EXPECT_EQ(c.parent->getChildrenCount(), before);
+        EXPECT_EQ(logs.lines().size(), 3u);
+    }
+    EXPECT_EQ(grandchild->getParent(), child);
+    EXPECT_EQ(root->getParent(), nullptr);
+    EXPECT_EQ(root->getChildrenCount(), 1);
+    EXPECT_EQ(child->getChildrenCount(), 1);
+
+    logs.clear();
+    root->reorderChild(grandchild, 5);
+    EXPECT_EQ(logs.lines().size(), 1u);
+    EXPECT_EQ(grandchild->getLocalZOrder(), 0);
+}
+
+TEST_F(NodeTreeTest, EnumerateChildrenPatterns) {
+    // root
+    //   item1 (a1, b1)   item2 (a2)   item1x (a3)
+    Node* root = Node::create();
+    Node* item1 = named("item1");
+    Node* item2 = named("item2");
+    Node* item1x = named("item1x");
+    root->addChild(item1);
+    root->addChild(item2);
+    root->addChild(item1x);
+    item1->addChild(named("a1"));
+    item1->addChild(named("b1"));
+    item2->addChild(named("a2"));
+    item1x->addChild(named("a3"));
+
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {"item[0-9]+", {"item1", "item2"}},  // whole names: not "item1x"
+        {"item.*", {"item1", "item2", "item1x"}},
+        {"item[0-9]+/a.*", {"a1", "a2"}},
+        {"//a[0-9]", {"a1", "a2", "a3"}},
+        // Recursive: every child of a level is tested before the grandchildren.
+        {"//.*", {"item1", "item2", "item1x", "a1", "b1", "a2", "a3"}},
+        {"a1", {}},
+        // A trailing "/.." puts one alphanumeric level in front of the pattern.
+        {"a[0-9]/..", {"a1", "a2", "a3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        std::vector<std::string> found;
+        root->enumerateChildren(c.pattern, [&](Node* node) {
+            found.push_back(node->getName());
+            return false;
+        });
+        EXPECT_EQ(found, c.found);
+    }
+
+    int calls = 0;
+    root->enumerateChildren("//.*", [&](Node*) { return ++calls == 2; });
+    EXPECT_EQ(calls, 2);
+}
+
+TEST_F(NodeTreeTest, InvalidPatternIsRefusedWithALogLine) {
+    ge::test::LogCapture logs;
+    Node* root = Node::create();
+    root->addChild(named("a"));
+    int calls = 0;
+    for (const char* pattern : {"a(", "//[z-a]", "a/(?"}) {
+        logs.clear();
+        root->enumerateChildren(pattern, [&](Node*) {
+            ++calls;
+            return false;
+        });
+        EXPECT_EQ(logs.lines().size(), 1u) << pattern;
+    }
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(NodeTreeTest, GetSceneFindsTheRootScene) {
+    ge::Scene* scene = ge::Scene::create();
+    Node* parent = Node::create();
+    Node* child = Node::create();
+    scene->addChild(parent);
+    parent->addChild(child);
+    EXPECT_EQ(scene->getScene(), nullptr);
+    EXPECT_EQ(child->getScene(), scene);
+    Node* loose = Node::create();
+    loose->addChild(Node::create());
+    EXPECT_EQ(loose->getChildren().at(0)->getScene(), nullptr);
+}
+
+TEST_F(NodeTreeTest, EnterAndExitRunDepthFirst) {
+    std::vector<std::string> journal;
+    RecordingNode* root = RecordingNode::create("root", &journal);
+    RecordingNode* child = RecordingNode::create("child", &journal);
+    root->addChild(child);
+    bool parentRunningWhenChildEntered = true;
+    child->setOnEnterCallback([&] { parentRunningWhenChildEntered = root->isRunning(); });
+
+    root->onEnter();
+    root->onEnterTransitionDidFinish();
+    EXPECT_FALSE(parentRunningWhenChildEntered);
+    EXPECT_TRUE(child->isRunning());
+    root->onExitTransitionDidStart();
+    root->onExit();
+    root->cleanup();
+    EXPECT_EQ(journal, (std::vector<std::string>{"root:enter", "child:enter", "root:enterDone", "child:enterDone",
+                                                 "root:exitStart", "child:exitStart", "root:exit", "child:exit",
+                                                 "root:cleanup", "child:cleanup"}));
+    EXPECT_FALSE(child->isRunning());
+}
+
+TEST_F(NodeTreeTest, ChildrenJoiningAndLeavingARunningParent) {
+    std::vector<std::string> journal;
+    Node* root = Node::create();
+    root->onEnter();  // running, transition not finished
+
+    RecordingNode* early = RecordingNode::create("early", &journal);
+    root->addChild(early);
+    EXPECT_EQ(journal, (std::vector<std::string>{"early:enter"}));
+
+    root->onEnterTransitionDidFinish();
+    journal.clear();
+    RecordingNode* late = RecordingNode::create("late", &journal);
+    root->addChild(late);
+    EXPECT_EQ(journal, (std::vector<std::string>{"late:enter", "late:enterDone"}));
+
+    journal.clear();
+    late->retain();
+    root->removeChild(late, false);
+    EXPECT_EQ(journal, (std::vector<std::string>{"late:exitStart", "late:exit"}));
+    EXPECT_EQ(late->getParent(), nullptr);
+    late->release();
+
+    journal.clear();
+    root->removeAllChildren();
+    EXPECT_EQ(journal, (std::vector<std::string>{"early:exitStart", "early:exit", "early:cleanup"}));
+    root->onExit();
+}
+
+TEST_F(NodeTreeTest, DestroyedParentLeavesSurvivingChildrenDetached) {
+    Node* parent = new Node();
+    Node* child = Node::create();
+    child->retain();
+    parent->addChild(child);
+    parent->release();
+    EXPECT_EQ(child->getParent(), nullptr);
+    child->release();
+}
+
+}  // namespace
