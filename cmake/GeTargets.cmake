@@ -28,9 +28,9 @@ function(ge_test_suite dir)
   string(REPLACE "-" "_" _exe ${_exe})
   add_executable(${_exe} ${_sources})
   target_link_libraries(${_exe} PRIVATE ge_engine ge_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${_exe} PRIVATE
-    GE_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
-    GE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # GE_TEST_FIXTURES and GE_SOURCE_DIR come from TestPaths.h, so that the
+  # compile lines hold no absolute path and ccache hits across clones.
+  target_compile_options(${_exe} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/TestPaths.h)
   gtest_discover_tests(${_exe} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${dir})
   # Folders named *-threads hold the threaded tests, also labelled "threads"
