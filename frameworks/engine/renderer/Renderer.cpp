@@ -1,27 +1,14 @@
 #include "renderer/Renderer.h"
 
-#include <EGL/egl.h>
-#include <GLES2/gl2ext.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "core/Log.h"
+#include "platform-linux/GLExtensions.h"
 #include "renderer/CustomCommand.h"
-#if __has_include("renderer/GLStateCache.h")
+#include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
-#else
-namespace ge::GL {
-// Stand-ins until the GL state cache lands.
-inline void bindVAO(GLuint) {}
-inline void enableVertexAttribs(uint32_t flags) {
-    for (GLuint i = 0; i < 3; ++i) {
-        if (flags & (1u << i)) glEnableVertexAttribArray(i);
-    }
-}
-}  // namespace ge::GL
-#endif
 #include "renderer/GroupCommand.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/RendererEnvironment.h"
@@ -30,35 +17,9 @@ namespace ge {
 
 namespace {
 
-// Fixed vertex attribute locations and the flag of all three.
-constexpr GLuint kAttribPosition = 0;
-constexpr GLuint kAttribColor = 1;
-constexpr GLuint kAttribTexCoord = 2;
-constexpr uint32_t kAttribFlagPosColorTex = 7;
-
-// GL_OES_vertex_array_object and GL_OES_mapbuffer entry points, looked up
-// once; null where the driver lacks them.
-struct ExtensionProcs {
-    PFNGLGENVERTEXARRAYSOESPROC genVertexArrays = nullptr;
-    PFNGLDELETEVERTEXARRAYSOESPROC deleteVertexArrays = nullptr;
-    PFNGLMAPBUFFEROESPROC mapBuffer = nullptr;
-    PFNGLUNMAPBUFFEROESPROC unmapBuffer = nullptr;
-};
-
-const ExtensionProcs& extensionProcs() {
-    static const ExtensionProcs procs = [] {
-        ExtensionProcs p;
-        p.genVertexArrays = reinterpret_cast<PFNGLGENVERTEXARRAYSOESPROC>(
-            eglGetProcAddress("glGenVertexArraysOES"));
-        p.deleteVertexArrays = reinterpret_cast<PFNGLDELETEVERTEXARRAYSOESPROC>(
-            eglGetProcAddress("glDeleteVertexArraysOES"));
-        p.mapBuffer = reinterpret_cast<PFNGLMAPBUFFEROESPROC>(eglGetProcAddress("glMapBufferOES"));
-        p.unmapBuffer =
-            reinterpret_cast<PFNGLUNMAPBUFFEROESPROC>(eglGetProcAddress("glUnmapBufferOES"));
-        return p;
-    }();
-    return procs;
-}
+constexpr GLuint kAttribPosition = GLProgram::VERTEX_ATTRIB_POSITION;
+constexpr GLuint kAttribColor = GLProgram::VERTEX_ATTRIB_COLOR;
+constexpr GLuint kAttribTexCoord = GLProgram::VERTEX_ATTRIB_TEX_COORD;
 
 void setQuadAttribPointers() {
     constexpr GLsizei stride = sizeof(V3F_C4B_T2F);
@@ -86,8 +47,8 @@ Renderer::~Renderer() {
     _groupCommandManager->release();
     if (_glViewAssigned) {
         glDeleteBuffers(2, _quadbuffersVBO);
-        if (_usesVAO && _quadVAO && extensionProcs().deleteVertexArrays) {
-            extensionProcs().deleteVertexArrays(1, &_quadVAO);
+        if (_usesVAO && _quadVAO && glExtensions().deleteVertexArraysOES) {
+            glExtensions().deleteVertexArraysOES(1, &_quadVAO);
             GL::bindVAO(0);
         }
     }
@@ -107,8 +68,8 @@ void Renderer::initGLView() {
 }
 
 void Renderer::setupBuffer() {
-    const ExtensionProcs& procs = extensionProcs();
-    if (renderenv::supportsShareableVAO() && procs.genVertexArrays && procs.deleteVertexArrays) {
+    const GLExtensionFunctions& procs = glExtensions();
+    if (renderenv::supportsShareableVAO() && procs.genVertexArraysOES && procs.deleteVertexArraysOES) {
         setupVBOAndVAO();
     } else {
         setupVBO();
@@ -117,7 +78,7 @@ void Renderer::setupBuffer() {
 
 void Renderer::setupVBOAndVAO() {
     _usesVAO = true;
-    extensionProcs().genVertexArrays(1, &_quadVAO);
+    glExtensions().genVertexArraysOES(1, &_quadVAO);
     GL::bindVAO(_quadVAO);
 
     glGenBuffers(2, _quadbuffersVBO);
@@ -302,11 +263,13 @@ void Renderer::drawBatchedQuads() {
         glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
         // Orphan the old storage so the driver need not wait for the last draw.
         glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-        const ExtensionProcs& procs = extensionProcs();
-        void* mapped = procs.mapBuffer ? procs.mapBuffer(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES) : nullptr;
+        const GLExtensionFunctions& procs = glExtensions();
+        void* mapped = procs.mapBufferOES && procs.unmapBufferOES
+                           ? procs.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)
+                           : nullptr;
         if (mapped) {
             std::memcpy(mapped, _quadVerts, bytes);
-            procs.unmapBuffer(GL_ARRAY_BUFFER);
+            procs.unmapBufferOES(GL_ARRAY_BUFFER);
         } else {
             glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _quadVerts);
         }
@@ -314,7 +277,7 @@ void Renderer::drawBatchedQuads() {
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
         glBufferData(GL_ARRAY_BUFFER, bytes, _quadVerts, GL_DYNAMIC_DRAW);
-        GL::enableVertexAttribs(kAttribFlagPosColorTex);
+        GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
         setQuadAttribPointers();
     }
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);

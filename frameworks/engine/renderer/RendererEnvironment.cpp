@@ -1,5 +1,7 @@
 #include "renderer/RendererEnvironment.h"
 
+#include "core/Configuration.h"
+
 namespace ge::renderenv {
 
 namespace {
@@ -23,7 +25,7 @@ Size winSizeInPoints() {
 }
 
 bool supportsShareableVAO() {
-    return false;
+    return Configuration::getInstance()->supportsShareableVAO();
 }
 
 void rendererCreated(Renderer* renderer) {

@@ -1,0 +1,60 @@
+#include "renderer/VertexIndexData.h"
+
+#include <cstdint>
+
+#include "renderer/GLStateCache.h"
+#include "renderer/VertexIndexBuffer.h"
+
+namespace ge {
+
+namespace {
+constexpr int kMaxSemantic = 15;
+}
+
+VertexData* VertexData::create() {
+    auto* data = new VertexData();
+    data->autorelease();
+    return data;
+}
+
+VertexData::VertexData() = default;
+
+VertexData::~VertexData() {
+    for (auto& [semantic, entry] : _streams) {
+        entry.buffer->release();
+    }
+}
+
+bool VertexData::setStream(VertexBuffer* buffer, const VertexStreamAttribute& stream) {
+    if (!buffer || stream._semantic < 0 || stream._semantic > kMaxSemantic) {
+        return false;
+    }
+    buffer->retain();
+    auto it = _streams.find(stream._semantic);
+    if (it != _streams.end()) {
+        it->second.buffer->release();
+        it->second = {buffer, stream};
+    } else {
+        _streams.emplace(stream._semantic, BufferAttribute{buffer, stream});
+    }
+    return true;
+}
+
+void VertexData::use() {
+    uint32_t flags = 0;
+    for (const auto& [semantic, entry] : _streams) {
+        flags |= 1u << semantic;
+    }
+    GL::enableVertexAttribs(flags);
+    for (const auto& [semantic, entry] : _streams) {
+        const VertexStreamAttribute& attribute = entry.stream;
+        glBindBuffer(GL_ARRAY_BUFFER, entry.buffer->getVBO());
+        glVertexAttribPointer(static_cast<GLuint>(semantic), attribute._size,
+                              static_cast<GLenum>(attribute._type),
+                              attribute._normalize ? GL_TRUE : GL_FALSE,
+                              entry.buffer->getSizePerVertex(),
+                              reinterpret_cast<GLvoid*>(static_cast<intptr_t>(attribute._offset)));
+    }
+}
+
+}  // namespace ge
