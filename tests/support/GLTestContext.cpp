@@ -3,6 +3,8 @@
 #include "core/Configuration.h"
 #include "core/Ref.h"
 #include "platform-linux/EglSurface.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramStateCache.h"
 #include "renderer/GLStateCache.h"
 
 namespace ge::test {
@@ -23,6 +25,9 @@ GLTestContext::GLTestContext(int width, int height) : _pool(std::make_unique<ge:
 
 GLTestContext::~GLTestContext() {
     if (_surface) _surface->makeCurrent();
+    // Programs die with the context: drop every cache that holds them.
+    ge::GLProgramStateCache::destroyInstance();
+    ge::GLProgramCache::destroyInstance();
     _pool.reset();  // releases what the test autoreleased while GL still lives
     if (_surface) _surface->release();
     ge::GL::invalidateStateCache();

@@ -1,8 +1,9 @@
 #pragma once
 // A headless GL context for one test: an EGL surface (RGBA8, depth 24,
 // stencil 8) that is current while the object lives. Creating it forgets the
-// GL state cache (a new context starts from GL's defaults); destroying it
-// destroys the shader caches, releases what the test autoreleased and then the
+// GL state cache (a new context starts from GL's defaults) and reads the GPU
+// information into the configuration; destroying it destroys the program and
+// program-state caches, releases what the test autoreleased and then the
 // context.
 //
 //   ge::test::GLTestContext gl(64, 64);
