@@ -18,3 +18,9 @@ target_link_libraries(ge_system_deps INTERFACE
   Threads::Threads ZLIB::ZLIB PNG::PNG PkgConfig::EGL PkgConfig::GLESV2
   PkgConfig::XXHASH ${CMAKE_DL_LIBS})
 target_link_libraries(ge_system_deps INTERFACE PkgConfig::MINIZIP)
+
+# Image decoders and encoders (renderer/Image).
+find_package(JPEG REQUIRED)
+pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
+pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+target_link_libraries(ge_system_deps INTERFACE JPEG::JPEG PkgConfig::TIFF PkgConfig::WEBP)

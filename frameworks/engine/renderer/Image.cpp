@@ -1,0 +1,276 @@
+#include "renderer/Image.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "3d/TGAlib.h"
+#include "core/Log.h"
+#include "renderer/ImagePixels.h"
+
+namespace ge {
+namespace {
+
+bool g_pvrImagesHavePremultipliedAlpha = false;
+
+constexpr unsigned char kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+
+bool isPng(const unsigned char* data, ssize_t len) {
+    return len >= 9 && memcmp(data, kPngSignature, sizeof(kPngSignature)) == 0;
+}
+
+bool isJpg(const unsigned char* data, ssize_t len) {
+    return len >= 5 && data[0] == 0xFF && data[1] == 0xD8;
+}
+
+bool isTiff(const unsigned char* data, ssize_t len) {
+    if (len < 5) {
+        return false;
+    }
+    return (data[0] == 'I' && data[1] == 'I' && data[2] == 0x2A && data[3] == 0x00) ||
+           (data[0] == 'M' && data[1] == 'M' && data[2] == 0x00 && data[3] == 0x2A);
+}
+
+bool isWebp(const unsigned char* data, ssize_t len) {
+    return len >= 13 && memcmp(data, "RIFF", 4) == 0 && memcmp(data + 8, "WEBP", 4) == 0;
+}
+
+bool endsWithTgaSuffix(const std::string& path) {
+    if (path.size() < 4) {
+        return false;
+    }
+    const char* suffix = path.c_str() + path.size() - 4;
+    return strncasecmp(suffix, ".tga", 4) == 0;
+}
+
+}  // namespace
+
+Image::Image() = default;
+
+Image::~Image() {
+    if (_unpack) {
+        for (int i = 0; i < _numberOfMipmaps && i < MIPMAP_MAX; ++i) {
+            delete[] _mipmaps[i].address;
+        }
+    } else {
+        free(_data);
+    }
+}
+
+void Image::setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied) {
+    g_pvrImagesHavePremultipliedAlpha = haveAlphaPremultiplied;
+}
+
+bool Image::isPVRImagesHavePremultipliedAlpha() { return g_pvrImagesHavePremultipliedAlpha; }
+
+int Image::getBitPerPixel() const {
+    const PixelFormatInfo* info = findPixelFormatInfo(_renderFormat);
+    return info ? info->bpp : 0;
+}
+
+bool Image::hasAlpha() const {
+    const PixelFormatInfo* info = findPixelFormatInfo(_renderFormat);
+    return info && info->alpha;
+}
+
+bool Image::isCompressed() const {
+    const PixelFormatInfo* info = findPixelFormatInfo(_renderFormat);
+    return info && info->compressed;
+}
+
+unsigned char* allocateImagePixels(uint64_t width, uint64_t height, uint64_t bytesPerPixel,
+                                   size_t* size) {
+    // Each factor is bounded before it is multiplied, so nothing can wrap.
+    if (width == 0 || height == 0 || bytesPerPixel == 0 || width > INT_MAX || height > INT_MAX ||
+        bytesPerPixel > 16) {
+        log("Image: invalid image size %llu x %llu", static_cast<unsigned long long>(width),
+            static_cast<unsigned long long>(height));
+        return nullptr;
+    }
+    const uint64_t bytes = width * height * bytesPerPixel;
+    if (width * height > INT32_MAX || bytes > INT32_MAX) {
+        log("Image: image of %llu x %llu pixels is too large", static_cast<unsigned long long>(width),
+            static_cast<unsigned long long>(height));
+        return nullptr;
+    }
+    unsigned char* pixels = static_cast<unsigned char*>(malloc(static_cast<size_t>(bytes)));
+    if (!pixels) {
+        log("Image: out of memory for %llu bytes of pixels", static_cast<unsigned long long>(bytes));
+        return nullptr;
+    }
+    *size = static_cast<size_t>(bytes);
+    return pixels;
+}
+
+bool Image::allocatePixels(uint64_t width, uint64_t height, uint64_t bytesPerPixel) {
+    size_t size = 0;
+    unsigned char* pixels = allocateImagePixels(width, height, bytesPerPixel, &size);
+    if (!pixels) {
+        return false;
+    }
+    free(_data);
+    _data = pixels;
+    _dataLen = static_cast<ssize_t>(size);
+    return true;
+}
+
+Image::Format Image::detectFormat(const unsigned char* data, ssize_t dataLen) {
+    if (!data || dataLen <= 0) {
+        return Format::UNKNOWN;
+    }
+    if (isPng(data, dataLen)) {
+        return Format::PNG;
+    }
+    if (isJpg(data, dataLen)) {
+        return Format::JPG;
+    }
+    if (isTiff(data, dataLen)) {
+        return Format::TIFF;
+    }
+    if (isWebp(data, dataLen)) {
+        return Format::WEBP;
+    }
+    if (isPvr(data, dataLen)) {
+        return Format::PVR;
+    }
+    if (isEtc(data, dataLen)) {
+        return Format::ETC;
+    }
+    if (isS3TC(data, dataLen)) {
+        return Format::S3TC;
+    }
+    if (isATITC(data, dataLen)) {
+        return Format::ATITC;
+    }
+    return Format::UNKNOWN;
+}
+
+bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
+    if (!data || dataLen <= 0) {
+        return false;
+    }
+
+    // TODO unwrap GEZ / gzip containers once ZipUtils is available.
+    const unsigned char* unpackedData = data;
+    ssize_t unpackedLen = dataLen;
+    unsigned char* inflated = nullptr;
+
+    bool ok = false;
+    _fileType = detectFormat(unpackedData, unpackedLen);
+    switch (_fileType) {
+        case Format::JPG:
+            ok = decodeJpgWithOptionalMask(unpackedData, unpackedLen);
+            break;
+        case Format::PNG:
+            ok = initWithPngData(unpackedData, unpackedLen);
+            break;
+        case Format::TIFF:
+            ok = initWithTiffData(unpackedData, unpackedLen);
+            break;
+        case Format::WEBP:
+            ok = initWithWebpData(unpackedData, unpackedLen);
+            break;
+        case Format::PVR:
+            ok = initWithPVRData(unpackedData, unpackedLen);
+            break;
+        case Format::ETC:
+            ok = initWithETCData(unpackedData, unpackedLen);
+            break;
+        case Format::S3TC:
+            ok = initWithS3TCData(unpackedData, unpackedLen);
+            break;
+        case Format::ATITC:
+            ok = initWithATITCData(unpackedData, unpackedLen);
+            break;
+        default: {
+            TgaImage* tga = loadTGAFromMemory(unpackedData, static_cast<size_t>(unpackedLen));
+            ok = initWithTGAData(tga);
+            tgaFree(tga);
+            break;
+        }
+    }
+
+    free(inflated);
+    return ok;
+}
+
+bool Image::decodeJpgWithOptionalMask(const unsigned char* data, ssize_t dataLen) {
+    // TODO look for the ".msk" mask beside the file once FileUtils is available.
+    return initWithJpgData(data, dataLen);
+}
+
+bool Image::initWithTGAData(TgaImage* tga) {
+    if (!tga || tga->status != TgaStatus::Ok) {
+        return false;
+    }
+    switch (tga->type) {
+        case 2:
+        case 10:
+            if (tga->pixelDepth == 32) {
+                _renderFormat = PixelFormat::RGBA8888;
+            } else if (tga->pixelDepth == 24) {
+                _renderFormat = PixelFormat::RGB888;
+            } else if (tga->pixelDepth == 16) {
+                _renderFormat = PixelFormat::RGB5A1;
+            } else {
+                log("Image WARNING: unsupport true color tga data pixel format. FILE: %s", _filePath.c_str());
+                return false;
+            }
+            break;
+        case 3:
+            if (tga->pixelDepth == 8) {
+                _renderFormat = PixelFormat::I8;
+            } else {
+                log("Image WARNING: unsupport gray tga data pixel format. FILE: %s", _filePath.c_str());
+                return false;
+            }
+            break;
+        default:
+            return false;
+    }
+
+    _width = tga->width;
+    _height = tga->height;
+    free(_data);
+    _data = tga->imageData;
+    tga->imageData = nullptr;
+    _dataLen = static_cast<ssize_t>(_width) * _height * tga->pixelDepth / 8;
+    _fileType = Format::TGA;
+    _hasPremultipliedAlpha = false;
+
+    if (!_filePath.empty() && !endsWithTgaSuffix(_filePath)) {
+        log("Image WARNING: the image file suffix is not tga, but parsed as a tga image file. FILE: %s",
+            _filePath.c_str());
+    }
+    return true;
+}
+
+bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height,
+                            int bitsPerComponent, bool preMulti) {
+    if (!data || width <= 0 || height <= 0) {
+        return false;
+    }
+    if (!allocatePixels(static_cast<uint64_t>(width), static_cast<uint64_t>(height), 4)) {
+        return false;
+    }
+    _width = width;
+    _height = height;
+    _hasPremultipliedAlpha = preMulti;
+    _renderFormat = PixelFormat::RGBA8888;
+    memcpy(_data, data, static_cast<size_t>(_dataLen));
+    return true;
+}
+
+void Image::premultiplyAlpha() {
+    const size_t pixels = static_cast<size_t>(_width) * static_cast<size_t>(_height);
+    unsigned char* p = _data;
+    for (size_t i = 0; i < pixels; ++i, p += 4) {
+        const unsigned int a = p[3] + 1u;
+        p[0] = static_cast<unsigned char>((p[0] * a) >> 8);
+        p[1] = static_cast<unsigned char>((p[1] * a) >> 8);
+        p[2] = static_cast<unsigned char>((p[2] * a) >> 8);
+    }
+    _hasPremultipliedAlpha = true;
+}
+
+}  // namespace ge

@@ -1,0 +1,202 @@
+// JPEG decoding with libjpeg, optionally merged with a greyscale JPEG mask
+// that supplies the alpha channel.
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <csetjmp>
+#include <cstdlib>
+
+#include "core/Log.h"
+#include "renderer/Image.h"
+#include "renderer/ImagePixels.h"
+
+namespace ge {
+namespace {
+
+struct JpegErrorManager {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr cinfo) {
+    char message[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, message);
+    log("jpeg error: %s", message);
+    longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
+}
+
+// Data that ends early is padded by libjpeg with a warning; that is a
+// truncated file, not an image, so it fails like any other error. Other
+// warnings (stray bytes and the like) are ignored.
+void jpegEmitMessage(j_common_ptr cinfo, int level) {
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+        jpegErrorExit(cinfo);
+    }
+}
+
+struct JpegDecompressor {
+    jpeg_decompress_struct cinfo;
+    bool created = false;
+
+    void create(JpegErrorManager& err, const unsigned char* data, ssize_t len) {
+        cinfo.err = &err.pub;
+        jpeg_create_decompress(&cinfo);
+        created = true;
+        jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(len));
+    }
+    ~JpegDecompressor() {
+        if (created) {
+            jpeg_destroy_decompress(&cinfo);
+        }
+    }
+};
+
+// Everything the decode fills in lives here, outside the frame that calls
+// setjmp, so it is still valid after libjpeg jumps back on an error.
+struct JpegDecode {
+    JpegErrorManager err;
+    JpegDecompressor colour;
+    JpegDecompressor mask;
+    unsigned char* colourRow = nullptr;
+    unsigned char* maskRow = nullptr;
+
+    unsigned char* pixels = nullptr;
+    size_t pixelsSize = 0;
+    int width = 0;
+    int height = 0;
+    PixelFormat format = PixelFormat::NONE;
+
+    JpegDecode() {
+        jpeg_std_error(&err.pub);
+        err.pub.error_exit = jpegErrorExit;
+        err.pub.emit_message = jpegEmitMessage;
+    }
+    ~JpegDecode() {
+        free(colourRow);
+        free(maskRow);
+        free(pixels);
+    }
+};
+
+// The libjpeg calls for a plain JPEG. An error jumps back to the setjmp here;
+// this frame holds no object with a destructor, so the jump skips nothing.
+bool runJpegDecode(JpegDecode& d, const unsigned char* data, ssize_t len) {
+    if (setjmp(d.err.jump)) {
+        return false;
+    }
+    d.colour.create(d.err, data, len);
+    jpeg_decompress_struct& cinfo = d.colour.cinfo;
+    jpeg_read_header(&cinfo, TRUE);
+    if (cinfo.jpeg_color_space == JCS_GRAYSCALE) {
+        d.format = PixelFormat::I8;
+    } else {
+        cinfo.out_color_space = JCS_RGB;
+        d.format = PixelFormat::RGB888;
+    }
+    jpeg_start_decompress(&cinfo);
+
+    d.pixels = allocateImagePixels(cinfo.output_width, cinfo.output_height,
+                                   static_cast<uint64_t>(cinfo.output_components), &d.pixelsSize);
+    if (!d.pixels) {
+        return false;
+    }
+    const size_t rowBytes = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = d.pixels + rowBytes * cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    d.width = static_cast<int>(cinfo.output_width);
+    d.height = static_cast<int>(cinfo.output_height);
+    return true;
+}
+
+// Colour and greyscale mask decoded side by side, one row of each at a time,
+// into premultiplied RGBA.
+bool runJpegMaskDecode(JpegDecode& d, const unsigned char* colourData, ssize_t colourLen,
+                       const unsigned char* maskData, ssize_t maskLen) {
+    if (setjmp(d.err.jump)) {
+        return false;
+    }
+    d.colour.create(d.err, colourData, colourLen);
+    d.mask.create(d.err, maskData, maskLen);
+    jpeg_decompress_struct& colour = d.colour.cinfo;
+    jpeg_decompress_struct& mask = d.mask.cinfo;
+    jpeg_read_header(&colour, TRUE);
+    jpeg_read_header(&mask, TRUE);
+    d.format = PixelFormat::RGBA8888;
+    colour.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&colour);
+    jpeg_start_decompress(&mask);
+
+    if (colour.output_components != 3 || mask.output_components != 1 ||
+        colour.output_width != mask.output_width || colour.output_height != mask.output_height) {
+        return false;
+    }
+    const size_t width = colour.output_width;
+    d.pixels = allocateImagePixels(width, colour.output_height, 4, &d.pixelsSize);
+    if (!d.pixels) {
+        return false;
+    }
+    d.colourRow = static_cast<unsigned char*>(malloc(width * 3));
+    d.maskRow = static_cast<unsigned char*>(malloc(width));
+    if (!d.colourRow || !d.maskRow) {
+        return false;
+    }
+    while (colour.output_scanline < colour.output_height) {
+        unsigned char* out = d.pixels + width * 4 * colour.output_scanline;
+        JSAMPROW colourRow = d.colourRow;
+        JSAMPROW maskRow = d.maskRow;
+        jpeg_read_scanlines(&colour, &colourRow, 1);
+        jpeg_read_scanlines(&mask, &maskRow, 1);
+        for (size_t x = 0; x < width; ++x) {
+            const unsigned int alpha = d.maskRow[x];
+            const unsigned char* rgb = d.colourRow + x * 3;
+            out[0] = static_cast<unsigned char>(((alpha + 1) * rgb[0]) >> 8);
+            out[1] = static_cast<unsigned char>(((alpha + 1) * rgb[1]) >> 8);
+            out[2] = static_cast<unsigned char>(((alpha + 1) * rgb[2]) >> 8);
+            out[3] = static_cast<unsigned char>(alpha);
+            out += 4;
+        }
+    }
+    d.width = static_cast<int>(colour.output_width);
+    d.height = static_cast<int>(colour.output_height);
+    return true;
+}
+
+}  // namespace
+
+bool Image::initWithJpgData(const unsigned char* data, ssize_t dataLen) {
+    JpegDecode d;
+    if (!runJpegDecode(d, data, dataLen)) {
+        return false;
+    }
+    _renderFormat = d.format;
+    _width = d.width;
+    _height = d.height;
+    _hasPremultipliedAlpha = false;
+    free(_data);
+    _data = d.pixels;
+    _dataLen = static_cast<ssize_t>(d.pixelsSize);
+    d.pixels = nullptr;
+    return true;
+}
+
+bool Image::initWithJpgAndMaskData(const unsigned char* colourData, ssize_t colourLen,
+                                   const unsigned char* maskData, ssize_t maskLen) {
+    JpegDecode d;
+    if (!runJpegMaskDecode(d, colourData, colourLen, maskData, maskLen)) {
+        return false;
+    }
+    _renderFormat = d.format;
+    _width = d.width;
+    _height = d.height;
+    free(_data);
+    _data = d.pixels;
+    _dataLen = static_cast<ssize_t>(d.pixelsSize);
+    d.pixels = nullptr;
+    _hasPremultipliedAlpha = true;
+    return true;
+}
+
+}  // namespace ge
