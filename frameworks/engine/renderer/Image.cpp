@@ -78,21 +78,28 @@ bool Image::isCompressed() const {
     return info && info->compressed;
 }
 
-unsigned char* allocateImagePixels(uint64_t width, uint64_t height, uint64_t bytesPerPixel,
-                                   size_t* size) {
+bool imageSizeFits(uint64_t width, uint64_t height, uint64_t bytesPerPixel) {
     // Each factor is bounded before it is multiplied, so nothing can wrap.
     if (width == 0 || height == 0 || bytesPerPixel == 0 || width > INT_MAX || height > INT_MAX ||
         bytesPerPixel > 16) {
         log("Image: invalid image size %llu x %llu", static_cast<unsigned long long>(width),
             static_cast<unsigned long long>(height));
+        return false;
+    }
+    if (width * height > INT32_MAX || width * height * bytesPerPixel > INT32_MAX) {
+        log("Image: image of %llu x %llu pixels is too large", static_cast<unsigned long long>(width),
+            static_cast<unsigned long long>(height));
+        return false;
+    }
+    return true;
+}
+
+unsigned char* allocateImagePixels(uint64_t width, uint64_t height, uint64_t bytesPerPixel,
+                                   size_t* size) {
+    if (!imageSizeFits(width, height, bytesPerPixel)) {
         return nullptr;
     }
     const uint64_t bytes = width * height * bytesPerPixel;
-    if (width * height > INT32_MAX || bytes > INT32_MAX) {
-        log("Image: image of %llu x %llu pixels is too large", static_cast<unsigned long long>(width),
-            static_cast<unsigned long long>(height));
-        return nullptr;
-    }
     unsigned char* pixels = static_cast<unsigned char*>(malloc(static_cast<size_t>(bytes)));
     if (!pixels) {
         log("Image: out of memory for %llu bytes of pixels", static_cast<unsigned long long>(bytes));

@@ -94,6 +94,10 @@ bool runJpegDecode(JpegDecode& d, const unsigned char* data, ssize_t len) {
         cinfo.out_color_space = JCS_RGB;
         d.format = PixelFormat::RGB888;
     }
+    // Refuse absurd sizes before libjpeg allocates its own buffers for them.
+    if (!imageSizeFits(cinfo.image_width, cinfo.image_height, d.format == PixelFormat::I8 ? 1 : 3)) {
+        return false;
+    }
     jpeg_start_decompress(&cinfo);
 
     d.pixels = allocateImagePixels(cinfo.output_width, cinfo.output_height,
@@ -126,6 +130,10 @@ bool runJpegMaskDecode(JpegDecode& d, const unsigned char* colourData, ssize_t c
     jpeg_read_header(&mask, TRUE);
     d.format = PixelFormat::RGBA8888;
     colour.out_color_space = JCS_RGB;
+    if (!imageSizeFits(colour.image_width, colour.image_height, 4) ||
+        !imageSizeFits(mask.image_width, mask.image_height, 1)) {
+        return false;
+    }
     jpeg_start_decompress(&colour);
     jpeg_start_decompress(&mask);
 
