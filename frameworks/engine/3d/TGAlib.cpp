@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Data.h"
+#include "core/FileUtils.h"
+
 namespace ge {
 namespace {
 
@@ -185,6 +188,18 @@ TgaImage* tgaDecodeBuffer(const unsigned char* bytes, size_t length) {
         }
     }
     return image;
+}
+
+TgaImage* tgaDecodeFile(const std::string& fileName) {
+    FileUtils* fileUtils = FileUtils::getInstance();
+    if (!fileUtils) {
+        return nullptr;
+    }
+    const Data data = fileUtils->getDataFromFile(fileName);
+    if (data.isNull()) {
+        return nullptr;
+    }
+    return tgaDecodeBuffer(data.getBytes(), static_cast<size_t>(data.getSize()));
 }
 
 void tgaFree(TgaImage* image) {

@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "3d/TGAlib.h"
+#include "core/Data.h"
+#include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/ZipUtils.h"
 #include "renderer/ImagePixels.h"
 
 namespace ge {
@@ -157,10 +160,21 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
         return false;
     }
 
-    // TODO unwrap GEZ / gzip containers once ZipUtils is available.
+    // GEZ and gzip containers are unwrapped into one buffer first.
     const unsigned char* unpackedData = data;
     ssize_t unpackedLen = dataLen;
     unsigned char* inflated = nullptr;
+    if (ZipUtils::isCCZBuffer(data, dataLen)) {
+        unpackedLen = ZipUtils::inflateCCZBuffer(data, dataLen, &inflated);
+        unpackedData = inflated;
+    } else if (ZipUtils::isGZipBuffer(data, dataLen)) {
+        unpackedLen = ZipUtils::inflateMemory(data, dataLen, &inflated);
+        unpackedData = inflated;
+    }
+    if (!unpackedData || unpackedLen <= 0) {
+        free(inflated);
+        return false;
+    }
 
     bool ok = false;
     _fileType = detectFormat(unpackedData, unpackedLen);
@@ -201,9 +215,38 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
     return ok;
 }
 
+bool Image::initWithImageFile(const std::string& path) {
+    FileUtils* fileUtils = FileUtils::getInstance();
+    return fileUtils && initWithFileBytes(fileUtils->fullPathForFilename(path));
+}
+
+bool Image::initWithImageFileFullPath(const std::string& fullPath) { return initWithFileBytes(fullPath); }
+
+bool Image::initWithFileBytes(const std::string& filePath) {
+    _filePath = filePath;
+    FileUtils* fileUtils = FileUtils::getInstance();
+    if (!fileUtils) {
+        return false;
+    }
+    const Data data = fileUtils->getDataFromFile(_filePath);
+    return !data.isNull() && initWithImageData(data.getBytes(), data.getSize());
+}
+
+// A JPEG "name.jpg" may have a greyscale JPEG "name.msk" beside it that holds
+// its alpha channel. Once a mask is read it must fit: there is no fallback.
 bool Image::decodeJpgWithOptionalMask(const unsigned char* data, ssize_t dataLen) {
-    // TODO look for the ".msk" mask beside the file once FileUtils is available.
-    return initWithJpgData(data, dataLen);
+    std::string maskPath = _filePath.size() < 4 ? _filePath : _filePath.substr(0, _filePath.size() - 4);
+    maskPath += ".msk";
+    FileUtils* fileUtils = FileUtils::getInstance();
+    if (!fileUtils || !fileUtils->isFileExist(maskPath)) {
+        return initWithJpgData(data, dataLen);
+    }
+    const Data mask = fileUtils->getDataFromFile(maskPath);
+    if (mask.isNull()) {
+        return initWithJpgData(data, dataLen);
+    }
+    _fileType = Format::PNG;
+    return initWithJpgAndMaskData(data, dataLen, mask.getBytes(), mask.getSize());
 }
 
 bool Image::initWithTGAData(TgaImage* tga) {
