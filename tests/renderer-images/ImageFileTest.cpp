@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "3d/TGAlib.h"
 #include "ImageTestUtil.h"
@@ -16,13 +17,22 @@ class ImageFile : public ::testing::Test {
 protected:
     void SetUp() override {
         FileUtils::destroyInstance();
+        if (const char* root = getenv("GE_RESOURCE_ROOT")) {
+            _oldRoot = root;
+        }
         setenv("GE_RESOURCE_ROOT", _dir.str().c_str(), 1);
-        setenv("GE_WRITABLE_PATH", (_dir.str() + "/writable").c_str(), 1);
         ASSERT_NE(FileUtils::getInstance(), nullptr);
-        unsetenv("GE_RESOURCE_ROOT");
-        unsetenv("GE_WRITABLE_PATH");
     }
-    void TearDown() override { FileUtils::destroyInstance(); }
+    void TearDown() override {
+        FileUtils::destroyInstance();
+        if (_oldRoot) {
+            setenv("GE_RESOURCE_ROOT", _oldRoot->c_str(), 1);
+        } else {
+            unsetenv("GE_RESOURCE_ROOT");
+        }
+    }
+
+    std::optional<std::string> _oldRoot;
 
     // Copies a fixture into the resource folder under another name.
     std::string place(const std::string& fixture, const std::string& name) {
