@@ -1,5 +1,8 @@
 #include "renderer/Image.h"
 
+#include <strings.h>
+
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +17,8 @@
 namespace ge {
 namespace {
 
-bool g_pvrImagesHavePremultipliedAlpha = false;
+// Set on the main thread, read by decoders on the texture loader thread.
+std::atomic<bool> g_pvrImagesHavePremultipliedAlpha{false};
 
 constexpr unsigned char kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
