@@ -24,3 +24,13 @@ find_package(JPEG REQUIRED)
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 target_link_libraries(ge_system_deps INTERFACE JPEG::JPEG PkgConfig::TIFF PkgConfig::WEBP)
+
+# Lua: Debian's static tolua++ resolves its Lua calls against LuaJIT (never
+# liblua5.1). The LuaSocket and md5 C modules name no Lua library of their
+# own, so they bind to LuaJIT's symbols in the same process.
+find_library(TOLUAPP_LIBRARY NAMES libtolua++5.1.a tolua++5.1 PATHS /usr/lib REQUIRED)
+find_library(LUA_SOCKET_CORE NAMES liblua5.1-socket.so.2 REQUIRED)
+find_library(LUA_MIME_CORE NAMES liblua5.1-mime.so.2 REQUIRED)
+find_library(LUA_MD5_CORE NAMES liblua5.1-md5.so.0 REQUIRED)
+target_link_libraries(ge_system_deps INTERFACE
+  ${TOLUAPP_LIBRARY} ${LUA_SOCKET_CORE} ${LUA_MIME_CORE} ${LUA_MD5_CORE} PkgConfig::LUAJIT)

@@ -1,0 +1,33 @@
+#pragma once
+// Small helpers shared by the generated bindings.
+#include <string>
+#include <type_traits>
+
+#include "core/Ref.h"
+#include "scripting/lua-bindings/manual/LuaBasicConversions.h"
+
+namespace ge::lua {
+
+// The object boxed at Lua argument 1 when it is a live object of `luaType`
+// (or of a class derived from it); otherwise raises
+// "invalid 'self' in function '<function>'" (nil, another class, or an
+// object the engine has already freed).
+void* checkSelfPointer(lua_State* L, const char* luaType, const char* function);
+
+template <class T>
+T* checkSelf(lua_State* L, const char* luaType, const char* function) {
+    void* p = checkSelfPointer(L, luaType, function);
+    if constexpr (std::is_base_of_v<Ref, T>) {
+        return static_cast<T*>(static_cast<Ref*>(p));
+    } else {
+        return static_cast<T*>(p);
+    }
+}
+
+inline void pushString(lua_State* L, const std::string& s) { lua_pushstring(L, s.c_str()); }
+inline void pushString(lua_State* L, const char* s) { tolua_pushstring(L, s); }
+
+// Raises the "invalid arguments" error of a binding.
+int invalidArguments(lua_State* L, const char* function);
+
+}  // namespace ge::lua

@@ -1,0 +1,69 @@
+#pragma once
+// The Lua script engine: the ScriptEngineProtocol the rest of the engine
+// calls for script execution and handler dispatch. Main thread only.
+#include <functional>
+
+#include "core/ScriptEngine.h"
+#include "scripting/lua-bindings/manual/LuaStack.h"
+#include "scripting/lua-bindings/manual/ScriptHandlerMgr.h"
+
+namespace ge {
+
+// Record of a common script event (kind 9).
+struct CommonScriptData {
+    int handler = 0;
+    char eventName[64] = {};
+    Ref* eventSource = nullptr;
+    char eventSourceClassName[64] = {};
+
+    CommonScriptData(int handlerId, const char* name, Ref* source = nullptr, const char* className = nullptr);
+};
+
+// Record of the engine callbacks that go through handleEvent.
+struct BasicScriptData;
+
+class LuaEngine : public ScriptEngineProtocol {
+public:
+    // Created on first use with its stack, whose state already holds "ge".
+    static LuaEngine* getInstance();
+    static LuaEngine* defaultEngine() { return getInstance(); }
+    // Deletes the instance (through the ScriptEngineManager when it holds it).
+    static void destroyInstance();
+
+    ~LuaEngine() override;
+
+    LuaStack* getLuaStack() const { return _stack; }
+
+    void addSearchPath(const char* path);
+    void addLuaLoader(lua_CFunction loader);
+
+    ScriptType getScriptType() override { return kScriptTypeLua; }
+    void removeScriptObjectByObject(Ref* object) override;
+    void removeScriptHandler(int handler) override;
+    int reallocateScriptHandler(int handler) override;
+    int executeString(const char* codes) override;
+    int executeScriptFile(const char* filename) override;
+    int executeGlobalFunction(const char* functionName) override;
+    int sendEvent(ScriptEvent* event) override;
+    bool handleAssert(const char* msg) override;
+    bool parseConfig(int type, const char* str) override;
+
+    // Engine callbacks keyed by handler kind, with the object and a value.
+    int handleEvent(ScriptHandlerMgr::HandlerType type, void* data);
+    int handleEvent(ScriptHandlerMgr::HandlerType type, void* data, int numResults,
+                    const std::function<void(lua_State*, int)>& reader);
+
+private:
+    LuaEngine() = default;
+    bool init();
+
+    int handleScheduleEvent(void* data);
+    int handleCommonEvent(void* data);
+    int handleMenuClickedEvent(void* data);
+    int handleKeypadEvent(void* data);
+    int handleControlEvent(void* data);
+
+    LuaStack* _stack = nullptr;
+};
+
+}  // namespace ge

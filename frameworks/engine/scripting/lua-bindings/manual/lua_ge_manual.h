@@ -1,0 +1,5 @@
+#pragma once
+// Hand-written functions added to the generated classes of module "ge".
+struct lua_State;
+
+int register_all_ge_manual(lua_State* L);

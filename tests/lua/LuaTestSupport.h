@@ -1,0 +1,67 @@
+#pragma once
+// A fresh Lua engine per test, installed as the script engine, with helpers
+// that run snippets and read results back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/Ref.h"
+#include "core/ScriptEngine.h"
+#include "scripting/lua-bindings/manual/LuaEngine.h"
+#include "scripting/lua-bindings/manual/tolua_fix.h"
+
+namespace ge::test {
+
+class LuaTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine = LuaEngine::getInstance();
+        ASSERT_NE(engine, nullptr);
+        ScriptEngineManager::getInstance()->setScriptEngine(engine);
+        stack = engine->getLuaStack();
+        L = stack->getLuaState();
+    }
+
+    void TearDown() override {
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        LuaEngine::destroyInstance();
+    }
+
+    // Runs `code`; "" on success, else the error value as text.
+    std::string run(const std::string& code) {
+        int top = lua_gettop(L);
+        std::string error;
+        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 0, 0) != 0) {
+            const char* text = lua_tostring(L, -1);
+            error = text ? text : "(non-string error)";
+        }
+        lua_settop(L, top);
+        return error;
+    }
+
+    // Runs `code` and fails the test when it raises.
+    void ok(const std::string& code) { EXPECT_EQ(run(code), "") << code; }
+
+    // The value of a Lua expression through tostring().
+    std::string eval(const std::string& expr) {
+        int top = lua_gettop(L);
+        std::string code = "return tostring(" + expr + ")";
+        std::string result;
+        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+            result = std::string("error: ") + lua_tostring(L, -1);
+        } else {
+            result = lua_tostring(L, -1);
+        }
+        lua_settop(L, top);
+        return result;
+    }
+
+    // The error raised by `code`, exactly.
+    std::string errorOf(const std::string& code) { return run(code); }
+
+    LuaEngine* engine = nullptr;
+    LuaStack* stack = nullptr;
+    lua_State* L = nullptr;
+};
+
+}  // namespace ge::test

@@ -1,0 +1,438 @@
+#!/usr/bin/env python3
+"""Writes the C++ Lua bindings of one module from its description.
+
+    generate.py DESCRIPTION.yaml OUT_DIR
+
+The description lists every bound class (Lua base, engine class, header) and
+every Lua function with its argument forms, written the way the class tables
+read:  "(Node) | (Node, int) -> nothing",  "static () -> Node",
+"(Node, bool = true) -> nothing".  Classes marked `pending` (their engine side
+is not built yet) are described but not registered, and so is every function
+whose forms need a pending class or kind.
+
+Output: lua_<module>_auto.h / .cpp with one native function per Lua function,
+one lua_register_<module>_X per class and register_all_<module>, plus a
+manifest of what was registered for the tests.
+"""
+import os
+import re
+import sys
+
+import yaml
+
+# kind -> (C++ type of the argument, converter call with {L} {i} {v} {fn})
+ARG_KINDS = {
+    "int": ("int", "luaval_to_int32({L}, {i}, &{v}, {fn})"),
+    "uint": ("unsigned int", "luaval_to_uint32({L}, {i}, &{v}, {fn})"),
+    "ushort": ("unsigned short", "luaval_to_ushort({L}, {i}, &{v}, {fn})"),
+    "long": ("ssize_t", "luaval_to_ssize({L}, {i}, &{v}, {fn})"),
+    "number": ("double", "luaval_to_number({L}, {i}, &{v}, {fn})"),
+    "bool": ("bool", "luaval_to_boolean({L}, {i}, &{v}, {fn})"),
+    "string": ("std::string", "luaval_to_std_string({L}, {i}, &{v}, {fn})"),
+    "Vec2": ("ge::Vec2", "luaval_to_vec2({L}, {i}, &{v}, {fn})"),
+    "Vec3": ("ge::Vec3", "luaval_to_vec3({L}, {i}, &{v}, {fn})"),
+    "Vec4": ("ge::Vec4", "luaval_to_vec4({L}, {i}, &{v}, {fn})"),
+    "Size": ("ge::Size", "luaval_to_size({L}, {i}, &{v}, {fn})"),
+    "Rect": ("ge::Rect", "luaval_to_rect({L}, {i}, &{v}, {fn})"),
+    "Color3B": ("ge::Color3B", "luaval_to_color3b({L}, {i}, &{v}, {fn})"),
+    "Color4B": ("ge::Color4B", "luaval_to_color4b({L}, {i}, &{v}, {fn})"),
+    "Color4F": ("ge::Color4F", "luaval_to_color4f({L}, {i}, &{v}, {fn})"),
+    "BlendFunc": ("ge::BlendFunc", "luaval_to_blendfunc({L}, {i}, &{v}, {fn})"),
+    "Mat4": ("ge::Mat4", "luaval_to_mat4({L}, {i}, &{v}, {fn})"),
+    "AffineTransform": ("ge::AffineTransform", "luaval_to_affinetransform({L}, {i}, &{v}, {fn})"),
+    "ValueMap": ("ge::ValueMap", "luaval_to_gevaluemap({L}, {i}, &{v}, {fn})"),
+    "ValueVector": ("ge::ValueVector", "luaval_to_gevaluevector({L}, {i}, &{v}, {fn})"),
+    "ValueMapIntKey": ("ge::ValueMapIntKey", "luaval_to_gevaluemapintkey({L}, {i}, &{v}, {fn})"),
+    "strings": ("std::vector<std::string>", "luaval_to_std_vector_string({L}, {i}, &{v}, {fn})"),
+    "FontDefinition": ("ge::FontDefinition", "luaval_to_fontdefinition({L}, {i}, &{v}, {fn})"),
+    "TTFConfig": ("ge::TTFConfig", "luaval_to_ttfconfig({L}, {i}, &{v}, {fn})"),
+    "function": ("int", None),
+    "any": (None, None),
+}
+
+# kind -> pusher of the result `ret`
+RESULT_KINDS = {
+    "nothing": None,
+    "bool": "tolua_pushboolean(L, static_cast<bool>(ret));",
+    "number": "tolua_pushnumber(L, static_cast<lua_Number>(ret));",
+    "string": "ge::lua::pushString(L, ret);",
+    "Vec2": "vec2_to_luaval(L, ret);",
+    "Vec3": "vec3_to_luaval(L, ret);",
+    "Vec4": "vec4_to_luaval(L, ret);",
+    "Size": "size_to_luaval(L, ret);",
+    "Rect": "rect_to_luaval(L, ret);",
+    "Color3B": "color3b_to_luaval(L, ret);",
+    "Color4B": "color4b_to_luaval(L, ret);",
+    "Color4F": "color4f_to_luaval(L, ret);",
+    "BlendFunc": "blendfunc_to_luaval(L, ret);",
+    "Mat4": "mat4_to_luaval(L, ret);",
+    "AffineTransform": "affinetransform_to_luaval(L, ret);",
+    "ValueMap": "gevaluemap_to_luaval(L, ret);",
+    "ValueVector": "gevaluevector_to_luaval(L, ret);",
+    "ValueMapIntKey": "gevaluemapintkey_to_luaval(L, ret);",
+    "Value": "gevalue_to_luaval(L, ret);",
+    "strings": "std_vector_string_to_luaval(L, ret);",
+    "TTFConfig": "ttfconfig_to_luaval(L, ret);",
+}
+
+# Wrong-count texts of the three binding kinds.
+FMT_INSTANCE = r'"%s has wrong number of arguments: %d, was expecting %d \n"'
+FMT_STATIC = r'"%s has wrong number of arguments: %d, was expecting %d\n "'
+FMT_STATIC_OVERLOADED = r'"%s has wrong number of arguments: %d, was expecting %d"'
+
+
+class DescriptionError(Exception):
+    pass
+
+
+class Param:
+    def __init__(self, kind, default=None):
+        self.kind = kind
+        self.default = default
+
+
+class Function:
+    def __init__(self, cls, lua_name, spec):
+        self.cls = cls
+        self.lua_name = lua_name
+        if isinstance(spec, str):
+            spec = {"sig": spec}
+        self.sig = spec["sig"]
+        self.member = spec.get("member", lua_name)
+        self.expect = spec.get("expect")
+        self.calls = spec.get("call")
+        self.parse_signature(self.sig)
+        if self.calls is not None and not isinstance(self.calls, list):
+            self.calls = [self.calls] * len(self.forms)
+        if self.calls is not None and len(self.calls) != len(self.forms):
+            raise DescriptionError(f"{cls.name}.{lua_name}: {len(self.calls)} calls for {len(self.forms)} forms")
+        self.optional = len(self.forms) == 1 and any(p.default is not None for p in self.forms[0])
+        if self.expect is None:
+            if self.optional:
+                self.expect = sum(1 for p in self.forms[0] if p.default is None)
+            else:
+                self.expect = len(self.forms[-1])
+
+    def parse_signature(self, sig):
+        m = re.fullmatch(r"\s*(static\s+|new\s+)?(.*?)\s*->\s*(\S.*?)\s*", sig)
+        if not m:
+            raise DescriptionError(f"{self.cls.name}.{self.lua_name}: bad signature '{sig}'")
+        self.kind = (m.group(1) or "").strip() or "instance"
+        self.result = m.group(3)
+        self.forms = []
+        for form in m.group(2).split("|"):
+            form = form.strip()
+            if not (form.startswith("(") and form.endswith(")")):
+                raise DescriptionError(f"{self.cls.name}.{self.lua_name}: bad form '{form}'")
+            inner = form[1:-1].strip()
+            params = []
+            if inner:
+                for part in inner.split(","):
+                    kind, _, default = part.partition("=")
+                    params.append(Param(kind.strip(), default.strip() or None))
+            self.forms.append(params)
+
+    @property
+    def binding_name(self):
+        suffix = "constructor" if self.kind == "new" else self.member
+        return f"lua_{self.cls.module}_{self.cls.name}_{suffix}"
+
+    @property
+    def message_name(self):
+        member = self.cls.name if self.kind == "new" else self.member
+        return f"{self.cls.lua_type}:{member}"
+
+    def kinds(self):
+        for form in self.forms:
+            for p in form:
+                yield p.kind
+        yield self.result
+
+
+class Class:
+    def __init__(self, module, name, spec):
+        self.module = module
+        self.name = name
+        spec = spec or {}
+        self.cpp = spec.get("cpp", f"{module}::{name}")
+        self.base = spec.get("base")
+        self.include = spec.get("include")
+        self.pending = bool(spec.get("pending", False))
+        self.ref = spec.get("ref", True)
+        self.functions = [Function(self, n, s) for n, s in (spec.get("functions") or {}).items()]
+
+    @property
+    def lua_type(self):
+        return f"{self.module}.{self.name}"
+
+
+class Generator:
+    def __init__(self, description):
+        self.module = description["module"]
+        self.pending_kinds = set(description.get("pending_kinds") or [])
+        self.classes = [Class(self.module, n, s) for n, s in description["classes"].items()]
+        self.by_name = {c.name: c for c in self.classes}
+        # Engine classes used as argument or result kinds without a Lua class.
+        self.foreign = description.get("foreign_types") or {}
+        self.check()
+
+    def check(self):
+        for c in self.classes:
+            if c.base and c.base not in self.by_name:
+                raise DescriptionError(f"{c.name}: unknown base {c.base}")
+            if c.base and self.by_name[c.base].pending and not c.pending:
+                raise DescriptionError(f"{c.name}: base {c.base} is pending")
+            for f in c.functions:
+                for kind in f.kinds():
+                    name = kind[1:-1] if kind.startswith("{") else kind
+                    if (name not in ARG_KINDS and name not in RESULT_KINDS and name not in self.by_name
+                            and name not in self.foreign):
+                        raise DescriptionError(f"{c.name}.{f.lua_name}: unknown kind '{kind}'")
+
+    def object_kind(self, kind):
+        """(C++ class, Lua type, is_vector) for object kinds, else None."""
+        vector = kind.startswith("{") and kind.endswith("}")
+        name = kind[1:-1] if vector else kind
+        if name in self.by_name:
+            return self.by_name[name].cpp, self.by_name[name].lua_type, vector
+        if name in self.foreign:
+            return self.foreign[name]["cpp"], f"{self.module}.{name}", vector
+        return None
+
+    def kind_available(self, kind):
+        name = kind[1:-1] if kind.startswith("{") else kind
+        if name in self.pending_kinds:
+            return False
+        if name in self.by_name:
+            return not self.by_name[name].pending
+        if name in self.foreign:
+            return not self.foreign[name].get("pending", False)
+        return True
+
+    def function_available(self, f):
+        return all(self.kind_available(k) for k in f.kinds())
+
+    def active_classes(self):
+        return [c for c in self.classes if not c.pending]
+
+    def ordered_classes(self):
+        """Active classes, each after its base."""
+        done, order = set(), []
+
+        def visit(c):
+            if c.name in done:
+                return
+            if c.base:
+                visit(self.by_name[c.base])
+            done.add(c.name)
+            order.append(c)
+
+        for c in self.active_classes():
+            visit(c)
+        return order
+
+    # ---- code ----
+
+    def convert(self, param, index, var, fn):
+        kind = param.kind
+        obj = self.object_kind(kind)
+        if obj:
+            cpp, lua_type, vector = obj
+            if vector:
+                return (f"ge::Vector<{cpp}*>", f"luaval_to_gevector<{cpp}>(L, {index}, &{var}, {fn})")
+            return (f"{cpp}*", f'luaval_to_object<{cpp}>(L, {index}, "{lua_type}", &{var}, {fn})')
+        if kind == "function":
+            return ("int", f'(toluafix_isfunction(L, {index}, "LUA_FUNCTION", 0, &tolua_err) && '
+                           f'(({var} = toluafix_ref_function(L, {index}, 0)) != 0))')
+        if kind == "any":
+            return (None, None)
+        ctype, conv = ARG_KINDS[kind]
+        return (ctype, conv.format(L="L", i=index, v=var, fn=fn))
+
+    def push_result(self, f):
+        kind = f.result
+        obj = self.object_kind(kind)
+        if obj:
+            cpp, lua_type, vector = obj
+            if vector:
+                return "gevector_to_luaval(L, ret);"
+            return f'object_to_luaval<{cpp}>(L, "{lua_type}", const_cast<{cpp}*>(static_cast<const {cpp}*>(ret)));'
+        return RESULT_KINDS[kind]
+
+    def call_expr(self, f, form_index, nargs):
+        args = [f"arg{i}" for i in range(nargs)]
+        template = f.calls[form_index] if f.calls else None
+        if template is None or re.fullmatch(r"[A-Za-z_]\w*", template):
+            member = template or f.member
+            if f.kind == "static":
+                return f"{f.cls.cpp}::{member}({', '.join(args)})"
+            if f.kind == "new":
+                return f"new {f.cls.cpp}({', '.join(args)})"
+            return f"self->{member}({', '.join(args)})"
+        expr = template.replace("$self", "self")
+        for i in reversed(range(nargs)):
+            expr = expr.replace(f"${i + 1}", f"arg{i}")
+        return expr
+
+    def emit_call(self, f, form_index, nargs, indent):
+        pad = " " * indent
+        expr = self.call_expr(f, form_index, nargs)
+        if f.kind == "new":
+            return [f"{pad}auto* ret = {expr};",
+                    f"{pad}ret->autorelease();",
+                    f'{pad}object_to_luaval<{f.cls.cpp}>(L, "{f.cls.lua_type}", ret);',
+                    f"{pad}return 1;"]
+        push = self.push_result(f)
+        if push is None:
+            return [f"{pad}{expr};", f"{pad}return 0;"]
+        return [f"{pad}auto&& ret = {expr};", f"{pad}{push}", f"{pad}return 1;"]
+
+    def declare_args(self, form, fn, indent, given=None):
+        """Declarations and the conversion conditions of a form's arguments."""
+        pad = " " * indent
+        decls, convs = [], []
+        for i, p in enumerate(form):
+            ctype, conv = self.convert(p, i + 2, f"arg{i}", fn)
+            if ctype is None:
+                continue
+            init = f" = {p.default}" if p.default is not None else "{}"
+            decls.append(f"{pad}{ctype} arg{i}{init};")
+            if given is not None and p.default is not None:
+                conv = f"(argc < {i + 1} || {conv})"
+            convs.append(conv)
+        return decls, convs
+
+    def binding(self, f):
+        fn = f'"{f.message_name}"'
+        lines = [f"static int {f.binding_name}(lua_State* L) {{"]
+        if f.kind == "instance":
+            lines.append(f'    auto* self = ge::lua::checkSelf<{f.cls.cpp}>(L, "{f.cls.lua_type}", "{f.binding_name}");')
+        lines.append("    int argc = lua_gettop(L) - 1;")
+        if any(p.kind == "function" for form in f.forms for p in form):
+            lines.append("    tolua_Error tolua_err;")
+        overloaded = len(f.forms) > 1
+        if f.kind == "static":
+            fmt = FMT_STATIC_OVERLOADED if overloaded else FMT_STATIC
+        else:
+            fmt = FMT_INSTANCE
+        if overloaded:
+            for index, form in enumerate(f.forms):
+                lines.append(f"    if (argc == {len(form)}) {{")
+                decls, convs = self.declare_args(form, fn, 8)
+                lines += decls
+                if convs:
+                    lines.append(f"        if ({' && '.join(convs)}) {{")
+                    lines += self.emit_call(f, index, len(form), 12)
+                    lines.append("        }")
+                else:
+                    lines += self.emit_call(f, index, len(form), 8)
+                lines.append("    }")
+        else:
+            form = f.forms[0]
+            shortest = sum(1 for p in form if p.default is None)
+            cond = f"argc == {len(form)}" if shortest == len(form) else f"argc >= {shortest} && argc <= {len(form)}"
+            lines.append(f"    if ({cond}) {{")
+            decls, convs = self.declare_args(form, fn, 8, given=True)
+            lines += decls
+            if convs:
+                lines.append("        bool ok = true;")
+                for conv in convs:
+                    lines.append(f"        ok &= {conv};")
+                lines.append(f'        if (!ok) return ge::lua::invalidArguments(L, "{f.binding_name}");')
+            lines += self.emit_call(f, 0, len(form), 8)
+            lines.append("    }")
+        lines.append(f'    return luaL_error(L, {fmt}, "{f.message_name}", argc, {f.expect});')
+        lines.append("}")
+        return "\n".join(lines)
+
+    def generate(self):
+        m = self.module
+        classes = self.ordered_classes()
+        includes = sorted({c.include for c in classes if c.include})
+        cpp = [f"// Generated by tools/bindings/generate.py from the description of module \"{m}\". Do not edit.",
+               f'#include "scripting/lua-bindings/generated/lua_{m}_auto.h"', ""]
+        cpp += [f'#include "{inc}"' for inc in includes]
+        cpp += ['#include "scripting/lua-bindings/manual/LuaBindingSupport.h"', "",
+                "#pragma GCC diagnostic ignored \"-Wunused-variable\"", ""]
+        manifest = []
+        for c in classes:
+            funcs = [f for f in c.functions if self.function_available(f)]
+            for f in funcs:
+                cpp.append(self.binding(f))
+                cpp.append("")
+            base = self.by_name[c.base].lua_type if c.base else ""
+            cpp.append(f"int lua_register_{m}_{c.name}(lua_State* L) {{")
+            cpp.append(f'    tolua_usertype(L, "{c.lua_type}");')
+            cpp.append(f'    tolua_cclass(L, "{c.name}", "{c.lua_type}", "{base}", nullptr);')
+            cpp.append(f'    tolua_beginmodule(L, "{c.name}");')
+            for f in funcs:
+                lua_name = "new" if f.kind == "new" else f.lua_name
+                cpp.append(f'    tolua_function(L, "{lua_name}", {f.binding_name});')
+            cpp.append("    tolua_endmodule(L);")
+            cpp.append(f'    ge::lua::registerLuaTypeName(typeid({c.cpp}).name(), "{c.name}", "{c.lua_type}");')
+            cpp.append("    return 1;")
+            cpp.append("}")
+            cpp.append("")
+            names = ", ".join(f'"{"new" if f.kind == "new" else f.lua_name}"' for f in funcs)
+            manifest.append(f'    {{"{c.lua_type}", "{base}", typeid({c.cpp}).name(), {{{names}}}}},')
+        cpp.append(f"int register_all_{m}(lua_State* L) {{")
+        cpp.append("    tolua_open(L);")
+        cpp.append("    tolua_module(L, nullptr, 0);")
+        cpp.append("    tolua_beginmodule(L, nullptr);  // the globals table")
+        cpp.append(f'    tolua_module(L, "{m}", 0);')
+        cpp.append(f'    tolua_beginmodule(L, "{m}");')
+        for c in classes:
+            cpp.append(f"    lua_register_{m}_{c.name}(L);")
+        cpp.append("    tolua_endmodule(L);")
+        cpp.append("    tolua_endmodule(L);")
+        cpp.append("    return 1;")
+        cpp.append("}")
+        cpp.append("")
+        described_functions = sum(len(c.functions) for c in self.classes)
+        cpp.append(f"const ge::lua::BindingManifest& {m}_binding_manifest() {{")
+        cpp.append("    static const ge::lua::BindingManifest manifest{")
+        cpp.append(f'        "{m}", {len(self.classes)}, {described_functions}, {{')
+        cpp += ["    " + line for line in manifest]
+        cpp.append("    }};")
+        cpp.append("    return manifest;")
+        cpp.append("}")
+        cpp.append("")
+
+        h = ["// Generated by tools/bindings/generate.py. Do not edit.", "#pragma once",
+             '#include "scripting/lua-bindings/manual/BindingManifest.h"', "",
+             "struct lua_State;", "",
+             f"// Registers module \"{m}\" and its classes; returns 1.",
+             f"int register_all_{m}(lua_State* L);",
+             f"// What register_all_{m} registers, and how much the description holds.",
+             f"const ge::lua::BindingManifest& {m}_binding_manifest();", ""]
+        return "\n".join(h), "\n".join(cpp)
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    with open(argv[1], encoding="utf-8") as f:
+        description = yaml.safe_load(f)
+    try:
+        gen = Generator(description)
+        header, source = gen.generate()
+    except DescriptionError as e:
+        print(f"{argv[1]}: {e}", file=sys.stderr)
+        return 1
+    out = os.path.join(argv[2], "scripting", "lua-bindings", "generated")
+    os.makedirs(out, exist_ok=True)
+    for name, text in ((f"lua_{gen.module}_auto.h", header), (f"lua_{gen.module}_auto.cpp", source)):
+        path = os.path.join(out, name)
+        old = None
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                old = f.read()
+        if old != text:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
