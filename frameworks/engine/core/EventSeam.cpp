@@ -1,27 +1,61 @@
 #include "core/EventSeam.h"
 
-// Stand-ins until the event dispatcher lands: no dispatcher exists, so no
-// listener can be registered or called.
+#include "core/EventCustom.h"
+#include "core/EventDispatcher.h"
+#include "core/EventListenerCustom.h"
+
 namespace ge::eventseam {
 
-EventDispatcher* createDispatcher() { return nullptr; }
-void retainDispatcher(EventDispatcher*) {}
-void releaseDispatcher(EventDispatcher*) {}
-void setEnabled(EventDispatcher*, bool) {}
-
-void removeListenersForTarget(EventDispatcher*, Node*) {}
-void pauseListenersForTarget(EventDispatcher*, Node*) {}
-void resumeListenersForTarget(EventDispatcher*, Node*) {}
-void setDirtyForNode(EventDispatcher*, Node*) {}
-
-EventCustom* createCustomEvent(const char*, void*) { return nullptr; }
-void deleteCustomEvent(EventCustom*) {}
-void dispatchCustomEvent(EventDispatcher*, EventCustom*) {}
-
-EventListenerCustom* addCustomListener(EventDispatcher*, const char*, const std::function<void()>&) {
-    return nullptr;
+EventDispatcher* createDispatcher() { return new EventDispatcher(); }
+void retainDispatcher(EventDispatcher* dispatcher) {
+    if (dispatcher) dispatcher->retain();
 }
-void removeListener(EventDispatcher*, EventListenerCustom*) {}
-void releaseListener(EventListenerCustom*) {}
+void releaseDispatcher(EventDispatcher* dispatcher) {
+    if (dispatcher) dispatcher->release();
+}
+void setEnabled(EventDispatcher* dispatcher, bool enabled) {
+    if (dispatcher) dispatcher->setEnabled(enabled);
+}
+
+void removeListenersForTarget(EventDispatcher* dispatcher, Node* target) {
+    if (dispatcher) dispatcher->removeEventListenersForTarget(target, false);
+}
+void pauseListenersForTarget(EventDispatcher* dispatcher, Node* target) {
+    if (dispatcher) dispatcher->pauseEventListenersForTarget(target, false);
+}
+void resumeListenersForTarget(EventDispatcher* dispatcher, Node* target) {
+    if (dispatcher) dispatcher->resumeEventListenersForTarget(target, false);
+}
+void setDirtyForNode(EventDispatcher* dispatcher, Node* node) {
+    if (dispatcher) dispatcher->setDirtyForNode(node);
+}
+
+EventCustom* createCustomEvent(const char* name, void* userData) {
+    auto* event = new EventCustom(name);
+    event->setUserData(userData);
+    return event;
+}
+void deleteCustomEvent(EventCustom* event) {
+    if (event) event->release();
+}
+void dispatchCustomEvent(EventDispatcher* dispatcher, EventCustom* event) {
+    if (dispatcher && event) dispatcher->dispatchEvent(event);
+}
+
+EventListenerCustom* addCustomListener(EventDispatcher* dispatcher, const char* name,
+                                       const std::function<void()>& callback) {
+    if (!dispatcher) return nullptr;
+    EventListenerCustom* listener = dispatcher->addCustomEventListener(name, [callback](EventCustom*) {
+        if (callback) callback();
+    });
+    if (listener) listener->retain();
+    return listener;
+}
+void removeListener(EventDispatcher* dispatcher, EventListenerCustom* listener) {
+    if (dispatcher && listener) dispatcher->removeEventListener(listener);
+}
+void releaseListener(EventListenerCustom* listener) {
+    if (listener) listener->release();
+}
 
 }  // namespace ge::eventseam

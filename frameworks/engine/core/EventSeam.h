@@ -1,8 +1,7 @@
 #pragma once
-// The Director's and the nodes' calls into the event dispatcher, gathered in
-// one place while the dispatcher (core/EventDispatcher.h) is built apart.
-// Until it lands every call here does nothing and no dispatcher exists; then
-// each body becomes the EventDispatcher call its name gives.
+// The Director's and the nodes' calls into the event dispatcher
+// (core/EventDispatcher.h), gathered in one place; each forwards to the
+// EventDispatcher call its name gives and ignores a null dispatcher.
 #include <functional>
 
 namespace ge {

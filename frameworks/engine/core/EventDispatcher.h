@@ -1,0 +1,126 @@
+#pragma once
+// Delivers events to listeners. Listeners are grouped by listener id; within
+// an id, fixed-priority listeners with a priority below 0 come first
+// (ascending), then scene-graph listeners from the node drawn last down to
+// the node drawn first, then the fixed priorities above 0. Ordering is
+// recomputed lazily, for dirty ids only, at the next dispatch of the id.
+// Listeners added during a dispatch wait until the outermost dispatch ends;
+// listeners removed during a dispatch are only unregistered until then.
+// Main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/EventListener.h"
+
+namespace ge {
+
+class Event;
+class EventCustom;
+class EventListenerCustom;
+class EventTouch;
+class Node;
+
+class EventDispatcher : public Ref {
+public:
+    EventDispatcher();
+    ~EventDispatcher() override;
+
+    // A scene-graph listener is called while its node is running and not
+    // paused, in the order the nodes are drawn (topmost first).
+    void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
+    // Priority 0 is reserved for scene-graph listeners and is refused.
+    void addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority);
+    // Registers a new custom listener at fixed priority 1 and returns it.
+    EventListenerCustom* addCustomEventListener(const std::string& eventName,
+                                                const std::function<void(EventCustom*)>& callback);
+
+    void removeEventListener(EventListener* listener);
+    void removeEventListenersForType(EventListener::Type listenerType);
+    void removeEventListenersForTarget(Node* target, bool recursive = false);
+    void removeCustomEventListeners(const std::string& customEventName);
+    // Keeps the listeners of the engine's own lifecycle events.
+    void removeAllEventListeners();
+
+    void pauseEventListenersForTarget(Node* target, bool recursive = false);
+    void resumeEventListenersForTarget(Node* target, bool recursive = false);
+
+    void setPriority(EventListener* listener, int fixedPriority);
+
+    void setEnabled(bool isEnabled) { _isEnabled = isEnabled; }
+    bool isEnabled() const { return _isEnabled; }
+
+    void dispatchEvent(Event* event);
+    void dispatchCustomEvent(const std::string& eventName, void* optionalUserData = nullptr);
+
+    // The node's z-order changed: its listeners (and its children's) are
+    // re-ranked at their next dispatch.
+    void setDirtyForNode(Node* node);
+
+private:
+    enum DirtyFlag : int {
+        NONE = 0,
+        FIXED_PRIORITY = 1,
+        SCENE_GRAPH_PRIORITY = 2,
+    };
+
+    using ListenerVector = std::vector<EventListener*>;
+
+    // The listeners of one id; each vector is created on first use.
+    struct ListenerLists {
+        std::unique_ptr<ListenerVector> fixedListeners;
+        std::unique_ptr<ListenerVector> sceneGraphListeners;
+        // After the last fixed-priority sort: how many fixed listeners have a
+        // priority below 0.
+        int64_t negativeCount = 0;
+
+        bool empty() const {
+            return (!fixedListeners || fixedListeners->empty()) &&
+                   (!sceneGraphListeners || sceneGraphListeners->empty());
+        }
+    };
+
+    void addEventListener(EventListener* listener);
+    void insertEventListener(EventListener* listener);
+    ListenerLists* findLists(const EventListener::ListenerID& listenerID) const;
+    void eraseListsIfEmpty(const EventListener::ListenerID& listenerID);
+
+    void bindListenerToNode(Node* node, EventListener* listener);
+    void unbindListenerFromNode(Node* node, EventListener* listener);
+
+    void markDirty(const EventListener::ListenerID& listenerID, int flag);
+    void flushDirtyNodes();
+    void sortListeners(const EventListener::ListenerID& listenerID);
+    void sortFixedPriorityListeners(const EventListener::ListenerID& listenerID);
+    void sortSceneGraphListeners(const EventListener::ListenerID& listenerID, Node* root);
+    void rankNodes(Node* node, bool isRoot);
+
+    // Calls `call` on each eligible listener in dispatch order until a call
+    // returns true.
+    void dispatchToListeners(ListenerLists* lists, const std::function<bool(EventListener*)>& call);
+    void dispatchTouchEvent(EventTouch* event);
+    void cleanUpAfterDispatch(Event* event);
+    void cleanUpListenersWithID(const EventListener::ListenerID& listenerID);
+    void removeListenersWithID(const EventListener::ListenerID& listenerID);
+    static EventListener::ListenerID listenerIdOf(Event* event);
+
+    std::unordered_map<EventListener::ListenerID, std::unique_ptr<ListenerLists>> _listenerMap;
+    std::unordered_map<EventListener::ListenerID, int> _priorityDirtyFlagMap;
+    // Scene-graph listeners of each node in registration order; an entry
+    // exists only while its vector is not empty.
+    std::unordered_map<Node*, ListenerVector> _nodeListenersMap;
+    std::unordered_map<Node*, int> _nodePriorityMap;
+    std::unordered_map<float, std::vector<Node*>> _globalZOrderNodeMap;  // scratch of rankNodes
+    ListenerVector _toAddedListeners;
+    std::set<Node*> _dirtyNodes;
+    int _inDispatch = 0;
+    bool _isEnabled = false;
+    int _nodePriorityIndex = 0;
+    std::set<std::string> _internalCustomListenerIDs;
+};
+
+}  // namespace ge
