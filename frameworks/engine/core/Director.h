@@ -167,6 +167,9 @@ public:
     Vec2 convertToUI(const Vec2& point) const;
 
 protected:
+    // Applying a resolution policy resizes the window and reapplies the GL defaults.
+    friend class GLView;
+
     Director();
 
     // Statistics overlay (DirectorProjection.cpp).

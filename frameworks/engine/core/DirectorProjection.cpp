@@ -1,93 +1,222 @@
+// The Director's matrix stacks, projection, GL defaults, coordinate
+// conversion and statistics timing.
+#include <GLES2/gl2.h>
+
 #include "core/Director.h"
-
+#include "core/EventCustom.h"
+#include "core/EventDispatcher.h"
+#include "core/GLView.h"
 #include "core/Log.h"
+#include "core/math/Vec3.h"
+#include "core/math/Vec4.h"
+#include "renderer/GLStateCache.h"
 
-// The Director's matrix stacks, projection, coordinate conversion, GL
-// defaults and statistics overlay.
 namespace ge {
 
 namespace {
 
-std::vector<Mat4>* stackOf(std::vector<Mat4>& modelView, std::vector<Mat4>& projection,
-                           std::vector<Mat4>& texture, int type) {
+// Filtered values carried from one frame to the next.
+float g_previousDeltaTime = 0.016f;
+float g_previousSecondsPerFrame = 0.0f;
+
+// Eye distance factor: at h / 1.1566 a 60-degree field of view spans h points.
+const float kZEyeDivisor = 1.1566f;
+
+std::vector<Mat4>* stackOf(int type, std::vector<Mat4>& modelView, std::vector<Mat4>& projection,
+                                  std::vector<Mat4>& texture) {
     switch (type) {
-        case Director::MATRIX_STACK_MODELVIEW: return &modelView;
-        case Director::MATRIX_STACK_PROJECTION: return &projection;
-        case Director::MATRIX_STACK_TEXTURE: return &texture;
-        default: return nullptr;
+        case Director::MATRIX_STACK_MODELVIEW:
+            return &modelView;
+        case Director::MATRIX_STACK_PROJECTION:
+            return &projection;
+        case Director::MATRIX_STACK_TEXTURE:
+            return &texture;
+        default:
+            return nullptr;
     }
 }
 
 }  // namespace
 
+// --- matrix stacks -----------------------------------------------------------------------
+
 void Director::pushMatrix(int type) {
-    auto* stack = stackOf(_modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack, type);
-    if (!stack) return;
-    stack->push_back(stack->back());
+    if (auto* stack = stackOf(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
+        stack->push_back(stack->back());
+    }
 }
 
 void Director::popMatrix(int type) {
-    auto* stack = stackOf(_modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack, type);
+    auto* stack = stackOf(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack);
     if (!stack) return;
-    // The top is read every frame: the last matrix must stay.
+    // The top is read every frame: the last matrix stays.
     if (stack->size() <= 1) {
-        log("ge: Director::popMatrix: matrix stack %d has nothing pushed", type);
+        log("ge: Director: popMatrix refused, matrix stack %d holds only one matrix", type);
         return;
     }
     stack->pop_back();
 }
 
 void Director::loadIdentityMatrix(int type) {
-    auto* stack = stackOf(_modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack, type);
-    if (stack) stack->back() = Mat4::IDENTITY;
+    if (auto* stack = stackOf(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
+        stack->back() = Mat4::IDENTITY;
+    }
 }
 
 void Director::loadMatrix(int type, const Mat4& mat) {
-    auto* stack = stackOf(_modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack, type);
-    if (stack) stack->back() = mat;
+    if (auto* stack = stackOf(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
+        stack->back() = mat;
+    }
 }
 
 void Director::multiplyMatrix(int type, const Mat4& mat) {
-    auto* stack = stackOf(_modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack, type);
-    if (stack) stack->back() = stack->back() * mat;
+    if (auto* stack = stackOf(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
+        stack->back().multiply(mat);
+    }
 }
 
 const Mat4& Director::getMatrix(int type) const {
-    if (type == MATRIX_STACK_PROJECTION) return _projectionMatrixStack.back();
-    if (type == MATRIX_STACK_TEXTURE) return _textureMatrixStack.back();
-    return _modelViewMatrixStack.back();
+    switch (type) {
+        case MATRIX_STACK_PROJECTION:
+            return _projectionMatrixStack.back();
+        case MATRIX_STACK_TEXTURE:
+            return _textureMatrixStack.back();
+        default:
+            return _modelViewMatrixStack.back();
+    }
 }
 
 void Director::resetMatrixStack() {
-    _modelViewMatrixStack.assign(1, Mat4::IDENTITY);
-    _projectionMatrixStack.assign(1, Mat4::IDENTITY);
-    _textureMatrixStack.assign(1, Mat4::IDENTITY);
-    _modelViewMatrixStack.reserve(64);
+    for (auto* stack : {&_modelViewMatrixStack, &_projectionMatrixStack, &_textureMatrixStack}) {
+        stack->clear();
+        stack->push_back(Mat4::IDENTITY);
+    }
 }
 
-float Director::getZEye() const { return _winSizeInPoints.height / 1.1566f; }
+// --- projection and GL defaults ----------------------------------------------------------------
 
-// --- Not built yet: projection, conversion, GL defaults, statistics. --------
-// These keep their declared effects on the Director's state only.
+float Director::getZEye() const { return _winSizeInPoints.height / kZEyeDivisor; }
 
-void Director::setProjection(int projection) { _projection = projection; }
+void Director::setViewport() {
+    if (_openGLView) _openGLView->setViewPortInPoints(0, 0, _winSizeInPoints.width, _winSizeInPoints.height);
+}
 
-void Director::setViewport() {}
+void Director::setProjection(int projection) {
+    const Size size = _winSizeInPoints;
+    setViewport();
 
-void Director::setGLDefaultValues() {}
+    switch (projection) {
+        case PROJECTION_2D: {
+            loadIdentityMatrix(MATRIX_STACK_PROJECTION);
+            Mat4 orthoMatrix;
+            Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -1024, 1024, &orthoMatrix);
+            multiplyMatrix(MATRIX_STACK_PROJECTION, orthoMatrix);
+            loadIdentityMatrix(MATRIX_STACK_MODELVIEW);
+            break;
+        }
+        case PROJECTION_3D: {
+            const float zeye = getZEye();
+            loadIdentityMatrix(MATRIX_STACK_PROJECTION);
+            Mat4 perspective;
+            Mat4::createPerspective(60, size.width / size.height, 10, zeye + size.height / 2, &perspective);
+            multiplyMatrix(MATRIX_STACK_PROJECTION, perspective);
+            Mat4 lookAt;
+            const Vec3 eye(size.width / 2, size.height / 2, zeye);
+            const Vec3 center(size.width / 2, size.height / 2, 0.0f);
+            Mat4::createLookAt(eye, center, Vec3(0.0f, 1.0f, 0.0f), &lookAt);
+            multiplyMatrix(MATRIX_STACK_PROJECTION, lookAt);
+            loadIdentityMatrix(MATRIX_STACK_MODELVIEW);
+            break;
+        }
+        case PROJECTION_CUSTOM:
+            // The caller owns the matrices.
+            break;
+        default:
+            log("ge: Director: unrecognized projection");
+            break;
+    }
 
-void Director::setAlphaBlending(bool) {}
+    _projection = projection;
+    GL::setProjectionMatrixDirty();
+    if (_eventDispatcher && _eventProjectionChanged) _eventDispatcher->dispatchEvent(_eventProjectionChanged);
+}
 
-void Director::setDepthTest(bool) {}
+void Director::setGLDefaultValues() {
+    setAlphaBlending(true);
+    setDepthTest(false);
+    setProjection(_projection);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+}
 
-Vec2 Director::convertToGL(const Vec2& point) const { return point; }
+void Director::setAlphaBlending(bool on) {
+    if (on) {
+        GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        GL::blendFunc(GL_ONE, GL_ZERO);
+    }
+}
 
-Vec2 Director::convertToUI(const Vec2& point) const { return point; }
+void Director::setDepthTest(bool on) {
+    if (on) {
+        glClearDepthf(1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+}
 
-void Director::createStatsLabel() {}
+// --- coordinate conversion ---------------------------------------------------------------------
 
-void Director::showStats() {}
+Vec2 Director::convertToGL(const Vec2& point) const {
+    if (!_openGLView) return point;
+    const Mat4 transform = getMatrix(MATRIX_STACK_PROJECTION) * getMatrix(MATRIX_STACK_MODELVIEW);
+    const Mat4 inverse = transform.getInversed();
+    // Clip-space depth of the world origin: the touch lands on the z = 0 plane.
+    const float zClip = transform.m[14] / transform.m[15];
 
-void Director::calculateMPF() {}
+    const Size glSize = _openGLView->getDesignResolutionSize();
+    const Vec4 clipCoord(2.0f * point.x / glSize.width - 1.0f, 1.0f - 2.0f * point.y / glSize.height, zClip, 1.0f);
+    Vec4 glCoord;
+    inverse.transformVector(clipCoord, &glCoord);
+    const float factor = 1.0f / glCoord.w;
+    return Vec2(glCoord.x * factor, glCoord.y * factor);
+}
+
+Vec2 Director::convertToUI(const Vec2& glPoint) const {
+    if (!_openGLView) return glPoint;
+    const Mat4 transform = getMatrix(MATRIX_STACK_PROJECTION) * getMatrix(MATRIX_STACK_MODELVIEW);
+    Vec4 clipCoord;
+    transform.transformVector(Vec4(glPoint.x, glPoint.y, 0.0f, 1.0f), &clipCoord);
+    const float factor = 1.0f / clipCoord.w;
+    clipCoord.x *= factor;
+    clipCoord.y *= factor;
+
+    const Size glSize = _openGLView->getDesignResolutionSize();
+    return Vec2(glSize.width * (clipCoord.x * 0.5f + 0.5f), glSize.height * (-clipCoord.y * 0.5f + 0.5f));
+}
+
+// --- statistics ----------------------------------------------------------------------------
+
+void Director::createStatsLabel() {
+    // The overlay's character-map labels are not built yet: statistics
+    // keep their timing but draw nothing.
+}
+
+void Director::showStats() {
+    _accumDt += _deltaTime;
+    if (!(_displayStats && _FPSLabel && _drawnBatchesLabel && _drawnVerticesLabel)) return;
+    const float filteredDelta = _deltaTime * 0.1f + g_previousDeltaTime * 0.9f;
+    g_previousDeltaTime = filteredDelta;
+    _frameRate = 1.0f / filteredDelta;
+}
+
+void Director::calculateMPF() {
+    int64_t now = 0;
+    if (!readClock(&now)) return;
+    const float elapsed = static_cast<float>(now - _lastUpdate) / 1000000.0f;
+    _secondsPerFrame = elapsed * 0.1f + g_previousSecondsPerFrame * 0.9f;
+    g_previousSecondsPerFrame = _secondsPerFrame;
+}
 
 }  // namespace ge

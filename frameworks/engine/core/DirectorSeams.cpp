@@ -1,19 +1,20 @@
 #include "core/DirectorSeams.h"
 
-// Stand-ins. No GL view object exists yet, so the view calls are never
-// reached with a real view; the settings map holds none of the Director's
-// keys, so every setting takes its default; no transition scene type exists;
+#include "core/GLView.h"
+
+// The view calls forward to the GL view. Stand-ins for the rest: the
+// settings map holds none of the Director's keys, so every setting takes its default; no transition scene type exists;
 // the caches that the purges empty are not part of the engine yet.
 namespace ge::directorseam {
 
-void retainView(GLView*) {}
-void releaseView(GLView*) {}
-Size viewDesignResolutionSize(GLView*) { return Size::ZERO; }
-Size viewVisibleSize(GLView*) { return Size::ZERO; }
-Vec2 viewVisibleOrigin(GLView*) { return Vec2::ZERO; }
-void viewPollEvents(GLView*) {}
-void viewSwapBuffers(GLView*) {}
-void viewEnd(GLView*) {}
+void retainView(GLView* view) { view->retain(); }
+void releaseView(GLView* view) { view->release(); }
+Size viewDesignResolutionSize(GLView* view) { return view->getDesignResolutionSize(); }
+Size viewVisibleSize(GLView* view) { return view->getVisibleSize(); }
+Vec2 viewVisibleOrigin(GLView* view) { return view->getVisibleOrigin(); }
+void viewPollEvents(GLView* view) { view->pollEvents(); }
+void viewSwapBuffers(GLView* view) { view->swapBuffers(); }
+void viewEnd(GLView* view) { view->end(); }
 
 void setApplicationAnimationInterval(double) {}
 
