@@ -3,8 +3,9 @@
 #include "core/GLView.h"
 
 // The view calls forward to the GL view. Stand-ins for the rest: the
-// settings map holds none of the Director's keys, so every setting takes its default; no transition scene type exists;
-// the caches that the purges empty are not part of the engine yet.
+// settings map holds none of the Director's keys, so every setting takes its
+// default; no transition scene type exists; the caches that the purges empty
+// are not part of the engine yet.
 namespace ge::directorseam {
 
 void retainView(GLView* view) { view->retain(); }
