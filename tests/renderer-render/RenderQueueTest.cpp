@@ -5,10 +5,14 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "core/Director.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
 #include "renderer/RenderQueue.h"
 #include "renderer/Renderer.h"
+#include "scene/Camera.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
 
 namespace ge {
 namespace {
@@ -147,15 +151,20 @@ TEST(Renderer, MisuseIsRefusedWithALogLine) {
     EXPECT_EQ(renderer.queued(0), 1u);
 }
 
+// Ends the Director now (the next use makes a fresh one).
+void purgeDirector() {
+    Director::getInstance()->end();
+    Director::getInstance()->mainLoop();
+}
+
 TEST(GroupCommand, IdsAreUniqueWhileAliveAndRecycled) {
-    InspectableRenderer renderer;
+    Renderer* renderer = Director::getInstance()->getRenderer();
     auto* a = new GroupCommand();
     auto* b = new GroupCommand();
     EXPECT_GT(a->getRenderQueueID(), 0);
     EXPECT_GT(b->getRenderQueueID(), 0);
     EXPECT_NE(a->getRenderQueueID(), b->getRenderQueueID());
     EXPECT_EQ(a->getType(), RenderCommand::Type::GROUP_COMMAND);
-    EXPECT_EQ(renderer.queueCount(), 3u);
 
     // Re-initialising takes a free id back, here its own.
     int aID = a->getRenderQueueID();
@@ -167,23 +176,117 @@ TEST(GroupCommand, IdsAreUniqueWhileAliveAndRecycled) {
     delete b;
     GroupCommand c;
     EXPECT_EQ(c.getRenderQueueID(), bID);
-    EXPECT_EQ(renderer.queueCount(), 3u);  // no new queue was needed
+    // Queues 0, 1 and 2 exist, so a new one gets 3.
+    EXPECT_EQ(renderer->createRenderQueue(), 3);
     delete a;
+    purgeDirector();
 }
 
-TEST(GroupCommand, OutlivingItsRendererIsSafe) {
-    auto* renderer = new InspectableRenderer();
+TEST(GroupCommand, OutlivingTheDirectorIsSafe) {
     auto* group = new GroupCommand();
-    int id = group->getRenderQueueID();
-    EXPECT_GT(id, 0);
-    delete renderer;
-    // Releases its id into the manager it came from, which it kept alive.
+    EXPECT_EQ(group->getRenderQueueID(), 1);
+    purgeDirector();
+    // The id goes back to the manager it came from, which the group kept
+    // alive, and never into the next renderer.
     delete group;
 
-    InspectableRenderer next;
     GroupCommand fresh;
     EXPECT_EQ(fresh.getRenderQueueID(), 1);
-    EXPECT_EQ(next.queueCount(), 2u);
+    EXPECT_EQ(Director::getInstance()->getRenderer()->createRenderQueue(), 2);
+
+    // Re-initialised after another purge, it takes an id from the new renderer.
+    purgeDirector();
+    fresh.init(0.f);
+    EXPECT_EQ(fresh.getRenderQueueID(), 1);
+    EXPECT_EQ(Director::getInstance()->getRenderer()->createRenderQueue(), 2);
+    purgeDirector();
+}
+
+// A scene made the running one by two main-loop calls (the first frame
+// after starting is skipped).
+Scene* runScene() {
+    Director* director = Director::getInstance();
+    static int64_t now = 0;
+    director->setFrameClock([](int64_t* microseconds) {
+        now += 16667;
+        *microseconds = now;
+        return true;
+    });
+    Scene* scene = Scene::create();
+    director->runWithScene(scene);
+    director->mainLoop();
+    director->mainLoop();
+    EXPECT_EQ(director->getRunningScene(), scene);
+    return scene;
+}
+
+// Records what the renderer answers about it in every camera pass.
+class VisibilityProbe : public Node {
+public:
+    static VisibilityProbe* create() {
+        auto* probe = new VisibilityProbe();
+        probe->init();
+        probe->autorelease();
+        return probe;
+    }
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
+        answers.push_back({Camera::getVisitingCamera()->getCameraFlag(),
+                           renderer->checkVisibility(transform, Size(10, 10))});
+    }
+    std::vector<std::pair<unsigned short, bool>> answers;
+};
+
+TEST(Renderer, EveryNodeIsVisibleToANonDefaultCamera) {
+    Director* director = Director::getInstance();
+    Scene* scene = runScene();
+
+    Camera* second = Camera::createOrthographic(100, 100, -10, 10);
+    second->setCameraFlag(2);
+    scene->addChild(second);
+    VisibilityProbe* farAway = VisibilityProbe::create();
+    farAway->setPosition(100000.f, 100000.f);
+    farAway->setCameraMask(3);
+    scene->addChild(farAway);
+
+    scene->render(director->getRenderer());
+    EXPECT_EQ(farAway->answers, (std::vector<std::pair<unsigned short, bool>>{{2, true}, {1, false}}));
+    purgeDirector();
+}
+
+TEST(RenderCommand, InitRecordsTheDepthInTheVisitingCamera) {
+    // A 3D node 30 units in front of a camera at z = 50.
+    struct DepthProbe : Node {
+        void draw(Renderer*, const Mat4& transform, uint32_t) override {
+            command.init(1.f, transform, RenderCommand::FLAGS_RENDER_AS_3D);
+            depth = command.getDepth();
+            is3D = command.is3D();
+        }
+        CustomCommand command;
+        float depth = -1.f;
+        bool is3D = false;
+    };
+    Director* director = Director::getInstance();
+    Scene* scene = runScene();
+    for (Camera* camera : scene->getCameras()) {
+        camera->setPosition3D(Vec3(0, 0, 50));
+        camera->lookAt(Vec3(0, 0, 0), Vec3(0, 1, 0));
+    }
+    auto* probe = new DepthProbe();
+    probe->init();
+    probe->setPosition3D(Vec3(0, 0, 20));
+    scene->addChild(probe);
+    probe->release();
+    scene->render(director->getRenderer());
+    EXPECT_NEAR(probe->depth, 30.f, 1e-3);
+    EXPECT_TRUE(probe->is3D);
+
+    // Outside a camera pass the depth stays as it was.
+    probe->command.init(1.f, Mat4::IDENTITY, RenderCommand::FLAGS_RENDER_AS_3D);
+    EXPECT_NEAR(probe->command.getDepth(), 30.f, 1e-3);
+    probe->command.init(1.f, Mat4::IDENTITY, 0);
+    EXPECT_FALSE(probe->command.is3D());
+    EXPECT_EQ(probe->command.getDepth(), 0.f);
+    purgeDirector();
 }
 
 TEST(CustomCommand, ExecuteWithoutCallbackDoesNothing) {
@@ -194,20 +297,6 @@ TEST(CustomCommand, ExecuteWithoutCallbackDoesNothing) {
     command.func = [&] { ++calls; };
     command.execute();
     EXPECT_EQ(calls, 1);
-}
-
-TEST(RenderCommand, InitRecordsDepthOnlyForThreeDNodes) {
-    CustomCommand command;
-    Mat4 transform;
-    command.init(4.f, transform, 0);
-    EXPECT_EQ(command.getGlobalOrder(), 4.f);
-    EXPECT_FALSE(command.is3D());
-    EXPECT_EQ(command.getDepth(), 0.f);
-
-    command.init(1.f, transform, RenderCommand::FLAGS_RENDER_AS_3D);
-    EXPECT_TRUE(command.is3D());
-    command.init(1.f, transform, 0);
-    EXPECT_FALSE(command.is3D());
 }
 
 }  // namespace

@@ -37,11 +37,9 @@ Renderer::Renderer() : _quadVerts(), _quadIndices() {
     _groupCommandManager = new GroupCommandManager(this);
     _commandGroupStack.push_back(0);
     _renderGroups.emplace_back();
-    renderenv::rendererCreated(this);
 }
 
 Renderer::~Renderer() {
-    renderenv::rendererDestroyed(this);
     // Group commands may outlive the renderer; they keep the manager alive.
     _groupCommandManager->detachRenderer();
     _groupCommandManager->release();

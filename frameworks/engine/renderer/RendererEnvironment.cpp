@@ -1,41 +1,36 @@
 #include "renderer/RendererEnvironment.h"
 
 #include "core/Configuration.h"
+#include "core/Director.h"
+#include "scene/Camera.h"
+#include "scene/Scene.h"
 
 namespace ge::renderenv {
 
-namespace {
-Renderer* s_latestRenderer = nullptr;
-}
-
 Renderer* currentRenderer() {
-    return s_latestRenderer;
+    return Director::getInstance()->getRenderer();
 }
 
 bool isVisitingNonDefaultCamera() {
-    return false;
+    const Scene* scene = Director::getInstance()->getRunningScene();
+    return scene && scene->getDefaultCamera() != Camera::getVisitingCamera();
 }
 
 bool depthInVisitingCamera(const Mat4& transform, float* depth) {
-    return false;
+    const Camera* camera = Camera::getVisitingCamera();
+    if (!camera) {
+        return false;
+    }
+    *depth = camera->getDepthInView(transform);
+    return true;
 }
 
 Size winSizeInPoints() {
-    return Size(0.0f, 0.0f);
+    return Director::getInstance()->getWinSize();
 }
 
 bool supportsShareableVAO() {
     return Configuration::getInstance()->supportsShareableVAO();
-}
-
-void rendererCreated(Renderer* renderer) {
-    s_latestRenderer = renderer;
-}
-
-void rendererDestroyed(Renderer* renderer) {
-    if (s_latestRenderer == renderer) {
-        s_latestRenderer = nullptr;
-    }
 }
 
 }  // namespace ge::renderenv
