@@ -2,12 +2,9 @@
 
 #include <xxhash.h>
 
-#if __has_include("renderer/GLProgramState.h")
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
-#define GE_HAVE_PROGRAM_STATE 1
-#endif
 
 namespace ge {
 
@@ -33,7 +30,6 @@ void QuadCommand::init(float globalOrder, GLuint textureID, GLProgramState* glPr
     }
 }
 
-#if GE_HAVE_PROGRAM_STATE
 void QuadCommand::generateMaterialID() {
     // A program with its own uniform values cannot share a draw call.
     if (_glProgramState && _glProgramState->getUniformCount() > 0) {
@@ -58,16 +54,5 @@ void QuadCommand::useMaterial() const {
     }
 }
 
-#else
-// Until program states exist the material is the texture and blend alone.
-void QuadCommand::generateMaterialID() {
-    const uint32_t key[4] = {0u, static_cast<uint32_t>(_textureID), _blendType.src, _blendType.dst};
-    _materialID = XXH32(key, sizeof(key), 0);
-}
-
-void QuadCommand::useMaterial() const {
-    glBindTexture(GL_TEXTURE_2D, _textureID);
-}
-#endif
 
 }  // namespace ge

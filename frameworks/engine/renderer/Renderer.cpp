@@ -10,6 +10,7 @@
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/GroupCommand.h"
+#include "renderer/PrimitiveCommand.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/RendererEnvironment.h"
 
@@ -200,6 +201,10 @@ void Renderer::processRenderCommand(RenderCommand* command) {
         flush();
         static_cast<CustomCommand*>(command)->execute();
         break;
+    case RenderCommand::Type::PRIMITIVE_COMMAND:
+        flush();
+        static_cast<PrimitiveCommand*>(command)->execute();
+        break;
     case RenderCommand::Type::GROUP_COMMAND: {
         flush();
         int id = static_cast<GroupCommand*>(command)->getRenderQueueID();
@@ -335,6 +340,9 @@ void Renderer::visitTransparentQueue() {
             break;
         case RenderCommand::Type::CUSTOM_COMMAND:
             static_cast<CustomCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::PRIMITIVE_COMMAND:
+            static_cast<PrimitiveCommand*>(command)->execute();
             break;
         case RenderCommand::Type::GROUP_COMMAND: {
             int id = static_cast<GroupCommand*>(command)->getRenderQueueID();
