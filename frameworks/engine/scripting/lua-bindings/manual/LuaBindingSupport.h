@@ -24,6 +24,15 @@ T* checkSelf(lua_State* L, const char* luaType, const char* function) {
     }
 }
 
+template <class T>
+lua_Number toLuaNumber(T value) {
+    if constexpr (std::is_enum_v<T>) {
+        return static_cast<lua_Number>(static_cast<std::underlying_type_t<T>>(value));
+    } else {
+        return static_cast<lua_Number>(value);
+    }
+}
+
 inline void pushString(lua_State* L, const std::string& s) { lua_pushstring(L, s.c_str()); }
 inline void pushString(lua_State* L, const char* s) { tolua_pushstring(L, s); }
 
