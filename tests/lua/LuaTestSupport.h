@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "core/Director.h"
+#include "core/Log.h"
 #include "core/Ref.h"
 #include "core/ScriptEngine.h"
 #include "scripting/lua-bindings/manual/LuaEngine.h"
@@ -15,6 +17,7 @@ namespace ge::test {
 class LuaTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        setLogToStdout(false);
         engine = LuaEngine::getInstance();
         ASSERT_NE(engine, nullptr);
         ScriptEngineManager::getInstance()->setScriptEngine(engine);
@@ -25,6 +28,17 @@ protected:
     void TearDown() override {
         PoolManager::getInstance()->getCurrentPool()->clear();
         LuaEngine::destroyInstance();
+        if (usedDirector) {
+            Director::getInstance()->end();
+            Director::getInstance()->mainLoop();
+            PoolManager::getInstance()->getCurrentPool()->clear();
+        }
+        setLogToStdout(true);
+    }
+
+    Director* director() {
+        usedDirector = true;
+        return Director::getInstance();
     }
 
     // Runs `code`; "" on success, else the error value as text.
@@ -56,12 +70,19 @@ protected:
         return result;
     }
 
-    // The error raised by `code`, exactly.
-    std::string errorOf(const std::string& code) { return run(code); }
+    // The engine object held by a Lua global.
+    template <class T>
+    T* global(const char* name) {
+        lua_getglobal(L, name);
+        auto* ref = static_cast<Ref*>(tolua_tousertype(L, -1, nullptr));
+        lua_pop(L, 1);
+        return dynamic_cast<T*>(ref);
+    }
 
     LuaEngine* engine = nullptr;
     LuaStack* stack = nullptr;
     lua_State* L = nullptr;
+    bool usedDirector = false;
 };
 
 }  // namespace ge::test

@@ -342,7 +342,7 @@ class Generator:
                 lines.append(f'        if (!ok) return ge::lua::invalidArguments(L, "{f.binding_name}");')
             lines += self.emit_call(f, 0, len(form), 8)
             lines.append("    }")
-        lines.append(f'    return luaL_error(L, {fmt}, "{f.message_name}", argc, {f.expect});')
+        lines.append(f'    return ge::lua::raise(L, {fmt}, "{f.message_name}", argc, {f.expect});')
         lines.append("}")
         return "\n".join(lines)
 
@@ -376,7 +376,7 @@ class Generator:
             cpp.append("}")
             cpp.append("")
             names = ", ".join(f'"{"new" if f.kind == "new" else f.lua_name}"' for f in funcs)
-            manifest.append(f'    {{"{c.lua_type}", "{base}", typeid({c.cpp}).name(), {{{names}}}}},')
+            manifest.append(f'    {{"{c.lua_type}", "{base}", typeid({c.cpp}).name(), {len(c.functions)}, {{{names}}}}},')
         cpp.append(f"int register_all_{m}(lua_State* L) {{")
         cpp.append("    tolua_open(L);")
         cpp.append("    tolua_module(L, nullptr, 0);")

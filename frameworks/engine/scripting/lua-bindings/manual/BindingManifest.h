@@ -10,6 +10,7 @@ struct BoundClass {
     std::string luaType;   // "ge.Node"
     std::string luaBase;   // "ge.Ref", or "" for none
     std::string typeIdName;
+    int describedFunctions = 0;  // registered or pending
     std::vector<std::string> functions;
 };
 

@@ -1,5 +1,7 @@
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"
 
+#include <cstdarg>
+
 namespace ge::lua {
 
 void* checkSelfPointer(lua_State* L, const char* luaType, const char* function) {
@@ -9,14 +11,20 @@ void* checkSelfPointer(lua_State* L, const char* luaType, const char* function) 
         tolua_Error err;
         if (tolua_isusertype(L, 1, luaType, 0, &err)) p = tolua_tousertype(L, 1, nullptr);
     }
-    if (!p) luaL_error(L, "invalid 'self' in function '%s'", function);
+    if (!p) raise(L, "invalid 'self' in function '%s'", function);
     return p;
 }
 
+int raise(lua_State* L, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    lua_pushvfstring(L, format, args);
+    va_end(args);
+    return lua_error(L);
+}
+
 int invalidArguments(lua_State* L, const char* function) {
-    std::string message = std::string("invalid arguments in function '") + function + "'";
-    tolua_error(L, message.c_str(), nullptr);
-    return 0;
+    return raise(L, "invalid arguments in function '%s'", function);
 }
 
 }  // namespace ge::lua

@@ -36,6 +36,10 @@ lua_Number toLuaNumber(T value) {
 inline void pushString(lua_State* L, const std::string& s) { lua_pushstring(L, s.c_str()); }
 inline void pushString(lua_State* L, const char* s) { tolua_pushstring(L, s); }
 
+// Raises a Lua error whose value is exactly the formatted text (no position
+// prefix); `format` takes lua_pushfstring's directives.
+int raise(lua_State* L, const char* format, ...);
+
 // Raises the "invalid arguments" error of a binding.
 int invalidArguments(lua_State* L, const char* function);
 

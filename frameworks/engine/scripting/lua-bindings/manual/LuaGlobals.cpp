@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/math/Quaternion.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "scripting/lua-bindings/manual/LuaBindingSupport.h"
 
 namespace ge::lua {
 namespace {
@@ -29,14 +30,14 @@ int luaPrint(lua_State* L) {
 }
 
 int wrongCount(lua_State* L, const char* name, int argc, int expected) {
-    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n", name, argc, expected);
+    return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d\n", name, argc, expected);
 }
 
 int mat4_getInversed(lua_State* L) {
     int argc = lua_gettop(L);
     if (argc != 1) return wrongCount(L, "mat4_getInversed", argc, 1);
     Mat4 m;
-    if (!luaval_to_mat4(L, 1, &m)) return luaL_error(L, "invalid arguments in function '%s'", "mat4_getInversed");
+    if (!luaval_to_mat4(L, 1, &m)) return ge::lua::raise(L, "invalid arguments in function '%s'", "mat4_getInversed");
     mat4_to_luaval(L, m.getInversed());
     return 1;
 }
@@ -47,7 +48,7 @@ int mat4_transformVector(lua_State* L) {
     Mat4 m;
     Vec4 v;
     if (!luaval_to_mat4(L, 1, &m) || !luaval_to_vec4(L, 2, &v)) {
-        return luaL_error(L, "invalid arguments in function '%s'", "mat4_transformVector");
+        return ge::lua::raise(L, "invalid arguments in function '%s'", "mat4_transformVector");
     }
     Vec4 out;
     m.transformVector(v, &out);
@@ -59,7 +60,7 @@ int mat4_decompose(lua_State* L) {
     int argc = lua_gettop(L);
     if (argc != 1) return wrongCount(L, "mat4_decompose", argc, 1);
     Mat4 m;
-    if (!luaval_to_mat4(L, 1, &m)) return luaL_error(L, "invalid arguments in function '%s'", "mat4_decompose");
+    if (!luaval_to_mat4(L, 1, &m)) return ge::lua::raise(L, "invalid arguments in function '%s'", "mat4_decompose");
     Vec3 scale, translation;
     Quaternion rotation;
     m.decompose(&scale, &rotation, &translation);
@@ -78,7 +79,7 @@ int vec3_cross(lua_State* L) {
     if (argc != 2) return wrongCount(L, "vec3_cross", argc, 2);
     Vec3 a, b, out;
     if (!luaval_to_vec3(L, 1, &a) || !luaval_to_vec3(L, 2, &b)) {
-        return luaL_error(L, "invalid arguments in function '%s'", "vec3_cross");
+        return ge::lua::raise(L, "invalid arguments in function '%s'", "vec3_cross");
     }
     Vec3::cross(a, b, &out);
     vec3_to_luaval(L, out);

@@ -1,10 +1,9 @@
 #include "scripting/lua-bindings/manual/LuaStack.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
+#include "core/FileUtils.h"
 #include "core/Log.h"
 #include "scripting/lua-bindings/generated/lua_ge_auto.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
@@ -70,12 +69,23 @@ int insertMessageHandler(lua_State* L, int functionIndex, bool* own) {
     return lua_gettop(L) + functionIndex;  // the handler now sits below the function
 }
 
-bool readFile(const std::string& path, std::string* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream out;
-    out << in.rdbuf();
-    *bytes = out.str();
+// Reads a file found through the search paths (absolute paths as they are),
+// deciphering encrypted resource files.
+bool readFile(const std::string& name, std::string* bytes, std::string* fullPath) {
+    FileUtils* files = FileUtils::getInstance();
+    if (!files) return false;
+    bool notify = files->isPopupNotify();
+    files->setPopupNotify(false);  // missing candidates are expected here
+    std::string full = files->searchFullPathForFilename(name);
+    files->setPopupNotify(notify);
+    if (full.empty() || !files->isFileExist(full)) return false;
+    Data data = files->getDataFromFile(full);
+    if (data.isNull()) {
+        bytes->clear();  // an empty script
+    } else {
+        bytes->assign(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()));
+    }
+    *fullPath = full;
     return true;
 }
 
@@ -203,10 +213,7 @@ bool LuaStack::readScript(const std::string& name, std::string* bytes, std::stri
         if (candidate != name) candidates.push_back(candidate);
     }
     for (const std::string& candidate : candidates) {
-        if (readFile(candidate, bytes)) {
-            *fullPath = candidate;
-            return true;
-        }
+        if (readFile(candidate, bytes, fullPath)) return true;
     }
     return false;
 }

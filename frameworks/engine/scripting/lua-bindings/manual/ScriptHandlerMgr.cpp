@@ -3,6 +3,7 @@
 #include "core/Ref.h"
 #include "core/ScriptEngine.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "scripting/lua-bindings/manual/LuaBindingSupport.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace ge {
@@ -83,7 +84,7 @@ namespace {
 void* checkEngineObject(lua_State* L, int index, const char* function) {
     tolua_Error err;
     if (!tolua_isusertype(L, index, "ge.Ref", 0, &err)) {
-        luaL_error(L, "invalid arguments in function '%s'", function);
+        ge::lua::raise(L, "invalid arguments in function '%s'", function);
     }
     return tolua_tousertype(L, index, nullptr);
 }
@@ -91,7 +92,7 @@ void* checkEngineObject(lua_State* L, int index, const char* function) {
 int lua_ScriptHandlerMgr_getInstance(lua_State* L) {
     int argc = lua_gettop(L) - 1;
     if (argc != 0) {
-        return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d\n ",
+        return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d\n ",
                           "ScriptHandlerMgr:getInstance", argc, 0);
     }
     tolua_pushusertype(L, ScriptHandlerMgr::getInstance(), "ScriptHandlerMgr");
@@ -101,14 +102,14 @@ int lua_ScriptHandlerMgr_getInstance(lua_State* L) {
 int lua_ScriptHandlerMgr_registerScriptHandler(lua_State* L) {
     int argc = lua_gettop(L) - 1;
     if (argc != 3) {
-        return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n",
+        return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d \n",
                           "ScriptHandlerMgr:registerScriptHandler", argc, 3);
     }
     void* object = checkEngineObject(L, 2, "lua_ScriptHandlerMgr_registerScriptHandler");
     tolua_Error err;
     int kind = 0;
     if (!toluafix_isfunction(L, 3, "LUA_FUNCTION", 0, &err) || !luaval_to_int32(L, 4, &kind, nullptr) || !object) {
-        return luaL_error(L, "invalid arguments in function '%s'", "lua_ScriptHandlerMgr_registerScriptHandler");
+        return ge::lua::raise(L, "invalid arguments in function '%s'", "lua_ScriptHandlerMgr_registerScriptHandler");
     }
     int handler = toluafix_ref_function(L, 3, 0);
     ScriptHandlerMgr::getInstance()->addObjectHandler(object, handler,
@@ -119,13 +120,13 @@ int lua_ScriptHandlerMgr_registerScriptHandler(lua_State* L) {
 int lua_ScriptHandlerMgr_unregisterScriptHandler(lua_State* L) {
     int argc = lua_gettop(L) - 1;
     if (argc != 2) {
-        return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n",
+        return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d \n",
                           "ScriptHandlerMgr:unregisterScriptHandler", argc, 2);
     }
     void* object = checkEngineObject(L, 2, "lua_ScriptHandlerMgr_unregisterScriptHandler");
     int kind = 0;
     if (!luaval_to_int32(L, 3, &kind, nullptr) || !object) {
-        return luaL_error(L, "invalid arguments in function '%s'", "lua_ScriptHandlerMgr_unregisterScriptHandler");
+        return ge::lua::raise(L, "invalid arguments in function '%s'", "lua_ScriptHandlerMgr_unregisterScriptHandler");
     }
     ScriptHandlerMgr::getInstance()->removeObjectHandler(object, static_cast<ScriptHandlerMgr::HandlerType>(kind));
     return 0;
@@ -134,7 +135,7 @@ int lua_ScriptHandlerMgr_unregisterScriptHandler(lua_State* L) {
 int lua_ScriptHandlerMgr_removeObjectAllHandlers(lua_State* L) {
     int argc = lua_gettop(L) - 1;
     if (argc != 1) {
-        return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n",
+        return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d \n",
                           "ScriptHandlerMgr:removeObjectAllHandlers", argc, 1);
     }
     void* object = checkEngineObject(L, 2, "lua_ScriptHandlerMgr_removeObjectAllHandlers");

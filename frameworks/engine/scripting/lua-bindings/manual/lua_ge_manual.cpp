@@ -11,7 +11,7 @@ using ge::Node;
 using HandlerType = ge::ScriptHandlerMgr::HandlerType;
 
 int wrongCount(lua_State* L, const char* name, int argc, int expected) {
-    return luaL_error(L, "%s has wrong number of arguments: %d, was expecting %d \n", name, argc, expected);
+    return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d \n", name, argc, expected);
 }
 
 // Calls the node's kind-0 handler with the event name.

@@ -1,0 +1,106 @@
+#include "scripting/lua-bindings/manual/LuaModules.h"
+
+#include "core/Log.h"
+#include "scripting/lua-bindings/manual/LuaEngine.h"
+#include "scripting/lua-bindings/manual/ScriptKeys.h"
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+int luaopen_socket_core(lua_State* L);
+int luaopen_mime_core(lua_State* L);
+int luaopen_md5_core(lua_State* L);
+}
+
+namespace ge::lua {
+namespace {
+
+// Where Debian installs LuaSocket's Lua modules.
+constexpr const char* kLuaSharePath = "/usr/share/lua/5.1/";
+
+// package.preload loader of one of LuaSocket's Lua files; the file name is
+// the loader's upvalue.
+int luaFileLoader(lua_State* L) {
+    const char* file = lua_tostring(L, lua_upvalueindex(1));
+    std::string path = std::string(kLuaSharePath) + file;
+    if (luaL_loadfile(L, path.c_str()) != 0) return lua_error(L);
+    lua_pushvalue(L, 1);  // the module name, as require passes it
+    lua_call(L, 1, 1);
+    return 1;
+}
+
+void preload(lua_State* L, const char* name, lua_CFunction loader) {
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");
+    lua_pushcfunction(L, loader);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 2);
+}
+
+void preloadFile(lua_State* L, const char* name, const char* file) {
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "preload");
+    lua_pushstring(L, file);
+    lua_pushcclosure(L, luaFileLoader, 1);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 2);
+}
+
+}  // namespace
+
+void preload_luasocket(lua_State* L) {
+    preload(L, "socket.core", luaopen_socket_core);
+    preload(L, "mime.core", luaopen_mime_core);
+    static const char* const kFiles[][2] = {
+        {"socket", "socket.lua"},         {"socket.http", "socket/http.lua"}, {"socket.url", "socket/url.lua"},
+        {"socket.tp", "socket/tp.lua"},   {"socket.ftp", "socket/ftp.lua"},   {"socket.smtp", "socket/smtp.lua"},
+        {"socket.headers", "socket/headers.lua"}, {"socket.mbox", "socket/mbox.lua"},
+        {"ltn12", "ltn12.lua"},           {"mime", "mime.lua"},
+    };
+    for (const auto& [name, file] : kFiles) preloadFile(L, name, file);
+}
+
+int register_md5_module(lua_State* L) {
+    int top = lua_gettop(L);
+    luaopen_md5_core(L);
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, top);
+        return 0;
+    }
+    // sumhexa as the Lua part of lua-md5 defines it.
+    luaL_loadstring(L,
+                    "local md5 = ...\n"
+                    "function md5.sumhexa(k)\n"
+                    "  return (string.gsub(md5.sum(k), '.', function(c) return string.format('%02x', c:byte()) end))\n"
+                    "end\n");
+    lua_pushvalue(L, -2);
+    lua_call(L, 1, 0);
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaded");
+    lua_pushvalue(L, -3);
+    lua_setfield(L, -2, "md5");
+    lua_pushvalue(L, -3);
+    lua_setfield(L, -2, "md5.core");
+    lua_pop(L, 2);
+    lua_setglobal(L, "md5");
+    lua_settop(L, top);
+    return 1;
+}
+
+int launchLuaEngine(const std::string& entryFile, const std::function<void(lua_State*)>& registerGameModules) {
+    LuaEngine* engine = LuaEngine::getInstance();
+    if (!engine) return 0;
+    ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    LuaStack* stack = engine->getLuaStack();
+    lua_State* L = stack->getLuaState();
+    preload_luasocket(L);  // first step of the network module's registration
+    if (registerGameModules) registerGameModules(L);
+    register_md5_module(L);
+    stack->clean();
+    std::string key = scriptKey();
+    std::string sign = scriptSign();
+    stack->setXXTEAKeyAndSign(key.data(), static_cast<int>(key.size()), sign.data(), static_cast<int>(sign.size()));
+    return engine->executeScriptFile(entryFile.c_str());
+}
+
+}  // namespace ge::lua

@@ -1,0 +1,213 @@
+// The rules every generated binding follows: registration, argument counts,
+// conversions and their error texts.
+#include <set>
+
+#include "LuaTestSupport.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+#include "scripting/lua-bindings/generated/lua_ge_auto.h"
+
+namespace ge::test {
+namespace {
+
+using BindingConventions = LuaTest;
+
+const std::set<std::string> kManualNodeFunctions = {
+    "registerScriptHandler", "unregisterScriptHandler", "scheduleUpdateWithPriorityLua",
+    "unscheduleUpdate",      "getPosition",             "setContentSize",
+    "setAnchorPoint",        "enumerateChildren",       "setAdditionalTransform"};
+
+// The function names a class table holds itself (not tolua++'s events).
+std::set<std::string> ownFunctions(lua_State* L, const std::string& luaType) {
+    std::set<std::string> names;
+    luaL_getmetatable(L, luaType.c_str());
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_isfunction(L, -1)) {
+            std::string key = lua_tostring(L, -2);
+            if (key.rfind("__", 0) != 0 && key[0] != '.') names.insert(key);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return names;
+}
+
+TEST_F(BindingConventions, RegisteredClassesMatchTheDescription) {
+    const lua::BindingManifest& manifest = ge_binding_manifest();
+    EXPECT_EQ(manifest.module, "ge");
+    ASSERT_FALSE(manifest.classes.empty());
+    int registeredFunctions = 0;
+    for (const lua::BoundClass& c : manifest.classes) {
+        SCOPED_TRACE(c.luaType);
+        std::string shortName = c.luaType.substr(3);
+        // Reachable as ge.X, and the same table is the registered metatable.
+        lua_getglobal(L, "ge");
+        lua_getfield(L, -1, shortName.c_str());
+        luaL_getmetatable(L, c.luaType.c_str());
+        EXPECT_TRUE(lua_istable(L, -1));
+        EXPECT_TRUE(lua_rawequal(L, -1, -2));
+        lua_pop(L, 3);
+
+        std::set<std::string> expected(c.functions.begin(), c.functions.end());
+        if (c.luaType == "ge.Node") expected.insert(kManualNodeFunctions.begin(), kManualNodeFunctions.end());
+        EXPECT_EQ(ownFunctions(L, c.luaType), expected);
+        EXPECT_LE(static_cast<int>(c.functions.size()), c.describedFunctions);
+        registeredFunctions += static_cast<int>(c.functions.size());
+
+        EXPECT_STREQ(lua::luaTypeByTypeIdName(c.typeIdName), c.luaType.c_str());
+        EXPECT_STREQ(lua::luaTypeByClassName(shortName), c.luaType.c_str());
+    }
+    EXPECT_LE(static_cast<int>(manifest.classes.size()), manifest.describedClasses);
+    EXPECT_LE(registeredFunctions, manifest.describedFunctions);
+}
+
+TEST_F(BindingConventions, NodeSceneAndRefCarryTheirTablesAndTypeNames) {
+    const lua::BindingManifest& manifest = ge_binding_manifest();
+    auto find = [&](const std::string& type) -> const lua::BoundClass* {
+        for (const auto& c : manifest.classes) {
+            if (c.luaType == type) return &c;
+        }
+        return nullptr;
+    };
+    const lua::BoundClass* ref = find("ge.Ref");
+    const lua::BoundClass* node = find("ge.Node");
+    const lua::BoundClass* scene = find("ge.Scene");
+    const lua::BoundClass* component = find("ge.Component");
+    ASSERT_TRUE(ref && node && scene && component);
+    EXPECT_EQ(ref->describedFunctions, 3);
+    EXPECT_EQ(node->describedFunctions, 135);
+    EXPECT_EQ(scene->describedFunctions, 5);
+    EXPECT_EQ(component->describedFunctions, 9);
+    EXPECT_EQ(ref->luaBase, "");
+    EXPECT_EQ(node->luaBase, "ge.Ref");
+    EXPECT_EQ(scene->luaBase, "ge.Node");
+    EXPECT_EQ(node->typeIdName, "N2ge4NodeE");
+    EXPECT_EQ(scene->typeIdName, "N2ge5SceneE");
+    // Inherited through the class chain.
+    EXPECT_EQ(eval("type(ge.Scene:create().retain)"), "function");
+    EXPECT_EQ(eval("type(ge.Scene:create().addChild)"), "function");
+}
+
+struct ErrorCase {
+    const char* code;
+    const char* error;
+};
+
+TEST_F(BindingConventions, WrongCountsAndKindsRaiseTheFixedTexts) {
+    ok("n = ge.Node:create(); c = ge.Node:create()");
+    const ErrorCase cases[] = {
+        {"n:retain(1)", "ge.Ref:retain has wrong number of arguments: 1, was expecting 0 \n"},
+        {"ge.Node:create(1)", "ge.Node:create has wrong number of arguments: 1, was expecting 0\n "},
+        {"ge.Camera:createPerspective(1)", "ge.Camera:createPerspective has wrong number of arguments: 1, was expecting 4\n "},
+        {"n:setRotation({})", "invalid arguments in function 'lua_ge_Node_setRotation'"},
+        {"n:addChild('x')", "ge.Node:addChild has wrong number of arguments: 1, was expecting 3 \n"},
+        {"n:addChild(c, 1, {})", "ge.Node:addChild has wrong number of arguments: 3, was expecting 3 \n"},
+        {"n:setPosition(10)", "ge.Node:setPosition has wrong number of arguments: 1, was expecting 1 \n"},
+        {"n:removeAllChildren(1)", "ge.Node:removeAllChildren has wrong number of arguments: 1, was expecting 0 \n"},
+        {"n:setOnEnterCallback()", "ge.Node:setOnEnterCallback has wrong number of arguments: 0, was expecting 1 \n"},
+        {"n:removeChild()", "ge.Node:removeChild has wrong number of arguments: 0, was expecting 1 \n"},
+        {"n:removeChild(c, true, 1)", "ge.Node:removeChild has wrong number of arguments: 3, was expecting 1 \n"},
+        {"n:removeChild(c, {})", "invalid arguments in function 'lua_ge_Node_removeChild'"},
+        {"n:setVisible(1)", "invalid arguments in function 'lua_ge_Node_setVisible'"},
+        {"n:setNodeToParentTransform({1,2,3,4,5,6,7,8,9,10,11,12,13,14,15})",
+         "invalid arguments in function 'lua_ge_Node_setNodeToParentTransform'"},
+        {"n:setNodeToParentTransform({1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17})",
+         "invalid arguments in function 'lua_ge_Node_setNodeToParentTransform'"},
+        {"n:setNodeToParentTransform('0123456789abcdef')",
+         "invalid arguments in function 'lua_ge_Node_setNodeToParentTransform'"},
+        {"n:addChild(ge.Component:create())", "ge.Node:addChild has wrong number of arguments: 1, was expecting 3 \n"},
+        // Self outside the contract: nil, another class, a foreign userdata, a light userdata.
+        {"ge.Node.setRotation(nil, 1)", "invalid 'self' in function 'lua_ge_Node_setRotation'"},
+        {"ge.Node.setRotation(ge.Component:create(), 1)", "invalid 'self' in function 'lua_ge_Node_setRotation'"},
+        {"ge.Node.getTag(io.stdout)", "invalid 'self' in function 'lua_ge_Node_getTag'"},
+        {"ge.Node.getTag({})", "invalid 'self' in function 'lua_ge_Node_getTag'"},
+        {"ge.Ref.retain(ge)", "invalid 'self' in function 'lua_ge_Ref_retain'"},
+    };
+    for (const ErrorCase& c : cases) EXPECT_EQ(run(c.code), c.error) << c.code;
+    // Failed calls changed nothing.
+    EXPECT_EQ(eval("n:getRotation()"), "0");
+    EXPECT_EQ(eval("n:getChildrenCount()"), "0");
+}
+
+TEST_F(BindingConventions, ArgumentKindsConvertAsTheTableSays) {
+    ok("n = ge.Node:create()");
+    struct Case {
+        const char* code;
+        const char* expr;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"n:setTag('12')", "n:getTag()", "12"},
+        {"n:setTag(-7.9)", "n:getTag()", "-7"},
+        {"n:setTag(1e20)", "n:getTag()", "2147483647"},
+        {"n:setTag(-1e20)", "n:getTag()", "-2147483648"},
+        {"n:setTag(0/0)", "n:getTag()", "0"},
+        {"n:setTag(1/0)", "n:getTag()", "2147483647"},
+        {"n:setCameraMask(65537)", "n:getCameraMask()", "1"},
+        {"n:setCameraMask(-1)", "n:getCameraMask()", "65535"},
+        {"n:setOpacity(300)", "n:getOpacity()", "44"},
+        {"n:setPosition({x = 5})", "n:getPositionX() .. ',' .. n:getPositionY()", "5,0"},
+        {"n:setPosition({x = '3', y = 'z'})", "n:getPositionX() .. ',' .. n:getPositionY()", "3,0"},
+        {"n:setPosition(10, 20)", "n:getPositionX() .. ',' .. n:getPositionY()", "10,20"},
+        {"n:setName('a')", "n:getName()", "a"},
+        {"n:setName(nil)", "'[' .. n:getName() .. ']'", "[]"},
+        {"n:setName(12)", "n:getName()", "12"},
+        {"n:setName('ab\\0cd')", "n:getName()", "ab"},
+        {"n:setVisible(nil)", "n:isVisible()", "false"},
+        {"n:setColor({r = 300, g = -1, b = 2.9})", "n:getColor().r .. ',' .. n:getColor().g .. ',' .. n:getColor().b",
+         "44,255,2"},
+        {"n:setScale(2)", "n:getScaleX() .. ',' .. n:getScaleY()", "2,2"},
+        {"n:setScale(2, 3)", "n:getScaleX() .. ',' .. n:getScaleY()", "2,3"},
+        {"n:setNodeToParentTransform({1,0,0,0, 0,1,0,0, 0,0,1,0, 7,8,9,1})", "n:getNodeToParentTransform()[13]", "7"},
+        {"n:setPosition3D({x = 1, y = 2, z = 3})", "n:getPosition3D().z", "3"},
+        {"n:setCameraMask(2)", "n:getCameraMask()", "2"},
+    };
+    for (const Case& c : cases) {
+        ok(c.code);
+        EXPECT_EQ(eval(c.expr), c.expected) << c.code;
+    }
+}
+
+TEST_F(BindingConventions, OverloadsAndDefaultsPickTheRightMember) {
+    ok(R"(
+        p = ge.Node:create()
+        a, b, c, d = ge.Node:create(), ge.Node:create(), ge.Node:create(), ge.Node:create()
+        p:addChild(a)
+        p:addChild(b, 1, 2)
+        p:addChild(c, 1, "two")
+        p:addChild(nil)  -- nil passes the object check: the one-argument form
+        a:addChild(d)
+    )");
+    EXPECT_EQ(eval("p:getChildrenCount()"), "3");
+    EXPECT_EQ(eval("rawequal(p:getChildByTag(2), b)"), "true");
+    EXPECT_EQ(eval("rawequal(p:getChildByName('two'), c)"), "true");
+    ok("p:removeChildByTag(2)");
+    EXPECT_EQ(eval("b:getParent()"), "nil");
+    ok("p:removeChild(a)");  // cleanup defaults to true
+    EXPECT_EQ(eval("p:getChildrenCount()"), "1");
+    ok("p:removeAllChildren(true)");
+    EXPECT_EQ(eval("#p:getChildren()"), "0");
+    // The node-event setters read nothing and clear the callback.
+    ok("called = false; p:setOnEnterCallback(function() called = true end)");
+    auto* p = global<Node>("p");
+    ASSERT_NE(p, nullptr);
+    p->onEnter();
+    p->onExit();
+    EXPECT_EQ(eval("called"), "false");
+}
+
+TEST_F(BindingConventions, ResultKindsBuildFreshTables) {
+    ok("n = ge.Node:create(); n:setPosition(3, 4)");
+    EXPECT_EQ(eval("n:getBoundingBox().x"), "3");
+    EXPECT_EQ(eval("#n:getNodeToWorldTransform()"), "16");
+    EXPECT_EQ(eval("n:getNodeToParentAffineTransform().tx"), "3");
+    EXPECT_EQ(eval("n:getContentSize().width"), "0");
+    EXPECT_EQ(eval("rawequal(n:getAnchorPoint(), n:getAnchorPoint())"), "false");
+    EXPECT_EQ(eval("ge.Scene:create():getScene()"), "nil");
+    EXPECT_EQ(eval("ge.Node:create():getScene()"), "nil");
+    EXPECT_EQ(eval("ge.Node:create():getChildren()[1]"), "nil");
+}
+
+}  // namespace
+}  // namespace ge::test
