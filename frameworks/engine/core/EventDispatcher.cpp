@@ -231,10 +231,16 @@ void EventDispatcher::sortSceneGraphListeners(const EventListener::ListenerID& l
     _nodePriorityMap.clear();
     rankNodes(root, true);
     ListenerVector& sceneGraph = *lists->sceneGraphListeners;
-    // Stable, so the listeners of one node keep their registration order.
-    std::stable_sort(sceneGraph.begin(), sceneGraph.end(), [this](EventListener* a, EventListener* b) {
-        return _nodePriorityMap[a->getAssociatedNode()] > _nodePriorityMap[b->getAssociatedNode()];
-    });
+    // Look each rank up once (a node without one counts as 0), then sort
+    // stably so that the listeners of one node keep their registration order.
+    std::vector<std::pair<int, EventListener*>> ranked;
+    ranked.reserve(sceneGraph.size());
+    for (EventListener* listener : sceneGraph) {
+        ranked.emplace_back(_nodePriorityMap[listener->getAssociatedNode()], listener);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < ranked.size(); ++i) sceneGraph[i] = ranked[i].second;
 }
 
 void EventDispatcher::rankNodes(Node* node, bool isRoot) {

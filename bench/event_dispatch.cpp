@@ -1,0 +1,112 @@
+// Event dispatch costs. Goal: a touch dispatched to 1,000 scene-graph
+// listeners takes at most 0.1 ms once they are sorted; the first dispatch
+// after a z-order change pays one walk of the scene to rank the nodes.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/Director.h"
+#include "core/EventCustom.h"
+#include "core/EventDispatcher.h"
+#include "core/EventListenerCustom.h"
+#include "core/EventListenerTouch.h"
+#include "core/GLView.h"
+#include "core/Log.h"
+#include "scene/Node.h"
+#include "scene/Scene.h"
+
+namespace {
+
+class BenchGLView : public ge::GLView {
+public:
+    void end() override {}
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+    void setIMEKeyboardState(bool) override {}
+};
+
+// A running scene with `count` child nodes, one touch listener each.
+class TouchScene {
+public:
+    explicit TouchScene(int count) {
+        ge::setLogToStdout(false);
+        director = ge::Director::getInstance();
+        director->setFrameClock([this](int64_t* now) {
+            *now = clock += 16667;
+            return true;
+        });
+        director->getEventDispatcher()->setEnabled(true);
+        scene = ge::Scene::create();
+        for (int i = 0; i < count; ++i) {
+            ge::Node* node = ge::Node::create();
+            scene->addChild(node, i % 7);
+            nodes.push_back(node);
+            auto* listener = ge::EventListenerTouchOneByOne::create();
+            listener->onTouchBegan = [](ge::Touch*, ge::Event*) { return false; };
+            director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, node);
+        }
+        director->runWithScene(scene);
+        director->mainLoop();
+        director->mainLoop();
+        view = new BenchGLView();
+        view->setFrameSize(640, 1136);
+    }
+    ~TouchScene() {
+        view->release();
+        director->end();
+        director->mainLoop();
+        ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    void tap() {
+        intptr_t id = 1;
+        float x = 10, y = 10;
+        view->handleTouchesBegin(1, &id, &x, &y);
+        view->handleTouchesEnd(1, &id, &x, &y);
+    }
+
+    ge::Director* director = nullptr;
+    ge::Scene* scene = nullptr;
+    std::vector<ge::Node*> nodes;
+    BenchGLView* view = nullptr;
+    int64_t clock = 0;
+};
+
+// One tap (a BEGAN and an ENDED event) through sorted listeners.
+void BM_TapThroughSortedListeners(benchmark::State& state) {
+    TouchScene fixture(static_cast<int>(state.range(0)));
+    fixture.tap();  // sorts once
+    for (auto _ : state) fixture.tap();
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_TapThroughSortedListeners)->Arg(100)->Arg(1000);
+
+// A z-order change before every tap: each tap re-ranks the scene.
+void BM_TapAfterZOrderChange(benchmark::State& state) {
+    TouchScene fixture(static_cast<int>(state.range(0)));
+    float z = 0;
+    for (auto _ : state) {
+        fixture.nodes[0]->setGlobalZOrder(z += 1);
+        fixture.tap();
+    }
+}
+BENCHMARK(BM_TapAfterZOrderChange)->Arg(100)->Arg(1000);
+
+// A named event to 100 fixed-priority listeners.
+void BM_CustomEventToFixedListeners(benchmark::State& state) {
+    ge::setLogToStdout(false);
+    auto* dispatcher = new ge::EventDispatcher();
+    dispatcher->setEnabled(true);
+    int calls = 0;
+    for (int i = 1; i <= 100; ++i) {
+        dispatcher->addCustomEventListener("tick", [&calls](ge::EventCustom*) { ++calls; });
+    }
+    ge::EventCustom event("tick");
+    for (auto _ : state) dispatcher->dispatchEvent(&event);
+    benchmark::DoNotOptimize(calls);
+    dispatcher->release();
+    ge::PoolManager::getInstance()->getCurrentPool()->clear();
+}
+BENCHMARK(BM_CustomEventToFixedListeners);
+
+}  // namespace
