@@ -1,10 +1,13 @@
 #include <GLES2/gl2.h>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "GLCallCounter.h"
 #include "GLTestContext.h"
 #include "TestSupport.h"
+#include "core/Director.h"
 #include "core/math/Mat4.h"
 #include "platform-linux/EglSurface.h"
 #include "renderer/GLProgram.h"
@@ -219,6 +222,70 @@ TEST_F(GLProgramTest, DrawsWithTheBuiltInMatrices) {
     EXPECT_EQ(gl.pixel(40, 10), (RGBA{0, 255, 0, 255}));
     EXPECT_EQ(gl.pixel(63, 63), (RGBA{0, 255, 0, 255}));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GLProgramTest, BuiltInsComeFromTheDirectorsStacks) {
+    const char* vert = R"(
+attribute vec4 a_position;
+attribute vec3 a_normal;
+varying vec4 v_value;
+void main() {
+    gl_Position = GE_PMatrix * GE_MVMatrix * a_position + GE_MVPMatrix * a_position;
+    v_value = vec4(GE_NormalMatrix * a_normal, 1.0) + GE_Time + GE_SinTime + GE_CosTime + GE_Random01;
+}
+)";
+    const char* frag = "varying vec4 v_value;\nvoid main() { gl_FragColor = v_value; }\n";
+    GLProgram* program = GLProgram::createWithByteArrays(vert, frag);
+    ASSERT_NE(program, nullptr);
+    const auto& flags = program->getFlags();
+    EXPECT_TRUE(flags.usesP && flags.usesMV && flags.usesMVP && flags.usesNormal && flags.usesTime && flags.usesRandom);
+
+    ge::Director* director = ge::Director::getInstance();
+    Mat4 projection;
+    Mat4::createOrthographicOffCenter(0, 480, 0, 320, -1024, 1024, &projection);
+    director->loadMatrix(ge::Director::MATRIX_STACK_PROJECTION, projection);
+    Mat4 modelView;
+    Mat4::createTranslation(7, 8, 9, &modelView);
+    modelView.scale(2.0f);
+    director->loadMatrix(ge::Director::MATRIX_STACK_MODELVIEW, modelView);
+
+    program->use();
+    program->setUniformsForBuiltins();
+
+    auto read = [&](int index, int count) {
+        std::vector<GLfloat> values(static_cast<size_t>(count));
+        glGetUniformfv(program->getProgram(), program->getBuiltInUniformLocation(index), values.data());
+        return values;
+    };
+    const Mat4 mvp = projection * modelView;
+    EXPECT_EQ(read(GLProgram::UNIFORM_MVP_MATRIX, 16), std::vector<GLfloat>(mvp.m, mvp.m + 16));
+    EXPECT_EQ(read(GLProgram::UNIFORM_P_MATRIX, 16), std::vector<GLfloat>(projection.m, projection.m + 16));
+    EXPECT_EQ(read(GLProgram::UNIFORM_MV_MATRIX, 16), std::vector<GLfloat>(modelView.m, modelView.m + 16));
+    // Inverse transpose of the scaled rotation part, translation dropped.
+    const auto normal = read(GLProgram::UNIFORM_NORMAL_MATRIX, 9);
+    const std::vector<float> expectedNormal = {0.5f, 0, 0, 0, 0.5f, 0, 0, 0, 0.5f};
+    for (size_t i = 0; i < 9; ++i) EXPECT_NEAR(normal[i], expectedNormal[i], 1e-6);
+
+    // No frame has run: the time is 0, so its cosine is 1.
+    const double time = director->getTotalFrames() * director->getAnimationInterval();
+    EXPECT_NEAR(read(GLProgram::UNIFORM_COS_TIME, 4)[3], std::cos(time), 1e-6);
+    EXPECT_NEAR(read(GLProgram::UNIFORM_TIME, 4)[1], time, 1e-6);
+    for (GLfloat value : read(GLProgram::UNIFORM_RANDOM01, 4)) {
+        EXPECT_GE(value, 0.0f);
+        EXPECT_LT(value, 1.0f);
+    }
+
+    // Passing only the model-view takes the projection from the Director.
+    Mat4 other;
+    Mat4::createTranslation(1, 1, 0, &other);
+    program->setUniformsForBuiltins(other);
+    const Mat4 otherMvp = projection * other;
+    EXPECT_EQ(read(GLProgram::UNIFORM_MVP_MATRIX, 16), std::vector<GLfloat>(otherMvp.m, otherMvp.m + 16));
+    director->resetMatrixStack();
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "GLCallCounter.h"
 #include "GLTestContext.h"
 #include "core/Configuration.h"
+#include "core/Director.h"
+#include "core/math/Mat4.h"
 #include "renderer/GLStateCache.h"
 
 namespace {
@@ -91,11 +93,17 @@ TEST_F(GLStateCacheTest, VertexAttribFlagsToggleOnlyWhatChanged) {
 }
 
 TEST_F(GLStateCacheTest, InvalidateSendsEverythingAgain) {
+    ge::Director* director = ge::Director::getInstance();
+    ge::Mat4 moved;
+    ge::Mat4::createTranslation(3, 4, 5, &moved);
+    director->pushMatrix(ge::Director::MATRIX_STACK_MODELVIEW);
+    director->loadMatrix(ge::Director::MATRIX_STACK_MODELVIEW, moved);
     ge::GL::useProgram(0);
     ge::GL::bindTexture2D(3);
     ge::GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     ge::GL::enableVertexAttribs(1);
     ge::GL::invalidateStateCache();
+    EXPECT_EQ(director->getMatrix(ge::Director::MATRIX_STACK_MODELVIEW), ge::Mat4::IDENTITY);
 
     GLCallCounter counter;
     ge::GL::useProgram(0);

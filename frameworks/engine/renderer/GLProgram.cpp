@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/Director.h"
 #include "core/Log.h"
 #include "core/math/Mat4.h"
 #include "renderer/GLStateCache.h"
@@ -65,8 +66,6 @@ const char* GLProgram::ATTRIBUTE_NAME_BLEND_WEIGHT = "a_blendWeight";
 const char* GLProgram::ATTRIBUTE_NAME_BLEND_INDEX = "a_blendIndex";
 
 namespace {
-
-const BuiltinUniformSource* g_builtinSource = nullptr;
 
 constexpr const char* kVertexPrecision = "precision highp float;\n precision highp int;\n";
 constexpr const char* kFragmentPrecision = "precision mediump float;\n precision mediump int;\n";
@@ -279,16 +278,12 @@ void GLProgram::updateUniforms() {
 
 void GLProgram::use() { GL::useProgram(_program); }
 
-void GLProgram::setBuiltinUniformSource(const BuiltinUniformSource* source) { g_builtinSource = source; }
-
-const BuiltinUniformSource* GLProgram::getBuiltinUniformSource() { return g_builtinSource; }
-
 void GLProgram::setUniformsForBuiltins() {
-    setUniformsForBuiltins(g_builtinSource ? g_builtinSource->getModelViewMatrix() : Mat4::IDENTITY);
+    setUniformsForBuiltins(Director::getInstance()->getMatrix(Director::MATRIX_STACK_MODELVIEW));
 }
 
 void GLProgram::setUniformsForBuiltins(const Mat4& modelView) {
-    setUniformsForBuiltins(g_builtinSource ? g_builtinSource->getProjectionMatrix() : Mat4::IDENTITY, modelView);
+    setUniformsForBuiltins(Director::getInstance()->getMatrix(Director::MATRIX_STACK_PROJECTION), modelView);
 }
 
 void GLProgram::setUniformsForBuiltins(const Mat4& projection, const Mat4& modelView) {
@@ -309,7 +304,8 @@ void GLProgram::setUniformsForBuiltins(const Mat4& projection, const Mat4& model
         setUniformLocationWithMatrix3fv(_builtInUniforms[UNIFORM_NORMAL_MATRIX], normal, 1);
     }
     if (_flags.usesTime) {
-        const float time = static_cast<float>(g_builtinSource ? g_builtinSource->getTotalTime() : 0.0);
+        const Director* director = Director::getInstance();
+        const float time = static_cast<float>(director->getTotalFrames() * director->getAnimationInterval());
         setUniformLocationWith4f(_builtInUniforms[UNIFORM_TIME], time / 10.0f, time, time * 2, time * 4);
         setUniformLocationWith4f(_builtInUniforms[UNIFORM_SIN_TIME], time / 8.0f, time / 4.0f, time / 2.0f,
                                  std::sin(time));

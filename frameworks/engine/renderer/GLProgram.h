@@ -34,18 +34,6 @@ struct Uniform {
     std::string name;
 };
 
-// Where the built-in uniforms come from: the projection and model-view tops
-// of the Director's matrix stacks and the running time. Until a source is
-// set, both matrices are the identity and the time is 0.
-class BuiltinUniformSource {
-public:
-    virtual ~BuiltinUniformSource() = default;
-    virtual const Mat4& getProjectionMatrix() const = 0;
-    virtual const Mat4& getModelViewMatrix() const = 0;
-    // Total frames drawn times the animation interval, in seconds.
-    virtual double getTotalTime() const = 0;
-};
-
 class GLProgram : public Ref {
 public:
     // Fixed vertex attribute locations, bound before every link. Blend
@@ -159,12 +147,13 @@ public:
     void updateUniforms();
     void use();
 
-    // Fills the built-in uniforms the program declares.
+    // Fills the built-in uniforms the program declares from the Director:
+    // the tops of its model-view and projection stacks, and the time (total
+    // frames times the animation interval).
     void setUniformsForBuiltins();
     void setUniformsForBuiltins(const Mat4& modelView);
+    // The same with an explicit projection.
     void setUniformsForBuiltins(const Mat4& projection, const Mat4& modelView);
-    static void setBuiltinUniformSource(const BuiltinUniformSource* source);
-    static const BuiltinUniformSource* getBuiltinUniformSource();
 
     // Forgets the GL objects (taken to have died with their context) and the
     // cached uniform values, so that the program can be built again.

@@ -1,6 +1,7 @@
 #include "renderer/GLStateCache.h"
 
 #include "core/Configuration.h"
+#include "core/Director.h"
 #include "platform-linux/GLExtensions.h"
 
 namespace ge {
@@ -23,6 +24,7 @@ StateCache g_cache;
 }  // namespace
 
 void invalidateStateCache() {
+    Director::getInstance()->resetMatrixStack();
     // The active texture unit is kept: it is only ever changed through here.
     const GLenum activeTexture = g_cache.activeTexture;
     g_cache = StateCache();

@@ -29,7 +29,8 @@ namespace GL {
 constexpr GLuint kMaxCachedTextureUnits = 16;
 
 // Forgets every cached value so that the next request of each kind reaches
-// GL (after a new context, or after code that called GL directly).
+// GL (after a new context, or after code that called GL directly), and resets
+// the Director's matrix stacks.
 void invalidateStateCache();
 
 void useProgram(GLuint program);
