@@ -289,3 +289,21 @@ void main() {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GLProgramTest, ProgramsCanBeReadFromFiles) {
+    ge::test::TempDir dir;
+    const std::string vert = dir.write("shaders/plain.vsh", kProjectionOnlyVert);
+    const std::string frag = dir.write("shaders/plain.fsh", kWhiteFrag);
+    GLProgram* program = GLProgram::createWithFilenames(vert, frag);
+    ASSERT_NE(program, nullptr);
+    EXPECT_TRUE(program->getFlags().usesP);
+
+    // A missing file is empty source: a shader with no main does not link.
+    ge::test::LogCapture logs;
+    EXPECT_EQ(GLProgram::createWithFilenames(dir.str() + "/shaders/missing.vsh", frag), nullptr);
+    EXPECT_TRUE(logs.contains("Failed to link shader program"));
+}
+
+}  // namespace

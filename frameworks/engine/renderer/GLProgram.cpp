@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "core/Director.h"
+#include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/math/Mat4.h"
 #include "renderer/GLStateCache.h"
@@ -138,6 +139,28 @@ GLProgram* GLProgram::createWithByteArrays(const char* vShaderByteArray, const c
     }
     delete program;
     return nullptr;
+}
+
+GLProgram* GLProgram::createWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename) {
+    auto* program = new GLProgram();
+    if (program->initWithFilenames(vShaderFilename, fShaderFilename) && program->link()) {
+        program->updateUniforms();
+        program->autorelease();
+        return program;
+    }
+    delete program;
+    return nullptr;
+}
+
+bool GLProgram::initWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename) {
+    FileUtils* fileUtils = FileUtils::getInstance();
+    if (!fileUtils) {
+        log("ge: ERROR: shader files cannot be read without file access");
+        return false;
+    }
+    const std::string vertexSource = fileUtils->getStringFromFile(fileUtils->fullPathForFilename(vShaderFilename));
+    const std::string fragmentSource = fileUtils->getStringFromFile(fileUtils->fullPathForFilename(fShaderFilename));
+    return initWithByteArrays(vertexSource.c_str(), fragmentSource.c_str());
 }
 
 bool GLProgram::initWithByteArrays(const char* vShaderByteArray, const char* fShaderByteArray) {

@@ -137,9 +137,13 @@ public:
     // Compiled, linked and with its uniforms looked up; null when a shader
     // does not compile or the program does not link (the reason is logged).
     static GLProgram* createWithByteArrays(const char* vShaderByteArray, const char* fShaderByteArray);
+    // The sources are read through the file search paths.
+    static GLProgram* createWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename);
 
     // Compiles and attaches the shaders (a null source is skipped).
     bool initWithByteArrays(const char* vShaderByteArray, const char* fShaderByteArray);
+    // An unreadable file gives empty source text, which does not compile.
+    bool initWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename);
     // Binds the fixed attribute locations, links and reads the active
     // attributes and uniforms. False (logged) when GL refuses the link.
     bool link();
