@@ -109,7 +109,6 @@ TEST_F(NodeTransformTest, SpaceConversionsRoundTrip) {
 }
 
 TEST_F(NodeTransformTest, VisitDrawsNegativeChildrenFirstAndSkipsHiddenSubtrees) {
-    std::vector<std::string> journal;
     RecordingNode* parent = RecordingNode::create("parent", &journal);
     RecordingNode* back = RecordingNode::create("back", &journal);
     RecordingNode* front = RecordingNode::create("front", &journal);

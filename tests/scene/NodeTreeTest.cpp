@@ -208,7 +208,6 @@ TEST_F(NodeTreeTest, GetSceneFindsTheRootScene) {
 }
 
 TEST_F(NodeTreeTest, EnterAndExitRunDepthFirst) {
-    std::vector<std::string> journal;
     RecordingNode* root = RecordingNode::create("root", &journal);
     RecordingNode* child = RecordingNode::create("child", &journal);
     root->addChild(child);
@@ -229,7 +228,6 @@ TEST_F(NodeTreeTest, EnterAndExitRunDepthFirst) {
 }
 
 TEST_F(NodeTreeTest, ChildrenJoiningAndLeavingARunningParent) {
-    std::vector<std::string> journal;
     Node* root = Node::create();
     root->onEnter();  // running, transition not finished
 

@@ -26,6 +26,9 @@ protected:
         ge::setLogToStdout(true);
     }
     ge::Director* director = nullptr;
+    // Outlives the test's nodes, which may still write to it when the
+    // autorelease pool frees them in TearDown.
+    std::vector<std::string> journal;
 };
 
 // A node that writes its lifecycle calls and draws into a shared journal.

@@ -1,11 +1,12 @@
 #include "core/DirectorSeams.h"
 
+#include "core/Configuration.h"
 #include "core/GLView.h"
+#include "core/Value.h"
 
-// The view calls forward to the GL view. Stand-ins for the rest: the
-// settings map holds none of the Director's keys, so every setting takes its
-// default; no transition scene type exists; the caches that the purges empty
-// are not part of the engine yet.
+// The view calls forward to the GL view and the settings to Configuration.
+// Stand-ins for the rest: no transition scene type exists; the caches that
+// the purges empty are not part of the engine yet.
 namespace ge::directorseam {
 
 void retainView(GLView* view) { view->retain(); }
@@ -19,11 +20,25 @@ void viewEnd(GLView* view) { view->end(); }
 
 void setApplicationAnimationInterval(double) {}
 
-std::string configString(const char*, const std::string& defaultValue) { return defaultValue; }
-int configInt(const char*, int defaultValue) { return defaultValue; }
-bool configBool(const char*, bool defaultValue) { return defaultValue; }
-std::string gatherGPUInfo() { return std::string(); }
-void destroyConfiguration() {}
+std::string configString(const char* key, const std::string& defaultValue) {
+    return Configuration::getInstance()->getValue(key, Value(defaultValue)).asString();
+}
+
+int configInt(const char* key, int defaultValue) {
+    return Configuration::getInstance()->getValue(key, Value(defaultValue)).asInt();
+}
+
+bool configBool(const char* key, bool defaultValue) {
+    return Configuration::getInstance()->getValue(key, Value(defaultValue)).asBool();
+}
+
+std::string gatherGPUInfo() {
+    Configuration* configuration = Configuration::getInstance();
+    configuration->gatherGPUInfo();
+    return configuration->getInfo();
+}
+
+void destroyConfiguration() { Configuration::destroyInstance(); }
 
 void setDefaultAlphaPixelFormat(const std::string&) {}
 void setPVRImagesHavePremultipliedAlpha(bool) {}

@@ -1,9 +1,9 @@
 #pragma once
-// The Director's calls into parts of the engine that are built apart and
-// have not joined it yet: the GL view, the application's frame clock, the
-// engine settings, scene transitions and the resource caches. Each function
-// names the call it stands for; until its owner lands it does the least that
-// keeps the Director correct without it (see DirectorSeams.cpp).
+// The Director's calls into parts of the engine that are built apart: the GL
+// view, the application's frame clock, the engine settings, scene transitions
+// and the resource caches. Each function names the call it stands for; until
+// its owner lands it does the least that keeps the Director correct without
+// it (see DirectorSeams.cpp).
 #include <string>
 
 #include "core/math/Geometry.h"

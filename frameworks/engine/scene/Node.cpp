@@ -67,7 +67,12 @@ Node::~Node() {
     _componentContainer = nullptr;
 
     if (_actionManager) _actionManager->release();
-    if (_scheduler) _scheduler->release();
+    if (_scheduler) {
+        // The scheduler does not hold its targets: a callback left behind
+        // would run on a freed node.
+        _scheduler->unscheduleAllForTarget(this);
+        _scheduler->release();
+    }
     if (_eventDispatcher) {
         eventseam::removeListenersForTarget(_eventDispatcher, this);
         eventseam::releaseDispatcher(_eventDispatcher);
