@@ -132,6 +132,7 @@ bool pushContained(lua_State* L, const ge::Value& value) {
 namespace ge::lua {
 
 Ref* toRefObject(lua_State* L, int lo) {
+    lo = absIndex(L, lo);  // tolua++ pushes while it checks
     if (lua_type(L, lo) != LUA_TUSERDATA) return nullptr;
     tolua_Error err;
     if (!tolua_isusertype(L, lo, "ge.Ref", 0, &err)) return nullptr;
@@ -142,6 +143,7 @@ Ref* toRefObject(lua_State* L, int lo) {
 
 bool luaval_is_usertype(lua_State* L, int lo, const char* type, int def) {
     if (!L) return false;
+    lo = absIndex(L, lo);
     if (def && lua_gettop(L) < std::abs(lo)) return true;
     if (lua_isnil(L, lo)) return true;
     tolua_Error err;

@@ -77,6 +77,7 @@ bool hasScriptSign(std::string_view data, std::string_view sign) {
 
 std::string encryptScript(std::string_view plain, std::string_view key, std::string_view sign) {
     std::vector<uint32_t> words = toWords(plain);
+    if (words.empty()) words.push_back(0);  // the cipher needs two words at least
     words.push_back(static_cast<uint32_t>(plain.size()));
     uint32_t k[4];
     makeKey(key, k);
@@ -94,8 +95,9 @@ bool decryptScript(std::string_view data, std::string_view key, std::string_view
     xxteaDecrypt(words.data(), words.size(), k);
     size_t capacity = (words.size() - 1) * 4;
     size_t length = words.back();
-    // The length word must name the padded payload: at most 3 bytes of padding.
-    if (length > capacity || capacity - length > 3) return false;
+    // The length word must name the padded payload: at most 3 bytes of
+    // padding, except in the two-word minimum container.
+    if (length > capacity || (capacity - length > 3 && words.size() > 2)) return false;
     *plain = toBytes(words, length);
     return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Signed script files: the sign bytes, then XXTEA (corrected block TEA) over
 // little-endian 32-bit words holding the script zero-padded to a multiple of
-// 4 bytes followed by one word with the script's byte length. The key is the
+// 4 bytes (at least one word) followed by one word with the script's byte
+// length. The key is the
 // key text's first 16 bytes, zero-padded, read as four little-endian words.
 // This hides scripts; it does not authenticate them.
 #include <cstddef>
