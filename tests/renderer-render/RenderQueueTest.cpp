@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "RunningScene.h"
 #include "TestSupport.h"
 #include "core/Director.h"
 #include "renderer/CustomCommand.h"
@@ -151,12 +152,6 @@ TEST(Renderer, MisuseIsRefusedWithALogLine) {
     EXPECT_EQ(renderer.queued(0), 1u);
 }
 
-// Ends the Director now (the next use makes a fresh one).
-void purgeDirector() {
-    Director::getInstance()->end();
-    Director::getInstance()->mainLoop();
-}
-
 TEST(GroupCommand, IdsAreUniqueWhileAliveAndRecycled) {
     Renderer* renderer = Director::getInstance()->getRenderer();
     auto* a = new GroupCommand();
@@ -179,13 +174,13 @@ TEST(GroupCommand, IdsAreUniqueWhileAliveAndRecycled) {
     // Queues 0, 1 and 2 exist, so a new one gets 3.
     EXPECT_EQ(renderer->createRenderQueue(), 3);
     delete a;
-    purgeDirector();
+    test::purgeDirector();
 }
 
 TEST(GroupCommand, OutlivingTheDirectorIsSafe) {
     auto* group = new GroupCommand();
     EXPECT_EQ(group->getRenderQueueID(), 1);
-    purgeDirector();
+    test::purgeDirector();
     // The id goes back to the manager it came from, which the group kept
     // alive, and never into the next renderer.
     delete group;
@@ -195,29 +190,11 @@ TEST(GroupCommand, OutlivingTheDirectorIsSafe) {
     EXPECT_EQ(Director::getInstance()->getRenderer()->createRenderQueue(), 2);
 
     // Re-initialised after another purge, it takes an id from the new renderer.
-    purgeDirector();
+    test::purgeDirector();
     fresh.init(0.f);
     EXPECT_EQ(fresh.getRenderQueueID(), 1);
     EXPECT_EQ(Director::getInstance()->getRenderer()->createRenderQueue(), 2);
-    purgeDirector();
-}
-
-// A scene made the running one by two main-loop calls (the first frame
-// after starting is skipped).
-Scene* runScene() {
-    Director* director = Director::getInstance();
-    static int64_t now = 0;
-    director->setFrameClock([](int64_t* microseconds) {
-        now += 16667;
-        *microseconds = now;
-        return true;
-    });
-    Scene* scene = Scene::create();
-    director->runWithScene(scene);
-    director->mainLoop();
-    director->mainLoop();
-    EXPECT_EQ(director->getRunningScene(), scene);
-    return scene;
+    test::purgeDirector();
 }
 
 // Records what the renderer answers about it in every camera pass.
@@ -238,7 +215,7 @@ public:
 
 TEST(Renderer, EveryNodeIsVisibleToANonDefaultCamera) {
     Director* director = Director::getInstance();
-    Scene* scene = runScene();
+    Scene* scene = test::runScene();
 
     Camera* second = Camera::createOrthographic(100, 100, -10, 10);
     second->setCameraFlag(2);
@@ -250,7 +227,7 @@ TEST(Renderer, EveryNodeIsVisibleToANonDefaultCamera) {
 
     scene->render(director->getRenderer());
     EXPECT_EQ(farAway->answers, (std::vector<std::pair<unsigned short, bool>>{{2, true}, {1, false}}));
-    purgeDirector();
+    test::purgeDirector();
 }
 
 TEST(RenderCommand, InitRecordsTheDepthInTheVisitingCamera) {
@@ -266,7 +243,7 @@ TEST(RenderCommand, InitRecordsTheDepthInTheVisitingCamera) {
         bool is3D = false;
     };
     Director* director = Director::getInstance();
-    Scene* scene = runScene();
+    Scene* scene = test::runScene();
     for (Camera* camera : scene->getCameras()) {
         camera->setPosition3D(Vec3(0, 0, 50));
         camera->lookAt(Vec3(0, 0, 0), Vec3(0, 1, 0));
@@ -286,7 +263,7 @@ TEST(RenderCommand, InitRecordsTheDepthInTheVisitingCamera) {
     probe->command.init(1.f, Mat4::IDENTITY, 0);
     EXPECT_FALSE(probe->command.is3D());
     EXPECT_EQ(probe->command.getDepth(), 0.f);
-    purgeDirector();
+    test::purgeDirector();
 }
 
 TEST(CustomCommand, ExecuteWithoutCallbackDoesNothing) {

@@ -9,6 +9,7 @@
 
 #include "GLCallCounter.h"
 #include "GLTestContext.h"
+#include "RunningScene.h"
 #include "TestSupport.h"
 #include "core/Director.h"
 #include "core/Ref.h"
@@ -93,8 +94,7 @@ protected:
 
     void TearDown() override {
         // The Director goes while the context still lives.
-        Director::getInstance()->end();
-        Director::getInstance()->mainLoop();
+        test::purgeDirector();
     }
 
     // Group commands take their queues from the Director's renderer.

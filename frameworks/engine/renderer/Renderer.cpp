@@ -10,6 +10,7 @@
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/GroupCommand.h"
+#include "renderer/MeshCommand.h"
 #include "renderer/PrimitiveCommand.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/RendererEnvironment.h"
@@ -205,6 +206,9 @@ void Renderer::processRenderCommand(RenderCommand* command) {
         flush();
         static_cast<PrimitiveCommand*>(command)->execute();
         break;
+    case RenderCommand::Type::MESH_COMMAND:
+        processMeshCommand(static_cast<MeshCommand*>(command));
+        break;
     case RenderCommand::Type::GROUP_COMMAND: {
         flush();
         int id = static_cast<GroupCommand*>(command)->getRenderQueueID();
@@ -235,6 +239,23 @@ void Renderer::processQuadCommand(QuadCommand* command) {
         remaining -= MAX_QUADS;
     }
     appendQuads(command, first, static_cast<int>(remaining));
+}
+
+void Renderer::processMeshCommand(MeshCommand* command) {
+    drawBatchedQuads();
+    _lastMaterialID = 0;
+    // Meshes of one material share the pending mesh's set-up.
+    if (_lastBatchedMeshCommand &&
+        _lastBatchedMeshCommand->getMaterialID() == command->getMaterialID()) {
+        command->batchDraw();
+        return;
+    }
+    if (_lastBatchedMeshCommand) {
+        _lastBatchedMeshCommand->postBatchDraw();
+    }
+    command->preBatchDraw();
+    command->batchDraw();
+    _lastBatchedMeshCommand = command;
 }
 
 void Renderer::appendQuads(QuadCommand* command, int64_t first, int count) {
@@ -326,7 +347,7 @@ void Renderer::flush() {
 
 void Renderer::flushMesh() {
     if (_lastBatchedMeshCommand) {
-        // MESH: post-batch draw
+        _lastBatchedMeshCommand->postBatchDraw();
         _lastBatchedMeshCommand = nullptr;
     }
 }
@@ -343,6 +364,9 @@ void Renderer::visitTransparentQueue() {
             break;
         case RenderCommand::Type::PRIMITIVE_COMMAND:
             static_cast<PrimitiveCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::MESH_COMMAND:
+            static_cast<MeshCommand*>(command)->execute();
             break;
         case RenderCommand::Type::GROUP_COMMAND: {
             int id = static_cast<GroupCommand*>(command)->getRenderQueueID();
