@@ -91,7 +91,16 @@ int toluafix_push_geobject(lua_State* L, int objectId, int* luaId, ge::Ref* obje
         return -1;
     }
     const char* luaType = getLuaTypeName(object, type);
-    if (*luaId == 0) {
+    bool known = false;
+    if (*luaId != 0) {
+        // Known to this state? (An object may outlive the state that first saw it.)
+        pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
+        lua_pushinteger(L, *luaId);
+        lua_rawget(L, -2);
+        known = lua_touserdata(L, -1) == object;
+        lua_pop(L, 2);
+    }
+    if (!known) {
         *luaId = objectId;
         pushRegistryTable(L, TOLUA_REFID_PTR_MAPPING);
         lua_pushinteger(L, objectId);
