@@ -152,18 +152,22 @@ private:
     }
 };
 
-// n 16 x 16 quads spread over the screen, with their own colours.
+// Small quads (sprite-sized bullets, particles, glyphs) keep the fill
+// rate from hiding the cost of geometry and draw calls.
+constexpr float kQuadSize = 8;
+
+// n quads spread over the screen, with their own colours.
 std::vector<ge::V3F_C4B_T2F_Quad> makeQuads(int n) {
     std::vector<ge::V3F_C4B_T2F_Quad> quads(n);
     for (int i = 0; i < n; ++i) {
-        const float x = static_cast<float>((i * 37) % (kWidth - 16));
-        const float y = static_cast<float>((i * 53) % (kHeight - 16));
+        const float x = static_cast<float>((i * 37) % (kWidth - static_cast<int>(kQuadSize)));
+        const float y = static_cast<float>((i * 53) % (kHeight - static_cast<int>(kQuadSize)));
         const ge::Color4B color(static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 3), 200, 255);
         ge::V3F_C4B_T2F_Quad& q = quads[i];
-        q.tl = {ge::Vec3(x, y + 16, 0), color, ge::Tex2F(0, 0)};
+        q.tl = {ge::Vec3(x, y + kQuadSize, 0), color, ge::Tex2F(0, 0)};
         q.bl = {ge::Vec3(x, y, 0), color, ge::Tex2F(0, 1)};
-        q.tr = {ge::Vec3(x + 16, y + 16, 0), color, ge::Tex2F(1, 0)};
-        q.br = {ge::Vec3(x + 16, y, 0), color, ge::Tex2F(1, 1)};
+        q.tr = {ge::Vec3(x + kQuadSize, y + kQuadSize, 0), color, ge::Tex2F(1, 0)};
+        q.br = {ge::Vec3(x + kQuadSize, y, 0), color, ge::Tex2F(1, 1)};
     }
     return quads;
 }
