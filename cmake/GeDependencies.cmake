@@ -34,3 +34,7 @@ find_library(LUA_MIME_CORE NAMES liblua5.1-mime.so.2 REQUIRED)
 find_library(LUA_MD5_CORE NAMES liblua5.1-md5.so.0 REQUIRED)
 target_link_libraries(ge_system_deps INTERFACE
   ${TOLUAPP_LIBRARY} ${LUA_SOCKET_CORE} ${LUA_MIME_CORE} ${LUA_MD5_CORE} PkgConfig::LUAJIT)
+
+# XML documents: property lists (core), later tile maps and armatures.
+pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
+target_link_libraries(ge_system_deps INTERFACE PkgConfig::TINYXML2)

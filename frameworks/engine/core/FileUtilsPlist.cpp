@@ -1,29 +1,29 @@
-// The property-list members of FileUtils. They belong with the plist reader
-// and writer (SAXParser, DictMaker); until those are in, files read this way
-// come back empty and writes fail.
+// The property-list members of FileUtils, over the plist reader and writer.
 #include "core/FileUtils.h"
-#include "core/Log.h"
+#include "core/PlistReader.h"
+#include "core/PlistWriter.h"
 
 namespace ge {
 
 ValueMap FileUtils::getValueMapFromFile(const std::string& filename) {
-    log("ge: FileUtils: no property-list reader for %s", filename.c_str());
-    return ValueMap();
+    const std::string fullPath = fullPathForFilename(filename);
+    DictMaker maker;
+    return maker.dictionaryWithContentsOfFile(fullPath);
 }
 
-ValueMap FileUtils::getValueMapFromData(const char*, int) {
-    log("ge: FileUtils: no property-list reader");
-    return ValueMap();
+ValueMap FileUtils::getValueMapFromData(const char* filedata, int filesize) {
+    DictMaker maker;
+    return maker.dictionaryWithDataOfFile(filedata, filesize);
 }
 
 ValueVector FileUtils::getValueVectorFromFile(const std::string& filename) {
-    log("ge: FileUtils: no property-list reader for %s", filename.c_str());
-    return ValueVector();
+    const std::string fullPath = fullPathForFilename(filename);
+    DictMaker maker;
+    return maker.arrayWithContentsOfFile(fullPath);
 }
 
-bool FileUtils::writeToFile(ValueMap&, const std::string& fullPath) {
-    log("ge: FileUtils: no property-list writer for %s", fullPath.c_str());
-    return false;
+bool FileUtils::writeToFile(ValueMap& dict, const std::string& fullPath) {
+    return writeValueMapToPlist(dict, fullPath);
 }
 
 }  // namespace ge

@@ -1,0 +1,216 @@
+#include "core/PlistReader.h"
+
+#include <tinyxml2.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/Data.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/Utils.h"
+
+namespace ge {
+
+namespace {
+
+// Reports the elements and text of a document to the parser's delegator.
+class XmlSaxHander : public tinyxml2::XMLVisitor {
+public:
+    explicit XmlSaxHander(SAXParser* parser) : _parser(parser) {}
+
+    bool VisitEnter(const tinyxml2::XMLElement& element, const tinyxml2::XMLAttribute* firstAttribute) override {
+        std::vector<const char*> attributes;
+        for (const tinyxml2::XMLAttribute* a = firstAttribute; a; a = a->Next()) {
+            attributes.push_back(a->Name());
+            attributes.push_back(a->Value());
+        }
+        attributes.push_back(nullptr);
+        _parser->getDelegator()->startElement(_parser, element.Value(), attributes.data());
+        return true;
+    }
+
+    bool VisitExit(const tinyxml2::XMLElement& element) override {
+        _parser->getDelegator()->endElement(_parser, element.Value());
+        return true;
+    }
+
+    bool Visit(const tinyxml2::XMLText& text) override {
+        const char* value = text.Value();
+        _parser->getDelegator()->textHandler(_parser, value, static_cast<int>(std::strlen(value)));
+        return true;
+    }
+
+private:
+    SAXParser* _parser;
+};
+
+}  // namespace
+
+bool SAXParser::init(const char*) { return true; }
+
+bool SAXParser::parse(const char* xmlData, size_t dataLength) {
+    if (!_delegator || !xmlData || dataLength == 0) return false;
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (document.Parse(xmlData, dataLength) != tinyxml2::XML_SUCCESS) {
+        log("ge: SAXParser: the XML does not parse: %s", document.ErrorStr());
+        return true;
+    }
+    XmlSaxHander handler(this);
+    return document.Accept(&handler);
+}
+
+bool SAXParser::parse(const std::string& filename) {
+    Data data = FileUtils::getInstance()->getDataFromFile(filename);
+    if (data.isNull()) return false;
+    return parse(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()));
+}
+
+Value plistIntegerValue(const std::string& text) {
+    errno = 0;
+    char* end = nullptr;
+    const long long number = std::strtoll(text.c_str(), &end, 10);
+    if (errno == ERANGE) return Value(std::strtod(text.c_str(), nullptr));
+    if (number < INT_MIN || number > INT_MAX) return Value(static_cast<double>(number));
+    return Value(static_cast<int>(number));
+}
+
+// --------------------------------------------------------------- DictMaker
+
+ValueMap DictMaker::dictionaryWithContentsOfFile(const std::string& fileName) {
+    _rootKind = RootKind::DICTIONARY;
+    SAXParser parser;
+    parser.init("UTF-8");
+    parser.setDelegator(this);
+    parser.parse(fileName);
+    return _rootMap;
+}
+
+ValueMap DictMaker::dictionaryWithDataOfFile(const char* filedata, int filesize) {
+    _rootKind = RootKind::DICTIONARY;
+    if (!filedata || filesize <= 0) return _rootMap;
+    SAXParser parser;
+    parser.init("UTF-8");
+    parser.setDelegator(this);
+    parser.parse(filedata, static_cast<size_t>(filesize));
+    return _rootMap;
+}
+
+ValueVector DictMaker::arrayWithContentsOfFile(const std::string& fileName) {
+    _rootKind = RootKind::ARRAY;
+    SAXParser parser;
+    parser.init("UTF-8");
+    parser.setDelegator(this);
+    parser.parse(fileName);
+    return _rootVector;
+}
+
+void DictMaker::openContainer(State kind) {
+    _state = kind;
+    const bool isDict = kind == State::DICT;
+    if (_stateStack.empty()) {
+        // The root container: it must be the kind the caller asked for.
+        const RootKind wanted = isDict ? RootKind::DICTIONARY : RootKind::ARRAY;
+        if (_rootSeen || wanted != _rootKind) {
+            if (!_rootSeen) {
+                log("ge: property list: the root is %s, %s was expected", isDict ? "a dictionary" : "an array",
+                    isDict ? "an array" : "a dictionary");
+            }
+            _rootSeen = true;
+            _ignoreRest = true;
+            return;
+        }
+        _rootSeen = true;
+        if (isDict) _currentMap = &_rootMap;
+        else _currentVector = &_rootVector;
+    } else if (_stateStack.top() == State::DICT) {
+        Value& entry = (*_mapStack.top())[_key];
+        entry = isDict ? Value(ValueMap()) : Value(ValueVector());
+        if (isDict) _currentMap = &entry.asValueMap();
+        else _currentVector = &entry.asValueVector();
+    } else {
+        ValueVector& array = *_vectorStack.top();
+        array.push_back(isDict ? Value(ValueMap()) : Value(ValueVector()));
+        if (isDict) _currentMap = &array.back().asValueMap();
+        else _currentVector = &array.back().asValueVector();
+    }
+    _stateStack.push(kind);
+    if (isDict) _mapStack.push(_currentMap);
+    else _vectorStack.push(_currentVector);
+}
+
+void DictMaker::startElement(void*, const char* name, const char**) {
+    if (_ignoreRest) return;
+    const std::string element(name ? name : "");
+    if (element == "dict") {
+        openContainer(State::DICT);
+    } else if (element == "array") {
+        openContainer(State::ARRAY);
+    } else if (element == "key") {
+        _state = State::KEY;
+        _key.clear();  // an empty key element names the empty key
+    } else if (element == "integer") {
+        _state = State::INTEGER;
+    } else if (element == "real") {
+        _state = State::REAL;
+    } else if (element == "string") {
+        _state = State::STRING;
+    } else {
+        _state = State::NONE;
+    }
+}
+
+void DictMaker::storeValue(Value&& value) {
+    if (_stateStack.empty()) return;  // outside any container
+    if (_stateStack.top() == State::ARRAY) {
+        if (_currentVector) _currentVector->push_back(std::move(value));
+    } else if (_currentMap) {
+        (*_currentMap)[_key] = std::move(value);
+    }
+}
+
+void DictMaker::endElement(void*, const char* name) {
+    if (_ignoreRest) return;
+    const std::string element(name ? name : "");
+    if (element == "dict" || element == "array") {
+        const bool isDict = element == "dict";
+        if (!_stateStack.empty()) _stateStack.pop();
+        if (isDict) {
+            if (!_mapStack.empty()) _mapStack.pop();
+            _currentMap = _mapStack.empty() ? nullptr : _mapStack.top();
+        } else {
+            if (!_vectorStack.empty()) _vectorStack.pop();
+            _currentVector = _vectorStack.empty() ? nullptr : _vectorStack.top();
+        }
+        // Anything after the root container is not part of the result.
+        if (_stateStack.empty()) _ignoreRest = true;
+    } else if (element == "true" || element == "false") {
+        storeValue(Value(element == "true"));
+    } else if (element == "string") {
+        storeValue(Value(_text));
+        _text.clear();
+    } else if (element == "integer") {
+        storeValue(plistIntegerValue(_text));
+        _text.clear();
+    } else if (element == "real") {
+        storeValue(Value(utils::atof(_text.c_str())));
+        _text.clear();
+    }
+    _state = State::NONE;
+}
+
+void DictMaker::textHandler(void*, const char* text, int len) {
+    if (_ignoreRest || !text || len <= 0) return;
+    switch (_state) {
+        case State::KEY: _key.assign(text, static_cast<size_t>(len)); break;
+        case State::INTEGER:
+        case State::REAL:
+        case State::STRING: _text.append(text, static_cast<size_t>(len)); break;
+        default: break;
+    }
+}
+
+}  // namespace ge
