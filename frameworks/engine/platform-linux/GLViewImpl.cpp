@@ -1,0 +1,116 @@
+#include "platform-linux/GLViewImpl.h"
+
+#include "core/Log.h"
+#include "platform-linux/EglSurface.h"
+#include "platform-linux/EglView.h"
+#include "platform-linux/Screen.h"
+
+namespace ge {
+
+namespace {
+uint32_t g_pixelFormat = EglSurface::kFormatRGB565;
+uint32_t g_depthFormat = EglSurface::kDepth16;
+
+template <typename Init>
+GLViewImpl* createAndInit(GLViewImpl* view, Init init) {
+    if (!init(view)) {
+        view->release();
+        return nullptr;
+    }
+    view->autorelease();
+    return view;
+}
+}  // namespace
+
+void GLViewImpl::convertAttrs() {
+    const GLContextAttrs attrs = GLView::getGLContextAttrs();
+    if (attrs.redBits == 8 && attrs.greenBits == 8 && attrs.blueBits == 8 && attrs.alphaBits == 8) {
+        g_pixelFormat = EglSurface::kFormatRGBA8;
+    }
+    if (attrs.depthBits == 24 && attrs.stencilBits == 8) g_depthFormat = EglSurface::kDepth24Stencil8;
+}
+
+uint32_t GLViewImpl::getPixelFormat() { return g_pixelFormat; }
+uint32_t GLViewImpl::getDepthFormat() { return g_depthFormat; }
+
+GLViewImpl* GLViewImpl::createWithEAGLView(EglView* view) {
+    return createAndInit(new GLViewImpl(), [view](GLViewImpl* v) { return v->initWithEAGLView(view); });
+}
+
+GLViewImpl* GLViewImpl::create(const std::string& viewName) {
+    return createWithRect(viewName, Screen::getMainScreenBounds(), 1.0f);
+}
+
+GLViewImpl* GLViewImpl::createWithFullScreen(const std::string& viewName) { return create(viewName); }
+
+GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor) {
+    return createAndInit(new GLViewImpl(),
+                         [&](GLViewImpl* v) { return v->initWithRect(viewName, rect, frameZoomFactor); });
+}
+
+bool GLViewImpl::initWithEAGLView(EglView* view) {
+    if (!view) {
+        log("ge: a GL view needs a platform view");
+        return false;
+    }
+    view->retain();
+    _eaglview = view;
+    _eaglview->setGLView(this);
+    const auto width = static_cast<float>(view->getWidth());
+    const auto height = static_cast<float>(view->getHeight());
+    _screenSize = Size(width, height);
+    _designResolutionSize = Size(width, height);
+    return true;
+}
+
+bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor) {
+    convertAttrs();
+    EglView* view = EglView::create(rect, g_pixelFormat, g_depthFormat, false, false, 0);
+    if (!view) return false;
+    return initWithEAGLView(view);
+}
+
+GLViewImpl::~GLViewImpl() {
+    if (_eaglview) {
+        _eaglview->setGLView(nullptr);
+        _eaglview->release();
+    }
+}
+
+void GLViewImpl::end() {
+    if (_eaglview) {
+        _eaglview->setGLView(nullptr);
+        _eaglview->release();
+        _eaglview = nullptr;
+    }
+    release();
+}
+
+bool GLViewImpl::isOpenGLReady() { return _eaglview != nullptr; }
+
+void GLViewImpl::swapBuffers() {
+    if (_eaglview) _eaglview->swapBuffers();
+}
+
+void GLViewImpl::setIMEKeyboardState(bool open) {
+    if (!_eaglview) return;
+    if (open) {
+        _eaglview->becomeFirstResponder();
+    } else {
+        _eaglview->resignFirstResponder();
+    }
+}
+
+bool GLViewImpl::setContentScaleFactor(float contentScaleFactor) {
+    _scaleX = _scaleY = contentScaleFactor;
+    if (_eaglview) _eaglview->layoutSubviews();
+    return true;
+}
+
+float GLViewImpl::getContentScaleFactor() const { return _eaglview ? _eaglview->getContentScaleFactor() : 1.0f; }
+
+bool GLViewImpl::isRetinaDisplay() const { return getContentScaleFactor() == 2.0f; }
+
+void* GLViewImpl::getEAGLView() const { return _eaglview; }
+
+}  // namespace ge
