@@ -162,6 +162,13 @@ TEST_F(GLProgramTest, CompileFailureLogsTheFramedSourceAndTheInfoLog) {
     logs.clear();
     EXPECT_EQ(GLProgram::createWithByteArrays(kProjectionOnlyVert, "void main() { gl_FragColor = 1; }"), nullptr);
     EXPECT_TRUE(logs.contains("ge: ERROR: Failed to compile fragment shader"));
+
+    // The failed shader keeps its info log for the caller.
+    auto* failed = new GLProgram();
+    EXPECT_FALSE(failed->initWithByteArrays(kProjectionOnlyVert, "void main() { gl_FragColor = 1; }"));
+    EXPECT_NE(failed->getFragmentShaderLog().find("error"), std::string::npos);
+    EXPECT_EQ(failed->getVertexShaderLog(), "");
+    failed->release();
 }
 
 TEST_F(GLProgramTest, LinkFailureIsReported) {
