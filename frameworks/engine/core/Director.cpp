@@ -12,6 +12,7 @@
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "renderer/Renderer.h"
+#include "renderer/TextureCache.h"
 #include "scene/Scene.h"
 
 namespace ge {
@@ -89,6 +90,8 @@ bool Director::init() {
     _eventAfterUpdate = eventseam::createCustomEvent(EVENT_AFTER_UPDATE, this);
     _eventProjectionChanged = eventseam::createCustomEvent(EVENT_PROJECTION_CHANGED, this);
 
+    _textureCache = new TextureCache();
+
     resetMatrixStack();
 
     _renderer = new Renderer();
@@ -111,6 +114,7 @@ Director::~Director() {
     eventseam::deleteCustomEvent(_eventProjectionChanged);
 
     delete _renderer;
+    destroyTextureCache();
     if (_eventDispatcher) eventseam::releaseDispatcher(_eventDispatcher);
     directorseam::destroyConfiguration();
 
@@ -396,6 +400,13 @@ void Director::drawScene() {
 
 void Director::purgeCachedData() { directorseam::purgeCachedData(_openGLView != nullptr); }
 
+void Director::destroyTextureCache() {
+    if (!_textureCache) return;
+    _textureCache->waitForQuit();  // the loader thread must be joined first
+    _textureCache->release();
+    _textureCache = nullptr;
+}
+
 void Director::purgeDirector() {
     _scheduler->unscheduleAll();
     eventseam::setEnabled(_eventDispatcher, false);
@@ -412,6 +423,7 @@ void Director::purgeDirector() {
     stopAnimation();
 
     directorseam::destroyCaches();
+    destroyTextureCache();
     resetMatrixStack();
 
     if (_openGLView) {

@@ -178,6 +178,8 @@ protected:
     void calculateMPF();
 
     void purgeDirector();
+    // Stops the texture cache's loader thread and releases the cache.
+    void destroyTextureCache();
     void setNextScene();
     // Computes the frame's delta time from the frame clock.
     void calculateDeltaTime();

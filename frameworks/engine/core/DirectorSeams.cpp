@@ -3,6 +3,7 @@
 #include "core/Configuration.h"
 #include "core/GLView.h"
 #include "core/Value.h"
+#include "renderer/Texture2D.h"
 
 // The view calls forward to the GL view and the settings to Configuration.
 // Stand-ins for the rest: no transition scene type exists; the caches that
@@ -40,7 +41,15 @@ std::string gatherGPUInfo() {
 
 void destroyConfiguration() { Configuration::destroyInstance(); }
 
-void setDefaultAlphaPixelFormat(const std::string&) {}
+void setDefaultAlphaPixelFormat(const std::string& name) {
+    if (name == "rgba8888") {
+        Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGBA8888);
+    } else if (name == "rgba4444") {
+        Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGBA4444);
+    } else if (name == "rgba5551") {
+        Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGB5A1);
+    }
+}
 void setPVRImagesHavePremultipliedAlpha(bool) {}
 
 bool isTransitionScene(Scene*) { return false; }
