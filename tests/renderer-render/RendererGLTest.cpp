@@ -331,7 +331,7 @@ TEST_F(RendererGLTest, CommandTransformsAreAppliedOnTheCpu) {
 
 TEST_F(RendererGLTest, TransparentCommandsComeLastWithDepthTestInDescendingOrder) {
     std::vector<std::string> visited;
-    CustomCommand opaque, farther, nearer;
+    CustomCommand opaque, farther, nearer, alsoNearer;
     bool depthTestDuringTransparent = false;
     bool depthTestDuringOpaque = true;
     opaque.init(10.f);
@@ -348,11 +348,15 @@ TEST_F(RendererGLTest, TransparentCommandsComeLastWithDepthTestInDescendingOrder
         visited.push_back("2");
         depthTestDuringTransparent = glIsEnabled(GL_DEPTH_TEST);
     };
+    alsoNearer.init(2.f);
+    alsoNearer.setTransparent(true);
+    alsoNearer.func = [&] { visited.push_back("2 again"); };
     renderer.addCommand(&farther);
     renderer.addCommand(&nearer);
     renderer.addCommand(&opaque);
+    renderer.addCommand(&alsoNearer);
     renderer.render();
-    EXPECT_EQ(visited, (std::vector<std::string>{"opaque", "2", "1"}));
+    EXPECT_EQ(visited, (std::vector<std::string>{"opaque", "2", "2 again", "1"}));
     EXPECT_FALSE(depthTestDuringOpaque);
     EXPECT_TRUE(depthTestDuringTransparent);
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));

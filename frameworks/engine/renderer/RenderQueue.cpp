@@ -7,29 +7,32 @@
 namespace ge {
 
 void RenderQueue::push_back(RenderCommand* command) {
-    float z = command->getGlobalOrder();
+    const float z = command->getGlobalOrder();
     if (z < 0.0f) {
-        _negative.push_back(command);
+        _negative.push_back({z, static_cast<uint32_t>(_negative.size()), command});
     } else if (z > 0.0f) {
-        _positive.push_back(command);
+        _positive.push_back({z, static_cast<uint32_t>(_positive.size()), command});
     } else {
         _zero.push_back(command);
     }
 }
 
+void RenderQueue::sortEntries(std::vector<Entry>& entries) {
+    // Equal orders keep their order of arrival, so overlapping nodes do not
+    // swap places from one frame to the next.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.order < b.order || (a.order == b.order && a.arrival < b.arrival);
+    });
+}
+
 void RenderQueue::sort() {
-    // Stable, so commands of equal order keep their order of arrival and
-    // overlapping nodes do not swap places from one frame to the next.
-    auto byOrder = [](const RenderCommand* a, const RenderCommand* b) {
-        return a->getGlobalOrder() < b->getGlobalOrder();
-    };
-    std::stable_sort(_negative.begin(), _negative.end(), byOrder);
-    std::stable_sort(_positive.begin(), _positive.end(), byOrder);
+    sortEntries(_negative);
+    sortEntries(_positive);
 }
 
 RenderCommand* RenderQueue::operator[](size_t index) const {
     if (index < _negative.size()) {
-        return _negative[index];
+        return _negative[index].command;
     }
     index -= _negative.size();
     if (index < _zero.size()) {
@@ -37,7 +40,7 @@ RenderCommand* RenderQueue::operator[](size_t index) const {
     }
     index -= _zero.size();
     if (index < _positive.size()) {
-        return _positive[index];
+        return _positive[index].command;
     }
     return nullptr;
 }

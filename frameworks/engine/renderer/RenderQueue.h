@@ -2,6 +2,7 @@
 // One frame's commands of a render group, kept in three lists by global
 // order: below zero, zero (also NaN), above zero.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace ge {
@@ -22,9 +23,18 @@ public:
     void clear();
 
 private:
-    std::vector<RenderCommand*> _negative;
+    // The sort key is kept beside the pointer, with the arrival position so
+    // that equal orders keep their order without a stable sort's buffer.
+    struct Entry {
+        float order;
+        uint32_t arrival;
+        RenderCommand* command;
+    };
+    static void sortEntries(std::vector<Entry>& entries);
+
+    std::vector<Entry> _negative;
     std::vector<RenderCommand*> _zero;
-    std::vector<RenderCommand*> _positive;
+    std::vector<Entry> _positive;
 };
 
 }  // namespace ge

@@ -123,7 +123,8 @@ void Renderer::addCommand(RenderCommand* command, int renderQueue) {
         return;
     }
     if (command->isTransparent()) {
-        _transparentCommands.push_back(command);
+        _transparentCommands.push_back({command->getGlobalOrder(),
+                                        static_cast<uint32_t>(_transparentCommands.size()), command});
         return;
     }
     if (renderQueue < 0 || static_cast<size_t>(renderQueue) >= _renderGroups.size()) {
@@ -161,10 +162,11 @@ void Renderer::render() {
         flush();
 
         if (!_transparentCommands.empty()) {
-            std::stable_sort(_transparentCommands.begin(), _transparentCommands.end(),
-                             [](const RenderCommand* a, const RenderCommand* b) {
-                                 return a->getGlobalOrder() > b->getGlobalOrder();
-                             });
+            // Farthest first; equal orders in order of arrival.
+            std::sort(_transparentCommands.begin(), _transparentCommands.end(),
+                      [](const TransparentCommand& a, const TransparentCommand& b) {
+                          return a.order > b.order || (a.order == b.order && a.arrival < b.arrival);
+                      });
             glEnable(GL_DEPTH_TEST);
             visitTransparentQueue();
             glDisable(GL_DEPTH_TEST);
@@ -353,7 +355,8 @@ void Renderer::flushMesh() {
 }
 
 void Renderer::visitTransparentQueue() {
-    for (RenderCommand* command : _transparentCommands) {
+    for (const TransparentCommand& transparent : _transparentCommands) {
+        RenderCommand* command = transparent.command;
         switch (command->getType()) {
         case RenderCommand::Type::QUAD_COMMAND:
             processQuadCommand(static_cast<QuadCommand*>(command));

@@ -90,7 +90,12 @@ protected:
 
     std::vector<int> _commandGroupStack;
     std::vector<RenderQueue> _renderGroups;
-    std::vector<RenderCommand*> _transparentCommands;
+    struct TransparentCommand {
+        float order;
+        uint32_t arrival;
+        RenderCommand* command;
+    };
+    std::vector<TransparentCommand> _transparentCommands;
 
     uint32_t _lastMaterialID = 0;
     MeshCommand* _lastBatchedMeshCommand = nullptr;
