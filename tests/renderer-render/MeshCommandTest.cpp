@@ -133,7 +133,7 @@ protected:
 
     void initMesh(MeshCommand& mesh, GLProgramState* state, std::array<GLuint, 2> rect,
                   Vec4 color = Vec4(1, 1, 1, 1)) {
-        mesh.init(0.f, 0, state, BlendFunc::DISABLE, rect[0], rect[1], GL_TRIANGLES, GL_UNSIGNED_SHORT,
+        mesh.init(0.f, 0u, state, BlendFunc::DISABLE, rect[0], rect[1], GL_TRIANGLES, GL_UNSIGNED_SHORT,
                   6, Mat4::IDENTITY);
         mesh.genMaterialID(0, state, rect[0], rect[1], BlendFunc::DISABLE);
         mesh.setDisplayColor(color);
@@ -214,8 +214,8 @@ TEST_F(MeshCommandTest, AMeshSplitsARunOfQuads) {
     GLProgramState* quadState = GLProgramState::create(program);
     std::vector<V3F_C4B_T2F_Quad> quads(1);
     QuadCommand before, after;
-    before.init(0.f, 0, quadState, BlendFunc::DISABLE, quads.data(), 1, Mat4::IDENTITY);
-    after.init(0.f, 0, quadState, BlendFunc::DISABLE, quads.data(), 1, Mat4::IDENTITY);
+    before.init(0.f, 0u, quadState, BlendFunc::DISABLE, quads.data(), 1, Mat4::IDENTITY);
+    after.init(0.f, 0u, quadState, BlendFunc::DISABLE, quads.data(), 1, Mat4::IDENTITY);
     MeshCommand mesh;
     initMesh(mesh, unlit, makeRect(-1, -1, 0, 1));
     renderer.addCommand(&before);

@@ -19,6 +19,7 @@
 #include "renderer/GroupCommand.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
 
 namespace ge {
 namespace {
@@ -88,7 +89,7 @@ protected:
     void initQuads(QuadCommand& command, std::vector<V3F_C4B_T2F_Quad>& quads,
                    GLProgramState* programState = nullptr, float order = 0.f,
                    BlendFunc blend = BlendFunc::DISABLE) {
-        command.init(order, 0, programState ? programState : state, blend, quads.data(),
+        command.init(order, 0u, programState ? programState : state, blend, quads.data(),
                      static_cast<int64_t>(quads.size()), pixelToClip);
     }
 
@@ -223,6 +224,18 @@ TEST_F(RendererGLTest, DifferentMaterialsAndOwnUniformsDrawApart) {
     initQuads(plain1, quads);
     EXPECT_EQ(plain1.getMaterialID(), id);
 
+    // A texture object stands for its GL name.
+    auto* texture = new Texture2D();
+    const uint8_t white[4] = {255, 255, 255, 255};
+    ASSERT_TRUE(texture->initWithData(white, 4, PixelFormat::RGBA8888, 1, 1, Size(1, 1)));
+    QuadCommand byObject, byName;
+    byObject.init(0.f, texture, state, BlendFunc::DISABLE, quads.data(), 1, pixelToClip);
+    byName.init(0.f, texture->getName(), state, BlendFunc::DISABLE, quads.data(), 1, pixelToClip);
+    EXPECT_EQ(byObject.getTextureID(), texture->getName());
+    EXPECT_EQ(byObject.getMaterialID(), byName.getMaterialID());
+    EXPECT_NE(byObject.getMaterialID(), id);
+    texture->release();
+
     for (QuadCommand* command : {&plain1, &plain2, &blended, &own1, &own2}) {
         renderer.addCommand(command);
     }
@@ -241,7 +254,7 @@ TEST_F(RendererGLTest, The513thQuadStartsANewDrawCall) {
     }
     std::vector<QuadCommand> commands(quads.size());
     for (size_t i = 0; i < quads.size(); ++i) {
-        commands[i].init(0.f, 0, state, BlendFunc::DISABLE, &quads[i], 1, pixelToClip);
+        commands[i].init(0.f, 0u, state, BlendFunc::DISABLE, &quads[i], 1, pixelToClip);
         renderer.addCommand(&commands[i]);
     }
     test::GLCallCounter counter;
@@ -318,8 +331,8 @@ TEST_F(RendererGLTest, CommandTransformsAreAppliedOnTheCpu) {
     moved.m[12] += 2.0f * 40 / gl.width();
     moved.m[13] += 2.0f * 20 / gl.height();
     QuadCommand here, there;
-    here.init(0.f, 0, state, BlendFunc::DISABLE, quad.data(), 1, pixelToClip);
-    there.init(0.f, 0, state, BlendFunc::DISABLE, quad.data(), 1, moved);
+    here.init(0.f, 0u, state, BlendFunc::DISABLE, quad.data(), 1, pixelToClip);
+    there.init(0.f, 0u, state, BlendFunc::DISABLE, quad.data(), 1, moved);
     renderer.addCommand(&here);
     renderer.addCommand(&there);
     renderer.render();
@@ -397,8 +410,8 @@ TEST_F(RendererGLTest, SecondFrameOfAStaticSceneSetsNoStateAgain) {
 
 TEST_F(RendererGLTest, EmptyQuadCommandsDrawNothing) {
     QuadCommand none, nullQuads;
-    none.init(0.f, 0, state, BlendFunc::DISABLE, nullptr, 0, pixelToClip);
-    nullQuads.init(0.f, 0, state, BlendFunc::DISABLE, nullptr, 5, pixelToClip);
+    none.init(0.f, 0u, state, BlendFunc::DISABLE, nullptr, 0, pixelToClip);
+    nullQuads.init(0.f, 0u, state, BlendFunc::DISABLE, nullptr, 5, pixelToClip);
     renderer.addCommand(&none);
     renderer.addCommand(&nullQuads);
     renderer.render();

@@ -5,6 +5,7 @@
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/Texture2D.h"
 
 namespace ge {
 
@@ -28,6 +29,12 @@ void QuadCommand::init(float globalOrder, GLuint textureID, GLProgramState* glPr
         _glProgramState = glProgramState;
         generateMaterialID();
     }
+}
+
+void QuadCommand::init(float globalOrder, Texture2D* texture, GLProgramState* glProgramState,
+                       const BlendFunc& blendType, V3F_C4B_T2F_Quad* quads, int64_t quadCount,
+                       const Mat4& mv) {
+    init(globalOrder, texture ? texture->getName() : 0, glProgramState, blendType, quads, quadCount, mv);
 }
 
 void QuadCommand::generateMaterialID() {

@@ -25,6 +25,10 @@ public:
     void init(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
               const BlendFunc& blendType, V3F_C4B_T2F_Quad* quads, int64_t quadCount,
               const Mat4& mv);
+    // The same with the texture's GL name (0 for no texture).
+    void init(float globalOrder, Texture2D* texture, GLProgramState* glProgramState,
+              const BlendFunc& blendType, V3F_C4B_T2F_Quad* quads, int64_t quadCount,
+              const Mat4& mv);
 
     void generateMaterialID();
     // Binds the texture, sets the blend function and applies the program
