@@ -8,7 +8,13 @@
 
 #include "GLCallCounter.h"
 #include "GLTestContext.h"
+#include "RunningScene.h"
+#include "core/Director.h"
 #include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/PrimitiveCommand.h"
+#include "renderer/QuadCommand.h"
+#include "renderer/Renderer.h"
 #include "renderer/Primitive.h"
 #include "renderer/VertexIndexBuffer.h"
 #include "renderer/VertexIndexData.h"
@@ -185,6 +191,43 @@ TEST_F(PrimitiveTest, DrawsWithAndWithoutIndices) {
     EXPECT_EQ(gl.pixel(10, 32), (RGBA{255, 0, 0, 255}));
     EXPECT_EQ(gl.pixel(50, 10), (RGBA{0, 255, 0, 255}));
     EXPECT_EQ(gl.pixel(50, 55), (RGBA{0, 255, 0, 255}));
+}
+
+TEST_F(PrimitiveTest, APrimitiveCommandDrawsInOrderAndCounts) {
+    Renderer& renderer = *Director::getInstance()->getRenderer();
+    renderer.initGLView();
+    renderer.clearDrawStats();
+    GLProgramState* state = GLProgramState::create(program);
+
+    // A red quad over the whole surface first, then a green strip over the
+    // left half from the primitive on top of it.
+    const Vertex strip[] = {{-1, -1, 0, 255, 0, 255}, {0, -1, 0, 255, 0, 255},
+                            {-1, 1, 0, 255, 0, 255},  {0, 1, 0, 255, 0, 255}};
+    VertexBuffer* buffer = VertexBuffer::create(sizeof(Vertex), 4);
+    ASSERT_TRUE(buffer->updateVertices(strip, 4, 0));
+    Primitive* primitive = Primitive::create(makeVertexData(buffer), nullptr, GL_TRIANGLE_STRIP);
+    primitive->setCount(4);
+
+    V3F_C4B_T2F_Quad quad;
+    quad.tl.vertices = Vec3(-1, 1, 0);
+    quad.bl.vertices = Vec3(-1, -1, 0);
+    quad.tr.vertices = Vec3(1, 1, 0);
+    quad.br.vertices = Vec3(1, -1, 0);
+    quad.tl.colors = quad.bl.colors = quad.tr.colors = quad.br.colors = Color4B(255, 0, 0, 255);
+    QuadCommand background;
+    background.init(-1.f, 0u, state, BlendFunc::DISABLE, &quad, 1, Mat4::IDENTITY);
+    PrimitiveCommand command;
+    command.init(0.f, 0u, state, BlendFunc::DISABLE, primitive, Mat4::IDENTITY);
+    EXPECT_EQ(command.getType(), RenderCommand::Type::PRIMITIVE_COMMAND);
+
+    renderer.addCommand(&command);
+    renderer.addCommand(&background);
+    renderer.render();
+    EXPECT_EQ(renderer.getDrawnBatches(), 2);
+    EXPECT_EQ(renderer.getDrawnVertices(), 6 + 4);
+    EXPECT_EQ(gl.pixel(10, 32), (RGBA{0, 255, 0, 255}));
+    EXPECT_EQ(gl.pixel(50, 32), (RGBA{255, 0, 0, 255}));
+    test::purgeDirector();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "GLTestContext.h"
 #include "RunningScene.h"
 #include "TestSupport.h"
+#include "core/Configuration.h"
 #include "core/Director.h"
 #include "core/Ref.h"
 #include "renderer/CustomCommand.h"
@@ -322,6 +323,41 @@ TEST_F(RendererGLTest, TwoColouredQuadsReadBackExactly) {
             ASSERT_EQ((RGBA{p[0], p[1], p[2], p[3]}), expected) << "at " << x << "," << y;
         }
     }
+}
+
+TEST_F(RendererGLTest, WithoutVertexArrayObjectsTheSameQuadsAreDrawn) {
+    // A configuration that has not read the GPU offers no VAOs, so a new
+    // renderer sets its attribute arrays up on every draw instead.
+    Configuration::destroyInstance();
+    ASSERT_FALSE(Configuration::getInstance()->supportsShareableVAO());
+    Renderer plain;
+    plain.initGLView();
+
+    std::vector<V3F_C4B_T2F_Quad> quads;
+    for (int i = 0; i < 600; ++i) {
+        quads.push_back(makeQuad(static_cast<float>(i % 64), static_cast<float>(i / 64), 1, 1,
+                                 Color4B(static_cast<GLubyte>(i % 256), 100, static_cast<GLubyte>(i / 4), 255)));
+    }
+    QuadCommand command;
+    CustomCommand between;
+    QuadCommand after;
+    std::vector<V3F_C4B_T2F_Quad> last = {makeQuad(40, 40, 8, 8, kBlue)};
+    initQuads(command, quads);
+    initQuads(after, last);
+    plain.addCommand(&command);
+    plain.addCommand(&between);
+    plain.addCommand(&after);
+    plain.render();
+    EXPECT_EQ(plain.getDrawnBatches(), 3);  // 512 | 88, then after the custom command 1
+
+    auto pixels = gl.pixels();
+    for (int i = 0; i < 600; ++i) {
+        const uint8_t* p = &pixels[((i / 64) * 64 + i % 64) * 4];
+        ASSERT_EQ((RGBA{p[0], p[1], p[2], p[3]}),
+                  (RGBA{static_cast<uint8_t>(i % 256), 100, static_cast<uint8_t>(i / 4), 255}))
+            << "quad " << i;
+    }
+    EXPECT_EQ(gl.pixel(44, 44), (RGBA{0, 0, 255, 255}));
 }
 
 TEST_F(RendererGLTest, CommandTransformsAreAppliedOnTheCpu) {
