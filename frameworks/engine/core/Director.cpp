@@ -424,7 +424,6 @@ void Director::purgeDirector() {
 
     directorseam::destroyCaches();
     destroyTextureCache();
-    resetMatrixStack();
 
     if (_openGLView) {
         directorseam::viewEnd(_openGLView);

@@ -1,13 +1,19 @@
 #include "core/DirectorSeams.h"
 
 #include "core/Configuration.h"
+#include "core/FileUtils.h"
 #include "core/GLView.h"
 #include "core/Value.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramStateCache.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 
 // The view calls forward to the GL view and the settings to Configuration.
-// Stand-ins for the rest: no transition scene type exists; the caches that
-// the purges empty are not part of the engine yet.
+// Stand-ins for the rest: no transition scene type exists yet, and the purges
+// skip the caches that are not part of the engine yet (fonts, sprite frames,
+// animations, user defaults).
 namespace ge::directorseam {
 
 void retainView(GLView* view) { view->retain(); }
@@ -50,11 +56,20 @@ void setDefaultAlphaPixelFormat(const std::string& name) {
         Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGB5A1);
     }
 }
-void setPVRImagesHavePremultipliedAlpha(bool) {}
+void setPVRImagesHavePremultipliedAlpha(bool premultiplied) {
+    Image::setPVRImagesHavePremultipliedAlpha(premultiplied);
+}
 
 bool isTransitionScene(Scene*) { return false; }
 
-void purgeCachedData(bool) {}
-void destroyCaches() {}
+void purgeCachedData(bool) { FileUtils::getInstance()->purgeCachedEntries(); }
+
+void destroyCaches() {
+    GLProgramCache::destroyInstance();
+    GLProgramStateCache::destroyInstance();
+    FileUtils::destroyInstance();
+    // Also resets the Director's matrix stacks.
+    GL::invalidateStateCache();
+}
 
 }  // namespace ge::directorseam

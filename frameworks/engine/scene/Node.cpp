@@ -11,6 +11,8 @@
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "core/ScriptEngine.h"
+#include "core/Touch.h"
+#include "renderer/GLProgramState.h"
 #include "scene/Camera.h"
 #include "scene/Component.h"
 #include "scene/ComponentContainer.h"
@@ -59,6 +61,8 @@ Node::~Node() {
     }
     if (_userObject) _userObject->release();
     _userObject = nullptr;
+    if (_glProgramState) _glProgramState->release();
+    _glProgramState = nullptr;
 
     for (Node* child : _children) child->_parent = nullptr;
 
@@ -506,6 +510,23 @@ void Node::setUserObject(Ref* userObject) {
     _userObject = userObject;
 }
 
+void Node::setGLProgramState(GLProgramState* glProgramState) {
+    if (glProgramState == _glProgramState) return;
+    if (_glProgramState) _glProgramState->release();
+    _glProgramState = glProgramState;
+    if (_glProgramState) _glProgramState->retain();
+}
+
+void Node::setGLProgram(GLProgram* glProgram) {
+    if (_glProgramState && _glProgramState->getGLProgram() == glProgram) return;
+    GLProgramState* state = glProgram ? GLProgramState::getOrCreateWithGLProgram(glProgram) : nullptr;
+    if (state) state->retain();
+    if (_glProgramState) _glProgramState->release();
+    _glProgramState = state;
+}
+
+GLProgram* Node::getGLProgram() const { return _glProgramState ? _glProgramState->getGLProgram() : nullptr; }
+
 // ---------------------------------------------------------------- running state
 
 void Node::onEnter() {
@@ -764,6 +785,10 @@ Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
 Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
     return convertToWorldSpace(nodePoint + _anchorPointInPoints);
 }
+
+Vec2 Node::convertTouchToNodeSpace(Touch* touch) const { return convertToNodeSpace(touch->getLocation()); }
+
+Vec2 Node::convertTouchToNodeSpaceAR(Touch* touch) const { return convertToNodeSpaceAR(touch->getLocation()); }
 
 // ---------------------------------------------------------------- collaborators
 

@@ -28,9 +28,12 @@ class Camera;
 class Component;
 class ComponentContainer;
 class EventDispatcher;
+class GLProgram;
+class GLProgramState;
 class Renderer;
 class Scene;
 class Scheduler;
+class Touch;
 
 using SEL_SCHEDULE = void (Ref::*)(float);
 
@@ -174,6 +177,14 @@ public:
     virtual const Ref* getUserObject() const { return _userObject; }
     virtual void setUserObject(Ref* userObject);
 
+    // The shader program and its uniform values used to draw this node.
+    virtual void setGLProgramState(GLProgramState* glProgramState);
+    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    // Uses the program's shared state (one per program).
+    virtual void setGLProgram(GLProgram* glProgram);
+    // The program of the current state, or null without one.
+    GLProgram* getGLProgram() const;
+
     // --- running state ---------------------------------------------------
     virtual bool isRunning() const { return _running; }
     void setOnEnterCallback(const std::function<void()>& callback) { _onEnterCallback = callback; }
@@ -257,6 +268,8 @@ public:
     Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
     Vec2 convertToNodeSpaceAR(const Vec2& worldPoint) const;
     Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
+    Vec2 convertTouchToNodeSpace(Touch* touch) const;
+    Vec2 convertTouchToNodeSpaceAR(Touch* touch) const;
 
     // The model-view matrix of the last visit.
     const Mat4& getModelViewTransform() const { return _modelViewTransform; }
@@ -383,6 +396,7 @@ protected:
     size_t _hashOfName = 0;
     void* _userData = nullptr;
     Ref* _userObject = nullptr;
+    GLProgramState* _glProgramState = nullptr;
     int _orderOfArrival = 0;
 
     Scheduler* _scheduler = nullptr;
