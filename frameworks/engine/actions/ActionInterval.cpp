@@ -2,11 +2,70 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstdarg>
+
+#include "actions/ActionInstant.h"
+#include "core/Log.h"
+#include "scene/Node.h"
 
 namespace ge {
 
+namespace {
+
+// Stands in as the second half of a one-action sequence.
+class ExtraAction : public FiniteTimeAction {
+public:
+    static ExtraAction* create() {
+        auto* action = new ExtraAction();
+        action->autorelease();
+        return action;
+    }
+    ExtraAction* clone() const override { return create(); }
+    ExtraAction* reverse() const override { return create(); }
+};
+
+bool isInstant(const FiniteTimeAction* action) {
+    return dynamic_cast<const ActionInstant*>(action) != nullptr;
+}
+
+void setRetained(FiniteTimeAction*& slot, FiniteTimeAction* action) {
+    if (slot == action) return;
+    if (action) action->retain();
+    if (slot) slot->release();
+    slot = action;
+}
+
+// Collects a null-terminated argument list after the first action.
+Vector<FiniteTimeAction*> collectArguments(FiniteTimeAction* first, va_list args) {
+    Vector<FiniteTimeAction*> actions;
+    for (FiniteTimeAction* action = first; action; action = va_arg(args, FiniteTimeAction*)) {
+        actions.pushBack(action);
+    }
+    return actions;
+}
+
+bool checkActions(const Vector<FiniteTimeAction*>& actions, const char* who) {
+    if (actions.size() == 0) {
+        log("ge: %s: the action list is empty", who);
+        return false;
+    }
+    for (size_t i = 0; i < actions.size(); ++i) {
+        if (!actions.at(i)) {
+            log("ge: %s: action %d is null", who, static_cast<int>(i));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// --- ActionInterval ---
+
 bool ActionInterval::initWithDuration(float duration) {
-    _duration = duration == 0.0f ? FLT_EPSILON : duration;
+    // Zero and negative durations finish on the step after the first.
+    _duration = duration > 0.0f ? duration : FLT_EPSILON;
     _elapsed = 0.0f;
     _firstTick = true;
     return true;
@@ -29,6 +88,432 @@ void ActionInterval::step(float dt) {
     }
     float progress = _elapsed / std::max(_duration, FLT_EPSILON);
     update(std::clamp(progress, 0.0f, 1.0f));
+}
+
+// --- Sequence ---
+
+Sequence* Sequence::create(const Vector<FiniteTimeAction*>& actions) {
+    if (!checkActions(actions, "Sequence::create")) return nullptr;
+    if (actions.size() == 1) return createWithTwoActions(actions.at(0), ExtraAction::create());
+    FiniteTimeAction* chain = actions.at(0);
+    for (size_t i = 1; i < actions.size(); ++i) {
+        chain = createWithTwoActions(chain, actions.at(i));
+        if (!chain) return nullptr;
+    }
+    return static_cast<Sequence*>(chain);
+}
+
+Sequence* Sequence::create(FiniteTimeAction* first, ...) {
+    va_list args;
+    va_start(args, first);
+    Vector<FiniteTimeAction*> actions = collectArguments(first, args);
+    va_end(args);
+    return create(actions);
+}
+
+Sequence* Sequence::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
+    auto* sequence = new Sequence();
+    if (!sequence->initWithTwoActions(one, two)) {
+        delete sequence;
+        return nullptr;
+    }
+    sequence->autorelease();
+    return sequence;
+}
+
+Sequence::~Sequence() {
+    if (_actions[0]) _actions[0]->release();
+    if (_actions[1]) _actions[1]->release();
+}
+
+bool Sequence::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
+    if (!one || !two) {
+        log("ge: Sequence: both actions must not be null");
+        return false;
+    }
+    float first = one->getDuration();
+    ActionInterval::initWithDuration(first + two->getDuration());
+    _split = std::clamp(first / _duration, 0.0f, 1.0f);
+    setRetained(_actions[0], one);
+    setRetained(_actions[1], two);
+    return true;
+}
+
+Sequence* Sequence::clone() const {
+    FiniteTimeAction* one = _actions[0]->clone();
+    FiniteTimeAction* two = _actions[1]->clone();
+    return one && two ? createWithTwoActions(one, two) : nullptr;
+}
+
+Sequence* Sequence::reverse() const {
+    FiniteTimeAction* one = _actions[1]->reverse();
+    FiniteTimeAction* two = _actions[0]->reverse();
+    if (!one || !two) {
+        log("ge: Sequence::reverse: an action of the sequence cannot be reversed");
+        return nullptr;
+    }
+    return createWithTwoActions(one, two);
+}
+
+void Sequence::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _last = -1;
+}
+
+void Sequence::stop() {
+    if (_last != -1) _actions[_last]->stop();
+    ActionInterval::stop();
+}
+
+void Sequence::update(float time) {
+    int found;
+    float local;
+    if (time < _split) {
+        found = 0;
+        local = _split > 0.0f ? time / _split : 1.0f;
+    } else {
+        found = 1;
+        local = _split < 1.0f ? (time - _split) / (1.0f - _split) : 1.0f;
+    }
+
+    if (found == 1 && _last != 1) {
+        // The first action may have been skipped by a long frame: complete it.
+        if (_last == -1) _actions[0]->startWithTarget(_target);
+        _actions[0]->update(1.0f);
+        _actions[0]->stop();
+    } else if (found == 0 && _last == 1) {
+        // Played backwards (ReverseTime): rewind the second action.
+        _actions[1]->update(0.0f);
+        _actions[1]->stop();
+    }
+
+    // An instant action runs once, not every frame it is current.
+    if (found == _last && isInstant(_actions[found])) return;
+    if (found != _last) _actions[found]->startWithTarget(_target);
+    _actions[found]->update(local);
+    _last = found;
+}
+
+// --- Repeat ---
+
+Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times) {
+    auto* repeat = new Repeat();
+    if (!repeat->initWithAction(action, times)) {
+        delete repeat;
+        return nullptr;
+    }
+    repeat->autorelease();
+    return repeat;
+}
+
+Repeat::~Repeat() {
+    if (_innerAction) _innerAction->release();
+}
+
+bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times) {
+    if (!action) {
+        log("ge: Repeat: the action must not be null");
+        return false;
+    }
+    ActionInterval::initWithDuration(action->getDuration() * static_cast<float>(times));
+    _times = times;
+    setRetained(_innerAction, action);
+    return true;
+}
+
+void Repeat::setInnerAction(FiniteTimeAction* action) {
+    if (action) setRetained(_innerAction, action);
+}
+
+Repeat* Repeat::clone() const {
+    FiniteTimeAction* inner = _innerAction->clone();
+    return inner ? create(inner, _times) : nullptr;
+}
+
+Repeat* Repeat::reverse() const {
+    FiniteTimeAction* inner = _innerAction->reverse();
+    return inner ? create(inner, _times) : nullptr;
+}
+
+bool Repeat::isDone() const { return _total >= _times; }
+
+void Repeat::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _total = 0;
+    if (_times > 0) _innerAction->startWithTarget(target);
+}
+
+void Repeat::stop() {
+    if (_total < _times) _innerAction->stop();
+    ActionInterval::stop();
+}
+
+void Repeat::update(float time) {
+    if (_times == 0) return;
+    float runs = time * static_cast<float>(_times);
+    if (isInstant(_innerAction)) {
+        // Each run of an instant action happens as that run begins.
+        auto due = static_cast<unsigned int>(std::min(std::floor(runs) + 1.0f, static_cast<float>(_times)));
+        while (_total < due) {
+            _innerAction->update(1.0f);
+            ++_total;
+        }
+        return;
+    }
+    auto finished = static_cast<unsigned int>(std::min(std::floor(runs), static_cast<float>(_times)));
+    while (_total < finished) {
+        _innerAction->update(1.0f);
+        _innerAction->stop();
+        ++_total;
+        if (_total < _times) _innerAction->startWithTarget(_target);
+    }
+    if (_total < _times) _innerAction->update(runs - static_cast<float>(_total));
+}
+
+// --- RepeatForever ---
+
+RepeatForever* RepeatForever::create(ActionInterval* action) {
+    if (!action) {
+        log("ge: RepeatForever: the action must not be null");
+        return nullptr;
+    }
+    auto* repeat = new RepeatForever();
+    repeat->setInnerAction(action);
+    repeat->autorelease();
+    return repeat;
+}
+
+RepeatForever::~RepeatForever() {
+    if (_innerAction) _innerAction->release();
+}
+
+void RepeatForever::setInnerAction(ActionInterval* action) {
+    if (!action || action == _innerAction) return;
+    action->retain();
+    if (_innerAction) _innerAction->release();
+    _innerAction = action;
+}
+
+RepeatForever* RepeatForever::clone() const {
+    ActionInterval* inner = _innerAction->clone();
+    return inner ? create(inner) : nullptr;
+}
+
+RepeatForever* RepeatForever::reverse() const {
+    ActionInterval* inner = _innerAction->reverse();
+    return inner ? create(inner) : nullptr;
+}
+
+void RepeatForever::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _innerAction->startWithTarget(target);
+}
+
+void RepeatForever::step(float dt) {
+    _innerAction->step(dt);
+    if (!_innerAction->isDone()) return;
+    // Carry the time past the end into the next run, but never more than
+    // one run's worth, so a long frame cannot spin.
+    float length = _innerAction->getDuration();
+    float overshoot = std::fmod(std::max(_innerAction->getElapsed() - length, 0.0f), length);
+    _innerAction->startWithTarget(_target);
+    _innerAction->step(0.0f);
+    _innerAction->step(overshoot);
+}
+
+// --- Spawn ---
+
+Spawn* Spawn::create(const Vector<FiniteTimeAction*>& actions) {
+    if (!checkActions(actions, "Spawn::create")) return nullptr;
+    if (actions.size() == 1) return createWithTwoActions(actions.at(0), ExtraAction::create());
+    FiniteTimeAction* group = actions.at(0);
+    for (size_t i = 1; i < actions.size(); ++i) {
+        group = createWithTwoActions(group, actions.at(i));
+        if (!group) return nullptr;
+    }
+    return static_cast<Spawn*>(group);
+}
+
+Spawn* Spawn::create(FiniteTimeAction* first, ...) {
+    va_list args;
+    va_start(args, first);
+    Vector<FiniteTimeAction*> actions = collectArguments(first, args);
+    va_end(args);
+    return create(actions);
+}
+
+Spawn* Spawn::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
+    auto* spawn = new Spawn();
+    if (!spawn->initWithTwoActions(one, two)) {
+        delete spawn;
+        return nullptr;
+    }
+    spawn->autorelease();
+    return spawn;
+}
+
+Spawn::~Spawn() {
+    if (_one) _one->release();
+    if (_two) _two->release();
+}
+
+bool Spawn::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
+    if (!one || !two) {
+        log("ge: Spawn: both actions must not be null");
+        return false;
+    }
+    float d1 = one->getDuration();
+    float d2 = two->getDuration();
+    ActionInterval::initWithDuration(std::max(d1, d2));
+    // The shorter action waits out the rest of the longer one.
+    if (d1 > d2) {
+        two = Sequence::createWithTwoActions(two, DelayTime::create(d1 - d2));
+    } else if (d2 > d1) {
+        one = Sequence::createWithTwoActions(one, DelayTime::create(d2 - d1));
+    }
+    setRetained(_one, one);
+    setRetained(_two, two);
+    return true;
+}
+
+Spawn* Spawn::clone() const {
+    FiniteTimeAction* one = _one->clone();
+    FiniteTimeAction* two = _two->clone();
+    return one && two ? createWithTwoActions(one, two) : nullptr;
+}
+
+Spawn* Spawn::reverse() const {
+    FiniteTimeAction* one = _one->reverse();
+    FiniteTimeAction* two = _two->reverse();
+    if (!one || !two) {
+        log("ge: Spawn::reverse: an action of the spawn cannot be reversed");
+        return nullptr;
+    }
+    return createWithTwoActions(one, two);
+}
+
+void Spawn::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _one->startWithTarget(target);
+    _two->startWithTarget(target);
+}
+
+void Spawn::stop() {
+    _one->stop();
+    _two->stop();
+    ActionInterval::stop();
+}
+
+void Spawn::update(float time) {
+    // Instant members (only when both are instant) run on the first update.
+    if (isInstant(_one) && _elapsed > 0.0f) return;
+    _one->update(time);
+    _two->update(time);
+}
+
+// --- DelayTime ---
+
+DelayTime* DelayTime::create(float duration) {
+    auto* delay = new DelayTime();
+    delay->initWithDuration(duration);
+    delay->autorelease();
+    return delay;
+}
+
+DelayTime* DelayTime::clone() const { return create(_duration); }
+DelayTime* DelayTime::reverse() const { return create(_duration); }
+
+// --- ReverseTime ---
+
+ReverseTime* ReverseTime::create(FiniteTimeAction* action) {
+    if (!action) {
+        log("ge: ReverseTime: the action must not be null");
+        return nullptr;
+    }
+    FiniteTimeAction* copy = action->clone();
+    if (!copy) {
+        log("ge: ReverseTime: the action cannot be copied");
+        return nullptr;
+    }
+    auto* reverse = new ReverseTime();
+    reverse->initWithDuration(copy->getDuration());
+    setRetained(reverse->_other, copy);
+    reverse->autorelease();
+    return reverse;
+}
+
+ReverseTime::~ReverseTime() {
+    if (_other) _other->release();
+}
+
+ReverseTime* ReverseTime::clone() const { return create(_other); }
+
+ReverseTime* ReverseTime::reverse() const {
+    // Backwards twice is forwards.
+    return create(const_cast<ReverseTime*>(this));
+}
+
+void ReverseTime::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    _other->startWithTarget(target);
+}
+
+void ReverseTime::stop() {
+    _other->stop();
+    ActionInterval::stop();
+}
+
+void ReverseTime::update(float time) { _other->update(1.0f - time); }
+
+// --- TargetedAction ---
+
+TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action) {
+    if (!action) {
+        log("ge: TargetedAction: the action must not be null");
+        return nullptr;
+    }
+    auto* targeted = new TargetedAction();
+    targeted->initWithDuration(action->getDuration());
+    setRetained(targeted->_action, action);
+    targeted->setForcedTarget(target);
+    targeted->autorelease();
+    return targeted;
+}
+
+TargetedAction::~TargetedAction() {
+    if (_forcedTarget) _forcedTarget->release();
+    if (_action) _action->release();
+}
+
+void TargetedAction::setForcedTarget(Node* target) {
+    if (_forcedTarget == target) return;
+    if (target) target->retain();
+    if (_forcedTarget) _forcedTarget->release();
+    _forcedTarget = target;
+}
+
+TargetedAction* TargetedAction::clone() const {
+    FiniteTimeAction* action = _action->clone();
+    return action ? create(_forcedTarget, action) : nullptr;
+}
+
+TargetedAction* TargetedAction::reverse() const {
+    FiniteTimeAction* action = _action->reverse();
+    return action ? create(_forcedTarget, action) : nullptr;
+}
+
+void TargetedAction::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    if (_forcedTarget) _action->startWithTarget(_forcedTarget);
+}
+
+void TargetedAction::stop() {
+    if (_forcedTarget) _action->stop();
+    ActionInterval::stop();
+}
+
+void TargetedAction::update(float time) {
+    if (_forcedTarget) _action->update(time);
 }
 
 }  // namespace ge
