@@ -58,3 +58,36 @@ TEST_F(ActionBindings, NodesRunAndStopActionsByTag) {
 }
 
 }  // namespace
+
+namespace {
+
+class HandWrittenActions : public ge::test::LuaTest {};
+
+TEST_F(HandWrittenActions, SequenceSpawnAndCallFunc) {
+    director();
+    ok("calls = 0\n"
+       "node = ge.Node:create(); node:retain()\n"
+       "seq = ge.Sequence:create(ge.MoveBy:create(1, {x = 10, y = 0}), ge.CallFunc:create(function(n)\n"
+       "  calls = calls + 1; called_with = n end))\n"
+       "seq:setTag(3); node:runAction(seq)\n"
+       "both = ge.Spawn:create({ge.DelayTime:create(1), ge.DelayTime:create(2)})");
+    EXPECT_EQ(eval("tolua.type(seq)"), "ge.Sequence");
+    EXPECT_EQ(eval("both:getDuration()"), "2");
+    ok("for _, dt in ipairs({0, 0.5, 0.5, 0.5}) do seq:step(dt) end");
+    EXPECT_EQ(eval("calls"), "1");
+    EXPECT_EQ(eval("called_with == node"), "true");
+    ok("node:stopActionByTag(3)");
+    EXPECT_EQ(eval("node:getNumberOfRunningActions()"), "0");
+    ok("node:release()");
+}
+
+TEST_F(HandWrittenActions, BadInput) {
+    director();
+    EXPECT_EQ(eval("ge.Sequence:create()"), "nil");
+    EXPECT_EQ(eval("ge.Spawn:create({})"), "nil");
+    EXPECT_EQ(run("ge.Sequence:create(ge.DelayTime:create(1), 5)"), "invalid arguments in function 'lua_ge_Sequence_create'");
+    EXPECT_EQ(run("ge.CallFunc:create(5)"), "invalid arguments in function 'lua_ge_CallFunc_create'");
+    EXPECT_EQ(run("ge.CallFunc:create()"), "ge.CallFunc:create has wrong number of arguments: 0, was expecting 1\n ");
+}
+
+}  // namespace

@@ -195,5 +195,6 @@ int register_all_ge_manual(lua_State* L) {
                   {"setAnchorPoint", lua_ge_Node_setAnchorPoint},
                   {"enumerateChildren", lua_ge_Node_enumerateChildren},
                   {"setAdditionalTransform", lua_ge_Node_setAdditionalTransform}});
+    register_ge_actions_manual(L);
     return 0;
 }

@@ -1,0 +1,121 @@
+// Hand-written action creators: Sequence and Spawn from any number of
+// actions, and CallFunc around a Lua function.
+#include "actions/ActionInstant.h"
+#include "actions/ActionInterval.h"
+#include "scene/Node.h"
+#include "scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "scripting/lua-bindings/manual/LuaBindingSupport.h"
+#include "scripting/lua-bindings/manual/LuaEngine.h"
+#include "scripting/lua-bindings/manual/lua_ge_manual.h"
+
+namespace ge {
+
+// A CallFunc that calls a Lua function (held by reference id) with the node
+// running it; the reference goes when the action is freed.
+class LuaCallFunc : public CallFunc {
+public:
+    static LuaCallFunc* create(int handler) {
+        auto* action = new LuaCallFunc();
+        action->_handler = handler;
+        action->autorelease();
+        return action;
+    }
+    ~LuaCallFunc() override {
+        if (LuaEngine* engine = LuaEngine::getInstance()) engine->removeScriptHandler(_handler);
+    }
+    void execute() override {
+        LuaEngine* engine = LuaEngine::getInstance();
+        if (!engine || !_handler) return;
+        LuaStack* stack = engine->getLuaStack();
+        int args = 0;
+        if (_target) {
+            stack->pushObject(_target, "ge.Node");
+            args = 1;
+        }
+        stack->executeFunctionByHandler(_handler, args);
+    }
+    // The copy shares the Lua function under a reference of its own.
+    LuaCallFunc* clone() const override {
+        LuaEngine* engine = LuaEngine::getInstance();
+        if (!engine) return nullptr;
+        lua_State* L = engine->getLuaStack()->getLuaState();
+        toluafix_get_function_by_refid(L, _handler);
+        if (!lua_isfunction(L, -1)) {
+            lua_pop(L, 1);
+            return nullptr;
+        }
+        int handler = toluafix_ref_function(L, lua_gettop(L), 0);
+        lua_pop(L, 1);
+        return create(handler);
+    }
+
+private:
+    int _handler = 0;
+};
+
+}  // namespace ge
+
+namespace {
+
+// The actions given either as arguments 2.. or as one table at 2.
+bool readActions(lua_State* L, ge::Vector<ge::FiniteTimeAction*>* actions) {
+    int argc = lua_gettop(L) - 1;
+    if (argc == 1 && lua_istable(L, 2) && !lua_isuserdata(L, 2)) {
+        return luaval_to_gevector(L, 2, actions, "");
+    }
+    for (int i = 2; i <= argc + 1; ++i) {
+        ge::FiniteTimeAction* action = nullptr;
+        if (!luaval_to_object(L, i, "ge.FiniteTimeAction", &action) || !action) return false;
+        actions->pushBack(action);
+    }
+    return true;
+}
+
+template <typename T>
+int createGroup(lua_State* L, const char* luaType, const char* binding) {
+    ge::Vector<ge::FiniteTimeAction*> actions;
+    if (!readActions(L, &actions)) return ge::lua::invalidArguments(L, binding);
+    T* group = T::create(actions);  // null (and a log line) for an empty list
+    object_to_luaval(L, luaType, group);
+    return 1;
+}
+
+int lua_ge_Sequence_create(lua_State* L) {
+    return createGroup<ge::Sequence>(L, "ge.Sequence", "lua_ge_Sequence_create");
+}
+
+int lua_ge_Spawn_create(lua_State* L) { return createGroup<ge::Spawn>(L, "ge.Spawn", "lua_ge_Spawn_create"); }
+
+int lua_ge_CallFunc_create(lua_State* L) {
+    int argc = lua_gettop(L) - 1;
+    if (argc != 1) {
+        return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d\n ", "ge.CallFunc:create",
+                              argc, 1);
+    }
+    tolua_Error err;
+    if (!toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err)) return ge::lua::invalidArguments(L, "lua_ge_CallFunc_create");
+    int handler = toluafix_ref_function(L, 2, 0);
+    object_to_luaval(L, "ge.CallFunc", static_cast<ge::CallFunc*>(ge::LuaCallFunc::create(handler)));
+    return 1;
+}
+
+void addStatic(lua_State* L, const char* luaType, const char* name, lua_CFunction fn) {
+    lua_pushstring(L, luaType);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, name);
+        lua_pushcfunction(L, fn);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+}  // namespace
+
+int register_ge_actions_manual(lua_State* L) {
+    if (!L) return 0;
+    addStatic(L, "ge.Sequence", "create", lua_ge_Sequence_create);
+    addStatic(L, "ge.Spawn", "create", lua_ge_Spawn_create);
+    addStatic(L, "ge.CallFunc", "create", lua_ge_CallFunc_create);
+    return 0;
+}
