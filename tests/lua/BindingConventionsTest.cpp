@@ -51,6 +51,8 @@ TEST_F(BindingConventions, RegisteredClassesMatchTheDescription) {
 
         std::set<std::string> expected(c.functions.begin(), c.functions.end());
         if (c.luaType == "ge.Node") expected.insert(kManualNodeFunctions.begin(), kManualNodeFunctions.end());
+        // Hand-written action creators.
+        if (c.luaType == "ge.Sequence" || c.luaType == "ge.Spawn" || c.luaType == "ge.CallFunc") expected.insert("create");
         EXPECT_EQ(ownFunctions(L, c.luaType), expected);
         EXPECT_LE(static_cast<int>(c.functions.size()), c.describedFunctions);
         registeredFunctions += static_cast<int>(c.functions.size());
