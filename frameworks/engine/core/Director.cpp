@@ -99,7 +99,7 @@ bool Director::init() {
 }
 
 Director::~Director() {
-    // The statistics labels are never created without the character-map label.
+    releaseStatsLabels();
     if (_runningScene) _runningScene->release();
     _runningScene = nullptr;
     releaseAll(_scenesStack);
@@ -423,6 +423,7 @@ void Director::purgeDirector() {
     stopAnimation();
 
     directorseam::destroyCaches();
+    releaseStatsLabels();
     destroyTextureCache();
 
     if (_openGLView) {

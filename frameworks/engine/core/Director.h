@@ -5,7 +5,7 @@
 //
 // Director.cpp holds creation, the frame, timing and the scene stack;
 // DirectorProjection.cpp the matrix stacks, projection, coordinate
-// conversion, GL defaults and statistics.
+// conversion and GL defaults; DirectorStats.cpp the statistics overlay.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -172,10 +172,11 @@ protected:
 
     Director();
 
-    // Statistics overlay (DirectorProjection.cpp).
+    // Statistics overlay (DirectorStats.cpp).
     void createStatsLabel();
     void showStats();
     void calculateMPF();
+    void releaseStatsLabels();
 
     void purgeDirector();
     // Stops the texture cache's loader thread and releases the cache.

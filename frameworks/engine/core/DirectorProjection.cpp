@@ -15,10 +15,6 @@ namespace ge {
 
 namespace {
 
-// Filtered values carried from one frame to the next.
-float g_previousDeltaTime = 0.016f;
-float g_previousSecondsPerFrame = 0.0f;
-
 // Eye distance factor: at h / 1.1566 a 60-degree field of view spans h points.
 const float kZEyeDivisor = 1.1566f;
 
@@ -194,29 +190,6 @@ Vec2 Director::convertToUI(const Vec2& glPoint) const {
 
     const Size glSize = _openGLView->getDesignResolutionSize();
     return Vec2(glSize.width * (clipCoord.x * 0.5f + 0.5f), glSize.height * (-clipCoord.y * 0.5f + 0.5f));
-}
-
-// --- statistics ----------------------------------------------------------------------------
-
-void Director::createStatsLabel() {
-    // The overlay's character-map labels are not built yet: statistics
-    // keep their timing but draw nothing.
-}
-
-void Director::showStats() {
-    _accumDt += _deltaTime;
-    if (!(_displayStats && _FPSLabel && _drawnBatchesLabel && _drawnVerticesLabel)) return;
-    const float filteredDelta = _deltaTime * 0.1f + g_previousDeltaTime * 0.9f;
-    g_previousDeltaTime = filteredDelta;
-    _frameRate = 1.0f / filteredDelta;
-}
-
-void Director::calculateMPF() {
-    int64_t now = 0;
-    if (!readClock(&now)) return;
-    const float elapsed = static_cast<float>(now - _lastUpdate) / 1000000.0f;
-    _secondsPerFrame = elapsed * 0.1f + g_previousSecondsPerFrame * 0.9f;
-    g_previousSecondsPerFrame = _secondsPerFrame;
 }
 
 }  // namespace ge

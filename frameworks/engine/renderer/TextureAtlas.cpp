@@ -1,0 +1,331 @@
+#include "renderer/TextureAtlas.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Log.h"
+#include "core/StringUtils.h"
+#include "platform-linux/GLExtensions.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Renderer.h"
+#include "renderer/RendererEnvironment.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+#include "core/Director.h"
+
+namespace ge {
+
+namespace {
+constexpr size_t QUAD_BYTES = sizeof(V3F_C4B_T2F_Quad);
+constexpr size_t QUAD_INDEX_BYTES = 6 * sizeof(GLushort);
+
+void pointAttributesAtQuads() {
+    const GLsizei stride = sizeof(V3F_C4B_T2F);
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+}
+}  // namespace
+
+TextureAtlas* TextureAtlas::create(const std::string& file, ssize_t capacity) {
+    auto* atlas = new TextureAtlas();
+    if (atlas->initWithFile(file, capacity)) {
+        atlas->autorelease();
+        return atlas;
+    }
+    delete atlas;
+    return nullptr;
+}
+
+TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, ssize_t capacity) {
+    auto* atlas = new TextureAtlas();
+    if (atlas->initWithTexture(texture, capacity)) {
+        atlas->autorelease();
+        return atlas;
+    }
+    delete atlas;
+    return nullptr;
+}
+
+TextureAtlas::~TextureAtlas() {
+    std::free(_quads);
+    std::free(_indices);
+    if (_buffersVBO[0] || _buffersVBO[1]) glDeleteBuffers(2, _buffersVBO);
+    if (_VAOname) {
+        if (glExtensions().deleteVertexArraysOES) glExtensions().deleteVertexArraysOES(1, &_VAOname);
+        GL::bindVAO(0);
+    }
+    if (_texture) _texture->release();
+}
+
+bool TextureAtlas::initWithFile(const std::string& file, ssize_t capacity) {
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture = cache ? cache->addImage(file) : nullptr;
+    if (!texture) {
+        log("ge: TextureAtlas: could not open file: %s", file.c_str());
+        return false;
+    }
+    return initWithTexture(texture, capacity);
+}
+
+bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
+    if (capacity < 0 || capacity > MAX_CAPACITY) {
+        log("ge: TextureAtlas: capacity %zd outside 0 ... %zd", capacity, MAX_CAPACITY);
+        return false;
+    }
+    _capacity = capacity;
+    _totalQuads = 0;
+    if (texture) texture->retain();
+    if (_texture) _texture->release();
+    _texture = texture;
+
+    _quads = static_cast<V3F_C4B_T2F_Quad*>(std::calloc(static_cast<size_t>(_capacity) + 1, QUAD_BYTES));
+    _indices = static_cast<GLushort*>(std::calloc(static_cast<size_t>(_capacity) + 1, QUAD_INDEX_BYTES));
+    if (!_quads || !_indices) {
+        std::free(_quads);
+        std::free(_indices);
+        _quads = nullptr;
+        _indices = nullptr;
+        if (_texture) _texture->release();
+        _texture = nullptr;
+        return false;
+    }
+    setupIndices();
+    setupVBOandVAO();
+    _dirty = true;
+    return true;
+}
+
+std::string TextureAtlas::getDescription() const {
+    return StringUtils::format("<TextureAtlas | totalQuads = %d>", static_cast<int>(_totalQuads));
+}
+
+void TextureAtlas::setTexture(Texture2D* texture) {
+    if (texture == _texture) return;
+    if (texture) texture->retain();
+    if (_texture) _texture->release();
+    _texture = texture;
+}
+
+V3F_C4B_T2F_Quad* TextureAtlas::getQuads() {
+    _dirty = true;
+    return _quads;
+}
+
+void TextureAtlas::setupIndices() {
+    for (ssize_t i = 0; i < _capacity; ++i) {
+        const auto base = static_cast<GLushort>(i * 4);
+        GLushort* index = _indices + i * 6;
+        index[0] = base;
+        index[1] = static_cast<GLushort>(base + 1);
+        index[2] = static_cast<GLushort>(base + 2);
+        index[3] = static_cast<GLushort>(base + 3);
+        index[4] = static_cast<GLushort>(base + 2);
+        index[5] = static_cast<GLushort>(base + 1);
+    }
+}
+
+void TextureAtlas::mapBuffers() {
+    GL::bindVAO(0);
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(QUAD_BYTES * _capacity), _quads, GL_DYNAMIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(QUAD_INDEX_BYTES * _capacity), _indices,
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void TextureAtlas::setupVBOandVAO() {
+    const GLExtensionFunctions& procs = glExtensions();
+    _usesVAO = renderenv::supportsShareableVAO() && procs.genVertexArraysOES && procs.bindVertexArrayOES &&
+               procs.mapBufferOES && procs.unmapBufferOES;
+    glGenBuffers(2, _buffersVBO);
+    if (!_usesVAO) {
+        mapBuffers();
+        return;
+    }
+    procs.genVertexArraysOES(1, &_VAOname);
+    GL::bindVAO(_VAOname);
+    glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(QUAD_BYTES * _capacity), _quads, GL_DYNAMIC_DRAW);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_POSITION);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_COLOR);
+    glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
+    pointAttributesAtQuads();
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(QUAD_INDEX_BYTES * _capacity), _indices,
+                 GL_STATIC_DRAW);
+    GL::bindVAO(0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+bool TextureAtlas::inRange(ssize_t index, ssize_t amount, ssize_t limit, const char* operation) const {
+    if (index >= 0 && amount >= 0 && index <= limit && amount <= limit - index) return true;
+    log("ge: TextureAtlas::%s: index %zd, amount %zd outside the %zd quads", operation, index, amount, limit);
+    return false;
+}
+
+void TextureAtlas::updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index) {
+    if (!quad || !inRange(index, 1, _capacity, "updateQuad")) return;
+    if (index + 1 > _totalQuads) _totalQuads = index + 1;
+    _quads[index] = *quad;
+    _dirty = true;
+}
+
+void TextureAtlas::insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index) {
+    if (!quad || _totalQuads >= _capacity || !inRange(index, 0, _totalQuads, "insertQuad")) {
+        if (quad && _totalQuads >= _capacity) log("ge: TextureAtlas::insertQuad: the atlas is full");
+        return;
+    }
+    ++_totalQuads;
+    const ssize_t remaining = (_totalQuads - 1) - index;
+    if (remaining > 0) std::memmove(&_quads[index + 1], &_quads[index], QUAD_BYTES * remaining);
+    _quads[index] = *quad;
+    _dirty = true;
+}
+
+void TextureAtlas::insertQuadFromIndex(ssize_t oldIndex, ssize_t newIndex) {
+    if (oldIndex == newIndex) return;
+    if (!inRange(oldIndex, 1, _totalQuads, "insertQuadFromIndex") ||
+        !inRange(newIndex, 1, _totalQuads, "insertQuadFromIndex")) {
+        return;
+    }
+    moveQuadsFromIndex(oldIndex, 1, newIndex);
+}
+
+void TextureAtlas::removeQuadAtIndex(ssize_t index) {
+    if (!inRange(index, 1, _totalQuads, "removeQuadAtIndex")) return;
+    const ssize_t remaining = (_totalQuads - 1) - index;
+    if (remaining) std::memmove(&_quads[index], &_quads[index + 1], QUAD_BYTES * remaining);
+    --_totalQuads;
+    _dirty = true;
+}
+
+void TextureAtlas::removeQuadsAtIndex(ssize_t index, ssize_t amount) {
+    if (!inRange(index, amount, _totalQuads, "removeQuadsAtIndex")) return;
+    const ssize_t remaining = _totalQuads - (index + amount);
+    _totalQuads -= amount;
+    if (remaining) std::memmove(&_quads[index], &_quads[index + amount], QUAD_BYTES * remaining);
+    _dirty = true;
+}
+
+void TextureAtlas::increaseTotalQuadsWith(ssize_t amount) {
+    if (!inRange(_totalQuads, amount, _capacity, "increaseTotalQuadsWith")) return;
+    _totalQuads += amount;
+}
+
+void TextureAtlas::moveQuadsFromIndex(ssize_t oldIndex, ssize_t amount, ssize_t newIndex) {
+    if (oldIndex == newIndex) return;
+    if (!inRange(oldIndex, amount, _totalQuads, "moveQuadsFromIndex") ||
+        !inRange(newIndex, amount, _totalQuads, "moveQuadsFromIndex")) {
+        return;
+    }
+    auto* block = static_cast<V3F_C4B_T2F_Quad*>(std::malloc(QUAD_BYTES * (amount > 0 ? amount : 1)));
+    if (!block) return;
+    std::memcpy(block, &_quads[oldIndex], QUAD_BYTES * amount);
+    if (newIndex < oldIndex) {
+        std::memmove(&_quads[newIndex + amount], &_quads[newIndex], QUAD_BYTES * (oldIndex - newIndex));
+    } else {
+        std::memmove(&_quads[oldIndex], &_quads[oldIndex + amount], QUAD_BYTES * (newIndex - oldIndex));
+    }
+    std::memcpy(&_quads[newIndex], block, QUAD_BYTES * amount);
+    std::free(block);
+    _dirty = true;
+}
+
+void TextureAtlas::moveQuadsFromIndex(ssize_t index, ssize_t newIndex) {
+    const ssize_t amount = _totalQuads - index;
+    if (!inRange(index, amount, _totalQuads, "moveQuadsFromIndex") ||
+        !inRange(newIndex, amount, _capacity, "moveQuadsFromIndex")) {
+        return;
+    }
+    std::memmove(&_quads[newIndex], &_quads[index], QUAD_BYTES * amount);
+}
+
+void TextureAtlas::fillWithEmptyQuadsFromIndex(ssize_t index, ssize_t amount) {
+    if (!inRange(index, amount, _capacity, "fillWithEmptyQuadsFromIndex")) return;
+    std::fill(_quads + index, _quads + index + amount, V3F_C4B_T2F_Quad{});
+}
+
+bool TextureAtlas::resizeCapacity(ssize_t newCapacity) {
+    if (newCapacity == _capacity) return true;
+    if (newCapacity < 0 || newCapacity > MAX_CAPACITY) {
+        log("ge: TextureAtlas: capacity %zd outside 0 ... %zd", newCapacity, MAX_CAPACITY);
+        return false;
+    }
+    const ssize_t oldCapacity = _capacity;
+    if (_totalQuads > newCapacity) _totalQuads = newCapacity;
+    _capacity = newCapacity;
+
+    // One extra slot keeps the allocations non-empty for a capacity of 0.
+    auto* quads = static_cast<V3F_C4B_T2F_Quad*>(std::realloc(_quads, QUAD_BYTES * (_capacity + 1)));
+    if (quads) _quads = quads;
+    auto* indices = quads ? static_cast<GLushort*>(std::realloc(_indices, QUAD_INDEX_BYTES * (_capacity + 1))) : nullptr;
+    if (indices) _indices = indices;
+    if (!quads || !indices) {
+        log("ge: TextureAtlas: not enough memory");
+        std::free(_quads);
+        std::free(_indices);
+        _quads = nullptr;
+        _indices = nullptr;
+        _capacity = _totalQuads = 0;
+        return false;
+    }
+    if (_capacity > oldCapacity) {
+        std::fill(_quads + oldCapacity, _quads + _capacity, V3F_C4B_T2F_Quad{});
+    }
+    setupIndices();
+    mapBuffers();
+    _dirty = true;
+    return true;
+}
+
+void TextureAtlas::drawQuads() { drawNumberOfQuads(_totalQuads, 0); }
+
+void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
+    if (numberOfQuads == 0) return;
+    if (!inRange(start, numberOfQuads, _capacity, "drawNumberOfQuads") || !_quads) return;
+    GL::bindTexture2D(_texture ? _texture->getName() : 0);
+
+    const auto indexOffset = reinterpret_cast<const void*>(static_cast<uintptr_t>(start) * QUAD_INDEX_BYTES);
+    if (_usesVAO) {
+        if (_dirty) {
+            const GLExtensionFunctions& procs = glExtensions();
+            glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(QUAD_BYTES * _capacity), nullptr, GL_DYNAMIC_DRAW);
+            void* buffer = procs.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES);
+            if (buffer) std::memcpy(buffer, _quads, QUAD_BYTES * _totalQuads);
+            procs.unmapBufferOES(GL_ARRAY_BUFFER);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            _dirty = false;
+        }
+        GL::bindVAO(_VAOname);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), GL_UNSIGNED_SHORT, indexOffset);
+        GL::bindVAO(0);
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        if (_dirty) {
+            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(QUAD_BYTES * _totalQuads), _quads);
+            _dirty = false;
+        }
+        GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        pointAttributesAtQuads();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), GL_UNSIGNED_SHORT, indexOffset);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    if (Renderer* renderer = renderenv::currentRenderer()) {
+        renderer->addDrawnBatches(1);
+        renderer->addDrawnVertices(numberOfQuads * 6);
+    }
+}
+
+}  // namespace ge

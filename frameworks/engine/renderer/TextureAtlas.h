@@ -1,0 +1,83 @@
+#pragma once
+// An array of textured quads of one texture, with the matching index array
+// and GL buffers, so that any run of them draws with one glDrawElements call.
+// Batch nodes, atlas nodes and particle batches own one and edit it by index.
+//
+// Indices are 16-bit, so an atlas holds at most MAX_CAPACITY quads; indexes
+// and counts outside the atlas are refused with a log line.
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+#include "core/Ref.h"
+#include "renderer/Types.h"
+
+namespace ge {
+
+class Texture2D;
+
+class TextureAtlas : public Ref {
+public:
+    // Four vertices per quad addressed by u16 indices.
+    static constexpr ssize_t MAX_CAPACITY = 65536 / 4;
+
+    static TextureAtlas* create(const std::string& file, ssize_t capacity);
+    static TextureAtlas* createWithTexture(Texture2D* texture, ssize_t capacity);
+
+    TextureAtlas() = default;
+    ~TextureAtlas() override;
+
+    bool initWithFile(const std::string& file, ssize_t capacity);
+    bool initWithTexture(Texture2D* texture, ssize_t capacity);
+
+    std::string getDescription() const;
+
+    ssize_t getTotalQuads() const { return _totalQuads; }
+    ssize_t getCapacity() const { return _capacity; }
+    Texture2D* getTexture() const { return _texture; }
+    void setTexture(Texture2D* texture);
+    // Marks the atlas dirty: callers write into the array.
+    V3F_C4B_T2F_Quad* getQuads();
+    void setQuads(V3F_C4B_T2F_Quad* quads) = delete;
+    bool isDirty() const { return _dirty; }
+    void setDirty(bool dirty) { _dirty = dirty; }
+
+    void updateQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index);
+    void insertQuad(const V3F_C4B_T2F_Quad* quad, ssize_t index);
+    void insertQuadFromIndex(ssize_t fromIndex, ssize_t newIndex);
+    void removeQuadAtIndex(ssize_t index);
+    void removeQuadsAtIndex(ssize_t index, ssize_t amount);
+    void removeAllQuads() { _totalQuads = 0; }
+    void increaseTotalQuadsWith(ssize_t amount);
+    // Moves `amount` quads from oldIndex so that they start at newIndex.
+    void moveQuadsFromIndex(ssize_t oldIndex, ssize_t amount, ssize_t newIndex);
+    // Moves the quads from index to the end so that they start at newIndex.
+    void moveQuadsFromIndex(ssize_t index, ssize_t newIndex);
+    void fillWithEmptyQuadsFromIndex(ssize_t index, ssize_t amount);
+    // False (and an empty atlas) when memory runs out or the capacity is
+    // above MAX_CAPACITY (then the atlas is left as it was).
+    bool resizeCapacity(ssize_t newCapacity);
+
+    void drawQuads();
+    void drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start = 0);
+
+private:
+    void setupIndices();
+    void setupVBOandVAO();
+    void mapBuffers();
+    bool inRange(ssize_t index, ssize_t amount, ssize_t limit, const char* operation) const;
+
+    GLushort* _indices = nullptr;
+    GLuint _VAOname = 0;
+    GLuint _buffersVBO[2] = {0, 0};
+    bool _dirty = false;
+    ssize_t _totalQuads = 0;
+    ssize_t _capacity = 0;
+    Texture2D* _texture = nullptr;
+    V3F_C4B_T2F_Quad* _quads = nullptr;
+    bool _usesVAO = false;
+};
+
+}  // namespace ge
