@@ -1,0 +1,151 @@
+// The atlas node, the character-map label and the Director's statistics.
+#include <gtest/gtest.h>
+
+#include "GLTestContext.h"
+#include "SheetsTestSupport.h"
+#include "TestSupport.h"
+#include "core/Director.h"
+#include "core/GLView.h"
+#include "core/StatsGlyphs.h"
+#include "renderer/Renderer.h"
+#include "renderer/TextureAtlas.h"
+#include "scene/AtlasNode.h"
+#include "scene/Scene.h"
+#include "text/LabelAtlas.h"
+
+namespace ge {
+namespace {
+
+using AtlasNodeTest = test::GLTest;
+
+TEST_F(AtlasNodeTest, ItemsPerRowAndColumnAreIntegerParts) {
+    Texture2D* texture = test::solidTexture(256, 128);
+    auto* node = new AtlasNode();
+    ASSERT_TRUE(node->initWithTexture(texture, 32, 32, 4));
+    EXPECT_EQ(node->getItemsPerRow(), 8);
+    EXPECT_EQ(node->getItemsPerColumn(), 4);
+    node->release();
+    node = new AtlasNode();
+    ASSERT_TRUE(node->initWithTexture(texture, 30, 30, 4));
+    EXPECT_EQ(node->getItemsPerRow(), 8);
+    EXPECT_EQ(node->getItemsPerColumn(), 4);
+    node->release();
+
+    test::LogCapture log;
+    node = new AtlasNode();
+    EXPECT_FALSE(node->initWithTexture(nullptr, 30, 30, 4));
+    EXPECT_FALSE(node->initWithTexture(texture, 0, 30, 4));
+    EXPECT_TRUE(log.contains("ge: Could not initialize AtlasNode. Invalid Texture."));
+    node->release();
+}
+
+TEST_F(AtlasNodeTest, ColourFollowsTheTexturesAlphaKind) {
+    auto* plain = new AtlasNode();
+    ASSERT_TRUE(plain->initWithTexture(test::solidTexture(64, 64), 8, 8, 1));
+    EXPECT_EQ(plain->getBlendFunc(), BlendFunc::ALPHA_NON_PREMULTIPLIED);
+    plain->setOpacity(128);
+    plain->setColor(Color3B(200, 100, 50));
+    EXPECT_EQ(plain->getDisplayedColor(), Color3B(200, 100, 50));
+    plain->release();
+
+    Texture2D* premultiplied = test::fixtureTexture("sheet.png");
+    ASSERT_NE(premultiplied, nullptr);
+    ASSERT_TRUE(premultiplied->hasPremultipliedAlpha());
+    auto* node = new AtlasNode();
+    ASSERT_TRUE(node->initWithTexture(premultiplied, 8, 8, 1));
+    EXPECT_EQ(node->getBlendFunc(), BlendFunc::ALPHA_PREMULTIPLIED);
+    node->setOpacity(128);
+    node->setColor(Color3B(200, 100, 50));
+    EXPECT_EQ(node->getDisplayedColor(), Color3B(100, 50, 25));
+    EXPECT_EQ(node->getColor(), Color3B(200, 100, 50));
+    node->release();
+}
+
+TEST_F(AtlasNodeTest, LabelCellsWrapAndSizeByBytes) {
+    // 10 cells per row, 3 rows of 8 x 8 in an 80 x 24 texture.
+    LabelAtlas* label = LabelAtlas::create();
+    label->setString("ignored before initialisation");
+    ASSERT_TRUE(label->initWithString("10", test::solidTexture(80, 24), 8, 8, '0'));
+    TextureAtlas* atlas = label->getTextureAtlas();
+    V3F_C4B_T2F_Quad* quads = atlas->getQuads();
+    EXPECT_FLOAT_EQ(quads[0].tl.texCoords.u, 0.1f);  // cell 1
+    EXPECT_FLOAT_EQ(quads[1].tl.texCoords.u, 0.0f);  // cell 0
+    EXPECT_FLOAT_EQ(quads[1].tr.vertices.x, 16.0f);
+    EXPECT_EQ(label->getContentSize(), Size(16, 8));
+
+    label->setString("G");  // 'G' - '0' = 23: row 2, column 3
+    quads = atlas->getQuads();
+    EXPECT_FLOAT_EQ(quads[0].tl.texCoords.u, 0.3f);
+    EXPECT_FLOAT_EQ(quads[0].tl.texCoords.v, 16.0f / 24.0f);
+    label->setString("\xC3\xA9xyz");  // two bytes for one character
+    EXPECT_EQ(label->getQuadsToDraw(), 5);
+    EXPECT_GE(atlas->getCapacity(), 5);
+    EXPECT_EQ(label->getContentSize(), Size(40, 8));
+}
+
+TEST_F(AtlasNodeTest, ALabelLongerThanTheRenderBufferDraws) {
+    test::GLTestContext big(128, 16);
+    std::string text(700, '0');
+    LabelAtlas* label = LabelAtlas::create();
+    ASSERT_TRUE(label->initWithString(text, test::solidTexture(8, 8, 0, 255, 0), 1, 1, '0'));
+    EXPECT_EQ(label->getQuadsToDraw(), 700);
+}
+
+// A window of a fixed size that draws into the test's context.
+class FixedView : public GLView {
+public:
+    FixedView(float width, float height) { setFrameSize(width, height); }
+    void end() override {}
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+    void setIMEKeyboardState(bool) override {}
+};
+
+int litPixels(const test::GLTestContext& gl, int x0, int y0, int x1, int y1) {
+    int lit = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const test::RGBA p = gl.pixel(x, y);
+            if (p[0] > 128 && p[1] > 128 && p[2] > 128) ++lit;
+        }
+    }
+    return lit;
+}
+
+TEST(DirectorStats, TheOverlayDrawsItsThreeLabels) {
+    EXPECT_GT(fpsImageLength(), 100u);
+    test::GLTestContext gl(200, 100);
+    ASSERT_TRUE(gl.ok()) << gl.error();
+    Director* director = Director::getInstance();
+    auto* view = new FixedView(200, 100);
+    director->setOpenGLView(view);
+    view->release();
+    director->setProjection(Director::PROJECTION_2D);
+    int64_t now = 0;
+    director->setFrameClock([&now](int64_t* microseconds) {
+        now += 16667;
+        *microseconds = now;
+        return true;
+    });
+    director->runWithScene(Scene::create());
+
+    director->setDisplayStats(false);
+    for (int i = 0; i < 3; ++i) director->mainLoop();
+    EXPECT_EQ(litPixels(gl, 0, 0, 200, 100), 0);
+
+    director->setDisplayStats(true);
+    for (int i = 0; i < 12; ++i) director->mainLoop();
+    // Frame rate at y 0, draw calls at 22 and vertices at 44, 32 high each;
+    // glyphs sit in the middle of their cells.
+    EXPECT_GT(litPixels(gl, 0, 9, 200, 22), 20) << "frame rate";
+    EXPECT_GT(litPixels(gl, 0, 31, 200, 44), 20) << "draw calls";
+    EXPECT_GT(litPixels(gl, 0, 53, 200, 66), 20) << "vertices";
+    EXPECT_EQ(litPixels(gl, 0, 80, 200, 100), 0);
+    EXPECT_GE(director->getRenderer()->getDrawnBatches(), 1);
+
+    director->end();
+    director->mainLoop();
+}
+
+}  // namespace
+}  // namespace ge
