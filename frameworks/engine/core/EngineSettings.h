@@ -18,6 +18,7 @@ public:
     static constexpr const char* kResourceCheck1 = "resource.check1";  // a 64-bit number, 0x-prefixed hex
     static constexpr const char* kResourceCheck2 = "resource.check2";
     static constexpr const char* kMaxInflatedSize = "zip.maxInflatedSize";  // bytes
+    static constexpr const char* kConsoleListenAddress = "console.listenAddress";  // IPv4 address text
 
     // The process-wide store. On first use it loads the file named by the
     // environment variable GE_SETTINGS, or else "engine-settings.conf" in the
