@@ -1,0 +1,7 @@
+#include "core/Version.h"
+
+namespace ge {
+
+const char* geVersion() { return "ge 3.3"; }
+
+}  // namespace ge
