@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
+#include <new>
 
 #include "actions/ActionManager.h"
+#include "core/Console.h"
 #include "core/DirectorSeams.h"
 #include "core/EventSeam.h"
 #include "core/Log.h"
@@ -95,10 +97,16 @@ bool Director::init() {
     resetMatrixStack();
 
     _renderer = new Renderer();
+
+    // Nothing listens until a script asks the console to.
+    _console = new (std::nothrow) Console();
     return true;
 }
 
 Director::~Director() {
+    // First: the console thread queues work on the scheduler.
+    if (_console) _console->release();
+    _console = nullptr;
     releaseStatsLabels();
     if (_runningScene) _runningScene->release();
     _runningScene = nullptr;
