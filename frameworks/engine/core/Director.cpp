@@ -406,7 +406,17 @@ void Director::drawScene() {
 
 // ------------------------------------------------------------------ purging
 
-void Director::purgeCachedData() { directorseam::purgeCachedData(_openGLView != nullptr); }
+void Director::purgeCachedData() {
+    directorseam::purgeFontCaches();
+    if (_openGLView) {
+        directorseam::removeUnusedSpriteFrames();
+        if (_textureCache) {
+            _textureCache->removeUnusedTextures();
+            log("%s\n", _textureCache->getCachedTextureInfo().c_str());
+        }
+    }
+    directorseam::purgeFileCache();
+}
 
 void Director::destroyTextureCache() {
     if (!_textureCache) return;

@@ -62,7 +62,9 @@ void setPVRImagesHavePremultipliedAlpha(bool premultiplied) {
 
 bool isTransitionScene(Scene*) { return false; }
 
-void purgeCachedData(bool) { FileUtils::getInstance()->purgeCachedEntries(); }
+void purgeFontCaches() {}
+void removeUnusedSpriteFrames() {}
+void purgeFileCache() { FileUtils::getInstance()->purgeCachedEntries(); }
 
 void destroyCaches() {
     GLProgramCache::destroyInstance();

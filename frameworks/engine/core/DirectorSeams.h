@@ -46,8 +46,12 @@ void setPVRImagesHavePremultipliedAlpha(bool premultiplied);
 // Whether the scene is a transition between two scenes.
 bool isTransitionScene(Scene* scene);
 
-// Cache purges of Director::purgeCachedData and of the Director's purge.
-void purgeCachedData(bool hasView);
+// Cache purges of Director::purgeCachedData: the font caches, unused sprite
+// frames and the file-path cache.
+void purgeFontCaches();
+void removeUnusedSpriteFrames();
+void purgeFileCache();
+// The caches the Director's purge destroys, then the GL state cache reset.
 void destroyCaches();
 
 }  // namespace directorseam
