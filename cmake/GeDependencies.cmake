@@ -38,3 +38,8 @@ target_link_libraries(ge_system_deps INTERFACE
 # XML documents: property lists (core), later tile maps and armatures.
 pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 target_link_libraries(ge_system_deps INTERFACE PkgConfig::TINYXML2)
+
+# System-font text (platform-linux Device): FreeType glyphs, fontconfig lookup.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+target_link_libraries(ge_system_deps INTERFACE PkgConfig::FREETYPE PkgConfig::FONTCONFIG)

@@ -1,0 +1,29 @@
+#pragma once
+// What the phone's device and screen objects report about the hardware: the
+// interface idiom, the system version and whether the screen reports a scale.
+// Configured by the launch (or a test); the defaults are a phone.
+#include <string>
+
+namespace platform {
+
+enum class UserInterfaceIdiom : int {
+    Unspecified = -1,
+    Phone = 0,
+    Pad = 1,
+    TV = 2,
+    CarPlay = 3,
+};
+
+struct DeviceInfo {
+    // False stands for a device too old to report an idiom.
+    bool reportsIdiom = true;
+    UserInterfaceIdiom idiom = UserInterfaceIdiom::Phone;
+    // False stands for a screen too old to report its scale.
+    bool screenReportsScale = true;
+    float screenScale = 1.0f;
+    std::string systemVersion = "11.0";
+
+    static DeviceInfo& current();
+};
+
+}  // namespace platform
