@@ -7,19 +7,70 @@
 #include <vector>
 
 #include "core/Director.h"
+#include "core/EventDispatcher.h"
+#include "core/GLView.h"
 #include "core/Log.h"
 #include "core/Ref.h"
+#include "core/ScriptEngine.h"
 #include "scene/Node.h"
+#include "scene/Scene.h"
 
 namespace layertest {
+
+// A GL view without a surface, into which tests feed raw touches.
+class TouchView : public ge::GLView {
+public:
+    static TouchView* create(float width, float height) {
+        auto* view = new TouchView();
+        view->setFrameSize(width, height);
+        view->autorelease();
+        return view;
+    }
+    void end() override {}
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+    void setIMEKeyboardState(bool) override {}
+
+    void touch(const char* phase, intptr_t id, float x, float y) {
+        intptr_t ids[] = {id};
+        float xs[] = {x};
+        float ys[] = {y};
+        const std::string which = phase;
+        if (which == "begin") handleTouchesBegin(1, ids, xs, ys);
+        if (which == "move") handleTouchesMove(1, ids, xs, ys);
+        if (which == "end") handleTouchesEnd(1, ids, xs, ys);
+    }
+};
 
 class DirectorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ge::setLogToStdout(false);
         director = ge::Director::getInstance();
+        director->setFrameClock([this](int64_t* now) {
+            clock += 16667;
+            *now = clock;
+            return true;
+        });
+    }
+    // A running scene with a touch view of 200 x 200 (frames clear the pool).
+    ge::Scene* runScene() {
+        view = TouchView::create(200, 200);
+        view->retain();
+        director->setOpenGLView(view);
+        ge::Scene* scene = ge::Scene::create();
+        director->runWithScene(scene);
+        director->mainLoop();
+        director->mainLoop();
+        EXPECT_EQ(director->getRunningScene(), scene);
+        return scene;
     }
     void TearDown() override {
+        if (view) {
+            view->cancelAllTouches();
+            view->release();
+        }
+        ge::ScriptEngineManager::getInstance()->removeScriptEngine();
         ge::PoolManager::getInstance()->getCurrentPool()->clear();
         ge::Director::getInstance()->end();
         ge::Director::getInstance()->mainLoop();
@@ -27,8 +78,37 @@ protected:
         ge::setLogToStdout(true);
     }
     ge::Director* director = nullptr;
+    TouchView* view = nullptr;
+    int64_t clock = 0;
 };
 
+// A script engine of the Lua kind that writes down the events it gets.
+class RecordingScriptEngine : public ge::ScriptEngineProtocol {
+public:
+    ge::ScriptType getScriptType() override { return ge::kScriptTypeLua; }
+    int executeString(const char*) override { return 0; }
+    int executeScriptFile(const char*) override { return 0; }
+    int executeGlobalFunction(const char*) override { return 0; }
+    bool handleAssert(const char*) override { return false; }
+    bool parseConfig(int, const char*) override { return false; }
+    int sendEvent(ge::ScriptEvent* event) override {
+        std::string entry = "type" + std::to_string(event->type);
+        if (event->type == ge::kTouchEvent) {
+            entry += ":" + std::to_string(static_cast<ge::TouchScriptData*>(event->data)->actionType);
+        } else if (event->type == ge::kTouchesEvent) {
+            auto* data = static_cast<ge::TouchesScriptData*>(event->data);
+            entry += ":" + std::to_string(data->actionType) + ":" + std::to_string(data->touches->size());
+        } else if (event->type == ge::kKeypadEvent) {
+            auto* data = static_cast<ge::BasicScriptData*>(event->data);
+            entry += ":" + std::to_string(*static_cast<int*>(data->value));
+        }
+        events.push_back(entry);
+        return answer;
+    }
+
+    std::vector<std::string> events;
+    int answer = 1;
+};
 using Journal = std::vector<std::string>;
 
 class JournalNode : public ge::Node {
@@ -68,16 +148,5 @@ public:
     std::string label;
     Journal* journal = nullptr;
 };
-
-// The journal entries that end with `suffix`, without it.
-inline std::vector<std::string> entriesOf(const Journal& journal, const std::string& suffix) {
-    std::vector<std::string> out;
-    for (const auto& entry : journal) {
-        if (entry.size() > suffix.size() && entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) == 0) {
-            out.push_back(entry.substr(0, entry.size() - suffix.size()));
-        }
-    }
-    return out;
-}
 
 }  // namespace layertest

@@ -1,9 +1,13 @@
 #pragma once
 // The interface through which the engine calls the script engine, and the
 // holder of the current one.
+#include <vector>
+
 namespace ge {
 
+class Event;
 class Ref;
+class Touch;
 
 enum ScriptType { kScriptTypeNone = 0, kScriptTypeLua = 1, kScriptTypeOther = 2 };
 
@@ -31,6 +35,22 @@ struct ScriptEvent {
 struct BasicScriptData {
     void* nativeObject;
     void* value;
+};
+
+// A touch (kind 4) or a batch of touches (kind 5) for a layer; action 0
+// began, 1 moved, 2 ended, 3 cancelled.
+struct TouchScriptData {
+    int actionType;
+    void* nativeObject;
+    Touch* touch;
+    Event* event;
+};
+
+struct TouchesScriptData {
+    int actionType;
+    void* nativeObject;
+    const std::vector<Touch*>* touches;
+    Event* event;
 };
 
 struct SchedulerScriptData {
