@@ -1,7 +1,8 @@
 #pragma once
-// What the phone's device and screen objects report about the hardware: the
-// interface idiom, the system version and whether the screen reports a scale.
-// Configured by the launch (or a test); the defaults are a phone.
+// What the phone's device and screen objects report about the hardware
+// besides the screen's size and scale (ge::Screen): the interface idiom, the
+// system version and whether the screen reports a scale at all. Configured
+// by the launch (or a test); the defaults are a phone.
 #include <string>
 
 namespace platform {
@@ -20,7 +21,6 @@ struct DeviceInfo {
     UserInterfaceIdiom idiom = UserInterfaceIdiom::Phone;
     // False stands for a screen too old to report its scale.
     bool screenReportsScale = true;
-    float screenScale = 1.0f;
     std::string systemVersion = "11.0";
 
     static DeviceInfo& current();

@@ -18,6 +18,7 @@
 #include "platform-linux/Device.h"
 #include "platform-linux/GCControllerConnectionEventHandler.h"
 #include "platform-linux/GEAccelerometerDispatcher.h"
+#include "platform-linux/Screen.h"
 
 namespace {
 
@@ -25,36 +26,40 @@ using platform::DeviceInfo;
 using platform::InterfaceOrientation;
 using platform::UserInterfaceIdiom;
 
-DeviceInfo deviceOf(UserInterfaceIdiom idiom, float scale) {
+DeviceInfo deviceOf(UserInterfaceIdiom idiom) {
     DeviceInfo info;
     info.idiom = idiom;
-    info.screenScale = scale;
     return info;
 }
 
 TEST(DeviceDpi, FollowsTheIdiomAndTheScreenScale) {
-    EXPECT_EQ(ge::Device::computeDPI(deviceOf(UserInterfaceIdiom::Phone, 3)), 489);
-    EXPECT_EQ(ge::Device::computeDPI(deviceOf(UserInterfaceIdiom::Pad, 2)), 264);
-    EXPECT_EQ(ge::Device::computeDPI(deviceOf(UserInterfaceIdiom::Phone, 1)), 163);
-    EXPECT_EQ(ge::Device::computeDPI(deviceOf(UserInterfaceIdiom::TV, 1)), 160);
-    EXPECT_EQ(ge::Device::computeDPI(deviceOf(UserInterfaceIdiom::Unspecified, 2)), 320);
+    EXPECT_EQ(ge::Device::computeDPI(deviceOf(UserInterfaceIdiom::Phone), 3), 489);
+    EXPECT_EQ(ge::Device::computeDPI(deviceOf(UserInterfaceIdiom::Pad), 2), 264);
+    EXPECT_EQ(ge::Device::computeDPI(deviceOf(UserInterfaceIdiom::Phone), 1), 163);
+    EXPECT_EQ(ge::Device::computeDPI(deviceOf(UserInterfaceIdiom::TV), 1), 160);
+    EXPECT_EQ(ge::Device::computeDPI(deviceOf(UserInterfaceIdiom::Unspecified), 2), 320);
     // Truncated, not rounded: 2.5 × 163 = 407.5.
-    EXPECT_EQ(ge::Device::computeDPI(deviceOf(UserInterfaceIdiom::Phone, 2.5f)), 407);
+    EXPECT_EQ(ge::Device::computeDPI(deviceOf(UserInterfaceIdiom::Phone), 2.5f), 407);
 
-    DeviceInfo old = deviceOf(UserInterfaceIdiom::Pad, 2);
+    DeviceInfo old = deviceOf(UserInterfaceIdiom::Pad);
     old.reportsIdiom = false;
     old.screenReportsScale = false;
-    EXPECT_EQ(ge::Device::computeDPI(old), 163);
+    EXPECT_EQ(ge::Device::computeDPI(old, 2), 163);
 }
 
 TEST(DeviceDpi, IsWorkedOutOnceAndRemembered) {
     DeviceInfo& current = DeviceInfo::current();
     const DeviceInfo saved = current;
-    current = deviceOf(UserInterfaceIdiom::Phone, 3);
+    const ge::Rect bounds = ge::Screen::getMainScreenBounds();
+    const float scale = ge::Screen::getMainScreenScale();
+    current = deviceOf(UserInterfaceIdiom::Phone);
+    ASSERT_TRUE(ge::Screen::setMainScreen(ge::Size(375, 667), 3));
     EXPECT_EQ(ge::Device::getDPI(), 489);
-    current = deviceOf(UserInterfaceIdiom::Pad, 2);
+    current = deviceOf(UserInterfaceIdiom::Pad);
+    ASSERT_TRUE(ge::Screen::setMainScreen(ge::Size(768, 1024), 2));
     EXPECT_EQ(ge::Device::getDPI(), 489);
     current = saved;
+    ge::Screen::setMainScreen(bounds.size, scale);
 }
 
 TEST(DeviceScreen, KeepScreenOnSetsTheIdleTimerFlag) {

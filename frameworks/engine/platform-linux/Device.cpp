@@ -4,6 +4,7 @@
 #include "app/SystemApplication.h"
 #include "core/Configuration.h"
 #include "platform-linux/GEAccelerometerDispatcher.h"
+#include "platform-linux/Screen.h"
 #include "platform-linux/SystemTextRenderer.h"
 #include "text/FontDefinition.h"
 
@@ -16,8 +17,8 @@ constexpr int kFallbackMaxTextureSize = 16384;
 
 }  // namespace
 
-int Device::computeDPI(const platform::DeviceInfo& info) {
-    const float scale = info.screenReportsScale ? info.screenScale : 1.0f;
+int Device::computeDPI(const platform::DeviceInfo& info, float screenScale) {
+    const float scale = info.screenReportsScale ? screenScale : 1.0f;
     float base = 160.0f;
     if (!info.reportsIdiom || info.idiom == platform::UserInterfaceIdiom::Phone) {
         base = 163.0f;
@@ -28,7 +29,7 @@ int Device::computeDPI(const platform::DeviceInfo& info) {
 }
 
 int Device::getDPI() {
-    static const int dpi = computeDPI(platform::DeviceInfo::current());
+    static const int dpi = computeDPI(platform::DeviceInfo::current(), Screen::getMainScreenScale());
     return dpi;
 }
 

@@ -30,12 +30,12 @@ public:
         TOP_LEFT = 0x11,
     };
 
-    // Worked out on the first call from the device's idiom and screen scale,
-    // then remembered.
+    // Worked out on the first call from the device's idiom and the main
+    // screen's scale, then remembered.
     static int getDPI();
     // scale × (132 on a pad, 163 on a phone or a device without an idiom,
     // 160 otherwise), truncated; the scale is 1 when the screen reports none.
-    static int computeDPI(const platform::DeviceInfo& info);
+    static int computeDPI(const platform::DeviceInfo& info, float screenScale);
 
     static void setAccelerometerEnabled(bool enabled);
     static void setAccelerometerInterval(float seconds);
