@@ -224,10 +224,6 @@ void Layer::onAcceleration(Acceleration* acceleration, Event*) {
 
 LayerColor::LayerColor() : _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED) {}
 
-LayerColor::~LayerColor() {
-    if (_glProgramState) _glProgramState->release();
-}
-
 LayerColor* LayerColor::create() { return createLayer<LayerColor>(&LayerColor::init); }
 
 LayerColor* LayerColor::create(const Color4B& color, float width, float height) {
@@ -272,13 +268,6 @@ bool LayerColor::initWithColor(const Color4B& color, float width, float height) 
     setContentSize(Size(width, height));
     setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_COLOR_NO_MVP));
     return true;
-}
-
-void LayerColor::setGLProgramState(GLProgramState* state) {
-    if (state == _glProgramState) return;
-    if (state) state->retain();
-    if (_glProgramState) _glProgramState->release();
-    _glProgramState = state;
 }
 
 std::string LayerColor::getDescription() const { return describe("LayerColor", _tag); }

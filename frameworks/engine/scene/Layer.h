@@ -105,11 +105,8 @@ public:
     virtual const BlendFunc& getBlendFunc() const { return _blendFunc; }
     virtual void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
 
-    GLProgramState* getGLProgramState() const { return _glProgramState; }
-    void setGLProgramState(GLProgramState* state);
-
     LayerColor();
-    ~LayerColor() override;
+    ~LayerColor() override = default;
 
 protected:
     void updateColor() override;
@@ -122,7 +119,6 @@ protected:
     CustomCommand _customCommand;
     // The corners after the model-view transform, as drawn.
     Vec3 _noMVPVertices[4];
-    GLProgramState* _glProgramState = nullptr;  // retained
 };
 
 // A two-colour gradient: the node's colour at the start, the end colour at
