@@ -6,6 +6,7 @@
 
 #include "core/Log.h"
 #include "platform-linux/GLExtensions.h"
+#include "renderer/BatchCommand.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
@@ -204,6 +205,10 @@ void Renderer::processRenderCommand(RenderCommand* command) {
         flush();
         static_cast<CustomCommand*>(command)->execute();
         break;
+    case RenderCommand::Type::BATCH_COMMAND:
+        flush();
+        static_cast<BatchCommand*>(command)->execute();
+        break;
     case RenderCommand::Type::PRIMITIVE_COMMAND:
         flush();
         static_cast<PrimitiveCommand*>(command)->execute();
@@ -364,6 +369,9 @@ void Renderer::visitTransparentQueue() {
             break;
         case RenderCommand::Type::CUSTOM_COMMAND:
             static_cast<CustomCommand*>(command)->execute();
+            break;
+        case RenderCommand::Type::BATCH_COMMAND:
+            static_cast<BatchCommand*>(command)->execute();
             break;
         case RenderCommand::Type::PRIMITIVE_COMMAND:
             static_cast<PrimitiveCommand*>(command)->execute();
