@@ -1,0 +1,439 @@
+#include "scene/Sprite.h"
+
+#include <cstring>
+#include <utility>
+
+#include "core/Director.h"
+#include "core/StringUtils.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/Image.h"
+#include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+#include "scene/SpriteFrame.h"
+
+namespace ge {
+namespace {
+
+// Key of the texture shown by sprites without one.
+const char* const kWhiteTextureKey = "/ge_2x2_white_image";
+
+// Textures never carry a separate alpha texture, so the programs need no
+// variant for one.
+const char* programName(bool grey) {
+    return grey ? GLProgram::SHADER_NAME_POSITION_GRAYSCALE : GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP;
+}
+
+float scaleFactor() { return Director::getInstance()->getContentScaleFactor(); }
+
+TextureCache* textureCache() { return Director::getInstance()->getTextureCache(); }
+
+Texture2D* whiteTexture() {
+    TextureCache* cache = textureCache();
+    Texture2D* texture = cache->getTextureForKey(kWhiteTextureKey);
+    if (texture) return texture;
+    unsigned char pixels[16];
+    std::memset(pixels, 0xFF, sizeof(pixels));
+    Image* image = new Image();
+    if (image->initWithRawData(pixels, sizeof(pixels), 2, 2, 8)) {
+        texture = cache->addImage(image, kWhiteTextureKey);
+        // One reference more than the cache's, so that removing unused
+        // textures never drops it.
+        if (texture) texture->retain();
+    }
+    image->release();
+    return texture;
+}
+
+template <typename Init, typename... Args>
+Sprite* createSprite(Init init, Args&&... args) {
+    auto* sprite = new Sprite();
+    if ((sprite->*init)(std::forward<Args>(args)...)) {
+        sprite->autorelease();
+        return sprite;
+    }
+    delete sprite;
+    return nullptr;
+}
+
+}  // namespace
+
+// --- creation -------------------------------------------------------------------
+
+Sprite* Sprite::create() { return createSprite(static_cast<bool (Sprite::*)()>(&Sprite::init)); }
+
+Sprite* Sprite::create(const std::string& filename) {
+    return createSprite(static_cast<bool (Sprite::*)(const std::string&)>(&Sprite::initWithFile), filename);
+}
+
+Sprite* Sprite::create(const std::string& filename, const Rect& rect) {
+    return createSprite(static_cast<bool (Sprite::*)(const std::string&, const Rect&)>(&Sprite::initWithFile),
+                        filename, rect);
+}
+
+Sprite* Sprite::createWithTexture(Texture2D* texture) {
+    return createSprite(static_cast<bool (Sprite::*)(Texture2D*)>(&Sprite::initWithTexture), texture);
+}
+
+Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
+    return createSprite(static_cast<bool (Sprite::*)(Texture2D*, const Rect&, bool)>(&Sprite::initWithTexture),
+                        texture, rect, rotated);
+}
+
+Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame) {
+    if (!spriteFrame) return nullptr;
+    return createSprite(&Sprite::initWithSpriteFrame, spriteFrame);
+}
+
+Sprite::Sprite() = default;
+
+Sprite::~Sprite() {
+    if (_texture) _texture->release();
+}
+
+// --- initialisers ---------------------------------------------------------------
+
+bool Sprite::init() { return initWithTexture(nullptr, Rect::ZERO); }
+
+bool Sprite::initWithTexture(Texture2D* texture) {
+    if (!texture) return false;
+    return initWithTexture(texture, Rect(Vec2::ZERO, texture->getContentSize()));
+}
+
+bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect) { return initWithTexture(texture, rect, false); }
+
+bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
+    bool result = Node::init();
+    if (result) {
+        _batchNode = nullptr;
+        _recursiveDirty = false;
+        setDirty(false);
+
+        _opacityModifyRGB = true;
+        _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+        _flippedX = _flippedY = false;
+
+        setAnchorPoint(Vec2(0.5f, 0.5f));
+        _offsetPosition = Vec2::ZERO;
+
+        _quad = V3F_C4B_T2F_Quad();
+        const Color4B white(255, 255, 255, 255);
+        _quad.bl.colors = _quad.br.colors = _quad.tl.colors = _quad.tr.colors = white;
+
+        setGLProgramState(
+            GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP));
+
+        setTexture(texture);
+        setTextureRect(rect, rotated, rect.size);
+        setBatchNode(nullptr);
+    }
+    _recursiveDirty = true;
+    setDirty(true);
+    return result;
+}
+
+bool Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame) {
+    if (!spriteFrame) return false;
+    const bool result = initWithTexture(spriteFrame->getTexture(), spriteFrame->getRect());
+    setSpriteFrame(spriteFrame);
+    return result;
+}
+
+bool Sprite::initWithFile(const std::string& filename) {
+    Texture2D* texture = textureCache()->addImage(filename);
+    if (!texture) return false;
+    return initWithTexture(texture, Rect(Vec2::ZERO, texture->getContentSize()));
+}
+
+bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
+    Texture2D* texture = textureCache()->addImage(filename);
+    if (!texture) return false;
+    return initWithTexture(texture, rect);
+}
+
+std::string Sprite::getDescription() const {
+    const int textureId = _texture ? static_cast<int>(_texture->getName()) : 0;
+    return StringUtils::format("<Sprite | Tag = %d, TextureID = %d>", _tag, textureId);
+}
+
+// --- texture and rectangle ------------------------------------------------------
+
+void Sprite::setTexture(const std::string& filename) {
+    Texture2D* texture = textureCache()->addImage(filename);
+    setTexture(texture);
+    setTextureRect(Rect(Vec2::ZERO, texture ? texture->getContentSize() : Size::ZERO));
+}
+
+void Sprite::setTexture(Texture2D* texture) {
+    if (!getGLProgramState()) {
+        setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(programName(_grey)));
+    }
+    if (!texture) texture = whiteTexture();
+    if (_batchNode) return;  // drawn with the batch node's texture
+    if (_texture != texture) {
+        if (texture) texture->retain();
+        if (_texture) _texture->release();
+        _texture = texture;
+        updateBlendFunc();
+    }
+}
+
+void Sprite::setTextureRect(const Rect& rect) { setTextureRect(rect, false, rect.size); }
+
+void Sprite::setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize) {
+    _rectRotated = rotated;
+    setContentSize(untrimmedSize);
+    setVertexRect(rect);
+    setTextureCoords(rect);
+
+    Vec2 relativeOffset = _unflippedOffsetPositionFromCenter;
+    if (_flippedX) relativeOffset.x = -relativeOffset.x;
+    if (_flippedY) relativeOffset.y = -relativeOffset.y;
+    _offsetPosition.x = relativeOffset.x + (_contentSize.width - _rect.size.width) / 2;
+    _offsetPosition.y = relativeOffset.y + (_contentSize.height - _rect.size.height) / 2;
+
+    if (_batchNode) {
+        setDirty(true);
+    } else {
+        updateLocalVertexPositions();
+    }
+}
+
+void Sprite::setVertexRect(const Rect& rect) { _rect = rect; }
+
+void Sprite::updateLocalVertexPositions() {
+    const float x1 = _offsetPosition.x;
+    const float y1 = _offsetPosition.y;
+    const float x2 = x1 + _rect.size.width;
+    const float y2 = y1 + _rect.size.height;
+    _quad.bl.vertices = Vec3(x1, y1, 0.0f);
+    _quad.br.vertices = Vec3(x2, y1, 0.0f);
+    _quad.tl.vertices = Vec3(x1, y2, 0.0f);
+    _quad.tr.vertices = Vec3(x2, y2, 0.0f);
+}
+
+void Sprite::setTextureCoords(const Rect& rectInPoints) {
+    const float factor = scaleFactor();
+    const Rect rect(rectInPoints.origin.x * factor, rectInPoints.origin.y * factor, rectInPoints.size.width * factor,
+                    rectInPoints.size.height * factor);
+    Texture2D* texture = _texture;
+    if (!texture) return;
+
+    const float atlasWidth = static_cast<float>(texture->getPixelsWide());
+    const float atlasHeight = static_cast<float>(texture->getPixelsHigh());
+
+    if (_rectRotated) {
+        // The rectangle's width runs along the texture's vertical axis.
+        float left = rect.origin.x / atlasWidth;
+        float right = (rect.origin.x + rect.size.height) / atlasWidth;
+        float top = rect.origin.y / atlasHeight;
+        float bottom = (rect.origin.y + rect.size.width) / atlasHeight;
+        if (_flippedX) std::swap(top, bottom);
+        if (_flippedY) std::swap(left, right);
+        _quad.bl.texCoords = Tex2F(left, top);
+        _quad.br.texCoords = Tex2F(left, bottom);
+        _quad.tl.texCoords = Tex2F(right, top);
+        _quad.tr.texCoords = Tex2F(right, bottom);
+    } else {
+        float left = rect.origin.x / atlasWidth;
+        float right = (rect.origin.x + rect.size.width) / atlasWidth;
+        float top = rect.origin.y / atlasHeight;
+        float bottom = (rect.origin.y + rect.size.height) / atlasHeight;
+        if (_flippedX) std::swap(left, right);
+        if (_flippedY) std::swap(top, bottom);
+        _quad.bl.texCoords = Tex2F(left, bottom);
+        _quad.br.texCoords = Tex2F(right, bottom);
+        _quad.tl.texCoords = Tex2F(left, top);
+        _quad.tr.texCoords = Tex2F(right, top);
+    }
+}
+
+void Sprite::setFlippedX(bool flippedX) {
+    if (_flippedX == flippedX) return;
+    _flippedX = flippedX;
+    setTextureRect(_rect, _rectRotated, _contentSize);
+}
+
+void Sprite::setFlippedY(bool flippedY) {
+    if (_flippedY == flippedY) return;
+    _flippedY = flippedY;
+    setTextureRect(_rect, _rectRotated, _contentSize);
+}
+
+// --- frames ---------------------------------------------------------------------
+
+void Sprite::setSpriteFrame(SpriteFrame* newFrame) {
+    if (!newFrame) return;
+    _unflippedOffsetPositionFromCenter = newFrame->getOffset();
+    Texture2D* texture = newFrame->getTexture();
+    if (texture != _texture) setTexture(texture);
+    _rectRotated = newFrame->isRotated();
+    setTextureRect(newFrame->getRect(), _rectRotated, newFrame->getOriginalSize());
+}
+
+bool Sprite::isFrameDisplayed(SpriteFrame* frame) const {
+    if (!frame) return false;
+    Texture2D* frameTexture = frame->getTexture();
+    if (!frameTexture || !_texture) return false;
+    return _rect.equals(frame->getRect()) && frameTexture->getName() == _texture->getName() &&
+           frame->getOffset().equals(_unflippedOffsetPositionFromCenter);
+}
+
+SpriteFrame* Sprite::getSpriteFrame() const {
+    const float factor = scaleFactor();
+    const Rect rectInPixels(_rect.origin.x * factor, _rect.origin.y * factor, _rect.size.width * factor,
+                            _rect.size.height * factor);
+    return SpriteFrame::createWithTexture(_texture, rectInPixels, _rectRotated,
+                                          _unflippedOffsetPositionFromCenter * factor, _contentSize * factor);
+}
+
+// --- batch attachment -------------------------------------------------------------
+
+void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
+    _batchNode = spriteBatchNode;
+    if (!_batchNode) {
+        _atlasIndex = INDEX_NOT_INITIALIZED;
+        _textureAtlas = nullptr;
+        _recursiveDirty = false;
+        setDirty(false);
+        updateLocalVertexPositions();
+    } else {
+        _transformToBatch = Mat4::IDENTITY;
+    }
+}
+
+// --- colour and programs ------------------------------------------------------------
+
+void Sprite::updateColor() {
+    Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
+    if (_opacityModifyRGB) {
+        const float opacity = static_cast<float>(_displayedOpacity) / 255.0f;
+        color.r = static_cast<uint8_t>(static_cast<float>(color.r) * opacity);
+        color.g = static_cast<uint8_t>(static_cast<float>(color.g) * opacity);
+        color.b = static_cast<uint8_t>(static_cast<float>(color.b) * opacity);
+    }
+    _quad.bl.colors = _quad.br.colors = _quad.tl.colors = _quad.tr.colors = color;
+    if (_batchNode) setDirty(true);
+}
+
+void Sprite::setOpacityModifyRGB(bool modify) {
+    if (_opacityModifyRGB == modify) return;
+    _opacityModifyRGB = modify;
+    updateColor();
+}
+
+void Sprite::updateBlendFunc() {
+    if (_texture && _texture->hasPremultipliedAlpha()) {
+        _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
+        setOpacityModifyRGB(true);
+    } else {
+        _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
+        setOpacityModifyRGB(false);
+    }
+}
+
+void Sprite::setGrey(bool grey) {
+    if (_grey == grey) return;
+    _grey = grey;
+    if (!_texture) return;
+    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(programName(grey)));
+}
+
+// --- drawing ------------------------------------------------------------------------
+
+void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    if (flags & FLAGS_TRANSFORM_DIRTY) _insideBounds = renderer->checkVisibility(transform, _contentSize);
+    if (!_insideBounds || !_texture) return;
+    _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, &_quad, 1, transform);
+    renderer->addCommand(&_quadCommand);
+}
+
+// --- dirty marking --------------------------------------------------------------------
+
+void Sprite::setDirtyRecursively(bool value) {
+    _recursiveDirty = value;
+    setDirty(value);
+    for (Node* child : _children) {
+        if (auto* sprite = dynamic_cast<Sprite*>(child)) sprite->setDirtyRecursively(true);
+    }
+}
+
+void Sprite::markDirtyRecursively() {
+    if (_recursiveDirty) return;
+    _recursiveDirty = true;
+    setDirty(true);
+    if (!_children.empty()) setDirtyRecursively(true);
+}
+
+void Sprite::setScaleX(float scaleX) {
+    Node::setScaleX(scaleX);
+    markDirtyRecursively();
+}
+
+void Sprite::setScaleY(float scaleY) {
+    Node::setScaleY(scaleY);
+    markDirtyRecursively();
+}
+
+void Sprite::setScale(float scale) {
+    Node::setScale(scale);
+    markDirtyRecursively();
+}
+
+void Sprite::setScale(float scaleX, float scaleY) {
+    Node::setScale(scaleX, scaleY);
+    markDirtyRecursively();
+}
+
+void Sprite::setPosition(const Vec2& position) {
+    Node::setPosition(position);
+    markDirtyRecursively();
+}
+
+void Sprite::setPosition(float x, float y) {
+    Node::setPosition(x, y);
+    markDirtyRecursively();
+}
+
+void Sprite::setPositionZ(float positionZ) {
+    Node::setPositionZ(positionZ);
+    markDirtyRecursively();
+}
+
+void Sprite::setSkewX(float skewX) {
+    Node::setSkewX(skewX);
+    markDirtyRecursively();
+}
+
+void Sprite::setSkewY(float skewY) {
+    Node::setSkewY(skewY);
+    markDirtyRecursively();
+}
+
+void Sprite::setAnchorPoint(const Vec2& anchorPoint) {
+    Node::setAnchorPoint(anchorPoint);
+    markDirtyRecursively();
+}
+
+void Sprite::setVisible(bool visible) {
+    Node::setVisible(visible);
+    markDirtyRecursively();
+}
+
+void Sprite::setRotation(float rotation) {
+    Node::setRotation(rotation);
+    markDirtyRecursively();
+}
+
+void Sprite::setRotationSkewX(float rotationX) {
+    Node::setRotationSkewX(rotationX);
+    markDirtyRecursively();
+}
+
+void Sprite::setRotationSkewY(float rotationY) {
+    Node::setRotationSkewY(rotationY);
+    markDirtyRecursively();
+}
+
+}  // namespace ge
