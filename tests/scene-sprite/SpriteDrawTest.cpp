@@ -6,27 +6,14 @@
 #include <vector>
 
 #include "SpriteFixture.h"
+#include "core/Director.h"
 #include "core/math/Mat4.h"
-#include "renderer/GLProgram.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "scene/Sprite.h"
 
 namespace ge::test {
 namespace {
-
-// A 2D projection of the 64 x 64 surface: one unit per pixel, origin at the
-// bottom left.
-class Projection2D : public BuiltinUniformSource {
-public:
-    Projection2D() { Mat4::createOrthographicOffCenter(0, 64, 0, 64, -1024, 1024, &_projection); }
-    const Mat4& getProjectionMatrix() const override { return _projection; }
-    const Mat4& getModelViewMatrix() const override { return Mat4::IDENTITY; }
-    double getTotalTime() const override { return 0.0; }
-
-private:
-    Mat4 _projection;
-};
 
 // Draws sprites straight through a renderer of its own, as a frame does
 // after the visit, with the window-independent culling state of a sprite
@@ -35,14 +22,18 @@ class SpriteDraw : public SpriteTest {
 protected:
     void SetUp() override {
         SpriteTest::SetUp();
-        GLProgram::setBuiltinUniformSource(&projection);
+        // A 2D projection of the 64 x 64 surface: one unit per pixel, origin
+        // at the bottom left.
+        Mat4 projection;
+        Mat4::createOrthographicOffCenter(0, 64, 0, 64, -1024, 1024, &projection);
+        Director::getInstance()->loadMatrix(Director::MATRIX_STACK_PROJECTION, projection);
         renderer.initGLView();
         glViewport(0, 0, 64, 64);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
     void TearDown() override {
-        GLProgram::setBuiltinUniformSource(nullptr);
+        Director::getInstance()->resetMatrixStack();
         SpriteTest::TearDown();
     }
 
@@ -61,7 +52,6 @@ protected:
         return sprite;
     }
 
-    Projection2D projection;
     Renderer renderer;
 };
 
