@@ -173,6 +173,47 @@ TEST_F(SpriteTest, TrimmedFrameOffsets) {
     EXPECT_FALSE(sprite->isFrameDisplayed(nullptr));
 }
 
+TEST_F(SpriteTest, PointsBecomePixelsAtTheTextureBoundary) {
+    Director* director = Director::getInstance();
+    director->setContentScaleFactor(2.0f);
+    Texture2D* texture = blankTexture(64, 32);
+    EXPECT_TRUE(texture->getContentSize().equals(Size(32, 16)));
+    EXPECT_TRUE(texture->getContentSizeInPixels().equals(Size(64, 32)));
+
+    SpriteFrame* frame = SpriteFrame::createWithTexture(texture, Rect(1, 2, 3, 4));
+    EXPECT_TRUE(frame->getRectInPixels().equals(Rect(2, 4, 6, 8)));
+    EXPECT_TRUE(frame->getOriginalSizeInPixels().equals(Size(6, 8)));
+    frame->setOffsetInPixels(Vec2(4, -2));
+    EXPECT_TRUE(frame->getOffset().equals(Vec2(2, -1)));
+
+    // The whole texture in points maps to texture coordinates 0 to 1.
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_TRUE(sprite->getContentSize().equals(Size(32, 16)));
+    expectTexCoord(sprite->getQuad().tr, 1.0f, 0.0f, "tr");
+    expectTexCoord(sprite->getQuad().bl, 0.0f, 1.0f, "bl");
+    expectPosition(sprite->getQuad().tr, 32, 16, "tr");
+    director->setContentScaleFactor(1.0f);
+}
+
+TEST_F(SpriteTest, FramesCloneWithTheirTexture) {
+    Texture2D* texture = blankTexture(16, 16);
+    SpriteFrame* frame = SpriteFrame::createWithTexture(texture, Rect(1, 2, 3, 4), true, Vec2(1, -1), Size(5, 6));
+    SpriteFrame* copy = frame->clone();
+    ASSERT_NE(copy, frame);
+    EXPECT_EQ(copy->getTexture(), texture);
+    EXPECT_TRUE(copy->getRectInPixels().equals(Rect(1, 2, 3, 4)));
+    EXPECT_TRUE(copy->isRotated());
+    EXPECT_TRUE(copy->getOffsetInPixels().equals(Vec2(1, -1)));
+    EXPECT_TRUE(copy->getOriginalSizeInPixels().equals(Size(5, 6)));
+
+    SpriteFrame* byName = SpriteFrame::create("grid4.png", Rect(0, 0, 2, 2));
+    EXPECT_EQ(byName->getTextureFilename(), "grid4.png");
+    Texture2D* loaded = byName->clone()->getTexture();  // loaded through the cache, not kept
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded, textureCache()->getTextureForKey("grid4.png"));
+}
+
 TEST_F(SpriteTest, SpriteFrameSwitchesTextureAndRect) {
     Sprite* sprite = Sprite::create("grid4.png");
     ASSERT_NE(sprite, nullptr);

@@ -5,6 +5,7 @@
 // kept in points and in pixels (pixels = points x content scale factor).
 #include <string>
 
+#include "core/Clonable.h"
 #include "core/Ref.h"
 #include "core/math/Geometry.h"
 #include "core/math/Vec2.h"
@@ -13,7 +14,7 @@ namespace ge {
 
 class Texture2D;
 
-class SpriteFrame : public Ref {
+class SpriteFrame : public Ref, public Clonable {
 public:
     // Not rotated, offset zero, original size = the rect's size (points).
     static SpriteFrame* create(const std::string& filename, const Rect& rect);
@@ -53,7 +54,7 @@ public:
     const std::string& getTextureFilename() const { return _textureFilename; }
 
     // A new autoreleased frame with the same values and texture.
-    virtual SpriteFrame* clone() const;
+    SpriteFrame* clone() const override;
 
     SpriteFrame();
     ~SpriteFrame() override;
