@@ -43,15 +43,20 @@ protected:
         });
         view = GLViewImpl::createWithRect("walking skeleton", Rect(0, 0, 64, 64));
         ASSERT_NE(view, nullptr) << EglSurface::getLastError();
+        view->retain();  // ours until TearDown
         view->setDesignResolutionSize(64, 64, ResolutionPolicy::STRETCH);
         director->setOpenGLView(view);
         director->setProjection(Director::PROJECTION_2D);
     }
     void TearDown() override {
-        // end() purges at the next main loop: scenes, caches and the view go.
+        // end() purges at the next main loop: scenes and caches go. The view
+        // is taken away first and released here, so that its GL context
+        // outlives the textures and programs the purge deletes.
+        if (view) director->setOpenGLView(nullptr);
         director->end();
         director->mainLoop();
         PoolManager::getInstance()->getCurrentPool()->clear();
+        if (view) view->release();  // the reference taken in SetUp: the view goes
         GLView::setGLContextAttrs(savedAttrs);
         Screen::setMainScreen(savedScreen, savedScale);
         GL::invalidateStateCache();
