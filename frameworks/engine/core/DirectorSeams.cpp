@@ -4,6 +4,7 @@
 #include "core/FileUtils.h"
 #include "core/GLView.h"
 #include "core/Value.h"
+#include "platform-linux/Application.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramStateCache.h"
 #include "renderer/GLStateCache.h"
@@ -25,7 +26,9 @@ void viewPollEvents(GLView* view) { view->pollEvents(); }
 void viewSwapBuffers(GLView* view) { view->swapBuffers(); }
 void viewEnd(GLView* view) { view->end(); }
 
-void setApplicationAnimationInterval(double) {}
+void setApplicationAnimationInterval(double interval) {
+    if (Application* application = Application::getInstance()) application->setAnimationInterval(interval);
+}
 
 std::string configString(const char* key, const std::string& defaultValue) {
     return Configuration::getInstance()->getValue(key, Value(defaultValue)).asString();
