@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "platform-linux/EglSurface.h"
 #include "platform-linux/EglView.h"
+#include "platform-linux/GEDirectorCaller.h"
 #include "platform-linux/Screen.h"
 
 namespace ge {
@@ -77,13 +78,15 @@ GLViewImpl::~GLViewImpl() {
     }
 }
 
+// Stops the frame clock and lets the platform view go. The Director, which
+// holds this object, releases it right after.
 void GLViewImpl::end() {
+    GEDirectorCaller::destroy();
     if (_eaglview) {
         _eaglview->setGLView(nullptr);
         _eaglview->release();
         _eaglview = nullptr;
     }
-    release();
 }
 
 bool GLViewImpl::isOpenGLReady() { return _eaglview != nullptr; }
