@@ -1,0 +1,28 @@
+#pragma once
+// The game's application object: it asks for the GL surface the game
+// needs, prepares the file search paths and the script engine, and starts
+// the entry script. Exactly one exists per process (the client's main makes
+// it); it is the Application singleton.
+#include "platform-linux/Application.h"
+
+class AppDelegate : public ge::Application {
+public:
+    // The entry script run at launch.
+    static constexpr const char* kEntryFile = "src/main.lua";
+    // What scripts are told when the app leaves or re-enters the foreground.
+    static constexpr const char* kEnterBackgroundChunk = "if __G__ONBACKGROUND__ then __G__ONBACKGROUND__(true) end";
+    static constexpr const char* kEnterForegroundChunk = "if __G__ONBACKGROUND__ then __G__ONBACKGROUND__(false) end";
+
+    AppDelegate();
+    ~AppDelegate() override;
+
+    // 8 bits each of red, green, blue and alpha; 24-bit depth, 8-bit stencil.
+    void initGLContextAttrs() override;
+    // Writable folder first in the search paths, the Lua engine with its
+    // modules and script key, the entry script. Always true: the frame loop
+    // runs whatever the script did.
+    bool applicationDidFinishLaunching() override;
+    // Stop and start the animation and tell the scripts.
+    void applicationDidEnterBackground() override;
+    void applicationWillEnterForeground() override;
+};
