@@ -1,19 +1,148 @@
-// The client's entry point. For now it starts the engine core and exits.
+// The client executable: launches the engine on a headless GL surface and
+// runs the frame loop, in stepped mode (a fixed number of frames, as fast as
+// GL goes) or in real time, optionally writing frames as PNG files.
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
+#include "AppController.h"
+#include "AppDelegate.h"
+#include "DemoScene.h"
+#include "FrameCapture.h"
+#include "core/Director.h"
+#include "core/FileUtils.h"
 #include "core/Log.h"
-#include "core/Ref.h"
+#include "core/ScriptEngine.h"
+#include "platform-linux/FileUtilsLinux.h"
+#include "platform-linux/GEDirectorCaller.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// Three seconds at 60 frames per second.
+constexpr int kDefaultFrames = 180;
+constexpr int kDefaultCaptureEvery = 60;
+constexpr int kMaxSurfaceSide = 16384;
+
+constexpr const char* kUsage =
+    "usage: ge-client [options]\n"
+    "  --resources DIR     read-only resource folder (default: $GE_RESOURCE_ROOT or .)\n"
+    "  --writable DIR      writable folder (default: $GE_WRITABLE_PATH)\n"
+    "  --width N           screen width in points (default 640)\n"
+    "  --height N          screen height in points (default 1136)\n"
+    "  --frames N          frames to run (default 180 in stepped mode; none in real time)\n"
+    "  --realtime          run at 60 Hz on the wall clock instead of stepping\n"
+    "  --capture-dir DIR   write frames there as frame-NNNNN.png\n"
+    "  --capture-every K   write every K-th frame, and always the last (default 60)\n"
+    "  --help              show this text\n";
+
+struct ClientOptions {
+    std::string resources;
+    std::string writable;
+    std::string captureDir;
+    int captureEvery = kDefaultCaptureEvery;
+    int frames = 0;  // 0: the mode's default
+    bool realtime = false;
+    AppController::Options screen;
+};
+
+volatile std::sig_atomic_t g_quitRequested = 0;
+
+void requestQuit(int) { g_quitRequested = 1; }
+
+bool parseCount(const char* text, int max, int* value) {
+    char* end = nullptr;
+    long parsed = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || parsed < 1 || parsed > max) return false;
+    *value = static_cast<int>(parsed);
+    return true;
+}
+
+// 0: run; 1: help shown; 2: bad arguments (reported).
+int parseArguments(int argc, char** argv, ClientOptions* options) {
     for (int i = 1; i < argc; ++i) {
-        if (!strcmp(argv[i], "--help")) {
-            std::printf("usage: ge-client [options]\n");
-            return 0;
+        const std::string arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 1;
+        }
+        if (arg == "--realtime") {
+            options->realtime = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "ge-client: %s needs a value\n%s", arg.c_str(), kUsage);
+            return 2;
+        }
+        const char* value = argv[++i];
+        bool ok = true;
+        if (arg == "--resources") {
+            options->resources = value;
+        } else if (arg == "--writable") {
+            options->writable = value;
+        } else if (arg == "--capture-dir") {
+            options->captureDir = value;
+        } else if (arg == "--capture-every") {
+            ok = parseCount(value, 1 << 30, &options->captureEvery);
+        } else if (arg == "--frames") {
+            ok = parseCount(value, 1 << 30, &options->frames);
+        } else if (arg == "--width") {
+            ok = parseCount(value, kMaxSurfaceSide, &options->screen.width);
+        } else if (arg == "--height") {
+            ok = parseCount(value, kMaxSurfaceSide, &options->screen.height);
+        } else {
+            std::fprintf(stderr, "ge-client: unknown option %s\n%s", arg.c_str(), kUsage);
+            return 2;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "ge-client: %s wants a whole number from 1, not \"%s\"\n", arg.c_str(), value);
+            return 2;
         }
     }
-    ge::PoolManager::getInstance();
-    ge::log("ge: client started");
-    ge::PoolManager::destroyInstance();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ClientOptions options;
+    if (int parsed = parseArguments(argc, argv, &options)) return parsed == 1 ? 0 : 2;
+
+    AppDelegate application;
+
+    auto* files = static_cast<ge::FileUtilsLinux*>(ge::FileUtils::getInstance());
+    if (!files) return 1;
+    if (!options.resources.empty()) files->setResourceRoot(options.resources);
+    if (!options.writable.empty()) files->setWritablePath(options.writable);
+
+    AppController controller(&application);
+    if (!controller.launch(options.screen)) return 1;
+
+    // Without an entry script (or a script engine to run it) no game starts
+    // a scene: show the demo.
+    if (!ge::ScriptEngineManager::getInstance()->getScriptEngine() ||
+        !ge::FileUtils::getInstance()->isFileExist(AppDelegate::kEntryFile)) {
+        if (DemoScene* scene = DemoScene::create()) ge::Director::getInstance()->runWithScene(scene);
+    }
+
+    FrameCapture capture(controller.getView(), options.captureDir, options.captureEvery);
+    if (!capture.prepare()) return 1;
+    auto afterFrame = [&capture](int frame) {
+        capture.frameDone(frame);
+        return true;
+    };
+
+    std::signal(SIGINT, requestQuit);
+    std::signal(SIGTERM, requestQuit);
+    int frames = 0;
+    if (options.realtime) {
+        frames = ge::GEDirectorCaller::runRealTime(options.frames, afterFrame, [] { return g_quitRequested != 0; });
+    } else {
+        frames = ge::GEDirectorCaller::runStepped(options.frames > 0 ? options.frames : kDefaultFrames, 0, afterFrame);
+    }
+    capture.finish(frames);
+    ge::log("ge: %d frames run", frames);
+    return capture.failed() ? 1 : 0;
 }

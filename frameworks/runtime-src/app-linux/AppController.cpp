@@ -1,0 +1,42 @@
+#include "AppController.h"
+
+#include "core/Director.h"
+#include "core/Log.h"
+#include "platform-linux/Application.h"
+#include "platform-linux/EglSurface.h"
+#include "platform-linux/EglView.h"
+#include "platform-linux/GLViewImpl.h"
+#include "platform-linux/Screen.h"
+
+AppController::AppController(ge::Application* application) : _application(application) {}
+
+AppController::~AppController() {
+    if (_view) _view->release();
+}
+
+bool AppController::launch(const Options& options) {
+    _application->initGLContextAttrs();
+    if (!ge::Screen::setMainScreen(ge::Size(static_cast<float>(options.width), static_cast<float>(options.height)),
+                                   1.0f)) {
+        return false;
+    }
+
+    // The view over the whole screen, in the formats the context attributes ask for.
+    ge::GLViewImpl::convertAttrs();
+    const ge::Rect bounds = ge::Screen::getMainScreenBounds();
+    _view = ge::EglView::create(bounds, ge::GLViewImpl::getPixelFormat(), ge::GLViewImpl::getDepthFormat());
+    if (!_view) {
+        ge::log("ge: OpenGL ES 2 is not available (%s); the client cannot start",
+                ge::EglSurface::getLastError().c_str());
+        return false;
+    }
+    _view->retain();
+
+    // Nothing composites the side images over the view here; their frames
+    // are kept for whoever shows them.
+    _sideImages = ge::computeSideImageFrames(bounds.size.width, bounds.size.height);
+
+    ge::Director::getInstance()->setOpenGLView(ge::GLViewImpl::createWithEAGLView(_view));
+    _application->run();
+    return true;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The application controller: takes the process from its start to a running
+// frame clock. It asks the application for its GL context attributes, makes
+// the platform view over the configured screen, works out where the side
+// images go, gives the engine its GL view and runs the application.
+#include "platform-linux/SideImages.h"
+
+namespace ge {
+class Application;
+class EglView;
+}  // namespace ge
+
+class AppController {
+public:
+    struct Options {
+        // The screen in points, shown at one pixel per point.
+        int width = 640;
+        int height = 1136;
+    };
+
+    explicit AppController(ge::Application* application);
+    ~AppController();
+    AppController(const AppController&) = delete;
+    AppController& operator=(const AppController&) = delete;
+
+    // False, with a log line saying why, when no GL surface can be had.
+    bool launch(const Options& options);
+
+    // The view stands in the window for as long as the controller lives, so
+    // its last frame stays readable after the engine ended.
+    ge::EglView* getView() const { return _view; }
+    const ge::SideImageFrames& getSideImages() const { return _sideImages; }
+
+private:
+    ge::Application* _application;
+    ge::EglView* _view = nullptr;
+    ge::SideImageFrames _sideImages;
+};

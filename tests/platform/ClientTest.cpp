@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "TestSupport.h"
+#include "core/Ref.h"
+#include "renderer/Image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The client is built beside the tests: <build>/frameworks/runtime-src/app-linux.
+fs::path clientPath() {
+    fs::path self = fs::read_symlink("/proc/self/exe");
+    return self.parent_path().parent_path() / "frameworks" / "runtime-src" / "app-linux" / "ge-client";
+}
+
+struct RunResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs the client with the arguments (and environment assignments placed
+// before it), collecting standard output and error.
+RunResult runClient(const std::string& arguments, const std::string& environment = "") {
+    RunResult result;
+    const std::string command = environment + " '" + clientPath().string() + "' " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    std::array<char, 4096> buffer;
+    size_t count = 0;
+    while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), count);
+    int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class ClientTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(fs::exists(clientPath())) << "ge-client is not built: " << clientPath(); }
+
+    std::string folders() const {
+        return "--resources '" + (dir.path() / "resources").string() + "' --writable '" +
+               (dir.path() / "writable").string() + "' --capture-dir '" + captures().string() + "'";
+    }
+    fs::path captures() const { return dir.path() / "frames"; }
+
+    ge::test::TempDir dir;
+};
+
+TEST_F(ClientTest, RunsSteppedFramesHeadlessAndWritesTheLastFrame) {
+    fs::create_directories(dir.path() / "resources");
+    RunResult run = runClient(folders() + " --frames 7 --capture-every 3 --width 64 --height 48");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("7 frames run"), std::string::npos) << run.output;
+
+    // Every third frame, and the last.
+    for (const char* name : {"frame-00003.png", "frame-00006.png", "frame-00007.png"}) {
+        EXPECT_TRUE(fs::exists(captures() / name)) << name;
+    }
+    EXPECT_FALSE(fs::exists(captures() / "frame-00005.png"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "writable"));
+
+    ge::AutoreleasePool pool;
+    ge::Image image;
+    ASSERT_TRUE(image.initWithImageFileFullPath((captures() / "frame-00007.png").string()));
+    EXPECT_EQ(image.getWidth(), 64);
+    EXPECT_EQ(image.getHeight(), 48);
+    // With no game to run the client shows its colour cycle, which starts at
+    // red and turns towards yellow: a few updates in, red with a little green.
+    const int channels = image.hasAlpha() ? 4 : 3;
+    for (int index : {0, 64 * 48 - 1}) {
+        const unsigned char* pixel = image.getData() + index * channels;
+        EXPECT_EQ(pixel[0], 255) << index;
+        EXPECT_GT(pixel[1], 0) << index;
+        EXPECT_LT(pixel[1], 64) << index;
+        EXPECT_EQ(pixel[2], 0) << index;
+    }
+}
+
+TEST_F(ClientTest, RealTimeModeStopsAfterItsFrames) {
+    RunResult run = runClient(folders() + " --realtime --frames 5 --width 16 --height 16");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(fs::exists(captures() / "frame-00005.png"));
+}
+
+TEST_F(ClientTest, WithoutEglItSaysSoAndFails) {
+    // No EGL vendor library can be found, so no display and no context.
+    RunResult run = runClient(folders() + " --frames 2", "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json");
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("OpenGL ES 2 is not available"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(captures() / "frame-00002.png"));
+}
+
+TEST_F(ClientTest, RejectsBadArguments) {
+    for (const char* arguments : {"--frames 0", "--frames x", "--width", "--capture-every -1", "--bogus"}) {
+        RunResult run = runClient(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments << "\n" << run.output;
+    }
+    RunResult help = runClient("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("--capture-every"), std::string::npos);
+}
+
+}  // namespace
