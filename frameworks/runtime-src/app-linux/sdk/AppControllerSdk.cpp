@@ -1,0 +1,373 @@
+#include "sdk/AppControllerSdk.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "SdkBridge.h"
+#include "aggregator/ChannelAggregator.h"
+#include "app/AlertController.h"
+#include "app/InfoDictionary.h"
+#include "app/NotificationCenter.h"
+#include "app/RunLoop.h"
+#include "app/SystemApplication.h"
+#include "core/Log.h"
+#include "network/Reachability.h"
+#include "operations/StatisticsSDKAPI.h"
+
+namespace {
+
+constexpr const char* kBuySuccessNotification = "buySuccessBack";
+
+// The controller's process-wide state.
+struct ControllerState {
+    platform::RunLoopTimer* retryTimer = nullptr;  // retained while set
+    platform::AlertController* alert = nullptr;    // retained while set
+    bool switchUser = false;
+    std::string switchUserId;
+    std::string switchToken;
+    std::string switchChannelId;
+    platform::LaunchOptions launchOptions;
+    AppControllerSdk::EngineLifecycle engine;
+    void* viewController = nullptr;
+    void* view = nullptr;
+};
+
+ControllerState& state() {
+    static ControllerState controllerState;
+    return controllerState;
+}
+
+void forgetAlert() {
+    ControllerState& s = state();
+    if (s.alert) s.alert->release();
+    s.alert = nullptr;
+}
+
+void stopRetryTimer() {
+    ControllerState& s = state();
+    if (!s.retryTimer) return;
+    s.retryTimer->invalidate();
+    s.retryTimer->release();
+    s.retryTimer = nullptr;
+}
+
+// Numbers as their plain text (123, not 123.0); texts unchanged.
+std::string textOf(const ge::Value& value) {
+    switch (value.getType()) {
+        case ge::Value::Type::BYTE:
+        case ge::Value::Type::INTEGER:
+            return std::to_string(value.asInt());
+        case ge::Value::Type::FLOAT:
+        case ge::Value::Type::DOUBLE: {
+            const double number = value.asDouble();
+            char text[64];
+            if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 1e15) {
+                std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(number));
+            } else {
+                std::snprintf(text, sizeof(text), "%.15g", number);
+            }
+            return text;
+        }
+        case ge::Value::Type::BOOLEAN:
+            return value.asBool() ? "1" : "0";
+        case ge::Value::Type::STRING:
+            return value.asString();
+        default:
+            return std::string();
+    }
+}
+
+// Values under these keys are secrets and never reach the log.
+bool isSecretKey(const std::string& key) {
+    std::string lower = key;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    return lower.find("token") != std::string::npos || lower.find("password") != std::string::npos ||
+           lower.find("secret") != std::string::npos || lower.find("signature") != std::string::npos ||
+           lower == "sign";
+}
+
+std::string describe(const ge::Value& value);
+
+// A dictionary for the log: keys in order, secrets left out.
+std::string describe(const ge::ValueMap& map) {
+    std::vector<std::string> keys;
+    keys.reserve(map.size());
+    for (const auto& entry : map) keys.push_back(entry.first);
+    std::sort(keys.begin(), keys.end());
+    std::string text = "{";
+    for (const std::string& key : keys) {
+        text += key + " = " + (isSecretKey(key) ? std::string("<redacted>") : describe(map.at(key))) + "; ";
+    }
+    text += "}";
+    return text;
+}
+
+std::string describe(const ge::Value& value) {
+    if (value.getType() == ge::Value::Type::MAP) return describe(value.asValueMap());
+    if (value.getType() == ge::Value::Type::VECTOR) {
+        std::string text = "(";
+        for (const ge::Value& item : value.asValueVector()) text += describe(item) + ", ";
+        return text + ")";
+    }
+    return textOf(value);
+}
+
+void logCallback(const char* name, const ge::ValueMap& params) {
+    ge::log("%s --- %s", name, describe(params).c_str());
+}
+
+std::string valueText(const ge::ValueMap& map, const char* key) {
+    auto it = map.find(key);
+    if (it == map.end()) {
+        ge::log("ge: the login result has no %s", key);
+        return std::string();
+    }
+    return textOf(it->second);
+}
+
+}  // namespace
+
+AppControllerSdk* AppControllerSdk::getInstance() {
+    static AppControllerSdk controller;
+    return &controller;
+}
+
+void AppControllerSdk::keepLaunchOptions(const platform::LaunchOptions& options) { state().launchOptions = options; }
+
+void AppControllerSdk::setEngineLifecycle(EngineLifecycle lifecycle) { state().engine = std::move(lifecycle); }
+
+void AppControllerSdk::setViewController(void* viewController, void* view) {
+    state().viewController = viewController;
+    state().view = view;
+}
+
+// ---------------------------------------------------------------- SDK start
+
+void AppControllerSdk::sdkInit() {
+    if (platform::Reachability::internetStatus() != platform::NetworkStatus::NotReachable) {
+        dosdkInit();
+        return;
+    }
+    // One retry timer at a time: a second one would start the SDKs twice.
+    if (state().retryTimer) return;
+    platform::RunLoopTimer* timer =
+        platform::RunLoopTimer::scheduledTimer(kNetworkRetryInterval, true, [](platform::RunLoopTimer*) {
+            netWorkRequest();
+        });
+    if (!timer) return;
+    timer->retain();
+    state().retryTimer = timer;
+}
+
+void AppControllerSdk::netWorkRequest() {
+    if (platform::Reachability::internetStatus() == platform::NetworkStatus::NotReachable) {
+        showNetTipWindows();
+        return;
+    }
+    if (state().retryTimer) {
+        stopRetryTimer();
+        closeNetTipWindows();
+    }
+    dosdkInit();
+}
+
+void AppControllerSdk::showNetTipWindows() {
+    if (state().alert) return;
+    platform::AlertController* alert = platform::AlertController::create(kNoNetworkTitle, kNoNetworkMessage);
+    alert->addAction({kSettingsButton, platform::AlertActionStyle::Default, [] {
+                          platform::SystemApplication& application = platform::SystemApplication::shared();
+                          if (application.respondsToOpenURL()) application.openURL(platform::kOpenSettingsURLString);
+                          // The next tick shows a new alert while the network is still missing.
+                          forgetAlert();
+                      }});
+    alert->addAction({kQuitButton, platform::AlertActionStyle::Default,
+                      [] { platform::SystemApplication::shared().terminate(0); }});
+    alert->retain();
+    state().alert = alert;
+    platform::AlertPresenter::shared().present(alert, true);
+}
+
+void AppControllerSdk::closeNetTipWindows() {
+    // The stored alert stays: the SDKs start next, and nothing shows it again.
+    if (state().alert) platform::AlertPresenter::shared().dismiss(state().alert, false);
+}
+
+void AppControllerSdk::dosdkInit() {
+    const ge::ValueMap info = platform::mainBundleInfoDictionary();
+    ge::ValueMap config;
+    auto it = info.find(platform::PluginAggregator::kConfigKey);
+    if (it != info.end() && it->second.getType() == ge::Value::Type::MAP) {
+        config = it->second.asValueMap();
+    } else {
+        ge::log("ge: the information property list has no %s dictionary", platform::PluginAggregator::kConfigKey);
+    }
+    platform::PluginAggregator& aggregator = platform::PluginAggregator::shared();
+    aggregator.initWithConfig(config);
+    aggregator.applicationDidFinishLaunching(state().launchOptions);
+    aggregator.analyticsLevelStarted("1");
+    aggregator.setDelegate(getInstance());
+}
+
+// ---------------------------------------------------------------- aggregator delegate
+
+void AppControllerSdk::OnPlatformInit(const ge::ValueMap& params) {
+    logCallback("OnPlatformInit", params);
+    platform::performOnNextPass([] { platform::PluginAggregator::shared().runSetUp(); });
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(this, kBuySuccessNotification);
+    center.addObserver(this, kBuySuccessNotification,
+                       [this](const platform::Notification& notification) { buySuccessBack(notification); });
+    sdk_send_init_done();
+}
+
+void AppControllerSdk::OnPlatformInitFail(const ge::ValueMap& params) {
+    logCallback("OnPlatformInitFail", params);
+    sdk_send_init_failed(1, "{}");
+}
+
+void AppControllerSdk::OnUserLogin(const ge::ValueMap& params) {
+    logCallback("OnUserLogin", params);
+    ControllerState& s = state();
+    if (s.switchUser) {
+        s.switchUserId = valueText(params, "userId");
+        s.switchToken = valueText(params, "token");
+        s.switchChannelId = valueText(params, "channelId");
+        return;
+    }
+    sdk_send_login_done(0, loginText(params));
+}
+
+void AppControllerSdk::OnUserLoginFail(const ge::ValueMap& params) {
+    logCallback("OnUserLoginFail", params);
+    sdk_send_login_failed(1, "{}");
+}
+
+void AppControllerSdk::OnUserLogout(const ge::ValueMap& params) {
+    logCallback("OnUserLogout", params);
+    sdk_send_extend_func(0, ge::sdk::jsonObjectOfStrings({{"f", "toLoading"}}));
+}
+
+void AppControllerSdk::OnPayPaid(const ge::ValueMap& params) { logCallback("OnPayPaid", params); }
+
+void AppControllerSdk::OnPayPaidFail(const ge::ValueMap& params) { logCallback("OnPayPaidFail", params); }
+
+void AppControllerSdk::OnQueryProducts(const ge::ValueMap& params) { logCallback("OnQueryProducts", params); }
+
+void AppControllerSdk::OnEventCustom(const std::string& eventName, const ge::ValueMap& params) {
+    ge::log("%s  ", "OnEventCustom");
+    ge::log("---eventName:%s \n------params:%s", eventName.c_str(), describe(params).c_str());
+}
+
+void* AppControllerSdk::GetViewController() { return state().viewController; }
+
+void* AppControllerSdk::GetView() { return state().view; }
+
+void AppControllerSdk::buySuccessBack(const platform::Notification& notification) {
+    ge::log("玩家角色信息上报成功-- %s", describe(notification.userInfo).c_str());
+}
+
+std::string AppControllerSdk::loginText(const ge::ValueMap& login) {
+    return ge::sdk::jsonObjectOfStrings({{"uin", valueText(login, "userId")},
+                                         {"token", valueText(login, "token")},
+                                         {"channelId", valueText(login, "channelId")}});
+}
+
+// ---------------------------------------------------------------- switch-user state
+
+bool AppControllerSdk::get_isswitchUser() const { return state().switchUser; }
+void AppControllerSdk::set_isswitchUser(bool switching) { state().switchUser = switching; }
+std::string AppControllerSdk::get_switch_userId() const { return state().switchUserId; }
+void AppControllerSdk::set_switch_userId(const std::string& userId) { state().switchUserId = userId; }
+std::string AppControllerSdk::get_switch_token() const { return state().switchToken; }
+void AppControllerSdk::set_switch_token(const std::string& token) { state().switchToken = token; }
+std::string AppControllerSdk::get_switch_channelId() const { return state().switchChannelId; }
+void AppControllerSdk::set_switch_channelId(const std::string& channelId) { state().switchChannelId = channelId; }
+
+// ---------------------------------------------------------------- application callbacks
+
+void AppControllerSdk::applicationWillResignActive() {
+    platform::ChannelAggregator::shared().applicationWillResignActive();
+    platform::PluginAggregator::shared().applicationWillResignActive();
+}
+
+void AppControllerSdk::applicationDidBecomeActive() {
+    platform::ChannelAggregator::shared().applicationDidBecomeActive();
+    platform::PluginAggregator::shared().applicationDidBecomeActive();
+}
+
+void AppControllerSdk::applicationDidEnterBackground() {
+    platform::ChannelAggregator::shared().applicationDidEnterBackground();
+    if (state().engine.didEnterBackground) state().engine.didEnterBackground();
+    platform::PluginAggregator::shared().applicationDidEnterBackground();
+}
+
+void AppControllerSdk::applicationWillEnterForeground() {
+    platform::ChannelAggregator::shared().applicationWillEnterForeground();
+    if (state().engine.willEnterForeground) state().engine.willEnterForeground();
+    platform::PluginAggregator::shared().applicationWillEnterForeground();
+}
+
+void AppControllerSdk::applicationWillTerminate() {
+    platform::ChannelAggregator::shared().applicationWillTerminate();
+    platform::PluginAggregator::shared().applicationWillTerminate();
+}
+
+void AppControllerSdk::didRegisterForRemoteNotifications(const ge::Data& deviceToken) {
+    platform::ChannelAggregator::shared().didRegisterForRemoteNotifications(deviceToken);
+    platform::PluginAggregator::shared().didRegisterForRemoteNotifications(deviceToken);
+}
+
+void AppControllerSdk::didFailToRegisterForRemoteNotifications(const std::string& error) {
+    platform::ChannelAggregator::shared().didFailToRegisterForRemoteNotifications(error);
+    platform::PluginAggregator::shared().didFailToRegisterForRemoteNotifications(error);
+}
+
+void AppControllerSdk::didReceiveRemoteNotification(const ge::ValueMap& userInfo) {
+    platform::ChannelAggregator::shared().didReceiveRemoteNotification(userInfo);
+}
+
+// Every receiver hears the URL, whatever the earlier ones answered.
+bool AppControllerSdk::handleOpenURL(const std::string& url) {
+    bool handled = platform::ChannelAggregator::shared().handleOpenURL(url);
+    handled = platform::PluginAggregator::shared().handleOpenURL(url) || handled;
+    handled = StatisticsSDKAPI::sharedInstance()->handleOpenURL(url) || handled;
+    return handled;
+}
+
+bool AppControllerSdk::openURL(const std::string& url, const std::string& sourceApplication,
+                               const ge::Value& annotation) {
+    bool handled = platform::ChannelAggregator::shared().openURL(url, sourceApplication, annotation);
+    handled = StatisticsSDKAPI::sharedInstance()->openURL(url, sourceApplication, annotation) || handled;
+    handled = platform::PluginAggregator::shared().openURL(url, sourceApplication, annotation) || handled;
+    return handled;
+}
+
+bool AppControllerSdk::openURLWithOptions(const std::string& url, const ge::ValueMap& options) {
+    bool handled = platform::ChannelAggregator::shared().openURLWithOptions(url, options);
+    handled = StatisticsSDKAPI::sharedInstance()->openURLWithOptions(url, options) || handled;
+    handled = platform::PluginAggregator::shared().openURLWithOptions(url, options) || handled;
+    return handled;
+}
+
+bool AppControllerSdk::continueUserActivity(const platform::UserActivity& activity) {
+    bool handled = platform::ChannelAggregator::shared().continueUserActivity(activity);
+    handled = StatisticsSDKAPI::sharedInstance()->continueUserActivity(activity) || handled;
+    return handled;
+}
+
+unsigned int AppControllerSdk::supportedInterfaceOrientationsForWindow() {
+    platform::ChannelAggregator::shared().supportedInterfaceOrientations();
+    StatisticsSDKAPI::sharedInstance()->supportedInterfaceOrientations();
+    return platform::kOrientationMaskAll;
+}
+
+void AppControllerSdk::resetForTesting() {
+    stopRetryTimer();
+    if (state().alert) platform::AlertPresenter::shared().dismiss(state().alert, false);
+    forgetAlert();
+    platform::NotificationCenter::defaultCenter().removeObserver(getInstance());
+    state() = ControllerState();
+}
