@@ -7,6 +7,7 @@
 #include "platform-linux/EglView.h"
 #include "platform-linux/GLViewImpl.h"
 #include "platform-linux/Screen.h"
+#include "sdk/AppControllerSdk.h"
 
 AppController::AppController(ge::Application* application) : _application(application) {}
 
@@ -37,6 +38,14 @@ bool AppController::launch(const Options& options) {
     _sideImages = ge::computeSideImageFrames(bounds.size.width, bounds.size.height);
 
     ge::Director::getInstance()->setOpenGLView(ge::GLViewImpl::createWithEAGLView(_view));
+
+    // The SDK glue keeps the launch (no options here), reaches the engine's
+    // background hooks and presents the SDK screens on this controller's view.
+    AppControllerSdk::keepLaunchOptions({});
+    ge::Application* application = _application;
+    AppControllerSdk::setEngineLifecycle({[application] { application->applicationDidEnterBackground(); },
+                                          [application] { application->applicationWillEnterForeground(); }});
+    AppControllerSdk::setViewController(this, _view);
     _application->run();
     return true;
 }
