@@ -103,7 +103,8 @@ TEST_F(LayerDrawTest, StartOpacityFadesTheStartEdgeScaledByTheLayersOpacity) {
     LayerGradient* layer = LayerGradient::create(Color4B(255, 255, 255, 255), Color4B(255, 255, 255, 255),
                                                  ge::Vec2(1, 0));
     layer->changeWidthAndHeight(128, 64);
-    layer->setBlendFunc({GL_ONE, GL_ZERO});  // write the colours as they are
+    // Through the blend interface: write the colours as they are.
+    static_cast<ge::BlendProtocol*>(layer)->setBlendFunc({GL_ONE, GL_ZERO});
     layer->setStartOpacity(0);
     layer->setOpacity(128);
     drawFrame(layer);

@@ -11,6 +11,7 @@
 #include "core/math/Vec2.h"
 #include "core/math/Vec3.h"
 #include "renderer/CustomCommand.h"
+#include "renderer/TextureProtocol.h"
 #include "renderer/Types.h"
 #include "scene/Node.h"
 
@@ -82,7 +83,7 @@ private:
 };
 
 // A rectangle of one colour (the node's colour and opacity), drawn blended.
-class LayerColor : public Layer {
+class LayerColor : public Layer, public BlendProtocol {
 public:
     // Transparent black over the window.
     static LayerColor* create();
@@ -102,8 +103,8 @@ public:
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
-    virtual const BlendFunc& getBlendFunc() const { return _blendFunc; }
-    virtual void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    const BlendFunc& getBlendFunc() const override { return _blendFunc; }
+    void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
 
     LayerColor();
     ~LayerColor() override = default;
