@@ -222,7 +222,9 @@ void Layer::onAcceleration(Acceleration* acceleration, Event*) {
 
 // ================================================================ LayerColor
 
-LayerColor::LayerColor() : _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED) {}
+LayerColor::LayerColor() : _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED) {
+    _customCommand.func = [this] { onDraw(_drawTransform, _drawFlags); };
+}
 
 LayerColor* LayerColor::create() { return createLayer<LayerColor>(&LayerColor::init); }
 
@@ -293,7 +295,8 @@ void LayerColor::updateColor() {
 
 void LayerColor::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     _customCommand.init(_globalZOrder, transform, flags);
-    _customCommand.func = [this, transform, flags] { onDraw(transform, flags); };
+    _drawTransform = transform;
+    _drawFlags = flags;
     if (renderer) renderer->addCommand(&_customCommand);
 
     for (int i = 0; i < 4; ++i) {

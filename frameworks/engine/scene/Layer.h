@@ -118,6 +118,9 @@ protected:
     Vec2 _squareVertices[4];
     Color4F _squareColors[4];
     CustomCommand _customCommand;
+    // The frame's transform and flags for the command's callback.
+    Mat4 _drawTransform;
+    uint32_t _drawFlags = 0;
     // The corners after the model-view transform, as drawn.
     Vec3 _noMVPVertices[4];
 };
