@@ -1,7 +1,14 @@
 #pragma once
 // The scene the client shows when no script engine runs a game: the screen
-// cycles slowly through the colours of the rainbow.
+// cycles slowly through the colours of the rainbow while sprites of the
+// demo's images (res/sprites in the resource folder) circle the centre.
+#include <vector>
+
 #include "scene/Scene.h"
+
+namespace ge {
+class Sprite;
+}
 
 class DemoScene : public ge::Scene {
 public:
@@ -11,5 +18,9 @@ public:
     void update(float delta) override;
 
 private:
+    // Places and turns the sprites for the time since the start.
+    void moveSprites();
+
     float _elapsed = 0;
+    std::vector<ge::Sprite*> _sprites;  // children of the scene
 };
