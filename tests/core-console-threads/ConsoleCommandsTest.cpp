@@ -48,14 +48,14 @@ TEST_F(ConsoleCommandsTest, UploadWritesTheDecodedFileAndSaysSo) {
 TEST_F(ConsoleCommandsTest, UploadRefusesNamesThatAreNotPlain) {
     const std::string refused = std::string("upload: invalid file name!\n", 28) + "> ";
     // What remains of each line after the refusal is read as the next line.
-    for (const char* line : {"upload a/b AAEC\n", "upload ../x AAEC\n", "upload a\\b AAEC\n",
+    for (const char* line : {"upload a/b AAEC\n", "upload ../ge-console-escape AAEC\n", "upload a\\b AAEC\n",
                              "upload .hidden AAEC\n", "upload .. AAEC\n", "upload  AAEC\n"}) {
         SCOPED_TRACE(line);
         EXPECT_EQ(command(line), refused);
         EXPECT_EQ(client->readUntil("> "), unknownCommand() + "> ");
     }
     EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
-    EXPECT_FALSE(std::filesystem::exists(temp.path().parent_path() / "x"));
+    EXPECT_FALSE(std::filesystem::exists(temp.path().parent_path() / "ge-console-escape"));
 }
 
 TEST_F(ConsoleCommandsTest, UploadOfABrokenBodyLeavesNoFile) {
