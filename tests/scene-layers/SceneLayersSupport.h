@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingNode.h"
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
 #include "core/GLView.h"
@@ -111,42 +112,6 @@ public:
 };
 using Journal = std::vector<std::string>;
 
-class JournalNode : public ge::Node {
-public:
-    static JournalNode* create(const std::string& label, Journal* journal) {
-        auto* node = new JournalNode();
-        node->label = label;
-        node->journal = journal;
-        node->autorelease();
-        return node;
-    }
-    void onEnter() override {
-        note("enter");
-        Node::onEnter();
-    }
-    void onEnterTransitionDidFinish() override {
-        note("enterDone");
-        Node::onEnterTransitionDidFinish();
-    }
-    void onExitTransitionDidStart() override {
-        note("exitStart");
-        Node::onExitTransitionDidStart();
-    }
-    void onExit() override {
-        note("exit");
-        Node::onExit();
-    }
-    void cleanup() override {
-        note("cleanup");
-        Node::cleanup();
-    }
-    void draw(ge::Renderer*, const ge::Mat4&, uint32_t) override { note("draw"); }
-    void note(const std::string& what) {
-        if (journal) journal->push_back(label + ":" + what);
-    }
-
-    std::string label;
-    Journal* journal = nullptr;
-};
+using JournalNode = ge::test::RecordingNode;
 
 }  // namespace layertest

@@ -1,5 +1,7 @@
 #include "core/Configuration.h"
 
+#include "core/Version.h"
+
 #include <GLES2/gl2.h>
 
 #include "core/Log.h"
@@ -10,7 +12,6 @@ namespace {
 Configuration* g_sharedConfiguration = nullptr;
 
 // The engine version the settings record (also printed by the console).
-constexpr const char* kEngineVersionText = "ge 3.3";
 
 // GL_MAX_SAMPLES_APPLE is only a valid query where Apple's multisample
 // extension exists; elsewhere it would leave GL_INVALID_ENUM behind.
@@ -42,7 +43,7 @@ Configuration::Configuration() = default;
 Configuration::~Configuration() = default;
 
 bool Configuration::init() {
-    _valueDict["ge.version"] = Value(kEngineVersionText);
+    _valueDict["ge.version"] = Value(geVersion());
     _valueDict["ge.compiled_with_profiler"] = Value(false);
     _valueDict["ge.compiled_with_gl_state_cache"] = Value(true);
     _valueDict["ge.build_type"] = Value("RELEASE");

@@ -21,6 +21,8 @@ const std::map<std::string, std::string, std::less<>>& defaults() {
         {EngineSettings::kMaxInflatedSize, "536870912"},
         // The debug console is reachable from this machine only.
         {EngineSettings::kConsoleListenAddress, "127.0.0.1"},
+        {EngineSettings::kScriptKey, "7qbWeh"},
+        {EngineSettings::kScriptSign, "XXTEA"},
     };
     return values;
 }

@@ -19,6 +19,8 @@ public:
     static constexpr const char* kResourceCheck2 = "resource.check2";
     static constexpr const char* kMaxInflatedSize = "zip.maxInflatedSize";  // bytes
     static constexpr const char* kConsoleListenAddress = "console.listenAddress";  // IPv4 address text
+    static constexpr const char* kScriptKey = "lua.scriptKey";    // key of signed scripts
+    static constexpr const char* kScriptSign = "lua.scriptSign";  // signature that marks them
 
     // The process-wide store. On first use it loads the file named by the
     // environment variable GE_SETTINGS, or else "engine-settings.conf" in the

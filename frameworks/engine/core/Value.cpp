@@ -1,13 +1,13 @@
 #include "core/Value.h"
 
+#include "core/Utils.h"
+
 #include <algorithm>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 #include <utility>
 
 namespace ge {
@@ -18,26 +18,6 @@ const ValueMapIntKey ValueMapIntKeyNull;
 const Value Value::Null;
 
 namespace {
-
-// Number parsing must not depend on the process locale (a decimal comma would
-// silently change every value read from data files).
-locale_t cLocale() {
-    static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return locale;
-}
-
-// C atof over a copy of the text that keeps at most seven digits after the
-// first decimal point.
-double parseDouble(const std::string& text) {
-    char buffer[256];
-    size_t length = std::min(text.size(), sizeof(buffer) - 1);
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
-    if (const char* dot = std::strchr(buffer, '.'); dot && dot - buffer <= 247) {
-        buffer[dot - buffer + 8] = '\0';
-    }
-    return strtod_l(buffer, nullptr, cLocale());
-}
 
 // C atoi, with out-of-range values saturated instead of undefined.
 int parseInt(const std::string& text) {
@@ -302,7 +282,7 @@ double Value::asDouble() const {
         case Type::FLOAT: return _field.floatVal;
         case Type::DOUBLE: return _field.doubleVal;
         case Type::BOOLEAN: return _field.boolVal ? 1.0 : 0.0;
-        case Type::STRING: return parseDouble(*_field.strVal);
+        case Type::STRING: return utils::atof(_field.strVal->c_str());
         default: return 0.0;
     }
 }

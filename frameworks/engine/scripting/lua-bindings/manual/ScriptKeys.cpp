@@ -4,8 +4,7 @@
 
 namespace ge::lua {
 
-// The settings "lua.scriptKey" and "lua.scriptSign", with their defaults.
-std::string scriptKey() { return EngineSettings::getInstance().getString("lua.scriptKey", "7qbWeh"); }
-std::string scriptSign() { return EngineSettings::getInstance().getString("lua.scriptSign", "XXTEA"); }
+std::string scriptKey() { return EngineSettings::getInstance().getString(EngineSettings::kScriptKey); }
+std::string scriptSign() { return EngineSettings::getInstance().getString(EngineSettings::kScriptSign); }
 
 }  // namespace ge::lua
