@@ -9,8 +9,12 @@
 #include "GLTestContext.h"
 #include "TestSupport.h"
 #include "core/Director.h"
+#include "core/EventDispatcher.h"
+#include "core/EventListenerTouch.h"
+#include "core/GLView.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/Touch.h"
 #include "core/ScriptEngine.h"
 #include "platform-linux/EglSurface.h"
 #include "platform-linux/EglView.h"
@@ -223,6 +227,38 @@ TEST_F(AppDelegateTest, BackgroundStopsAndForegroundStartsTheAnimation) {
     EXPECT_EQ(chunks, (std::vector<std::string>{"if __G__ONBACKGROUND__ then __G__ONBACKGROUND__(true) end",
                                                 "if __G__ONBACKGROUND__ then __G__ONBACKGROUND__(false) end"}));
     ge::ScriptEngineManager::getInstance()->removeScriptEngine();
+}
+
+TEST_F(AppDelegateTest, EnteringTheBackgroundCancelsTheTouchesStillDown) {
+    Director* director = Director::getInstance();
+    director->runWithScene(ge::Scene::create());
+    GEDirectorCaller::runStepped(1, 0);
+
+    std::vector<int> cancelled;
+    auto* listener = ge::EventListenerTouchAllAtOnce::create();
+    listener->onTouchesCancelled = [&cancelled](const std::vector<ge::Touch*>& touches, ge::Event*) {
+        for (ge::Touch* touch : touches) cancelled.push_back(touch->getId());
+    };
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+
+    // Two fingers go down and the app leaves the foreground before they lift.
+    ge::GLView* glView = director->getOpenGLView();
+    intptr_t ids[] = {101, 102};
+    float xs[] = {4, 8};
+    float ys[] = {4, 8};
+    glView->handleTouchesBegin(2, ids, xs, ys);
+    app.applicationDidEnterBackground();
+    EXPECT_EQ(cancelled.size(), 2u);
+
+    // Nothing is left to cancel, and the freed slots take new touches.
+    app.applicationWillEnterForeground();
+    app.applicationDidEnterBackground();
+    EXPECT_EQ(cancelled.size(), 2u);
+    app.applicationWillEnterForeground();
+    glView->handleTouchesBegin(2, ids, xs, ys);
+    float ends[] = {5, 9};
+    glView->handleTouchesEnd(2, ids, ends, ends);
+    director->getEventDispatcher()->removeEventListener(listener);
 }
 
 // The Lua global `name` as text ("nil" when unset).

@@ -60,7 +60,11 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationDidEnterBackground() {
-    ge::Director::getInstance()->stopAnimation();
+    ge::Director* director = ge::Director::getInstance();
+    // A touch held while the app leaves the foreground never gets its end;
+    // cancelling it keeps the touch slots and the listeners' claims free.
+    if (ge::GLView* view = director->getOpenGLView()) view->cancelAllTouches();
+    director->stopAnimation();
     // AUDIO SEAM: the background music pauses here.
     tellScripts(kEnterBackgroundChunk);
 }

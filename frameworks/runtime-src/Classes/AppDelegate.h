@@ -22,7 +22,8 @@ public:
     // modules and script key, the entry script. Always true: the frame loop
     // runs whatever the script did.
     bool applicationDidFinishLaunching() override;
-    // Stop and start the animation and tell the scripts.
+    // Stop and start the animation and tell the scripts; entering the
+    // background also cancels the touches still down.
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
 };
