@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <string>
 
 #include "TestSupport.h"
@@ -107,6 +114,85 @@ TEST_F(ClientTest, RejectsBadArguments) {
     RunResult help = runClient("--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--capture-every"), std::string::npos);
+}
+
+TEST_F(ClientTest, AUrlGivenAtLaunchReachesTheReceivers) {
+    RunResult run = runClient(folders() + " --frames 1 --width 16 --height 16 --open-url 'demo://open?token=secret'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // The stand-in receivers take no URL; the URL is never logged.
+    EXPECT_NE(run.output.find("the URL given at launch was not taken by any receiver"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("secret"), std::string::npos) << run.output;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Waits until `done` holds, checking every 10 ms for up to 20 s.
+template <typename Predicate>
+bool eventually(Predicate done) {
+    for (int i = 0; i < 2000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+TEST_F(ClientTest, ATerminalStopSendsTheAppToTheBackgroundAndContinueBringsItBack) {
+    // The entry script notes what the app tells it about the background.
+    const fs::path resources = dir.path() / "resources";
+    const fs::path notes = dir.path() / "background.txt";
+    fs::create_directories(resources / "src");
+    std::ofstream(resources / "src" / "main.lua")
+        << "local f = io.open('" << notes.string() << "', 'a') f:write('ready\\n') f:close()\n"
+        << "function __G__ONBACKGROUND__(entering)\n"
+        << "  local f = io.open('" << notes.string() << "', 'a')\n"
+        << "  f:write(tostring(entering), '\\n')\n"
+        << "  f:close()\n"
+        << "end\n";
+
+    const std::string client = clientPath().string();
+    const std::string resourcesArg = resources.string();
+    const std::string writableArg = (dir.path() / "writable").string();
+    const std::string logPath = (dir.path() / "client.log").string();
+    std::vector<const char*> argv = {client.c_str(), "--realtime",  "--width", "16", "--height", "16",
+                                     "--resources",  resourcesArg.c_str(), "--writable", writableArg.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, client.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // A failed check below must not leave the client running (or stopped).
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid <= 0) return;
+            kill(pid, SIGKILL);
+            kill(pid, SIGCONT);
+            waitpid(pid, nullptr, 0);
+        }
+    } reaper{pid};
+
+    // Once the script ran (its hook is defined, the client handles the stop), stop it.
+    ASSERT_TRUE(eventually([&] { return readFile(notes) == "ready\n"; })) << readFile(logPath);
+    kill(pid, SIGTSTP);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << readFile(logPath);
+    EXPECT_EQ(readFile(notes), "ready\ntrue\n");
+
+    kill(pid, SIGCONT);
+    EXPECT_TRUE(eventually([&] { return readFile(notes) == "ready\ntrue\nfalse\n"; })) << readFile(notes);
+    kill(pid, SIGTERM);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    reaper.pid = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(logPath);
 }
 
 }  // namespace

@@ -49,3 +49,21 @@ bool AppController::launch(const Options& options) {
     _application->run();
     return true;
 }
+
+void AppController::applicationDidBecomeActive() { AppControllerSdk::getInstance()->applicationDidBecomeActive(); }
+
+void AppController::applicationWillResignActive() { AppControllerSdk::getInstance()->applicationWillResignActive(); }
+
+void AppController::applicationDidEnterBackground() {
+    AppControllerSdk::getInstance()->applicationDidEnterBackground();
+}
+
+void AppController::applicationWillEnterForeground() {
+    AppControllerSdk::getInstance()->applicationWillEnterForeground();
+}
+
+void AppController::applicationWillTerminate() { AppControllerSdk::getInstance()->applicationWillTerminate(); }
+
+bool AppController::openURL(const std::string& url) {
+    return AppControllerSdk::getInstance()->openURLWithOptions(url, ge::ValueMap());
+}

@@ -3,6 +3,8 @@
 // frame clock. It asks the application for its GL context attributes, makes
 // the platform view over the configured screen, works out where the side
 // images go, gives the engine its GL view and runs the application.
+#include <string>
+
 #include "platform-linux/SideImages.h"
 
 namespace ge {
@@ -25,6 +27,19 @@ public:
 
     // False, with a log line saying why, when no GL surface can be had.
     bool launch(const Options& options);
+
+    // The system's application callbacks, forwarded to the SDKs (and, for
+    // background and foreground, to the engine between them). On Linux the
+    // client's main calls them: active after launch, background and
+    // foreground on a terminal's stop and continue, a URL given on the
+    // command line, termination at exit. openURL answers whether a receiver
+    // took the URL.
+    void applicationDidBecomeActive();
+    void applicationWillResignActive();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+    void applicationWillTerminate();
+    bool openURL(const std::string& url);
 
     // The view stands in the window for as long as the controller lives, so
     // its last frame stays readable after the engine ended.

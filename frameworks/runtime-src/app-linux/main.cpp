@@ -36,12 +36,14 @@ constexpr const char* kUsage =
     "  --realtime          run at 60 Hz on the wall clock instead of stepping\n"
     "  --capture-dir DIR   write frames there as frame-NNNNN.png\n"
     "  --capture-every K   write every K-th frame, and always the last (default 60)\n"
+    "  --open-url URL      hand URL to the app after launch, as another app opening it would\n"
     "  --help              show this text\n";
 
 struct ClientOptions {
     std::string resources;
     std::string writable;
     std::string captureDir;
+    std::string openURL;
     int captureEvery = kDefaultCaptureEvery;
     int frames = 0;  // 0: the mode's default
     bool realtime = false;
@@ -50,7 +52,22 @@ struct ClientOptions {
 
 volatile std::sig_atomic_t g_quitRequested = 0;
 
+volatile std::sig_atomic_t g_stopRequested = 0;
+
 void requestQuit(int) { g_quitRequested = 1; }
+// A terminal's stop (Ctrl-Z) sends the app to the background first.
+void requestStop(int) { g_stopRequested = 1; }
+
+// Between frames: leave the foreground, stop until continued, come back.
+void stopIfRequested(AppController& controller) {
+    if (!g_stopRequested) return;
+    g_stopRequested = 0;
+    controller.applicationWillResignActive();
+    controller.applicationDidEnterBackground();
+    std::raise(SIGSTOP);
+    controller.applicationWillEnterForeground();
+    controller.applicationDidBecomeActive();
+}
 
 bool parseCount(const char* text, int max, int* value) {
     char* end = nullptr;
@@ -82,6 +99,8 @@ int parseArguments(int argc, char** argv, ClientOptions* options) {
             options->resources = value;
         } else if (arg == "--writable") {
             options->writable = value;
+        } else if (arg == "--open-url") {
+            options->openURL = value;
         } else if (arg == "--capture-dir") {
             options->captureDir = value;
         } else if (arg == "--capture-every") {
@@ -110,6 +129,11 @@ int main(int argc, char** argv) {
     ClientOptions options;
     if (int parsed = parseArguments(argc, argv, &options)) return parsed == 1 ? 0 : 2;
 
+    // Before the launch, so that a signal during it waits for the first frame.
+    std::signal(SIGINT, requestQuit);
+    std::signal(SIGTERM, requestQuit);
+    std::signal(SIGTSTP, requestStop);
+
     AppDelegate application;
 
     auto* files = static_cast<ge::FileUtilsLinux*>(ge::FileUtils::getInstance());
@@ -129,19 +153,26 @@ int main(int argc, char** argv) {
 
     FrameCapture capture(controller.getView(), options.captureDir, options.captureEvery);
     if (!capture.prepare()) return 1;
-    auto afterFrame = [&capture](int frame) {
+    auto afterFrame = [&capture, &controller](int frame) {
         capture.frameDone(frame);
+        stopIfRequested(controller);
         return true;
     };
 
-    std::signal(SIGINT, requestQuit);
-    std::signal(SIGTERM, requestQuit);
+    controller.applicationDidBecomeActive();
+    if (!options.openURL.empty()) {
+        // The URL itself is not logged: such URLs often carry tokens.
+        ge::log("ge: the URL given at launch was %s",
+                controller.openURL(options.openURL) ? "taken" : "not taken by any receiver");
+    }
     int frames = 0;
     if (options.realtime) {
         frames = ge::GEDirectorCaller::runRealTime(options.frames, afterFrame, [] { return g_quitRequested != 0; });
     } else {
         frames = ge::GEDirectorCaller::runStepped(options.frames > 0 ? options.frames : kDefaultFrames, 0, afterFrame);
     }
+    controller.applicationWillResignActive();
+    controller.applicationWillTerminate();
     capture.finish(frames);
     ge::log("ge: %d frames run", frames);
     return capture.failed() ? 1 : 0;
