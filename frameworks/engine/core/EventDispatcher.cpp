@@ -26,6 +26,16 @@ bool isEligible(const EventListener* listener) {
     return listener->isEnabled() && !listener->isPaused() && listener->isRegistered();
 }
 
+// A listener takes part only when its callbacks are set, and only once.
+bool canRegister(EventListener* listener) {
+    if (!listener->checkAvailable()) return false;
+    if (listener->isRegistered()) {
+        log("ge: EventDispatcher: the listener is already registered");
+        return false;
+    }
+    return true;
+}
+
 // Releases listeners after the tables are consistent again: a release may
 // destroy objects whose destructors call back into the dispatcher.
 void releaseAll(const std::vector<EventListener*>& listeners) {
@@ -70,11 +80,7 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
         log("ge: EventDispatcher: a scene-graph listener needs a listener and a node");
         return;
     }
-    if (!listener->checkAvailable()) return;
-    if (listener->isRegistered()) {
-        log("ge: EventDispatcher: the listener is already registered");
-        return;
-    }
+    if (!canRegister(listener)) return;
     listener->setAssociatedNode(node);
     listener->setFixedPriority(0);
     listener->setRegistered(true);
@@ -87,11 +93,7 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
         log("ge: EventDispatcher: fixed priority 0 is reserved for scene-graph listeners");
         return;
     }
-    if (!listener->checkAvailable()) return;
-    if (listener->isRegistered()) {
-        log("ge: EventDispatcher: the listener is already registered");
-        return;
-    }
+    if (!canRegister(listener)) return;
     listener->setAssociatedNode(nullptr);
     listener->setFixedPriority(fixedPriority);
     listener->setRegistered(true);
