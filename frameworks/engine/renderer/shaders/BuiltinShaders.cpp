@@ -105,7 +105,7 @@ void main()
 )";
 
 // The texture coordinate is bound at the fixed texture-coordinate location,
-// where the draw node feeds it.
+// where the draw node feeds it; u_alpha carries the node's opacity.
 const char* const positionColorLengthTextureVert = R"(
 #ifdef GL_ES
 attribute mediump vec4 a_position;
@@ -122,10 +122,11 @@ attribute vec4 a_color;
 varying vec4 v_color;
 varying vec2 v_texcoord;
 #endif
+uniform float u_alpha;
 
 void main()
 {
-    v_color = vec4(a_color.rgb * a_color.a, a_color.a);
+    v_color = vec4(a_color.rgb * a_color.a * u_alpha, a_color.a * u_alpha);
     v_texcoord = a_texCoord;
     gl_Position = GE_MVPMatrix * a_position;
 }
