@@ -10,6 +10,7 @@
 #include "renderer/GLStateCache.h"
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
+#include "scene/DrawPrimitives.h"
 
 // The view calls forward to the GL view and the settings to Configuration.
 // Stand-ins for the rest: no transition scene type exists yet, and the purges
@@ -70,6 +71,7 @@ void removeUnusedSpriteFrames() {}
 void purgeFileCache() { FileUtils::getInstance()->purgeCachedEntries(); }
 
 void destroyCaches() {
+    DrawPrimitives::releaseProgram();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();

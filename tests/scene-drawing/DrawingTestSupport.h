@@ -1,0 +1,63 @@
+#pragma once
+// A headless GL frame for the drawing tests: a context of 128 x 64 pixels, a
+// 2D projection in which points are pixels, and the Director's renderer.
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include "GLTestContext.h"
+#include "TestSupport.h"
+#include "core/Director.h"
+#include "core/Log.h"
+#include "core/Ref.h"
+#include "core/math/Mat4.h"
+#include "renderer/Renderer.h"
+#include "scene/Node.h"
+
+namespace drawtest {
+
+using ge::test::RGBA;
+
+class DrawingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ge::setLogToStdout(false);
+        ASSERT_TRUE(gl.ok()) << gl.error();
+        director = ge::Director::getInstance();
+        ge::Mat4 projection;
+        ge::Mat4::createOrthographicOffCenter(0, static_cast<float>(gl.width()), 0, static_cast<float>(gl.height()),
+                                              -1024, 1024, &projection);
+        director->loadMatrix(ge::Director::MATRIX_STACK_PROJECTION, projection);
+        director->loadIdentityMatrix(ge::Director::MATRIX_STACK_MODELVIEW);
+        renderer = director->getRenderer();
+        renderer->initGLView();
+    }
+    void TearDown() override {
+        ge::PoolManager::getInstance()->getCurrentPool()->clear();
+        ge::Director::getInstance()->end();
+        ge::Director::getInstance()->mainLoop();
+        ge::PoolManager::getInstance()->getCurrentPool()->clear();
+        ge::setLogToStdout(true);
+    }
+    void clearFrame() {
+        glViewport(0, 0, gl.width(), gl.height());
+        glClearColor(0, 0, 0, 0);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        renderer->clearDrawStats();
+    }
+    // Clears to transparent black, visits the node's tree and renders it.
+    void drawFrame(ge::Node* node) {
+        clearFrame();
+        node->visit(renderer, ge::Mat4::IDENTITY, ge::Node::FLAGS_TRANSFORM_DIRTY);
+        renderer->render();
+    }
+    static void expectNear(const RGBA& actual, const RGBA& expected, int tolerance = 2) {
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << "channel " << i;
+    }
+
+    ge::test::GLTestContext gl{128, 64};
+    ge::Director* director = nullptr;
+    ge::Renderer* renderer = nullptr;
+};
+
+}  // namespace drawtest
