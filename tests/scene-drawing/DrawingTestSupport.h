@@ -7,6 +7,7 @@
 #include "GLTestContext.h"
 #include "TestSupport.h"
 #include "core/Director.h"
+#include "core/GLView.h"
 #include "core/Log.h"
 #include "core/Ref.h"
 #include "core/math/Mat4.h"
@@ -17,19 +18,44 @@ namespace drawtest {
 
 using ge::test::RGBA;
 
+// A GL view without a surface: one design point per pixel.
+class PlainView : public ge::GLView {
+public:
+    static PlainView* create(float width, float height) {
+        auto* view = new PlainView();
+        view->setFrameSize(width, height);
+        view->setDesignResolutionSize(width, height, ge::ResolutionPolicy::STRETCH);
+        view->autorelease();
+        return view;
+    }
+    void end() override {}
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+    void setIMEKeyboardState(bool) override {}
+};
+
 class DrawingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ge::setLogToStdout(false);
         ASSERT_TRUE(gl.ok()) << gl.error();
         director = ge::Director::getInstance();
+        loadProjection();
+        renderer = director->getRenderer();
+        renderer->initGLView();
+    }
+    // Gives the Director a view of the frame's size (sprites are culled
+    // against it), keeping the 2D projection.
+    void attachView() {
+        director->setOpenGLView(PlainView::create(static_cast<float>(gl.width()), static_cast<float>(gl.height())));
+        loadProjection();
+    }
+    void loadProjection() {
         ge::Mat4 projection;
         ge::Mat4::createOrthographicOffCenter(0, static_cast<float>(gl.width()), 0, static_cast<float>(gl.height()),
                                               -1024, 1024, &projection);
         director->loadMatrix(ge::Director::MATRIX_STACK_PROJECTION, projection);
         director->loadIdentityMatrix(ge::Director::MATRIX_STACK_MODELVIEW);
-        renderer = director->getRenderer();
-        renderer->initGLView();
     }
     void TearDown() override {
         ge::PoolManager::getInstance()->getCurrentPool()->clear();

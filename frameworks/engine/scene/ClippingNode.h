@@ -1,0 +1,86 @@
+#pragma once
+// A node that shows its children only where its stencil node draws (or,
+// inverted, only where it does not). The stencil goes into one bit of the
+// stencil buffer; nested clipping nodes take the next bits, and a child pixel
+// passes only where every enclosing node's bit is set. The GL state changes
+// run as custom commands around the subtree's commands, inside one group.
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+
+#include "renderer/CustomCommand.h"
+#include "renderer/GroupCommand.h"
+#include "scene/Node.h"
+
+namespace ge {
+
+class GLProgramState;
+
+class ClippingNode : public Node {
+public:
+    // Null when init fails. The stencil may be null and set later.
+    static ClippingNode* create();
+    static ClippingNode* create(Node* stencil);
+
+    // The stencil is retained, never a child: only this node visits it.
+    Node* getStencil() const { return _stencil; }
+    void setStencil(Node* stencil);
+    // Stencil pixels whose alpha is above the threshold clip; 1 lets the
+    // whole of each stencil shape clip.
+    float getAlphaThreshold() const { return _alphaThreshold; }
+    void setAlphaThreshold(float alphaThreshold) { _alphaThreshold = alphaThreshold; }
+    bool isInverted() const { return _inverted; }
+    void setInverted(bool inverted) { _inverted = inverted; }
+
+    // Nothing is drawn, not even the stencil, without children.
+    virtual bool hasContent() const { return !_children.empty(); }
+
+    void onEnter() override;
+    void onEnterTransitionDidFinish() override;
+    void onExit() override;
+    void onExitTransitionDidStart() override;
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+
+    bool init() override;
+    virtual bool init(Node* stencil);
+
+    ClippingNode();
+    ~ClippingNode() override;
+
+protected:
+    // Render-time steps, in order.
+    void prepareStencilLayer();
+    void clearStencilLayer();
+    void applyStencilTest();
+    void restoreStencilState();
+
+    Node* _stencil = nullptr;
+    float _alphaThreshold = 0.0f;
+    bool _inverted = false;
+    // The alpha-test program's state of this node, so that each clipping
+    // node keeps its own threshold.
+    GLProgramState* _alphaTestState = nullptr;
+    bool _warnedNoStencil = false;
+
+    // GL state before this node's commands ran.
+    GLboolean _savedStencilEnabled = GL_FALSE;
+    GLuint _savedStencilWriteMask = ~0u;
+    GLenum _savedStencilFunc = GL_ALWAYS;
+    GLint _savedStencilRef = 0;
+    GLuint _savedStencilValueMask = ~0u;
+    GLenum _savedStencilFail = GL_KEEP;
+    GLenum _savedStencilPassDepthFail = GL_KEEP;
+    GLenum _savedStencilPassDepthPass = GL_KEEP;
+    GLboolean _savedDepthWriteMask = GL_TRUE;
+    // This node's stencil bit and every lower bit.
+    GLint _layerMaskLE = 0;
+    // This node's stencil bit.
+    GLint _mask = 0;
+
+    GroupCommand _groupCommand;
+    CustomCommand _beforeVisitCommand;
+    CustomCommand _afterDrawStencilCommand;
+    CustomCommand _afterVisitCommand;
+};
+
+}  // namespace ge
