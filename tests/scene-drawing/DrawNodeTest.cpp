@@ -20,8 +20,9 @@ using ge::Vec2;
 // Reads the buffers a draw node keeps.
 class DrawNodeProbe : public DrawNode {
 public:
-    static DrawNodeProbe* create() {
-        auto* node = new DrawNodeProbe();
+    explicit DrawNodeProbe(float defaultLineWidth = DEFAULT_LINE_WIDTH) : DrawNode(defaultLineWidth) {}
+    static DrawNodeProbe* create(float defaultLineWidth = DEFAULT_LINE_WIDTH) {
+        auto* node = new DrawNodeProbe(defaultLineWidth);
         EXPECT_TRUE(node->init());
         node->autorelease();
         return node;
@@ -229,11 +230,10 @@ TEST_F(DrawNodeTest, ClearEmptiesTheBuffersAndRestoresTheDefaultLineWidth) {
     EXPECT_EQ(node->lineWidth(), 2.0f);
     EXPECT_EQ(node->triangles().capacity, 512);
 
-    DrawNode* wide = DrawNode::create(7);
-    ASSERT_NE(wide, nullptr);
+    DrawNodeProbe* wide = DrawNodeProbe::create(7);
     wide->setLineWidth(1);
     wide->clear();
-    EXPECT_EQ(static_cast<DrawNodeProbe*>(wide)->lineWidth(), 7.0f);
+    EXPECT_EQ(wide->lineWidth(), 7.0f);
 }
 
 TEST_F(DrawNodeTest, OneDrawCallPerNonEmptyBuffer) {
