@@ -1,0 +1,450 @@
+#include "scene/RenderTexture.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Configuration.h"
+#include "core/Director.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/Utils.h"
+#include "renderer/Renderer.h"
+#include "scene/Camera.h"
+#include "scene/Sprite.h"
+
+namespace ge {
+
+namespace {
+
+constexpr GLenum kDepth24Stencil8 = 0x88F0;  // GL_DEPTH24_STENCIL8_OES
+
+bool isQcomDriver() { return Configuration::getInstance()->checkForGLExtension("GL_QCOM"); }
+
+// Clear values of GL, saved around a clear so that only the pass's own
+// values change for the duration of the clear.
+struct SavedClearValues {
+    GLfloat color[4] = {0, 0, 0, 0};
+    GLfloat depth = 0;
+    GLint stencil = 0;
+};
+
+void clearWith(GLbitfield flags, const Color4F& color, float depth, int stencil) {
+    SavedClearValues saved;
+    if (flags & GL_COLOR_BUFFER_BIT) {
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, saved.color);
+        glClearColor(color.r, color.g, color.b, color.a);
+    }
+    if (flags & GL_DEPTH_BUFFER_BIT) {
+        glGetFloatv(GL_DEPTH_CLEAR_VALUE, &saved.depth);
+        glClearDepthf(depth);
+    }
+    if (flags & GL_STENCIL_BUFFER_BIT) {
+        glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &saved.stencil);
+        glClearStencil(stencil);
+    }
+    glClear(flags);
+    if (flags & GL_COLOR_BUFFER_BIT) {
+        glClearColor(saved.color[0], saved.color[1], saved.color[2], saved.color[3]);
+    }
+    if (flags & GL_DEPTH_BUFFER_BIT) glClearDepthf(saved.depth);
+    if (flags & GL_STENCIL_BUFFER_BIT) glClearStencil(saved.stencil);
+}
+
+// A texture of the given pixel size filled with zeros.
+Texture2D* createBlankTexture(Texture2D::PixelFormat format, int width, int height, int contentWidth,
+                              int contentHeight) {
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    void* zeros = calloc(bytes, 1);
+    if (!zeros) {
+        log("ge: RenderTexture: out of memory for a %d x %d texture", width, height);
+        return nullptr;
+    }
+    auto* texture = new Texture2D();
+    const bool ok = texture->initWithData(zeros, static_cast<ssize_t>(bytes), format, width, height,
+                                          Size(static_cast<float>(contentWidth), static_cast<float>(contentHeight)));
+    free(zeros);
+    if (!ok) {
+        texture->release();
+        return nullptr;
+    }
+    return texture;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ creation
+
+RenderTexture* RenderTexture::create(int w, int h) {
+    return create(w, h, Texture2D::PixelFormat::RGBA8888, 0);
+}
+
+RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format) {
+    return create(w, h, format, 0);
+}
+
+RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format, GLuint depthStencilFormat) {
+    auto* node = new RenderTexture();
+    if (node->initWithWidthAndHeight(w, h, format, depthStencilFormat)) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
+RenderTexture::RenderTexture() = default;
+
+RenderTexture::~RenderTexture() {
+    if (_sprite) _sprite->release();
+    if (_textureCopy) _textureCopy->release();
+    if (_texture) _texture->release();
+    if (_FBO) glDeleteFramebuffers(1, &_FBO);
+    if (_depthRenderBuffer) glDeleteRenderbuffers(1, &_depthRenderBuffer);
+}
+
+bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format, GLuint depthStencilFormat) {
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    const int pixelsWide = static_cast<int>(static_cast<float>(w) * scale);
+    const int pixelsHigh = static_cast<int>(static_cast<float>(h) * scale);
+    const int maxSize = Configuration::getInstance()->getMaxTextureSize();
+    if (w <= 0 || h <= 0 || pixelsWide <= 0 || pixelsHigh <= 0 ||
+        (maxSize > 0 && (pixelsWide > maxSize || pixelsHigh > maxSize))) {
+        log("ge: RenderTexture: refused a size of %d x %d points (%d x %d pixels)", w, h, pixelsWide, pixelsHigh);
+        return false;
+    }
+    if (_texture) {
+        log("ge: RenderTexture: already initialised");
+        return false;
+    }
+
+    _rtTextureRect = _fullRect = Rect(0, 0, static_cast<float>(w), static_cast<float>(h));
+    _fullViewport = Rect(0, 0, static_cast<float>(pixelsWide), static_cast<float>(pixelsHigh));
+
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
+
+    int textureWide = pixelsWide;
+    int textureHigh = pixelsHigh;
+    if (!Configuration::getInstance()->supportsNPOT()) {
+        textureWide = geNextPOT(pixelsWide);
+        textureHigh = geNextPOT(pixelsHigh);
+    }
+    _pixelFormat = format;
+    _texture = createBlankTexture(format, textureWide, textureHigh, pixelsWide, pixelsHigh);
+    if (!_texture) {
+        log("ge: RenderTexture: could not create a %d x %d texture", textureWide, textureHigh);
+        return false;
+    }
+    GLint oldRenderBuffer = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &oldRenderBuffer);
+
+    if (isQcomDriver()) {
+        _textureCopy = createBlankTexture(format, textureWide, textureHigh, pixelsWide, pixelsHigh);
+        if (!_textureCopy) {
+            log("ge: RenderTexture: could not create the copy texture");
+            return false;
+        }
+    }
+
+    glGenFramebuffers(1, &_FBO);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_FBO));
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture->getName(), 0);
+
+    if (depthStencilFormat != 0) {
+        glGenRenderbuffers(1, &_depthRenderBuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, _depthRenderBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, depthStencilFormat, textureWide, textureHigh);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _depthRenderBuffer);
+        if (depthStencilFormat == kDepth24Stencil8) {
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _depthRenderBuffer);
+        }
+    }
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(oldRenderBuffer));
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        log("ge: RenderTexture: the framebuffer is incomplete (0x%x)", status);
+        return false;
+    }
+
+    _texture->setAliasTexParameters();
+    Sprite* sprite = Sprite::createWithTexture(_texture);
+    if (!sprite) {
+        log("ge: RenderTexture: could not create the sprite");
+        return false;
+    }
+    setSprite(sprite);
+    _sprite->setFlippedY(true);
+    _sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
+
+    _autoDraw = false;
+    addChild(_sprite);
+    return true;
+}
+
+void RenderTexture::setSprite(Sprite* sprite) {
+    if (sprite) sprite->retain();
+    if (_sprite) _sprite->release();
+    _sprite = sprite;
+}
+
+void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport) {
+    _rtTextureRect.origin = rtBegin;
+    _fullRect = fullRect;
+    _fullViewport = fullViewport;
+}
+
+// ------------------------------------------------------------------ passes
+
+void RenderTexture::applyTextureProjection() {
+    Director* director = Director::getInstance();
+    director->setProjection(director->getProjection());
+    const Size window = director->getWinSizeInPixels();
+    const Size& texture = _texture->getContentSizeInPixels();
+    // Without a window there is nothing to fit the texture to.
+    if (window.width <= 0 || window.height <= 0) return;
+    const float widthRatio = window.width / texture.width;
+    const float heightRatio = window.height / texture.height;
+    Mat4 orthoMatrix;
+    Mat4::createOrthographicOffCenter(-1.0f / widthRatio, 1.0f / widthRatio, -1.0f / heightRatio,
+                                      1.0f / heightRatio, -1, 1, &orthoMatrix);
+    director->multiplyMatrix(Director::MATRIX_STACK_PROJECTION, orthoMatrix);
+}
+
+void RenderTexture::begin() {
+    if (!_texture) {
+        log("ge: RenderTexture: begin without a texture");
+        return;
+    }
+    Director* director = Director::getInstance();
+    director->pushMatrix(Director::MATRIX_STACK_PROJECTION);
+    _projectionMatrix = director->getMatrix(Director::MATRIX_STACK_PROJECTION);
+    director->pushMatrix(Director::MATRIX_STACK_MODELVIEW);
+    _transformMatrix = director->getMatrix(Director::MATRIX_STACK_MODELVIEW);
+    if (!_keepMatrix) applyTextureProjection();
+
+    Renderer* renderer = director->getRenderer();
+    _groupCommand.init(_globalZOrder);
+    renderer->addCommand(&_groupCommand);
+    renderer->pushGroup(_groupCommand.getRenderQueueID());
+
+    _beginCommand.init(_globalZOrder);
+    _beginCommand.func = [this] { onBegin(); };
+    renderer->addCommand(&_beginCommand);
+}
+
+void RenderTexture::beginWithClear(float r, float g, float b, float a) {
+    beginWithClear(r, g, b, a, 0, 0, GL_COLOR_BUFFER_BIT);
+}
+
+void RenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue) {
+    beginWithClear(r, g, b, a, depthValue, 0, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void RenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue, int stencilValue) {
+    beginWithClear(r, g, b, a, depthValue, stencilValue,
+                   GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void RenderTexture::beginWithClear(float r, float g, float b, float a, float depthValue, int stencilValue,
+                                   GLbitfield flags) {
+    if (!_texture) {
+        log("ge: RenderTexture: begin without a texture");
+        return;
+    }
+    _clearColor = Color4F(r, g, b, a);
+    _clearDepth = depthValue;
+    _clearStencil = stencilValue;
+    _clearFlags = flags;
+    begin();
+    _beginWithClearCommand.init(_globalZOrder);
+    _beginWithClearCommand.func = [this] { onClear(); };
+    Director::getInstance()->getRenderer()->addCommand(&_beginWithClearCommand);
+}
+
+void RenderTexture::end() {
+    if (!_texture) return;
+    Director* director = Director::getInstance();
+    Renderer* renderer = director->getRenderer();
+    _endCommand.init(_globalZOrder);
+    _endCommand.func = [this] { onEnd(); };
+    renderer->addCommand(&_endCommand);
+    renderer->popGroup();
+    director->popMatrix(Director::MATRIX_STACK_PROJECTION);
+    director->popMatrix(Director::MATRIX_STACK_MODELVIEW);
+}
+
+void RenderTexture::clear(float r, float g, float b, float a) {
+    beginWithClear(r, g, b, a);
+    end();
+}
+
+void RenderTexture::clearDepth(float depthValue) {
+    if (!_texture) return;
+    _clearDepth = depthValue;
+    begin();
+    _clearDepthCommand.init(_globalZOrder);
+    _clearDepthCommand.func = [this] { onClearDepth(); };
+    Director::getInstance()->getRenderer()->addCommand(&_clearDepthCommand);
+    end();
+}
+
+void RenderTexture::clearStencil(int stencilValue) {
+    GLint saved = 0;
+    glGetIntegerv(GL_STENCIL_CLEAR_VALUE, &saved);
+    glClearStencil(stencilValue);
+    glClear(GL_STENCIL_BUFFER_BIT);
+    glClearStencil(saved);
+}
+
+void RenderTexture::prepareQcomAttachment() {
+    if (!_textureCopy || !isQcomDriver()) return;
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _textureCopy->getName(), 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture->getName(), 0);
+}
+
+void RenderTexture::onBegin() {
+    Director* director = Director::getInstance();
+    _oldProjMatrix = director->getMatrix(Director::MATRIX_STACK_PROJECTION);
+    director->loadMatrix(Director::MATRIX_STACK_PROJECTION, _projectionMatrix);
+    _oldTransMatrix = director->getMatrix(Director::MATRIX_STACK_MODELVIEW);
+    director->loadMatrix(Director::MATRIX_STACK_MODELVIEW, _transformMatrix);
+    if (!_keepMatrix) applyTextureProjection();
+
+    // The texture's part of the full target, in pixels.
+    const float scaleX = _fullRect.size.width > 0 ? _fullViewport.size.width / _fullRect.size.width : 1.0f;
+    const float scaleY = _fullRect.size.height > 0 ? _fullViewport.size.height / _fullRect.size.height : 1.0f;
+    const float x = (_fullRect.origin.x - _rtTextureRect.origin.x) * scaleX;
+    const float y = (_fullRect.origin.y - _rtTextureRect.origin.y) * scaleY;
+    glViewport(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(_fullViewport.size.width),
+               static_cast<GLsizei>(_fullViewport.size.height));
+
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &_oldFBO);
+    glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
+    prepareQcomAttachment();
+}
+
+void RenderTexture::onEnd() {
+    Director* director = Director::getInstance();
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(_oldFBO));
+    director->setViewport();
+    director->loadMatrix(Director::MATRIX_STACK_PROJECTION, _oldProjMatrix);
+    director->loadMatrix(Director::MATRIX_STACK_MODELVIEW, _oldTransMatrix);
+}
+
+void RenderTexture::onClear() { clearWith(_clearFlags, _clearColor, _clearDepth, _clearStencil); }
+
+void RenderTexture::onClearDepth() { clearWith(GL_DEPTH_BUFFER_BIT, _clearColor, _clearDepth, _clearStencil); }
+
+// ------------------------------------------------------------------ visit and draw
+
+void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible || !isVisitableByVisitingCamera()) return;
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+
+    Director* director = Director::getInstance();
+    director->pushMatrix(Director::MATRIX_STACK_MODELVIEW);
+    director->loadMatrix(Director::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    if (_sprite) _sprite->visit(renderer, _modelViewTransform, flags);
+    draw(renderer, _modelViewTransform, flags);
+    director->popMatrix(Director::MATRIX_STACK_MODELVIEW);
+}
+
+void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    if (!_autoDraw || !_texture) return;
+    begin();
+    _clearCommand.init(_globalZOrder);
+    _clearCommand.func = [this] { onClear(); };
+    renderer->addCommand(&_clearCommand);
+
+    sortAllChildren();
+    for (Node* child : _children) {
+        if (child != _sprite) child->visit(renderer, transform, flags);
+    }
+    end();
+}
+
+// ------------------------------------------------------------------ read-back and saving
+
+Image* RenderTexture::newImage(bool flipImage) {
+    if (!_texture) return nullptr;
+    const Size& size = _texture->getContentSizeInPixels();
+    const int width = static_cast<int>(size.width);
+    const int height = static_cast<int>(size.height);
+
+    auto* image = new Image();
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    const size_t bytes = rowBytes * static_cast<size_t>(height);
+    auto* read = static_cast<unsigned char*>(malloc(bytes));
+    auto* flipped = static_cast<unsigned char*>(malloc(bytes));
+    if (!read || !flipped || bytes == 0) {
+        log("ge: RenderTexture: out of memory reading %d x %d pixels", width, height);
+        free(read);
+        free(flipped);
+        return image;
+    }
+
+    GLint oldFBO = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &oldFBO);
+    glBindFramebuffer(GL_FRAMEBUFFER, _FBO);
+    prepareQcomAttachment();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, read);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(oldFBO));
+
+    if (flipImage) {
+        for (int row = 0; row < height; ++row) {
+            memcpy(flipped + static_cast<size_t>(height - 1 - row) * rowBytes, read + static_cast<size_t>(row) * rowBytes,
+                   rowBytes);
+        }
+        image->initWithRawData(flipped, static_cast<ssize_t>(bytes), width, height, 8);
+    } else {
+        image->initWithRawData(read, static_cast<ssize_t>(bytes), width, height, 8);
+    }
+    free(read);
+    free(flipped);
+    return image;
+}
+
+bool RenderTexture::saveToFile(const std::string& filename, bool isRGBA, SaveCallback callback) {
+    const std::string extension = FileUtils::getInstance()->getFileExtension(filename);
+    if (extension == ".png") {
+        return saveToFile(filename, Image::Format::PNG, isRGBA, std::move(callback));
+    }
+    if (extension == ".jpg") {
+        if (isRGBA) log("RGBA is not supported for JPG format.");
+        return saveToFile(filename, Image::Format::JPG, false, std::move(callback));
+    }
+    log("Only PNG and JPG format are supported now!");
+    return saveToFile(filename, Image::Format::JPG, false, std::move(callback));
+}
+
+bool RenderTexture::saveToFile(const std::string& filename, Image::Format format, bool isRGBA,
+                               SaveCallback callback) {
+    if (isRGBA && format == Image::Format::JPG) log("RGBA is not supported for JPG format");
+    if (!_texture) {
+        log("ge: RenderTexture: nothing to save to %s", filename.c_str());
+        return false;
+    }
+    const std::string fullPath = FileUtils::getInstance()->checkedWritablePath(filename);
+    if (fullPath.empty()) return false;
+
+    _saveFileCallback = std::move(callback);
+    _saveToFileCommand.init(_globalZOrder);
+    _saveToFileCommand.func = [this, fullPath, isRGBA] { onSaveToFile(fullPath, isRGBA); };
+    Director::getInstance()->getRenderer()->addCommand(&_saveToFileCommand);
+    return true;
+}
+
+void RenderTexture::onSaveToFile(const std::string& fullPath, bool isRGBA) {
+    Image* image = newImage(true);
+    bool saved = false;
+    if (image) {
+        saved = image->saveToFile(fullPath, !isRGBA);
+        if (!saved) log("ge: RenderTexture: could not save %s", fullPath.c_str());
+    }
+    if (_saveFileCallback) _saveFileCallback(this, fullPath, saved);
+    if (image) image->release();
+}
+
+}  // namespace ge

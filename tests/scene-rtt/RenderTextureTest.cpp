@@ -1,0 +1,291 @@
+// Render textures: sizes, off-screen passes read back as images, the sprite
+// that shows the texture, auto-draw, and saving files.
+#include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "RttFixture.h"
+#include "core/Configuration.h"
+#include "renderer/Texture2D.h"
+#include "scene/Layer.h"
+#include "scene/RenderTexture.h"
+#include "scene/Scene.h"
+#include "scene/Sprite.h"
+
+namespace ge::test {
+namespace {
+
+const RGBA kRed{255, 0, 0, 255};
+const RGBA kBlue{0, 0, 255, 255};
+const RGBA kTransparent{0, 0, 0, 0};
+
+std::string fileStart(const std::string& path, size_t count) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    return bytes.substr(0, count);
+}
+
+const std::string kPngMagic("\x89PNG", 4);
+const std::string kJpegMagic("\xFF\xD8", 2);
+
+class RenderTextureTest : public RttTest {
+protected:
+    // A 40 x 30 texture cleared to blue with a red 20 x 10 block at (5, 5).
+    RenderTexture* drawRedBlockOnBlue() {
+        RenderTexture* rt = RenderTexture::create(40, 30);
+        EXPECT_NE(rt, nullptr);
+        if (!rt) return nullptr;
+        LayerColor* block = LayerColor::create(Color4B(255, 0, 0, 255), 20, 10);
+        block->setPosition(Vec2(5, 5));
+        rt->beginWithClear(0, 0, 1, 1);
+        block->visit();
+        rt->end();
+        renderer()->render();
+        return rt;
+    }
+};
+
+TEST_F(RenderTextureTest, SizesArePointsTimesTheContentScale) {
+    director->setContentScaleFactor(2.0f);
+    RenderTexture* rt = RenderTexture::create(100, 50);
+    director->setContentScaleFactor(1.0f);
+    ASSERT_NE(rt, nullptr);
+    Texture2D* texture = rt->getTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getPixelsWide(), 200);
+    EXPECT_EQ(texture->getPixelsHigh(), 100);
+    EXPECT_EQ(texture->getPixelFormat(), Texture2D::PixelFormat::RGBA8888);
+    EXPECT_EQ(rt->getFullRect(), Rect(0, 0, 100, 50));
+    EXPECT_EQ(rt->getFullViewport(), Rect(0, 0, 200, 100));
+    ASSERT_NE(rt->getSprite(), nullptr);
+    EXPECT_EQ(rt->getSprite()->getParent(), rt);
+    EXPECT_TRUE(rt->getSprite()->isFlippedY());
+
+    // With a depth-stencil buffer the framebuffer is complete as well.
+    RenderTexture* withDepth = RenderTexture::create(16, 16, Texture2D::PixelFormat::RGBA8888, 0x88F0);
+    ASSERT_NE(withDepth, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, withDepth->getFBO());
+    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+TEST_F(RenderTextureTest, SizesWithoutPixelsAreRefused) {
+    const int tooLarge = Configuration::getInstance()->getMaxTextureSize() + 1;
+    const struct {
+        int w, h;
+    } cases[] = {{0, 10}, {10, 0}, {-5, 10}, {10, -1}, {tooLarge, 4}};
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(RenderTexture::create(c.w, c.h), nullptr) << c.w << " x " << c.h;
+        EXPECT_TRUE(log.contains("RenderTexture: refused a size")) << c.w << " x " << c.h;
+    }
+}
+
+TEST_F(RenderTextureTest, APassDrawsIntoTheTextureOnly) {
+    const Mat4 projectionBefore = director->getMatrix(Director::MATRIX_STACK_PROJECTION);
+    GLint screenBinding = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &screenBinding);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    RenderTexture* rt = drawRedBlockOnBlue();
+    ASSERT_NE(rt, nullptr);
+
+    // The pass leaves the screen, the framebuffer binding, the viewport and
+    // the matrix stacks as they were.
+    EXPECT_EQ(surfacePixel(10, 8), (RGBA{0, 0, 0, 255}));
+    GLint binding = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &binding);
+    EXPECT_EQ(binding, screenBinding);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], kSize);
+    EXPECT_EQ(viewport[3], kSize);
+    EXPECT_EQ(director->getMatrix(Director::MATRIX_STACK_PROJECTION), projectionBefore);
+
+    // Bottom-up as GL reads them: the block covers rows 5 .. 14 from the bottom.
+    Image* bottomUp = rt->newImage(false);
+    ASSERT_NE(bottomUp, nullptr);
+    ASSERT_EQ(bottomUp->getWidth(), 40);
+    ASSERT_EQ(bottomUp->getHeight(), 30);
+    EXPECT_EQ(imagePixel(bottomUp, 5, 5), kRed);
+    EXPECT_EQ(imagePixel(bottomUp, 24, 14), kRed);
+    EXPECT_EQ(imagePixel(bottomUp, 25, 14), kBlue);
+    EXPECT_EQ(imagePixel(bottomUp, 24, 15), kBlue);
+    EXPECT_EQ(imagePixel(bottomUp, 4, 4), kBlue);
+    EXPECT_EQ(imagePixel(bottomUp, 39, 29), kBlue);
+
+    // Top-down: the same rows in reverse order.
+    Image* topDown = rt->newImage(true);
+    ASSERT_NE(topDown, nullptr);
+    for (int row = 0; row < 30; ++row) {
+        for (int x : {0, 5, 24, 25}) {
+            ASSERT_EQ(imagePixel(topDown, x, row), imagePixel(bottomUp, x, 29 - row)) << x << ", " << row;
+        }
+    }
+    EXPECT_EQ(imagePixel(topDown, 5, 29 - 5), kRed);
+    bottomUp->release();
+    topDown->release();
+}
+
+TEST_F(RenderTextureTest, ASecondPassWithoutClearKeepsTheFirst) {
+    RenderTexture* rt = drawRedBlockOnBlue();
+    ASSERT_NE(rt, nullptr);
+    LayerColor* corner = LayerColor::create(Color4B(0, 255, 0, 255), 5, 5);
+    corner->setPosition(Vec2(35, 25));
+    rt->begin();
+    corner->visit();
+    rt->end();
+    renderer()->render();
+
+    Image* image = rt->newImage(false);
+    EXPECT_EQ(imagePixel(image, 10, 10), kRed);
+    EXPECT_EQ(imagePixel(image, 37, 27), (RGBA{0, 255, 0, 255}));
+    EXPECT_EQ(imagePixel(image, 30, 20), kBlue);
+    image->release();
+
+    rt->clear(0, 0, 0, 0);
+    renderer()->render();
+    image = rt->newImage(false);
+    EXPECT_EQ(imagePixel(image, 10, 10), kTransparent);
+    image->release();
+}
+
+TEST_F(RenderTextureTest, TheSpriteShowsTheTextureUprightOnScreen) {
+    // Red in the texture's top half, blue in the bottom half.
+    RenderTexture* rt = RenderTexture::create(20, 20);
+    ASSERT_NE(rt, nullptr);
+    LayerColor* top = LayerColor::create(Color4B(255, 0, 0, 255), 20, 10);
+    top->setPosition(Vec2(0, 10));
+    rt->beginWithClear(0, 0, 1, 1);
+    top->visit();
+    rt->end();
+    renderer()->render();
+
+    Scene* scene = Scene::create();
+    rt->setPosition(Vec2(32, 32));  // the sprite is centred on the node
+    scene->addChild(rt);
+    director->runWithScene(scene);
+    frame();
+    frame();
+    EXPECT_EQ(surfacePixel(32, 38), kRed);
+    EXPECT_EQ(surfacePixel(32, 26), kBlue);
+    EXPECT_EQ(surfacePixel(32, 45), (RGBA{0, 0, 0, 255}));
+}
+
+TEST_F(RenderTextureTest, OtherChildrenAreDrawnOnlyInAutoDraw) {
+    RenderTexture* rt = RenderTexture::create(20, 20);
+    ASSERT_NE(rt, nullptr);
+    rt->addChild(LayerColor::create(Color4B(255, 0, 0, 255), 20, 20));
+    Scene* scene = Scene::create();
+    scene->addChild(rt);  // at the origin: the sprite's centre at (0, 0)
+    director->runWithScene(scene);
+    frame();
+    frame();
+    Image* image = rt->newImage(false);
+    EXPECT_EQ(imagePixel(image, 10, 10), kTransparent);
+    image->release();
+    EXPECT_EQ(surfacePixel(15, 15), (RGBA{0, 0, 0, 255}));  // not on screen either
+
+    rt->setAutoDraw(true);
+    rt->setClearFlags(GL_COLOR_BUFFER_BIT);
+    rt->setClearColor(Color4F(0, 0, 1, 1));
+    frame();
+    image = rt->newImage(false);
+    EXPECT_EQ(imagePixel(image, 10, 10), kRed);
+    image->release();
+}
+
+TEST_F(RenderTextureTest, SavingPicksTheFormatByTheFinalExtension) {
+    RenderTexture* rt = drawRedBlockOnBlue();
+    ASSERT_NE(rt, nullptr);
+    const struct {
+        const char* name;
+        bool isRGBA;
+        const std::string& magic;
+        const char* message;  // logged, or ""
+    } cases[] = {
+        {"Shot.PNG", true, kPngMagic, ""},
+        {"plain.png", false, kPngMagic, ""},
+        {"a.jpeg", false, kJpegMagic, "Only PNG and JPG format are supported now!"},
+        {"x.png.jpg", false, kJpegMagic, ""},
+        {"y.jpg", true, kJpegMagic, "RGBA is not supported for JPG format."},
+        {"noextension", false, kJpegMagic, "Only PNG and JPG format are supported now!"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        std::vector<std::string> reported;
+        bool succeeded = false;
+        ASSERT_TRUE(rt->saveToFile(c.name, c.isRGBA, [&](RenderTexture* node, const std::string& path, bool ok) {
+            EXPECT_EQ(node, rt);
+            reported.push_back(path);
+            succeeded = ok;
+        })) << c.name;
+        EXPECT_TRUE(reported.empty()) << "saved before rendering: " << c.name;
+        renderer()->render();
+
+        const std::string expected = writable.str() + "/" + c.name;
+        ASSERT_EQ(reported.size(), 1u) << c.name;
+        EXPECT_TRUE(std::filesystem::equivalent(reported[0], expected)) << reported[0];
+        EXPECT_TRUE(succeeded) << c.name;
+        EXPECT_EQ(fileStart(expected, c.magic.size()), c.magic) << c.name;
+        if (*c.message) {
+            EXPECT_TRUE(log.contains(c.message)) << c.name;
+        }
+    }
+
+    // The saved picture is the texture, top row first.
+    Image* saved = new Image();
+    ASSERT_TRUE(saved->initWithImageFile(writable.str() + "/Shot.PNG"));
+    EXPECT_EQ(saved->getWidth(), 40);
+    EXPECT_EQ(imagePixel(saved, 5, 29 - 5)[0], 255);
+    EXPECT_EQ(imagePixel(saved, 5, 0)[2], 255);
+    saved->release();
+}
+
+TEST_F(RenderTextureTest, AFailedWriteReachesTheCallback) {
+    RenderTexture* rt = drawRedBlockOnBlue();
+    ASSERT_NE(rt, nullptr);
+    int calls = 0;
+    bool succeeded = true;
+    ASSERT_TRUE(rt->saveToFile("no-such-folder/shot.png", true, [&](RenderTexture*, const std::string&, bool ok) {
+        ++calls;
+        succeeded = ok;
+    }));
+    renderer()->render();
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(succeeded);
+}
+
+TEST_F(RenderTextureTest, NamesOutsideTheWritableFolderAreRefused) {
+    RenderTexture* rt = drawRedBlockOnBlue();
+    ASSERT_NE(rt, nullptr);
+    TempDir elsewhere;
+    for (const std::string& name : {std::string("../escape.png"), std::string("a/../../escape.png"),
+                                    elsewhere.str() + "/abs.png", std::string("")}) {
+        LogCapture log;
+        int calls = 0;
+        EXPECT_FALSE(rt->saveToFile(name, true, [&](RenderTexture*, const std::string&, bool) { ++calls; })) << name;
+        EXPECT_TRUE(log.contains("refused a path outside the writable folder")) << name;
+        renderer()->render();
+        EXPECT_EQ(calls, 0) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(writable.path().parent_path() / "escape.png"));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere.path() / "abs.png"));
+
+    // An absolute name inside the writable folder is used as it is.
+    bool succeeded = false;
+    EXPECT_TRUE(rt->saveToFile(writable.str() + "/inside.png", true,
+                               [&](RenderTexture*, const std::string&, bool ok) { succeeded = ok; }));
+    renderer()->render();
+    EXPECT_TRUE(succeeded);
+    EXPECT_TRUE(std::filesystem::exists(writable.path() / "inside.png"));
+}
+
+}  // namespace
+}  // namespace ge::test
