@@ -1,0 +1,97 @@
+#include "scene/NodeGrid.h"
+
+#include "actions/Grid.h"
+#include "core/Director.h"
+#include "renderer/Renderer.h"
+
+namespace ge {
+
+NodeGrid* NodeGrid::create() {
+    auto* node = new NodeGrid();
+    if (node->init()) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
+NodeGrid::NodeGrid() = default;
+
+NodeGrid::~NodeGrid() {
+    if (_nodeGrid) _nodeGrid->release();
+    if (_gridTarget) _gridTarget->release();
+}
+
+void NodeGrid::setTarget(Node* target) {
+    if (target) target->retain();
+    if (_gridTarget) _gridTarget->release();
+    _gridTarget = target;
+}
+
+void NodeGrid::setGrid(GridBase* grid) {
+    if (grid) grid->retain();
+    if (_nodeGrid) _nodeGrid->release();
+    _nodeGrid = grid;
+}
+
+void NodeGrid::onGridBeginDraw() {
+    if (_nodeGrid && _nodeGrid->isActive()) _nodeGrid->beforeDraw();
+}
+
+void NodeGrid::onGridEndDraw() {
+    if (_nodeGrid && _nodeGrid->isActive()) _nodeGrid->afterDraw(this);
+}
+
+void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visible || !renderer) return;
+
+    _groupCommand.init(_globalZOrder);
+    renderer->addCommand(&_groupCommand);
+    renderer->pushGroup(_groupCommand.getRenderQueueID());
+
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    Director* director = Director::getInstance();
+    director->pushMatrix(Director::MATRIX_STACK_MODELVIEW);
+    director->loadMatrix(Director::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+
+    // The projection is restored only when this visit changed it.
+    const bool gridActive = _nodeGrid && _nodeGrid->isActive();
+    int projectionBefore = Director::PROJECTION_DEFAULT;
+    if (gridActive) {
+        projectionBefore = director->getProjection();
+        _nodeGrid->set2DProjection();
+    }
+
+    _gridBeginCommand.init(_globalZOrder);
+    _gridBeginCommand.func = [this] { onGridBeginDraw(); };
+    renderer->addCommand(&_gridBeginCommand);
+
+    if (_gridTarget) _gridTarget->visit(renderer, _modelViewTransform, flags);
+
+    const bool visibleByCamera = isVisitableByVisitingCamera();
+    if (!_children.empty()) {
+        sortAllChildren();
+        const auto& children = _children.raw();
+        size_t i = 0;
+        for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) {
+            children[i]->visit(renderer, _modelViewTransform, flags);
+        }
+        if (visibleByCamera) draw(renderer, _modelViewTransform, flags);
+        for (; i < children.size(); ++i) {
+            children[i]->visit(renderer, _modelViewTransform, flags);
+        }
+    } else if (visibleByCamera) {
+        draw(renderer, _modelViewTransform, flags);
+    }
+
+    if (gridActive) director->setProjection(projectionBefore);
+
+    _gridEndCommand.init(_globalZOrder);
+    _gridEndCommand.func = [this] { onGridEndDraw(); };
+    renderer->addCommand(&_gridEndCommand);
+    renderer->popGroup();
+    director->popMatrix(Director::MATRIX_STACK_MODELVIEW);
+}
+
+}  // namespace ge

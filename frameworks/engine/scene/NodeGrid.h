@@ -1,0 +1,44 @@
+#pragma once
+// A node that renders its target node and its children through a grid
+// effect: while the grid is active the subtree is drawn into the grid's
+// texture and the grid then draws that texture as its mesh. The grid actions
+// create the grid and install it with setGrid; the node only brackets the
+// subtree's render commands with the grid's before and after operations and
+// switches the projection to 2D around them. Without an active grid it draws
+// like a plain node inside a render group.
+#include "renderer/CustomCommand.h"
+#include "renderer/GroupCommand.h"
+#include "scene/Node.h"
+
+namespace ge {
+
+class GridBase;
+
+class NodeGrid : public Node {
+public:
+    static NodeGrid* create();
+
+    // The target is drawn before the children, without being a child.
+    // Both setters retain the new object and release the old.
+    void setTarget(Node* target);
+    Node* getTarget() const { return _gridTarget; }
+    void setGrid(GridBase* grid);
+    GridBase* getGrid() const { return _nodeGrid; }
+
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+
+    NodeGrid();
+    ~NodeGrid() override;
+
+protected:
+    void onGridBeginDraw();
+    void onGridEndDraw();
+
+    Node* _gridTarget = nullptr;
+    GridBase* _nodeGrid = nullptr;
+    GroupCommand _groupCommand;
+    CustomCommand _gridBeginCommand;
+    CustomCommand _gridEndCommand;
+};
+
+}  // namespace ge
