@@ -351,7 +351,7 @@ void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 }
 
 void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    if (!_autoDraw || !_texture) return;
+    if (!_autoDraw || !_texture || !renderer) return;
     begin();
     _clearCommand.init(_globalZOrder);
     _clearCommand.func = [this] { onClear(); };
