@@ -150,12 +150,14 @@ TEST_F(NodeGridTest, WithoutAnActiveGridItDrawsLikeAPlainNode) {
         gridNode->addChild(picture());
         FlatGrid* grid = FlatGrid::create(Vec2(5, 5));
         ASSERT_NE(grid, nullptr);
+        grid->retain();  // ours across the frames, set or not
         if (withGrid) gridNode->setGrid(grid);  // never activated
         const Mat4 projection = director->getMatrix(Director::MATRIX_STACK_PROJECTION);
         const std::vector<uint8_t> pixels = showAndRead(gridNode);
         EXPECT_EQ(grid->blits, 0);
         EXPECT_EQ(pixels, direct) << (withGrid ? "inactive grid" : "no grid");
         EXPECT_EQ(director->getMatrix(Director::MATRIX_STACK_PROJECTION), projection);
+        grid->release();
     }
 }
 
