@@ -156,6 +156,28 @@ TEST_F(RenderTextureTest, ASecondPassWithoutClearKeepsTheFirst) {
     image->release();
 }
 
+TEST_F(RenderTextureTest, AVirtualViewportDrawsItsPartOfTheFullTarget) {
+    // The texture is the 32 x 32 square at (16, 16) of the 64 x 64 window,
+    // drawn with the window's own projection.
+    RenderTexture* rt = RenderTexture::create(32, 32);
+    ASSERT_NE(rt, nullptr);
+    rt->setKeepMatrix(true);
+    rt->setVirtualViewport(Vec2(16, 16), Rect(0, 0, kSize, kSize), Rect(0, 0, kSize, kSize));
+    LayerColor* block = LayerColor::create(Color4B(255, 0, 0, 255), 4, 4);
+    block->setPosition(Vec2(20, 22));
+    rt->beginWithClear(0, 0, 1, 1);
+    block->visit();
+    rt->end();
+    renderer()->render();
+
+    Image* image = rt->newImage(false);
+    EXPECT_EQ(imagePixel(image, 4, 6), kRed);
+    EXPECT_EQ(imagePixel(image, 7, 9), kRed);
+    EXPECT_EQ(imagePixel(image, 8, 6), kBlue);
+    EXPECT_EQ(imagePixel(image, 3, 6), kBlue);
+    image->release();
+}
+
 TEST_F(RenderTextureTest, TheSpriteShowsTheTextureUprightOnScreen) {
     // Red in the texture's top half, blue in the bottom half.
     RenderTexture* rt = RenderTexture::create(20, 20);
