@@ -1,10 +1,19 @@
 #pragma once
-// Textures made in memory for the sheet, atlas and batch tests.
+// Textures made in memory for the sheet, atlas and batch tests, and a GL
+// fixture with tests/fixtures/sheets as the resource root.
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "GLTestContext.h"
+#include "core/Director.h"
 #include "core/FileUtils.h"
+#include "renderer/TextureCache.h"
+#include "scene/SpriteFrameCache.h"
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/Types.h"
@@ -47,5 +56,44 @@ inline V3F_C4B_T2F_Quad markedQuad(float mark) {
     quad.tl.vertices.x = mark;
     return quad;
 }
+
+// Makes a folder the resource root of a fresh FileUtils while it lives.
+class ResourceRoot {
+public:
+    explicit ResourceRoot(const std::string& folder) {
+        if (const char* root = std::getenv("GE_RESOURCE_ROOT")) _oldRoot = root;
+        FileUtils::destroyInstance();
+        setenv("GE_RESOURCE_ROOT", folder.c_str(), 1);
+        FileUtils::getInstance();
+    }
+    ~ResourceRoot() {
+        FileUtils::destroyInstance();
+        if (_oldRoot) {
+            setenv("GE_RESOURCE_ROOT", _oldRoot->c_str(), 1);
+        } else {
+            unsetenv("GE_RESOURCE_ROOT");
+        }
+    }
+    ResourceRoot(const ResourceRoot&) = delete;
+    ResourceRoot& operator=(const ResourceRoot&) = delete;
+
+private:
+    std::optional<std::string> _oldRoot;
+};
+
+// A GL context with the sheet fixtures as resource root; the frame cache
+// and the Director's texture cache are emptied afterwards (their textures
+// die with the context).
+class SheetsTest : public GLTest {
+protected:
+    void TearDown() override {
+        SpriteFrameCache::destroyInstance();
+        Director::getInstance()->getTextureCache()->removeAllTextures();
+    }
+
+    static SpriteFrameCache* cache() { return SpriteFrameCache::getInstance(); }
+
+    ResourceRoot root{std::string(GE_TEST_FIXTURES) + "/sheets"};
+};
 
 }  // namespace ge::test

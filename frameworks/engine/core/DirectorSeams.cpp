@@ -11,11 +11,12 @@
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "scene/DrawPrimitives.h"
+#include "scene/SpriteFrameCache.h"
 
 // The view calls forward to the GL view and the settings to Configuration.
 // Stand-ins for the rest: no transition scene type exists yet, and the purges
-// skip the caches that are not part of the engine yet (fonts, sprite frames,
-// animations, user defaults).
+// skip the caches that are not part of the engine yet (fonts, animations,
+// user defaults).
 namespace ge::directorseam {
 
 void retainView(GLView* view) { view->retain(); }
@@ -67,11 +68,12 @@ void setPVRImagesHavePremultipliedAlpha(bool premultiplied) {
 bool isTransitionScene(Scene*) { return false; }
 
 void purgeFontCaches() {}
-void removeUnusedSpriteFrames() {}
+void removeUnusedSpriteFrames() { SpriteFrameCache::getInstance()->removeUnusedSpriteFrames(); }
 void purgeFileCache() { FileUtils::getInstance()->purgeCachedEntries(); }
 
 void destroyCaches() {
     DrawPrimitives::releaseProgram();
+    SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     FileUtils::destroyInstance();

@@ -12,6 +12,7 @@
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/SpriteFrame.h"
+#include "scene/SpriteFrameCache.h"
 
 namespace ge {
 namespace {
@@ -86,6 +87,10 @@ Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame) {
     return createSprite(&Sprite::initWithSpriteFrame, spriteFrame);
 }
 
+Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName) {
+    return createWithSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName));
+}
+
 Sprite::Sprite() = default;
 
 Sprite::~Sprite() {
@@ -138,6 +143,10 @@ bool Sprite::initWithSpriteFrame(SpriteFrame* spriteFrame) {
     const bool result = initWithTexture(spriteFrame->getTexture(), spriteFrame->getRect());
     setSpriteFrame(spriteFrame);
     return result;
+}
+
+bool Sprite::initWithSpriteFrameName(const std::string& spriteFrameName) {
+    return initWithSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName));
 }
 
 bool Sprite::initWithFile(const std::string& filename) {
@@ -262,6 +271,10 @@ void Sprite::setFlippedY(bool flippedY) {
 }
 
 // --- frames ---------------------------------------------------------------------
+
+void Sprite::setSpriteFrame(const std::string& spriteFrameName) {
+    setSpriteFrame(SpriteFrameCache::getInstance()->getSpriteFrameByName(spriteFrameName));
+}
 
 void Sprite::setSpriteFrame(SpriteFrame* newFrame) {
     if (!newFrame) return;

@@ -36,6 +36,8 @@ public:
     static Sprite* createWithTexture(Texture2D* texture);
     static Sprite* createWithTexture(Texture2D* texture, const Rect& rect, bool rotated = false);
     static Sprite* createWithSpriteFrame(SpriteFrame* spriteFrame);
+    // The sprite-frame cache's frame of that name or alias.
+    static Sprite* createWithSpriteFrameName(const std::string& spriteFrameName);
 
     std::string getDescription() const override;
 
@@ -57,6 +59,8 @@ public:
     virtual void setVertexRect(const Rect& rect);
 
     // --- frames ----------------------------------------------------------------
+    // A name the sprite-frame cache doesn't know leaves the sprite unchanged.
+    virtual void setSpriteFrame(const std::string& spriteFrameName);
     virtual void setSpriteFrame(SpriteFrame* newFrame);
     virtual void setDisplayFrame(SpriteFrame* newFrame) { setSpriteFrame(newFrame); }
     virtual void setShownFrame(SpriteFrame* newFrame) { setSpriteFrame(newFrame); }
@@ -118,6 +122,7 @@ public:
     virtual bool initWithTexture(Texture2D* texture, const Rect& rect);
     virtual bool initWithTexture(Texture2D* texture, const Rect& rect, bool rotated);
     virtual bool initWithSpriteFrame(SpriteFrame* spriteFrame);
+    virtual bool initWithSpriteFrameName(const std::string& spriteFrameName);
     virtual bool initWithFile(const std::string& filename);
     virtual bool initWithFile(const std::string& filename, const Rect& rect);
 
