@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "scripting/lua-bindings/manual/LuaEngine.h"
+#include "scripting/lua-bindings/manual/LuaJson.h"
 #include "scripting/lua-bindings/manual/ScriptKeys.h"
 
 extern "C" {
@@ -96,6 +97,7 @@ int launchLuaEngine(const std::string& entryFile, const std::function<void(lua_S
     preload_luasocket(L);  // first step of the network module's registration
     if (registerGameModules) registerGameModules(L);
     register_md5_module(L);
+    register_json_module(L);
     stack->clean();
     std::string key = scriptKey();
     std::string sign = scriptSign();

@@ -15,9 +15,10 @@ int register_md5_module(lua_State* L);
 
 // The launch's Lua steps, in order: creates the Lua engine and makes it the
 // script engine; registers the engine's further modules; calls
-// `registerGameModules` (the game's own modules); registers md5; hands the
-// script key and sign (settings) to the stack; runs `entryFile`. Returns the
-// entry script's result (0 when it is missing or fails; the launch goes on).
+// `registerGameModules` (the game's own modules); registers md5, then json
+// (LuaJson.h); hands the script key and sign (settings) to the stack; runs
+// `entryFile`. Returns the entry script's result (0 when it is missing or
+// fails; the launch goes on).
 int launchLuaEngine(const std::string& entryFile = "src/main.lua",
                     const std::function<void(lua_State*)>& registerGameModules = {});
 
