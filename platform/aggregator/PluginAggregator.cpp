@@ -55,10 +55,24 @@ bool PluginAggregator::openURLWithOptions(const std::string& url, const ge::Valu
     return _urlAnswer;
 }
 
+void PluginAggregator::login() { note("login"); }
+
+void PluginAggregator::pay(const ProductInfo& product) {
+    note("pay " + product.orderId.value_or(""));
+    _payments.push_back(product);
+}
+
+void PluginAggregator::submitExtraData(const RoleInfo& role) {
+    note("submitExtraData " + role.roleId.value_or(""));
+    _roleReports.push_back(role);
+}
+
 void PluginAggregator::reset() {
     _delegate = nullptr;
     _config.clear();
     _urlAnswer = false;
+    _payments.clear();
+    _roleReports.clear();
 }
 
 }  // namespace platform

@@ -1,11 +1,14 @@
 #pragma once
 // The plug-in aggregator SDK as the shell uses it, as a recording fake: it
 // starts from the configuration dictionary of the app's information
-// property list, takes the application's life-cycle and URL calls, reports
-// analytics levels and tells its delegate about platform initialisation,
-// login, logout and payment. Each call is written to the shared call
-// journal as "PA:<call>"; tests fire the delegate callbacks themselves.
+// property list, takes the application's life-cycle and URL calls and the
+// game's login, pay and role-report requests, reports analytics levels and
+// tells its delegate about platform initialisation, login, logout and
+// payment. Each call is written to the shared call journal as "PA:<call>";
+// tests fire the delegate callbacks themselves.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/AppTypes.h"
 #include "core/Data.h"
@@ -32,6 +35,32 @@ public:
     virtual void* GetView() = 0;
 };
 
+// What the game asks to buy; the aggregator makes its own order of it and
+// hands it to its pay plug-in. Fields the game left out stay empty.
+struct ProductInfo {
+    std::optional<std::string> productId;
+    std::optional<std::string> productName;
+    std::optional<std::string> productDesc;
+    // In hundredths of the currency unit.
+    std::optional<double> price;
+    std::optional<std::string> orderId;
+    std::optional<std::string> serverId;
+    std::optional<std::string> serverName;
+    std::optional<std::string> roleId;
+    std::optional<std::string> roleName;
+    std::optional<std::string> roleLevel;
+};
+
+// The game's role report, handed on to the user plug-in.
+struct RoleInfo {
+    std::optional<int> dataType;
+    std::optional<int> serverId;
+    std::optional<std::string> serverName;
+    std::optional<std::string> roleId;
+    std::optional<std::string> roleName;
+    std::optional<std::string> roleLevel;
+};
+
 class PluginAggregator {
 public:
     // The key of the aggregator's dictionary in the information property list.
@@ -56,6 +85,12 @@ public:
     bool openURL(const std::string& url, const std::string& sourceApplication, const ge::Value& annotation);
     bool openURLWithOptions(const std::string& url, const ge::ValueMap& options);
 
+    // The game's requests, passed on to the plug-ins; the results come back
+    // through the delegate.
+    void login();
+    void pay(const ProductInfo& product);
+    void submitExtraData(const RoleInfo& role);
+
     void setDelegate(PluginAggregatorDelegate* delegate) { _delegate = delegate; }
     PluginAggregatorDelegate* delegate() const { return _delegate; }
 
@@ -63,6 +98,9 @@ public:
     const ge::ValueMap& config() const { return _config; }
     // What the URL handlers answer (default false: the URL is not theirs).
     void setURLAnswer(bool answer) { _urlAnswer = answer; }
+    // Every product and role record received, in order.
+    const std::vector<ProductInfo>& payments() const { return _payments; }
+    const std::vector<RoleInfo>& roleReports() const { return _roleReports; }
     void reset();
 
 private:
@@ -71,6 +109,8 @@ private:
     PluginAggregatorDelegate* _delegate = nullptr;
     ge::ValueMap _config;
     bool _urlAnswer = false;
+    std::vector<ProductInfo> _payments;
+    std::vector<RoleInfo> _roleReports;
 };
 
 }  // namespace platform

@@ -1,28 +1,22 @@
 #include "AppDelegate.h"
 
+#include "PmxModules.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
 #include "core/GLView.h"
 #include "core/ScriptEngine.h"
 #include "platform-linux/GLViewImpl.h"
+#include "runtime/RuntimeConfig.h"
 #include "scripting/lua-bindings/manual/LuaModules.h"
 
 namespace {
 
-// The run-time configuration ("config.json": view size, view name, entry
-// file) is not part of this build yet; these are its defaults.
-constexpr float kInitViewWidth = 1136;
-constexpr float kInitViewHeight = 640;
-constexpr const char* kViewName = "ge-client";
-
-// The Lua engine becomes the script engine with its modules and the script
-// key, then runs the entry script. A missing or failing script leaves the
-// frame loop running with whatever it did; the Lua engine reports errors.
-void startScripts(const char* entryFile) {
-    ge::lua::launchLuaEngine(entryFile, [](lua_State*) {
-        // MODULE SEAM: the game's "pmx" modules and the "json" module are
-        // registered here as they become part of the build.
-    });
+// The Lua engine becomes the script engine with its modules (the game's
+// "pmx" after the engine's, then md5 and json) and the script key, then
+// runs the entry script. A missing or failing script leaves the frame loop
+// running with whatever it did; the Lua engine reports errors.
+void startScripts(const std::string& entryFile) {
+    ge::lua::launchLuaEngine(entryFile, [](lua_State* L) { register_pmx_module(L); });
 }
 
 void tellScripts(const char* chunk) {
@@ -36,7 +30,7 @@ void tellScripts(const char* chunk) {
 AppDelegate::AppDelegate() = default;
 
 // AUDIO SEAM: the audio engine ends here once it is part of the engine.
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate() { RuntimeConfig::destroyInstance(); }
 
 void AppDelegate::initGLContextAttrs() {
     ge::GLContextAttrs attrs = {8, 8, 8, 8, 24, 8};
@@ -45,9 +39,10 @@ void AppDelegate::initGLContextAttrs() {
 
 bool AppDelegate::applicationDidFinishLaunching() {
     ge::Director* director = ge::Director::getInstance();
+    RuntimeConfig* config = RuntimeConfig::getInstance();
     if (!director->getOpenGLView()) {
-        ge::GLView* view =
-            ge::GLViewImpl::createWithRect(kViewName, ge::Rect(0, 0, kInitViewWidth, kInitViewHeight));
+        const ge::Size& size = config->getInitViewSize();
+        ge::GLView* view = ge::GLViewImpl::createWithRect(config->getViewName(), ge::Rect(0, 0, size.width, size.height));
         if (view) director->setOpenGLView(view);
     }
 
@@ -55,7 +50,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     ge::FileUtils* files = ge::FileUtils::getInstance();
     files->addSearchPath(files->getWritablePath(), true);
 
-    startScripts(kEntryFile);
+    startScripts(config->getEntryFile());
     return true;
 }
 

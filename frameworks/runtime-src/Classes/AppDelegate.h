@@ -4,11 +4,12 @@
 // the entry script. Exactly one exists per process (the client's main makes
 // it); it is the Application singleton.
 #include "platform-linux/Application.h"
+#include "runtime/RuntimeConfig.h"
 
 class AppDelegate : public ge::Application {
 public:
-    // The entry script run at launch.
-    static constexpr const char* kEntryFile = "src/main.lua";
+    // The entry script run at launch unless "config.json" names another.
+    static constexpr const char* kEntryFile = RuntimeConfig::kDefaultEntryFile;
     // What scripts are told when the app leaves or re-enters the foreground.
     static constexpr const char* kEnterBackgroundChunk = "if __G__ONBACKGROUND__ then __G__ONBACKGROUND__(true) end";
     static constexpr const char* kEnterForegroundChunk = "if __G__ONBACKGROUND__ then __G__ONBACKGROUND__(false) end";
@@ -18,8 +19,9 @@ public:
 
     // 8 bits each of red, green, blue and alpha; 24-bit depth, 8-bit stencil.
     void initGLContextAttrs() override;
-    // Writable folder first in the search paths, the Lua engine with its
-    // modules and script key, the entry script. Always true: the frame loop
+    // The first view (size and name from RuntimeConfig) when the shell made
+    // none, writable folder first in the search paths, the Lua engine with
+    // its modules and script key, the entry script. Always true: the frame loop
     // runs whatever the script did.
     bool applicationDidFinishLaunching() override;
     // Stop and start the animation and tell the scripts; entering the

@@ -1,0 +1,36 @@
+#pragma once
+// The game's side of the account and payment SDKs, behind pmx.Sdk: start
+// them once, ask for a login, a payment or a role report. Results come back
+// to the scripts only through the controller's delegate callbacks and
+// __G__ON_SDK_CALLBACK__ (SdkBridge.h); payment results never do.
+// Main thread only.
+#include <string>
+
+#include "aggregator/PluginAggregator.h"
+
+namespace pmx {
+
+// Starts the SDKs through the controller the first time; later calls do
+// nothing.
+void sdkInit();
+// A user the controller remembered while switching accounts is handed to
+// the scripts as a login (and forgotten); otherwise the aggregator is asked
+// to log in.
+void openLogin();
+// The charge order: a JSON object with "productId", "productName",
+// "productDesc", "price" (hundredths), "orderId", "serverId", "serverName",
+// "roleId", "roleName", "roleLevel"; absent members stay absent. False, with
+// a log line, when the text is not a JSON object.
+bool openCharge(const std::string& chargeOrderJson);
+// The role info: "dataType", "serverId" (integers), "serverName", "roleId",
+// "roleName", "roleLevel".
+bool setRoleInfor(const std::string& roleInfoJson);
+
+// The records the requests are built from; text members may also be numbers.
+bool productFromChargeOrder(const std::string& json, platform::ProductInfo* product);
+bool roleFromRoleInfo(const std::string& json, platform::RoleInfo* role);
+
+// Forgets that the SDKs were started.
+void resetSdkForTesting();
+
+}  // namespace pmx

@@ -1,0 +1,203 @@
+// The scripts' side of the SDKs: pmx.Sdk's requests and the events that
+// come back through __G__ON_SDK_CALLBACK__.
+#include <thread>
+
+#include "../platform-sdk/SdkTestSupport.h"
+#include "PmxModules.h"
+#include "PmxSdk.h"
+#include "SdkBridge.h"
+#include "scripting/lua-bindings/manual/LuaJson.h"
+
+namespace sdktest {
+namespace {
+
+using Entries = std::vector<std::string>;
+
+std::thread::id g_callbackThread;
+
+class PmxSdkTest : public SdkTest {
+protected:
+    void SetUp() override {
+        SdkTest::SetUp();
+        pmx::resetSdkForTesting();
+        L = engine->getLuaStack()->getLuaState();
+        register_pmx_module(L);
+        ge::lua::register_json_module(L);
+        ASSERT_EQ(lua_gettop(L), 0);
+    }
+
+    void TearDown() override {
+        pmx::resetSdkForTesting();
+        SdkTest::TearDown();
+    }
+
+    std::string eval(const std::string& expr) {
+        lua("result = tostring(" + expr + ")");
+        lua_getglobal(L, "result");
+        std::string value = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return value;
+    }
+
+    lua_State* L = nullptr;
+};
+
+TEST_F(PmxSdkTest, RegistersTheFourTables) {
+    EXPECT_EQ(eval("type(pmx)"), "table");
+    for (const char* name : {"EngineExtra", "cUtils", "Socket", "Sdk"}) {
+        EXPECT_EQ(eval(std::string("type(pmx.") + name + ")"), "table") << name;
+    }
+    for (const char* name : {"init", "openLogin", "openCharge", "setRoleInfor"}) {
+        EXPECT_EQ(eval(std::string("type(pmx.Sdk.") + name + ")"), "function") << name;
+    }
+}
+
+TEST_F(PmxSdkTest, EventsPostedFromAWorkerReachTheScriptsOnTheMainThreadAsValidJson) {
+    // The callback decodes what it gets with the json module, as a game does,
+    // and notes the thread it runs on.
+    lua_pushcfunction(L, [](lua_State*) -> int {
+        g_callbackThread = std::this_thread::get_id();
+        return 0;
+    });
+    lua_setglobal(L, "noteThread");
+    lua(R"(
+        received = {}
+        function __G__ON_SDK_CALLBACK__(event, result, text)
+          noteThread()
+          local decoded, err = nil, nil
+          if text then decoded, err = json.decode(text) end
+          received[#received + 1] = {event = event, result = result, data = decoded, err = err}
+        end
+    )");
+    const std::string token = R"(a"b\c "quoted" \\ \u0041)";
+    const std::string loginJson = AppControllerSdk::loginText(login(ge::Value(123), token, ge::Value(7)));
+
+    g_callbackThread = std::thread::id();
+    std::thread worker([&] {
+        sdk_send_init_done();
+        sdk_send_login_done(0, loginJson);
+        sdk_send_extend_func(0, ge::sdk::jsonObjectOfStrings({{"f", "toLoading"}}));
+    });
+    worker.join();
+    EXPECT_EQ(eval("#received"), "0");
+    tick(0);
+    EXPECT_EQ(g_callbackThread, std::this_thread::get_id());
+
+    EXPECT_EQ(eval("#received"), "3");
+    EXPECT_EQ(eval("received[1].event .. tostring(received[1].result)"), "initDonenil");
+    EXPECT_EQ(eval("received[2].event"), "loginDone");
+    EXPECT_EQ(eval("received[2].result"), "0");
+    EXPECT_EQ(eval("received[2].err"), "nil");
+    EXPECT_EQ(eval("received[2].data.uin"), "123");
+    EXPECT_EQ(eval("received[2].data.token"), token);
+    EXPECT_EQ(eval("received[2].data.channelId"), "7");
+    EXPECT_EQ(eval("received[3].event .. received[3].data.f"), "extendFunctoLoading");
+}
+
+TEST_F(PmxSdkTest, InitStartsTheSdksOnce) {
+    lua("pmx.Sdk.init(); pmx.Sdk:init()");
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "PA:initWithConfig"), 1);
+
+    // With the network missing the controller waits for it, still only once.
+    AppControllerSdk::resetForTesting();
+    pmx::resetSdkForTesting();
+    resetFakes();
+    platform::Reachability::setSimulatedStatus(platform::NetworkStatus::NotReachable);
+    lua("pmx.Sdk.init(); pmx.Sdk.init()");
+    EXPECT_TRUE(journal().empty());
+    platform::Reachability::setSimulatedStatus(platform::NetworkStatus::ReachableViaWiFi);
+    tick(1.0f);
+    tick(1.0f);
+    EXPECT_EQ(std::count(journal().begin(), journal().end(), "PA:initWithConfig"), 1);
+}
+
+TEST_F(PmxSdkTest, LoginAsksTheAggregatorUnlessASwitchedUserIsWaiting) {
+    lua("pmx.Sdk.openLogin()");
+    EXPECT_EQ(journal(), Entries{"PA:login"});
+    platform::CallJournal::shared().clear();
+
+    // A login that arrived while switching accounts was kept by the
+    // controller; the next login request hands it over and forgets it.
+    AppControllerSdk* controller = AppControllerSdk::getInstance();
+    controller->set_isswitchUser(true);
+    controller->OnUserLogin(login(ge::Value(321), "t\"2", ge::Value(9)));
+    tick(0);
+    EXPECT_TRUE(sdkEvents().empty());
+    lua("pmx.Sdk:openLogin()");
+    EXPECT_TRUE(journal().empty());
+    tick(0);
+    EXPECT_EQ(sdkEvents(), Entries{R"(loginDone|0|{"uin":"321","token":"t\"2","channelId":"9"})"});
+    EXPECT_FALSE(controller->get_isswitchUser());
+    EXPECT_EQ(controller->get_switch_token(), "");
+    lua("pmx.Sdk.openLogin()");
+    EXPECT_EQ(journal(), Entries{"PA:login"});
+}
+
+TEST_F(PmxSdkTest, ChargeOrdersBecomeProductRecords) {
+    lua(R"(ok1 = pmx.Sdk.openCharge(json.encode({
+            productId = 'gem.60', productName = '60 gems', productDesc = 'a pile', price = 600,
+            orderId = 'G-1', serverId = 3, serverName = 'S3', roleId = 'r9', roleName = 'Ann', roleLevel = 12 }))
+           ok2 = pmx.Sdk:openCharge('{"orderId": "G-2", "price": "99", "roleName": null}'))");
+    EXPECT_EQ(eval("ok1 and ok2"), "true");
+    EXPECT_EQ(journal(), (Entries{"PA:pay G-1", "PA:pay G-2"}));
+    const auto& payments = platform::PluginAggregator::shared().payments();
+    ASSERT_EQ(payments.size(), 2u);
+    const platform::ProductInfo& full = payments[0];
+    EXPECT_EQ(full.productId, "gem.60");
+    EXPECT_EQ(full.productName, "60 gems");
+    EXPECT_EQ(full.productDesc, "a pile");
+    EXPECT_EQ(full.price, 600.0);
+    EXPECT_EQ(full.serverId, "3");
+    EXPECT_EQ(full.serverName, "S3");
+    EXPECT_EQ(full.roleId, "r9");
+    EXPECT_EQ(full.roleName, "Ann");
+    EXPECT_EQ(full.roleLevel, "12");
+    const platform::ProductInfo& sparse = payments[1];
+    EXPECT_EQ(sparse.price, 99.0);
+    EXPECT_FALSE(sparse.productId.has_value());
+    EXPECT_FALSE(sparse.roleName.has_value());
+}
+
+TEST_F(PmxSdkTest, RoleReportsBecomeRoleRecords) {
+    lua(R"(ok = pmx.Sdk.setRoleInfor('{"dataType": 2, "serverId": "7", "serverName": "S7", "roleId": 55,'
+          .. ' "roleName": "Bo", "roleLevel": "30"}'))");
+    EXPECT_EQ(eval("ok"), "true");
+    const auto& reports = platform::PluginAggregator::shared().roleReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].dataType, 2);
+    EXPECT_EQ(reports[0].serverId, 7);
+    EXPECT_EQ(reports[0].serverName, "S7");
+    EXPECT_EQ(reports[0].roleId, "55");
+    EXPECT_EQ(reports[0].roleName, "Bo");
+    EXPECT_EQ(reports[0].roleLevel, "30");
+    EXPECT_EQ(journal(), Entries{"PA:submitExtraData 55"});
+}
+
+TEST_F(PmxSdkTest, MalformedRequestsAreRefusedWithALogLine) {
+    ge::test::LogCapture log;
+    lua(R"(
+        r1 = pmx.Sdk.openCharge('{"orderId": ')
+        r2 = pmx.Sdk.openCharge('[1, 2]')
+        r3 = pmx.Sdk.openCharge()
+        r4 = pmx.Sdk.setRoleInfor('not json')
+        r5 = pmx.Sdk.setRoleInfor({})
+    )");
+    EXPECT_EQ(eval("r1 or r2 or r3 or r4 or r5"), "false");
+    EXPECT_TRUE(journal().empty());
+    EXPECT_TRUE(log.contains("pmx.Sdk: the charge order is not a JSON object"));
+    EXPECT_TRUE(log.contains("pmx.Sdk: the role info is not a JSON object"));
+
+    // A member of the wrong kind is left out; the rest goes on.
+    lua(R"(r6 = pmx.Sdk.setRoleInfor('{"dataType": 1.5, "serverId": "x", "roleId": {}, "roleName": "C"}'))");
+    EXPECT_EQ(eval("r6"), "true");
+    const auto& reports = platform::PluginAggregator::shared().roleReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(reports[0].dataType.has_value());
+    EXPECT_FALSE(reports[0].serverId.has_value());
+    EXPECT_FALSE(reports[0].roleId.has_value());
+    EXPECT_EQ(reports[0].roleName, "C");
+    EXPECT_TRUE(log.contains("pmx.Sdk: the role info's \"serverId\" is left out: wrong kind"));
+}
+
+}  // namespace
+}  // namespace sdktest
