@@ -93,6 +93,10 @@ bool DrawNode::init() {
     for (Buffer* buffer : {&_triangles, &_points, &_lines}) setupBuffer(*buffer);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
+    // The callbacks read the transform and flags of the frame being drawn.
+    _triangles.command.func = [this] { onDraw(_drawTransform, _drawFlags); };
+    _points.command.func = [this] { onDrawGLPoint(_drawTransform, _drawFlags); };
+    _lines.command.func = [this] { onDrawGLLine(_drawTransform, _drawFlags); };
     _triangles.dirty = _points.dirty = _lines.dirty = true;
     return true;
 }
@@ -152,10 +156,9 @@ void DrawNode::clear() {
 
 // ---------------------------------------------------------------- drawing
 
-void DrawNode::addToRenderer(Buffer& buffer, Renderer* renderer, void (DrawNode::*callback)(const Mat4&, uint32_t)) {
+void DrawNode::addToRenderer(Buffer& buffer, Renderer* renderer) {
     if (buffer.count == 0) return;
     buffer.command.init(_globalZOrder, _drawTransform, _drawFlags);
-    buffer.command.func = [this, callback] { (this->*callback)(_drawTransform, _drawFlags); };
     renderer->addCommand(&buffer.command);
 }
 
@@ -163,9 +166,9 @@ void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (!renderer) return;
     _drawTransform = transform;
     _drawFlags = flags;
-    addToRenderer(_triangles, renderer, &DrawNode::onDraw);
-    addToRenderer(_points, renderer, &DrawNode::onDrawGLPoint);
-    addToRenderer(_lines, renderer, &DrawNode::onDrawGLLine);
+    addToRenderer(_triangles, renderer);
+    addToRenderer(_points, renderer);
+    addToRenderer(_lines, renderer);
 }
 
 void DrawNode::bindBuffer(Buffer& buffer) {

@@ -112,7 +112,7 @@ protected:
     // Uploads when dirty and binds the buffer's vertex layout.
     void bindBuffer(Buffer& buffer);
     void unbindBuffer();
-    void addToRenderer(Buffer& buffer, Renderer* renderer, void (DrawNode::*callback)(const Mat4&, uint32_t));
+    void addToRenderer(Buffer& buffer, Renderer* renderer);
     static void countDraw(int vertices);
 
     Buffer _triangles;
