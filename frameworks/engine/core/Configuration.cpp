@@ -4,6 +4,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <utility>
+
 #include "core/Log.h"
 
 namespace ge {
@@ -93,6 +95,26 @@ void Configuration::gatherGPUInfo() {
     // Every query above is valid for this context; report anything GL says.
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) log("ge: GL error 0x%04X while reading the GPU information", error);
+}
+
+bool Configuration::overrideCapability(const std::string& key, bool value) {
+    const std::pair<const char*, bool*> flags[] = {
+        {"gl.supports_ETC1", &_supportsETC1},
+        {"gl.supports_S3TC", &_supportsS3TC},
+        {"gl.supports_ATITC", &_supportsATITC},
+        {"gl.supports_PVRTC", &_supportsPVRTC},
+        {"gl.supports_NPOT", &_supportsNPOT},
+        {"gl.supports_BGRA8888", &_supportsBGRA8888},
+        {"gl.supports_discard_framebuffer", &_supportsDiscardFramebuffer},
+        {"gl.supports_vertex_array_object", &_supportsShareableVAO},
+    };
+    for (const auto& [name, field] : flags) {
+        if (key == name) {
+            setFlag(name, *field, value);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Configuration::checkForGLExtension(const std::string& searchName) const {

@@ -22,6 +22,11 @@ public:
     // false until the GL information has been gathered.
     bool checkForGLExtension(const std::string& searchName) const;
 
+    // Forces one capability flag, named by its "gl.supports_*" key, until the
+    // GPU information is gathered again; tests use it to reach the software
+    // paths a driver would otherwise skip. False for a key that is no flag.
+    bool overrideCapability(const std::string& key, bool value);
+
     // The settings as text (Value's description of a map).
     std::string getInfo() const;
     // The stored value, or defaultValue when the key is absent.
