@@ -239,7 +239,7 @@ TEST_F(TextureUpload, BitsPerPixelAndFormatNames) {
     EXPECT_EQ(Texture2D::getBitsPerPixelForFormat(PF::AI88), 16u);
     EXPECT_EQ(Texture2D::getBitsPerPixelForFormat(PF::PVRTC2A), 2u);
     EXPECT_EQ(Texture2D::getBitsPerPixelForFormat(PF::ETC), 0u);
-    EXPECT_EQ(Texture2D::getPixelFormatInfoMap().size(), 13u);
+    EXPECT_EQ(Texture2D::getPixelFormatInfoMap().size(), 19u);  // with the S3TC and ATC rows
 
     // A texture with no upload has the format AUTO, which has no name.
     Owned<Texture2D> texture(new Texture2D());

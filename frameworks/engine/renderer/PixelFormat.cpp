@@ -11,6 +11,12 @@ constexpr uint32_t kPvrtcRgb2 = 0x8C01;
 constexpr uint32_t kPvrtcRgba2 = 0x8C03;
 constexpr uint32_t kPvrtcRgb4 = 0x8C00;
 constexpr uint32_t kPvrtcRgba4 = 0x8C02;
+constexpr uint32_t kS3tcDxt1 = 0x83F1;  // the RGBA variant: DXT1 blocks may punch holes
+constexpr uint32_t kS3tcDxt3 = 0x83F2;
+constexpr uint32_t kS3tcDxt5 = 0x83F3;
+constexpr uint32_t kAtcRgb = 0x8C92;
+constexpr uint32_t kAtcExplicitAlpha = 0x8C93;
+constexpr uint32_t kAtcInterpolatedAlpha = 0x87EE;
 // Compressed formats are uploaded whole: they have no GL format or type.
 constexpr uint32_t kNoGlValue = 0xFFFFFFFFu;
 
@@ -31,6 +37,13 @@ PixelFormatInfoMap buildInfoMap() {
         {PixelFormat::PVRTC2A, {kPvrtcRgba2, kNoGlValue, kNoGlValue, 2, true, true}},
         {PixelFormat::PVRTC4, {kPvrtcRgb4, kNoGlValue, kNoGlValue, 4, true, false}},
         {PixelFormat::PVRTC4A, {kPvrtcRgba4, kNoGlValue, kNoGlValue, 4, true, true}},
+        // DDS and KTX data stays compressed where the GPU takes it.
+        {PixelFormat::S3TC_DXT1, {kS3tcDxt1, kNoGlValue, kNoGlValue, 4, true, true}},
+        {PixelFormat::S3TC_DXT3, {kS3tcDxt3, kNoGlValue, kNoGlValue, 8, true, true}},
+        {PixelFormat::S3TC_DXT5, {kS3tcDxt5, kNoGlValue, kNoGlValue, 8, true, true}},
+        {PixelFormat::ATC_RGB, {kAtcRgb, kNoGlValue, kNoGlValue, 4, true, false}},
+        {PixelFormat::ATC_EXPLICIT_ALPHA, {kAtcExplicitAlpha, kNoGlValue, kNoGlValue, 8, true, true}},
+        {PixelFormat::ATC_INTERPOLATED_ALPHA, {kAtcInterpolatedAlpha, kNoGlValue, kNoGlValue, 8, true, true}},
     };
     PixelFormatInfoMap map;
     for (const auto& [format, info] : rows) {

@@ -43,7 +43,7 @@ struct PixelFormatInfo {
 
 using PixelFormatInfoMap = std::map<PixelFormat, const PixelFormatInfo>;
 
-// The formats a texture can be made of. ETC, S3TC and ATC have no row.
+// The formats a texture can be made of. ETC has no row: it is always decoded.
 const PixelFormatInfoMap& getPixelFormatInfoMap();
 
 // The row of a format, or null when the format has none.
