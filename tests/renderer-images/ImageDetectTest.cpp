@@ -80,7 +80,7 @@ TEST(ImageDetect, EmptyOrNullDataIsRefused) {
     EXPECT_EQ(image.getData(), nullptr);
 }
 
-TEST(ImageDetect, CompressedContainersFailUntilTheirReadersExist) {
+TEST(ImageDetect, CompressedContainersWithEmptyHeadersFail) {
     LogCapture capture;
     const Bytes pvr = withAt(44, "PVR!", 64);
     const Bytes dds = withAt(0, "DDS ", 128);
@@ -88,7 +88,9 @@ TEST(ImageDetect, CompressedContainersFailUntilTheirReadersExist) {
         Image image;
         EXPECT_FALSE(image.initWithImageData(bytes->data(), static_cast<ssize_t>(bytes->size())));
     }
-    EXPECT_TRUE(capture.contains("not supported"));
+    // Both headers say 0 x 0.
+    EXPECT_TRUE(capture.contains("Loading an NPOT texture (0x0)"));
+    EXPECT_TRUE(capture.contains("DDS image of invalid size 0 x 0"));
 }
 
 }  // namespace

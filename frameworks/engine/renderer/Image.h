@@ -96,7 +96,10 @@ protected:
     static bool isEtc(const unsigned char* data, ssize_t dataLen);
     static bool isS3TC(const unsigned char* data, ssize_t dataLen);
     static bool isATITC(const unsigned char* data, ssize_t dataLen);
+    // Version 2, and when its tag is missing version 3.
     bool initWithPVRData(const unsigned char* data, ssize_t dataLen);
+    bool initWithPVRv2Data(const unsigned char* data, ssize_t dataLen);
+    bool initWithPVRv3Data(const unsigned char* data, ssize_t dataLen);
     bool initWithETCData(const unsigned char* data, ssize_t dataLen);
     bool initWithS3TCData(const unsigned char* data, ssize_t dataLen);
     bool initWithATITCData(const unsigned char* data, ssize_t dataLen);
@@ -119,6 +122,17 @@ protected:
     std::string _filePath;
 
 private:
+    // How the bytes of one PVR mipmap level are laid out.
+    enum class PvrLevelKind { PVRTC2, PVRTC4, ETC1, Plain };
+    // Cuts a PVR payload into levels (levelCount of them, or while data is
+    // left when it is 0), decoding them in software when `decode` is set.
+    // On success the image owns the payload or the decoded levels.
+    // `levelBytes` (at most payloadLen) bounds the levels.
+    bool takePvrLevels(unsigned char* payload, size_t payloadLen, size_t levelBytes, int levelCount, PvrLevelKind kind,
+                       int bitsPerPixel, bool decode);
+    // Forgets data and levels after a failed read, releasing what they own.
+    void discardPixels();
+
     bool initWithFileBytes(const std::string& filePath);
     bool decodeJpgWithOptionalMask(const unsigned char* data, ssize_t dataLen);
 };

@@ -1,22 +1,54 @@
-// GPU-compressed texture containers: PVR, ETC (PKM), S3TC (DDS), ATITC (KTX).
-// Content detection lives here with the readers. The readers themselves are
-// not built yet: each one refuses the data with a log line.
+// GPU-compressed texture containers: content detection and what the readers
+// (ImagePVR.cpp, ImageETC.cpp, ImageS3TC.cpp, ImageATITC.cpp) share.
+#include "renderer/ImageCompressed.h"
+
+#include <cstdlib>
 #include <cstring>
 
+#include "core/Configuration.h"
 #include "core/Log.h"
 #include "renderer/Image.h"
+#include "renderer/decoders/ETC1.h"
 
 namespace ge {
-namespace {
 
-uint16_t readBigEndian16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
-bool refuseCompressed(const char* kind) {
-    log("Image: %s textures are not supported yet", kind);
-    return false;
+PixelFormat toDevicePixelFormat(PixelFormat format) {
+    Configuration* configuration = Configuration::getInstance();
+    switch (format) {
+        case PixelFormat::PVRTC2:
+        case PixelFormat::PVRTC2A:
+        case PixelFormat::PVRTC4:
+        case PixelFormat::PVRTC4A:
+            return configuration->supportsPVRTC() ? format : PixelFormat::RGBA8888;
+        case PixelFormat::ETC:
+            return configuration->supportsETC() ? format : PixelFormat::RGB888;
+        default:
+            return format;
+    }
 }
 
-}  // namespace
+unsigned char* copyPayload(const unsigned char* bytes, size_t length) {
+    auto* copy = static_cast<unsigned char*>(malloc(length > 0 ? length : 1));
+    if (!copy) {
+        log("Image: out of memory for %zu bytes of texture data", length);
+        return nullptr;
+    }
+    if (length > 0) memcpy(copy, bytes, length);
+    return copy;
+}
+
+void Image::discardPixels() {
+    if (_unpack) {
+        for (int i = 0; i < _numberOfMipmaps && i < MIPMAP_MAX; ++i) delete[] _mipmaps[i].address;
+    } else {
+        free(_data);
+    }
+    _data = nullptr;
+    _dataLen = 0;
+    _unpack = false;
+    _numberOfMipmaps = 0;
+    for (MipmapInfo& level : _mipmaps) level = MipmapInfo();
+}
 
 bool Image::isPvr(const unsigned char* data, ssize_t dataLen) {
     if (dataLen < 52) {
@@ -27,17 +59,7 @@ bool Image::isPvr(const unsigned char* data, ssize_t dataLen) {
 }
 
 bool Image::isEtc(const unsigned char* data, ssize_t dataLen) {
-    // PKM 1.0 header of ETC1 RGB data without mipmaps; the padded size
-    // rounds the real size up to whole 4 × 4 blocks.
-    if (dataLen < 16 || memcmp(data, "PKM 10", 6) != 0 || readBigEndian16(data + 6) != 0) {
-        return false;
-    }
-    const int paddedWidth = readBigEndian16(data + 8);
-    const int paddedHeight = readBigEndian16(data + 10);
-    const int width = readBigEndian16(data + 12);
-    const int height = readBigEndian16(data + 14);
-    return paddedWidth >= width && paddedWidth - width < 4 && paddedHeight >= height &&
-           paddedHeight - height < 4;
+    return dataLen >= static_cast<ssize_t>(kPkmHeaderSize) && isPkmHeaderValid(data);
 }
 
 bool Image::isS3TC(const unsigned char* data, ssize_t dataLen) {
@@ -56,9 +78,5 @@ bool Image::isATITC(const unsigned char* data, ssize_t dataLen) {
     return false;
 }
 
-bool Image::initWithPVRData(const unsigned char*, ssize_t) { return refuseCompressed("PVR"); }
-bool Image::initWithETCData(const unsigned char*, ssize_t) { return refuseCompressed("ETC"); }
-bool Image::initWithS3TCData(const unsigned char*, ssize_t) { return refuseCompressed("S3TC"); }
-bool Image::initWithATITCData(const unsigned char*, ssize_t) { return refuseCompressed("ATITC"); }
 
 }  // namespace ge
