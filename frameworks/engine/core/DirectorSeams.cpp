@@ -3,6 +3,7 @@
 #include "core/Configuration.h"
 #include "core/FileUtils.h"
 #include "core/GLView.h"
+#include "core/UserDefault.h"
 #include "core/Value.h"
 #include "platform-linux/Application.h"
 #include "renderer/GLProgramCache.h"
@@ -76,6 +77,7 @@ void destroyCaches() {
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
+    UserDefault::destroyInstance();
     FileUtils::destroyInstance();
     // Also resets the Director's matrix stacks.
     GL::invalidateStateCache();

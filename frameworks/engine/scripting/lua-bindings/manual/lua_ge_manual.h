@@ -5,3 +5,6 @@ struct lua_State;
 int register_all_ge_manual(lua_State* L);
 // Sequence/Spawn/CallFunc creators; called by register_all_ge_manual.
 int register_ge_actions_manual(lua_State* L);
+// Scheduler script timers, Lua listeners, settings, files, view touches,
+// camera unprojection; called by register_all_ge_manual.
+int register_ge_services_manual(lua_State* L);

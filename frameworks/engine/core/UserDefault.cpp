@@ -1,0 +1,365 @@
+#include "core/UserDefault.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <tinyxml2.h>
+
+#include "core/FileUtils.h"
+#include "core/Log.h"
+
+namespace ge {
+
+namespace {
+
+UserDefault* s_userDefault = nullptr;
+std::string s_legacyFilePath;
+
+const char* const kRootName = "userDefaults";
+
+std::string environment(const char* name) {
+    const char* value = getenv(name);
+    return value ? value : "";
+}
+
+// The platform's cache folder for this client, without a trailing '/'.
+std::string cacheFolder() {
+    std::string cacheHome = environment("XDG_CACHE_HOME");
+    if (cacheHome.empty()) {
+        std::string home = environment("HOME");
+        cacheHome = home.empty() ? "." : home + "/.cache";
+    }
+    return cacheHome + "/ge-client";
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Replaces `path` with `bytes` so that readers see either the old file or
+// the whole new one: temporary file beside it, synced, then renamed over it.
+bool writeFileAtomically(const std::string& path, const std::string& bytes) {
+    const std::string temp = path + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        log("ge: UserDefault: cannot create %s: %s", temp.c_str(), strerror(errno));
+        return false;
+    }
+    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    int writeError = errno;
+    written = (::close(fd) == 0) && written;
+    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
+        log("ge: UserDefault: cannot write %s: %s", path.c_str(), strerror(written ? errno : writeError));
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself is durable once the folder is synced.
+    int dirFd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+std::string printDocument(const tinyxml2::XMLDocument& document) {
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    return std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
+}
+
+const char* elementNameOf(Value::Type type) {
+    switch (type) {
+        case Value::Type::BOOLEAN: return "bool";
+        case Value::Type::INTEGER: return "int";
+        case Value::Type::FLOAT: return "float";
+        case Value::Type::DOUBLE: return "double";
+        default: return "string";
+    }
+}
+
+std::string textOf(const Value& value) {
+    char buffer[64];
+    switch (value.getType()) {
+        case Value::Type::BOOLEAN: return value.asBool() ? "true" : "false";
+        case Value::Type::INTEGER: snprintf(buffer, sizeof buffer, "%d", value.asInt()); return buffer;
+        // Enough digits to read the same number back.
+        case Value::Type::FLOAT: snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value.asFloat())); return buffer;
+        case Value::Type::DOUBLE: snprintf(buffer, sizeof buffer, "%.17g", value.asDouble()); return buffer;
+        default: return value.asString();
+    }
+}
+
+// One stored entry from its element; false when the element is not one.
+bool valueOf(const tinyxml2::XMLElement& element, Value* out) {
+    const std::string kind = element.Name();
+    const char* raw = element.GetText();
+    const std::string text = raw ? raw : "";
+    char* end = nullptr;
+    if (kind == "string") {
+        *out = Value(text);
+        return true;
+    }
+    if (kind == "bool") {
+        if (text != "true" && text != "false") return false;
+        *out = Value(text == "true");
+        return true;
+    }
+    if (text.empty()) return false;
+    errno = 0;
+    if (kind == "int") {
+        long number = strtol(text.c_str(), &end, 10);
+        if (*end != '\0' || errno == ERANGE || number < INT32_MIN || number > INT32_MAX) return false;
+        *out = Value(static_cast<int>(number));
+        return true;
+    }
+    if (kind == "float" || kind == "double") {
+        double number = strtod(text.c_str(), &end);
+        if (*end != '\0') return false;
+        *out = kind == "float" ? Value(static_cast<float>(number)) : Value(number);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+UserDefault* UserDefault::getInstance() {
+    if (!s_userDefault) {
+        s_legacyFilePath = cacheFolder() + "/" + LEGACY_FILE_NAME;
+        FileUtils* files = FileUtils::getInstance();
+        std::string storePath = files ? files->getWritablePath() + STORE_FILE_NAME : std::string();
+        s_userDefault = new UserDefault(std::move(storePath));
+    }
+    return s_userDefault;
+}
+
+void UserDefault::destroyInstance() {
+    delete s_userDefault;
+    s_userDefault = nullptr;
+}
+
+const std::string& UserDefault::getXMLFilePath() { return s_legacyFilePath; }
+
+bool UserDefault::isXMLFileExist() {
+    if (s_legacyFilePath.empty()) return false;
+    FILE* fp = fopen(s_legacyFilePath.c_str(), "r");
+    if (!fp) return false;
+    fclose(fp);
+    return true;
+}
+
+UserDefault::UserDefault(std::string storePath) : _storePath(std::move(storePath)) { load(); }
+
+UserDefault::~UserDefault() {
+    if (_dirty) flush();
+}
+
+void UserDefault::load() {
+    if (_storePath.empty()) {
+        log("ge: UserDefault: no writable folder; settings are kept in memory only");
+        return;
+    }
+    struct stat st;
+    if (::stat(_storePath.c_str(), &st) != 0) return;  // nothing stored yet
+
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    const tinyxml2::XMLElement* root = nullptr;
+    if (document.LoadFile(_storePath.c_str()) == tinyxml2::XML_SUCCESS) root = document.RootElement();
+    if (!root || strcmp(root->Name(), kRootName) != 0) {
+        log("ge: UserDefault: the store %s cannot be read; starting with no settings", _storePath.c_str());
+        return;
+    }
+    for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const char* key = e->Attribute("key");
+        Value value;
+        if (!key || !valueOf(*e, &value)) {
+            log("ge: UserDefault: skipped a malformed entry (line %d) of %s", e->GetLineNum(), _storePath.c_str());
+            continue;
+        }
+        _values[key] = std::move(value);
+    }
+}
+
+bool UserDefault::flush() {
+    if (!_dirty) return true;
+    if (_storePath.empty()) return false;
+    tinyxml2::XMLDocument document;
+    document.InsertEndChild(document.NewDeclaration());
+    tinyxml2::XMLElement* root = document.NewElement(kRootName);
+    document.InsertEndChild(root);
+    for (const auto& [key, value] : _values) {
+        tinyxml2::XMLElement* e = document.NewElement(elementNameOf(value.getType()));
+        e->SetAttribute("key", key.c_str());
+        e->SetText(textOf(value).c_str());
+        root->InsertEndChild(e);
+    }
+    if (!writeFileAtomically(_storePath, printDocument(document))) return false;
+    _dirty = false;
+    return true;
+}
+
+const Value* UserDefault::find(const char* key) const {
+    if (!key) return nullptr;
+    auto it = _values.find(key);
+    return it == _values.end() ? nullptr : &it->second;
+}
+
+void UserDefault::store(const char* key, Value value) {
+    if (!key) return;
+    removeLegacyEntry(key);
+    _values[key] = std::move(value);
+    _dirty = true;
+}
+
+// --- legacy file ---------------------------------------------------------------
+
+namespace {
+
+// The parsed legacy file, or false when there is nothing to look in. A file
+// whose root has no entries left is deleted.
+bool loadLegacyDocument(const std::string& path, tinyxml2::XMLDocument* document) {
+    if (path.empty() || !UserDefault::isXMLFileExist()) return false;
+    FileUtils* files = FileUtils::getInstance();
+    std::string text = files ? files->getStringFromFile(path) : std::string();
+    if (text.empty()) {
+        log("can not read xml file");
+        return false;
+    }
+    document->Parse(text.c_str(), text.size());
+    const tinyxml2::XMLElement* root = document->RootElement();
+    if (document->Error() || !root) {
+        log("read root node error");
+        return false;
+    }
+    if (!root->FirstChildElement()) {
+        ::remove(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+void saveLegacyDocument(const std::string& path, const tinyxml2::XMLDocument& document) {
+    writeFileAtomically(path, printDocument(document));
+}
+
+}  // namespace
+
+bool UserDefault::takeLegacyText(const char* key, std::string* text) {
+    if (!key) return false;
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (!loadLegacyDocument(s_legacyFilePath, &document)) return false;
+    tinyxml2::XMLElement* element = document.RootElement()->FirstChildElement(key);
+    if (!element) return false;
+    const tinyxml2::XMLNode* child = element->FirstChild();
+    bool hasText = child != nullptr;
+    if (hasText) *text = child->Value() ? child->Value() : "";
+    element->Parent()->DeleteChild(element);
+    saveLegacyDocument(s_legacyFilePath, document);
+    return hasText;
+}
+
+void UserDefault::removeLegacyEntry(const char* key) {
+    std::string ignored;
+    takeLegacyText(key, &ignored);
+}
+
+// --- getters and setters -------------------------------------------------------
+
+bool UserDefault::getBoolForKey(const char* key) { return getBoolForKey(key, false); }
+
+bool UserDefault::getBoolForKey(const char* key, bool defaultValue) {
+    std::string text;
+    if (takeLegacyText(key, &text)) {
+        bool value = text == "true";
+        setBoolForKey(key, value);
+        flush();
+        return value;
+    }
+    const Value* value = find(key);
+    return value ? value->asBool() : defaultValue;
+}
+
+int UserDefault::getIntegerForKey(const char* key) { return getIntegerForKey(key, 0); }
+
+int UserDefault::getIntegerForKey(const char* key, int defaultValue) {
+    std::string text;
+    if (takeLegacyText(key, &text)) {
+        int value = atoi(text.c_str());
+        setIntegerForKey(key, value);
+        flush();
+        return value;
+    }
+    const Value* value = find(key);
+    return value ? value->asInt() : defaultValue;
+}
+
+float UserDefault::getFloatForKey(const char* key) { return getFloatForKey(key, 0.0f); }
+
+float UserDefault::getFloatForKey(const char* key, float defaultValue) {
+    std::string text;
+    if (takeLegacyText(key, &text)) {
+        float value = static_cast<float>(atof(text.c_str()));
+        setFloatForKey(key, value);
+        flush();
+        return value;
+    }
+    const Value* value = find(key);
+    return value ? value->asFloat() : defaultValue;
+}
+
+double UserDefault::getDoubleForKey(const char* key) { return getDoubleForKey(key, 0.0); }
+
+double UserDefault::getDoubleForKey(const char* key, double defaultValue) {
+    std::string text;
+    if (takeLegacyText(key, &text)) {
+        double value = atof(text.c_str());
+        setDoubleForKey(key, value);
+        flush();
+        return value;
+    }
+    const Value* value = find(key);
+    return value ? value->asDouble() : defaultValue;
+}
+
+std::string UserDefault::getStringForKey(const char* key) { return getStringForKey(key, std::string()); }
+
+std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue) {
+    std::string text;
+    if (takeLegacyText(key, &text)) {
+        setStringForKey(key, text);
+        flush();
+        return text;
+    }
+    const Value* value = find(key);
+    return value && value->getType() == Value::Type::STRING ? value->asString() : defaultValue;
+}
+
+void UserDefault::setBoolForKey(const char* key, bool value) { store(key, Value(value)); }
+void UserDefault::setIntegerForKey(const char* key, int value) { store(key, Value(value)); }
+void UserDefault::setFloatForKey(const char* key, float value) { store(key, Value(value)); }
+void UserDefault::setDoubleForKey(const char* key, double value) { store(key, Value(value)); }
+void UserDefault::setStringForKey(const char* key, const std::string& value) { store(key, Value(value)); }
+
+}  // namespace ge

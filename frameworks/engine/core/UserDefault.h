@@ -1,0 +1,96 @@
+#pragma once
+// The engine's small persistent key-value store for settings and flags:
+// bools, 32-bit ints, floats, doubles and UTF-8 strings under string keys.
+//
+// The values live in one file in the writable folder ("user-defaults.xml",
+// see STORE_FILE_NAME), read when the singleton is created and written by
+// flush(): the new content goes to a temporary file in the same folder,
+// which is synced and then renamed over the store, so a write cut short
+// leaves the previous store whole. A store that cannot be read or parsed
+// loads as empty (logged).
+//
+// Settings of earlier versions sit in a legacy file, "UserDefault.xml" in
+// the cache folder ($XDG_CACHE_HOME/ge-client, or ~/.cache/ge-client): a
+// root element with one child per key holding the value as text. The first
+// time a key is read or written its legacy entry moves into the store and
+// leaves the file; a file left without entries is deleted.
+//
+// Main thread only.
+#include <map>
+#include <string>
+
+#include "core/Value.h"
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}  // namespace tinyxml2
+
+namespace ge {
+
+class UserDefault {
+public:
+    static constexpr const char* STORE_FILE_NAME = "user-defaults.xml";
+    static constexpr const char* LEGACY_FILE_NAME = "UserDefault.xml";
+
+    // The singleton: on creation computes the legacy file path and loads the
+    // store from the writable folder of FileUtils.
+    static UserDefault* getInstance();
+    // Deletes the singleton; values set since the last flush are written first.
+    static void destroyInstance();
+    // The legacy file's path; empty until the first getInstance.
+    static const std::string& getXMLFilePath();
+    // Whether the legacy file can be opened for reading.
+    static bool isXMLFileExist();
+
+    // Getters: the stored value converted to the kind asked for, or the
+    // default when the key is absent (strings: also when the stored value is
+    // not a string).
+    bool getBoolForKey(const char* key);
+    bool getBoolForKey(const char* key, bool defaultValue);
+    int getIntegerForKey(const char* key);
+    int getIntegerForKey(const char* key, int defaultValue);
+    float getFloatForKey(const char* key);
+    float getFloatForKey(const char* key, float defaultValue);
+    double getDoubleForKey(const char* key);
+    double getDoubleForKey(const char* key, double defaultValue);
+    std::string getStringForKey(const char* key);
+    std::string getStringForKey(const char* key, const std::string& defaultValue);
+
+    // Setters change the values in memory; flush() makes them durable.
+    void setBoolForKey(const char* key, bool value);
+    void setIntegerForKey(const char* key, int value);
+    void setFloatForKey(const char* key, float value);
+    void setDoubleForKey(const char* key, double value);
+    void setStringForKey(const char* key, const std::string& value);
+
+    // Writes the store when something changed since the last write. False
+    // (logged) when the file could not be written; the values stay in memory.
+    bool flush();
+
+    // The store file's full path.
+    const std::string& getStorePath() const { return _storePath; }
+
+    ~UserDefault();
+    UserDefault(const UserDefault&) = delete;
+    UserDefault& operator=(const UserDefault&) = delete;
+
+private:
+    explicit UserDefault(std::string storePath);
+
+    void load();
+    // The stored value, or null when the key is absent.
+    const Value* find(const char* key) const;
+    void store(const char* key, Value value);
+
+    // The key's legacy text when the legacy file has an entry for it (the
+    // entry is removed from the file either way); false when there is none.
+    bool takeLegacyText(const char* key, std::string* text);
+    void removeLegacyEntry(const char* key);
+
+    std::string _storePath;
+    std::map<std::string, Value> _values;
+    bool _dirty = false;
+};
+
+}  // namespace ge

@@ -1,0 +1,125 @@
+#include "scripting/lua-bindings/manual/LuaServicesSupport.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/EventCustom.h"
+#include "scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "scripting/lua-bindings/manual/LuaEngine.h"
+#include "scripting/lua-bindings/manual/tolua_fix.h"
+
+namespace ge::lua {
+
+int callScriptHandler(Ref* owner, ScriptHandlerMgr::HandlerType kind,
+                      const std::function<int(LuaStack*)>& pushArguments) {
+    int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(static_cast<void*>(owner), kind);
+    if (handler == 0) return 0;
+    LuaEngine* engine = LuaEngine::getInstance();
+    if (!engine) return 0;
+    LuaStack* stack = engine->getLuaStack();
+    int count = pushArguments ? pushArguments(stack) : 0;
+    return stack->executeFunctionByHandler(handler, count);
+}
+
+EventListenerCustom* addScriptCustomListener(lua_State* L, EventDispatcher* dispatcher, const std::string& name,
+                                             int functionIndex) {
+    if (lua_type(L, functionIndex) != LUA_TFUNCTION) return dispatcher->addCustomEventListener(name, nullptr);
+    // The callback finds the function through the listener it belongs to,
+    // which is known only once the dispatcher has made it.
+    auto self = std::make_shared<EventListenerCustom*>(nullptr);
+    EventListenerCustom* listener = dispatcher->addCustomEventListener(name, [self](EventCustom* event) {
+        callScriptHandler(*self, ScriptHandlerMgr::HandlerType::EVENT_CUSTOM, [event](LuaStack* stack) {
+            stack->pushObject(event, "ge.EventCustom");
+            return 1;
+        });
+    });
+    if (!listener) return nullptr;
+    *self = listener;
+    int handler = toluafix_ref_function(L, functionIndex, 0);
+    ScriptHandlerMgr::getInstance()->addObjectHandler(static_cast<void*>(static_cast<Ref*>(listener)), handler,
+                                                      ScriptHandlerMgr::HandlerType::EVENT_CUSTOM);
+    return listener;
+}
+
+// --- files ---------------------------------------------------------------------
+
+bool scriptCreateDirectory(FileUtils* files, const std::string& path) {
+    std::string checked = files->checkedWritablePath(path);
+    return !checked.empty() && files->createDirectory(checked);
+}
+
+bool scriptRemoveDirectory(FileUtils* files, const std::string& path) {
+    std::string checked = files->checkedWritablePath(path);
+    return !checked.empty() && files->removeDirectory(checked);
+}
+
+bool scriptRemoveFile(FileUtils* files, const std::string& path) {
+    std::string checked = files->checkedWritablePath(path);
+    return !checked.empty() && files->removeFile(checked);
+}
+
+bool scriptRenameFile(FileUtils* files, const std::string& folder, const std::string& oldName,
+                      const std::string& newName) {
+    if (files->checkedWritablePath(folder + oldName).empty() || files->checkedWritablePath(folder + newName).empty()) {
+        return false;
+    }
+    std::string checkedFolder = folder.empty() ? files->getWritablePath() : files->checkedWritablePath(folder);
+    return !checkedFolder.empty() && files->renameFile(checkedFolder, oldName, newName);
+}
+
+bool scriptWriteToFile(FileUtils* files, ValueMap& dict, const std::string& fullPath) {
+    std::string checked = files->checkedWritablePath(fullPath);
+    return !checked.empty() && files->writeToFile(dict, checked);
+}
+
+ValueMap scriptValueMapFromData(FileUtils* files, const std::string& data, int count) {
+    int size = static_cast<int>(std::min<size_t>(data.size(), static_cast<size_t>(INT32_MAX)));
+    return files->getValueMapFromData(data.data(), std::clamp(count, 0, size));
+}
+
+// --- singletons ----------------------------------------------------------------
+
+namespace {
+
+// Empties the box that tolua++ keeps for `object` of Lua class `luaType` and
+// forgets it, so the next push makes a fresh one. Boxes are cached per class
+// tree in the metatable, or else in the registry.
+void forgetBox(lua_State* L, const char* luaType, void* object) {
+    int top = lua_gettop(L);
+    luaL_getmetatable(L, luaType);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+    }
+    if (!lua_istable(L, -1)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+    if (lua_istable(L, -1)) {
+        int ubox = lua_gettop(L);
+        lua_pushlightuserdata(L, object);
+        lua_rawget(L, ubox);
+        if (lua_type(L, -1) == LUA_TUSERDATA) {
+            void** slot = static_cast<void**>(lua_touserdata(L, -1));
+            if (slot && *slot == object) *slot = nullptr;
+            lua_pushlightuserdata(L, object);
+            lua_pushnil(L);
+            lua_rawset(L, ubox);
+        }
+    }
+    lua_settop(L, top);
+}
+
+}  // namespace
+
+void destroyFileUtilsFromScript(lua_State* L) {
+    if (FileUtils* files = FileUtils::getInstance()) forgetBox(L, getLuaTypeName(files, "ge.FileUtils"), files);
+    FileUtils::destroyInstance();
+}
+
+void destroyUserDefaultFromScript(lua_State* L) {
+    if (UserDefault* defaults = UserDefault::getInstance()) forgetBox(L, "ge.UserDefault", defaults);
+    UserDefault::destroyInstance();
+}
+
+}  // namespace ge::lua

@@ -1,0 +1,52 @@
+#pragma once
+// Helpers of the engine-service bindings (event dispatcher, files, settings)
+// that the generated code calls where a plain forward would not do.
+#include <functional>
+#include <string>
+
+#include "core/EventDispatcher.h"
+#include "core/EventListenerCustom.h"
+#include "core/FileUtils.h"
+#include "core/UserDefault.h"
+#include "core/Value.h"
+#include "scripting/lua-bindings/manual/ScriptHandlerMgr.h"
+
+struct lua_State;
+
+namespace ge {
+class LuaStack;
+class Ref;
+}  // namespace ge
+
+namespace ge::lua {
+
+// Adds a custom-event listener for `name` to `dispatcher`. When the value at
+// `functionIndex` is a Lua function, each event of that name calls it with
+// the event; the function lives as long as the listener.
+EventListenerCustom* addScriptCustomListener(lua_State* L, EventDispatcher* dispatcher, const std::string& name,
+                                             int functionIndex);
+
+// Calls the Lua handler of `kind` registered for `owner` with the values
+// `pushArguments` pushes (it returns how many); the handler's first result
+// as an integer, 0 when no handler is set or no script engine runs.
+int callScriptHandler(Ref* owner, ScriptHandlerMgr::HandlerType kind,
+                      const std::function<int(LuaStack*)>& pushArguments);
+
+// File operations asked for by scripts: names are confined to the writable
+// folder (FileUtils::checkedWritablePath); a refused name answers false.
+bool scriptCreateDirectory(FileUtils* files, const std::string& path);
+bool scriptRemoveDirectory(FileUtils* files, const std::string& path);
+bool scriptRemoveFile(FileUtils* files, const std::string& path);
+bool scriptRenameFile(FileUtils* files, const std::string& folder, const std::string& oldName,
+                      const std::string& newName);
+bool scriptWriteToFile(FileUtils* files, ValueMap& dict, const std::string& fullPath);
+// Never reads past the given bytes: the count is clamped to [0, size].
+ValueMap scriptValueMapFromData(FileUtils* files, const std::string& data, int count);
+
+// Deletes a singleton that scripts may still hold and empties its Lua box,
+// so a later call through the old value raises "invalid 'self'" instead of
+// reaching freed memory.
+void destroyFileUtilsFromScript(lua_State* L);
+void destroyUserDefaultFromScript(lua_State* L);
+
+}  // namespace ge::lua
