@@ -1,0 +1,171 @@
+// File access and user defaults from scripts: the singletons, the typed
+// settings with their two-form getters, and writes kept inside the writable
+// folder.
+#include "LuaServicesFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "TestSupport.h"
+#include "core/FileUtils.h"
+#include "core/UserDefault.h"
+#include "platform-linux/FileUtilsLinux.h"
+
+namespace luaservices {
+namespace {
+
+class FileAndSettingsBindings : public LuaServicesTest {
+protected:
+    void SetUp() override {
+        LuaServicesTest::SetUp();
+        ge::UserDefault::destroyInstance();
+        files = static_cast<ge::FileUtilsLinux*>(ge::FileUtils::getInstance());
+        ASSERT_NE(files, nullptr);
+        oldWritable = files->getWritablePath();
+        oldRoot = files->getResourceRoot();
+        files->setWritablePath(dir.str() + "/writable/");
+        files->setResourceRoot(dir.str() + "/res/");
+        setenv("XDG_CACHE_HOME", (dir.str() + "/cache").c_str(), 1);
+    }
+
+    void TearDown() override {
+        ge::UserDefault::destroyInstance();
+        files = static_cast<ge::FileUtilsLinux*>(ge::FileUtils::getInstance());
+        files->setWritablePath(oldWritable);
+        files->setResourceRoot(oldRoot);
+        LuaServicesTest::TearDown();
+    }
+
+    std::string writable(const std::string& name) const { return dir.str() + "/writable/" + name; }
+
+    ge::test::TempDir dir;
+    ge::FileUtilsLinux* files = nullptr;
+    std::string oldWritable;
+    std::string oldRoot;
+};
+
+TEST_F(FileAndSettingsBindings, SettingsWrittenFromLuaSurviveARestart) {
+    ok("ud = ge.UserDefault:getInstance(); "
+       "ud:setBoolForKey('music', true); ud:setIntegerForKey('stage', 12); ud:setFloatForKey('gain', 0.5); "
+       "ud:setDoubleForKey('best', 12345.678); ud:setStringForKey('player', 'ann'); ud:flush()");
+    EXPECT_EQ(eval("tolua.type(ud)"), "ge.UserDefault");
+    EXPECT_EQ(eval("ud.retain"), "nil");
+
+    // A new store object reads the file again.
+    ge::UserDefault::destroyInstance();
+    ok("ud = ge.UserDefault:getInstance()");
+    EXPECT_EQ(eval("tostring(ud:getBoolForKey('music')) .. ',' .. ud:getIntegerForKey('stage') .. ',' .. "
+                   "ud:getFloatForKey('gain') .. ',' .. ud:getDoubleForKey('best') .. ',' .. ud:getStringForKey('player')"),
+              "true,12,0.5,12345.678,ann");
+}
+
+TEST_F(FileAndSettingsBindings, SettingsGettersTakeADefault) {
+    ok("ud = ge.UserDefault:getInstance()");
+    EXPECT_EQ(eval("ud:getIntegerForKey('never')"), "0");
+    EXPECT_EQ(eval("ud:getIntegerForKey('never', 7)"), "7");
+    EXPECT_EQ(eval("ud:getStringForKey('never')"), "");
+    EXPECT_EQ(eval("ud:getStringForKey('never', 'x')"), "x");
+    EXPECT_EQ(eval("ud:getBoolForKey('never')"), "false");
+    EXPECT_EQ(eval("ud:getFloatForKey('never', 1.5)"), "1.5");
+    EXPECT_EQ(eval("ud:getDoubleForKey('never', 0.25)"), "0.25");
+
+    // Two-form getters report any failed form as a wrong count.
+    EXPECT_EQ(run("ud:getFloatForKey('k', 'x')"),
+              "ge.UserDefault:getFloatForKey has wrong number of arguments: 2, was expecting 1 \n");
+    EXPECT_EQ(run("ud:getIntegerForKey()"),
+              "ge.UserDefault:getIntegerForKey has wrong number of arguments: 0, was expecting 1 \n");
+    EXPECT_EQ(run("ud:setIntegerForKey('k')"),
+              "ge.UserDefault:setIntegerForKey has wrong number of arguments: 1, was expecting 2 \n");
+    EXPECT_EQ(run("ud:setIntegerForKey('k', {})"),
+              "invalid arguments in function 'lua_ge_UserDefault_setIntegerForKey'");
+    EXPECT_EQ(run("ge.UserDefault:getInstance(1)"),
+              "ge.UserDefault:getInstance has wrong number of arguments: 1, was expecting 0\n ");
+}
+
+TEST_F(FileAndSettingsBindings, DestroyedSingletonsAreRefusedThroughOldValues) {
+    ok("ud = ge.UserDefault:getInstance(); ud:setIntegerForKey('kept', 3); ge.UserDefault:destroyInstance()");
+    EXPECT_EQ(run("ud:getIntegerForKey('kept')"), "invalid 'self' in function 'lua_ge_UserDefault_getIntegerForKey'");
+    // Values set before are written when the store closes.
+    EXPECT_EQ(eval("ge.UserDefault:getInstance():getIntegerForKey('kept')"), "3");
+
+    ok("fu = ge.FileUtils:getInstance(); ge.FileUtils:destroyInstance()");
+    EXPECT_EQ(run("fu:getWritablePath()"), "invalid 'self' in function 'lua_ge_FileUtils_getWritablePath'");
+    files = static_cast<ge::FileUtilsLinux*>(ge::FileUtils::getInstance());
+    files->setWritablePath(dir.str() + "/writable/");
+    EXPECT_EQ(eval("ge.FileUtils:getInstance():getWritablePath()"), dir.str() + "/writable/");
+}
+
+TEST_F(FileAndSettingsBindings, SearchPathsAndWholeFileReads) {
+    dir.write("res/extra/data.bin", std::string("ab\0cd", 5));
+    ge::test::LogCapture logs;
+    ok("fu = ge.FileUtils:getInstance(); fu:addSearchPath('extra'); fu:addSearchPath('front', true)");
+    EXPECT_EQ(eval("tolua.type(fu)"), "ge.FileUtils");
+    EXPECT_EQ(eval("fu.retain"), "nil");
+    // Relative search paths are read under the resource root.
+    EXPECT_TRUE(logs.contains("addServerPath:extra/"));
+    EXPECT_EQ(eval("fu:getSearchPaths()[1]"), "front/");
+    EXPECT_EQ(eval("fu:getSearchPaths()[#fu:getSearchPaths()]"), "extra/");
+    EXPECT_EQ(run("fu:addSearchPath()"), "ge.FileUtils:addSearchPath has wrong number of arguments: 0, was expecting 1 \n");
+    EXPECT_EQ(run("fu:addSearchPath('x', {})"), "invalid arguments in function 'lua_ge_FileUtils_addSearchPath'");
+    EXPECT_EQ(run("fu:loadFilenameLookup()"),
+              "ge.FileUtils:loadFilenameLookupDictionaryFromFile has wrong number of arguments: 0, was expecting 1 \n");
+
+    // The whole file, zero byte included.
+    EXPECT_EQ(eval("#fu:getStringFromFile('data.bin')"), "5");
+    EXPECT_EQ(eval("fu:getFileSize('data.bin')"), "5");
+    EXPECT_EQ(eval("fu:getFileSize('missing.bin')"), "0");
+    EXPECT_EQ(eval("fu:isFileExist('data.bin')"), "true");
+}
+
+TEST_F(FileAndSettingsBindings, PropertyListsRoundTripInTheWritableFolder) {
+    ok("fu = ge.FileUtils:getInstance(); path = fu:getWritablePath() .. 'save.plist'; "
+       "okWrite = fu:writeToFile({name = 'ann', level = 3, items = {'a', 'b'}}, path)");
+    EXPECT_EQ(eval("okWrite"), "true");
+    ok("m = fu:getValueMapFromFile(path)");
+    EXPECT_EQ(eval("m.name .. ',' .. m.level .. ',' .. m.items[2]"), "ann,3,b");
+
+    // Parsing data never reads past the string, whatever count is given.
+    ok("text = '<plist><dict><key>k</key><string>v</string></dict></plist>'");
+    EXPECT_EQ(eval("fu:getValueMapFromData(text, #text).k"), "v");
+    EXPECT_EQ(eval("fu:getValueMapFromData(text, 100000).k"), "v");
+    EXPECT_EQ(eval("next(fu:getValueMapFromData(text, -5))"), "nil");
+}
+
+TEST_F(FileAndSettingsBindings, ScriptsWriteOnlyInsideTheWritableFolder) {
+    const std::string outside = dir.write("outside/keep.txt", "keep");
+    const std::string quoted = "'" + outside + "'";
+    ok("fu = ge.FileUtils:getInstance()");
+    ge::test::LogCapture logs;
+    const std::string outsideDir = "'" + dir.str() + "/outside/'";
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"fu:removeFile(" + quoted + ")", "false"},
+        {"fu:removeFile('../outside/keep.txt')", "false"},
+        {"fu:writeToFile({a = 1}, " + quoted + ")", "false"},
+        {"fu:writeToFile({a = 1}, '../outside/new.plist')", "false"},
+        {"fu:renameFile(" + outsideDir + ", 'keep.txt', 'moved.txt')", "false"},
+        {"fu:renameFile(fu:getWritablePath(), '../outside/keep.txt', 'stolen.txt')", "false"},
+        {"fu:removeDirectory(" + outsideDir + ")", "false"},
+        {"fu:createDirectory('../outside/made')", "false"},
+    };
+    for (const auto& [call, expected] : refused) EXPECT_EQ(eval(call), expected) << call;
+    EXPECT_TRUE(logs.contains("refused a path outside the writable folder"));
+    EXPECT_TRUE(std::filesystem::exists(outside));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "outside" / "new.plist"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "outside" / "made"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "writable" / "stolen.txt"));
+
+    // Inside the writable folder, relative or absolute, they work.
+    EXPECT_EQ(eval("fu:createDirectory('saves/slot1')"), "true");
+    EXPECT_TRUE(std::filesystem::is_directory(writable("saves/slot1")));
+    EXPECT_EQ(eval("fu:writeToFile({a = 1}, fu:getWritablePath() .. 'saves/a.plist')"), "true");
+    EXPECT_EQ(eval("fu:renameFile(fu:getWritablePath() .. 'saves/', 'a.plist', 'b.plist')"), "true");
+    EXPECT_TRUE(std::filesystem::exists(writable("saves/b.plist")));
+    EXPECT_EQ(eval("fu:removeFile('saves/b.plist')"), "true");
+    EXPECT_EQ(eval("fu:removeDirectory('saves')"), "false");  // a folder path ends with '/'
+    EXPECT_EQ(eval("fu:removeDirectory('saves/')"), "true");
+    EXPECT_FALSE(std::filesystem::exists(writable("saves")));
+}
+
+}  // namespace
+}  // namespace luaservices
