@@ -2,6 +2,14 @@
 // scripts see them.
 #include "LuaServicesFixture.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include "core/Console.h"
 #include "scene/Scene.h"
 
@@ -140,6 +148,38 @@ TEST_F(DirectorBindings, ConsoleListensOnceFromScripts) {
     ok("c:log('not sent'); c:stop()");
     EXPECT_FALSE(dir->getConsole()->isRunning());
     EXPECT_EQ(run("c:listenOnTCP()"), "ge.Console:listenOnTCP has wrong number of arguments: 0, was expecting 1 \n");
+}
+
+TEST_F(DirectorBindings, ConsoleCommandsWrittenInLuaRunOnTheMainThread) {
+    ok("c = ge.Director:getInstance():getConsole(); got = nil; "
+       "c:addCommand({name = 'greet', help = 'says hello'}, function(fd, args) got = args end)");
+    EXPECT_EQ(run("c:addCommand({name = 'x'})"),
+              "ge.Console:addCommand has wrong number of arguments: 1, was expecting 2");
+    EXPECT_EQ(run("c:addCommand({}, function() end)"), "invalid arguments in function 'lua_ge_Console_addCommand'");
+
+    int server = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ASSERT_TRUE(dir->getConsole()->listenOnFileDescriptor(server));
+
+    int client = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const char line[] = "greet to you\n";
+    ASSERT_EQ(send(client, line, sizeof line - 1, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof line - 1));
+    // The console thread queues the call; the main thread's update runs it.
+    for (int i = 0; i < 200 && eval("got") == "nil"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        dir->getScheduler()->update(0.01f);
+    }
+    EXPECT_EQ(eval("got"), "to you");
+    close(client);
+    dir->getConsole()->stop();
 }
 
 }  // namespace

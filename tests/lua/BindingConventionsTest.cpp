@@ -1,5 +1,6 @@
 // The rules every generated binding follows: registration, argument counts,
 // conversions and their error texts.
+#include <map>
 #include <set>
 
 #include "LuaTestSupport.h"
@@ -16,6 +17,23 @@ const std::set<std::string> kManualNodeFunctions = {
     "registerScriptHandler", "unregisterScriptHandler", "scheduleUpdateWithPriorityLua",
     "unscheduleUpdate",      "getPosition",             "setContentSize",
     "setAnchorPoint",        "enumerateChildren",       "setAdditionalTransform"};
+
+// Hand-written functions of the engine-service classes.
+const std::map<std::string, std::set<std::string>> kManualServiceFunctions = {
+    {"ge.Scheduler", {"scheduleScriptFunc", "unscheduleScriptEntry", "unscheduleAllScriptEntry"}},
+    {"ge.EventListenerTouchOneByOne", {"create", "registerScriptHandler", "clone"}},
+    {"ge.EventListenerTouchAllAtOnce", {"create", "registerScriptHandler", "clone"}},
+    {"ge.EventListenerKeyboard", {"create", "registerScriptHandler", "clone"}},
+    {"ge.EventListenerMouse", {"create", "registerScriptHandler", "clone"}},
+    {"ge.EventListenerCustom", {"create"}},
+    {"ge.EventListenerAcceleration", {"create"}},
+    {"ge.UserDefault", {"getInstance"}},
+    {"ge.FileUtils", {"getStringFromFile"}},
+    {"ge.GLView", {"getAllTouches"}},
+    {"ge.Camera", {"unproject"}},
+    {"ge.Application", {"isIOS64bit"}},
+    {"ge.Console", {"addCommand"}},
+};
 
 // The function names a class table holds itself (not tolua++'s events).
 std::set<std::string> ownFunctions(lua_State* L, const std::string& luaType) {
@@ -51,6 +69,9 @@ TEST_F(BindingConventions, RegisteredClassesMatchTheDescription) {
 
         std::set<std::string> expected(c.functions.begin(), c.functions.end());
         if (c.luaType == "ge.Node") expected.insert(kManualNodeFunctions.begin(), kManualNodeFunctions.end());
+        if (auto manual = kManualServiceFunctions.find(c.luaType); manual != kManualServiceFunctions.end()) {
+            expected.insert(manual->second.begin(), manual->second.end());
+        }
         // Hand-written action creators.
         if (c.luaType == "ge.Sequence" || c.luaType == "ge.Spawn" || c.luaType == "ge.CallFunc") expected.insert("create");
         EXPECT_EQ(ownFunctions(L, c.luaType), expected);

@@ -1,8 +1,12 @@
 // Hand-written functions of the engine-service classes: script timers of
 // the scheduler, listeners that call Lua, the settings singleton, whole-file
-// reads, the live touches of the view and the camera's unprojection.
+// reads, the live touches of the view, the camera's unprojection and
+// console commands written in Lua.
 #include <cstring>
+#include <map>
+#include <utility>
 
+#include "core/Console.h"
 #include "core/EventAcceleration.h"
 #include "core/EventCustom.h"
 #include "core/EventKeyboard.h"
@@ -392,6 +396,44 @@ int lua_ge_Camera_unproject(lua_State* L) {
     return 1;
 }
 
+// console:addCommand({name = ..., help = ...}, f): f(fd, args) runs on the
+// main thread (at the scheduler's next update) for each use of the command,
+// never on the console's own thread. A command of the same name is replaced
+// and its function released.
+int lua_ge_Console_addCommand(lua_State* L) {
+    auto* self = ge::lua::checkSelf<ge::Console>(L, "ge.Console", "lua_ge_Console_addCommand");
+    int argc = lua_gettop(L) - 1;
+    if (argc != 2) {
+        return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d", "ge.Console:addCommand",
+                              argc, 2);
+    }
+    ge::ValueMap fields;
+    if (!luaval_to_gevaluemap(L, 2, &fields) || !isFunction(L, 3) || fields["name"].asString().empty()) {
+        return ge::lua::invalidArguments(L, "lua_ge_Console_addCommand");
+    }
+    static std::map<std::pair<ge::Console*, std::string>, int> handlers;
+    const std::string name = fields["name"].asString();
+    int handler = toluafix_ref_function(L, 3, 0);
+    int& slot = handlers[{self, name}];
+    if (slot != 0) {
+        if (ge::LuaEngine* engine = ge::LuaEngine::getInstance()) engine->removeScriptHandler(slot);
+    }
+    slot = handler;
+    ge::Console::Command command;
+    command.name = name;
+    command.help = fields["help"].asString();
+    command.callback = [handler](int fd, const std::string& args) {
+        ge::LuaEngine* engine = ge::LuaEngine::getInstance();
+        if (!engine) return;
+        LuaStack* stack = engine->getLuaStack();
+        stack->pushInt(fd);
+        stack->pushString(args.c_str(), static_cast<int>(args.size()));
+        stack->executeFunctionByHandler(handler, 2);
+    };
+    self->addCommandOnMainThread(command);
+    return 0;
+}
+
 // Whether the process runs 64-bit code.
 int lua_ge_Application_isIOS64bit(lua_State* L) {
     int argc = lua_gettop(L) - 1;
@@ -439,5 +481,6 @@ int register_ge_services_manual(lua_State* L) {
     addFunctions(L, "ge.GLView", {{"getAllTouches", lua_ge_GLView_getAllTouches}});
     addFunctions(L, "ge.Camera", {{"unproject", lua_ge_Camera_unproject}});
     addFunctions(L, "ge.Application", {{"isIOS64bit", lua_ge_Application_isIOS64bit}});
+    addFunctions(L, "ge.Console", {{"addCommand", lua_ge_Console_addCommand}});
     return 0;
 }
