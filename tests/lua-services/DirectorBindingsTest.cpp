@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/Console.h"
+#include "platform-linux/Application.h"
 #include "scene/Scene.h"
 
 namespace luaservices {
@@ -139,6 +140,35 @@ TEST_F(DirectorBindings, DeviceAndApplication) {
     ok("ge.Device:setKeepScreenOn(true); ge.Device:setAccelerometerInterval(0.05)");
     // No application object in a test process.
     EXPECT_EQ(eval("ge.Application:getInstance()"), "nil");
+}
+
+class TestApplication : public ge::Application {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+TEST_F(DirectorBindings, TheApplicationIsAPlainObjectOfItsBoundClass) {
+    TestApplication application;
+    ok("app = ge.Application:getInstance()");
+    EXPECT_EQ(eval("tolua.type(app)"), "ge.Application");
+    EXPECT_EQ(eval("rawequal(app, ge.Application:getInstance())"), "true");
+    EXPECT_EQ(eval("app.retain"), "nil");
+    EXPECT_EQ(eval("type(app:getCurrentLanguage())"), "number");
+    EXPECT_EQ(eval("#app:getCurrentLanguageCode() <= 2"), "true");
+    EXPECT_EQ(eval("app:getTargetPlatform()"), "4");
+    EXPECT_EQ(eval("app:openURL('no scheme')"), "false");
+    EXPECT_EQ(eval("type(app:isIOS64bit())"), "boolean");
+}
+
+TEST_F(DirectorBindings, CameraUnprojectsScreenPoints) {
+    ok("cam = ge.Camera:createPerspective(60, 1, 1, 100); "
+       "p = cam:unproject({width = 100, height = 100}, {x = 50, y = 50, z = 0})");
+    EXPECT_EQ(eval("math.abs(p.x) < 1e-4 and math.abs(p.y) < 1e-4"), "true");
+    EXPECT_EQ(eval("math.floor(p.z * 1000 + 0.5) / 1000"), "-1");  // the near plane ahead of the camera
+    EXPECT_EQ(run("cam:unproject({width = 1, height = 1})"),
+              "ge.Camera:unproject has wrong number of arguments: 1, was expecting 2 \n");
 }
 
 TEST_F(DirectorBindings, ConsoleListensOnceFromScripts) {
