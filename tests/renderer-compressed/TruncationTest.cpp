@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "CompressedTestUtil.h"
 #include "core/Log.h"
@@ -57,6 +58,27 @@ TEST(CompressedTruncation, PrefixesFailOrDecodeTheWholeFile) {
     {
         HardwareFormatsOnly hardware;
         for (const std::string& name : names) sweep(name);
+    }
+    setLogToStdout(true);
+}
+
+// Header fields and blocks set to 0x00, 0x80 and 0xFF one byte at a time:
+// whatever sizes, counts and offsets result, nothing is read out of bounds.
+TEST(CompressedTruncation, ByteChangesNeverReadOutOfBounds) {
+    setLogToStdout(false);
+    for (bool hardware : {false, true}) {
+        SoftwareDecodingOnly software;
+        std::unique_ptr<HardwareFormatsOnly> gpu(hardware ? new HardwareFormatsOnly() : nullptr);
+        for (const std::string& name : compressedFixtures()) {
+            const Bytes bytes = readCompressedFixture(name);
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                for (unsigned char value : {0x00, 0x80, 0xFF}) {
+                    Bytes changed = bytes;
+                    changed[i] = value;
+                    decodeExact(changed);
+                }
+            }
+        }
     }
     setLogToStdout(true);
 }
