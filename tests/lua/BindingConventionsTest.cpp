@@ -73,7 +73,10 @@ TEST_F(BindingConventions, RegisteredClassesMatchTheDescription) {
             expected.insert(manual->second.begin(), manual->second.end());
         }
         // Hand-written action creators.
-        if (c.luaType == "ge.Sequence" || c.luaType == "ge.Spawn" || c.luaType == "ge.CallFunc") expected.insert("create");
+        if (c.luaType == "ge.Sequence" || c.luaType == "ge.Spawn" || c.luaType == "ge.CallFunc" ||
+            c.luaType == "ge.LayerMultiplex") {
+            expected.insert("create");
+        }
         EXPECT_EQ(ownFunctions(L, c.luaType), expected);
         EXPECT_LE(static_cast<int>(c.functions.size()), c.describedFunctions);
         registeredFunctions += static_cast<int>(c.functions.size());

@@ -197,5 +197,6 @@ int register_all_ge_manual(lua_State* L) {
                   {"setAdditionalTransform", lua_ge_Node_setAdditionalTransform}});
     register_ge_actions_manual(L);
     register_ge_services_manual(L);
+    register_ge_layers_manual(L);
     return 0;
 }

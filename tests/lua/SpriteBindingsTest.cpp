@@ -1,0 +1,235 @@
+// Textures, sprite frames, sprites, atlas nodes and layers from Lua: a scene
+// built by a script and drawn, the error texts of the new classes, stale
+// objects, and texture loads that end in a Lua function.
+#include <chrono>
+#include <thread>
+
+#include "LuaFrameSupport.h"
+#include "core/Scheduler.h"
+#include "renderer/TextureCache.h"
+#include "scene/Layer.h"
+#include "scene/Scene.h"
+#include "scene/Sprite.h"
+
+namespace ge::test {
+namespace {
+
+using SpriteBindings = LuaFrameTest;
+
+// Entries of a registry table (the function references, say).
+int registryCount(lua_State* L, const char* table) {
+    lua_pushstring(L, table);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    int count = 0;
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            ++count;
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+    return count;
+}
+
+TEST_F(SpriteBindings, SceneBuiltByAScriptDrawsItsSpritesOverTheLayer) {
+    // quadrants16.png: red top left, green top right, blue bottom left,
+    // white bottom right, 8 x 8 pixels each.
+    ok(R"(
+        scene = ge.Scene:create()
+        scene:addChild(ge.LayerColor:create({r = 64, g = 64, b = 64, a = 255}))
+        local whole = ge.Sprite:create("quadrants16.png")
+        local texture = whole:getTexture()
+        texture:setAliasTexParameters()
+        whole:setPosition(20, 20)
+        whole:setFlippedX(true)
+        scene:addChild(whole)
+        -- the top-left quadrant through a sprite frame
+        local frame = ge.SpriteFrame:createWithTexture(texture, {x = 0, y = 0, width = 8, height = 8})
+        local red = ge.Sprite:createWithSpriteFrame(frame)
+        red:setPosition(48, 48)
+        scene:addChild(red)
+        -- the bottom-right quadrant by rectangle
+        local white = ge.Sprite:createWithTexture(texture, {x = 8, y = 8, width = 8, height = 8})
+        white:setPosition(48, 16)
+        scene:addChild(white, 1, "white")
+    )");
+    Scene* scene = global<Scene>("scene");
+    ASSERT_NE(scene, nullptr);
+    Director::getInstance()->runWithScene(scene);
+    // The first frame after the start is skipped by design.
+    frame();
+    frame();
+
+    const RGBA red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
+    const RGBA grey{64, 64, 64, 255};
+    // Flipped: green top left, red top right, white bottom left, blue bottom right.
+    EXPECT_EQ(pixel(14, 26), green);
+    EXPECT_EQ(pixel(25, 26), red);
+    EXPECT_EQ(pixel(14, 14), white);
+    EXPECT_EQ(pixel(25, 14), blue);
+    EXPECT_EQ(pixel(48, 48), red);
+    EXPECT_EQ(pixel(48, 16), white);
+    EXPECT_EQ(pixel(2, 60), grey);
+    EXPECT_EQ(pixel(40, 30), grey);
+
+    // Results come back typed by their class.
+    EXPECT_EQ(eval("tolua.type(scene:getChildByName('white'))"), "ge.Sprite");
+    EXPECT_EQ(eval("tolua.type(scene:getChildByName('white'):getTexture())"), "ge.Texture2D");
+    EXPECT_EQ(eval("scene:getChildByName('white'):getTextureRect().x"), "8");
+    EXPECT_EQ(eval("scene:getChildByName('white'):getTexture():getPixelsWide()"), "16");
+}
+
+TEST_F(SpriteBindings, WrongCountsAndKindsRaiseTheFixedTexts) {
+    ok(R"(
+        sprite = ge.Sprite:create("quadrants16.png")
+        sprite:retain()
+        color = {r = 1, g = 2, b = 3, a = 255}
+    )");
+    struct Case {
+        const char* code;
+        const char* error;
+    };
+    const Case cases[] = {
+        // overloaded static: no line end
+        {"ge.Sprite:createWithTexture()", "ge.Sprite:createWithTexture has wrong number of arguments: 0, was expecting 1"},
+        {"ge.Sprite:create(1, 2, 3)", "ge.Sprite:create has wrong number of arguments: 3, was expecting 2"},
+        {"ge.SpriteFrame:create('x')", "ge.SpriteFrame:create has wrong number of arguments: 1, was expecting 2"},
+        {"ge.LayerColor:create(color, 100)", "ge.LayerColor:create has wrong number of arguments: 2, was expecting 1"},
+        {"ge.LayerGradient:create(color)", "ge.LayerGradient:create has wrong number of arguments: 1, was expecting 3"},
+        {"ge.LabelAtlas:_create('123')", "ge.LabelAtlas:create has wrong number of arguments: 1, was expecting 2"},
+        // static with one member
+        {"ge.AtlasNode:create('grid4.png', 1, 1)",
+         "ge.AtlasNode:create has wrong number of arguments: 3, was expecting 4\n "},
+        {"ge.AtlasNode:create('grid4.png', {}, 1, 1)", "invalid arguments in function 'lua_ge_AtlasNode_create'"},
+        // instance: overloaded forms end in the count error, single forms in the kind error
+        {"sprite:setTextureRect({x = 0, y = 0, width = 10, height = 10}, true)",
+         "ge.Sprite:setTextureRect has wrong number of arguments: 2, was expecting 1 \n"},
+        {"sprite:getTexture():getBitsPerPixelForFormat('x')",
+         "ge.Texture2D:getBitsPerPixelForFormat has wrong number of arguments: 1, was expecting 0 \n"},
+        {"sprite:setTextureAtlas(sprite)", "invalid arguments in function 'lua_ge_Sprite_setTextureAtlas'"},
+        {"sprite:setFlippedX(1)", "invalid arguments in function 'lua_ge_Sprite_setFlippedX'"},
+        {"ge.Image:new():saveToFile({})", "invalid arguments in function 'lua_ge_Image_saveToFile'"},
+        {"ge.Image:new():saveToFile('a.png', true, 1)",
+         "ge.Image:saveToFile has wrong number of arguments: 3, was expecting 1 \n"},
+        {"ge.TextureCache:new():addImage('a.png', {})",
+         "ge.TextureCache:addImage has wrong number of arguments: 2, was expecting 1 \n"},
+        // self of another class
+        {"ge.Sprite.setFlippedX(ge.Node:create(), true)", "invalid 'self' in function 'lua_ge_Sprite_setFlippedX'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.code), c.error) << c.code;
+
+    // Nil passes object checks; the engine takes it where it can.
+    ok("sprite:setTextureAtlas(nil); sprite:setTexture(nil)");
+    EXPECT_EQ(eval("sprite:isFrameDisplayed(nil)"), "false");
+    EXPECT_EQ(eval("ge.Sprite:create('missing.png')"), "nil");
+    EXPECT_EQ(eval("ge.Sprite:createWithSpriteFrame(nil)"), "nil");
+    EXPECT_EQ(eval("sprite:getTextureAtlas()"), "nil");
+    ok("sprite:release()");
+}
+
+TEST_F(SpriteBindings, LayerValuesAndSizes) {
+    ok(R"(
+        gradient = ge.LayerGradient:create({r = 10, g = 20, b = 30, a = 255}, {r = 0, g = 0, b = 0, a = 0})
+        gradient:setStartOpacity(300)
+        gradient:setStartColor({r = 5, g = 6, b = 7})
+        sized = ge.LayerColor:create({r = 0, g = 0, b = 0, a = 255}, 100, 50)
+        full = ge.LayerColor:create({r = 0, g = 0, b = 0, a = 255})
+        first, second = ge.Layer:create(), ge.Layer:create()
+        multiplex = ge.LayerMultiplex:create(first, second)
+    )");
+    EXPECT_EQ(eval("gradient:getStartOpacity()"), "44");
+    EXPECT_EQ(eval("gradient:getColor().g"), "6");
+    EXPECT_EQ(eval("gradient:getStartColor().b"), "7");
+    EXPECT_EQ(eval("gradient:getVector().y"), "-1");
+    EXPECT_EQ(eval("sized:getContentSize().width .. 'x' .. sized:getContentSize().height"), "100x50");
+    EXPECT_EQ(eval("full:getContentSize().width .. 'x' .. full:getContentSize().height"), "64x64");
+    EXPECT_EQ(eval("tolua.type(gradient)"), "ge.LayerGradient");
+    // The multiplex shows one of its layers; a switch outside the list is ignored.
+    EXPECT_EQ(eval("tolua.type(multiplex)"), "ge.LayerMultiplex");
+    EXPECT_EQ(eval("rawequal(multiplex:getChildren()[1], first)"), "true");
+    ok("multiplex:switchTo(1); multiplex:switchTo(5); multiplex:switchTo(-1)");
+    EXPECT_EQ(eval("rawequal(multiplex:getChildren()[1], second)"), "true");
+    EXPECT_EQ(eval("multiplex:getChildrenCount()"), "1");
+    EXPECT_EQ(eval("tolua.type(ge.LayerMultiplex:create())"), "ge.LayerMultiplex");
+    EXPECT_EQ(run("ge.LayerMultiplex:create(first, 5)"), "invalid arguments in function 'lua_ge_LayerMultiplex_create'");
+}
+
+TEST_F(SpriteBindings, ObjectsTheEngineFreedRaiseInsteadOfBeingUsed) {
+    ok(R"(
+        texture = ge.Texture2D:new()
+        frame = ge.SpriteFrame:create("quadrants16.png", {x = 0, y = 0, width = 4, height = 4})
+        sprite = ge.Sprite:create("quadrants16.png")
+        layer = ge.LayerColor:create()
+        keep = ge.Node:create()
+        keep:retain()
+    )");
+    // Nothing holds them: the pool frees them.
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(run("texture:getPixelsWide()"), "invalid 'self' in function 'lua_ge_Texture2D_getPixelsWide'");
+    EXPECT_EQ(run("frame:getRect()"), "invalid 'self' in function 'lua_ge_SpriteFrame_getRect'");
+    EXPECT_EQ(run("sprite:setFlippedY(true)"), "invalid 'self' in function 'lua_ge_Sprite_setFlippedY'");
+    EXPECT_EQ(run("layer:changeWidth(5)"), "invalid 'self' in function 'lua_ge_LayerColor_changeWidth'");
+    // As an argument a freed object reads as nil.
+    ok("keep:addChild(sprite)");
+    EXPECT_EQ(eval("keep:getChildrenCount()"), "0");
+    ok("keep:release()");
+}
+
+TEST_F(SpriteBindings, TextureLoadsReachTheLuaFunctionOnceOnTheMainThread) {
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    ASSERT_NE(cache, nullptr);
+    ASSERT_NE(cache->addImage("red2.png"), nullptr);
+    lua_State* state = L;
+    auto functions = [state] { return registryCount(state, "toluafix_refid_function_mapping"); };
+    const int baseline = functions();
+
+    // The cache object as a script sees it.
+    stack->pushObject(cache, "ge.TextureCache");
+    lua_setglobal(L, "cache");
+
+    // Cached: not inside the call, once at the next update, with the texture.
+    ok(R"(
+        calls, got = 0, nil
+        result = cache:addImage("red2.png", function(t) calls = calls + 1; got = t end)
+    )");
+    EXPECT_EQ(eval("result"), "nil");
+    EXPECT_EQ(eval("calls"), "0");
+    Director::getInstance()->getScheduler()->update(0);
+    EXPECT_EQ(eval("calls"), "1");
+    EXPECT_EQ(eval("rawequal(got, cache:getTextureForKey('red2.png'))"), "true");
+    Director::getInstance()->getScheduler()->update(0);
+    EXPECT_EQ(eval("calls"), "1");
+    EXPECT_EQ(functions(), baseline);
+
+    // Missing: nil before the call returns, and the call's values stay.
+    ok(R"(
+        missing = "none"
+        local before = 42
+        cache:addImage("missing.png", function(t) missing = t end)
+        assert(before == 42)
+    )");
+    EXPECT_EQ(eval("missing"), "nil");
+    EXPECT_EQ(functions(), baseline);
+
+    // Not cached yet: decoded by the loader, handed over by the per-frame poll.
+    ok(R"(loaded = nil; cache:addImage("green2.png", function(t) loaded = t end))");
+    for (int i = 0; i < 500 && eval("loaded") == "nil"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Director::getInstance()->getScheduler()->update(0);
+    }
+    EXPECT_EQ(eval("loaded:getPixelsWide()"), "2");
+    EXPECT_EQ(functions(), baseline);
+
+    // A load the cache drops never calls, and still gives its function back.
+    ok(R"(dropped = false; cache:addImage("blue2.png", function() dropped = true end))");
+    EXPECT_EQ(functions(), baseline + 1);
+    cache->cancelAllImageAsync();
+    cache->waitForQuit();
+    Director::getInstance()->getScheduler()->update(0);
+    EXPECT_EQ(eval("dropped"), "false");
+    EXPECT_EQ(functions(), baseline);
+}
+
+}  // namespace
+}  // namespace ge::test
