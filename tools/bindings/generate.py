@@ -413,13 +413,31 @@ class Generator:
         return "\n".join(h), "\n".join(cpp)
 
 
+class UniqueKeyLoader(yaml.SafeLoader):
+    """A YAML loader that refuses a key given twice in one mapping (plain
+    YAML keeps the last one silently, which would drop a class's rows)."""
+
+
+def _construct_unique_mapping(loader, node, deep=False):
+    seen = set()
+    for key_node, _ in node.value:
+        key = loader.construct_object(key_node, deep=deep)
+        if key in seen:
+            raise DescriptionError(f"'{key}' is described twice (line {key_node.start_mark.line + 1})")
+        seen.add(key)
+    return loader.construct_mapping(node, deep)
+
+
+UniqueKeyLoader.add_constructor(yaml.resolver.BaseResolver.DEFAULT_MAPPING_TAG, _construct_unique_mapping)
+
+
 def main(argv):
     if len(argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
-    with open(argv[1], encoding="utf-8") as f:
-        description = yaml.safe_load(f)
     try:
+        with open(argv[1], encoding="utf-8") as f:
+            description = yaml.load(f, Loader=UniqueKeyLoader)
         gen = Generator(description)
         header, source = gen.generate()
     except DescriptionError as e:
