@@ -4,13 +4,16 @@
 #include <utility>
 
 #include "core/Director.h"
+#include "core/Log.h"
 #include "core/StringUtils.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Image.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
+#include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
+#include "scene/SpriteBatchNode.h"
 #include "scene/SpriteFrame.h"
 #include "scene/SpriteFrameCache.h"
 
@@ -162,7 +165,8 @@ bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
 }
 
 std::string Sprite::getDescription() const {
-    const int textureId = _texture ? static_cast<int>(_texture->getName()) : 0;
+    const Texture2D* texture = _batchNode && _textureAtlas ? _textureAtlas->getTexture() : _texture;
+    const int textureId = texture ? static_cast<int>(texture->getName()) : 0;
     return StringUtils::format("<Sprite | Tag = %d, TextureID = %d>", _tag, textureId);
 }
 
@@ -226,7 +230,7 @@ void Sprite::setTextureCoords(const Rect& rectInPoints) {
     const float factor = scaleFactor();
     const Rect rect(rectInPoints.origin.x * factor, rectInPoints.origin.y * factor, rectInPoints.size.width * factor,
                     rectInPoints.size.height * factor);
-    Texture2D* texture = _texture;
+    Texture2D* texture = _batchNode && _textureAtlas ? _textureAtlas->getTexture() : _texture;
     if (!texture) return;
 
     const float atlasWidth = static_cast<float>(texture->getPixelsWide());
@@ -313,6 +317,7 @@ void Sprite::setBatchNode(SpriteBatchNode* spriteBatchNode) {
         updateLocalVertexPositions();
     } else {
         _transformToBatch = Mat4::IDENTITY;
+        _textureAtlas = _batchNode->getTextureAtlas();
     }
 }
 
@@ -327,7 +332,12 @@ void Sprite::updateColor() {
         color.b = static_cast<uint8_t>(static_cast<float>(color.b) * opacity);
     }
     _quad.bl.colors = _quad.br.colors = _quad.tl.colors = _quad.tr.colors = color;
-    if (_batchNode) setDirty(true);
+    if (!_batchNode) return;
+    if (_textureAtlas && _atlasIndex != INDEX_NOT_INITIALIZED) {
+        _textureAtlas->updateQuad(&_quad, _atlasIndex);
+    } else {
+        setDirty(true);
+    }
 }
 
 void Sprite::setOpacityModifyRGB(bool modify) {
@@ -360,6 +370,112 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (!_insideBounds || !_texture) return;
     _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, &_quad, 1, transform);
     renderer->addCommand(&_quadCommand);
+}
+
+// --- batch mode -----------------------------------------------------------------------
+
+void Sprite::updateTransform() {
+    if (isDirty()) {
+        auto* parentSprite = _parent != _batchNode ? dynamic_cast<Sprite*>(_parent) : nullptr;
+        if (!_visible || (parentSprite && parentSprite->_shouldBeHidden)) {
+            _quad.br.vertices = _quad.tl.vertices = _quad.tr.vertices = _quad.bl.vertices = Vec3(0, 0, 0);
+            _shouldBeHidden = true;
+        } else {
+            _shouldBeHidden = false;
+            if (parentSprite) {
+                _transformToBatch = parentSprite->_transformToBatch * getNodeToParentTransform();
+            } else {
+                _transformToBatch = getNodeToParentTransform();
+            }
+            const float x1 = _offsetPosition.x;
+            const float y1 = _offsetPosition.y;
+            const float x2 = x1 + _rect.size.width;
+            const float y2 = y1 + _rect.size.height;
+            const float* m = _transformToBatch.m;
+            const float z = _positionZ;
+            auto corner = [m, z](float px, float py) {
+                return Vec3(px * m[0] + py * m[4] + m[12], px * m[1] + py * m[5] + m[13], z);
+            };
+            _quad.bl.vertices = corner(x1, y1);
+            _quad.br.vertices = corner(x2, y1);
+            _quad.tl.vertices = corner(x1, y2);
+            _quad.tr.vertices = corner(x2, y2);
+        }
+        if (_textureAtlas && _atlasIndex != INDEX_NOT_INITIALIZED) _textureAtlas->updateQuad(&_quad, _atlasIndex);
+        _recursiveDirty = false;
+        setDirty(false);
+    }
+    Node::updateTransform();
+}
+
+void Sprite::addChild(Node* child, int zOrder, int tag) {
+    if (_batchNode && !joinBatch(child)) return;
+    Node::addChild(child, zOrder, tag);
+}
+
+void Sprite::addChild(Node* child, int zOrder, const std::string& name) {
+    if (_batchNode && !joinBatch(child)) return;
+    Node::addChild(child, zOrder, name);
+}
+
+bool Sprite::joinBatch(Node* child) {
+    // Checked here what Node::addChild would refuse, before the atlas changes.
+    if (!child || child->getParent()) {
+        log("ge: Sprite::addChild: the child is null or already has a parent");
+        return false;
+    }
+    for (const Node* ancestor = this; ancestor; ancestor = ancestor->getParent()) {
+        if (ancestor == child) {
+            log("ge: Sprite::addChild: a node cannot be added below itself");
+            return false;
+        }
+    }
+    if (!_batchNode->appendChild(dynamic_cast<Sprite*>(child))) return false;
+    if (!_reorderChildDirty) setReorderChildDirtyRecursively();
+    return true;
+}
+
+void Sprite::removeChild(Node* child, bool cleanup) {
+    if (_batchNode && child && child->getParent() == this) {
+        _batchNode->removeSpriteFromAtlas(static_cast<Sprite*>(child));
+    }
+    Node::removeChild(child, cleanup);
+}
+
+void Sprite::removeAllChildrenWithCleanup(bool cleanup) {
+    if (_batchNode) {
+        for (Node* child : _children) {
+            if (auto* sprite = dynamic_cast<Sprite*>(child)) _batchNode->removeSpriteFromAtlas(sprite);
+        }
+    }
+    Node::removeAllChildrenWithCleanup(cleanup);
+}
+
+void Sprite::reorderChild(Node* child, int zOrder) {
+    if (_batchNode && child && child->getParent() == this && !_reorderChildDirty) {
+        setReorderChildDirtyRecursively();
+        _batchNode->reorderBatch(true);
+    }
+    Node::reorderChild(child, zOrder);
+}
+
+void Sprite::sortAllChildren() {
+    if (!_reorderChildDirty) return;
+    sortNodesByZOrder(_children);
+    if (_batchNode) {
+        for (Node* child : _children) child->sortAllChildren();
+    }
+    _reorderChildDirty = false;
+}
+
+void Sprite::setReorderChildDirtyRecursively() {
+    if (_reorderChildDirty) return;
+    _reorderChildDirty = true;
+    for (Node* node = _parent; node && node != _batchNode; node = node->getParent()) {
+        auto* sprite = dynamic_cast<Sprite*>(node);
+        if (!sprite) break;
+        sprite->_reorderChildDirty = true;
+    }
 }
 
 // --- dirty marking --------------------------------------------------------------------

@@ -27,7 +27,7 @@ class TextureAtlas;
 
 class Sprite : public Node, public TextureProtocol {
 public:
-    static const ssize_t INDEX_NOT_INITIALIZED = -1;
+    static constexpr ssize_t INDEX_NOT_INITIALIZED = -1;
 
     // Each returns an autoreleased sprite, or null when its init fails.
     static Sprite* create();
@@ -112,6 +112,19 @@ public:
     void setRotationSkewX(float rotationX) override;
     void setRotationSkewY(float rotationY) override;
 
+    // In a batch node, children must be sprites of the batch's texture; they
+    // join the batch's atlas.
+    using Node::addChild;
+    void addChild(Node* child, int zOrder, int tag) override;
+    void addChild(Node* child, int zOrder, const std::string& name) override;
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
+    void reorderChild(Node* child, int zOrder) override;
+    void sortAllChildren() override;
+    // Batch mode: recomputes the quad when dirty and writes it to the atlas.
+    void updateTransform() override;
+    virtual void setReorderChildDirtyRecursively();
+
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     void setOpacityModifyRGB(bool modify) override;
     bool isOpacityModifyRGB() const override { return _opacityModifyRGB; }
@@ -138,6 +151,9 @@ protected:
     virtual void setDirtyRecursively(bool value);
     // Marks the quad for recomputation after a placement change.
     void markDirtyRecursively();
+    // Batch mode: gives the new child (a sprite of the batch's texture) its
+    // quads; false, with a log line, when it cannot join.
+    bool joinBatch(Node* child);
     // Quad positions in local coordinates from the offset and the rect size.
     void updateLocalVertexPositions();
 
