@@ -10,6 +10,8 @@
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
+#include "scene/SpriteFrame.h"
+#include "scene/SpriteFrameCache.h"
 
 namespace ge::test {
 namespace {
@@ -153,6 +155,26 @@ TEST_F(SpriteBindings, LayerValuesAndSizes) {
     EXPECT_EQ(eval("multiplex:getChildrenCount()"), "1");
     EXPECT_EQ(eval("tolua.type(ge.LayerMultiplex:create())"), "ge.LayerMultiplex");
     EXPECT_EQ(run("ge.LayerMultiplex:create(first, 5)"), "invalid arguments in function 'lua_ge_LayerMultiplex_create'");
+}
+
+TEST_F(SpriteBindings, SpritesTakeFramesByNameFromTheSharedCache) {
+    Texture2D* texture = Director::getInstance()->getTextureCache()->addImage("quadrants16.png");
+    ASSERT_NE(texture, nullptr);
+    SpriteFrameCache::getInstance()->addSpriteFrame(SpriteFrame::createWithTexture(texture, Rect(8, 0, 8, 8)),
+                                                    "green.png");
+    ok(R"(
+        sprite = ge.Sprite:createWithSpriteFrameName("green.png")
+        other = ge.Sprite:create("quadrants16.png")
+        other:setSpriteFrame("green.png")
+    )");
+    EXPECT_EQ(eval("sprite:getTextureRect().x .. ',' .. sprite:getContentSize().width"), "8,8");
+    EXPECT_EQ(eval("other:getTextureRect().x .. ',' .. other:getContentSize().width"), "8,8");
+    EXPECT_EQ(eval("ge.Sprite:createWithSpriteFrameName('missing.png')"), "nil");
+    // nil takes the frame form; a number the name form.
+    ok("other:setSpriteFrame(nil); other:setSpriteFrame(12)");
+    EXPECT_EQ(eval("other:getTextureRect().x"), "8");
+    EXPECT_EQ(run("other:setSpriteFrame({})"), "ge.Sprite:setSpriteFrame has wrong number of arguments: 1, was expecting 1 \n");
+    SpriteFrameCache::getInstance()->removeSpriteFrames();
 }
 
 TEST_F(SpriteBindings, ObjectsTheEngineFreedRaiseInsteadOfBeingUsed) {
