@@ -63,10 +63,13 @@ protected:
 };
 
 TEST_F(ClientTest, RunsSteppedFramesHeadlessAndWritesTheLastFrame) {
-    fs::create_directories(dir.path() / "resources");
-    RunResult run = runClient(folders() + " --frames 7 --capture-every 3 --width 64 --height 48");
+    // The demo game as resources.
+    const std::string arguments = "--resources '" + (fs::path(GE_SOURCE_DIR) / "demo").string() + "' --writable '" +
+                                  (dir.path() / "writable").string() + "' --capture-dir '" + captures().string() + "'";
+    RunResult run = runClient(arguments + " --frames 7 --capture-every 3 --width 64 --height 48");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("7 frames run"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("[LUA ERROR]"), std::string::npos) << run.output;
 
     // Every third frame, and the last.
     for (const char* name : {"frame-00003.png", "frame-00006.png", "frame-00007.png"}) {
@@ -80,8 +83,8 @@ TEST_F(ClientTest, RunsSteppedFramesHeadlessAndWritesTheLastFrame) {
     ASSERT_TRUE(image.initWithImageFileFullPath((captures() / "frame-00007.png").string()));
     EXPECT_EQ(image.getWidth(), 64);
     EXPECT_EQ(image.getHeight(), 48);
-    // With no game to run the client shows its colour cycle, which starts at
-    // red and turns towards yellow: a few updates in, red with a little green.
+    // The demo's colour cycle starts at red and turns towards yellow: a few
+    // updates in, the corners are red with a little green.
     const int channels = image.hasAlpha() ? 4 : 3;
     for (int index : {0, 64 * 48 - 1}) {
         const unsigned char* pixel = image.getData() + index * channels;

@@ -10,12 +10,9 @@
 
 #include "AppController.h"
 #include "AppDelegate.h"
-#include "DemoScene.h"
 #include "FrameCapture.h"
-#include "core/Director.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
-#include "core/ScriptEngine.h"
 #include "platform-linux/FileUtilsLinux.h"
 #include "platform-linux/GEDirectorCaller.h"
 
@@ -143,13 +140,6 @@ int main(int argc, char** argv) {
 
     AppController controller(&application);
     if (!controller.launch(options.screen)) return 1;
-
-    // Without an entry script (or a script engine to run it) no game starts
-    // a scene: show the demo.
-    if (!ge::ScriptEngineManager::getInstance()->getScriptEngine() ||
-        !ge::FileUtils::getInstance()->isFileExist(AppDelegate::kEntryFile)) {
-        if (DemoScene* scene = DemoScene::create()) ge::Director::getInstance()->runWithScene(scene);
-    }
 
     FrameCapture capture(controller.getView(), options.captureDir, options.captureEvery);
     if (!capture.prepare()) return 1;
