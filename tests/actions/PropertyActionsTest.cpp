@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ActionFixture.h"
+#include "actions/ActionCatmullRom.h"
 #include "actions/ActionEase.h"
 #include "actions/ActionInterval.h"
 
@@ -78,6 +79,12 @@ BezierConfig curve(Vec2 c1, Vec2 c2, Vec2 end) {
     return config;
 }
 
+PointArray* points(std::initializer_list<Vec2> list) {
+    PointArray* array = PointArray::create();
+    for (const Vec2& p : list) array->addControlPoint(p);
+    return array;
+}
+
 std::vector<Row> rows() {
     auto pos = [](float x, float y) { return with([=](State& s) { s.x = x; s.y = y; }); };
     auto rot = [](float a) { return with([=](State& s) { s.rotX = s.rotY = a; }); };
@@ -127,6 +134,15 @@ std::vector<Row> rows() {
         // move forwards again.
         {"ReverseTime", [] { return ReverseTime::create(MoveBy::create(1, Vec2(10, 0))); }, pos(20, 20), 0.5f,
          pos(15, 20), s0, true, [] { return with([](State& s) { s.x = 20; }); }},
+        // A quarter of the way is the middle of the first of two segments.
+        {"CardinalSplineTo", [] { return CardinalSplineTo::create(1, points({{10, 20}, {30, 40}, {50, 20}}), 0); },
+         s0, 0.25f, pos(18.75f, 31.25f), pos(50, 20), true},
+        {"CardinalSplineBy", [] { return CardinalSplineBy::create(1, points({{0, 0}, {20, 20}, {40, 0}}), 0); }, s0,
+         0.25f, pos(18.75f, 31.25f), pos(50, 20), true},
+        {"CatmullRomTo", [] { return CatmullRomTo::create(1, points({{10, 20}, {30, 40}, {50, 20}})); }, s0, 0.25f,
+         pos(19.375f, 30.625f), pos(50, 20), true},
+        {"CatmullRomBy", [] { return CatmullRomBy::create(2, points({{0, 0}, {20, 20}, {40, 0}})); }, s0, 0.75f,
+         pos(40.625f, 30.625f), pos(50, 20), true},
         {"EaseSineIn", [] { return EaseSineIn::create(MoveBy::create(1, Vec2(100, 0))); }, s0, 0.5f,
          pos(10 + 100 * 0.292893219f, 20), pos(110, 20), true},
         {"EaseBackOut", [] { return EaseBackOut::create(MoveBy::create(1, Vec2(100, 0))); }, s0, 0.5f,

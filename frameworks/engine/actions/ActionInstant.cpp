@@ -1,6 +1,8 @@
 #include "actions/ActionInstant.h"
 
+#include "core/Log.h"
 #include "scene/Node.h"
+#include "scene/Sprite.h"
 
 namespace ge {
 
@@ -58,6 +60,39 @@ void Place::update(float time) {
 }
 Place* Place::clone() const { return create(_position); }
 Place* Place::reverse() const { return create(_position); }
+
+namespace {
+
+Sprite* spriteTarget(Node* target, const char* who) {
+    if (!target) return nullptr;
+    auto* sprite = dynamic_cast<Sprite*>(target);
+    if (!sprite) log("ge: %s: the target is not a sprite", who);
+    return sprite;
+}
+
+}  // namespace
+
+FlipX* FlipX::create(bool flipX) {
+    auto* action = new FlipX();
+    action->_flipX = flipX;
+    return autoreleased(action);
+}
+void FlipX::update(float time) {
+    if (Sprite* sprite = spriteTarget(_target, "FlipX")) sprite->setFlippedX(_flipX);
+}
+FlipX* FlipX::clone() const { return create(_flipX); }
+FlipX* FlipX::reverse() const { return create(!_flipX); }
+
+FlipY* FlipY::create(bool flipY) {
+    auto* action = new FlipY();
+    action->_flipY = flipY;
+    return autoreleased(action);
+}
+void FlipY::update(float time) {
+    if (Sprite* sprite = spriteTarget(_target, "FlipY")) sprite->setFlippedY(_flipY);
+}
+FlipY* FlipY::clone() const { return create(_flipY); }
+FlipY* FlipY::reverse() const { return create(!_flipY); }
 
 CallFunc* CallFunc::create(const std::function<void()>& func) {
     auto* action = new CallFunc();

@@ -69,6 +69,31 @@ private:
     Vec2 _position;
 };
 
+// Sets the horizontal flip of a sprite target; other targets are left alone.
+class FlipX : public ActionInstant {
+public:
+    static FlipX* create(bool flipX);
+    void update(float time) override;
+    FlipX* clone() const override;
+    // The opposite flip.
+    FlipX* reverse() const override;
+
+private:
+    bool _flipX = false;
+};
+
+// Sets the vertical flip of a sprite target.
+class FlipY : public ActionInstant {
+public:
+    static FlipY* create(bool flipY);
+    void update(float time) override;
+    FlipY* clone() const override;
+    FlipY* reverse() const override;
+
+private:
+    bool _flipY = false;
+};
+
 using SEL_CallFunc = void (Ref::*)();
 
 // Calls a function once.

@@ -1,5 +1,9 @@
 // Hand-written action creators: Sequence and Spawn from any number of
-// actions, and CallFunc around a Lua function.
+// actions, CallFunc around a Lua function, and the spline actions from a
+// table of points.
+#include <memory>
+
+#include "actions/ActionCatmullRom.h"
 #include "actions/ActionInstant.h"
 #include "actions/ActionInterval.h"
 #include "scene/Node.h"
@@ -99,6 +103,59 @@ int lua_ge_CallFunc_create(lua_State* L) {
     return 1;
 }
 
+// A table of {x, y} points at `index`; null when it is not one.
+ge::PointArray* readPoints(lua_State* L, int index) {
+    ge::Vec2* raw = nullptr;
+    int count = 0;
+    if (!luaval_to_array_of_vec2(L, index, &raw, &count)) return nullptr;
+    std::unique_ptr<ge::Vec2[]> owned(raw);
+    ge::PointArray* points = ge::PointArray::create(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) points->addControlPoint(owned[i]);
+    return points;
+}
+
+// create(duration, points[, tension]) of a spline class; an empty table
+// gives nil.
+template <typename T, bool withTension>
+int createSpline(lua_State* L, const char* luaType, const char* messageName, const char* binding) {
+    const int expected = withTension ? 3 : 2;
+    int argc = lua_gettop(L) - 1;
+    if (argc != expected) {
+        return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d\n ", messageName, argc,
+                              expected);
+    }
+    double duration = 0.0;
+    double tension = 0.0;
+    bool ok = luaval_to_number(L, 2, &duration, messageName);
+    ge::PointArray* points = readPoints(L, 3);
+    ok &= points != nullptr;
+    if constexpr (withTension) ok &= luaval_to_number(L, 4, &tension, messageName);
+    if (!ok) return ge::lua::invalidArguments(L, binding);
+    T* action = nullptr;
+    if constexpr (withTension) {
+        action = T::create(static_cast<float>(duration), points, static_cast<float>(tension));
+    } else {
+        action = T::create(static_cast<float>(duration), points);
+    }
+    object_to_luaval(L, luaType, action);
+    return 1;
+}
+
+int lua_ge_CardinalSplineBy_create(lua_State* L) {
+    return createSpline<ge::CardinalSplineBy, true>(L, "ge.CardinalSplineBy", "ge.CardinalSplineBy:create",
+                                                    "lua_ge_CardinalSplineBy_create");
+}
+
+int lua_ge_CatmullRomTo_create(lua_State* L) {
+    return createSpline<ge::CatmullRomTo, false>(L, "ge.CatmullRomTo", "ge.CatmullRomTo:create",
+                                                 "lua_ge_CatmullRomTo_create");
+}
+
+int lua_ge_CatmullRomBy_create(lua_State* L) {
+    return createSpline<ge::CatmullRomBy, false>(L, "ge.CatmullRomBy", "ge.CatmullRomBy:create",
+                                                 "lua_ge_CatmullRomBy_create");
+}
+
 void addStatic(lua_State* L, const char* luaType, const char* name, lua_CFunction fn) {
     lua_pushstring(L, luaType);
     lua_rawget(L, LUA_REGISTRYINDEX);
@@ -117,5 +174,8 @@ int register_ge_actions_manual(lua_State* L) {
     addStatic(L, "ge.Sequence", "create", lua_ge_Sequence_create);
     addStatic(L, "ge.Spawn", "create", lua_ge_Spawn_create);
     addStatic(L, "ge.CallFunc", "create", lua_ge_CallFunc_create);
+    addStatic(L, "ge.CardinalSplineBy", "create", lua_ge_CardinalSplineBy_create);
+    addStatic(L, "ge.CatmullRomTo", "create", lua_ge_CatmullRomTo_create);
+    addStatic(L, "ge.CatmullRomBy", "create", lua_ge_CatmullRomBy_create);
     return 0;
 }

@@ -1,0 +1,271 @@
+#include "actions/ActionCatmullRom.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Log.h"
+#include "scene/Node.h"
+
+namespace ge {
+
+// --- PointArray ---
+
+PointArray* PointArray::create(size_t capacity) {
+    auto* points = new PointArray();
+    points->_points.reserve(capacity);
+    points->autorelease();
+    return points;
+}
+
+void PointArray::addControlPoint(const Vec2& point) { _points.push_back(point); }
+
+void PointArray::insertControlPoint(const Vec2& point, size_t index) {
+    _points.insert(_points.begin() + static_cast<std::ptrdiff_t>(std::min(index, _points.size())), point);
+}
+
+void PointArray::replaceControlPoint(const Vec2& point, size_t index) {
+    if (index >= _points.size()) {
+        log("ge: PointArray: no point at index %zu of %zu", index, _points.size());
+        return;
+    }
+    _points[index] = point;
+}
+
+void PointArray::removeControlPointAtIndex(size_t index) {
+    if (index >= _points.size()) {
+        log("ge: PointArray: no point at index %zu of %zu", index, _points.size());
+        return;
+    }
+    _points.erase(_points.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+Vec2 PointArray::getControlPointAtIndex(size_t index) const {
+    if (index >= _points.size()) {
+        log("ge: PointArray: no point at index %zu of %zu", index, _points.size());
+        return Vec2::ZERO;
+    }
+    return _points[index];
+}
+
+Vec2 PointArray::pointAtClamped(long index) const {
+    if (_points.empty()) return Vec2::ZERO;
+    const long last = static_cast<long>(_points.size()) - 1;
+    return _points[static_cast<size_t>(std::clamp(index, 0L, last))];
+}
+
+PointArray* PointArray::reverse() const {
+    PointArray* copy = clone();
+    copy->reverseInline();
+    return copy;
+}
+
+void PointArray::reverseInline() { std::reverse(_points.begin(), _points.end()); }
+
+PointArray* PointArray::clone() const {
+    PointArray* copy = create(_points.size());
+    copy->_points = _points;
+    return copy;
+}
+
+// --- the curve ---
+
+Vec2 cardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t) {
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    // Tangents at p1 and p2 are s * (p2 - p0) and s * (p3 - p1).
+    const float s = (1.0f - tension) / 2.0f;
+    const float b1 = s * (-t3 + 2.0f * t2 - t);
+    const float b2 = s * (-t3 + t2) + (2.0f * t3 - 3.0f * t2 + 1.0f);
+    const float b3 = s * (t3 - 2.0f * t2 + t) + (-2.0f * t3 + 3.0f * t2);
+    const float b4 = s * (t3 - t2);
+    return Vec2(p0.x * b1 + p1.x * b2 + p2.x * b3 + p3.x * b4, p0.y * b1 + p1.y * b2 + p2.y * b3 + p3.y * b4);
+}
+
+namespace {
+
+bool hasPoints(PointArray* points, const char* who) {
+    if (points && points->pointCount() > 0) return true;
+    log("ge: %s::create: the spline needs at least one control point", who);
+    return false;
+}
+
+template <typename T>
+T* autoreleased(T* action) {
+    action->autorelease();
+    return action;
+}
+
+}  // namespace
+
+// --- CardinalSplineTo ---
+
+CardinalSplineTo* CardinalSplineTo::create(float duration, PointArray* points, float tension) {
+    if (!hasPoints(points, "CardinalSplineTo")) return nullptr;
+    auto* action = new CardinalSplineTo();
+    action->initWithDuration(duration, points, tension);
+    return autoreleased(action);
+}
+
+CardinalSplineTo::~CardinalSplineTo() {
+    if (_points) _points->release();
+}
+
+bool CardinalSplineTo::initWithDuration(float duration, PointArray* points, float tension) {
+    ActionInterval::initWithDuration(duration);
+    if (points) points->retain();
+    if (_points) _points->release();
+    _points = points;
+    _tension = tension;
+    return true;
+}
+
+CardinalSplineTo* CardinalSplineTo::clone() const {
+    auto* copy = new CardinalSplineTo();
+    copy->initWithDuration(_duration, _points ? _points->clone() : nullptr, _tension);
+    return autoreleased(copy);
+}
+
+CardinalSplineTo* CardinalSplineTo::reverse() const {
+    if (!_points) return nullptr;
+    auto* back = new CardinalSplineTo();
+    back->initWithDuration(_duration, _points->reverse(), _tension);
+    return autoreleased(back);
+}
+
+void CardinalSplineTo::startWithTarget(Node* target) {
+    ActionInterval::startWithTarget(target);
+    const size_t count = _points ? _points->pointCount() : 0;
+    _deltaT = count > 1 ? 1.0f / static_cast<float>(count - 1) : 1.0f;
+    _previousPosition = target ? target->getPosition() : Vec2::ZERO;
+    _accumulatedDiff = Vec2::ZERO;
+}
+
+void CardinalSplineTo::update(float time) {
+    if (!_target || !_points || _points->pointCount() == 0) return;
+    const size_t count = _points->pointCount();
+    long segment = 0;
+    float local = 1.0f;
+    if (count > 1) {
+        if (time >= 1.0f) {
+            segment = static_cast<long>(count) - 1;
+        } else {
+            segment = static_cast<long>(std::max(time, 0.0f) / _deltaT);
+            segment = std::min(segment, static_cast<long>(count) - 1);
+            local = (time - _deltaT * static_cast<float>(segment)) / _deltaT;
+        }
+    }
+    Vec2 position = cardinalSplineAt(_points->pointAtClamped(segment - 1), _points->pointAtClamped(segment),
+                                     _points->pointAtClamped(segment + 1), _points->pointAtClamped(segment + 2),
+                                     _tension, local);
+
+    // Whatever else moved the node since the last step stays added.
+    _accumulatedDiff += _target->getPosition() - _previousPosition;
+    position += _accumulatedDiff;
+    updatePosition(position);
+}
+
+void CardinalSplineTo::updatePosition(Vec2& newPosition) {
+    if (!_target) return;
+    _target->setPosition(newPosition);
+    _previousPosition = newPosition;
+}
+
+// --- CardinalSplineBy ---
+
+CardinalSplineBy* CardinalSplineBy::create(float duration, PointArray* points, float tension) {
+    if (!hasPoints(points, "CardinalSplineBy")) return nullptr;
+    auto* action = new CardinalSplineBy();
+    action->initWithDuration(duration, points, tension);
+    return autoreleased(action);
+}
+
+void CardinalSplineBy::startWithTarget(Node* target) {
+    CardinalSplineTo::startWithTarget(target);
+    _startPosition = target ? target->getPosition() : Vec2::ZERO;
+}
+
+void CardinalSplineBy::updatePosition(Vec2& newPosition) {
+    if (!_target) return;
+    Vec2 position = newPosition + _startPosition;
+    _target->setPosition(position);
+    _previousPosition = position;
+}
+
+CardinalSplineBy* CardinalSplineBy::clone() const {
+    auto* copy = new CardinalSplineBy();
+    copy->initWithDuration(_duration, _points ? _points->clone() : nullptr, _tension);
+    return autoreleased(copy);
+}
+
+namespace {
+
+// The points of a relative path run backwards, relative to where it ended.
+PointArray* reversedRelative(const PointArray* points) {
+    PointArray* back = points->reverse();
+    const Vec2 end = points->pointAtClamped(static_cast<long>(points->pointCount()) - 1);
+    std::vector<Vec2> shifted = back->getControlPoints();
+    for (Vec2& point : shifted) point -= end;
+    back->setControlPoints(std::move(shifted));
+    return back;
+}
+
+}  // namespace
+
+CardinalSplineBy* CardinalSplineBy::reverse() const {
+    if (!_points) return nullptr;
+    auto* back = new CardinalSplineBy();
+    back->initWithDuration(_duration, reversedRelative(_points), _tension);
+    return autoreleased(back);
+}
+
+// --- Catmull-Rom ---
+
+CatmullRomTo* CatmullRomTo::create(float duration, PointArray* points) {
+    if (!hasPoints(points, "CatmullRomTo")) return nullptr;
+    auto* action = new CatmullRomTo();
+    action->initWithDuration(duration, points);
+    return autoreleased(action);
+}
+
+bool CatmullRomTo::initWithDuration(float duration, PointArray* points) {
+    return CardinalSplineTo::initWithDuration(duration, points, 0.5f);
+}
+
+CatmullRomTo* CatmullRomTo::clone() const {
+    auto* copy = new CatmullRomTo();
+    copy->initWithDuration(_duration, _points ? _points->clone() : nullptr);
+    return autoreleased(copy);
+}
+
+CatmullRomTo* CatmullRomTo::reverse() const {
+    if (!_points) return nullptr;
+    auto* back = new CatmullRomTo();
+    back->initWithDuration(_duration, _points->reverse());
+    return autoreleased(back);
+}
+
+CatmullRomBy* CatmullRomBy::create(float duration, PointArray* points) {
+    if (!hasPoints(points, "CatmullRomBy")) return nullptr;
+    auto* action = new CatmullRomBy();
+    action->initWithDuration(duration, points);
+    return autoreleased(action);
+}
+
+bool CatmullRomBy::initWithDuration(float duration, PointArray* points) {
+    return CardinalSplineTo::initWithDuration(duration, points, 0.5f);
+}
+
+CatmullRomBy* CatmullRomBy::clone() const {
+    auto* copy = new CatmullRomBy();
+    copy->initWithDuration(_duration, _points ? _points->clone() : nullptr);
+    return autoreleased(copy);
+}
+
+CatmullRomBy* CatmullRomBy::reverse() const {
+    if (!_points) return nullptr;
+    auto* back = new CatmullRomBy();
+    back->initWithDuration(_duration, reversedRelative(_points));
+    return autoreleased(back);
+}
+
+}  // namespace ge

@@ -1,0 +1,120 @@
+#pragma once
+// Moves along a smooth curve through control points: a cardinal spline whose
+// tension sets how tightly it bends (0.5 gives the Catmull-Rom curve).
+//
+// The "To" actions take absolute points; the "By" actions take points
+// relative to the position the node has when the action starts.
+#include <vector>
+
+#include "actions/ActionInterval.h"
+#include "core/Clonable.h"
+#include "core/Ref.h"
+#include "core/math/Vec2.h"
+
+namespace ge {
+
+// The control points of a spline, in order.
+class PointArray : public Ref, public Clonable {
+public:
+    // An empty array with room for `capacity` points.
+    static PointArray* create(size_t capacity = 0);
+
+    void addControlPoint(const Vec2& point);
+    // Before `index`; an index past the end appends.
+    void insertControlPoint(const Vec2& point, size_t index);
+    // Out-of-range indices are ignored (and logged).
+    void replaceControlPoint(const Vec2& point, size_t index);
+    void removeControlPointAtIndex(size_t index);
+    // The point, or (0, 0) with a log line when the index is out of range.
+    Vec2 getControlPointAtIndex(size_t index) const;
+
+    size_t pointCount() const { return _points.size(); }
+    // The point at the index clamped to [0, count - 1]; (0, 0) when empty.
+    Vec2 pointAtClamped(long index) const;
+
+    const std::vector<Vec2>& getControlPoints() const { return _points; }
+    void setControlPoints(std::vector<Vec2> points) { _points = std::move(points); }
+
+    // A new autoreleased array with the points in opposite order.
+    PointArray* reverse() const;
+    void reverseInline();
+    PointArray* clone() const override;
+
+private:
+    std::vector<Vec2> _points;
+};
+
+// The cardinal spline through p1..p2 (p0 and p3 shape the ends) at t in 0..1.
+Vec2 cardinalSplineAt(const Vec2& p0, const Vec2& p1, const Vec2& p2, const Vec2& p3, float tension, float t);
+
+class CardinalSplineTo : public ActionInterval {
+public:
+    // Null (and a log line) without points.
+    static CardinalSplineTo* create(float duration, PointArray* points, float tension);
+
+    CardinalSplineTo() = default;
+    ~CardinalSplineTo() override;
+
+    // Holds (retains) the points, which may be null; always succeeds. An
+    // action without points leaves its target where it is.
+    bool initWithDuration(float duration, PointArray* points, float tension);
+
+    PointArray* getPoints() const { return _points; }
+    float getTension() const { return _tension; }
+
+    // Puts the target at a point of the path.
+    virtual void updatePosition(Vec2& newPosition);
+
+    CardinalSplineTo* clone() const override;
+    // The path in opposite order.
+    CardinalSplineTo* reverse() const override;
+    void startWithTarget(Node* target) override;
+    void update(float time) override;
+
+protected:
+    PointArray* _points = nullptr;
+    float _tension = 0.0f;
+    float _deltaT = 0.0f;  // progress between two control points
+    // Moves made by others during the action add up with the path.
+    Vec2 _previousPosition;
+    Vec2 _accumulatedDiff;
+};
+
+class CardinalSplineBy : public CardinalSplineTo {
+public:
+    static CardinalSplineBy* create(float duration, PointArray* points, float tension);
+
+    CardinalSplineBy() = default;
+
+    // The point relative to where the target started.
+    void updatePosition(Vec2& newPosition) override;
+
+    CardinalSplineBy* clone() const override;
+    // The same path run backwards from where this one ends.
+    CardinalSplineBy* reverse() const override;
+    void startWithTarget(Node* target) override;
+
+protected:
+    Vec2 _startPosition;
+};
+
+class CatmullRomTo : public CardinalSplineTo {
+public:
+    static CatmullRomTo* create(float duration, PointArray* points);
+    // Tension 0.5.
+    bool initWithDuration(float duration, PointArray* points);
+
+    CatmullRomTo* clone() const override;
+    CatmullRomTo* reverse() const override;
+};
+
+class CatmullRomBy : public CardinalSplineBy {
+public:
+    static CatmullRomBy* create(float duration, PointArray* points);
+    bool initWithDuration(float duration, PointArray* points);
+
+    CatmullRomBy* clone() const override;
+    CatmullRomBy* reverse() const override;
+};
+
+}  // namespace ge
