@@ -1,4 +1,5 @@
 #include "core/DirectorSeams.h"
+#include "actions/AnimationCache.h"
 
 #include "core/Configuration.h"
 #include "core/FileUtils.h"
@@ -73,6 +74,7 @@ void removeUnusedSpriteFrames() { SpriteFrameCache::getInstance()->removeUnusedS
 void purgeFileCache() { FileUtils::getInstance()->purgeCachedEntries(); }
 
 void destroyCaches() {
+    AnimationCache::destroyInstance();
     DrawPrimitives::releaseProgram();
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
