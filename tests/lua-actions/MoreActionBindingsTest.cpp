@@ -1,5 +1,6 @@
-// Spline actions and flips from Lua: generated rows and the hand-written
-// creators that take a table of points.
+// Paths, flips, progress, camera, tween and frame-animation actions from
+// Lua: generated rows and the hand-written creators that take a table of
+// points.
 #include <gtest/gtest.h>
 
 #include "../lua/LuaTestSupport.h"
@@ -65,6 +66,70 @@ TEST_F(SplineBindings, Flips) {
     EXPECT_EQ(run("ge.FlipX:create()"), "ge.FlipX:create has wrong number of arguments: 0, was expecting 1\n ");
     // On a node that is no sprite the flip does nothing.
     ok("n = ge.Node:create(); f = ge.FlipY:create(true); f:startWithTarget(n); f:step(0)");
+}
+
+}  // namespace
+
+namespace {
+
+class ProgressBindings : public ge::test::LuaTest {};
+
+TEST_F(ProgressBindings, CreateCloneAndReverse) {
+    director();
+    EXPECT_EQ(eval("tolua.type(ge.ProgressTo:create(1, 50):clone())"), "ge.ProgressTo");
+    EXPECT_EQ(eval("ge.ProgressTo:create(1, 50):reverse()"), "nil");
+    EXPECT_EQ(eval("tolua.type(ge.ProgressFromTo:create(1, 0, 50):reverse())"), "ge.ProgressFromTo");
+    EXPECT_EQ(eval("ge.ProgressFromTo:create(2, 0, 50):getDuration()"), "2");
+    EXPECT_EQ(run("ge.ProgressFromTo:create(1, 2)"),
+              "ge.ProgressFromTo:create has wrong number of arguments: 2, was expecting 3\n ");
+}
+
+}  // namespace
+
+namespace {
+
+class CameraTweenAnimateBindings : public ge::test::LuaTest {};
+
+TEST_F(CameraTweenAnimateBindings, CameraVectorsAndOrbit) {
+    director();
+    ok("camera = ge.ActionCamera:new()");
+    EXPECT_EQ(eval("tolua.type(camera)"), "ge.ActionCamera");
+    EXPECT_EQ(eval("string.format('%g %g %.8g', camera:getEye().x, camera:getEye().y, camera:getEye().z)"),
+              "0 0 1.1920929e-07");
+    EXPECT_EQ(eval("camera:getUp().y"), "1");
+    EXPECT_EQ(eval("camera:getCenter().z"), "0");
+    ok("node = ge.Node:create(); camera:startWithTarget(node); camera:setEye(1, 2, 3)");
+    EXPECT_EQ(eval("camera:getEye().z"), "3");
+    ok("camera:setEye({x = 0, y = 0, z = 5}); camera:setCenter({x = 1, y = 0, z = 0}); camera:setUp({x = 0, y = -1, z = 0})");
+    EXPECT_EQ(eval("camera:getEye().z .. ' ' .. camera:getCenter().x .. ' ' .. camera:getUp().y"), "5 1 -1");
+    EXPECT_EQ(run("camera:setEye(1, 2)"), "ge.ActionCamera:setEye has wrong number of arguments: 2, was expecting 1 \n");
+    EXPECT_EQ(run("camera:setEye('a', 2, 3)"),
+              "ge.ActionCamera:setEye has wrong number of arguments: 3, was expecting 1 \n");
+    EXPECT_EQ(eval("tolua.type(camera:reverse())"), "ge.ActionInterval");
+
+    ok("orbit = ge.OrbitCamera:create(1, 1, 0, 0, 90, 0, 0)");
+    EXPECT_EQ(eval("tolua.type(orbit)"), "ge.OrbitCamera");
+    EXPECT_EQ(eval("tolua.type(orbit:reverse())"), "ge.OrbitCamera");
+    EXPECT_EQ(eval("select('#', orbit:sphericalRadius())"), "3");
+    EXPECT_EQ(eval("(orbit:sphericalRadius())"), "1");
+    EXPECT_EQ(run("ge.OrbitCamera:create(1, 1, 0)"),
+              "ge.OrbitCamera:create has wrong number of arguments: 3, was expecting 7\n ");
+}
+
+TEST_F(CameraTweenAnimateBindings, TweenAndAnimate) {
+    director();
+    ok("tween = ge.ActionTween:create(2, 'width', 0, 10)");
+    EXPECT_EQ(eval("tolua.type(tween)"), "ge.ActionTween");
+    EXPECT_EQ(eval("tween:getDuration()"), "2");
+    EXPECT_EQ(eval("tolua.type(tween:reverse())"), "ge.ActionTween");
+    EXPECT_EQ(run("ge.ActionTween:create(2, 'width', 0)"),
+              "ge.ActionTween:create has wrong number of arguments: 3, was expecting 4\n ");
+    // A node is no tween delegate: stepping it does nothing.
+    ok("tween:startWithTarget(ge.Node:create()); tween:step(0); tween:step(1)");
+
+    // Without an animation there is no Animate.
+    EXPECT_EQ(eval("ge.Animate:create(nil)"), "nil");
+    EXPECT_EQ(run("ge.Animate:create(5)"), "invalid arguments in function 'lua_ge_Animate_create'");
 }
 
 }  // namespace

@@ -18,6 +18,13 @@ const std::set<std::string> kManualNodeFunctions = {
     "unscheduleUpdate",      "getPosition",             "setContentSize",
     "setAnchorPoint",        "enumerateChildren",       "setAdditionalTransform"};
 
+// Hand-written functions of the action classes.
+const std::map<std::string, std::set<std::string>> kManualActionFunctions = {
+    {"ge.Sequence", {"create"}},      {"ge.Spawn", {"create"}},        {"ge.CallFunc", {"create"}},
+    {"ge.CardinalSplineBy", {"create"}}, {"ge.CatmullRomTo", {"create"}}, {"ge.CatmullRomBy", {"create"}},
+    {"ge.ActionCamera", {"reverse"}}, {"ge.OrbitCamera", {"sphericalRadius"}},
+};
+
 // Hand-written functions of the engine-service classes.
 const std::map<std::string, std::set<std::string>> kManualServiceFunctions = {
     {"ge.Scheduler", {"scheduleScriptFunc", "unscheduleScriptEntry", "unscheduleAllScriptEntry"}},
@@ -72,11 +79,10 @@ TEST_F(BindingConventions, RegisteredClassesMatchTheDescription) {
         if (auto manual = kManualServiceFunctions.find(c.luaType); manual != kManualServiceFunctions.end()) {
             expected.insert(manual->second.begin(), manual->second.end());
         }
-        // Hand-written action creators.
-        if (c.luaType == "ge.Sequence" || c.luaType == "ge.Spawn" || c.luaType == "ge.CallFunc" ||
-            c.luaType == "ge.LayerMultiplex") {
-            expected.insert("create");
+        if (auto manual = kManualActionFunctions.find(c.luaType); manual != kManualActionFunctions.end()) {
+            expected.insert(manual->second.begin(), manual->second.end());
         }
+        if (c.luaType == "ge.LayerMultiplex") expected.insert("create");
         EXPECT_EQ(ownFunctions(L, c.luaType), expected);
         EXPECT_LE(static_cast<int>(c.functions.size()), c.describedFunctions);
         registeredFunctions += static_cast<int>(c.functions.size());

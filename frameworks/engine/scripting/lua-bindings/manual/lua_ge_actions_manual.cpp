@@ -1,8 +1,9 @@
 // Hand-written action creators: Sequence and Spawn from any number of
 // actions, CallFunc around a Lua function, and the spline actions from a
-// table of points.
+// table of points; the camera's reverse and the orbit's spherical radius.
 #include <memory>
 
+#include "actions/ActionCamera.h"
 #include "actions/ActionCatmullRom.h"
 #include "actions/ActionInstant.h"
 #include "actions/ActionInterval.h"
@@ -156,7 +157,36 @@ int lua_ge_CatmullRomBy_create(lua_State* L) {
                                                  "lua_ge_CatmullRomBy_create");
 }
 
-void addStatic(lua_State* L, const char* luaType, const char* name, lua_CFunction fn) {
+// The reverse of a camera action is a time reversal, which has no Lua class
+// of its own: it arrives as an interval action.
+int lua_ge_ActionCamera_reverse(lua_State* L) {
+    auto* self = ge::lua::checkSelf<ge::ActionCamera>(L, "ge.ActionCamera", "lua_ge_ActionCamera_reverse");
+    int argc = lua_gettop(L) - 1;
+    if (argc != 0) {
+        return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d \n",
+                              "ge.ActionCamera:reverse", argc, 0);
+    }
+    object_to_luaval(L, "ge.ActionInterval", self->reverse());
+    return 1;
+}
+
+// () -> radius, zenith, azimuth (radians).
+int lua_ge_OrbitCamera_sphericalRadius(lua_State* L) {
+    auto* self = ge::lua::checkSelf<ge::OrbitCamera>(L, "ge.OrbitCamera", "lua_ge_OrbitCamera_sphericalRadius");
+    int argc = lua_gettop(L) - 1;
+    if (argc != 0) {
+        return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d \n",
+                              "ge.OrbitCamera:sphericalRadius", argc, 0);
+    }
+    float radius = 0.0f, zenith = 0.0f, azimuth = 0.0f;
+    self->sphericalRadius(&radius, &zenith, &azimuth);
+    lua_pushnumber(L, radius);
+    lua_pushnumber(L, zenith);
+    lua_pushnumber(L, azimuth);
+    return 3;
+}
+
+void setClassFunction(lua_State* L, const char* luaType, const char* name, lua_CFunction fn) {
     lua_pushstring(L, luaType);
     lua_rawget(L, LUA_REGISTRYINDEX);
     if (lua_istable(L, -1)) {
@@ -171,11 +201,13 @@ void addStatic(lua_State* L, const char* luaType, const char* name, lua_CFunctio
 
 int register_ge_actions_manual(lua_State* L) {
     if (!L) return 0;
-    addStatic(L, "ge.Sequence", "create", lua_ge_Sequence_create);
-    addStatic(L, "ge.Spawn", "create", lua_ge_Spawn_create);
-    addStatic(L, "ge.CallFunc", "create", lua_ge_CallFunc_create);
-    addStatic(L, "ge.CardinalSplineBy", "create", lua_ge_CardinalSplineBy_create);
-    addStatic(L, "ge.CatmullRomTo", "create", lua_ge_CatmullRomTo_create);
-    addStatic(L, "ge.CatmullRomBy", "create", lua_ge_CatmullRomBy_create);
+    setClassFunction(L, "ge.Sequence", "create", lua_ge_Sequence_create);
+    setClassFunction(L, "ge.Spawn", "create", lua_ge_Spawn_create);
+    setClassFunction(L, "ge.CallFunc", "create", lua_ge_CallFunc_create);
+    setClassFunction(L, "ge.CardinalSplineBy", "create", lua_ge_CardinalSplineBy_create);
+    setClassFunction(L, "ge.CatmullRomTo", "create", lua_ge_CatmullRomTo_create);
+    setClassFunction(L, "ge.CatmullRomBy", "create", lua_ge_CatmullRomBy_create);
+    setClassFunction(L, "ge.ActionCamera", "reverse", lua_ge_ActionCamera_reverse);
+    setClassFunction(L, "ge.OrbitCamera", "sphericalRadius", lua_ge_OrbitCamera_sphericalRadius);
     return 0;
 }
