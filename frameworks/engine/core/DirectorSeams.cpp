@@ -1,6 +1,6 @@
 #include "core/DirectorSeams.h"
-#include "actions/AnimationCache.h"
 
+#include "actions/AnimationCache.h"
 #include "core/Configuration.h"
 #include "core/FileUtils.h"
 #include "core/GLView.h"
@@ -17,8 +17,8 @@
 
 // The view calls forward to the GL view and the settings to Configuration.
 // Stand-ins for the rest: no transition scene type exists yet, and the purges
-// skip the caches that are not part of the engine yet (fonts, animations,
-// user defaults).
+// skip the caches that are not part of the engine yet (fonts, user
+// defaults).
 namespace ge::directorseam {
 
 void retainView(GLView* view) { view->retain(); }
