@@ -137,6 +137,20 @@ TEST_F(EventBindings, ClonedListenersCallTheSameFunctionOnTheirOwn) {
     EXPECT_EQ(eval("table.concat(seen, ' ')"), "began:5,95 ended:5,95");
 }
 
+TEST_F(EventBindings, EngineClonesOfCustomListenersLiveOnTheOriginalsFunction) {
+    ok("n = 0; d = ge.Director:getInstance():getEventDispatcher(); "
+       "l = ge.EventListenerCustom:create('hit', function() n = n + 1 end); copy = l:clone(); "
+       "d:addEventListenerWithFixedPriority(copy, 1)");
+    EXPECT_EQ(eval("tolua.type(copy)"), "ge.EventListenerCustom");
+    dir->getEventDispatcher()->dispatchCustomEvent("hit");
+    EXPECT_EQ(eval("n"), "1");
+    // The original owned the function: once it is gone the clone calls nothing.
+    ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    dir->getEventDispatcher()->dispatchCustomEvent("hit");
+    EXPECT_EQ(eval("n"), "1");
+    EXPECT_EQ(toluafix_function_count(L), 0);
+}
+
 TEST_F(EventBindings, TouchAndMouseEventPoints) {
     ok("t = ge.Touch:new(); t:setTouchInfo(5, 10, 20)");
     EXPECT_EQ(eval("t:getLocationInView().x .. ',' .. t:getPreviousLocationInView().y .. ',' .. t:getStartLocationInView().x"),

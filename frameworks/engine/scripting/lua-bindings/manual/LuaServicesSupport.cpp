@@ -1,7 +1,6 @@
 #include "scripting/lua-bindings/manual/LuaServicesSupport.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "core/EventCustom.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
@@ -12,7 +11,11 @@ namespace ge::lua {
 
 int callScriptHandler(Ref* owner, ScriptHandlerMgr::HandlerType kind,
                       const std::function<int(LuaStack*)>& pushArguments) {
-    int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(static_cast<void*>(owner), kind);
+    return callScriptFunction(ScriptHandlerMgr::getInstance()->getObjectHandler(static_cast<void*>(owner), kind),
+                              pushArguments);
+}
+
+int callScriptFunction(int handler, const std::function<int(LuaStack*)>& pushArguments) {
     if (handler == 0) return 0;
     LuaEngine* engine = LuaEngine::getInstance();
     if (!engine) return 0;
@@ -24,18 +27,19 @@ int callScriptHandler(Ref* owner, ScriptHandlerMgr::HandlerType kind,
 EventListenerCustom* addScriptCustomListener(lua_State* L, EventDispatcher* dispatcher, const std::string& name,
                                              int functionIndex) {
     if (lua_type(L, functionIndex) != LUA_TFUNCTION) return dispatcher->addCustomEventListener(name, nullptr);
-    // The callback finds the function through the listener it belongs to,
-    // which is known only once the dispatcher has made it.
-    auto self = std::make_shared<EventListenerCustom*>(nullptr);
-    EventListenerCustom* listener = dispatcher->addCustomEventListener(name, [self](EventCustom* event) {
-        callScriptHandler(*self, ScriptHandlerMgr::HandlerType::EVENT_CUSTOM, [event](LuaStack* stack) {
+    // The listener owns the reference (released with it); a clone made by
+    // the engine shares the id and finds nothing once the owner is gone.
+    int handler = toluafix_ref_function(L, functionIndex, 0);
+    EventListenerCustom* listener = dispatcher->addCustomEventListener(name, [handler](EventCustom* event) {
+        callScriptFunction(handler, [event](LuaStack* stack) {
             stack->pushObject(event, "ge.EventCustom");
             return 1;
         });
     });
-    if (!listener) return nullptr;
-    *self = listener;
-    int handler = toluafix_ref_function(L, functionIndex, 0);
+    if (!listener) {
+        toluafix_remove_function_by_refid(L, handler);
+        return nullptr;
+    }
     ScriptHandlerMgr::getInstance()->addObjectHandler(static_cast<void*>(static_cast<Ref*>(listener)), handler,
                                                       ScriptHandlerMgr::HandlerType::EVENT_CUSTOM);
     return listener;

@@ -31,6 +31,8 @@ EventListenerCustom* addScriptCustomListener(lua_State* L, EventDispatcher* disp
 // as an integer, 0 when no handler is set or no script engine runs.
 int callScriptHandler(Ref* owner, ScriptHandlerMgr::HandlerType kind,
                       const std::function<int(LuaStack*)>& pushArguments);
+// The same for a function reference id.
+int callScriptFunction(int handler, const std::function<int(LuaStack*)>& pushArguments);
 
 // File operations asked for by scripts: names are confined to the writable
 // folder (FileUtils::checkedWritablePath); a refused name answers false.

@@ -286,18 +286,20 @@ int lua_ge_EventListenerCustom_create(lua_State* L) {
     if (!luaval_to_std_string(L, 2, &name) || !isFunction(L, 3)) {
         return ge::lua::invalidArguments(L, "lua_ge_EventListenerCustom_create");
     }
-    auto owner = std::make_shared<Ref*>(nullptr);
-    ge::EventListenerCustom* listener = ge::EventListenerCustom::create(name, [owner](ge::EventCustom* event) {
-        callHandler(*owner, HandlerType::EVENT_CUSTOM, [event](LuaStack* stack) {
+    // The listener owns the reference; an engine-made clone shares the id
+    // and finds nothing once the owner is gone.
+    int handler = toluafix_ref_function(L, 3, 0);
+    ge::EventListenerCustom* listener = ge::EventListenerCustom::create(name, [handler](ge::EventCustom* event) {
+        ge::lua::callScriptFunction(handler, [event](LuaStack* stack) {
             stack->pushObject(event, "ge.EventCustom");
             return 1;
         });
     });
     if (listener) {
-        *owner = listener;
-        int handler = toluafix_ref_function(L, 3, 0);
         ge::ScriptHandlerMgr::getInstance()->addObjectHandler(static_cast<void*>(static_cast<Ref*>(listener)), handler,
                                                               HandlerType::EVENT_CUSTOM);
+    } else {
+        toluafix_remove_function_by_refid(L, handler);
     }
     object_to_luaval<ge::EventListenerCustom>(L, "ge.EventListenerCustom", listener);
     return 1;
@@ -312,10 +314,10 @@ int lua_ge_EventListenerAcceleration_create(lua_State* L) {
                               "ge.EventListenerAcceleration:create", argc, 1);
     }
     if (!isFunction(L, 2)) return ge::lua::invalidArguments(L, "lua_ge_EventListenerAcceleration_create");
-    auto owner = std::make_shared<Ref*>(nullptr);
+    int handler = toluafix_ref_function(L, 2, 0);
     auto* listener =
-        ge::EventListenerAcceleration::create([owner](ge::Acceleration* acceleration, ge::Event* event) {
-            callHandler(*owner, HandlerType::EVENT_ACC, [acceleration, event](LuaStack* stack) {
+        ge::EventListenerAcceleration::create([handler](ge::Acceleration* acceleration, ge::Event* event) {
+            ge::lua::callScriptFunction(handler, [acceleration, event](LuaStack* stack) {
                 lua_State* S = stack->getLuaState();
                 lua_createtable(S, 0, 4);
                 const std::pair<const char*, double> fields[] = {{"x", acceleration->x},
@@ -332,10 +334,10 @@ int lua_ge_EventListenerAcceleration_create(lua_State* L) {
             });
         });
     if (listener) {
-        *owner = listener;
-        int handler = toluafix_ref_function(L, 2, 0);
         ge::ScriptHandlerMgr::getInstance()->addObjectHandler(static_cast<void*>(static_cast<Ref*>(listener)), handler,
                                                               HandlerType::EVENT_ACC);
+    } else {
+        toluafix_remove_function_by_refid(L, handler);
     }
     object_to_luaval<ge::EventListenerAcceleration>(L, "ge.EventListenerAcceleration", listener);
     return 1;
