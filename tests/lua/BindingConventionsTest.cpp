@@ -40,6 +40,13 @@ const std::map<std::string, std::set<std::string>> kManualServiceFunctions = {
     {"ge.Camera", {"unproject"}},
     {"ge.Application", {"isIOS64bit"}},
     {"ge.Console", {"addCommand"}},
+    // Textured classes and layers.
+    {"ge.Sprite", {"setBlendFunc", "isGrey", "setGrey"}},
+    {"ge.LayerColor", {"setBlendFunc"}},
+    {"ge.AtlasNode", {"setBlendFunc"}},
+    {"ge.Texture2D", {"setTexParameters"}},
+    {"ge.TextureCache", {"addImageAsync"}},
+    {"ge.LayerMultiplex", {"create"}},
 };
 
 // The function names a class table holds itself (not tolua++'s events).
@@ -82,7 +89,6 @@ TEST_F(BindingConventions, RegisteredClassesMatchTheDescription) {
         if (auto manual = kManualActionFunctions.find(c.luaType); manual != kManualActionFunctions.end()) {
             expected.insert(manual->second.begin(), manual->second.end());
         }
-        if (c.luaType == "ge.LayerMultiplex") expected.insert("create");
         EXPECT_EQ(ownFunctions(L, c.luaType), expected);
         EXPECT_LE(static_cast<int>(c.functions.size()), c.describedFunctions);
         registeredFunctions += static_cast<int>(c.functions.size());

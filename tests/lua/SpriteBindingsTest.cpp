@@ -7,6 +7,7 @@
 #include "LuaFrameSupport.h"
 #include "core/Scheduler.h"
 #include "renderer/TextureCache.h"
+#include "scene/AtlasNode.h"
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
@@ -177,6 +178,28 @@ TEST_F(SpriteBindings, SpritesTakeFramesByNameFromTheSharedCache) {
     SpriteFrameCache::getInstance()->removeSpriteFrames();
 }
 
+TEST_F(SpriteBindings, BlendFunctionsGreySpritesAndTextureParameters) {
+    ok(R"(
+        sprite = ge.Sprite:create("quadrants16.png")
+        sprite:setBlendFunc(1, 0)
+        layer = ge.LayerColor:create()
+        layer:setBlendFunc({src = 770, dst = 771})
+        label = ge.LabelAtlas:_create("12", "grid4.png", 2, 2, 48)
+        label:setBlendFunc(1, 1)
+        sprite:setGrey(true)
+        sprite:getTexture():setTexParameters(0x2600, 0x2600, 0x812F, 0x812F)
+    )");
+    EXPECT_EQ(global<Sprite>("sprite")->getBlendFunc(), (BlendFunc{1, 0}));
+    EXPECT_EQ(global<LayerColor>("layer")->getBlendFunc(), (BlendFunc{770, 771}));
+    EXPECT_EQ(global<AtlasNode>("label")->getBlendFunc(), (BlendFunc{1, 1}));
+    EXPECT_EQ(eval("sprite:isGrey()"), "true");
+    EXPECT_EQ(run("sprite:setBlendFunc(1, 2, 3)"), "ge.Sprite:setBlendFunc has wrong number of arguments: 3, was expecting 2 \n");
+    EXPECT_EQ(run("sprite:setBlendFunc('x')"), "invalid arguments in function 'lua_ge_Sprite_setBlendFunc'");
+    EXPECT_EQ(run("sprite:setGrey(1)"), "invalid arguments in function 'lua_ge_Sprite_setGrey'");
+    EXPECT_EQ(run("sprite:getTexture():setTexParameters(1, 2)"),
+              "ge.Texture2D:setTexParameters has wrong number of arguments: 2, was expecting 4 \n");
+}
+
 TEST_F(SpriteBindings, ObjectsTheEngineFreedRaiseInsteadOfBeingUsed) {
     ok(R"(
         texture = ge.Texture2D:new()
@@ -241,6 +264,12 @@ TEST_F(SpriteBindings, TextureLoadsReachTheLuaFunctionOnceOnTheMainThread) {
         Director::getInstance()->getScheduler()->update(0);
     }
     EXPECT_EQ(eval("loaded:getPixelsWide()"), "2");
+    EXPECT_EQ(functions(), baseline);
+
+    // The asynchronous entry point under its own name.
+    ok(R"(async = nil; cache:addImageAsync("red2.png", function(t) async = t end))");
+    Director::getInstance()->getScheduler()->update(0);
+    EXPECT_EQ(eval("rawequal(async, cache:getTextureForKey('red2.png'))"), "true");
     EXPECT_EQ(functions(), baseline);
 
     // A load the cache drops never calls, and still gives its function back.

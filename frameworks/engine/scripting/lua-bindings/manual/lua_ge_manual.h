@@ -10,3 +10,6 @@ int register_ge_actions_manual(lua_State* L);
 int register_ge_services_manual(lua_State* L);
 // LayerMultiplex creator; called by register_all_ge_manual.
 int register_ge_layers_manual(lua_State* L);
+// Blend functions, grey sprites, texture parameters and asynchronous texture
+// loads; called by register_all_ge_manual.
+int register_ge_sprites_manual(lua_State* L);
