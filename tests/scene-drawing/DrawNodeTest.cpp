@@ -28,6 +28,11 @@ public:
         return node;
     }
     using DrawNode::reserveTriangles;
+    // Counts the vertex after the last one as used (no shape adds just one).
+    void useOneMoreTriangleVertex() {
+        _triangles.vertices[_triangles.count] = _triangles.vertices[_triangles.count - 1];
+        ++_triangles.count;
+    }
     const Buffer& triangles() const { return _triangles; }
     const Buffer& points() const { return _points; }
     const Buffer& lines() const { return _lines; }
@@ -93,15 +98,17 @@ TEST_F(DrawNodeTest, EachShapeAddsItsVerticesToItsBufferWithoutGrowth) {
 }
 
 TEST_F(DrawNodeTest, BuffersGrowByTheLargerOfTheRequestAndTheirCapacity) {
-    // Nearly full and 3 more: the capacity doubles.
+    // 511 used and 3 more: the capacity doubles.
     DrawNodeProbe* full = DrawNodeProbe::create();
     for (int i = 0; i < 170; ++i) full->drawTriangle({0, 0}, {1, 0}, {0, 1}, kRed);
+    full->useOneMoreTriangleVertex();
     EXPECT_EQ(full->triangles().capacity, 512);
     full->drawTriangle({0, 0}, {1, 0}, {0, 1}, kRed);
-    EXPECT_EQ(full->triangles().count, 513);
+    EXPECT_EQ(full->triangles().count, 514);
     EXPECT_EQ(full->triangles().capacity, 1024);
     // What was there survives the move.
     expectVertex(full->triangles().vertices[509], {0, 1}, {0, 0});
+    expectVertex(full->triangles().vertices[513], {0, 1}, {0, 0});
 
     // 600 at once on an empty node: 512 + 600.
     DrawNodeProbe* fan = DrawNodeProbe::create();
