@@ -11,6 +11,8 @@
 #include "scene/Layer.h"
 #include "scene/Scene.h"
 #include "scene/Sprite.h"
+#include "scene/SpriteBatchNode.h"
+#include "renderer/TextureAtlas.h"
 #include "scene/SpriteFrame.h"
 #include "scene/SpriteFrameCache.h"
 
@@ -198,6 +200,26 @@ TEST_F(SpriteBindings, BlendFunctionsGreySpritesAndTextureParameters) {
     EXPECT_EQ(run("sprite:setGrey(1)"), "invalid arguments in function 'lua_ge_Sprite_setGrey'");
     EXPECT_EQ(run("sprite:getTexture():setTexParameters(1, 2)"),
               "ge.Texture2D:setTexParameters has wrong number of arguments: 2, was expecting 4 \n");
+}
+
+TEST_F(SpriteBindings, SpriteBatchesFromLua) {
+    ok(R"(
+        batch = ge.SpriteBatchNode:create("quadrants16.png")
+        big = ge.SpriteBatchNode:createWithTexture(batch:getTexture(), 100)
+        s = ge.Sprite:createWithTexture(batch:getTexture())
+        result = batch:addSpriteWithoutQuad(s, 3, 7)
+        batch:setTextureAtlas(nil)
+    )");
+    EXPECT_EQ(global<SpriteBatchNode>("batch")->getTextureAtlas()->getCapacity(), 29);
+    EXPECT_EQ(global<SpriteBatchNode>("big")->getTextureAtlas()->getCapacity(), 100);
+    EXPECT_EQ(eval("rawequal(result, batch)"), "true");
+    EXPECT_EQ(eval("s:getAtlasIndex() .. ',' .. s:getTag()"), "3,7");
+    EXPECT_EQ(run("ge.SpriteBatchNode:create()"),
+              "ge.SpriteBatchNode:create has wrong number of arguments: 0, was expecting 1\n ");
+    EXPECT_EQ(run("ge.SpriteBatchNode:create({})"), "invalid arguments in function 'lua_ge_SpriteBatchNode_create'");
+    EXPECT_EQ(run("batch:setTextureAtlas(s)"), "invalid arguments in function 'lua_ge_SpriteBatchNode_setTextureAtlas'");
+    // Out of range: nothing is removed.
+    ok("batch:removeChildAtIndex(5, true)");
 }
 
 TEST_F(SpriteBindings, ObjectsTheEngineFreedRaiseInsteadOfBeingUsed) {
