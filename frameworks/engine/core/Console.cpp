@@ -154,7 +154,10 @@ void Console::stop() {
 
 // ---------------------------------------------------------------- commands and log
 
-void Console::addCommand(const Command& command) { _commands[command.name] = command; }
+void Console::addCommand(const Command& command) {
+    std::lock_guard<std::mutex> lock(_commandsMutex);
+    _commands[command.name] = command;
+}
 
 void Console::addCommandOnMainThread(const Command& command) {
     Command queued = command;
@@ -339,17 +342,23 @@ bool Console::parseCommand(int fd) {
     std::vector<std::string> pieces = splitBySpace(line);
     bool handled = false;
     if (!pieces.empty()) {
-        auto it = _commands.find(trimWhitespace(pieces[0]));
-        if (it != _commands.end()) {
+        // A copy, taken under the lock: the callback may replace its own entry.
+        Command command;
+        {
+            std::lock_guard<std::mutex> lock(_commandsMutex);
+            auto it = _commands.find(trimWhitespace(pieces[0]));
+            if (it != _commands.end()) {
+                command = it->second;
+                handled = true;
+            }
+        }
+        if (handled) {
             std::string args;
             for (size_t i = 1; i < pieces.size(); ++i) {
                 if (i > 1) args += ' ';
                 args += trimWhitespace(pieces[i]);
             }
-            // A copy: the callback may replace its own table entry.
-            Command command = it->second;
             if (command.callback) command.callback(fd, args);
-            handled = true;
         }
     }
     if (!handled) sendWithZero(fd, kUnknownCommand);

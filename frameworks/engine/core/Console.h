@@ -146,6 +146,8 @@ private:
     std::atomic<bool> _running{false};
     std::atomic<bool> _endRequested{false};
     std::string _writablePath;
+    // Scripts may add commands while the console thread reads the table.
+    mutable std::mutex _commandsMutex;
     std::map<std::string, Command> _commands;
     std::atomic<bool> _forwardDebug{false};
     std::mutex _debugMutex;

@@ -190,7 +190,12 @@ void Console::commandFps(int fd, const std::string& args) {
 
 void Console::commandHelp(int fd, const std::string&) {
     sendTextWithZero(fd, "\nAvailable commands:\n");
-    for (const auto& entry : _commands) {
+    std::map<std::string, Command> commands;
+    {
+        std::lock_guard<std::mutex> lock(_commandsMutex);
+        commands = _commands;
+    }
+    for (const auto& entry : commands) {
         const std::string& name = entry.first;
         sendFormatted(fd, "\t%s", name.c_str());
         if (name.size() <= 23) {
