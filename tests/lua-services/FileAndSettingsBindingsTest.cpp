@@ -138,7 +138,7 @@ TEST_F(FileAndSettingsBindings, ScriptsWriteOnlyInsideTheWritableFolder) {
     ok("fu = ge.FileUtils:getInstance()");
     ge::test::LogCapture logs;
     const std::string outsideDir = "'" + dir.str() + "/outside/'";
-    const std::vector<std::pair<std::string, std::string>> refused = {
+    std::vector<std::pair<std::string, std::string>> refused = {
         {"fu:removeFile(" + quoted + ")", "false"},
         {"fu:removeFile('../outside/keep.txt')", "false"},
         {"fu:writeToFile({a = 1}, " + quoted + ")", "false"},
@@ -148,11 +148,17 @@ TEST_F(FileAndSettingsBindings, ScriptsWriteOnlyInsideTheWritableFolder) {
         {"fu:removeDirectory(" + outsideDir + ")", "false"},
         {"fu:createDirectory('../outside/made')", "false"},
     };
+    // An image saved from a script obeys the same rule.
+    ok(std::string("img = ge.Image:new(); assert(img:initWithImageFile('") + GE_TEST_FIXTURES +
+       "/images/rgba.png'))");
+    refused.push_back({"img:saveToFile('../outside/shot.png')", "false"});
+    refused.push_back({"img:saveToFile(" + outsideDir + " .. 'shot.png')", "false"});
     for (const auto& [call, expected] : refused) EXPECT_EQ(eval(call), expected) << call;
     EXPECT_TRUE(logs.contains("refused a path outside the writable folder"));
     EXPECT_TRUE(std::filesystem::exists(outside));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "outside" / "new.plist"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "outside" / "made"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "outside" / "shot.png"));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "writable" / "stolen.txt"));
 
     // Inside the writable folder, relative or absolute, they work.
@@ -163,6 +169,9 @@ TEST_F(FileAndSettingsBindings, ScriptsWriteOnlyInsideTheWritableFolder) {
     EXPECT_TRUE(std::filesystem::exists(writable("saves/b.plist")));
     EXPECT_EQ(eval("fu:removeFile('saves/b.plist')"), "true");
     EXPECT_EQ(eval("fu:removeDirectory('saves')"), "false");  // a folder path ends with '/'
+    EXPECT_EQ(eval("img:saveToFile('saves/shot.png')"), "true");
+    EXPECT_TRUE(std::filesystem::exists(writable("saves/shot.png")));
+    EXPECT_EQ(eval("fu:removeFile('saves/shot.png')"), "true");
     EXPECT_EQ(eval("fu:removeDirectory('saves/')"), "true");
     EXPECT_FALSE(std::filesystem::exists(writable("saves")));
 }

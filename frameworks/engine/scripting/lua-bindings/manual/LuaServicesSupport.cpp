@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/EventCustom.h"
+#include "renderer/Image.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "scripting/lua-bindings/manual/LuaEngine.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
@@ -74,6 +75,11 @@ bool scriptRenameFile(FileUtils* files, const std::string& folder, const std::st
 bool scriptWriteToFile(FileUtils* files, ValueMap& dict, const std::string& fullPath) {
     std::string checked = files->checkedWritablePath(fullPath);
     return !checked.empty() && files->writeToFile(dict, checked);
+}
+
+bool scriptSaveImage(Image* image, const std::string& path, bool isToRGB) {
+    std::string checked = FileUtils::getInstance()->checkedWritablePath(path);
+    return !checked.empty() && image->saveToFile(checked, isToRGB);
 }
 
 ValueMap scriptValueMapFromData(FileUtils* files, const std::string& data, int count) {

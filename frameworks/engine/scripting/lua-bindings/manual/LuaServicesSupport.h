@@ -14,6 +14,7 @@
 struct lua_State;
 
 namespace ge {
+class Image;
 class LuaStack;
 class Ref;
 }  // namespace ge
@@ -42,6 +43,7 @@ bool scriptRemoveFile(FileUtils* files, const std::string& path);
 bool scriptRenameFile(FileUtils* files, const std::string& folder, const std::string& oldName,
                       const std::string& newName);
 bool scriptWriteToFile(FileUtils* files, ValueMap& dict, const std::string& fullPath);
+bool scriptSaveImage(Image* image, const std::string& path, bool isToRGB);
 // Never reads past the given bytes: the count is clamped to [0, size].
 ValueMap scriptValueMapFromData(FileUtils* files, const std::string& data, int count);
 
