@@ -2,7 +2,10 @@
 // sprite, and the shared animation cache.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "renderer/TextureCache.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrame.h"
+#include "scene/SpriteFrameCache.h"
 
 namespace {
 
@@ -38,6 +42,7 @@ protected:
     }
     void TearDown() override {
         AnimationCache::destroyInstance();
+        SpriteFrameCache::destroyInstance();
         Director::getInstance()->getTextureCache()->removeAllTextures();
         ActionFixture::TearDown();
     }
@@ -262,6 +267,79 @@ TEST_F(AnimateTest, TheCacheHoldsNamedAnimations) {
     AnimationCache::destroyInstance();
     EXPECT_EQ(run->getReferenceCount(), 1u);
     EXPECT_EQ(AnimationCache::getInstance()->getAnimation("run"), nullptr);
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST_F(AnimateTest, AnimationListsOfBothFormats) {
+    ge::test::LogCapture log;
+    AnimationCache* cache = AnimationCache::getInstance();
+    cache->addAnimationsWithDictionary(ValueMap{{"frames", Value(ValueMap())}}, "list.plist");
+    EXPECT_TRUE(log.contains("ge: AnimationCache: No animations were found in provided dictionary."));
+
+    // Format 1: frame names and a delay per frame.
+    SpriteFrameCache::getInstance()->addSpriteFrame(frames[0], "red");
+    SpriteFrameCache::getInstance()->addSpriteFrame(frames[1], "green");
+    ValueVector names{Value("red"), Value("missing"), Value("green")};
+    ValueMap dance{{"frames", Value(names)}, {"delay", Value(0.2f)}};
+    ValueMap ghost{{"frames", Value(ValueVector{Value("missing")})}, {"delay", Value(0.2f)}};
+    cache->addAnimationsWithDictionary(ValueMap{{"animations", Value(ValueMap{{"dance", Value(dance)},
+                                                                              {"ghost", Value(ghost)}})}},
+                                       "list.plist");
+    Animation* loaded = cache->getAnimation("dance");
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->getFrames().size(), 2u);
+    EXPECT_EQ(loaded->getFrames().at(1)->getSpriteFrame(), frames[1]);
+    EXPECT_FLOAT_EQ(loaded->getDelayPerUnit(), 0.2f);
+    EXPECT_FLOAT_EQ(loaded->getDuration(), 0.4f);
+    EXPECT_EQ(cache->getAnimation("ghost"), nullptr);  // no frame found
+    EXPECT_TRUE(log.contains("missing"));
+
+    // Format 2 from a file that names its sheet beside it.
+    ge::test::TempDir dir;
+    const std::string sheets = std::string(GE_TEST_FIXTURES) + "/sheets/";
+    dir.write("sheet-v2.plist", fileBytes(sheets + "sheet-v2.plist"));
+    dir.write("sheet.png", fileBytes(sheets + "sheet.png"));
+    const std::string list = dir.write("anims.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+  <key>properties</key><dict>
+    <key>format</key><integer>2</integer>
+    <key>spritesheets</key><array><string>sheet-v2.plist</string></array>
+  </dict>
+  <key>animations</key><dict>
+    <key>spin</key><dict>
+      <key>frames</key><array>
+        <dict><key>spriteframe</key><string>blue</string><key>delayUnits</key><real>2</real>
+          <key>notification</key><dict><key>step</key><string>one</string></dict></dict>
+        <dict><key>spriteframe</key><string>red</string><key>delayUnits</key><real>1</real></dict>
+      </array>
+      <key>delayPerUnit</key><real>0.25</real>
+      <key>loops</key><integer>3</integer>
+      <key>restoreOriginalFrame</key><true/>
+    </dict>
+  </dict>
+</dict></plist>
+)");
+    cache->addAnimationsWithFile(list);
+    Animation* spin = cache->getAnimation("spin");
+    ASSERT_NE(spin, nullptr);
+    ASSERT_EQ(spin->getFrames().size(), 2u);
+    EXPECT_EQ(spin->getFrames().at(0)->getSpriteFrame(), SpriteFrameCache::getInstance()->getSpriteFrameByName("blue"));
+    EXPECT_EQ(spin->getFrames().at(0)->getUserInfo().at("step").asString(), "one");
+    EXPECT_FLOAT_EQ(spin->getTotalDelayUnits(), 3.0f);
+    EXPECT_FLOAT_EQ(spin->getDuration(), 0.75f);
+    EXPECT_EQ(spin->getLoops(), 3u);
+    EXPECT_TRUE(spin->getRestoreOriginalFrame());
+    ASSERT_NE(Animate::create(spin), nullptr);
+
+    log.clear();
+    cache->addAnimationsWithFile(dir.str() + "/none.plist");
+    EXPECT_FALSE(log.lines().empty());
 }
 
 TEST_F(AnimateTest, TheDirectorsPurgeEmptiesTheCache) {

@@ -133,3 +133,44 @@ TEST_F(CameraTweenAnimateBindings, TweenAndAnimate) {
 }
 
 }  // namespace
+
+namespace {
+
+class ActionManagerBindings : public ge::test::LuaTest {};
+
+TEST_F(ActionManagerBindings, AManagerOfItsOwnStepsOnlyWhenAsked) {
+    director();
+    ok("manager = ge.ActionManager:new(); manager:retain()\n"
+       "node = ge.Node:create(); node:retain(); other = ge.Node:create(); other:retain()\n"
+       "move = ge.MoveBy:create(1, {x = 10, y = 0}); move:setTag(4)\n"
+       "manager:addAction(move, node, false); manager:addAction(ge.DelayTime:create(5), other, true)");
+    EXPECT_EQ(eval("tolua.type(manager)"), "ge.ActionManager");
+    EXPECT_EQ(eval("manager:getNumberOfRunningActionsInTarget(node)"), "1");
+    EXPECT_EQ(eval("tolua.type(manager:getActionByTag(4, node))"), "ge.MoveBy");
+    EXPECT_EQ(eval("manager:getActionByTag(5, node)"), "nil");
+    ok("manager:update(0); manager:update(0.5)");
+    EXPECT_EQ(eval("node:getPositionX()"), "5");
+
+    // Pausing returns the targets it paused; only once.
+    ok("paused = manager:pauseAllRunningActions()");
+    EXPECT_EQ(eval("#paused .. ' ' .. tostring(paused[1] == node)"), "1 true");
+    EXPECT_EQ(eval("#manager:pauseAllRunningActions()"), "0");
+    ok("manager:update(0.25)");
+    EXPECT_EQ(eval("node:getPositionX()"), "5");
+    ok("manager:resumeTargets({5, node, 'x'}); manager:update(0.25)");
+    EXPECT_EQ(eval("node:getPositionX()"), "7.5");
+
+    // Nil targets find nothing.
+    EXPECT_EQ(eval("manager:getNumberOfRunningActionsInTarget(nil)"), "0");
+    ok("manager:removeAction(nil); manager:removeAllActionsFromTarget(nil); manager:pauseTarget(nil)");
+    ok("manager:removeAllActionsByTag(4, node)");
+    EXPECT_EQ(eval("manager:getNumberOfRunningActionsInTarget(node)"), "0");
+    ok("manager:removeAllActions()");
+    EXPECT_EQ(eval("manager:getNumberOfRunningActionsInTarget(other)"), "0");
+    EXPECT_EQ(run("manager:resumeTargets(5)"), "invalid arguments in function 'lua_ge_ActionManager_resumeTargets'");
+    EXPECT_EQ(run("manager:pauseAllRunningActions(1)"),
+              "ge.ActionManager:pauseAllRunningActions has wrong number of arguments: 1, was expecting 0 \n");
+    ok("manager:release(); node:release(); other:release()");
+}
+
+}  // namespace

@@ -26,6 +26,17 @@ public:
     // Nothing for an empty or unknown name.
     void removeAnimation(const std::string& name);
 
+    // The animations of a property list's "animations" map. Format 1 (the
+    // default): name -> {"frames": [frame names], "delay": seconds}. Format 2
+    // ("properties" -> "format" 2): name -> {"frames": [{"spriteframe",
+    // "delayUnits", "notification"}], "delayPerUnit", "loops",
+    // "restoreOriginalFrame"}. Frames are looked up by name in the sprite
+    // frame cache, after loading the sheets listed under "properties" ->
+    // "spritesheets" (relative to the list). Unknown frames are skipped and
+    // logged; an animation without any frame is not added.
+    void addAnimationsWithDictionary(const ValueMap& dictionary, const std::string& plist);
+    void addAnimationsWithFile(const std::string& plist);
+
     AnimationCache() = default;
 
 private:
