@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "DrawingTestSupport.h"
+#include "actions/ActionCatmullRom.h"
 #include "core/Configuration.h"
 #include "scene/DrawNode.h"
 #include "scene/DrawPrimitives.h"
@@ -307,6 +308,36 @@ TEST_F(DrawNodeTest, TheNodesOpacityScalesEveryBuffer) {
     expectNear(gl.pixel(100, 40), {128, 128, 128, 128});
 }
 
+TEST_F(DrawNodeTest, CatmullRomIsTheCardinalSplineOfTensionHalf) {
+    ge::PointArray* controls = ge::PointArray::create(4);
+    for (Vec2 p : {Vec2(0, 0), Vec2(20, 30), Vec2(40, 0), Vec2(60, 30)}) controls->addControlPoint(p);
+    DrawNodeProbe* catmullRom = DrawNodeProbe::create();
+    DrawNodeProbe* cardinal = DrawNodeProbe::create();
+    DrawNodeProbe* tight = DrawNodeProbe::create();
+    catmullRom->drawCatmullRom(controls, 8, kRed);
+    cardinal->drawCardinalSpline(controls, 0.5f, 8, kRed);
+    tight->drawCardinalSpline(controls, 1.0f, 8, kRed);
+    ASSERT_EQ(catmullRom->lines().count, 16);  // 9 points, open
+    ASSERT_EQ(cardinal->lines().count, 16);
+    bool differs = false;
+    for (int i = 0; i < 16; ++i) {
+        const ge::V2F_C4B_T2F& v = catmullRom->lines().vertices[i];
+        expectVertex(v, cardinal->lines().vertices[i].vertices, {0, 0});
+        differs |= !v.vertices.fuzzyEquals(tight->lines().vertices[i].vertices, 1e-3f);
+    }
+    EXPECT_TRUE(differs);
+    // The curve runs from the first control point to the last.
+    expectVertex(catmullRom->lines().vertices[0], {0, 0}, {0, 0});
+    expectVertex(catmullRom->lines().vertices[15], {60, 30}, {0, 0});
+
+    ge::test::LogCapture log;
+    catmullRom->clear();
+    catmullRom->drawCatmullRom(nullptr, 8, kRed);
+    catmullRom->drawCatmullRom(ge::PointArray::create(), 8, kRed);
+    EXPECT_EQ(catmullRom->lines().count, 0);
+    EXPECT_EQ(log.lines().size(), 2u);
+}
+
 // ---------------------------------------------------------------- immediate drawing
 
 class DrawPrimitivesTest : public DrawingTest {
@@ -323,6 +354,8 @@ protected:
 TEST_F(DrawPrimitivesTest, EachShapeIsOneDrawOfItsVertexCount) {
     namespace dp = ge::DrawPrimitives;
     const Vec2 points[3] = {{1, 1}, {5, 1}, {3, 4}};
+    ge::PointArray* controls = ge::PointArray::create();
+    for (const Vec2& p : points) controls->addControlPoint(p);
     struct Row {
         const char* shape;
         std::function<void()> draw;
@@ -340,6 +373,7 @@ TEST_F(DrawPrimitivesTest, EachShapeIsOneDrawOfItsVertexCount) {
         {"solid circle of 8", [] { dp::drawSolidCircle({10, 10}, 5, 0, 8); }, 9},
         {"quad bezier of 6", [] { dp::drawQuadBezier({0, 0}, {5, 5}, {9, 0}, 6); }, 7},
         {"cubic bezier of 6", [] { dp::drawCubicBezier({0, 0}, {5, 5}, {6, 6}, {9, 0}, 6); }, 7},
+        {"catmull-rom of 6", [&] { dp::drawCatmullRom(controls, 6); }, 7},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.shape);

@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
+#include <vector>
 
+#include "actions/ActionCatmullRom.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "platform-linux/GLExtensions.h"
@@ -330,6 +332,21 @@ void DrawNode::drawCubicBezier(const Vec2& origin, const Vec2& control1, const V
                                const Vec2& destination, unsigned int segments, const Color4F& color) {
     shapes::ShapePoints points = shapes::cubicBezier(origin, control1, control2, destination, segments);
     if (!points.empty()) drawPoly(points.data(), points.size(), false, color);
+}
+
+void DrawNode::drawCardinalSpline(PointArray* config, float tension, unsigned int segments, const Color4F& color) {
+    if (!config) {
+        log("ge: DrawNode: drawCardinalSpline without control points");
+        return;
+    }
+    const std::vector<Vec2>& controls = config->getControlPoints();
+    shapes::ShapePoints points = shapes::cardinalSpline(controls.data(), static_cast<unsigned int>(controls.size()),
+                                                        tension, segments);
+    if (!points.empty()) drawPoly(points.data(), points.size(), false, color);
+}
+
+void DrawNode::drawCatmullRom(PointArray* points, unsigned int segments, const Color4F& color) {
+    drawCardinalSpline(points, 0.5f, segments, color);
 }
 
 // ---------------------------------------------------------------- filled shapes

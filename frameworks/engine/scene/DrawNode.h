@@ -19,6 +19,8 @@
 
 namespace ge {
 
+class PointArray;
+
 class DrawNode : public Node, public BlendProtocol {
 public:
     static constexpr float DEFAULT_LINE_WIDTH = 2.0f;
@@ -48,6 +50,10 @@ public:
                         const Color4F& color);
     void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
                          unsigned int segments, const Color4F& color);
+    // An open curve of segments + 1 points through the control points.
+    void drawCardinalSpline(PointArray* config, float tension, unsigned int segments, const Color4F& color);
+    // The cardinal spline of tension 0.5.
+    void drawCatmullRom(PointArray* points, unsigned int segments, const Color4F& color);
 
     // --- filled shapes (triangles) ---------------------------------------------
     // A disc of the radius, anti-aliased by the shader.

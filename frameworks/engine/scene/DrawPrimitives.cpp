@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include "actions/ActionCatmullRom.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "renderer/GLProgram.h"
@@ -153,6 +154,20 @@ void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& contr
     if (points.empty() || !prepare(state().color)) return;
     drawArrays(GL_LINE_STRIP, points.data(), points.size());
 }
+
+void drawCardinalSpline(PointArray* config, float tension, unsigned int segments) {
+    if (!config) {
+        log("ge: DrawPrimitives: drawCardinalSpline without control points");
+        return;
+    }
+    const std::vector<Vec2>& controls = config->getControlPoints();
+    shapes::ShapePoints points = shapes::cardinalSpline(controls.data(), static_cast<unsigned int>(controls.size()),
+                                                        tension, segments);
+    if (points.empty() || !prepare(state().color)) return;
+    drawArrays(GL_LINE_STRIP, points.data(), points.size());
+}
+
+void drawCatmullRom(PointArray* points, unsigned int segments) { drawCardinalSpline(points, 0.5f, segments); }
 
 void setDrawColor4B(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     state().color = Color4F(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);

@@ -8,6 +8,10 @@
 #include "core/math/Color.h"
 #include "core/math/Vec2.h"
 
+namespace ge {
+class PointArray;
+}
+
 namespace ge::DrawPrimitives {
 
 // Fetches and holds the single-colour program (once).
@@ -34,6 +38,9 @@ void drawSolidCircle(const Vec2& center, float radius, float angle, unsigned int
 void drawQuadBezier(const Vec2& origin, const Vec2& control, const Vec2& destination, unsigned int segments);
 void drawCubicBezier(const Vec2& origin, const Vec2& control1, const Vec2& control2, const Vec2& destination,
                      unsigned int segments);
+void drawCardinalSpline(PointArray* config, float tension, unsigned int segments);
+// The cardinal spline of tension 0.5.
+void drawCatmullRom(PointArray* points, unsigned int segments);
 
 // The current colour: bytes are divided by 255.
 void setDrawColor4B(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
