@@ -21,6 +21,8 @@ public:
     }
 };
 
+class PlainRef : public Ref {};
+
 int registryCount(lua_State* L, const char* table) {
     int count = 0;
     lua_getfield(L, LUA_REGISTRYINDEX, table);
@@ -56,6 +58,16 @@ TEST_F(ObjectIdentity, ResultsArriveTypedByTheirDynamicClass) {
     EXPECT_EQ(eval("tolua.type(root:getChildByTag(2))"), "ge.Node");
     EXPECT_EQ(eval("#root:getChildren()"), "2");
     EXPECT_EQ(eval("root:getChildren()[2]:getTag()"), "3");
+}
+
+TEST_F(ObjectIdentity, AnObjectPushedAsAnUnknownLuaClassArrivesAsNil) {
+    const int top = lua_gettop(L);
+    auto* object = new PlainRef();  // no Lua class: looked up by the name given
+    object->autorelease();
+    stack->pushObject(object, "ge.NoSuchClass");
+    EXPECT_EQ(lua_gettop(L), top + 1);
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_settop(L, top);
 }
 
 TEST_F(ObjectIdentity, FreedObjectsLeaveTheRegistryAndStaleCallsRaise) {

@@ -131,9 +131,12 @@ void object_to_luaval(lua_State* L, const char* type, T* object) {
         ge::Ref* ref = object;
         toluafix_push_geobject(L, static_cast<int>(ref->_ID), &ref->_luaID, ref, type);
     } else {
-        int top = lua_gettop(L);
-        tolua_pushusertype(L, static_cast<void*>(object), getLuaTypeName(object, type));
-        if (lua_gettop(L) == top) lua_pushnil(L);
+        const char* luaType = getLuaTypeName(object, type);
+        if (toluafix_has_class(L, luaType)) {
+            tolua_pushusertype(L, static_cast<void*>(object), luaType);
+        } else {
+            lua_pushnil(L);
+        }
     }
 }
 

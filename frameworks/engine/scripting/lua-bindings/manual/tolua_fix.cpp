@@ -85,6 +85,14 @@ void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* typ
     lua_pop(L, 1);
 }
 
+bool toluafix_has_class(lua_State* L, const char* luaType) {
+    if (!luaType) return false;
+    luaL_getmetatable(L, luaType);
+    bool registered = lua_istable(L, -1);
+    lua_pop(L, 1);
+    return registered;
+}
+
 int toluafix_push_geobject(lua_State* L, int objectId, int* luaId, ge::Ref* object, const char* type) {
     if (!object || !luaId) {
         lua_pushnil(L);
@@ -113,10 +121,13 @@ int toluafix_push_geobject(lua_State* L, int objectId, int* luaId, ge::Ref* obje
         lua_rawset(L, -3);
         lua_pop(L, 1);
     }
-    int top = lua_gettop(L);
-    if (luaType) tolua_pushusertype_and_addtoroot(L, object, luaType);
-    // No Lua class of that type: the caller still gets one value.
-    if (lua_gettop(L) == top) lua_pushnil(L);
+    // No Lua class of that type: the caller gets nil. The metatable is looked
+    // up first because pushing a box without one leaves the stack unbalanced.
+    if (!toluafix_has_class(L, luaType)) {
+        lua_pushnil(L);
+        return 0;
+    }
+    tolua_pushusertype_and_addtoroot(L, object, luaType);
     return 0;
 }
 

@@ -26,6 +26,9 @@ void toluafix_open(lua_State* L);
 // The box holds the object's `ge::Ref*` address (see toRef/fromRef below).
 // When no Lua class of the resolved type exists, nil is pushed.
 int toluafix_push_geobject(lua_State* L, int objectId, int* luaId, ge::Ref* object, const char* type);
+// Whether a Lua class of that name is registered: tolua's push of a box
+// whose class has no metatable reads through nil.
+bool toluafix_has_class(lua_State* L, const char* luaType);
 
 // Forgets the object of that Lua id: registry entries and anchor go, and the
 // box is emptied so that a stale userdata reads as a null pointer.
