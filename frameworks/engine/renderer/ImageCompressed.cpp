@@ -8,6 +8,7 @@
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "renderer/Image.h"
+#include "renderer/ImagePixels.h"
 #include "renderer/decoders/ETC1.h"
 
 namespace ge {
@@ -35,6 +36,44 @@ unsigned char* copyPayload(const unsigned char* bytes, size_t length) {
     }
     if (length > 0) memcpy(copy, bytes, length);
     return copy;
+}
+
+unsigned char* keepCompressedLevels(const unsigned char* payload, size_t payloadLen, const CompressedLevel* levels,
+                                    int levelCount, Image::MipmapInfo* mipmaps) {
+    unsigned char* copy = copyPayload(payload, payloadLen);
+    if (!copy) return nullptr;
+    for (int i = 0; i < levelCount; ++i) {
+        mipmaps[i].address = copy + levels[i].offset;
+        mipmaps[i].len = static_cast<int>(levels[i].size);
+    }
+    return copy;
+}
+
+unsigned char* decodeLevelsToRGBA(const unsigned char* payload, const CompressedLevel* levels, int levelCount,
+                                  uint32_t width, uint32_t height, const char* container, const LevelDecoder& decode,
+                                  size_t* decodedLen, Image::MipmapInfo* mipmaps) {
+    if (!imageSizeFits(width, height, 4)) return nullptr;
+    size_t total = 0;
+    for (int i = 0; i < levelCount; ++i) total += static_cast<size_t>(levels[i].width) * levels[i].height * 4;
+    if (total > INT32_MAX) {
+        log("ge: WARNING: %s image of %u x %u is too large", container, width, height);
+        return nullptr;
+    }
+    auto* pixels = static_cast<unsigned char*>(calloc(total, 1));
+    if (!pixels) {
+        log("Image: out of memory for %zu bytes of pixels", total);
+        return nullptr;
+    }
+    size_t offset = 0;
+    for (int i = 0; i < levelCount; ++i) {
+        decode(payload + levels[i].offset, pixels + offset, levels[i].width, levels[i].height);
+        const size_t levelLen = static_cast<size_t>(levels[i].width) * levels[i].height * 4;
+        mipmaps[i].address = pixels + offset;
+        mipmaps[i].len = static_cast<int>(levelLen);
+        offset += levelLen;
+    }
+    *decodedLen = total;
+    return pixels;
 }
 
 void Image::discardPixels() {

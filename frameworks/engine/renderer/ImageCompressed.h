@@ -2,7 +2,9 @@
 // Helpers shared by the readers of GPU-compressed texture containers.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
+#include "renderer/Image.h"
 #include "renderer/PixelFormat.h"
 
 namespace ge {
@@ -24,6 +26,30 @@ PixelFormat toDevicePixelFormat(PixelFormat format);
 // A copy of `length` bytes made with malloc (at least one byte), or null
 // (logged) when memory runs out.
 unsigned char* copyPayload(const unsigned char* bytes, size_t length);
+
+// One mipmap level of a block-compressed payload.
+struct CompressedLevel {
+    int width;
+    int height;
+    size_t offset;
+    size_t size;
+};
+
+// A copy of the payload with `mipmaps` pointing at its levels, kept as
+// they are for a GPU that takes the format; null (logged) without memory.
+unsigned char* keepCompressedLevels(const unsigned char* payload, size_t payloadLen, const CompressedLevel* levels,
+                                    int levelCount, Image::MipmapInfo* mipmaps);
+
+// Decodes one level's blocks to RGBA8888 pixels of width x height.
+using LevelDecoder = std::function<void(const unsigned char* blocks, unsigned char* pixels, int width, int height)>;
+
+// Every level decoded to RGBA8888, one after another in one buffer that
+// `mipmaps` point into; its length goes to `decodedLen`. Null (logged) when
+// the pixels of a `width` x `height` `container` image do not fit or memory
+// runs out.
+unsigned char* decodeLevelsToRGBA(const unsigned char* payload, const CompressedLevel* levels, int levelCount,
+                                  uint32_t width, uint32_t height, const char* container, const LevelDecoder& decode,
+                                  size_t* decodedLen, Image::MipmapInfo* mipmaps);
 
 // Whether a header side read from a file is a size the engine can hold.
 inline bool isUsableSide(uint32_t side) { return side > 0 && side <= 0x7FFFFFFFu; }

@@ -16,13 +16,6 @@ namespace {
 
 constexpr size_t kDdsHeaderSize = 128;
 
-struct Level {
-    int width;
-    int height;
-    size_t offset;
-    size_t size;
-};
-
 bool formatOfFourCC(const unsigned char* fourCC, S3TCDecodeFlag* flag, PixelFormat* format) {
     if (memcmp(fourCC, "DXT1", 4) == 0) {
         *flag = S3TCDecodeFlag::DXT1;
@@ -69,11 +62,11 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
     // row or column of blocks.
     const unsigned char* payload = data + kDdsHeaderSize;
     const size_t payloadLen = static_cast<size_t>(dataLen) - kDdsHeaderSize;
-    Level levels[MIPMAP_MAX];
+    CompressedLevel levels[MIPMAP_MAX];
     int levelCount = 0;
     size_t offset = 0;
     for (uint32_t w = width, h = height; (w || h) && levelCount < static_cast<int>(mipmapCount); w >>= 1, h >>= 1) {
-        Level& level = levels[levelCount++];
+        CompressedLevel& level = levels[levelCount++];
         level.width = w ? static_cast<int>(w) : 1;
         level.height = h ? static_cast<int>(h) : 1;
         level.offset = offset;
@@ -92,43 +85,25 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
     if (Configuration::getInstance()->supportsS3TC()) {
-        unsigned char* copy = copyPayload(payload, payloadLen);
+        unsigned char* copy = keepCompressedLevels(payload, payloadLen, levels, levelCount, _mipmaps);
         if (!copy) return false;
         _data = copy;
         _dataLen = static_cast<ssize_t>(payloadLen);
         _renderFormat = compressedFormat;
-        for (int i = 0; i < levelCount; ++i) {
-            _mipmaps[i].address = _data + levels[i].offset;
-            _mipmaps[i].len = static_cast<int>(levels[i].size);
-        }
         _numberOfMipmaps = levelCount;
         return true;
     }
 
     log("ge: Hardware S3TC decoder not present. Using software decoder");
-    if (!imageSizeFits(width, height, 4)) return false;
     size_t decodedLen = 0;
-    for (int i = 0; i < levelCount; ++i) decodedLen += static_cast<size_t>(levels[i].width) * levels[i].height * 4;
-    if (decodedLen > INT32_MAX) {
-        log("ge: WARNING: DDS image of %u x %u is too large", width, height);
-        return false;
-    }
-    auto* pixels = static_cast<unsigned char*>(calloc(decodedLen, 1));
-    if (!pixels) {
-        log("Image: out of memory for %zu bytes of pixels", decodedLen);
-        return false;
-    }
+    unsigned char* pixels = decodeLevelsToRGBA(
+        payload, levels, levelCount, width, height, "DDS",
+        [flag](const unsigned char* blocks, unsigned char* out, int w, int h) { decodeS3TC(blocks, out, w, h, flag); },
+        &decodedLen, _mipmaps);
+    if (!pixels) return false;
     _data = pixels;
     _dataLen = static_cast<ssize_t>(decodedLen);
     _renderFormat = PixelFormat::RGBA8888;
-    size_t decodedOffset = 0;
-    for (int i = 0; i < levelCount; ++i) {
-        decodeS3TC(payload + levels[i].offset, pixels + decodedOffset, levels[i].width, levels[i].height, flag);
-        const size_t levelLen = static_cast<size_t>(levels[i].width) * levels[i].height * 4;
-        _mipmaps[i].address = pixels + decodedOffset;
-        _mipmaps[i].len = static_cast<int>(levelLen);
-        decodedOffset += levelLen;
-    }
     _numberOfMipmaps = levelCount;
     return true;
 }
