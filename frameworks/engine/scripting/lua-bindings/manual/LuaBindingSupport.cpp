@@ -27,4 +27,18 @@ int invalidArguments(lua_State* L, const char* function) {
     return raise(L, "invalid arguments in function '%s'", function);
 }
 
+void addClassFunctions(lua_State* L, const char* luaType,
+                       std::initializer_list<std::pair<const char*, lua_CFunction>> functions) {
+    lua_pushstring(L, luaType);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) {
+        for (const auto& [name, function] : functions) {
+            lua_pushstring(L, name);
+            lua_pushcfunction(L, function);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_pop(L, 1);
+}
+
 }  // namespace ge::lua

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the generated bindings.
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <type_traits>
 
 #include "core/Ref.h"
@@ -42,5 +44,13 @@ int raise(lua_State* L, const char* format, ...);
 
 // Raises the "invalid arguments" error of a binding.
 int invalidArguments(lua_State* L, const char* function);
+
+// Sets hand-written functions in the class table registered under
+// `luaType`, when that class exists.
+void addClassFunctions(lua_State* L, const char* luaType,
+                       std::initializer_list<std::pair<const char*, lua_CFunction>> functions);
+inline void addClassFunction(lua_State* L, const char* luaType, const char* name, lua_CFunction function) {
+    addClassFunctions(L, luaType, {{name, function}});
+}
 
 }  // namespace ge::lua

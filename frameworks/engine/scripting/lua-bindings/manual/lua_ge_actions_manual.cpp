@@ -186,28 +186,17 @@ int lua_ge_OrbitCamera_sphericalRadius(lua_State* L) {
     return 3;
 }
 
-void setClassFunction(lua_State* L, const char* luaType, const char* name, lua_CFunction fn) {
-    lua_pushstring(L, luaType);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, name);
-        lua_pushcfunction(L, fn);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
-}
-
 }  // namespace
 
 int register_ge_actions_manual(lua_State* L) {
     if (!L) return 0;
-    setClassFunction(L, "ge.Sequence", "create", lua_ge_Sequence_create);
-    setClassFunction(L, "ge.Spawn", "create", lua_ge_Spawn_create);
-    setClassFunction(L, "ge.CallFunc", "create", lua_ge_CallFunc_create);
-    setClassFunction(L, "ge.CardinalSplineBy", "create", lua_ge_CardinalSplineBy_create);
-    setClassFunction(L, "ge.CatmullRomTo", "create", lua_ge_CatmullRomTo_create);
-    setClassFunction(L, "ge.CatmullRomBy", "create", lua_ge_CatmullRomBy_create);
-    setClassFunction(L, "ge.ActionCamera", "reverse", lua_ge_ActionCamera_reverse);
-    setClassFunction(L, "ge.OrbitCamera", "sphericalRadius", lua_ge_OrbitCamera_sphericalRadius);
+    ge::lua::addClassFunction(L, "ge.Sequence", "create", lua_ge_Sequence_create);
+    ge::lua::addClassFunction(L, "ge.Spawn", "create", lua_ge_Spawn_create);
+    ge::lua::addClassFunction(L, "ge.CallFunc", "create", lua_ge_CallFunc_create);
+    ge::lua::addClassFunction(L, "ge.CardinalSplineBy", "create", lua_ge_CardinalSplineBy_create);
+    ge::lua::addClassFunction(L, "ge.CatmullRomTo", "create", lua_ge_CatmullRomTo_create);
+    ge::lua::addClassFunction(L, "ge.CatmullRomBy", "create", lua_ge_CatmullRomBy_create);
+    ge::lua::addClassFunction(L, "ge.ActionCamera", "reverse", lua_ge_ActionCamera_reverse);
+    ge::lua::addClassFunction(L, "ge.OrbitCamera", "sphericalRadius", lua_ge_OrbitCamera_sphericalRadius);
     return 0;
 }

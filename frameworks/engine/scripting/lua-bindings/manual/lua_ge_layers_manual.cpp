@@ -35,21 +35,10 @@ int lua_ge_LayerMultiplex_create(lua_State* L) {
     return 1;
 }
 
-void addStatic(lua_State* L, const char* luaType, const char* name, lua_CFunction fn) {
-    lua_pushstring(L, luaType);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, name);
-        lua_pushcfunction(L, fn);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
-}
-
 }  // namespace
 
 int register_ge_layers_manual(lua_State* L) {
     if (!L) return 0;
-    addStatic(L, "ge.LayerMultiplex", "create", lua_ge_LayerMultiplex_create);
+    ge::lua::addClassFunction(L, "ge.LayerMultiplex", "create", lua_ge_LayerMultiplex_create);
     return 0;
 }

@@ -167,25 +167,11 @@ int lua_ge_Node_setAdditionalTransform(lua_State* L) {
     return ge::lua::invalidArguments(L, "lua_ge_Node_setAdditionalTransform");
 }
 
-// Sets functions in the class table registered under `luaType`, when it exists.
-void addFunctions(lua_State* L, const char* luaType, std::initializer_list<std::pair<const char*, lua_CFunction>> fns) {
-    lua_pushstring(L, luaType);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        for (const auto& [name, fn] : fns) {
-            lua_pushstring(L, name);
-            lua_pushcfunction(L, fn);
-            lua_rawset(L, -3);
-        }
-    }
-    lua_pop(L, 1);
-}
-
 }  // namespace
 
 int register_all_ge_manual(lua_State* L) {
     if (!L) return 0;
-    addFunctions(L, "ge.Node",
+    ge::lua::addClassFunctions(L, "ge.Node",
                  {{"registerScriptHandler", lua_ge_Node_registerScriptHandler},
                   {"unregisterScriptHandler", lua_ge_Node_unregisterScriptHandler},
                   {"scheduleUpdateWithPriorityLua", lua_ge_Node_scheduleUpdateWithPriorityLua},

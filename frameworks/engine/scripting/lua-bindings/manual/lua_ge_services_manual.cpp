@@ -444,22 +444,9 @@ int lua_ge_Application_isIOS64bit(lua_State* L) {
     return 1;
 }
 
-void addFunctions(lua_State* L, const char* luaType, std::initializer_list<std::pair<const char*, lua_CFunction>> fns) {
-    lua_pushstring(L, luaType);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        for (const auto& [name, fn] : fns) {
-            lua_pushstring(L, name);
-            lua_pushcfunction(L, fn);
-            lua_rawset(L, -3);
-        }
-    }
-    lua_pop(L, 1);
-}
-
 template <class T>
 void addListenerFunctions(lua_State* L) {
-    addFunctions(L, ListenerKind<T>::luaType,
+    ge::lua::addClassFunctions(L, ListenerKind<T>::luaType,
                  {{"create", listenerCreate<T>},
                   {"registerScriptHandler", listenerRegisterScriptHandler<T>},
                   {"clone", listenerClone<T>}});
@@ -468,7 +455,7 @@ void addListenerFunctions(lua_State* L) {
 }  // namespace
 
 int register_ge_services_manual(lua_State* L) {
-    addFunctions(L, "ge.Scheduler",
+    ge::lua::addClassFunctions(L, "ge.Scheduler",
                  {{"scheduleScriptFunc", lua_ge_Scheduler_scheduleScriptFunc},
                   {"unscheduleScriptEntry", lua_ge_Scheduler_unscheduleScriptEntry},
                   {"unscheduleAllScriptEntry", lua_ge_Scheduler_unscheduleAllScriptEntry}});
@@ -476,13 +463,13 @@ int register_ge_services_manual(lua_State* L) {
     addListenerFunctions<ge::EventListenerTouchAllAtOnce>(L);
     addListenerFunctions<ge::EventListenerKeyboard>(L);
     addListenerFunctions<ge::EventListenerMouse>(L);
-    addFunctions(L, "ge.EventListenerCustom", {{"create", lua_ge_EventListenerCustom_create}});
-    addFunctions(L, "ge.EventListenerAcceleration", {{"create", lua_ge_EventListenerAcceleration_create}});
-    addFunctions(L, "ge.UserDefault", {{"getInstance", lua_ge_UserDefault_getInstance}});
-    addFunctions(L, "ge.FileUtils", {{"getStringFromFile", lua_ge_FileUtils_getStringFromFile}});
-    addFunctions(L, "ge.GLView", {{"getAllTouches", lua_ge_GLView_getAllTouches}});
-    addFunctions(L, "ge.Camera", {{"unproject", lua_ge_Camera_unproject}});
-    addFunctions(L, "ge.Application", {{"isIOS64bit", lua_ge_Application_isIOS64bit}});
-    addFunctions(L, "ge.Console", {{"addCommand", lua_ge_Console_addCommand}});
+    ge::lua::addClassFunctions(L, "ge.EventListenerCustom", {{"create", lua_ge_EventListenerCustom_create}});
+    ge::lua::addClassFunctions(L, "ge.EventListenerAcceleration", {{"create", lua_ge_EventListenerAcceleration_create}});
+    ge::lua::addClassFunctions(L, "ge.UserDefault", {{"getInstance", lua_ge_UserDefault_getInstance}});
+    ge::lua::addClassFunctions(L, "ge.FileUtils", {{"getStringFromFile", lua_ge_FileUtils_getStringFromFile}});
+    ge::lua::addClassFunctions(L, "ge.GLView", {{"getAllTouches", lua_ge_GLView_getAllTouches}});
+    ge::lua::addClassFunctions(L, "ge.Camera", {{"unproject", lua_ge_Camera_unproject}});
+    ge::lua::addClassFunctions(L, "ge.Application", {{"isIOS64bit", lua_ge_Application_isIOS64bit}});
+    ge::lua::addClassFunctions(L, "ge.Console", {{"addCommand", lua_ge_Console_addCommand}});
     return 0;
 }

@@ -96,27 +96,16 @@ int lua_ge_TextureCache_addImageAsync(lua_State* L) {
     return 0;
 }
 
-void addFunction(lua_State* L, const char* luaType, const char* name, lua_CFunction fn) {
-    lua_pushstring(L, luaType);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, name);
-        lua_pushcfunction(L, fn);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
-}
-
 }  // namespace
 
 int register_ge_sprites_manual(lua_State* L) {
     if (!L) return 0;
-    addFunction(L, "ge.Sprite", "setBlendFunc", lua_ge_Sprite_setBlendFunc);
-    addFunction(L, "ge.Sprite", "isGrey", lua_ge_Sprite_isGrey);
-    addFunction(L, "ge.Sprite", "setGrey", lua_ge_Sprite_setGrey);
-    addFunction(L, "ge.LayerColor", "setBlendFunc", lua_ge_LayerColor_setBlendFunc);
-    addFunction(L, "ge.AtlasNode", "setBlendFunc", lua_ge_AtlasNode_setBlendFunc);
-    addFunction(L, "ge.Texture2D", "setTexParameters", lua_ge_Texture2D_setTexParameters);
-    addFunction(L, "ge.TextureCache", "addImageAsync", lua_ge_TextureCache_addImageAsync);
+    ge::lua::addClassFunction(L, "ge.Sprite", "setBlendFunc", lua_ge_Sprite_setBlendFunc);
+    ge::lua::addClassFunction(L, "ge.Sprite", "isGrey", lua_ge_Sprite_isGrey);
+    ge::lua::addClassFunction(L, "ge.Sprite", "setGrey", lua_ge_Sprite_setGrey);
+    ge::lua::addClassFunction(L, "ge.LayerColor", "setBlendFunc", lua_ge_LayerColor_setBlendFunc);
+    ge::lua::addClassFunction(L, "ge.AtlasNode", "setBlendFunc", lua_ge_AtlasNode_setBlendFunc);
+    ge::lua::addClassFunction(L, "ge.Texture2D", "setTexParameters", lua_ge_Texture2D_setTexParameters);
+    ge::lua::addClassFunction(L, "ge.TextureCache", "addImageAsync", lua_ge_TextureCache_addImageAsync);
     return 0;
 }
