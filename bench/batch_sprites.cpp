@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "BenchStage.h"
 #include "core/Director.h"
 #include "core/GLView.h"
 #include "core/Log.h"
@@ -31,54 +32,10 @@
 
 namespace {
 
-constexpr int kWidth = 480;
-constexpr int kHeight = 320;
+using ge::bench::kHeight;
+using ge::bench::kWidth;
+using ge::bench::Stage;
 
-// A Director with a headless view and a stepped clock.
-class Stage {
-public:
-    Stage() {
-        ge::setLogToStdout(false);
-        ge::GLContextAttrs attrs{8, 8, 8, 8, 24, 8};
-        ge::GLView::setGLContextAttrs(attrs);
-        ge::Screen::setMainScreen(ge::Size(kWidth, kHeight), 1.0f);
-        director = ge::Director::getInstance();
-        director->setFrameClock([this](int64_t* now) {
-            *now = clock;
-            return true;
-        });
-        view = ge::GLViewImpl::createWithRect("bench", ge::Rect(0, 0, kWidth, kHeight));
-        if (!view) return;
-        view->retain();  // released in the destructor, after the purge
-        view->setDesignResolutionSize(kWidth, kHeight, ge::ResolutionPolicy::STRETCH);
-        director->setOpenGLView(view);
-        director->setProjection(ge::Director::PROJECTION_2D);
-        scene = ge::Scene::create();
-        director->runWithScene(scene);
-        frame();  // the first frame after the start is skipped
-    }
-    ~Stage() {
-        if (view) director->setOpenGLView(nullptr);
-        director->end();
-        director->mainLoop();
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-        if (view) view->release();
-        ge::setLogToStdout(true);
-    }
-    Stage(const Stage&) = delete;
-    Stage& operator=(const Stage&) = delete;
-    bool ok() const { return view != nullptr; }
-
-    void frame() {
-        clock += 16667;
-        director->mainLoop();
-    }
-
-    ge::Director* director = nullptr;
-    ge::GLView* view = nullptr;
-    ge::Scene* scene = nullptr;
-    int64_t clock = 1000000;
-};
 
 ge::Vec2 placeOf(size_t i, float offset) {
     return ge::Vec2(static_cast<float>(i % kWidth) + offset, static_cast<float>((i / kWidth * 7) % kHeight));

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchStage.h"
 #include "core/Director.h"
 #include "core/GLView.h"
 #include "core/Log.h"
@@ -35,62 +36,19 @@
 
 namespace {
 
-constexpr int kWidth = 480;
-constexpr int kHeight = 320;
+using ge::bench::kHeight;
+using ge::bench::kWidth;
+using ge::bench::Stage;
 
-// A Director with a headless view and a stepped clock.
-class Stage {
-public:
-    Stage() {
-        ge::setLogToStdout(false);
-        ge::GLContextAttrs attrs{8, 8, 8, 8, 24, 8};
-        ge::GLView::setGLContextAttrs(attrs);
-        ge::Screen::setMainScreen(ge::Size(kWidth, kHeight), 1.0f);
-        director = ge::Director::getInstance();
-        director->setFrameClock([this](int64_t* now) {
-            *now = clock;
-            return true;
-        });
-        view = ge::GLViewImpl::createWithRect("bench", ge::Rect(0, 0, kWidth, kHeight));
-        if (!view) return;
-        view->retain();  // released in the destructor, after the purge
-        view->setDesignResolutionSize(kWidth, kHeight, ge::ResolutionPolicy::STRETCH);
-        director->setOpenGLView(view);
-        director->setProjection(ge::Director::PROJECTION_2D);
-        scene = ge::Scene::create();
-        director->runWithScene(scene);
-        frame();  // the first frame after the start is skipped
-    }
-    ~Stage() {
-        if (view) director->setOpenGLView(nullptr);
-        director->end();
-        director->mainLoop();
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-        if (view) view->release();
-        ge::setLogToStdout(true);
-    }
-    bool ok() const { return view != nullptr; }
-
-    void frame() {
-        clock += 16667;
-        director->mainLoop();
-    }
-
-    // The shared 2 x 2 white texture shown 8 x 8.
-    ge::Sprite* addSprite(float x, float y) {
-        ge::Sprite* sprite = ge::Sprite::create();
-        sprite->setTextureRect(ge::Rect(0, 0, 2, 2));
-        sprite->setScale(4.0f);
-        sprite->setPosition(x, y);
-        scene->addChild(sprite);
-        return sprite;
-    }
-
-    ge::Director* director = nullptr;
-    ge::GLView* view = nullptr;
-    ge::Scene* scene = nullptr;
-    int64_t clock = 1000000;
-};
+// The shared 2 x 2 white texture shown 8 x 8.
+ge::Sprite* addSprite(Stage& stage, float x, float y) {
+    ge::Sprite* sprite = ge::Sprite::create();
+    sprite->setTextureRect(ge::Rect(0, 0, 2, 2));
+    sprite->setScale(4.0f);
+    sprite->setPosition(x, y);
+    stage.scene->addChild(sprite);
+    return sprite;
+}
 
 void runSprites(benchmark::State& state, bool moving) {
     Stage stage;
@@ -101,7 +59,7 @@ void runSprites(benchmark::State& state, bool moving) {
     const int count = static_cast<int>(state.range(0));
     std::vector<ge::Sprite*> sprites;
     for (int i = 0; i < count; ++i) {
-        sprites.push_back(stage.addSprite(static_cast<float>(i % kWidth), static_cast<float>((i / kWidth * 7) % kHeight)));
+        sprites.push_back(addSprite(stage, static_cast<float>(i % kWidth), static_cast<float>((i / kWidth * 7) % kHeight)));
     }
     stage.frame();
     float offset = 0.0f;
