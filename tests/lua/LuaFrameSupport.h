@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ResourceRoot.h"
 #include "LuaTestSupport.h"
 #include "TestSupport.h"
 #include "core/FileUtils.h"
@@ -21,30 +22,6 @@
 namespace ge::test {
 
 using RGBA = std::array<uint8_t, 4>;
-
-// Makes `folder` the resource root of a fresh FileUtils while it lives.
-class ResourceRoot {
-public:
-    explicit ResourceRoot(const std::string& folder) {
-        if (const char* root = std::getenv("GE_RESOURCE_ROOT")) _oldRoot = root;
-        FileUtils::destroyInstance();
-        setenv("GE_RESOURCE_ROOT", folder.c_str(), 1);
-        FileUtils::getInstance();
-    }
-    ~ResourceRoot() {
-        FileUtils::destroyInstance();
-        if (_oldRoot) {
-            setenv("GE_RESOURCE_ROOT", _oldRoot->c_str(), 1);
-        } else {
-            unsetenv("GE_RESOURCE_ROOT");
-        }
-    }
-    ResourceRoot(const ResourceRoot&) = delete;
-    ResourceRoot& operator=(const ResourceRoot&) = delete;
-
-private:
-    std::optional<std::string> _oldRoot;
-};
 
 class LuaFrameTest : public LuaTest {
 protected:

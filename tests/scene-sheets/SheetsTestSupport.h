@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ResourceRoot.h"
 #include "GLTestContext.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
@@ -56,30 +57,6 @@ inline V3F_C4B_T2F_Quad markedQuad(float mark) {
     quad.tl.vertices.x = mark;
     return quad;
 }
-
-// Makes a folder the resource root of a fresh FileUtils while it lives.
-class ResourceRoot {
-public:
-    explicit ResourceRoot(const std::string& folder) {
-        if (const char* root = std::getenv("GE_RESOURCE_ROOT")) _oldRoot = root;
-        FileUtils::destroyInstance();
-        setenv("GE_RESOURCE_ROOT", folder.c_str(), 1);
-        FileUtils::getInstance();
-    }
-    ~ResourceRoot() {
-        FileUtils::destroyInstance();
-        if (_oldRoot) {
-            setenv("GE_RESOURCE_ROOT", _oldRoot->c_str(), 1);
-        } else {
-            unsetenv("GE_RESOURCE_ROOT");
-        }
-    }
-    ResourceRoot(const ResourceRoot&) = delete;
-    ResourceRoot& operator=(const ResourceRoot&) = delete;
-
-private:
-    std::optional<std::string> _oldRoot;
-};
 
 // A GL context with the sheet fixtures as resource root; the frame cache
 // and the Director's texture cache are emptied afterwards (their textures

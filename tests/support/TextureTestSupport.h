@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ResourceRoot.h"
 #include "core/FileUtils.h"
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
@@ -22,27 +23,9 @@ inline std::string spriteFixture(const std::string& name) {
 
 // Makes tests/fixtures/sprite the resource root of a fresh FileUtils while it
 // lives, so that relative names like "grid4.png" resolve there.
-class SpriteFixtureRoot {
+class SpriteFixtureRoot : public ResourceRoot {
 public:
-    SpriteFixtureRoot() {
-        if (const char* root = std::getenv("GE_RESOURCE_ROOT")) _oldRoot = root;
-        FileUtils::destroyInstance();
-        setenv("GE_RESOURCE_ROOT", (std::string(GE_TEST_FIXTURES) + "/sprite").c_str(), 1);
-        FileUtils::getInstance();
-    }
-    ~SpriteFixtureRoot() {
-        FileUtils::destroyInstance();
-        if (_oldRoot) {
-            setenv("GE_RESOURCE_ROOT", _oldRoot->c_str(), 1);
-        } else {
-            unsetenv("GE_RESOURCE_ROOT");
-        }
-    }
-    SpriteFixtureRoot(const SpriteFixtureRoot&) = delete;
-    SpriteFixtureRoot& operator=(const SpriteFixtureRoot&) = delete;
-
-private:
-    std::optional<std::string> _oldRoot;
+    SpriteFixtureRoot() : ResourceRoot(std::string(GE_TEST_FIXTURES) + "/sprite") {}
 };
 
 // Releases a reference-counted object at the end of a scope.
