@@ -1,6 +1,6 @@
 // Hand-written action creators: Sequence and Spawn from any number of
-// actions, CallFunc around a Lua function, and the spline actions from a
-// table of points; the camera's reverse and the orbit's spherical radius.
+// actions, CallFunc around a Lua function, and the spline and Bezier actions
+// from a table of points; the camera's reverse and the orbit's spherical radius.
 #include <memory>
 
 #include "actions/ActionCamera.h"
@@ -157,6 +157,38 @@ int lua_ge_CatmullRomBy_create(lua_State* L) {
                                                  "lua_ge_CatmullRomBy_create");
 }
 
+// create(duration, {controlPoint1, controlPoint2, end}) of a Bezier class:
+// relative to the start for BezierBy, absolute for BezierTo. Points past the
+// third are not read; fewer than three raise the "invalid arguments" error.
+template <typename T>
+int createBezier(lua_State* L, const char* luaType, const char* messageName, const char* binding) {
+    int argc = lua_gettop(L) - 1;
+    if (argc != 2) {
+        return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d\n ", messageName, argc, 2);
+    }
+    double duration = 0.0;
+    ge::Vec2* raw = nullptr;
+    int count = 0;
+    bool ok = luaval_to_number(L, 2, &duration, messageName);
+    ok &= luaval_to_array_of_vec2(L, 3, &raw, &count, messageName);
+    std::unique_ptr<ge::Vec2[]> points(raw);
+    if (!ok || count < 3) return ge::lua::invalidArguments(L, binding);
+    ge::BezierConfig config;
+    config.controlPoint_1 = points[0];
+    config.controlPoint_2 = points[1];
+    config.endPosition = points[2];
+    object_to_luaval(L, luaType, T::create(static_cast<float>(duration), config));
+    return 1;
+}
+
+int lua_ge_BezierBy_create(lua_State* L) {
+    return createBezier<ge::BezierBy>(L, "ge.BezierBy", "ge.BezierBy:create", "lua_ge_BezierBy_create");
+}
+
+int lua_ge_BezierTo_create(lua_State* L) {
+    return createBezier<ge::BezierTo>(L, "ge.BezierTo", "ge.BezierTo:create", "lua_ge_BezierTo_create");
+}
+
 // The reverse of a camera action is a time reversal, which has no Lua class
 // of its own: it arrives as an interval action.
 int lua_ge_ActionCamera_reverse(lua_State* L) {
@@ -196,6 +228,8 @@ int register_ge_actions_manual(lua_State* L) {
     ge::lua::addClassFunction(L, "ge.CardinalSplineBy", "create", lua_ge_CardinalSplineBy_create);
     ge::lua::addClassFunction(L, "ge.CatmullRomTo", "create", lua_ge_CatmullRomTo_create);
     ge::lua::addClassFunction(L, "ge.CatmullRomBy", "create", lua_ge_CatmullRomBy_create);
+    ge::lua::addClassFunction(L, "ge.BezierBy", "create", lua_ge_BezierBy_create);
+    ge::lua::addClassFunction(L, "ge.BezierTo", "create", lua_ge_BezierTo_create);
     ge::lua::addClassFunction(L, "ge.ActionCamera", "reverse", lua_ge_ActionCamera_reverse);
     ge::lua::addClassFunction(L, "ge.OrbitCamera", "sphericalRadius", lua_ge_OrbitCamera_sphericalRadius);
     return 0;
