@@ -270,6 +270,54 @@ TEST_F(RenderTextureTest, SavingPicksTheFormatByTheFinalExtension) {
     saved->release();
 }
 
+// Each save is its own request: it reads the texture where it stands in the
+// render order, writes its own file and calls its own callback once.
+TEST_F(RenderTextureTest, SeveralSavesInOneFrameEachWriteTheirOwnFile) {
+    RenderTexture* rt = drawRedBlockOnBlue();
+    ASSERT_NE(rt, nullptr);
+    std::vector<std::string> calls;
+    auto saveAs = [&](const std::string& name) {
+        return rt->saveToFile(name, true, [&calls, rt](RenderTexture* node, const std::string& path, bool ok) {
+            EXPECT_EQ(node, rt);
+            calls.push_back(std::filesystem::path(path).filename().string() + (ok ? "" : " (failed)"));
+        });
+    };
+    ASSERT_TRUE(saveAs("before.png"));
+    rt->beginWithClear(0, 1, 0, 1);  // the texture turns green between the saves
+    rt->end();
+    ASSERT_TRUE(saveAs("after.png"));
+    ASSERT_TRUE(saveAs("after.jpg"));
+    EXPECT_TRUE(calls.empty());
+    renderer()->render();
+    EXPECT_EQ(calls, (std::vector<std::string>{"before.png", "after.png", "after.jpg"}));
+
+    const auto load = [&](const std::string& name) {
+        Image* image = new Image();
+        EXPECT_TRUE(image->initWithImageFile(writable.str() + "/" + name)) << name;
+        return image;
+    };
+    Image* before = load("before.png");
+    ASSERT_EQ(before->getWidth(), 40);
+    EXPECT_EQ(imagePixel(before, 10, 29 - 10), kRed);
+    EXPECT_EQ(imagePixel(before, 30, 0), kBlue);
+    before->release();
+    Image* after = load("after.png");
+    ASSERT_EQ(after->getWidth(), 40);
+    EXPECT_EQ(imagePixel(after, 10, 29 - 10), (RGBA{0, 255, 0, 255}));
+    after->release();
+    Image* jpeg = load("after.jpg");
+    ASSERT_EQ(jpeg->getRenderFormat(), Texture2D::PixelFormat::RGB888);
+    const uint8_t* p = jpeg->getData() + (static_cast<size_t>(19) * 40 + 10) * 3;
+    EXPECT_LT(p[0], 16);
+    EXPECT_GT(p[1], 239);
+    EXPECT_LT(p[2], 16);
+    jpeg->release();
+
+    // Done requests are not run again by later frames.
+    renderer()->render();
+    EXPECT_EQ(calls.size(), 3u);
+}
+
 TEST_F(RenderTextureTest, AFailedWriteReachesTheCallback) {
     RenderTexture* rt = drawRedBlockOnBlue();
     ASSERT_NE(rt, nullptr);

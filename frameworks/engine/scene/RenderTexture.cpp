@@ -429,22 +429,31 @@ bool RenderTexture::saveToFile(const std::string& filename, Image::Format format
     const std::string fullPath = FileUtils::getInstance()->checkedWritablePath(filename);
     if (fullPath.empty()) return false;
 
-    _saveFileCallback = std::move(callback);
-    _saveToFileCommand.init(_globalZOrder);
-    _saveToFileCommand.func = [this, fullPath, isRGBA] { onSaveToFile(fullPath, isRGBA); };
-    Director::getInstance()->getRenderer()->addCommand(&_saveToFileCommand);
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    if (!renderer->isRendering()) {
+        _saveRequests.remove_if([](const SaveRequest& request) { return request.done; });
+    }
+    SaveRequest& request = _saveRequests.emplace_back();
+    request.command.init(_globalZOrder);
+    request.command.func = [this, &request, fullPath, isRGBA, callback = std::move(callback)] {
+        request.done = true;
+        onSaveToFile(fullPath, isRGBA, callback);
+    };
+    renderer->addCommand(&request.command);
     return true;
 }
 
-void RenderTexture::onSaveToFile(const std::string& fullPath, bool isRGBA) {
+// The arguments are copies: the callback may release this node, and the
+// request that holds the originals with it.
+void RenderTexture::onSaveToFile(std::string fullPath, bool isRGBA, SaveCallback callback) {
     Image* image = newImage(true);
     bool saved = false;
     if (image) {
         saved = image->saveToFile(fullPath, !isRGBA);
         if (!saved) log("ge: RenderTexture: could not save %s", fullPath.c_str());
+        image->release();
     }
-    if (_saveFileCallback) _saveFileCallback(this, fullPath, saved);
-    if (image) image->release();
+    if (callback) callback(this, fullPath, saved);
 }
 
 }  // namespace ge

@@ -15,6 +15,7 @@
 #include <GLES2/gl2.h>
 
 #include <functional>
+#include <list>
 #include <string>
 
 #include "core/math/Color.h"
@@ -69,6 +70,9 @@ public:
     // Queues a save of the texture during the next render into the writable
     // folder; the final extension picks the format (".png" PNG, anything
     // else JPEG). False (logged) when the name leaves the writable folder.
+    // Each call is its own request: several saves in one frame each read the
+    // texture at their place in the render order, write their own file and
+    // call their own callback once.
     bool saveToFile(const std::string& filename, bool isRGBA = true, SaveCallback callback = nullptr);
     // As above; `format` only decides whether an RGBA request is honoured.
     bool saveToFile(const std::string& filename, Image::Format format, bool isRGBA = true,
@@ -114,7 +118,7 @@ protected:
     void onEnd();
     void onClear();
     void onClearDepth();
-    void onSaveToFile(const std::string& fullPath, bool isRGBA);
+    void onSaveToFile(std::string fullPath, bool isRGBA, SaveCallback callback);
     // Multiplies the Director's projection by the matrix that maps the
     // texture's pixels onto the whole target.
     void applyTextureProjection();
@@ -148,8 +152,14 @@ protected:
     CustomCommand _clearCommand;
     CustomCommand _beginCommand;
     CustomCommand _endCommand;
-    CustomCommand _saveToFileCommand;
-    SaveCallback _saveFileCallback;
+    // One queued save. The renderer keeps a pointer to the command until the
+    // end of its frame, so finished requests are dropped only outside
+    // rendering.
+    struct SaveRequest {
+        CustomCommand command;
+        bool done = false;
+    };
+    std::list<SaveRequest> _saveRequests;
 
     Mat4 _oldTransMatrix;
     Mat4 _oldProjMatrix;
