@@ -30,13 +30,31 @@ TEST_F(AtlasNodeTest, ItemsPerRowAndColumnAreIntegerParts) {
     EXPECT_EQ(node->getItemsPerRow(), 8);
     EXPECT_EQ(node->getItemsPerColumn(), 4);
     node->release();
+}
 
-    test::LogCapture log;
-    node = new AtlasNode();
-    EXPECT_FALSE(node->initWithTexture(nullptr, 30, 30, 4));
-    EXPECT_FALSE(node->initWithTexture(texture, 0, 30, 4));
-    EXPECT_TRUE(log.contains("ge: Could not initialize AtlasNode. Invalid Texture."));
-    node->release();
+// Each refusal names its own cause: a good texture with unusable tiles is
+// not reported as an invalid texture.
+TEST_F(AtlasNodeTest, RefusalsSayWhatIsWrong) {
+    Texture2D* texture = test::solidTexture(256, 128);
+    const struct {
+        Texture2D* texture;
+        int tileWidth, tileHeight, items;
+        const char* logged;
+    } cases[] = {
+        {nullptr, 30, 30, 4, "ge: Could not initialize AtlasNode. Invalid Texture."},
+        {texture, 0, 0, 4, "ge: Could not initialize AtlasNode. Invalid tile size 0 x 0."},
+        {texture, 0, 30, 4, "ge: Could not initialize AtlasNode. Invalid tile size 0 x 30."},
+        {texture, 8, -2, 4, "ge: Could not initialize AtlasNode. Invalid tile size 8 x -2."},
+        {texture, 8, 8, -1, "ge: Could not initialize AtlasNode. Invalid number of items to render: -1."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        test::LogCapture log;
+        auto* node = new AtlasNode();
+        EXPECT_FALSE(node->initWithTexture(c.texture, c.tileWidth, c.tileHeight, c.items));
+        EXPECT_EQ(log.lines(), (std::vector<std::string>{c.logged}));
+        node->release();
+    }
 }
 
 TEST_F(AtlasNodeTest, ColourFollowsTheTexturesAlphaKind) {

@@ -39,8 +39,13 @@ bool AtlasNode::initWithTexture(Texture2D* texture, int tileWidth, int tileHeigh
     _isOpacityModifyRGB = true;
     _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
 
-    if (tileWidth <= 0 || tileHeight <= 0 || itemsToRender < 0) {
-        log("ge: Could not initialize AtlasNode. Invalid Texture.");
+    // Tiles divide the texture's size: without a positive size there is no tile.
+    if (tileWidth <= 0 || tileHeight <= 0) {
+        log("ge: Could not initialize AtlasNode. Invalid tile size %d x %d.", tileWidth, tileHeight);
+        return false;
+    }
+    if (itemsToRender < 0) {
+        log("ge: Could not initialize AtlasNode. Invalid number of items to render: %d.", itemsToRender);
         return false;
     }
     auto* atlas = new TextureAtlas();
