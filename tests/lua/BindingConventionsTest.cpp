@@ -23,6 +23,7 @@ const std::map<std::string, std::set<std::string>> kManualActionFunctions = {
     {"ge.Sequence", {"create"}},      {"ge.Spawn", {"create"}},        {"ge.CallFunc", {"create"}},
     {"ge.CardinalSplineBy", {"create"}}, {"ge.CatmullRomTo", {"create"}}, {"ge.CatmullRomBy", {"create"}},
     {"ge.ActionCamera", {"reverse"}}, {"ge.OrbitCamera", {"sphericalRadius"}},
+    {"ge.BezierBy", {"create"}},      {"ge.BezierTo", {"create"}},
 };
 
 // Hand-written functions of the engine-service classes.
@@ -47,6 +48,12 @@ const std::map<std::string, std::set<std::string>> kManualServiceFunctions = {
     {"ge.Texture2D", {"setTexParameters"}},
     {"ge.TextureCache", {"addImageAsync"}},
     {"ge.LayerMultiplex", {"create"}},
+    {"ge.Layer",
+     {"registerScriptTouchHandler", "unregisterScriptTouchHandler", "registerScriptKeypadHandler",
+      "unregisterScriptKeypadHandler", "registerScriptAccelerateHandler", "unregisterScriptAccelerateHandler",
+      "setTouchEnabled", "isTouchEnabled", "setTouchMode", "getTouchMode", "setSwallowsTouches",
+      "isSwallowsTouches", "setKeyboardEnabled", "isKeyboardEnabled", "setAccelerometerEnabled",
+      "isAccelerometerEnabled", "setAccelerometerInterval"}},
 };
 
 // The function names a class table holds itself (not tolua++'s events).

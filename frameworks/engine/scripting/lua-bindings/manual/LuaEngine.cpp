@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "core/EventAcceleration.h"
 #include "core/Log.h"
+#include "core/Touch.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace ge {
@@ -17,6 +19,17 @@ void copyName(char (&dst)[64], const char* src) {
     }
     std::strncpy(dst, src, sizeof(dst) - 1);
     dst[sizeof(dst) - 1] = '\0';
+}
+
+// The phase names that layer touch handlers receive, by action code.
+const char* touchPhase(int action) {
+    switch (action) {
+        case 0: return "began";
+        case 1: return "moved";
+        case 2: return "ended";
+        case 3: return "cancelled";
+        default: return nullptr;
+    }
 }
 
 }  // namespace
@@ -107,7 +120,10 @@ int LuaEngine::sendEvent(ScriptEvent* event) {
         case kScheduleEvent: return handleScheduleEvent(event->data);
         case kCommonEvent: return handleCommonEvent(event->data);
         case kControlEvent: return handleControlEvent(event->data);
+        case kTouchEvent: return handleTouchEvent(event->data);
+        case kTouchesEvent: return handleTouchesEvent(event->data);
         case kKeypadEvent: return handleKeypadEvent(event->data);
+        case kAccelerometerEvent: return handleAccelerometerEvent(event->data);
         default: return 0;
     }
 }
@@ -168,6 +184,75 @@ int LuaEngine::handleKeypadEvent(void* data) {
     if (!name) return 0;
     _stack->pushString(name);
     int result = _stack->executeFunctionByHandler(handler, 1);
+    _stack->clean();
+    return result;
+}
+
+// {action, layer, touch, event}: the layer's touch handler with (phase, x,
+// y), the touch's location in GL coordinates; a true answer to "began"
+// claims the touch.
+int LuaEngine::handleTouchEvent(void* data) {
+    auto* touchData = static_cast<TouchScriptData*>(data);
+    if (!touchData || !touchData->nativeObject || !touchData->touch) return 0;
+    const char* phase = touchPhase(touchData->actionType);
+    if (!phase) return 0;
+    int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(touchData->nativeObject,
+                                                                     ScriptHandlerMgr::HandlerType::TOUCHES);
+    if (handler == 0) return 0;
+    Vec2 location = touchData->touch->getLocation();
+    _stack->pushString(phase);
+    _stack->pushFloat(location.x);
+    _stack->pushFloat(location.y);
+    int result = _stack->executeFunctionByHandler(handler, 3);
+    _stack->clean();
+    return result;
+}
+
+// {action, layer, touches, event}: the layer's touch handler with (phase,
+// {x1, y1, id1, x2, y2, id2, ...}).
+int LuaEngine::handleTouchesEvent(void* data) {
+    auto* touchesData = static_cast<TouchesScriptData*>(data);
+    if (!touchesData || !touchesData->nativeObject || !touchesData->touches) return 0;
+    const char* phase = touchPhase(touchesData->actionType);
+    if (!phase) return 0;
+    int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(touchesData->nativeObject,
+                                                                     ScriptHandlerMgr::HandlerType::TOUCHES);
+    if (handler == 0) return 0;
+    lua_State* L = _stack->getLuaState();
+    _stack->pushString(phase);
+    const std::vector<Touch*>& touches = *touchesData->touches;
+    lua_createtable(L, static_cast<int>(touches.size() * 3), 0);
+    int index = 1;
+    for (Touch* touch : touches) {
+        if (!touch) continue;
+        Vec2 location = touch->getLocation();
+        lua_pushnumber(L, location.x);
+        lua_rawseti(L, -2, index++);
+        lua_pushnumber(L, location.y);
+        lua_rawseti(L, -2, index++);
+        lua_pushnumber(L, touch->getId());
+        lua_rawseti(L, -2, index++);
+    }
+    int result = _stack->executeFunctionByHandler(handler, 2);
+    _stack->clean();
+    return result;
+}
+
+// {layer, Acceleration*}: the layer's accelerometer handler with (x, y, z,
+// timestamp).
+int LuaEngine::handleAccelerometerEvent(void* data) {
+    auto* basic = static_cast<BasicScriptData*>(data);
+    if (!basic || !basic->nativeObject || !basic->value) return 0;
+    int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(basic->nativeObject,
+                                                                     ScriptHandlerMgr::HandlerType::ACCELEROMETER);
+    if (handler == 0) return 0;
+    auto* acceleration = static_cast<Acceleration*>(basic->value);
+    lua_State* L = _stack->getLuaState();
+    lua_pushnumber(L, acceleration->x);
+    lua_pushnumber(L, acceleration->y);
+    lua_pushnumber(L, acceleration->z);
+    lua_pushnumber(L, acceleration->timestamp);
+    int result = _stack->executeFunctionByHandler(handler, 4);
     _stack->clean();
     return result;
 }

@@ -60,7 +60,10 @@ private:
     int handleScheduleEvent(void* data);
     int handleCommonEvent(void* data);
     int handleMenuClickedEvent(void* data);
+    int handleTouchEvent(void* data);
+    int handleTouchesEvent(void* data);
     int handleKeypadEvent(void* data);
+    int handleAccelerometerEvent(void* data);
     int handleControlEvent(void* data);
 
     LuaStack* _stack = nullptr;

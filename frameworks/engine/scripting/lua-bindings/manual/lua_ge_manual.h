@@ -8,7 +8,8 @@ int register_ge_actions_manual(lua_State* L);
 // Scheduler script timers, Lua listeners, settings, files, view touches,
 // camera unprojection; called by register_all_ge_manual.
 int register_ge_services_manual(lua_State* L);
-// LayerMultiplex creator; called by register_all_ge_manual.
+// Layer input switches and handlers, LayerMultiplex creator; called by
+// register_all_ge_manual.
 int register_ge_layers_manual(lua_State* L);
 // Blend functions, grey sprites, texture parameters and asynchronous texture
 // loads; called by register_all_ge_manual.
