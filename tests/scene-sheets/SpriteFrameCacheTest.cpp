@@ -186,15 +186,62 @@ TEST_F(SpriteFrameCacheTest, MalformedSheetsAreRefusedWithALogLine) {
     cache()->addSpriteFramesWithFile(bad);
     EXPECT_NE(cache()->getSpriteFrameByName("fixed"), nullptr);
 
-    // Missing sheets and textures.
-    cache()->addSpriteFramesWithFile("missing.plist");
+    // A sheet whose texture is missing, and a texture for a sheet.
+    std::string lonely = sheetText("lonely", "{{0,0},{8,8}}");
+    lonely.replace(lonely.find("sheet.png"), 9, "absent.png");
+    cache()->addSpriteFramesWithFile(dir.write("lonely.plist", lonely));
     EXPECT_TRUE(log.contains("ge: SpriteFrameCache: Couldn't load texture"));
+    EXPECT_EQ(cache()->getSpriteFrameByName("lonely"), nullptr);
     cache()->addSpriteFramesWithFile("sheet-v1.plist", "missing.png");
     EXPECT_TRUE(log.contains("ge: SpriteFrameCache: couldn't load texture file. File not found missing.png"));
     cache()->removeSpriteFramesFromFile("missing.plist");
     EXPECT_TRUE(log.contains("ge:SpriteFrameCache:removeSpriteFramesFromFile: create dict by missing.plist fail."));
     cache()->removeSpriteFramesFromFileContent("");
     EXPECT_TRUE(log.contains("ge:SpriteFrameCache:removeSpriteFramesFromFileContent: create dict by fail."));
+}
+
+// A sheet is read and checked before its texture is loaded: a refused sheet
+// leaves nothing in the texture cache, by either way of naming its texture.
+TEST_F(SpriteFrameCacheTest, RefusedSheetsLoadNoTexture) {
+    test::TempDir dir;
+    const std::string texture = dir.write("art.png", fixtureBytes("sheet.png"));
+    dir.write("broken.png", fixtureBytes("sheet.png"));
+    const struct {
+        const char* name;
+        const char* content;
+        bool namesTexture;  // passes art.png as the texture file
+    } cases[] = {
+        {"broken.plist", "<plist><dict><key>frames</key>", false},  // its texture would be broken.png
+        {"broken.plist", "<plist><dict><key>frames</key>", true},
+        {"frameless.plist",
+         "<plist><dict><key>metadata</key><dict><key>format</key><integer>1</integer>"
+         "<key>textureFileName</key><string>art.png</string></dict></dict></plist>",
+         false},
+        {"frameless.plist", "<plist><dict><key>frames</key><array/></dict></plist>", true},
+        {"missing.plist", nullptr, false},
+        {"missing.plist", nullptr, true},
+    };
+    TextureCache* textures = Director::getInstance()->getTextureCache();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.namesTexture ? " with art.png" : ""));
+        const std::string plist = c.content ? dir.write(c.name, c.content) : dir.str() + "/" + c.name;
+        test::LogCapture log;
+        if (c.namesTexture) {
+            cache()->addSpriteFramesWithFile(plist, texture);
+        } else {
+            cache()->addSpriteFramesWithFile(plist);
+        }
+        EXPECT_TRUE(log.contains("is not a sprite sheet"));
+        EXPECT_EQ(textures->getTextureForKey(texture), nullptr);
+        EXPECT_EQ(textures->getTextureForKey(dir.str() + "/broken.png"), nullptr);
+        EXPECT_EQ(textures->getTextureForKey(dir.str() + "/missing.png"), nullptr);
+    }
+
+    // Once the sheet is readable, the same call loads its texture.
+    const std::string fixed = dir.write("broken.plist", sheetText("fixed", "{{0,0},{8,8}}"));
+    cache()->addSpriteFramesWithFile(fixed, texture);
+    ASSERT_NE(cache()->getSpriteFrameByName("fixed"), nullptr);
+    EXPECT_EQ(cache()->getSpriteFrameByName("fixed")->getTexture(), textures->getTextureForKey(texture));
 }
 
 TEST_F(SpriteFrameCacheTest, UnusedFramesGoAndTheirSheetReloads) {

@@ -94,6 +94,17 @@ std::string defaultTexturePath(const std::string& plist) {
     return (hasExtension ? plist.substr(0, dot) : plist) + ".png";
 }
 
+// Whether the dictionary is a sprite sheet, that is has a "frames"
+// dictionary; logs why not.
+bool isSpriteSheet(const ValueMap& dictionary, const std::string& source) {
+    auto frames = dictionary.find("frames");
+    if (frames == dictionary.end() || frames->second.getType() != Value::Type::MAP) {
+        log("ge: SpriteFrameCache: %s is not a sprite sheet (no \"frames\" dictionary)", source.c_str());
+        return false;
+    }
+    return true;
+}
+
 ValueMap dictionaryFromText(const std::string& content) {
     return FileUtils::getInstance()->getValueMapFromData(content.data(), static_cast<int>(content.size()));
 }
@@ -145,6 +156,8 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
 
     FileUtils* files = FileUtils::getInstance();
     const ValueMap dictionary = files->getValueMapFromFile(files->fullPathForFilename(plist));
+    // A sheet that is refused loads nothing, not even its texture.
+    if (!isSpriteSheet(dictionary, plist)) return;
 
     std::string texturePath;
     auto metadata = dictionary.find("metadata");
@@ -166,12 +179,16 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
 }
 
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFileName) {
+    if (isLoaded(plist)) return;
+    FileUtils* files = FileUtils::getInstance();
+    const ValueMap dictionary = files->getValueMapFromFile(files->fullPathForFilename(plist));
+    if (!isSpriteSheet(dictionary, plist)) return;
     Texture2D* texture = textureCache()->addImage(textureFileName);
     if (!texture) {
         log("ge: SpriteFrameCache: couldn't load texture file. File not found %s", textureFileName.c_str());
         return;
     }
-    addSpriteFramesWithFile(plist, texture);
+    if (addSpriteFramesWithDictionary(dictionary, texture, plist)) setLoaded(plist, true);
 }
 
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture2D* texture) {
@@ -196,11 +213,8 @@ void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& fra
 
 bool SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dictionary, Texture2D* texture,
                                                      const std::string& source) {
+    if (!isSpriteSheet(dictionary, source)) return false;
     auto framesEntry = dictionary.find("frames");
-    if (framesEntry == dictionary.end() || framesEntry->second.getType() != Value::Type::MAP) {
-        log("ge: SpriteFrameCache: %s is not a sprite sheet (no \"frames\" dictionary)", source.c_str());
-        return false;
-    }
     const int format = sheetFormat(dictionary);
     if (format < 0 || format > 3) {
         log("ge: SpriteFrameCache: %s has the unsupported format %d", source.c_str(), format);
