@@ -46,7 +46,29 @@ TEST_F(RefTest, AutoreleasedTwiceIsReleasedTwice) {
     obj->retain();
     obj->autorelease();
     obj->autorelease();
+    EXPECT_EQ(obj->getAutoreleaseCount(), 2u);
+    EXPECT_TRUE(ge::PoolManager::getInstance()->isObjectInPools(obj));
     ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(destroyed, std::vector<int>{1});
+}
+
+TEST_F(RefTest, EachPoolEntryIsCountedUntilItsPoolReleasesIt) {
+    auto* outer = ge::PoolManager::getInstance()->getCurrentPool();
+    auto* obj = new Tracked(1);
+    obj->autorelease();
+    {
+        ge::AutoreleasePool inner("inner");
+        obj->retain();
+        obj->autorelease();
+        EXPECT_EQ(obj->getAutoreleaseCount(), 2u);
+    }  // the inner pool released its entry
+    EXPECT_EQ(obj->getAutoreleaseCount(), 1u);
+    EXPECT_EQ(obj->getReferenceCount(), 1u);
+    obj->retain();
+    outer->clear();
+    EXPECT_EQ(obj->getAutoreleaseCount(), 0u);
+    EXPECT_FALSE(ge::PoolManager::getInstance()->isObjectInPools(obj));
+    obj->release();
     EXPECT_EQ(destroyed, std::vector<int>{1});
 }
 

@@ -102,6 +102,20 @@ TEST_F(ObjectIdentity, RetainFromLuaKeepsTheObject) {
     EXPECT_EQ(run("kept:getTag()"), "invalid 'self' in function 'lua_ge_Node_getTag'");
 }
 
+TEST_F(ObjectIdentity, AReleaseThatWouldFreeAPooledObjectIsRefused) {
+    const std::string refused = "ge.Ref:release would free an object that an autorelease pool still holds";
+    ok("n = ge.Node:create()");
+    EXPECT_EQ(run("n:release()"), refused);
+    EXPECT_EQ(eval("n:getReferenceCount()"), "1");
+    // A reference the script took may be given back, once.
+    ok("n:retain(); n:release()");
+    EXPECT_EQ(run("n:release()"), refused);
+    ok("for i = 1, 10 do ge.Node:create():addChild(ge.Node:create()) end");
+    // The frame's clear frees the node once, and nothing else touches it.
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(run("n:getTag()"), "invalid 'self' in function 'lua_ge_Node_getTag'");
+}
+
 // A Lua error raised after a conversion into an engine vector unwinds the C++
 // frame: the temporary vector releases what it retained.
 int convertThenRaise(lua_State* L) {

@@ -45,13 +45,17 @@ AutoreleasePool::~AutoreleasePool() {
     if (g_poolManager) g_poolManager->pop();
 }
 
-void AutoreleasePool::addObject(Ref* object) { _managedObjects.push_back(object); }
+void AutoreleasePool::addObject(Ref* object) {
+    _managedObjects.push_back(object);
+    ++object->_autoreleaseCount;
+}
 
 void AutoreleasePool::clear() {
     std::vector<Ref*> releasing;
     releasing.swap(_managedObjects);
     _managedObjects.reserve(150);
     for (Ref* object : releasing) {
+        --object->_autoreleaseCount;
         object->release();
     }
 }
@@ -86,12 +90,7 @@ PoolManager::~PoolManager() {
 
 AutoreleasePool* PoolManager::getCurrentPool() const { return _releasePoolStack.back(); }
 
-bool PoolManager::isObjectInPools(const Ref* object) const {
-    for (const AutoreleasePool* pool : _releasePoolStack) {
-        if (pool->contains(object)) return true;
-    }
-    return false;
-}
+bool PoolManager::isObjectInPools(const Ref* object) const { return object->getAutoreleaseCount() > 0; }
 
 void PoolManager::push(AutoreleasePool* pool) { _releasePoolStack.push_back(pool); }
 

@@ -13,6 +13,9 @@ public:
     void release();
     Ref* autorelease();
     unsigned int getReferenceCount() const { return _referenceCount; }
+    // How many entries of the autorelease pools name this object: each one
+    // releases it once when its pool is cleared.
+    unsigned int getAutoreleaseCount() const { return _autoreleaseCount; }
 
     virtual ~Ref();
 
@@ -25,6 +28,10 @@ protected:
     Ref();
 
     unsigned int _referenceCount = 1;
+
+private:
+    friend class AutoreleasePool;
+    unsigned int _autoreleaseCount = 0;
 };
 
 class AutoreleasePool {

@@ -27,6 +27,14 @@ int invalidArguments(lua_State* L, const char* function) {
     return raise(L, "invalid arguments in function '%s'", function);
 }
 
+void releaseFromScript(lua_State* L, Ref* object) {
+    if (object->getReferenceCount() <= object->getAutoreleaseCount()) {
+        raise(L, "ge.Ref:release would free an object that an autorelease pool still holds");
+        return;
+    }
+    object->release();
+}
+
 void addClassFunctions(lua_State* L, const char* luaType,
                        std::initializer_list<std::pair<const char*, lua_CFunction>> functions) {
     lua_pushstring(L, luaType);

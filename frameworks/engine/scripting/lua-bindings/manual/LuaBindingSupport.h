@@ -45,6 +45,12 @@ int raise(lua_State* L, const char* format, ...);
 // Raises the "invalid arguments" error of a binding.
 int invalidArguments(lua_State* L, const char* function);
 
+// `ge.Ref:release` from a script: releases `object`, unless that would free
+// it while an autorelease pool still lists it (the pool's clear would then
+// release freed memory); such a release raises
+// "ge.Ref:release would free an object that an autorelease pool still holds".
+void releaseFromScript(lua_State* L, Ref* object);
+
 // Sets hand-written functions in the class table registered under
 // `luaType`, when that class exists.
 void addClassFunctions(lua_State* L, const char* luaType,
