@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -227,6 +229,56 @@ TEST_F(DirectorTest, NullScenesAreRefusedAndNothingChanges) {
     director->popScene();  // the stack still holds only A
     frame();
     expectFreshDirector();
+}
+
+TEST_F(DirectorTest, ANullSchedulerIsRefusedAndFramesGoOn) {
+    ge::test::LogCapture logs;
+    ge::Scheduler* scheduler = director->getScheduler();
+    director->setScheduler(nullptr);
+    EXPECT_EQ(director->getScheduler(), scheduler);
+    EXPECT_TRUE(logs.contains("ge: Director::setScheduler: the scheduler is null"));
+
+    int updates = 0;
+    struct Counter {
+        int* count;
+        void update(float) { ++*count; }
+    } counter{&updates};
+    scheduler->scheduleUpdate(&counter, 0, false);
+    director->runWithScene(JournalScene::create("A", &journal));
+    frame();
+    frame();
+    frame();
+    EXPECT_EQ(updates, 2);
+    EXPECT_EQ(journal.back(), "A:draw");
+    scheduler->unscheduleUpdate(&counter);
+}
+
+TEST_F(DirectorTest, IntervalsAndScalesOutsideTheirRangeAreRefused) {
+    director->setAnimationInterval(1.0 / 30);
+    director->setContentScaleFactor(2.0f);
+    ge::test::LogCapture logs;
+    for (double interval : {-1.0 / 60, -1e-9, double(NAN), double(INFINITY)}) {
+        SCOPED_TRACE(interval);
+        logs.clear();
+        director->setAnimationInterval(interval);
+        EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 30);
+        EXPECT_TRUE(logs.contains("ge: Director::setAnimationInterval: the interval")) << logs.lines().size();
+    }
+    for (float scale : {0.0f, -0.0f, -2.0f, NAN, INFINITY}) {
+        SCOPED_TRACE(scale);
+        logs.clear();
+        director->setContentScaleFactor(scale);
+        EXPECT_EQ(director->getContentScaleFactor(), 2.0f);
+        EXPECT_TRUE(logs.contains("ge: Director::setContentScaleFactor: the scale"));
+    }
+    // The edges that are taken: no wait between frames, the smallest scale.
+    logs.clear();
+    director->setAnimationInterval(0);
+    EXPECT_EQ(director->getAnimationInterval(), 0);
+    director->setContentScaleFactor(FLT_MIN);
+    EXPECT_EQ(director->getContentScaleFactor(), FLT_MIN);
+    EXPECT_FALSE(logs.contains("ge: Director::set"));
+    director->setContentScaleFactor(1.0f);
 }
 
 TEST_F(DirectorTest, PauseTwiceThenResumeRestoresTheInterval) {

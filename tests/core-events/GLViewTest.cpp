@@ -69,13 +69,24 @@ TEST_F(EventsTest, ResolutionPoliciesGiveScalesViewportAndVisibleArea) {
     }
 }
 
-TEST_F(EventsTest, ZeroDesignSizeChangesNothing) {
+TEST_F(EventsTest, ZeroDesignSizeAndUnknownPoliciesChangeNothing) {
     auto* view = TestGLView::create(750, 1334);
     view->setDesignResolutionSize(640, 1136, ResolutionPolicy::FIT);
+    ge::test::LogCapture logs;
     view->setDesignResolutionSize(0, 960, ResolutionPolicy::STRETCH);
+    EXPECT_TRUE(logs.lines().empty());
+    for (int policy : {99, 6, -1}) {
+        SCOPED_TRACE(policy);
+        logs.clear();
+        view->setDesignResolutionSize(320, 480, static_cast<ResolutionPolicy>(policy));
+        EXPECT_TRUE(logs.contains("ge: GLView::setDesignResolutionSize: unknown resolution policy " +
+                                  std::to_string(policy)));
+    }
     EXPECT_EQ(view->getResolutionPolicy(), ResolutionPolicy::FIT);
     EXPECT_EQ(view->getDesignResolutionSize(), ge::Size(640, 1136));
+    EXPECT_FLOAT_EQ(view->getScaleX(), 1.171875f);
     EXPECT_FLOAT_EQ(view->getScaleY(), 1.171875f);
+    EXPECT_EQ(director->getWinSize(), ge::Size(640, 1136));
 
     // A new frame size resets the design size and keeps the scales.
     view->setFrameSize(100, 200);

@@ -111,9 +111,11 @@ TEST_F(DirectorBindings, GLViewResolutionAndContextAttributes) {
     EXPECT_EQ(eval("v:getDesignResolutionSize().width"), "1136");
     EXPECT_EQ(eval("v:getScaleX()"), "1");
     EXPECT_EQ(eval("v:getFrameSize().width .. 'x' .. v:getFrameSize().height"), "1136x640");
-    // Unknown policies scale each axis on its own.
-    ok("v:setDesignResolutionSize(568, 320, 7)");
+    ok("v:setDesignResolutionSize(568, 320, 0)");
     EXPECT_EQ(eval("v:getScaleX() .. ',' .. v:getScaleY()"), "2,2");
+    // Unknown policies are refused (logged): nothing changes.
+    ok("v:setDesignResolutionSize(284, 160, 7)");
+    EXPECT_EQ(eval("v:getScaleX() .. ',' .. v:getResolutionPolicy()"), "2,0");
     EXPECT_EQ(eval("v:getViewName()"), "");
     ok("v:setViewName('main')");
     EXPECT_EQ(eval("v:getViewName()"), "main");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TestSupport.h"
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
@@ -77,6 +79,24 @@ TEST_F(EglViewTest, RetinaMeansExactlyTwo) {
         EXPECT_EQ(glView->getDesignResolutionSize(), glView->getFrameSize());
         EXPECT_TRUE(glView->isOpenGLReady());
         EXPECT_EQ(glView->getEAGLView(), view);
+    }
+}
+
+TEST_F(EglViewTest, ContentScaleMustBeAPositiveNumber) {
+    EglView* view = makeView(Rect(0, 0, 40, 30), 1.0f);
+    ASSERT_NE(view, nullptr);
+    GLViewImpl* glView = GLViewImpl::createWithEAGLView(view);
+    ASSERT_NE(glView, nullptr);
+    EXPECT_TRUE(glView->setContentScaleFactor(2.0f));
+    EXPECT_EQ(glView->getScaleX(), 2.0f);
+    ge::test::LogCapture logs;
+    for (float scale : {0.0f, -1.0f, NAN, INFINITY}) {
+        SCOPED_TRACE(scale);
+        logs.clear();
+        EXPECT_FALSE(glView->setContentScaleFactor(scale));
+        EXPECT_EQ(glView->getScaleX(), 2.0f);
+        EXPECT_EQ(glView->getScaleY(), 2.0f);
+        EXPECT_TRUE(logs.contains("ge: GLViewImpl::setContentScaleFactor: the scale"));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -117,6 +119,23 @@ TEST_F(FrameClockTest, ARefreshRunsAFrameEveryIntervalRefreshes) {
 
     caller->stopMainLoop();
     EXPECT_FALSE(caller->tick());
+}
+
+TEST_F(FrameClockTest, IntervalsOutsideTheClocksRange) {
+    EXPECT_EQ(GEDirectorCaller::refreshesPerFrame(1e300), std::numeric_limits<int>::max());
+    EXPECT_EQ(GEDirectorCaller::refreshesPerFrame(INFINITY), std::numeric_limits<int>::max());
+    EXPECT_EQ(GEDirectorCaller::refreshesPerFrame(NAN), 0);
+    EXPECT_EQ(GEDirectorCaller::refreshesPerFrame(-1), 0);
+
+    GEDirectorCaller* caller = GEDirectorCaller::current();
+    caller->setAnimationInterval(0.25);
+    ge::test::LogCapture logs;
+    for (double seconds : {-1.0, static_cast<double>(NAN)}) {
+        caller->setAnimationInterval(seconds);
+        EXPECT_EQ(caller->interval(), 15) << seconds;
+    }
+    EXPECT_EQ(logs.lines().size(), 2u);
+    caller->stopMainLoop();
 }
 
 TEST_F(FrameClockTest, SteppedFramesAdvanceTheDirectorByTheDelta) {

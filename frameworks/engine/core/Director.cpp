@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <chrono>
+#include <cmath>
 #include <new>
 
 #include "actions/ActionManager.h"
@@ -162,6 +163,11 @@ bool Director::readClock(int64_t* microseconds) const {
 // ------------------------------------------------------------------ services
 
 void Director::setScheduler(Scheduler* scheduler) {
+    // Every frame, node and timer reaches the scheduler through the Director.
+    if (!scheduler) {
+        log("ge: Director::setScheduler: the scheduler is null");
+        return;
+    }
     if (scheduler == _scheduler) return;
     if (scheduler) scheduler->retain();
     if (_scheduler) _scheduler->release();
@@ -220,6 +226,10 @@ Vec2 Director::getVisibleOrigin() const {
 }
 
 void Director::setContentScaleFactor(float scaleFactor) {
+    if (!(scaleFactor > 0) || !std::isfinite(scaleFactor)) {
+        log("ge: Director::setContentScaleFactor: the scale %g is not a positive number", scaleFactor);
+        return;
+    }
     if (scaleFactor == _contentScaleFactor) return;
     _contentScaleFactor = scaleFactor;
     createStatsLabel();
@@ -467,6 +477,10 @@ void DisplayLinkDirector::mainLoop() {
 }
 
 void DisplayLinkDirector::setAnimationInterval(double interval) {
+    if (!(interval >= 0) || !std::isfinite(interval)) {
+        log("ge: Director::setAnimationInterval: the interval %g is not a number of seconds from 0", interval);
+        return;
+    }
     _animationInterval = interval;
     if (!_invalid) {
         stopAnimation();

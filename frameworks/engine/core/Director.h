@@ -68,6 +68,8 @@ public:
     virtual bool init();
 
     // --- animation (the frame clock) ---------------------------------------
+    // Seconds from one frame to the next; a negative or non-finite interval
+    // is refused with a log line.
     virtual void setAnimationInterval(double interval) = 0;
     virtual void stopAnimation() = 0;
     virtual void startAnimation() = 0;
@@ -121,6 +123,8 @@ public:
 
     // --- owned services ----------------------------------------------------
     Scheduler* getScheduler() const { return _scheduler; }
+    // Null is refused with a log line: the Director always has a scheduler.
+    // The action manager and the event dispatcher may be null.
     void setScheduler(Scheduler* scheduler);
     ActionManager* getActionManager() const { return _actionManager; }
     void setActionManager(ActionManager* actionManager);
@@ -138,6 +142,7 @@ public:
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
     float getContentScaleFactor() const { return _contentScaleFactor; }
+    // Only a finite scale above 0 is taken; others are refused with a log line.
     void setContentScaleFactor(float scaleFactor);
 
     // --- matrix stacks (DirectorProjection.cpp) ------------------------------

@@ -63,6 +63,11 @@ void GLView::setFrameSize(float width, float height) {
 
 void GLView::setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy) {
     if (width == 0.0f || height == 0.0f) return;
+    const int policy = static_cast<int>(resolutionPolicy);
+    if (policy < static_cast<int>(ResolutionPolicy::STRETCH) || policy > static_cast<int>(ResolutionPolicy::UNSET)) {
+        log("ge: GLView::setDesignResolutionSize: unknown resolution policy %d", policy);
+        return;
+    }
     _designResolutionSize = Size(width, height);
     _resolutionPolicy = resolutionPolicy;
     applyResolutionPolicy();

@@ -77,7 +77,8 @@ public:
     virtual Vec2 getVisibleOrigin() const;
     virtual Rect getVisibleRect() const;
 
-    // Ignored when width or height is 0.
+    // Ignored when width or height is 0; a policy that is none of the
+    // codes above is refused with a log line.
     virtual void setDesignResolutionSize(float width, float height, ResolutionPolicy resolutionPolicy);
     virtual const Size& getDesignResolutionSize() const { return _designResolutionSize; }
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #include "core/Director.h"
 #include "core/GLView.h"
+#include "core/Log.h"
 #include "platform-linux/EglView.h"
 
 namespace ge {
@@ -47,7 +49,10 @@ void GEDirectorCaller::destroy() {
 }
 
 int GEDirectorCaller::refreshesPerFrame(double seconds) {
-    return static_cast<int>(kRefreshRate * seconds);
+    const double refreshes = kRefreshRate * seconds;
+    if (!(refreshes > 0)) return 0;
+    if (refreshes >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    return static_cast<int>(refreshes);
 }
 
 void GEDirectorCaller::startMainLoop() {
@@ -62,6 +67,10 @@ void GEDirectorCaller::stopMainLoop() {
 }
 
 void GEDirectorCaller::setAnimationInterval(double seconds) {
+    if (!(seconds >= 0)) {
+        log("ge: the animation interval %g is refused", seconds);
+        return;
+    }
     stopMainLoop();
     _interval = refreshesPerFrame(seconds);
     startMainLoop();

@@ -27,13 +27,15 @@ public:
     static GEDirectorCaller* current();
 
     // Refreshes per frame for an animation interval: trunc(60 x seconds),
-    // so 1/60 s gives 1, 0.25 s gives 15 and anything below 1/60 s gives 0.
+    // so 1/60 s gives 1, 0.25 s gives 15 and anything below 1/60 s gives 0;
+    // saturated at the largest int.
     static int refreshesPerFrame(double seconds);
 
     // Replaces a running clock with a new one counting from zero.
     void startMainLoop();
     void stopMainLoop();
-    // Stops the clock, takes the new interval and starts it again.
+    // Stops the clock, takes the new interval and starts it again; a negative
+    // or NaN interval is refused with a log line and changes nothing.
     void setAnimationInterval(double seconds);
     // One frame: the view's context current, then the Director's main loop.
     void doCaller();

@@ -1,5 +1,7 @@
 #include "platform-linux/GLViewImpl.h"
 
+#include <cmath>
+
 #include "core/Log.h"
 #include "platform-linux/EglSurface.h"
 #include "platform-linux/EglView.h"
@@ -105,6 +107,10 @@ void GLViewImpl::setIMEKeyboardState(bool open) {
 }
 
 bool GLViewImpl::setContentScaleFactor(float contentScaleFactor) {
+    if (!(contentScaleFactor > 0) || !std::isfinite(contentScaleFactor)) {
+        log("ge: GLViewImpl::setContentScaleFactor: the scale %g is not a positive number", contentScaleFactor);
+        return false;
+    }
     _scaleX = _scaleY = contentScaleFactor;
     if (_eaglview) _eaglview->layoutSubviews();
     return true;

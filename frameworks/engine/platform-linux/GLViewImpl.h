@@ -33,6 +33,8 @@ public:
     bool isOpenGLReady() override;
     void swapBuffers() override;
     void setIMEKeyboardState(bool open) override;
+    // Both scales become the factor; false, with a log line, unless it is a
+    // finite number above 0.
     bool setContentScaleFactor(float contentScaleFactor) override;
     float getContentScaleFactor() const override;
     // True only at exactly 2.
