@@ -1,4 +1,5 @@
 // The "json" module as scripts use it.
+#include <cstring>
 #include <string>
 
 #include "../lua/LuaTestSupport.h"
@@ -23,6 +24,24 @@ protected:
               return true
             end
         )");
+    }
+
+    // Calls json.decode(text); true with the number when it gave one.
+    bool decodeNumber(const std::string& text, double* value, std::string* error) {
+        lua_settop(L, 0);
+        lua_getglobal(L, "json");
+        lua_getfield(L, -1, "decode");
+        lua_pushlstring(L, text.data(), text.size());
+        if (lua_pcall(L, 1, 2, 0) != 0) {
+            *error = lua_tostring(L, -1);
+            lua_settop(L, 0);
+            return false;
+        }
+        const bool number = lua_type(L, -2) == LUA_TNUMBER;
+        if (number) *value = lua_tonumber(L, -2);
+        if (lua_isstring(L, -1)) *error = lua_tostring(L, -1);
+        lua_settop(L, 0);
+        return number;
     }
 };
 
@@ -87,6 +106,165 @@ TEST_F(JsonModule, DecodesValues) {
     EXPECT_EQ(eval("doc.esc == 'a\"b\\\\c/\\n\\0z'"), "true");
     EXPECT_EQ(eval("json.decode('3.5')"), "3.5");
     EXPECT_EQ(eval("json.decode('\"\"')"), "");
+}
+
+// Every number decodes to the double nearest to its text. Rapidjson's
+// full-precision arithmetic crashed on the first text, misread "0e86" and the
+// 79 nines, and read past a table on the 79-digit power of ten.
+TEST_F(JsonModule, NumbersDecodeToTheNearestDouble) {
+    struct Case {
+        std::string text;
+        double value;
+    };
+    const Case cases[] = {
+        {"0.0800080006008000000800065e-345", 0.0},
+        {"-0.0800080006008000000800065e-345", -0.0},
+        {"0e86", 0.0},
+        {std::string(79, '9') + "e-286", 0x1.48c22ca71a1bdp-688},
+        {"0." + std::string(79, '9') + "e286", 0x1.0cfeb353a97dbp+950},
+        {"1.2345678912345678901234567890e286", 0x1.4c17adceb32a2p+950},
+        {"2.2250738585072011e-308", 0x0.fffffffffffffp-1022},
+        {"4.9406564584124654e-324", 0x0.0000000000001p-1022},
+        {"2.4703282292062327e-324", 0.0},  // just under half the smallest step
+        {"2.4703282292062328e-324", 0x0.0000000000001p-1022},
+        {"-1e-400", -0.0},
+        {"1.7976931348623157e308", 0x1.fffffffffffffp+1023},
+        {"9007199254740993", 9007199254740992.0},  // halfway: to even
+        {"123456789012345678901234567890", 0x1.8ee90ff6c373ep+96},
+        {"-9223372036854775809", -9223372036854775808.0},
+        {"7.450580596923828125e-9", 0x1p-27},
+        {"0.1", 0.1},
+        {"-0", -0.0},
+    };
+    for (const Case& c : cases) {
+        double value = 1.0;
+        std::string error;
+        ASSERT_TRUE(decodeNumber(c.text, &value, &error)) << c.text << ": " << error;
+        EXPECT_EQ(std::memcmp(&value, &c.value, sizeof value), 0) << c.text << " gave " << value;
+    }
+
+    // Too large for a double, whatever the arithmetic on the way.
+    for (const std::string& text : {std::string("1") + std::string(78, '0') + "e286", std::string(79, '9') + "e286",
+                                    std::string("1e309"), std::string("-1e400"), std::string(400, '9')}) {
+        double value = 0;
+        std::string error;
+        EXPECT_FALSE(decodeNumber(text, &value, &error)) << text << " gave " << value;
+        EXPECT_EQ(error.rfind("json: Number too big to be stored in double.", 0), 0u) << text << ": " << error;
+    }
+
+    // What encode writes decodes to the same double.
+    ok(R"(
+        math.randomseed(17)
+        mismatches = 0
+        for i = 1, 3000 do
+          local x = (math.random() - 0.5) * 2 ^ math.random(-1070, 1020)
+          if json.decode(json.encode(x)) ~= x then mismatches = mismatches + 1 end
+        end
+    )");
+    EXPECT_EQ(eval("mismatches"), "0");
+}
+
+// Encode refuses exactly the strings decode refuses, so every text encode
+// writes decodes to the same string.
+TEST_F(JsonModule, EncodeAndDecodeAgreeOnUtf8) {
+    ok(R"(
+        r1, e1 = json.encode('\255')
+        r2, e2 = json.encode({['caf\233'] = 1})
+        r3, e3 = json.encode({'ok', {'\237\160\128'}})
+    )");
+    for (const char* n : {"1", "2", "3"}) {
+        EXPECT_EQ(eval(std::string("r") + n), "nil");
+        EXPECT_EQ(eval(std::string("e") + n), "json: cannot encode a string that is not UTF-8");
+    }
+    EXPECT_EQ(eval("json.encode({['caf\\195\\169'] = '\\240\\159\\152\\128'})"), "{\"caf\xC3\xA9\":\"\xF0\x9F\x98\x80\"}");
+
+    // All strings of one and two bytes, and longer ones built from the
+    // bytes where the rules change.
+    ok(R"(
+        disagreements = {}
+        local function check(s)
+          local encoded = json.encode(s)
+          local accepted
+          if encoded then
+            accepted = json.decode(encoded) == s
+          else
+            accepted = json.decode('"' .. s:gsub('[%c"\\]', ' ') .. '"') ~= nil
+          end
+          if (encoded ~= nil) ~= accepted then
+            if #disagreements < 10 then
+              disagreements[#disagreements + 1] = s:gsub('.', function(c) return string.format('%02X', c:byte()) end)
+            end
+          end
+        end
+        for a = 0, 255 do
+          check(string.char(a))
+          for b = 0, 255 do check(string.char(a, b)) end
+        end
+        local edges = {0x00, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0,
+                       0xF4, 0xF5, 0xFF}
+        for _, a in ipairs(edges) do
+          for _, b in ipairs(edges) do
+            for _, c in ipairs(edges) do
+              check(string.char(a, b, c))
+              for _, d in ipairs(edges) do check(string.char(a, b, c, d)) end
+            end
+          end
+        end
+        disagreementText = table.concat(disagreements, ' ')
+    )");
+    EXPECT_EQ(eval("disagreementText"), "");
+}
+
+// The number cases of the public JSON test suite keep their verdicts:
+// y_ texts decode, n_ texts are refused.
+TEST_F(JsonModule, NumberVerdictsOfThePublicSuiteHold) {
+    const char* accepted[] = {
+        "[123e65]", "[0e+1]", "[0e1]", "[ 4]", "[-0.000000000000000000000000000000000000000000000000000000000000000000000000000001]",
+        "[20e1]", "[-0]", "[-123]", "[-1]", "[1E22]", "[1E-2]", "[1E+2]", "[123e45]", "[123.456e78]", "[1e-2]",
+        "[1e+2]", "[123]", "[123.456789]", "[100000000000000000000]", "[-1e-400]",
+    };
+    const char* refused[] = {
+        "[++1234]", "[+1]", "[-01]", "[-1.0.]", "[-2.]", "[.-1]", "[.2e-3]", "[0.1.2]", "[0.3e+]", "[0.3e]",
+        "[0.e1]", "[0E+]", "[0e]", "[1.0e+]", "[1 000.0]", "[2.e+3]", "[9.e+]", "[Inf]", "[NaN]", "[0x1]",
+        "[Infinity]", "[-Infinity]", "[-012]", "[1.]", "[.123]", "[012]", "[1+2]", "[-foo]", "[1.5e+9999]",
+        "[-1e+9999]",
+    };
+    for (const char* text : accepted) {
+        ok(std::string("v = json.decode('") + text + "')");
+        EXPECT_EQ(eval("type(v) == 'table' and #v == 1 and type(v[1]) == 'number'"), "true") << text;
+    }
+    for (const char* text : refused) {
+        ok(std::string("v, e = json.decode('") + text + "')");
+        EXPECT_EQ(eval("v"), "nil") << text;
+        EXPECT_EQ(eval("e:sub(1, 6)"), "json: ") << text;
+    }
+}
+
+// Every cut of a reply, and single-byte changes at every position, give a
+// value or nil and a message; nothing raises or reads outside the text (run
+// under ASan in the sanitizer build).
+TEST_F(JsonModule, TruncatedAndMutatedTextIsSafe) {
+    ok(R"(
+        whole = '{"order": {"id": "G-1\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00", "price": -12.5e-3,'
+             .. ' "tiny": 0.0800080006008000000800065e-345, "big": 1e308, "n": 18446744073709551615,'
+             .. ' "list": [true, false, null, [], {}, [[0]]]}}'
+        assert(json.decode(whole).order.id == 'G-1"\\/\b\f\n\r\t\195\169\240\159\152\128')
+        accepted, raised = 0, 0
+        local function try(text)
+          local good, value, message = pcall(json.decode, text)
+          if not good or (value == nil and type(message) ~= 'string') then raised = raised + 1 end
+          if value ~= nil then accepted = accepted + 1 end
+        end
+        for n = 0, #whole do try(whole:sub(1, n)) end
+        cutsAccepted = accepted
+        for at = 1, #whole do
+          for _, c in ipairs({'\0', '"', '\\', '[', '{', ']', '}', '9', 'e', '-', '.', 'u', ',', ':', '\255'}) do
+            try(whole:sub(1, at - 1) .. c .. whole:sub(at + 1))
+          end
+        end
+    )");
+    EXPECT_EQ(eval("cutsAccepted"), "1");  // only the whole text
+    EXPECT_EQ(eval("raised"), "0");
 }
 
 TEST_F(JsonModule, RoundTripsNestedTables) {

@@ -101,6 +101,20 @@ TEST_F(RuntimeConfigTest, WhatCannotBeUsedFallsBackToTheDefaultsWithALogLine) {
     }
 }
 
+TEST_F(RuntimeConfigTest, NestingIsBounded) {
+    const std::string deep = R"({"init_cfg": {"width": 320, "extra": )";
+    bundle.write("config.json", deep + std::string(998, '[') + std::string(998, ']') + "}}");
+    EXPECT_EQ(RuntimeConfig::getInstance()->getInitViewSize().width, 320);
+
+    for (const std::string& text : {std::string(150000, '['), deep + std::string(150000, '[') + std::string(150000, ']') + "}}"}) {
+        RuntimeConfig::destroyInstance();
+        bundle.write("config.json", text);
+        ge::test::LogCapture log;
+        EXPECT_EQ(RuntimeConfig::getInstance()->getInitViewSize().width, 1136);
+        EXPECT_TRUE(log.contains("config.json is not valid JSON (nesting deeper than 1000 levels (at byte "));
+    }
+}
+
 // The launch takes the first view and the entry script from the
 // configuration and registers the game's modules before md5 and json.
 TEST_F(RuntimeConfigTest, TheLaunchFollowsTheConfiguration) {

@@ -124,5 +124,31 @@ TEST_F(PmxSdkTest, MalformedRequestsAreRefusedWithALogLine) {
     EXPECT_TRUE(log.contains("pmx.Sdk: the role info's \"serverId\" is left out: wrong kind"));
 }
 
+// Requests nest at most as deep as the json module allows: deeper text is
+// refused before it can exhaust the stack.
+TEST_F(PmxSdkTest, NestingIsBounded) {
+    ge::test::LogCapture log;
+    auto nested = [](size_t levels) {
+        return "{\"roleName\": \"D\", \"orderId\": \"N\", \"extra\": " + std::string(levels - 1, '[') +
+               std::string(levels - 1, ']') + "}";
+    };
+    platform::RoleInfo role;
+    platform::ProductInfo product;
+    EXPECT_TRUE(pmx::roleFromRoleInfo(nested(1000), &role));
+    EXPECT_EQ(role.roleName, "D");
+    EXPECT_TRUE(pmx::productFromChargeOrder(nested(1000), &product));
+    EXPECT_EQ(product.orderId, "N");
+
+    const std::string unclosed(150000, '[');
+    const std::string closed = nested(150000);
+    for (const std::string* text : {&unclosed, &closed}) {
+        EXPECT_FALSE(pmx::roleFromRoleInfo(*text, &role));
+        EXPECT_FALSE(pmx::productFromChargeOrder(*text, &product));
+    }
+    EXPECT_FALSE(pmx::roleFromRoleInfo(nested(1001), &role));
+    EXPECT_TRUE(log.contains("pmx.Sdk: the charge order is not a JSON object"));
+    EXPECT_TRUE(journal().empty());
+}
+
 }  // namespace
 }  // namespace sdktest

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "SdkBridge.h"
+#include "core/JsonReader.h"
 #include "core/Log.h"
 #include "sdk/AppControllerSdk.h"
 
@@ -75,8 +76,7 @@ private:
 };
 
 bool parseObject(const std::string& json, const char* what, rapidjson::Document* document) {
-    document->Parse(json.data(), json.size());
-    if (document->HasParseError() || !document->IsObject()) {
+    if (!ge::json::parseDocument(json.data(), json.size(), document) || !document->IsObject()) {
         ge::log("pmx.Sdk: the %s is not a JSON object", what);
         return false;
     }

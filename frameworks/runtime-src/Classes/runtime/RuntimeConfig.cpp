@@ -1,11 +1,11 @@
 #include "runtime/RuntimeConfig.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <cfloat>
 
 #include "core/FileUtils.h"
+#include "core/JsonReader.h"
 #include "core/Log.h"
 
 namespace {
@@ -57,10 +57,9 @@ void RuntimeConfig::destroyInstance() {
 
 void RuntimeConfig::parse(const std::string& text) {
     rapidjson::Document document;
-    document.Parse(text.data(), text.size());
-    if (document.HasParseError()) {
-        ge::log("RuntimeConfig: %s is not valid JSON (%s at byte %zu); using the defaults", kFileName,
-                rapidjson::GetParseError_En(document.GetParseError()), document.GetErrorOffset());
+    std::string error;
+    if (!ge::json::parseDocument(text.data(), text.size(), &document, &error)) {
+        ge::log("RuntimeConfig: %s is not valid JSON (%s); using the defaults", kFileName, error.c_str());
         return;
     }
     if (!document.IsObject()) {

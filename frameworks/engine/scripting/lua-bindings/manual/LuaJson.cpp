@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/JsonReader.h"
+
 extern "C" {
 #include "lauxlib.h"
 #include "lua.h"
@@ -20,7 +22,8 @@ namespace {
 char g_nullAnchor;
 
 const char* const kTooDeep = "nesting deeper than 1000 levels";
-static_assert(kJsonMaxDepth == 1000, "kTooDeep names the limit");
+static_assert(kJsonMaxDepth == 1000 && kJsonMaxDepth == json::kMaxDepth, "kTooDeep names the limit");
+const char* const kNotUtf8 = "cannot encode a string that is not UTF-8";
 
 // ------------------------------------------------------------------ encode
 
@@ -30,6 +33,43 @@ void appendNumber(std::string& out, double value) {
     char text[32];
     auto [end, error] = std::to_chars(text, text + sizeof(text), value);
     if (error == std::errc()) out.append(text, end);
+}
+
+// Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing
+// above U+10FFFF. The decoder takes exactly these, so what encode writes
+// decodes again.
+bool isUtf8(const char* text, size_t length) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    size_t i = 0;
+    while (i < length) {
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t extra = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            extra = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            extra = 2;
+            if (lead == 0xE0) low = 0xA0;   // overlong
+            if (lead == 0xED) high = 0x9F;  // surrogates
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            extra = 3;
+            if (lead == 0xF0) low = 0x90;   // overlong
+            if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (length - i <= extra) return false;
+        if (bytes[i + 1] < low || bytes[i + 1] > high) return false;
+        for (size_t k = 2; k <= extra; ++k) {
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xBF) return false;
+        }
+        i += extra + 1;
+    }
+    return true;
 }
 
 void appendString(std::string& out, const char* text, size_t length) {
@@ -77,6 +117,7 @@ public:
         case LUA_TSTRING: {
             size_t length = 0;
             const char* text = lua_tolstring(L, index, &length);
+            if (!isUtf8(text, length)) return fail(kNotUtf8);
             appendString(out, text, length);
             return true;
         }
@@ -152,6 +193,10 @@ private:
             if (keyType == LUA_TSTRING) {
                 size_t keyLength = 0;
                 const char* key = lua_tolstring(L, -2, &keyLength);
+                if (!isUtf8(key, keyLength)) {
+                    lua_pop(L, 2);
+                    return fail(kNotUtf8);
+                }
                 appendString(out, key, keyLength);
             } else if (keyType == LUA_TNUMBER) {
                 double key = lua_tonumber(L, -2);
@@ -198,11 +243,17 @@ public:
         lua_pushboolean(L, value);
         return place();
     }
-    bool Int(int value) { return number(value); }
-    bool Uint(unsigned value) { return number(value); }
-    bool Int64(int64_t value) { return number(static_cast<double>(value)); }
-    bool Uint64(uint64_t value) { return number(static_cast<double>(value)); }
-    bool Double(double value) { return number(value); }
+    // Numbers arrive as their text and are converted with a correctly
+    // rounded conversion (rapidjson's own full-precision arithmetic misreads
+    // some numbers and reads past its tables on others).
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        double value = 0;
+        if (!json::numberFromText(text, length, &value)) {
+            stopReason = "Number too big to be stored in double.";
+            return false;
+        }
+        return number(value);
+    }
     bool String(const char* text, rapidjson::SizeType length, bool) {
         if (!validText(text, length)) return false;
         lua_pushlstring(L, text, length);
@@ -304,7 +355,7 @@ int json_decode(lua_State* L) {
     rapidjson::Reader reader;
     rapidjson::StringStream stream(text);
     constexpr unsigned kFlags =
-        rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseFullPrecisionFlag;
+        rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
     if (!result) {
         lua_settop(L, base);
