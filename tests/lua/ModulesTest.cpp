@@ -1,6 +1,8 @@
 // The modules the launch registers besides "ge", and the launch itself.
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "LuaTestSupport.h"
 #include "TestSupport.h"
@@ -41,6 +43,49 @@ TEST_F(LuaModules, Md5SumsAndCiphers) {
     EXPECT_EQ(eval("require('md5') == md5"), "true");
     EXPECT_EQ(eval("md5.decrypt(md5.crypt('secret', 'key'), 'key')"), "secret");
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaModules, ModuleEntriesRunInTheLaunchOrderBeforeTheGamesMd5AndJson) {
+    std::vector<std::string> names, built;
+    for (const lua::LuaModuleEntry& entry : lua::luaModuleEntries()) {
+        names.push_back(entry.name);
+        if (entry.registerModule) built.push_back(entry.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"register_simpleaudio_module", "register_network_module",
+                                               "register_scenebuilder_module", "register_studio_module",
+                                               "register_ui_module", "register_extension_module",
+                                               "register_skel_module", "register_3d_module",
+                                               "register_audioengine_module"}));
+    // The entries whose subsystems are built; docs/lua.md lists them.
+    EXPECT_EQ(built, std::vector<std::string>{"register_network_module"});
+
+    // The game's modules come after the engine's and before md5 and json.
+    std::string seenByGame;
+    lua::register_lua_modules(L, [&](lua_State* state) {
+        lua_getglobal(state, "package");
+        lua_getfield(state, -1, "preload");
+        lua_getfield(state, -1, "socket.core");
+        seenByGame += lua_isfunction(state, -1) ? "socket " : "";
+        lua_pop(state, 3);
+        lua_getglobal(state, "md5");
+        lua_getglobal(state, "json");
+        seenByGame += lua_isnil(state, -2) && lua_isnil(state, -1) ? "before md5 and json" : "";
+        lua_pop(state, 2);
+    });
+    EXPECT_EQ(seenByGame, "socket before md5 and json");
+    EXPECT_EQ(eval("type(md5) .. type(json) .. type(require('socket').connect)"), "tabletablefunction");
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(LuaModules, AModuleEntryRegistersNothingWithoutAGlobalTable) {
+    ok("_G = nil");
+    EXPECT_EQ(lua::register_network_module(L), 1);
+    EXPECT_EQ(lua_gettop(L), 0);
+    lua_getfield(L, LUA_GLOBALSINDEX, "package");
+    lua_getfield(L, -1, "preload");
+    lua_getfield(L, -1, "socket.core");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 3);
 }
 
 TEST_F(LuaModules, LaunchRunsTheSignedEntryScriptWithTheConfiguredKey) {

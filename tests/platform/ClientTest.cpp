@@ -119,6 +119,19 @@ TEST_F(ClientTest, RejectsBadArguments) {
     EXPECT_NE(help.output.find("--capture-every"), std::string::npos);
 }
 
+TEST_F(ClientTest, TheEntryScriptSeesTheRegisteredModulesFromItsFirstLine) {
+    fs::create_directories(dir.path() / "resources" / "src");
+    std::ofstream(dir.path() / "resources" / "src" / "main.lua")
+        << "print('modules: ' .. type(package.preload['socket.core']) .. ' ' .. type(require('socket').bind) ..\n"
+        << "      ' ' .. type(require('socket.http').request) .. ' ' .. type(pmx and pmx.Sdk) .. ' ' ..\n"
+        << "      md5.sumhexa('') .. ' ' .. json.encode({1, 2}))\n";
+    RunResult run = runClient(folders() + " --frames 1 --width 16 --height 16");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("modules: function function function table d41d8cd98f00b204e9800998ecf8427e [1,2]"),
+              std::string::npos)
+        << run.output;
+}
+
 TEST_F(ClientTest, AUrlGivenAtLaunchReachesTheReceivers) {
     RunResult run = runClient(folders() + " --frames 1 --width 16 --height 16 --open-url 'demo://open?token=secret'");
     ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -88,16 +88,47 @@ int register_md5_module(lua_State* L) {
     return 1;
 }
 
+int register_network_module(lua_State* L) {
+    lua_getglobal(L, "_G");
+    if (lua_istable(L, -1)) {
+        preload_luasocket(L);
+    }
+    lua_pop(L, 1);
+    return 1;
+}
+
+std::span<const LuaModuleEntry> luaModuleEntries() {
+    // Null entries wait for their subsystem.
+    static constexpr LuaModuleEntry kEntries[] = {
+        {"register_simpleaudio_module", nullptr},
+        {"register_network_module", register_network_module},
+        {"register_scenebuilder_module", nullptr},
+        {"register_studio_module", nullptr},
+        {"register_ui_module", nullptr},
+        {"register_extension_module", nullptr},
+        {"register_skel_module", nullptr},
+        {"register_3d_module", nullptr},
+        {"register_audioengine_module", nullptr},
+    };
+    return kEntries;
+}
+
+void register_lua_modules(lua_State* L, const std::function<void(lua_State*)>& registerGameModules) {
+    for (const LuaModuleEntry& entry : luaModuleEntries()) {
+        if (entry.registerModule) entry.registerModule(L);
+    }
+    if (registerGameModules) registerGameModules(L);
+    register_md5_module(L);
+    register_json_module(L);
+}
+
 int launchLuaEngine(const std::string& entryFile, const std::function<void(lua_State*)>& registerGameModules) {
     LuaEngine* engine = LuaEngine::getInstance();
     if (!engine) return 0;
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
     LuaStack* stack = engine->getLuaStack();
     lua_State* L = stack->getLuaState();
-    preload_luasocket(L);  // first step of the network module's registration
-    if (registerGameModules) registerGameModules(L);
-    register_md5_module(L);
-    register_json_module(L);
+    register_lua_modules(L, registerGameModules);
     stack->clean();
     std::string key = scriptKey();
     std::string sign = scriptSign();

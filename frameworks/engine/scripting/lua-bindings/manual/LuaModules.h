@@ -1,6 +1,7 @@
 #pragma once
 // The Lua side of the launch, and the modules it registers besides "ge".
 #include <functional>
+#include <span>
 #include <string>
 
 struct lua_State;
@@ -13,12 +14,35 @@ void preload_luasocket(lua_State* L);
 // The "md5" module (sum, exor, crypt, decrypt, sumhexa), also as global md5.
 int register_md5_module(lua_State* L);
 
+// The network module entry: LuaSocket's preload (preload_luasocket); the
+// WebSocket and XMLHttpRequest classes join it with the network subsystem.
+// Like every module entry it registers only when the global "_G" is a table,
+// and returns 1.
+int register_network_module(lua_State* L);
+
+// One Lua module entry of the launch. `registerModule` stays null until the
+// module's subsystem is part of the engine; such an entry is skipped.
+struct LuaModuleEntry {
+    const char* name;
+    int (*registerModule)(lua_State* L);
+};
+
+// The engine's module entries in the order the launch runs them:
+// register_simpleaudio_module, register_network_module,
+// register_scenebuilder_module, register_studio_module, register_ui_module,
+// register_extension_module, register_skel_module, register_3d_module,
+// register_audioengine_module.
+std::span<const LuaModuleEntry> luaModuleEntries();
+
+// The launch's module registrations on `L`, in order: the engine's module
+// entries that are built, `registerGameModules` (the game's own modules),
+// md5, then json (LuaJson.h). The core "ge" module is the stack's own.
+void register_lua_modules(lua_State* L, const std::function<void(lua_State*)>& registerGameModules = {});
+
 // The launch's Lua steps, in order: creates the Lua engine and makes it the
-// script engine; registers the engine's further modules; calls
-// `registerGameModules` (the game's own modules); registers md5, then json
-// (LuaJson.h); hands the script key and sign (settings) to the stack; runs
-// `entryFile`. Returns the entry script's result (0 when it is missing or
-// fails; the launch goes on).
+// script engine; register_lua_modules; hands the script key and sign
+// (settings) to the stack; runs `entryFile`. Returns the entry script's
+// result (0 when it is missing or fails; the launch goes on).
 int launchLuaEngine(const std::string& entryFile = "src/main.lua",
                     const std::function<void(lua_State*)>& registerGameModules = {});
 
