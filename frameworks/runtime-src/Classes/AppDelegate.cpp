@@ -13,8 +13,9 @@ namespace {
 
 // The Lua engine becomes the script engine with its modules (the engine's
 // module entries, the game's "pmx", then md5 and json: register_lua_modules)
-// and the script key, then runs the entry script. A missing or failing script leaves the frame loop
-// running with whatever it did; the Lua engine reports errors.
+// and the script key, then runs the entry script. A missing or failing
+// script leaves the frame loop running with whatever it did; the Lua engine
+// reports errors.
 void startScripts(const std::string& entryFile) {
     ge::lua::launchLuaEngine(entryFile, [](lua_State* L) { register_pmx_module(L); });
 }
