@@ -45,13 +45,13 @@ void decodeAll(const std::string& input, const std::string& whole, const std::st
     ssize_t inflated = ge::ZipUtils::inflateMemory(data, n, &out);
     if (input != whole) {
         EXPECT_TRUE(inflated == 0 || std::string(reinterpret_cast<char*>(out), size_t(inflated)) != expectedPayload ||
-                    ge::ZipUtils::isCCZBuffer(data, n));
+                    ge::ZipUtils::isGEZBuffer(data, n));
     }
     free(out);
 
-    if (ge::ZipUtils::isCCZBuffer(data, n)) {
+    if (ge::ZipUtils::isGEZBuffer(data, n)) {
         out = nullptr;
-        int unpacked = ge::ZipUtils::inflateCCZBuffer(data, n, &out);
+        int unpacked = ge::ZipUtils::inflateGEZBuffer(data, n, &out);
         if (input.size() < whole.size()) {
             EXPECT_EQ(unpacked, -1);
         }

@@ -97,17 +97,17 @@ TEST(ZipUtils, BufferTypeTests) {
     EXPECT_FALSE(ZipUtils::isGZipBuffer(gz, 1));
     EXPECT_TRUE(ZipUtils::isGZipBuffer(gz, 2));
     std::string header = "GEZ!" + std::string(12, '\0');
-    EXPECT_FALSE(ZipUtils::isCCZBuffer(bytes(header), 15));
-    EXPECT_TRUE(ZipUtils::isCCZBuffer(bytes(header), 16));
+    EXPECT_FALSE(ZipUtils::isGEZBuffer(bytes(header), 15));
+    EXPECT_TRUE(ZipUtils::isGEZBuffer(bytes(header), 16));
     header[3] = 'p';
-    EXPECT_TRUE(ZipUtils::isCCZBuffer(bytes(header), 16));
+    EXPECT_TRUE(ZipUtils::isGEZBuffer(bytes(header), 16));
     header[3] = 'x';
-    EXPECT_FALSE(ZipUtils::isCCZBuffer(bytes(header), 16));
+    EXPECT_FALSE(ZipUtils::isGEZBuffer(bytes(header), 16));
 }
 
 int unpackGez(const std::string& buffer, std::string* result) {
     unsigned char* out = nullptr;
-    int n = ZipUtils::inflateCCZBuffer(bytes(buffer), static_cast<ssize_t>(buffer.size()), &out);
+    int n = ZipUtils::inflateGEZBuffer(bytes(buffer), static_cast<ssize_t>(buffer.size()), &out);
     if (n < 0) {
         EXPECT_EQ(out, nullptr);
     }

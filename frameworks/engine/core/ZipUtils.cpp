@@ -150,12 +150,12 @@ bool ZipUtils::isGZipBuffer(const unsigned char* buffer, ssize_t length) {
     return buffer != nullptr && length >= 2 && buffer[0] == 0x1F && buffer[1] == 0x8B;
 }
 
-bool ZipUtils::isCCZBuffer(const unsigned char* buffer, ssize_t length) {
+bool ZipUtils::isGEZBuffer(const unsigned char* buffer, ssize_t length) {
     return buffer != nullptr && length >= static_cast<ssize_t>(kGezHeaderSize) &&
            (memcmp(buffer, "GEZ!", 4) == 0 || memcmp(buffer, "GEZp", 4) == 0);
 }
 
-int ZipUtils::inflateCCZBuffer(const unsigned char* buffer, ssize_t length, unsigned char** out) {
+int ZipUtils::inflateGEZBuffer(const unsigned char* buffer, ssize_t length, unsigned char** out) {
     *out = nullptr;
     if (buffer == nullptr || length < static_cast<ssize_t>(kGezHeaderSize) || buffer[0] != 'G' || buffer[1] != 'E') {
         log("ge: Invalid GEZ file");

@@ -24,11 +24,11 @@ public:
 
     static bool isGZipBuffer(const unsigned char* buffer, ssize_t length);
     // "GEZ!" (plain body) or "GEZp" (scrambled body), at least a header long.
-    static bool isCCZBuffer(const unsigned char* buffer, ssize_t length);
+    static bool isGEZBuffer(const unsigned char* buffer, ssize_t length);
 
     // Unpacks a GEZ buffer. Returns the uncompressed length with the data in
     // `*out`, or -1 with `*out` null. The caller's buffer is never modified.
-    static int inflateCCZBuffer(const unsigned char* buffer, ssize_t length, unsigned char** out);
+    static int inflateGEZBuffer(const unsigned char* buffer, ssize_t length, unsigned char** out);
 
     // Undoes the GEZp scrambling of `wordCount` 32-bit words in place.
     static void decodeEncodedPvr(unsigned int* data, ssize_t wordCount);

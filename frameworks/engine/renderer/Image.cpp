@@ -168,8 +168,8 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
     const unsigned char* unpackedData = data;
     ssize_t unpackedLen = dataLen;
     unsigned char* inflated = nullptr;
-    if (ZipUtils::isCCZBuffer(data, dataLen)) {
-        unpackedLen = ZipUtils::inflateCCZBuffer(data, dataLen, &inflated);
+    if (ZipUtils::isGEZBuffer(data, dataLen)) {
+        unpackedLen = ZipUtils::inflateGEZBuffer(data, dataLen, &inflated);
         unpackedData = inflated;
     } else if (ZipUtils::isGZipBuffer(data, dataLen)) {
         unpackedLen = ZipUtils::inflateMemory(data, dataLen, &inflated);
