@@ -332,11 +332,59 @@ TEST_F(FileUtilsTest, WritablePathAndCheckedNames) {
         {"/etc/passwd", ""},
         {writable + "../escape", ""},
         {writable.substr(0, writable.size() - 1) + "-sibling/x", ""},
-        {writable, ""},
+        // The folder itself is inside (renames and folder calls name it).
+        {writable, writable},
+        {writable.substr(0, writable.size() - 1), writable.substr(0, writable.size() - 1)},
+        {writable + "./x", writable + "./x"},
     };
     ge::test::LogCapture capture;
     for (const auto& c : cases) EXPECT_EQ(files->checkedWritablePath(c.name), c.expected) << c.name;
     EXPECT_TRUE(capture.contains("refused a path outside the writable folder: /etc/passwd"));
+}
+
+TEST_F(FileUtilsTest, CheckedNamesFollowLinksBeforeDeciding) {
+    dir.write("outside/keep.txt", "keep");
+    dir.write("writable/real/in.txt", "in");
+    fs::create_directory_symlink(dir.path() / "outside", writable + "out");
+    fs::create_symlink(dir.path() / "outside/keep.txt", writable + "keep-link");
+    fs::create_symlink(dir.path() / "outside/none.txt", writable + "dangling");
+    fs::create_directory_symlink(writable + "real", writable + "inner");
+    fs::create_symlink("real/in.txt", writable + "in-link");
+    struct Case {
+        std::string name;
+        bool inside;
+    } cases[] = {
+        {"out/new.txt", false},           // a folder link leading out
+        {"out/keep.txt", false},
+        {"out", false},
+        {"out/", false},
+        {"out/not/yet/made.txt", false},  // the deepest existing parent decides
+        {writable + "out/new.txt", false},
+        {"keep-link", false},             // the name itself is a link leading out
+        {"dangling", false},              // writing would create the link's target
+        {"dangling/x", false},
+        {"real/in.txt/x", false},         // a file used as a folder
+        {"inner/new.txt", true},          // links that stay inside are fine
+        {"inner/not/yet/made.txt", true},
+        {"in-link", true},
+        {"real/new/deeper/x.txt", true},
+    };
+    for (const auto& c : cases) {
+        std::string expected = c.inside ? (c.name[0] == '/' ? c.name : writable + c.name) : "";
+        EXPECT_EQ(files->checkedWritablePath(c.name), expected) << c.name;
+    }
+}
+
+TEST_F(FileUtilsTest, AWritableFolderReachedThroughALinkKeepsItsNames) {
+    fs::create_directory_symlink(writable, dir.path() / "docs-link");
+    ge::FileUtilsLinux linked(root, dir.str() + "/docs-link");
+    ASSERT_TRUE(linked.init());
+    const std::string base = dir.str() + "/docs-link/";
+    EXPECT_EQ(linked.checkedWritablePath("save.dat"), base + "save.dat");
+    EXPECT_EQ(linked.checkedWritablePath(base + "a/b.dat"), base + "a/b.dat");
+    EXPECT_EQ(linked.checkedWritablePath(base), base);
+    // The real folder is a different name: textually outside.
+    EXPECT_EQ(linked.checkedWritablePath(writable + "save.dat"), "");
 }
 
 TEST(FileUtilsSingleton, UsesTheEnvironmentsFolders) {
@@ -361,6 +409,36 @@ TEST(FileUtilsSingleton, UsesTheEnvironmentsFolders) {
     platform->setResourceRoot(dir.str() + "/other");
     EXPECT_EQ(files->getStringFromFile("hello.txt"), "other");
     ge::FileUtils::destroyInstance();
+}
+
+TEST(FileUtilsSingleton, KeepsTheProcessFoldersAcrossARecreation) {
+    ge::test::TempDir dir;
+    dir.write("res/hello.txt", "hi");
+    dir.write("env-res/hello.txt", "environment");
+    setenv("GE_RESOURCE_ROOT", (dir.str() + "/env-res").c_str(), 1);
+    setenv("GE_WRITABLE_PATH", (dir.str() + "/env-docs").c_str(), 1);
+    ge::FileUtils::destroyInstance();
+    // As the client does with its command line, before the first instance.
+    ge::FileUtilsLinux::setDefaultResourceRoot(dir.str() + "/res");
+    ge::FileUtilsLinux::setDefaultWritablePath(dir.str() + "/docs");
+    for (int round = 0; round < 2; ++round) {
+        ge::FileUtils* files = ge::FileUtils::getInstance();
+        ASSERT_NE(files, nullptr);
+        EXPECT_EQ(files->getStringFromFile("hello.txt"), "hi") << round;
+        EXPECT_EQ(files->getWritablePath(), dir.str() + "/docs/") << round;
+        EXPECT_TRUE(fs::is_directory(dir.path() / "docs")) << round;
+        ge::FileUtils::destroyInstance();
+    }
+
+    // Cleared, the environment decides again.
+    ge::FileUtilsLinux::setDefaultResourceRoot("");
+    ge::FileUtilsLinux::setDefaultWritablePath("");
+    ge::FileUtils* files = ge::FileUtils::getInstance();
+    EXPECT_EQ(files->getStringFromFile("hello.txt"), "environment");
+    EXPECT_EQ(files->getWritablePath(), dir.str() + "/env-docs/");
+    ge::FileUtils::destroyInstance();
+    unsetenv("GE_RESOURCE_ROOT");
+    unsetenv("GE_WRITABLE_PATH");
 }
 
 }  // namespace

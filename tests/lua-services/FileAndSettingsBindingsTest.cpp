@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "TestSupport.h"
 #include "core/FileUtils.h"
@@ -174,6 +175,58 @@ TEST_F(FileAndSettingsBindings, ScriptsWriteOnlyInsideTheWritableFolder) {
     EXPECT_EQ(eval("fu:removeFile('saves/shot.png')"), "true");
     EXPECT_EQ(eval("fu:removeDirectory('saves/')"), "true");
     EXPECT_FALSE(std::filesystem::exists(writable("saves")));
+}
+
+TEST_F(FileAndSettingsBindings, RenamesInTheWritableFolderItselfAndNeverThroughLinksLeadingOut) {
+    dir.write("writable/a.txt", "a");
+    const std::string kept = dir.write("outside/keep.txt", "keep");
+    std::filesystem::create_directory_symlink(dir.path() / "outside", writable("out"));
+    std::filesystem::create_symlink(kept, writable("keep-link"));
+    ok("fu = ge.FileUtils:getInstance()");
+    EXPECT_EQ(eval("fu:renameFile(fu:getWritablePath(), 'a.txt', 'b.txt')"), "true");
+    EXPECT_TRUE(std::filesystem::exists(writable("b.txt")));
+    EXPECT_EQ(eval("fu:renameFile('', 'b.txt', 'c.txt')"), "true");
+    EXPECT_TRUE(std::filesystem::exists(writable("c.txt")));
+
+    ge::test::LogCapture logs;
+    ok(std::string("img = ge.Image:new(); assert(img:initWithImageFile('") + GE_TEST_FIXTURES +
+       "/images/rgba.png'))");
+    for (const char* call : {
+             "fu:writeToFile({a = 1}, 'out/new.plist')",
+             "fu:writeToFile({a = 1}, fu:getWritablePath() .. 'out/new.plist')",
+             "fu:writeToFile({a = 1}, 'keep-link')",
+             "fu:createDirectory('out/made')",
+             "fu:renameFile(fu:getWritablePath(), 'c.txt', 'out/c.txt')",
+             "fu:removeFile('out/keep.txt')",
+             "fu:removeDirectory('out/')",
+             "img:saveToFile('out/shot.png')",
+         }) {
+        EXPECT_EQ(eval(call), "false") << call;
+    }
+    EXPECT_TRUE(logs.contains("refused a path outside the writable folder"));
+    std::ifstream keptFile(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(keptFile), std::istreambuf_iterator<char>()), "keep");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "outside"),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_TRUE(std::filesystem::exists(writable("c.txt")));
+}
+
+TEST_F(FileAndSettingsBindings, ARecreatedFileUtilsKeepsTheProcessFolders) {
+    struct ClearDefaults {
+        ~ClearDefaults() {
+            ge::FileUtilsLinux::setDefaultResourceRoot("");
+            ge::FileUtilsLinux::setDefaultWritablePath("");
+        }
+    } clearDefaults;
+    ge::FileUtilsLinux::setDefaultResourceRoot(dir.str() + "/res");
+    ge::FileUtilsLinux::setDefaultWritablePath(dir.str() + "/writable");
+    dir.write("res/hello.txt", "hello");
+    ok("ge.FileUtils:destroyInstance(); fu = ge.FileUtils:getInstance(); "
+       "okWrite = fu:writeToFile({greeting = fu:getStringFromFile('hello.txt')}, 'note.plist')");
+    EXPECT_EQ(eval("fu:getWritablePath()"), dir.str() + "/writable/");
+    EXPECT_EQ(eval("okWrite"), "true");
+    EXPECT_EQ(eval("fu:getValueMapFromFile(fu:getWritablePath() .. 'note.plist').greeting"), "hello");
 }
 
 }  // namespace

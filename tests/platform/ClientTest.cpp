@@ -16,6 +16,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "core/FileUtils.h"
 #include "core/Ref.h"
 #include "renderer/Image.h"
 
@@ -139,6 +140,27 @@ TEST_F(ClientTest, AUrlGivenAtLaunchReachesTheReceivers) {
     EXPECT_NE(run.output.find("the URL given at launch was not taken by any receiver"), std::string::npos)
         << run.output;
     EXPECT_EQ(run.output.find("secret"), std::string::npos) << run.output;
+}
+
+TEST_F(ClientTest, TheFoldersFromTheCommandLineSurviveAFileUtilsRecreatedByAScript) {
+    const fs::path resources = dir.path() / "resources";
+    fs::create_directories(resources / "src");
+    std::ofstream(resources / "data.txt") << "from the resources";
+    std::ofstream(resources / "src" / "main.lua")
+        << "ge.FileUtils:destroyInstance()\n"
+        << "local fu = ge.FileUtils:getInstance()\n"
+        << "fu:writeToFile({text = fu:getStringFromFile('data.txt')}, fu:getWritablePath() .. 'note.plist')\n";
+    // Neither the environment nor the default folder may stand in for them.
+    const std::string environment = "env -u GE_RESOURCE_ROOT -u GE_WRITABLE_PATH XDG_DATA_HOME='" +
+                                    (dir.path() / "data-home").string() + "'";
+    RunResult run = runClient(folders() + " --frames 2 --width 16 --height 16", environment);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("[LUA ERROR]"), std::string::npos) << run.output;
+    EXPECT_FALSE(fs::exists(dir.path() / "data-home" / "ge-client" / "note.plist"));
+    ASSERT_TRUE(fs::exists(dir.path() / "writable" / "note.plist")) << run.output;
+    const std::string notePath = (dir.path() / "writable" / "note.plist").string();
+    ge::ValueMap note = ge::FileUtils::getInstance()->getValueMapFromFile(notePath);
+    EXPECT_EQ(note["text"].asString(), "from the resources");
 }
 
 std::string readFile(const fs::path& path) {

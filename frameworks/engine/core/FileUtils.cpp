@@ -35,6 +35,37 @@ bool hasParentComponent(const std::string& path) {
     return false;
 }
 
+// The real path of `path` (absolute) as far as it exists, links followed,
+// with the components that do not exist yet appended as they are; "" when
+// it cannot be told: a link that leads nowhere (writing through it would
+// create its target), a file used as a folder, a component that cannot be
+// read.
+std::string resolveExistingPart(std::string path) {
+    std::string missing;
+    for (;;) {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            std::string resolved = real;
+            free(real);
+            if (missing.empty()) return resolved;
+            return resolved == "/" ? resolved + missing : resolved + "/" + missing;
+        }
+        struct stat st;
+        if (errno != ENOENT || lstat(path.c_str(), &st) == 0) return "";
+        size_t slash = path.rfind('/');
+        if (slash == std::string::npos || path == "/") return "";
+        std::string last = path.substr(slash + 1);
+        missing = missing.empty() ? last : last + "/" + missing;
+        path.erase(slash == 0 ? 1 : slash);
+    }
+}
+
+// Whether `path` is `folder` or lies under it (both real paths).
+bool isWithin(const std::string& path, const std::string& folder) {
+    if (folder == "/") return true;
+    return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
     if (remove(path) != 0) {
         log("Fail to remove: %s ", path);
@@ -308,14 +339,25 @@ long FileUtils::getFileSize(const std::string& filepath) const {
 }
 
 std::string FileUtils::checkedWritablePath(const std::string& name) const {
-    const std::string writable = getWritablePath();
-    bool inside = !name.empty() && !hasParentComponent(name) &&
-                  (!isAbsolutePath(name) || (name.size() > writable.size() && name.compare(0, writable.size(), writable) == 0));
+    std::string writable = getWritablePath();
+    appendSlashIfMissing(&writable);
+    const std::string full = isAbsolutePath(name) ? name : writable + name;
+    // By name first: the folder itself (with or without its '/') or a path under it.
+    bool inside = writable.size() > 1 && !name.empty() && !hasParentComponent(name) &&
+                  (full.compare(0, writable.size(), writable) == 0 ||
+                   full.compare(0, std::string::npos, writable, 0, writable.size() - 1) == 0);
+    // Then by the real path, so that a link inside the folder cannot lead a
+    // write, a rename or a removal out of it.
+    if (inside) {
+        const std::string realWritable = resolveExistingPart(writable);
+        const std::string realFull = resolveExistingPart(full);
+        inside = !realWritable.empty() && !realFull.empty() && isWithin(realFull, realWritable);
+    }
     if (!inside) {
         log("ge: FileUtils: refused a path outside the writable folder: %s", name.c_str());
         return "";
     }
-    return isAbsolutePath(name) ? name : writable + name;
+    return full;
 }
 
 // --- reading -------------------------------------------------------------------

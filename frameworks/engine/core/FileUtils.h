@@ -113,8 +113,12 @@ public:
 
     // For names that come from outside the engine (scripts, the debug
     // console, downloaded data) before they are written, renamed or removed:
-    // the full path inside the writable folder, or "" (logged) when the name
-    // is absolute outside that folder or has a ".." component.
+    // the full path inside the writable folder (the folder itself counts), or
+    // "" (logged) when the name is absolute outside that folder, has a ".."
+    // component, or leads out of it through a link: the real path of what
+    // exists of it (links followed, also a link that is the name itself)
+    // must lie in the real writable folder. A link that leads nowhere is
+    // refused too.
     std::string checkedWritablePath(const std::string& name) const;
 
 protected:

@@ -1,6 +1,7 @@
 #include "platform-linux/FileUtilsLinux.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,22 @@ std::string defaultWritablePath() {
     return dataHome + "/ge-client";
 }
 
+// The folders set for the whole process; "" where unset.
+std::mutex g_defaultsMutex;
+std::string g_defaultResourceRoot;
+std::string g_defaultWritablePath;
+
+std::string defaultFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(g_defaultsMutex);
+    return folder;
+}
+
+void setDefaultFolder(std::string* folder, const std::string& path) {
+    std::string absolutePath = path.empty() ? "" : absolute(path);
+    std::lock_guard<std::mutex> lock(g_defaultsMutex);
+    *folder = absolutePath;
+}
+
 bool isRegularFile(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -67,8 +84,10 @@ FileUtils* FileUtils::getInstance() {
 }
 
 FileUtilsLinux::FileUtilsLinux() {
-    std::string root = environment("GE_RESOURCE_ROOT");
-    std::string writable = environment("GE_WRITABLE_PATH");
+    std::string root = defaultFolder(g_defaultResourceRoot);
+    if (root.empty()) root = environment("GE_RESOURCE_ROOT");
+    std::string writable = defaultFolder(g_defaultWritablePath);
+    if (writable.empty()) writable = environment("GE_WRITABLE_PATH");
     _resourceRoot = withTrailingSlash(absolute(root));
     _writablePath = withTrailingSlash(absolute(writable.empty() ? defaultWritablePath() : writable));
 }
@@ -78,6 +97,10 @@ FileUtilsLinux::FileUtilsLinux(const std::string& resourceRoot, const std::strin
       _writablePath(withTrailingSlash(absolute(writablePath))) {}
 
 FileUtilsLinux::~FileUtilsLinux() = default;
+
+void FileUtilsLinux::setDefaultResourceRoot(const std::string& path) { setDefaultFolder(&g_defaultResourceRoot, path); }
+
+void FileUtilsLinux::setDefaultWritablePath(const std::string& path) { setDefaultFolder(&g_defaultWritablePath, path); }
 
 bool FileUtilsLinux::init() {
     if (!makeFolders(_writablePath)) log("ge: FileUtils: cannot create the writable folder %s", _writablePath.c_str());

@@ -1,9 +1,10 @@
 #pragma once
 // File access on Linux: a read-only resource root stands for the application
 // bundle (relative search paths address it) and a writable folder for the
-// documents folder. Both come from the environment (GE_RESOURCE_ROOT,
-// GE_WRITABLE_PATH) when the singleton is created, and the client's main can
-// set them from its command line.
+// documents folder. A new instance takes them from the process-wide folders
+// (which the client sets from its command line), else from the environment
+// (GE_RESOURCE_ROOT, GE_WRITABLE_PATH), so an instance recreated after
+// destroyInstance finds the same folders.
 #include <string>
 
 #include "core/FileUtils.h"
@@ -12,14 +13,23 @@ namespace ge {
 
 class FileUtilsLinux : public FileUtils {
 public:
-    // Defaults: the current folder as the resource root; the writable folder
-    // under $XDG_DATA_HOME (or ~/.local/share) in "ge-client".
+    // The process-wide folders where set, else the environment's, else the
+    // current folder as the resource root and the writable folder under
+    // $XDG_DATA_HOME (or ~/.local/share) in "ge-client".
     FileUtilsLinux();
     // Explicit folders, for embedding and tests.
     FileUtilsLinux(const std::string& resourceRoot, const std::string& writablePath);
     ~FileUtilsLinux() override;
 
     bool init() override;
+
+    // The process-wide folders every instance made by the default
+    // constructor starts from, ahead of the environment; "" gives the choice
+    // back to the environment. A relative path is taken from the current
+    // folder at the time of the call. An instance that exists already keeps
+    // its folders (its setters below change them).
+    static void setDefaultResourceRoot(const std::string& path);
+    static void setDefaultWritablePath(const std::string& path);
 
     // Both clear the path cache. The writable folder is created when missing.
     void setResourceRoot(const std::string& path);

@@ -133,10 +133,11 @@ int main(int argc, char** argv) {
 
     AppDelegate application;
 
-    auto* files = static_cast<ge::FileUtilsLinux*>(ge::FileUtils::getInstance());
-    if (!files) return 1;
-    if (!options.resources.empty()) files->setResourceRoot(options.resources);
-    if (!options.writable.empty()) files->setWritablePath(options.writable);
+    // For the whole process, so that a file-access object a script destroys
+    // and recreates finds the same folders.
+    ge::FileUtilsLinux::setDefaultResourceRoot(options.resources);
+    ge::FileUtilsLinux::setDefaultWritablePath(options.writable);
+    if (!ge::FileUtils::getInstance()) return 1;
 
     AppController controller(&application);
     if (!controller.launch(options.screen)) return 1;
