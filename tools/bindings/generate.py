@@ -102,6 +102,11 @@ class Function:
         self.expect = spec.get("expect")
         self.calls = spec.get("call")
         self.pending = bool(spec.get("pending", False))
+        # `until_built: nil`: the result's class is not built yet; the
+        # binding checks its arguments and returns nil.
+        self.until_built = spec.get("until_built")
+        if self.until_built not in (None, "nil"):
+            raise DescriptionError(f"{cls.name}.{lua_name}: until_built takes only nil")
         self.parse_signature(self.sig)
         if self.calls is not None and not isinstance(self.calls, list):
             self.calls = [self.calls] * len(self.forms)
@@ -192,6 +197,8 @@ class Generator:
                     if (name not in ARG_KINDS and name not in RESULT_KINDS and name not in self.by_name
                             and name not in self.foreign):
                         raise DescriptionError(f"{c.name}.{f.lua_name}: unknown kind '{kind}'")
+                if f.until_built and self.kind_available(f.result):
+                    raise DescriptionError(f"{c.name}.{f.lua_name}: {f.result} is built; drop until_built")
 
     def object_kind(self, kind):
         """(C++ class, Lua type, is_vector) for object kinds, else None."""
@@ -214,7 +221,10 @@ class Generator:
         return True
 
     def function_available(self, f):
-        return not f.pending and all(self.kind_available(k) for k in f.kinds())
+        kinds = list(f.kinds())
+        if f.until_built:
+            kinds = kinds[:-1]  # the result is nil until its class is built
+        return not f.pending and all(self.kind_available(k) for k in kinds)
 
     def active_classes(self):
         return [c for c in self.classes if not c.pending]
@@ -286,6 +296,8 @@ class Generator:
                     f"{pad}ret->autorelease();",
                     f'{pad}object_to_luaval<{f.cls.cpp}>(L, "{f.cls.lua_type}", ret);',
                     f"{pad}return 1;"]
+        if f.until_built:
+            return [f"{pad}lua_pushnil(L);", f"{pad}return 1;"]
         push = self.push_result(f)
         if push is None:
             return [f"{pad}{expr};", f"{pad}return 0;"]

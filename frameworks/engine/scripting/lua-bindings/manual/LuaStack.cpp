@@ -151,6 +151,7 @@ bool LuaStack::init() {
     lua::registerGlobalFunctions(L);
     register_all_ge(L);
     register_all_ge_manual(L);
+    register_ge_utils_module(L);
     lua::registerGlobalMathFunctions(L);
     tolua_script_handler_mgr_open(L);
     addLuaLoader(engineLoader);

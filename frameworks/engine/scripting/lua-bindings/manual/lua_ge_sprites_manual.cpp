@@ -1,10 +1,14 @@
 // Hand-written functions of the textured classes: blend functions, the grey
-// sprite, texture parameters and the asynchronous texture load.
+// sprite, texture parameters, the asynchronous texture load and a batch
+// node's descendants.
+#include <vector>
+
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/AtlasNode.h"
 #include "scene/Layer.h"
 #include "scene/Sprite.h"
+#include "scene/SpriteBatchNode.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"
 #include "scripting/lua-bindings/manual/LuaTextureHandlers.h"
@@ -96,6 +100,23 @@ int lua_ge_TextureCache_addImageAsync(lua_State* L) {
     return 0;
 }
 
+// batch:getDescendants() -> the sprites the batch draws, in atlas order.
+int lua_ge_SpriteBatchNode_getDescendants(lua_State* L) {
+    auto* self =
+        ge::lua::checkSelf<ge::SpriteBatchNode>(L, "ge.SpriteBatchNode", "lua_ge_SpriteBatchNode_getDescendants");
+    int argc = lua_gettop(L) - 1;
+    if (argc != 0) return ge::lua::raise(L, kWrongCount, "ge.SpriteBatchNode:getDescendants", argc, 0);
+    const std::vector<ge::Sprite*>& sprites = self->getDescendants();
+    lua_createtable(L, static_cast<int>(sprites.size()), 0);
+    int index = 1;
+    for (ge::Sprite* sprite : sprites) {
+        if (!sprite) continue;
+        object_to_luaval(L, "ge.Sprite", sprite);
+        lua_rawseti(L, -2, index++);
+    }
+    return 1;
+}
+
 }  // namespace
 
 int register_ge_sprites_manual(lua_State* L) {
@@ -107,5 +128,6 @@ int register_ge_sprites_manual(lua_State* L) {
     ge::lua::addClassFunction(L, "ge.AtlasNode", "setBlendFunc", lua_ge_AtlasNode_setBlendFunc);
     ge::lua::addClassFunction(L, "ge.Texture2D", "setTexParameters", lua_ge_Texture2D_setTexParameters);
     ge::lua::addClassFunction(L, "ge.TextureCache", "addImageAsync", lua_ge_TextureCache_addImageAsync);
+    ge::lua::addClassFunction(L, "ge.SpriteBatchNode", "getDescendants", lua_ge_SpriteBatchNode_getDescendants);
     return 0;
 }

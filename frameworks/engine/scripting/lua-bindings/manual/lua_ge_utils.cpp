@@ -1,0 +1,69 @@
+// The module ge.utils: screen captures that end in a Lua function.
+#include <memory>
+#include <string>
+
+#include "core/ScreenCapture.h"
+#include "scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "scripting/lua-bindings/manual/LuaBindingSupport.h"
+#include "scripting/lua-bindings/manual/LuaEngine.h"
+#include "scripting/lua-bindings/manual/LuaFunctionRef.h"
+#include "scripting/lua-bindings/manual/lua_ge_manual.h"
+
+namespace {
+
+// ge.utils.captureScreen(f [, filename = ""]): captures the screen after the
+// current frame into the file (in the writable folder) and calls
+// f(succeeded, outputPath) once, on the main thread: at once when the name
+// is refused. The function is released after that call, or with the
+// capture when it never runs.
+int tolua_ge_utils_captureScreen(lua_State* L) {
+    const char* binding = "tolua_ge_utils_captureScreen";
+    const char* name = "ge.utils.captureScreen";
+    int argc = lua_gettop(L);
+    if (argc < 1 || argc > 2) {
+        return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d\n ", name, argc, 1);
+    }
+    tolua_Error err;
+    std::string filename;
+    bool ok = toluafix_isfunction(L, 1, "LUA_FUNCTION", 0, &err);
+    if (argc == 2) ok &= luaval_to_std_string(L, 2, &filename, name);
+    if (!ok) return ge::lua::invalidArguments(L, binding);
+    auto function = std::make_shared<ge::lua::LuaFunctionRef>(toluafix_ref_function(L, 1, 0));
+    ge::utils::captureScreen(
+        [function](bool succeeded, const std::string& outputPath) {
+            ge::LuaEngine* engine = ge::lua::LuaFunctionRef::installedEngine();
+            if (!function->handler() || !engine) return;
+            ge::LuaStack* stack = engine->getLuaStack();
+            stack->pushBoolean(succeeded);
+            stack->pushString(outputPath.c_str(), static_cast<int>(outputPath.size()));
+            stack->executeFunctionByHandler(function->handler(), 2);
+            function->release();
+        },
+        filename);
+    return 0;
+}
+
+}  // namespace
+
+int register_ge_utils_module(lua_State* L) {
+    if (!L) return 0;
+    lua_getglobal(L, "ge");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return 0;
+    }
+    lua_pushstring(L, "utils");
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushstring(L, "utils");
+        lua_pushvalue(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_pushstring(L, "captureScreen");
+    lua_pushcfunction(L, tolua_ge_utils_captureScreen);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+    return 0;
+}

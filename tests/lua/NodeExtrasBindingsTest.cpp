@@ -1,0 +1,171 @@
+// Node and scene functions around programs, physics, batches and screen
+// captures from Lua: a node's GL program and program state, the physics
+// getters while no physics is built, a batch node's descendants and
+// ge.utils.captureScreen writing the frame into the writable folder.
+#include <filesystem>
+
+#include "LuaFrameSupport.h"
+#include "TestSupport.h"
+#include "platform-linux/FileUtilsLinux.h"
+#include "renderer/Image.h"
+#include "scene/Scene.h"
+
+namespace ge::test {
+namespace {
+
+class NodeExtrasBindings : public LuaFrameTest {
+protected:
+    // A scene of one full-window colour, drawn once.
+    void runColour(const char* colour) {
+        ok(std::string("scene = ge.Scene:create(); scene:addChild(ge.LayerColor:create(") + colour + "))");
+        Director::getInstance()->runWithScene(global<Scene>("scene"));
+        frame();  // the first frame after the start is skipped
+        frame();
+    }
+
+    int functionReferences() {
+        lua_pushstring(L, "toluafix_refid_function_mapping");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        int count = 0;
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            ++count;
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        return count;
+    }
+};
+
+TEST_F(NodeExtrasBindings, PhysicsGettersAreNilWithoutPhysics) {
+    EXPECT_EQ(eval("select('#', ge.Scene:create():getPhysicsWorld())"), "1");
+    EXPECT_EQ(eval("ge.Scene:create():getPhysicsWorld()"), "nil");
+    EXPECT_EQ(eval("ge.Node:create():getPhysicsBody()"), "nil");
+    EXPECT_EQ(eval("ge.Sprite:create('red2.png'):getPhysicsBody()"), "nil");
+    EXPECT_EQ(run("ge.Scene:create():getPhysicsWorld(1)"),
+              "ge.Scene:getPhysicsWorld has wrong number of arguments: 1, was expecting 0 \n");
+    EXPECT_EQ(run("ge.Node:create():getPhysicsBody(1)"),
+              "ge.Node:getPhysicsBody has wrong number of arguments: 1, was expecting 0 \n");
+    EXPECT_EQ(run("ge.Scene.getPhysicsWorld(ge.Node:create())"),
+              "invalid 'self' in function 'lua_ge_Scene_getPhysicsWorld'");
+}
+
+TEST_F(NodeExtrasBindings, ProgramsAndProgramStatesPassBetweenNodes) {
+    ok("sprite = ge.Sprite:create('red2.png'); node = ge.Node:create(); other = ge.Node:create()");
+    EXPECT_EQ(eval("node:getGLProgram()"), "nil");
+    EXPECT_EQ(eval("node:getGLProgramState()"), "nil");
+    EXPECT_EQ(eval("tolua.type(sprite:getGLProgram())"), "ge.GLProgram");
+    EXPECT_EQ(eval("tolua.type(sprite:getGLProgramState())"), "ge.GLProgramState");
+    EXPECT_EQ(eval("rawequal(sprite:getGLProgram(), sprite:getGLProgram())"), "true");
+
+    ok("node:setGLProgram(sprite:getGLProgram())");
+    EXPECT_EQ(eval("rawequal(node:getGLProgram(), sprite:getGLProgram())"), "true");
+    EXPECT_EQ(eval("tolua.type(node:getGLProgramState())"), "ge.GLProgramState");
+    ok("other:setGLProgramState(sprite:getGLProgramState())");
+    EXPECT_EQ(eval("rawequal(other:getGLProgramState(), sprite:getGLProgramState())"), "true");
+    ok("node:setGLProgram(nil); other:setGLProgramState(nil)");
+    EXPECT_EQ(eval("node:getGLProgram()"), "nil");
+    EXPECT_EQ(eval("other:getGLProgramState()"), "nil");
+
+    EXPECT_EQ(run("node:setGLProgram(sprite)"), "invalid arguments in function 'lua_ge_Node_setGLProgram'");
+    EXPECT_EQ(run("node:setGLProgramState(sprite:getGLProgram())"),
+              "invalid arguments in function 'lua_ge_Node_setGLProgramState'");
+    EXPECT_EQ(run("node:getGLProgram(1)"), "ge.Node:getGLProgram has wrong number of arguments: 1, was expecting 0 \n");
+}
+
+// A red sprite given the program of a grey one draws grey.
+TEST_F(NodeExtrasBindings, AProgramTakenFromAnotherSpriteIsTheOneThatDraws) {
+    ok("scene = ge.Scene:create()\n"
+       "plain = ge.Sprite:create('red2.png'); plain:setScale(16); plain:setPosition(16, 32); scene:addChild(plain)\n"
+       "grey = ge.Sprite:create('red2.png'); grey:setGrey(true)\n"
+       "plain2 = ge.Sprite:create('red2.png'); plain2:setScale(16); plain2:setPosition(48, 32); scene:addChild(plain2)\n"
+       "plain2:setGLProgram(grey:getGLProgram())");
+    Director::getInstance()->runWithScene(global<Scene>("scene"));
+    frame();
+    frame();
+    EXPECT_EQ(pixel(16, 32), (RGBA{255, 0, 0, 255}));
+    RGBA drawn = pixel(48, 32);
+    EXPECT_EQ(drawn[0], drawn[1]);
+    EXPECT_EQ(drawn[1], drawn[2]);
+    EXPECT_GT(drawn[0], 0);
+    EXPECT_LT(drawn[0], 255);
+}
+
+TEST_F(NodeExtrasBindings, BatchDescendantsInAtlasOrder) {
+    ok("batch = ge.SpriteBatchNode:create('quadrants16.png')\n"
+       "local texture = batch:getTexture()\n"
+       "a = ge.Sprite:createWithTexture(texture); b = ge.Sprite:createWithTexture(texture)\n"
+       "c = ge.Sprite:createWithTexture(texture)");
+    EXPECT_EQ(eval("#batch:getDescendants()"), "0");
+    // The order is settled when the batch sorts its children (at the latest
+    // when it is drawn).
+    ok("batch:addChild(a, 2); batch:addChild(b, 1); a:addChild(c, -1); batch:sortAllChildren()\n"
+       "names = {}; for _, s in ipairs(batch:getDescendants()) do\n"
+       "  names[#names + 1] = rawequal(s, a) and 'a' or rawequal(s, b) and 'b' or rawequal(s, c) and 'c' or '?'\n"
+       "end");
+    EXPECT_EQ(eval("table.concat(names, ' ')"), "b c a");
+    EXPECT_EQ(eval("tolua.type(batch:getDescendants()[1])"), "ge.Sprite");
+    ok("batch:removeChild(a)");
+    EXPECT_EQ(eval("#batch:getDescendants()"), "1");
+    EXPECT_EQ(run("batch:getDescendants(1)"),
+              "ge.SpriteBatchNode:getDescendants has wrong number of arguments: 1, was expecting 0 \n");
+    EXPECT_EQ(run("ge.SpriteBatchNode.getDescendants(ge.Node:create())"),
+              "invalid 'self' in function 'lua_ge_SpriteBatchNode_getDescendants'");
+}
+
+TEST_F(NodeExtrasBindings, CaptureScreenWritesTheFrameAndCallsBackOnce) {
+    TempDir writable;
+    auto* files = static_cast<FileUtilsLinux*>(FileUtils::getInstance());
+    const std::string savedWritable = files->getWritablePath();
+    files->setWritablePath(writable.str() + "/");
+    struct Restore {
+        FileUtilsLinux* files;
+        std::string path;
+        ~Restore() { files->setWritablePath(path); }
+    } restore{files, savedWritable};
+    runColour("{r = 0, g = 0, b = 255, a = 255}");
+    int references = functionReferences();
+
+    ok("calls = {}\n"
+       "ge.utils.captureScreen(function(ok, path) calls[#calls + 1] = {ok, path} end, 'shot.png')");
+    EXPECT_EQ(eval("#calls"), "0");  // written when the frame is drawn
+    frame();
+    ASSERT_EQ(eval("#calls"), "1");
+    EXPECT_EQ(eval("calls[1][1]"), "true");
+    const std::string path = writable.str() + "/shot.png";
+    EXPECT_EQ(eval("calls[1][2]"), path);
+    Image* image = new Image();
+    ASSERT_TRUE(image->initWithImageFile(path));
+    EXPECT_EQ(image->getWidth(), kSide);
+    EXPECT_EQ(image->getData()[0], 0);
+    EXPECT_EQ(image->getData()[2], 255);
+    image->release();
+    frame();
+    EXPECT_EQ(eval("#calls"), "1");
+    // The function goes once it has run.
+    EXPECT_EQ(functionReferences(), references);
+
+    // Names outside the writable folder, or none, fail at once.
+    ok("calls = {}\n"
+       "ge.utils.captureScreen(function(ok, path) calls[#calls + 1] = tostring(ok) end, '../escape.png')\n"
+       "ge.utils.captureScreen(function(ok, path) calls[#calls + 1] = tostring(ok) end)");
+    EXPECT_EQ(eval("table.concat(calls, ' ')"), "false false");
+    frame();
+    EXPECT_EQ(eval("#calls"), "2");
+    EXPECT_FALSE(std::filesystem::exists(writable.path().parent_path() / "escape.png"));
+    EXPECT_EQ(functionReferences(), references);
+}
+
+TEST_F(NodeExtrasBindings, CaptureScreenArguments) {
+    EXPECT_EQ(eval("type(ge.utils)"), "table");
+    EXPECT_EQ(run("ge.utils.captureScreen()"),
+              "ge.utils.captureScreen has wrong number of arguments: 0, was expecting 1\n ");
+    EXPECT_EQ(run("ge.utils.captureScreen(function() end, 'a.png', 3)"),
+              "ge.utils.captureScreen has wrong number of arguments: 3, was expecting 1\n ");
+    EXPECT_EQ(run("ge.utils.captureScreen('a.png')"), "invalid arguments in function 'tolua_ge_utils_captureScreen'");
+    EXPECT_EQ(run("ge.utils.captureScreen(function() end, {})"),
+              "invalid arguments in function 'tolua_ge_utils_captureScreen'");
+}
+
+}  // namespace
+}  // namespace ge::test
