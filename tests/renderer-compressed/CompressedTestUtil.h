@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the compressed-texture tests: fixture bytes, decoding
 // from a buffer of exactly the data's size, and forcing GPU capabilities.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -50,12 +52,27 @@ struct ImageRelease {
 };
 using InspectablePtr = std::unique_ptr<InspectableImage, ImageRelease>;
 
+// Whether a refused image is left empty: no size, no pixels, no levels.
+inline ::testing::AssertionResult isEmptyImage(Image& image) {
+    if (image.getWidth() == 0 && image.getHeight() == 0 && !image.getData() && image.getDataLen() == 0 &&
+        image.getNumberOfMipmaps() == 0 && image.getRenderFormat() == PixelFormat::NONE) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "a refused image reports " << image.getWidth() << " x "
+                                         << image.getHeight() << ", " << image.getDataLen() << " bytes, "
+                                         << image.getNumberOfMipmaps() << " levels";
+}
+
 // Decodes from a heap copy of exactly the bytes, so AddressSanitizer sees any
-// read past them. Null when the decode fails.
+// read past them. Null when the decode fails; a failed decode must leave the
+// image empty.
 inline InspectablePtr decodeExact(const Bytes& bytes) {
     InspectablePtr image(new InspectableImage());
     ExactCopy copy(bytes);
-    if (!image->initWithImageData(copy.data, static_cast<ssize_t>(copy.size))) return nullptr;
+    if (!image->initWithImageData(copy.data, static_cast<ssize_t>(copy.size))) {
+        EXPECT_TRUE(isEmptyImage(*image));
+        return nullptr;
+    }
     return image;
 }
 

@@ -316,6 +316,59 @@ TEST(CompressedFiles, BrokenHeadersFailWithALogLine) {
     }
 }
 
+// Whatever the header claimed, a refused file leaves the image at 0 x 0
+// without pixels or levels, in software and with the GPU formats.
+TEST(CompressedFiles, RefusedFilesLeaveTheImageEmpty) {
+    Bytes pvr3Header(52, 0);  // version 3 RGBA8888, 2^30 square, no pixels at all
+    patch32(pvr3Header, 0, 0x03525650);
+    pvr3Header[8] = 'r', pvr3Header[9] = 'g', pvr3Header[10] = 'b', pvr3Header[11] = 'a';
+    for (size_t i = 12; i < 16; ++i) pvr3Header[i] = 8;
+    patch32(pvr3Header, 24, 1073741824);
+    patch32(pvr3Header, 28, 1073741824);
+    patch32(pvr3Header, 32, 1);
+    patch32(pvr3Header, 36, 1);
+    patch32(pvr3Header, 40, 1);
+    patch32(pvr3Header, 44, 1);
+    Bytes pvr3Short = pvr3Header;  // 64 x 64 with 100 bytes of pixels
+    patch32(pvr3Short, 24, 64);
+    patch32(pvr3Short, 28, 64);
+    pvr3Short.resize(52 + 100);
+    Bytes pvr2Short = readCompressedFixture("pvr2_rgba8888_mips.pvr");
+    patch32(pvr2Short, 4, 64);
+    patch32(pvr2Short, 8, 64);
+    Bytes ktxShort = readCompressedFixture("atc_rgb_mips.ktx");
+    patch32(ktxShort, 36, 64);
+    patch32(ktxShort, 40, 64);
+    Bytes pkmShort = readCompressedFixture("etc1_8x8.pkm");
+    pkmShort.pop_back();
+    Bytes pvrtcShort = readCompressedFixture("pvr3_pvrtc4_mips.pvr");
+    pvrtcShort.pop_back();
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"PVR 3 header of 2^30 x 2^30", pvr3Header},
+        {"PVR 3 of 64 x 64 with 100 bytes", pvr3Short},
+        {"PVR 2 of 64 x 64 with the data of 8 x 8", pvr2Short},
+        {"PVRTC past its data", pvrtcShort},
+        {"DDS of 64 x 64 without blocks", ddsFile(64, 64, 1, "DXT1", 0)},
+        {"KTX of 64 x 64 with the data of 8 x 4", ktxShort},
+        {"PKM one byte short", pkmShort},
+    };
+    for (bool hardware : {false, true}) {
+        SoftwareDecodingOnly software;
+        std::unique_ptr<HardwareFormatsOnly> gpu(hardware ? new HardwareFormatsOnly() : nullptr);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (hardware ? " (GPU formats)" : " (software)"));
+            InspectablePtr image(new InspectableImage());
+            ExactCopy copy(c.bytes);
+            EXPECT_FALSE(image->initWithImageData(copy.data, static_cast<ssize_t>(copy.size)));
+            EXPECT_TRUE(isEmptyImage(*image));
+            EXPECT_FALSE(image->isUnpacked());
+        }
+    }
+}
+
 TEST(CompressedFiles, PkmWithoutPixelsFails) {
     struct Case {
         const char* what;

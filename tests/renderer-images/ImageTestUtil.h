@@ -1,5 +1,7 @@
 #pragma once
 // Helpers shared by the image tests.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -54,10 +56,22 @@ struct ImageRelease {
 };
 using ImagePtr = std::unique_ptr<Image, ImageRelease>;
 
+// Whether a refused image is left empty: no size, no pixels.
+inline ::testing::AssertionResult isEmptyImage(const Image& image) {
+    if (image.getWidth() == 0 && image.getHeight() == 0 && !image.getData() && image.getDataLen() == 0 &&
+        image.getRenderFormat() == PixelFormat::NONE) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "a refused image reports " << image.getWidth() << " x "
+                                         << image.getHeight() << " and " << image.getDataLen() << " bytes";
+}
+
+// Null when the decode fails; a failed decode must leave the image empty.
 inline ImagePtr decode(const Bytes& bytes) {
     ImagePtr image(new Image());
     ExactBuffer buffer(bytes.data(), bytes.size());
     if (!image->initWithImageData(buffer.data, static_cast<ssize_t>(buffer.size))) {
+        EXPECT_TRUE(isEmptyImage(*image));
         return nullptr;
     }
     return image;

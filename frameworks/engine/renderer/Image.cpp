@@ -216,7 +216,18 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
     }
 
     free(inflated);
+    // A refused image has no size: nothing a reader filled in before it gave
+    // up is reported.
+    if (!ok) resetToEmpty();
     return ok;
+}
+
+void Image::resetToEmpty() {
+    discardPixels();
+    _width = 0;
+    _height = 0;
+    _renderFormat = PixelFormat::NONE;
+    _hasPremultipliedAlpha = true;
 }
 
 bool Image::initWithImageFile(const std::string& path) {

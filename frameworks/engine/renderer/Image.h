@@ -132,6 +132,8 @@ private:
                        int bitsPerPixel, bool decode);
     // Forgets data and levels after a failed read, releasing what they own.
     void discardPixels();
+    // Back to the empty state of a new image (file type and path stay).
+    void resetToEmpty();
 
     bool initWithFileBytes(const std::string& filePath);
     bool decodeJpgWithOptionalMask(const unsigned char* data, ssize_t dataLen);
