@@ -88,8 +88,15 @@ bool runPngDecode(PngDecode& d) {
     png_set_interlace_handling(d.png);
     png_read_update_info(d.png, d.info);
 
+    // After the transforms every channel is one byte.
+    const png_byte channels = png_get_channels(d.png, d.info);
     const size_t rowBytes = png_get_rowbytes(d.png, d.info);
-    d.pixels = allocateImagePixels(rowBytes, height, 1, &d.pixelsSize);
+    if (channels == 0 || rowBytes != static_cast<size_t>(width) * channels) {
+        log("Image: PNG rows of %zu bytes do not hold %u pixels of %u channels", rowBytes,
+            static_cast<unsigned>(width), static_cast<unsigned>(channels));
+        return false;
+    }
+    d.pixels = allocateImagePixels(width, height, channels, &d.pixelsSize);
     if (!d.pixels) {
         return false;
     }
