@@ -11,6 +11,8 @@
 #include "CompressedFixtures.h"
 #include "CompressedTestUtil.h"
 #include "TestSupport.h"
+#include "core/EngineSettings.h"
+#include "core/Log.h"
 
 namespace ge::test {
 namespace {
@@ -278,22 +280,23 @@ TEST(CompressedFiles, BrokenHeadersFailWithALogLine) {
         std::string line;
     };
     const Case cases[] = {
-        {"PVR 2: pixel count past any buffer", "pvr2_rgba8888_mips.pvr", {{4, 0x40000000}, {8, 0x40000000}},
-         "runs past the end of the data"},
+        {"PVR 2: 2^30 square", "pvr2_rgba8888_mips.pvr", {{4, 0x40000000}, {8, 0x40000000}},
+         "1073741824 x 1073741824 pixels is larger than the maximum texture size"},
         {"PVR 2: side past a signed int", "pvr2_rgba8888_mips.pvr", {{8, 0x80000000}}, "invalid size"},
         {"PVR 2: zero width", "pvr2_rgba8888_mips.pvr", {{8, 0}}, "invalid size"},
         {"PVR 2: data length past the file", "pvr2_rgba8888_mips.pvr", {{20, 0xFFFFFFF0}}, "shorter than its header"},
         {"PVR 2: more than 16 levels", "pvr2_rgba8888_mips.pvr", {{4, 1}, {8, 1}, {20, 80}}, "more than 16"},
         {"PVRTC: huge sides", "pvr2_pvrtc4_8x8.pvr", {{4, 0x40000000}, {8, 0x40000000}},
-         "runs past the end of the data"},
+         "is larger than the maximum texture size"},
         {"PVR 3: 17 levels", "pvr3_etc1_mips.pvr", {{44, 17}}, "17 mipmap levels"},
         {"PVR 3: levels past the data", "pvr3_etc1_mips.pvr", {{44, 5}}, "level 4 runs past the end"},
         {"PVR 3: metadata past the data", "pvr3_rgba8888.pvr", {{48, 0xFFFFFFFF}}, "metadata runs past"},
         {"PVR 3: ETC1 of 2^31 - 1 square", "pvr3_etc1_mips.pvr", {{24, 0x7FFFFFFF}, {28, 0x7FFFFFFF}},
-         "runs past the end"},
+         "is larger than the maximum texture size"},
         {"DDS: 17 levels", "dxt1_mips.dds", {{28, 17}}, "17 mipmap levels"},
         {"DDS: levels past the data", "dxt1_mips.dds", {{12, 16}, {16, 16}}, "runs past the end"},
-        {"DDS: 2^31 - 1 square", "dxt5_8x4.dds", {{12, 0x7FFFFFFF}, {16, 0x7FFFFFFF}}, "runs past the end"},
+        {"DDS: 2^31 - 1 square", "dxt5_8x4.dds", {{12, 0x7FFFFFFF}, {16, 0x7FFFFFFF}},
+         "is larger than the maximum texture size"},
         {"DDS: side past a signed int", "dxt5_8x4.dds", {{16, 0xFFFFFFFF}}, "invalid size"},
         {"DDS: unknown four-character code", "dxt5_8x4.dds", {{84, 0x32545844}}, "unsupported DDS pixel format"},
         {"KTX: key/value data past the file", "atc_rgb_mips.ktx", {{60, 0xFFFFFFF0}}, "key/value data runs past"},
@@ -301,6 +304,7 @@ TEST(CompressedFiles, BrokenHeadersFailWithALogLine) {
         {"KTX: 17 levels", "atc_rgb_mips.ktx", {{56, 17}}, "17 mipmap levels"},
         {"KTX: levels past the data", "atc_rgb_mips.ktx", {{36, 64}, {40, 64}}, "runs past the end"},
         {"KTX: zero height", "atc_rgb_mips.ktx", {{40, 0}}, "invalid size"},
+        {"KTX: 2^31 - 1 wide", "atc_rgb_mips.ktx", {{36, 0x7FFFFFFF}}, "is larger than the maximum texture size"},
     };
     for (bool hardware : {false, true}) {
         for (const Case& c : cases) {
@@ -367,6 +371,39 @@ TEST(CompressedFiles, RefusedFilesLeaveTheImageEmpty) {
             EXPECT_FALSE(image->isUnpacked());
         }
     }
+}
+
+// The memory limit counts every level an image keeps, decoded or as stored:
+// each fixture is refused one byte below its need and loads at exactly it.
+TEST(CompressedFiles, TheMemoryLimitCountsEveryLevel) {
+    struct Restore {
+        std::string previous = EngineSettings::getInstance().getString(EngineSettings::kMaxImageBytes);
+        ~Restore() { EngineSettings::getInstance().setString(EngineSettings::kMaxImageBytes, previous); }
+    } restore;
+    setLogToStdout(false);
+    for (bool hardware : {false, true}) {
+        SoftwareDecodingOnly software;
+        std::unique_ptr<HardwareFormatsOnly> gpu(hardware ? new HardwareFormatsOnly() : nullptr);
+        for (const ExpectedFixture& f : expectedFixtures()) {
+            SCOPED_TRACE(std::string(f.file) + (hardware ? " (GPU formats)" : " (software)"));
+            const Bytes bytes = readCompressedFixture(f.file);
+            InspectablePtr whole = decodeExact(bytes);
+            ASSERT_NE(whole, nullptr);
+            uint64_t need = static_cast<uint64_t>(whole->getDataLen());
+            if (whole->isUnpacked()) {
+                need = 0;
+                for (int i = 0; i < whole->getNumberOfMipmaps(); ++i) need += whole->getMipmaps()[i].len;
+            }
+            EngineSettings::getInstance().setString(EngineSettings::kMaxImageBytes, std::to_string(need - 1));
+            LogCapture log;
+            EXPECT_EQ(decodeExact(bytes), nullptr);
+            EXPECT_TRUE(log.contains("more than the limit of " + std::to_string(need - 1)));
+            EngineSettings::getInstance().setString(EngineSettings::kMaxImageBytes, std::to_string(need));
+            EXPECT_NE(decodeExact(bytes), nullptr);
+            EngineSettings::getInstance().setString(EngineSettings::kMaxImageBytes, restore.previous);
+        }
+    }
+    setLogToStdout(true);
 }
 
 TEST(CompressedFiles, PkmWithoutPixelsFails) {

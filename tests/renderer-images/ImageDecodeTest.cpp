@@ -99,7 +99,7 @@ TEST(ImagePng, SizesBeyondThirtyTwoBitsAreRefusedBeforeAllocating) {
     }
     LogCapture capture;
     EXPECT_EQ(decode(bytes), nullptr);
-    EXPECT_TRUE(capture.contains("too large"));
+    EXPECT_TRUE(capture.contains("image of 100000 x 100000 pixels is larger than the maximum texture size"));
 }
 
 TEST(ImagePng, CorruptDataFailsWithTheLibraryMessage) {
@@ -144,7 +144,7 @@ TEST(ImageJpeg, HugeDimensionsAreRefusedBeforeDecoding) {
     bytes[sof + 8] = 0xDC;
     LogCapture capture;
     EXPECT_EQ(decode(bytes), nullptr);
-    EXPECT_TRUE(capture.contains("too large"));
+    EXPECT_TRUE(capture.contains("image of 65500 x 65500 pixels is larger than the maximum texture size"));
 }
 
 TEST(ImageJpeg, TruncatedDataFailsInsteadOfPaddingTheImage) {

@@ -1,12 +1,18 @@
 // Sizes a decoder refuses, and what it says when it does.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "ImageTestUtil.h"
 #include "TestSupport.h"
+#include "core/EngineSettings.h"
+#include "core/Log.h"
+#include "renderer/ImagePixels.h"
 
 namespace ge::test {
 namespace {
@@ -37,6 +43,48 @@ Bytes pngHeader(uint32_t width, uint32_t height, unsigned char bitDepth, unsigne
     return png;
 }
 
+// A PNG of grey pixels, all 0.
+Bytes greyPng(uint32_t width, uint32_t height) {
+    Bytes raw;
+    for (uint32_t row = 0; row < height; ++row) raw.insert(raw.end(), 1 + width, 0);
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    Bytes packed(packedSize);
+    EXPECT_EQ(compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
+    packed.resize(packedSize);
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    appendBigEndian32(header, width);
+    appendBigEndian32(header, height);
+    header.insert(header.end(), {8, 0, 0, 0, 0});
+    appendPngChunk(png, "IHDR", header);
+    appendPngChunk(png, "IDAT", packed);
+    appendPngChunk(png, "IEND", {});
+    return png;
+}
+
+// Sets one engine setting while it lives.
+class ScopedSetting {
+public:
+    ScopedSetting(const char* key, const std::string& value)
+        : _key(key), _previous(EngineSettings::getInstance().getString(key)) {
+        EngineSettings::getInstance().setString(_key, value);
+    }
+    ~ScopedSetting() { EngineSettings::getInstance().setString(_key, _previous); }
+    void set(const std::string& value) { EngineSettings::getInstance().setString(_key, value); }
+    ScopedSetting(const ScopedSetting&) = delete;
+    ScopedSetting& operator=(const ScopedSetting&) = delete;
+
+private:
+    std::string _key;
+    std::string _previous;
+};
+
+long peakResidentKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 // The size in a refusal is the image's, in pixels, whatever the bytes per
 // pixel after the PNG's transforms.
 TEST(ImageLimits, PngRefusalsNameTheSizeInPixels) {
@@ -58,6 +106,84 @@ TEST(ImageLimits, PngRefusalsNameTheSizeInPixels) {
         }
         EXPECT_GT(named, 0);
     }
+}
+
+// Small files whose headers claim huge pictures (tools/fixtures/
+// make_oversize_fixtures.py) are refused from their headers: the process
+// never grows by the pictures' size.
+TEST(ImageLimits, HeadersClaimingHugeImagesAreRefusedBeforeAllocating) {
+    const struct {
+        const char* file;
+        const char* logged;
+    } cases[] = {
+        {"oversize.jpg", "Image: image of 26000 x 27500 pixels is larger than the maximum texture size"},
+        {"oversize.png", "Image: image of 20000 x 20000 pixels is larger than the maximum texture size"},
+        {"oversize.tif", "Image: image of 20000 x 20000 pixels is larger than the maximum texture size"},
+        {"oversize.webp", "Image: image of 16383 x 16383 pixels needs 1073610756 bytes, more than the limit"},
+    };
+    ASSERT_EQ(readFixture("oversize.jpg").size(), 214u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const long before = peakResidentKilobytes();
+        LogCapture log;
+        EXPECT_EQ(decode(readFixture(c.file)), nullptr);
+        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_LT(peakResidentKilobytes() - before, 64 * 1024) << "kilobytes";
+    }
+}
+
+// Each side may be as long as the GPU's largest texture, and no longer.
+TEST(ImageLimits, SidesUpToTheMaximumTextureSizeDecode) {
+    const uint32_t maxSide = static_cast<uint32_t>(maxImageSide());
+    ASSERT_GE(maxSide, 2048u);
+    ImagePtr longest = decode(greyPng(maxSide, 1));
+    ASSERT_NE(longest, nullptr);
+    EXPECT_EQ(longest->getWidth(), static_cast<int>(maxSide));
+    for (const auto& [width, height] : {std::pair{maxSide + 1, 1u}, std::pair{1u, maxSide + 1}}) {
+        LogCapture log;
+        EXPECT_EQ(decode(greyPng(width, height)), nullptr) << width << " x " << height;
+        EXPECT_TRUE(log.contains("Image: image of " + std::to_string(width) + " x " + std::to_string(height) +
+                                 " pixels is larger than the maximum texture size " + std::to_string(maxSide)));
+    }
+}
+
+// The memory limit is a setting and holds for every decoder: each fixture is
+// refused with a limit one byte below its pixels and decodes at exactly them.
+TEST(ImageLimits, TheMemoryLimitIsASettingThatEveryDecoderKeeps) {
+    EXPECT_EQ(maxImageBytes(), 256u << 20);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(GE_TEST_FIXTURES) + "/images")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("oversize", 0) != 0 && name.find(".msk") == std::string::npos) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 15u);
+    setLogToStdout(false);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const Bytes bytes = readFixture(name);
+        ImagePtr whole = decode(bytes);
+        ASSERT_NE(whole, nullptr);
+        const auto need = static_cast<uint64_t>(whole->getDataLen());
+        ScopedSetting limit(EngineSettings::kMaxImageBytes, std::to_string(need - 1));
+        LogCapture log;
+        EXPECT_EQ(decode(bytes), nullptr);
+        EXPECT_TRUE(log.contains("needs " + std::to_string(need) + " bytes, more than the limit of " +
+                                 std::to_string(need - 1)));
+        limit.set(std::to_string(need));
+        ImagePtr again = decode(bytes);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(pixelsOf(*again), pixelsOf(*whole));
+    }
+    setLogToStdout(true);
+
+    // Pixels handed over in memory (read-backs, captures) are not decoded:
+    // the limit is not theirs.
+    ScopedSetting limit(EngineSettings::kMaxImageBytes, "15");
+    const Bytes white(16, 255);
+    ImagePtr raw(new Image());
+    EXPECT_TRUE(raw->initWithRawData(white.data(), 16, 2, 2, 8));
+    EXPECT_EQ(pixelsOf(*raw), white);
 }
 
 }  // namespace

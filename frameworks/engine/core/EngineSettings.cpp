@@ -19,6 +19,8 @@ const std::map<std::string, std::string, std::less<>>& defaults() {
         {EngineSettings::kResourceCheck1, "0x5a17c3e99b04d268"},
         {EngineSettings::kResourceCheck2, "0x3e8f21b7c6d5094a"},
         {EngineSettings::kMaxInflatedSize, "536870912"},
+        // 256 MiB, all mipmap levels of one image together.
+        {EngineSettings::kMaxImageBytes, "268435456"},
         // The debug console is reachable from this machine only.
         {EngineSettings::kConsoleListenAddress, "127.0.0.1"},
         {EngineSettings::kScriptKey, "7qbWeh"},

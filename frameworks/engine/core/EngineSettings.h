@@ -18,6 +18,7 @@ public:
     static constexpr const char* kResourceCheck1 = "resource.check1";  // a 64-bit number, 0x-prefixed hex
     static constexpr const char* kResourceCheck2 = "resource.check2";
     static constexpr const char* kMaxInflatedSize = "zip.maxInflatedSize";  // bytes
+    static constexpr const char* kMaxImageBytes = "image.maxDecodedBytes";   // bytes of one decoded image
     static constexpr const char* kConsoleListenAddress = "console.listenAddress";  // IPv4 address text
     static constexpr const char* kScriptKey = "lua.scriptKey";    // key of signed scripts
     static constexpr const char* kScriptSign = "lua.scriptSign";  // signature that marks them

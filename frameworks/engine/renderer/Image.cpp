@@ -3,7 +3,7 @@
 #include <strings.h>
 
 #include <atomic>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,6 +50,20 @@ bool endsWithTgaSuffix(const std::string& path) {
     return strncasecmp(suffix, ".tga", 4) == 0;
 }
 
+// A run-length TGA can claim a hundred times more pixels than it has bytes:
+// the size its header claims is checked before the loader allocates. Headers
+// the loader refuses anyway are left to it.
+bool tgaSizeFits(const unsigned char* data, size_t length) {
+    TgaImage header{};
+    if (!tgaReadHeader(data, length, &header) || header.width <= 0 || header.height <= 0 ||
+        (header.type != 2 && header.type != 3 && header.type != 10)) {
+        return true;
+    }
+    const unsigned bytesPerPixel = header.pixelDepth / 8u;
+    if (bytesPerPixel == 0 || bytesPerPixel > 4) return true;
+    return imageSizeFits(static_cast<uint64_t>(header.width), static_cast<uint64_t>(header.height), bytesPerPixel);
+}
+
 }  // namespace
 
 Image::Image() = default;
@@ -83,37 +97,6 @@ bool Image::hasAlpha() const {
 bool Image::isCompressed() const {
     const PixelFormatInfo* info = findPixelFormatInfo(_renderFormat);
     return info && info->compressed;
-}
-
-bool imageSizeFits(uint64_t width, uint64_t height, uint64_t bytesPerPixel) {
-    // Each factor is bounded before it is multiplied, so nothing can wrap.
-    if (width == 0 || height == 0 || bytesPerPixel == 0 || width > INT_MAX || height > INT_MAX ||
-        bytesPerPixel > 16) {
-        log("Image: invalid image size %llu x %llu", static_cast<unsigned long long>(width),
-            static_cast<unsigned long long>(height));
-        return false;
-    }
-    if (width * height > INT32_MAX || width * height * bytesPerPixel > INT32_MAX) {
-        log("Image: image of %llu x %llu pixels is too large", static_cast<unsigned long long>(width),
-            static_cast<unsigned long long>(height));
-        return false;
-    }
-    return true;
-}
-
-unsigned char* allocateImagePixels(uint64_t width, uint64_t height, uint64_t bytesPerPixel,
-                                   size_t* size) {
-    if (!imageSizeFits(width, height, bytesPerPixel)) {
-        return nullptr;
-    }
-    const uint64_t bytes = width * height * bytesPerPixel;
-    unsigned char* pixels = static_cast<unsigned char*>(malloc(static_cast<size_t>(bytes)));
-    if (!pixels) {
-        log("Image: out of memory for %llu bytes of pixels", static_cast<unsigned long long>(bytes));
-        return nullptr;
-    }
-    *size = static_cast<size_t>(bytes);
-    return pixels;
 }
 
 bool Image::allocatePixels(uint64_t width, uint64_t height, uint64_t bytesPerPixel) {
@@ -208,6 +191,7 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
             ok = initWithATITCData(unpackedData, unpackedLen);
             break;
         default: {
+            if (!tgaSizeFits(unpackedData, static_cast<size_t>(unpackedLen))) break;
             TgaImage* tga = loadTGAFromMemory(unpackedData, static_cast<size_t>(unpackedLen));
             ok = initWithTGAData(tga);
             tgaFree(tga);
@@ -315,9 +299,22 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
     if (!data || width <= 0 || height <= 0) {
         return false;
     }
-    if (!allocatePixels(static_cast<uint64_t>(width), static_cast<uint64_t>(height), 4)) {
+    // Pixels the caller already holds (read-backs, captures) are copied, not
+    // decoded: only the engine's 32-bit lengths bound them, not the limits
+    // that guard the decoders against what a header claims.
+    const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+    if (bytes > INT32_MAX) {
+        log("Image: raw image of %d x %d pixels is too large", width, height);
         return false;
     }
+    auto* pixels = static_cast<unsigned char*>(malloc(static_cast<size_t>(bytes)));
+    if (!pixels) {
+        log("Image: out of memory for %llu bytes of pixels", static_cast<unsigned long long>(bytes));
+        return false;
+    }
+    free(_data);
+    _data = pixels;
+    _dataLen = static_cast<ssize_t>(bytes);
     _width = width;
     _height = height;
     _hasPremultipliedAlpha = preMulti;

@@ -58,6 +58,7 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
         log("ge: WARNING: KTX image of invalid size %u x %u", width, height);
         return false;
     }
+    if (!imageSidesFit(width, height)) return false;
     ATITCDecodeFlag flag;
     PixelFormat compressedFormat;
     if (!formatOfInternalFormat(internalFormat, &flag, &compressedFormat)) {
@@ -97,6 +98,7 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
     _height = static_cast<int>(height);
     if (Configuration::getInstance()->supportsATITC()) {
         log("this is atitc H decode");
+        if (!imageBytesFit(width, height, payloadLen)) return false;
         unsigned char* copy = keepCompressedLevels(payload, payloadLen, levels, levelCount, _mipmaps);
         if (!copy) return false;
         _data = copy;
@@ -109,7 +111,7 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
     log("ge: Hardware ATITC decoder not present. Using software decoder");
     size_t decodedLen = 0;
     unsigned char* pixels = decodeLevelsToRGBA(
-        payload, levels, levelCount, width, height, "KTX",
+        payload, levels, levelCount, width, height,
         [flag](const unsigned char* blocks, unsigned char* out, int w, int h) { decodeATITC(blocks, out, w, h, flag); },
         &decodedLen, _mipmaps);
     if (!pixels) return false;

@@ -50,15 +50,12 @@ unsigned char* keepCompressedLevels(const unsigned char* payload, size_t payload
 }
 
 unsigned char* decodeLevelsToRGBA(const unsigned char* payload, const CompressedLevel* levels, int levelCount,
-                                  uint32_t width, uint32_t height, const char* container, const LevelDecoder& decode,
+                                  uint32_t width, uint32_t height, const LevelDecoder& decode,
                                   size_t* decodedLen, Image::MipmapInfo* mipmaps) {
     if (!imageSizeFits(width, height, 4)) return nullptr;
     size_t total = 0;
     for (int i = 0; i < levelCount; ++i) total += static_cast<size_t>(levels[i].width) * levels[i].height * 4;
-    if (total > INT32_MAX) {
-        log("ge: WARNING: %s image of %u x %u is too large", container, width, height);
-        return nullptr;
-    }
+    if (!imageBytesFit(width, height, total)) return nullptr;
     auto* pixels = static_cast<unsigned char*>(calloc(total, 1));
     if (!pixels) {
         log("Image: out of memory for %zu bytes of pixels", total);

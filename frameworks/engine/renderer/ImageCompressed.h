@@ -45,10 +45,10 @@ using LevelDecoder = std::function<void(const unsigned char* blocks, unsigned ch
 
 // Every level decoded to RGBA8888, one after another in one buffer that
 // `mipmaps` point into; its length goes to `decodedLen`. Null (logged) when
-// the pixels of a `width` x `height` `container` image do not fit or memory
-// runs out.
+// the pixels of a `width` x `height` image, all levels together, do not fit
+// the image limits or memory runs out.
 unsigned char* decodeLevelsToRGBA(const unsigned char* payload, const CompressedLevel* levels, int levelCount,
-                                  uint32_t width, uint32_t height, const char* container, const LevelDecoder& decode,
+                                  uint32_t width, uint32_t height, const LevelDecoder& decode,
                                   size_t* decodedLen, Image::MipmapInfo* mipmaps);
 
 // Whether a header side read from a file is a size the engine can hold.

@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "renderer/Image.h"
+#include "renderer/ImagePixels.h"
 #include "renderer/decoders/ETC1.h"
 
 namespace ge {
@@ -18,6 +19,7 @@ bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen) {
         log("ge: WARNING: ETC1 image of invalid size %u x %u", width, height);
         return false;
     }
+    if (!imageSidesFit(width, height)) return false;
     if (static_cast<size_t>(dataLen) - kPkmHeaderSize < etc1DataSize(width, height)) {
         log("ge: WARNING: ETC1 data of %zd bytes is too short for %u x %u", dataLen, width, height);
         return false;

@@ -147,6 +147,7 @@ bool Image::takePvrLevels(unsigned char* payload, size_t payloadLen, size_t leve
     uint64_t width = static_cast<uint64_t>(_width);
     uint64_t height = static_cast<uint64_t>(_height);
     size_t offset = 0;
+    uint64_t decodedTotal = 0;  // bytes of the levels decoded so far
     for (int level = 0; levelCount > 0 ? level < levelCount : offset < levelBytes; ++level) {
         if (level >= MIPMAP_MAX) {
             log("ge: WARNING: PVR file with more than %d mipmap levels", MIPMAP_MAX);
@@ -167,6 +168,10 @@ bool Image::takePvrLevels(unsigned char* payload, size_t payloadLen, size_t leve
             const uint64_t bytesPerPixel = kind == PvrLevelKind::ETC1 ? 3 : 4;
             if (!imageSizeFits(width, height, bytesPerPixel)) return fail();
             const size_t decodedLen = static_cast<size_t>(width * height * bytesPerPixel);
+            decodedTotal += decodedLen;
+            if (!imageBytesFit(static_cast<uint64_t>(_width), static_cast<uint64_t>(_height), decodedTotal)) {
+                return fail();
+            }
             auto* pixels = new (std::nothrow) unsigned char[decodedLen];
             if (!pixels) {
                 log("Image: out of memory for %zu bytes of pixels", decodedLen);
@@ -255,6 +260,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
         log("ge: WARNING: PVR image of invalid size %u x %u", width, height);
         return false;
     }
+    if (!imageSidesFit(width, height)) return false;
 
     PvrLevelKind kind = PvrLevelKind::Plain;
     if (code == kPvr2PVRTC2) kind = PvrLevelKind::PVRTC2;
@@ -270,6 +276,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
         log("ge: WARNING: PVR data of %zu bytes is shorter than its header's %u", payloadLen, headerDataLength);
         return false;
     }
+    if (!imageBytesFit(width, height, payloadLen)) return false;
     unsigned char* payload = copyPayload(data + kPvrHeaderSize, payloadLen);
     if (!payload) return false;
     return takePvrLevels(payload, payloadLen, headerDataLength, 0, kind, info->bpp, decode);
@@ -309,6 +316,7 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
         log("ge: WARNING: PVR image of invalid size %u x %u", width, height);
         return false;
     }
+    if (!imageSidesFit(width, height)) return false;
     // A file without mipmaps stores one level.
     if (mipmapCount == 0) mipmapCount = 1;
     if (mipmapCount > MIPMAP_MAX) {
@@ -341,6 +349,7 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
     _height = static_cast<int>(height);
     const size_t start = kPvrHeaderSize + static_cast<size_t>(metadataLength);
     const size_t payloadLen = static_cast<size_t>(dataLen) - start;
+    if (!imageBytesFit(width, height, payloadLen)) return false;
     unsigned char* payload = copyPayload(data + start, payloadLen);
     if (!payload) return false;
     return takePvrLevels(payload, payloadLen, payloadLen, static_cast<int>(mipmapCount), kind, info->bpp, decode);

@@ -1,17 +1,38 @@
 #pragma once
-// Shared by the image decoders: the one place that sizes pixel buffers.
+// Shared by the image decoders: the one place that bounds and sizes pixel
+// buffers. Every decoder asks here before it (or its library) allocates for
+// the size a header claims.
 #include <cstddef>
 #include <cstdint>
 
 namespace ge {
 
-// Whether width × height pixels of bytesPerPixel bytes are a size the engine
-// accepts (logs why not). Lets a decoder refuse before the library allocates.
+// The longest side used where no GL information has been gathered.
+constexpr uint64_t kFallbackMaxImageSide = 16384;
+
+// The longest side a decoded image may have: the GPU's maximum texture size
+// once the GL information is gathered (Configuration), else the fallback.
+uint64_t maxImageSide();
+
+// The most bytes the pixels of one image may take, all its levels together:
+// the setting EngineSettings::kMaxImageBytes.
+uint64_t maxImageBytes();
+
+// Whether both sides are from 1 to maxImageSide() (logs why not).
+bool imageSidesFit(uint64_t width, uint64_t height);
+
+// Whether `bytes` of pixels for a width × height image are within
+// maxImageBytes() and the engine's signed 32-bit lengths (logs why not).
+bool imageBytesFit(uint64_t width, uint64_t height, uint64_t bytes);
+
+// Whether width × height pixels of bytesPerPixel bytes are an image the
+// engine accepts: the two checks above (logs why not). Lets a decoder refuse
+// before the library allocates.
 bool imageSizeFits(uint64_t width, uint64_t height, uint64_t bytesPerPixel);
 
 // malloc's width × height × bytesPerPixel bytes and stores the size. Refuses
-// (logging, returning null) empty sizes and sizes that do not fit the
-// engine's signed 32-bit lengths, before anything is allocated.
+// (logging, returning null) what imageSizeFits refuses, before anything is
+// allocated.
 unsigned char* allocateImagePixels(uint64_t width, uint64_t height, uint64_t bytesPerPixel,
                                    size_t* size);
 

@@ -69,6 +69,10 @@ bool runPngDecode(PngDecode& d) {
     const png_uint_32 height = png_get_image_height(d.png, d.info);
     int bitDepth = png_get_bit_depth(d.png, d.info);
     int colorType = png_get_color_type(d.png, d.info);
+    // Before libpng sizes its row buffers for the width.
+    if (!imageSidesFit(width, height)) {
+        return false;
+    }
 
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
         png_set_palette_to_rgb(d.png);

@@ -45,6 +45,7 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
         log("ge: WARNING: DDS image of invalid size %u x %u", width, height);
         return false;
     }
+    if (!imageSidesFit(width, height)) return false;
     S3TCDecodeFlag flag;
     PixelFormat compressedFormat;
     if (!formatOfFourCC(data + 84, &flag, &compressedFormat)) {
@@ -85,6 +86,7 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
     if (Configuration::getInstance()->supportsS3TC()) {
+        if (!imageBytesFit(width, height, payloadLen)) return false;
         unsigned char* copy = keepCompressedLevels(payload, payloadLen, levels, levelCount, _mipmaps);
         if (!copy) return false;
         _data = copy;
@@ -97,7 +99,7 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
     log("ge: Hardware S3TC decoder not present. Using software decoder");
     size_t decodedLen = 0;
     unsigned char* pixels = decodeLevelsToRGBA(
-        payload, levels, levelCount, width, height, "DDS",
+        payload, levels, levelCount, width, height,
         [flag](const unsigned char* blocks, unsigned char* out, int w, int h) { decodeS3TC(blocks, out, w, h, flag); },
         &decodedLen, _mipmaps);
     if (!pixels) return false;
