@@ -59,9 +59,48 @@ TEST(PlistReader, IntegersBeyond32BitsAreNotCut) {
     EXPECT_EQ(map["negative_big"].asDouble(), -5000000000.0);
     EXPECT_EQ(plistIntegerValue("2147483647").getType(), Value::Type::INTEGER);
     EXPECT_EQ(plistIntegerValue("-2147483648").asInt(), -2147483647 - 1);
-    EXPECT_EQ(plistIntegerValue("2147483648").getType(), Value::Type::DOUBLE);
     EXPECT_EQ(plistIntegerValue(" 12abc").asInt(), 12);  // read like atoi
     EXPECT_EQ(plistIntegerValue("").asInt(), 0);
+}
+
+// 64-bit integers stay integers through a read and a write, exactly; only
+// what does not fit 64 bits becomes a real.
+TEST(PlistReader, SixtyFourBitIntegersRoundTripExactly) {
+    const std::string text =
+        "<plist><dict><key>above53</key><integer>9007199254740993</integer>"
+        "<key>max</key><integer>9223372036854775807</integer>"
+        "<key>min</key><integer>-9223372036854775808</integer>"
+        "<key>above32</key><integer>2147483648</integer>"
+        "<key>beyond</key><integer>9223372036854775808</integer></dict></plist>";
+    ValueMap map = FileUtils::getInstance()->getValueMapFromData(text.data(), static_cast<int>(text.size()));
+    struct Case {
+        const char* key;
+        const char* text;
+    };
+    const Case cases[] = {{"above53", "9007199254740993"},
+                          {"max", "9223372036854775807"},
+                          {"min", "-9223372036854775808"},
+                          {"above32", "2147483648"}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(map[c.key].getType(), Value::Type::INTEGER) << c.key;
+        EXPECT_EQ(map[c.key].asString(), c.text);
+    }
+    EXPECT_EQ(map["above53"].asInt64(), 9007199254740993);
+    EXPECT_EQ(map["above32"].asInt(), 2147483647);  // saturated to 32 bits
+    EXPECT_EQ(map["beyond"].getType(), Value::Type::DOUBLE);
+
+    test::TempDir dir;
+    const std::string path = dir.str() + "/big.plist";
+    ASSERT_TRUE(FileUtils::getInstance()->writeToFile(map, path));
+    const std::string written = readText(path);
+    for (const Case& c : cases) {
+        EXPECT_NE(written.find(std::string("<integer>") + c.text + "</integer>"), std::string::npos) << c.text;
+    }
+    EXPECT_EQ(python("import plistlib; d = plistlib.load(open(\"" + path + "\", \"rb\")); "
+                     "print(d[\"above53\"], d[\"max\"], d[\"min\"], d[\"above32\"])"),
+              "9007199254740993 9223372036854775807 -9223372036854775808 2147483648\n");
+    ValueMap back = FileUtils::getInstance()->getValueMapFromFile(path);
+    for (const Case& c : cases) EXPECT_EQ(back[c.key], map[c.key]) << c.key;
 }
 
 TEST(PlistReader, RootOfTheOtherKindGivesAnEmptyResult) {

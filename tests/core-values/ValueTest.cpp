@@ -115,6 +115,33 @@ TEST(ValueTest, OutOfRangeFloatsSaturate) {
     EXPECT_EQ(Value(1e20).asByte(), 255);
 }
 
+TEST(ValueTest, IntegersHoldSixtyFourBits) {
+    const int64_t big = 9007199254740993;  // 2^53 + 1: no double holds it
+    Value value(big);
+    EXPECT_EQ(value.getType(), Type::INTEGER);
+    EXPECT_EQ(value.asInt64(), big);
+    EXPECT_EQ(value.asString(), "9007199254740993");
+    EXPECT_EQ(value.asInt(), std::numeric_limits<int>::max());
+    EXPECT_EQ(Value(-big).asInt(), std::numeric_limits<int>::min());
+    EXPECT_EQ(value.asDouble(), 9007199254740992.0);
+    EXPECT_EQ(value.asByte(), 1);
+    EXPECT_TRUE(value.asBool());
+    EXPECT_NE(value, Value(big - 1));
+    EXPECT_EQ(Value(7), Value(int64_t{7}));
+    Value copy(value);
+    EXPECT_EQ(copy.asInt64(), big);
+    EXPECT_EQ(Value(std::move(copy)).asInt64(), big);
+
+    // asInt64 of the other kinds.
+    EXPECT_EQ(Value(-2.75).asInt64(), -2);
+    EXPECT_EQ(Value(1e300).asInt64(), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(Value(std::nan("")).asInt64(), 0);
+    EXPECT_EQ(Value("-9223372036854775808").asInt64(), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(Value("99999999999999999999").asInt64(), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(Value(true).asInt64(), 1);
+    EXPECT_EQ(Value(ValueMap{}).asInt64(), 0);
+}
+
 TEST(ValueTest, AssignmentRetypesAndFreesContainers) {
     Value value(ValueMap{{"k", Value("v")}});
     value = 5;  // the map goes (ASan would report it leaked otherwise)

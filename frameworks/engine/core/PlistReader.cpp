@@ -73,9 +73,9 @@ Value plistIntegerValue(const std::string& text) {
     errno = 0;
     char* end = nullptr;
     const long long number = std::strtoll(text.c_str(), &end, 10);
+    // Beyond 64 bits the text is kept as the nearest double.
     if (errno == ERANGE) return Value(std::strtod(text.c_str(), nullptr));
-    if (number < INT_MIN || number > INT_MAX) return Value(static_cast<double>(number));
-    return Value(static_cast<int>(number));
+    return Value(static_cast<int64_t>(number));
 }
 
 // --------------------------------------------------------------- DictMaker

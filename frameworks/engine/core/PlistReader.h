@@ -77,8 +77,9 @@ private:
     bool _ignoreRest = false;
 };
 
-// Reads a number written in an <integer> element: C atoi for values that
-// fit 32 bits; larger integers become DOUBLE so that they are not cut.
+// Reads a number written in an <integer> element like C atoi, but keeps all
+// 64 bits: an INTEGER for every value of int64_t, so that it is written back
+// unchanged; larger integers become the nearest DOUBLE.
 Value plistIntegerValue(const std::string& text);
 
 }  // namespace ge

@@ -27,6 +27,23 @@ int parseInt(const std::string& text) {
     return static_cast<int>(value);
 }
 
+// C strtoll, saturating at the ends of the range.
+int64_t parseInt64(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+
+int saturateToInt(int64_t value) {
+    if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+// Truncates toward zero, saturating at the int64 range (NaN gives 0).
+int64_t truncateToInt64(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+    if (value < -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
 // Truncates toward zero, saturating at the int range (NaN gives 0).
 int truncateToInt(double value) {
     if (std::isnan(value)) return 0;
@@ -93,6 +110,7 @@ void appendDescription(const Value& value, int depth, std::string& out) {
 
 Value::Value(unsigned char v) : _type(Type::BYTE) { _field.byteVal = v; }
 Value::Value(int v) : _type(Type::INTEGER) { _field.intVal = v; }
+Value::Value(int64_t v) : _type(Type::INTEGER) { _field.intVal = v; }
 Value::Value(float v) : _type(Type::FLOAT) { _field.floatVal = v; }
 Value::Value(double v) : _type(Type::DOUBLE) { _field.doubleVal = v; }
 Value::Value(bool v) : _type(Type::BOOLEAN) { _field.boolVal = v; }
@@ -247,7 +265,7 @@ bool Value::operator==(const Value& other) const {
 unsigned char Value::asByte() const {
     switch (_type) {
         case Type::BYTE: return _field.byteVal;
-        case Type::INTEGER:
+        case Type::INTEGER: return static_cast<unsigned char>(static_cast<uint64_t>(_field.intVal) & 0xFFu);
         case Type::FLOAT:
         case Type::DOUBLE:
         case Type::STRING: return static_cast<unsigned char>(static_cast<unsigned int>(asInt()) & 0xFFu);
@@ -259,11 +277,23 @@ unsigned char Value::asByte() const {
 int Value::asInt() const {
     switch (_type) {
         case Type::BYTE: return _field.byteVal;
-        case Type::INTEGER: return _field.intVal;
+        case Type::INTEGER: return saturateToInt(_field.intVal);
         case Type::FLOAT: return truncateToInt(_field.floatVal);
         case Type::DOUBLE: return truncateToInt(_field.doubleVal);
         case Type::BOOLEAN: return _field.boolVal ? 1 : 0;
         case Type::STRING: return parseInt(*_field.strVal);
+        default: return 0;
+    }
+}
+
+int64_t Value::asInt64() const {
+    switch (_type) {
+        case Type::BYTE: return _field.byteVal;
+        case Type::INTEGER: return _field.intVal;
+        case Type::FLOAT: return truncateToInt64(_field.floatVal);
+        case Type::DOUBLE: return truncateToInt64(_field.doubleVal);
+        case Type::BOOLEAN: return _field.boolVal ? 1 : 0;
+        case Type::STRING: return parseInt64(*_field.strVal);
         default: return 0;
     }
 }
@@ -278,7 +308,7 @@ float Value::asFloat() const {
 double Value::asDouble() const {
     switch (_type) {
         case Type::BYTE: return _field.byteVal;
-        case Type::INTEGER: return _field.intVal;
+        case Type::INTEGER: return static_cast<double>(_field.intVal);
         case Type::FLOAT: return _field.floatVal;
         case Type::DOUBLE: return _field.doubleVal;
         case Type::BOOLEAN: return _field.boolVal ? 1.0 : 0.0;

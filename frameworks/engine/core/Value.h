@@ -1,7 +1,9 @@
 #pragma once
 // The engine's variant: nothing, a byte, an int, a float, a double, a bool, a
 // string, or an owned container of further Values. Any scalar reads as any
-// other scalar by fixed lenient rules; strings are parsed.
+// other scalar by fixed lenient rules; strings are parsed. An INTEGER holds
+// up to 64 bits (property lists carry such integers), so that they survive
+// a read and a write; asInt gives them saturated to 32 bits, asInt64 whole.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -39,6 +41,7 @@ public:
     Value() = default;
     explicit Value(unsigned char v);
     explicit Value(int v);
+    explicit Value(int64_t v);  // INTEGER
     explicit Value(float v);
     explicit Value(double v);
     explicit Value(bool v);
@@ -80,7 +83,8 @@ public:
     bool isNull() const { return _type == Type::NONE; }
 
     unsigned char asByte() const;
-    int asInt() const;
+    int asInt() const;  // an INTEGER beyond 32 bits saturates
+    int64_t asInt64() const;
     float asFloat() const;
     double asDouble() const;
     bool asBool() const;
@@ -112,7 +116,7 @@ private:
     union Payload {
         double doubleVal;
         unsigned char byteVal;
-        int intVal;
+        int64_t intVal;
         float floatVal;
         bool boolVal;
         std::string* strVal;

@@ -58,8 +58,9 @@ void stopRetryTimer() {
 std::string textOf(const ge::Value& value) {
     switch (value.getType()) {
         case ge::Value::Type::BYTE:
-        case ge::Value::Type::INTEGER:
             return std::to_string(value.asInt());
+        case ge::Value::Type::INTEGER:
+            return value.asString();  // all 64 bits
         case ge::Value::Type::FLOAT:
         case ge::Value::Type::DOUBLE: {
             const double number = value.asDouble();

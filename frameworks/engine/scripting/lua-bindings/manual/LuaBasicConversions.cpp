@@ -515,8 +515,9 @@ void gevalue_to_luaval(lua_State* L, const ge::Value& value) {
     using T = ge::Value::Type;
     switch (value.getType()) {
         case T::NONE: lua_pushnil(L); break;
-        case T::BYTE:
-        case T::INTEGER: lua_pushinteger(L, value.asInt()); break;
+        case T::BYTE: lua_pushinteger(L, value.asInt()); break;
+        // Integers may hold 64 bits: the nearest Lua number, not a saturated int.
+        case T::INTEGER: lua_pushnumber(L, value.asDouble()); break;
         case T::FLOAT:
         case T::DOUBLE: lua_pushnumber(L, value.asDouble()); break;
         case T::BOOLEAN: lua_pushboolean(L, value.asBool()); break;
