@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/BinaryPlistReader.h"
 #include "core/Data.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
@@ -82,30 +83,47 @@ Value plistIntegerValue(const std::string& text) {
 
 ValueMap DictMaker::dictionaryWithContentsOfFile(const std::string& fileName) {
     _rootKind = RootKind::DICTIONARY;
-    SAXParser parser;
-    parser.init("UTF-8");
-    parser.setDelegator(this);
-    parser.parse(fileName);
+    Data data = FileUtils::getInstance()->getDataFromFile(fileName);
+    readDocument(reinterpret_cast<const char*>(data.getBytes()), data.isNull() ? 0 : static_cast<size_t>(data.getSize()));
     return _rootMap;
 }
 
 ValueMap DictMaker::dictionaryWithDataOfFile(const char* filedata, int filesize) {
     _rootKind = RootKind::DICTIONARY;
     if (!filedata || filesize <= 0) return _rootMap;
-    SAXParser parser;
-    parser.init("UTF-8");
-    parser.setDelegator(this);
-    parser.parse(filedata, static_cast<size_t>(filesize));
+    readDocument(filedata, static_cast<size_t>(filesize));
     return _rootMap;
 }
 
 ValueVector DictMaker::arrayWithContentsOfFile(const std::string& fileName) {
     _rootKind = RootKind::ARRAY;
-    SAXParser parser;
-    parser.init("UTF-8");
-    parser.setDelegator(this);
-    parser.parse(fileName);
+    Data data = FileUtils::getInstance()->getDataFromFile(fileName);
+    readDocument(reinterpret_cast<const char*>(data.getBytes()), data.isNull() ? 0 : static_cast<size_t>(data.getSize()));
     return _rootVector;
+}
+
+void DictMaker::readDocument(const char* bytes, size_t size) {
+    if (!bytes || size == 0) return;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+    if (!isBinaryPlist(data, size)) {
+        SAXParser parser;
+        parser.init("UTF-8");
+        parser.setDelegator(this);
+        parser.parse(bytes, size);
+        return;
+    }
+    // A binary list reads into the same result its XML form gives.
+    Value root;
+    if (!readBinaryPlist(data, size, &root)) return;
+    const bool wantDict = _rootKind == RootKind::DICTIONARY;
+    if (wantDict && root.getType() == Value::Type::MAP) {
+        _rootMap = std::move(root.asValueMap());
+    } else if (!wantDict && root.getType() == Value::Type::VECTOR) {
+        _rootVector = std::move(root.asValueVector());
+    } else if (root.getType() == Value::Type::MAP || root.getType() == Value::Type::VECTOR) {
+        log("ge: property list: the root is %s, %s was expected", wantDict ? "an array" : "a dictionary",
+            wantDict ? "a dictionary" : "an array");
+    }
 }
 
 void DictMaker::openContainer(State kind) {

@@ -1,5 +1,6 @@
 #pragma once
-// Reading property lists (Apple's XML form) into Values.
+// Reading property lists (Apple's XML form, and the binary form through
+// core/BinaryPlistReader.h) into Values.
 //
 // SAXParser walks an XML document and reports its elements and text to a
 // SAXDelegator; DictMaker is the delegator that builds a ValueMap or a
@@ -57,6 +58,8 @@ public:
     void textHandler(void* ctx, const char* text, int len) override;
 
 private:
+    // Reads an XML or a binary ("bplist00") property list from memory.
+    void readDocument(const char* bytes, size_t size);
     void storeValue(Value&& value);
     void openContainer(State kind);
 
