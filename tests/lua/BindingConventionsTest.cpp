@@ -48,7 +48,7 @@ const std::map<std::string, std::set<std::string>> kManualServiceFunctions = {
     {"ge.Texture2D", {"setTexParameters"}},
     {"ge.TextureCache", {"addImageAsync"}},
     {"ge.LayerMultiplex", {"create"}},
-    {"ge.SpriteBatchNode", {"getDescendants"}},
+    {"ge.SpriteBatchNode", {"getDescendants", "setBlendFunc"}},
     {"ge.Layer",
      {"registerScriptTouchHandler", "unregisterScriptTouchHandler", "registerScriptKeypadHandler",
       "unregisterScriptKeypadHandler", "registerScriptAccelerateHandler", "unregisterScriptAccelerateHandler",

@@ -1,7 +1,8 @@
 // Node and scene functions around programs, physics, batches and screen
 // captures from Lua: a node's GL program and program state, the physics
-// getters while no physics is built, a batch node's descendants and
-// ge.utils.captureScreen writing the frame into the writable folder.
+// getters while no physics is built, a batch node's descendants and blend
+// function, ge.utils.captureScreen writing the frame into the writable folder
+// and ge.utils.findChildren.
 #include <filesystem>
 
 #include "LuaFrameSupport.h"
@@ -9,6 +10,7 @@
 #include "platform-linux/FileUtilsLinux.h"
 #include "renderer/Image.h"
 #include "scene/Scene.h"
+#include "scene/SpriteBatchNode.h"
 
 namespace ge::test {
 namespace {
@@ -111,6 +113,118 @@ TEST_F(NodeExtrasBindings, BatchDescendantsInAtlasOrder) {
               "ge.SpriteBatchNode:getDescendants has wrong number of arguments: 1, was expecting 0 \n");
     EXPECT_EQ(run("ge.SpriteBatchNode.getDescendants(ge.Node:create())"),
               "invalid 'self' in function 'lua_ge_SpriteBatchNode_getDescendants'");
+}
+
+// Each batch draws a red sprite over a grey layer with its own blend
+// function; the pixel under each shows the function the GPU applied.
+TEST_F(NodeExtrasBindings, BatchBlendFunctionsReachTheGPU) {
+    struct Case {
+        const char* call;  // on "batch"; none keeps the texture's function
+        BlendFunc stored;
+        RGBA drawn;
+    };
+    const Case cases[] = {
+        {"", BlendFunc::ALPHA_PREMULTIPLIED, RGBA{255, 0, 0, 255}},
+        {":setBlendFunc(1, 1)", BlendFunc{1, 1}, RGBA{255, 64, 64, 255}},          // additive
+        {":setBlendFunc({src = 0, dst = 1})", BlendFunc{0, 1}, RGBA{64, 64, 64, 255}},  // draws nothing
+        {":setBlendFunc(0x0306, 0)", BlendFunc{0x0306, 0}, RGBA{64, 0, 0, 255}},   // multiplies
+    };
+    ok("scene = ge.Scene:create()\n"
+       "scene:addChild(ge.LayerColor:create({r = 64, g = 64, b = 64, a = 255}))\n"
+       "batches = {}");
+    int index = 0;
+    for (const Case& c : cases) {
+        const int x = 8 + 16 * index++;
+        ok("local batch = ge.SpriteBatchNode:create('red2.png'); scene:addChild(batch)\n"
+           "local sprite = ge.Sprite:createWithTexture(batch:getTexture())\n"
+           "sprite:setScale(5); sprite:setPosition(" + std::to_string(x) + ", 32); batch:addChild(sprite)\n"
+           "batches[#batches + 1] = batch\n"
+           + (*c.call ? std::string("batch") + c.call : std::string()));
+    }
+    Director::getInstance()->runWithScene(global<Scene>("scene"));
+    frame();
+    frame();
+    index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        ok("found = batches[" + std::to_string(index + 1) + "]");
+        EXPECT_EQ(global<SpriteBatchNode>("found")->getBlendFunc(), c.stored);
+        EXPECT_EQ(pixel(8 + 16 * index, 32), c.drawn);
+        ++index;
+    }
+}
+
+TEST_F(NodeExtrasBindings, BatchBlendFunctionArguments) {
+    ok("batch = ge.SpriteBatchNode:create('red2.png')");
+    const std::pair<const char*, const char*> cases[] = {
+        {"batch:setBlendFunc()", "ge.SpriteBatchNode:setBlendFunc has wrong number of arguments: 0, was expecting 2 \n"},
+        {"batch:setBlendFunc(1, 2, 3)",
+         "ge.SpriteBatchNode:setBlendFunc has wrong number of arguments: 3, was expecting 2 \n"},
+        {"batch:setBlendFunc('x')", "invalid arguments in function 'lua_ge_SpriteBatchNode_setBlendFunc'"},
+        {"batch:setBlendFunc(1, {})", "invalid arguments in function 'lua_ge_SpriteBatchNode_setBlendFunc'"},
+        {"ge.SpriteBatchNode.setBlendFunc(ge.Sprite:create('red2.png'), 1, 1)",
+         "invalid 'self' in function 'lua_ge_SpriteBatchNode_setBlendFunc'"},
+    };
+    for (const auto& [call, error] : cases) EXPECT_EQ(run(call), error) << call;
+    // A refused call leaves the function as it was.
+    EXPECT_EQ(global<SpriteBatchNode>("batch")->getBlendFunc(), BlendFunc::ALPHA_PREMULTIPLIED);
+}
+
+// A tree with names: root > a (> a1 "item", a2 "other") and b "item"
+// (> b1 "item"); patterns follow enumerateChildren's rules.
+TEST_F(NodeExtrasBindings, FindChildrenReturnsTheMatchesTypedByTheirClass) {
+    ok("root = ge.Node:create()\n"
+       "a = ge.Node:create(); a:setName('a'); root:addChild(a)\n"
+       "b = ge.Sprite:create('red2.png'); b:setName('item'); root:addChild(b)\n"
+       "a1 = ge.Sprite:create('red2.png'); a1:setName('item'); a:addChild(a1)\n"
+       "a2 = ge.Node:create(); a2:setName('other'); a:addChild(a2)\n"
+       "b1 = ge.LayerColor:create(); b1:setName('item'); b:addChild(b1)\n"
+       "function names(list)\n"
+       "  local out = {}\n"
+       "  for i, n in ipairs(list) do\n"
+       "    for _, k in ipairs({'a', 'b', 'a1', 'a2', 'b1'}) do if rawequal(n, _G[k]) then out[i] = k end end\n"
+       "  end\n"
+       "  return table.concat(out, ' ') .. '/' .. #list\n"
+       "end");
+    const std::pair<const char*, const char*> cases[] = {
+        {"'item'", "b/1"},           // children only
+        {"'//item'", "b a1 b1/3"},   // the whole tree
+        {"'a/.*'", "a1 a2/2"},       // a path of patterns
+        {"'//it.m'", "b a1 b1/3"},   // regular expressions, whole names
+        {"'nothing'", "/0"},
+        {"''", "/0"},
+        {"nil", "/0"},               // nil reads as the empty name, as elsewhere
+        {"'//['", "/0"},             // a bad pattern is logged and finds nothing
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(eval(std::string("names(ge.utils.findChildren(root, ") + name + "))"), expected) << name;
+    }
+    EXPECT_EQ(eval("type(ge.utils.findChildren(root, 'nothing'))"), "table");
+    ok("found = ge.utils.findChildren(root, '//item')");
+    EXPECT_EQ(eval("tolua.type(found[1]) .. ' ' .. tolua.type(found[2]) .. ' ' .. tolua.type(found[3])"),
+              "ge.Sprite ge.Sprite ge.LayerColor");
+    // The results are the scripts' own objects, usable at once.
+    ok("ge.utils.findChildren(root, 'a')[1]:setTag(7)");
+    EXPECT_EQ(eval("a:getTag()"), "7");
+}
+
+TEST_F(NodeExtrasBindings, FindChildrenArguments) {
+    ok("stale = ge.Node:create()");
+    PoolManager::getInstance()->getCurrentPool()->clear();  // frees it
+    ok("root = ge.Node:create()");
+    const std::pair<const char*, const char*> cases[] = {
+        {"ge.utils.findChildren()", "ge.utils.findChildren has wrong number of arguments: 0, was expecting 2\n "},
+        {"ge.utils.findChildren(root)", "ge.utils.findChildren has wrong number of arguments: 1, was expecting 2\n "},
+        {"ge.utils.findChildren(root, 'a', 1)",
+         "ge.utils.findChildren has wrong number of arguments: 3, was expecting 2\n "},
+        {"ge.utils.findChildren(nil, 'a')", "invalid arguments in function 'tolua_ge_utils_findChildren'"},
+        {"ge.utils.findChildren('root', 'a')", "invalid arguments in function 'tolua_ge_utils_findChildren'"},
+        {"ge.utils.findChildren(ge.Director:getInstance(), 'a')",
+         "invalid arguments in function 'tolua_ge_utils_findChildren'"},
+        {"ge.utils.findChildren(stale, 'a')", "invalid arguments in function 'tolua_ge_utils_findChildren'"},
+        {"ge.utils.findChildren(root, {})", "invalid arguments in function 'tolua_ge_utils_findChildren'"},
+    };
+    for (const auto& [call, error] : cases) EXPECT_EQ(run(call), error) << call;
 }
 
 TEST_F(NodeExtrasBindings, CaptureScreenWritesTheFrameAndCallsBackOnce) {

@@ -49,6 +49,11 @@ int lua_ge_AtlasNode_setBlendFunc(lua_State* L) {
                                        "ge.AtlasNode:setBlendFunc");
 }
 
+int lua_ge_SpriteBatchNode_setBlendFunc(lua_State* L) {
+    return setBlendFunc<ge::SpriteBatchNode>(L, "ge.SpriteBatchNode", "lua_ge_SpriteBatchNode_setBlendFunc",
+                                             "ge.SpriteBatchNode:setBlendFunc");
+}
+
 int lua_ge_Sprite_isGrey(lua_State* L) {
     auto* self = ge::lua::checkSelf<ge::Sprite>(L, "ge.Sprite", "lua_ge_Sprite_isGrey");
     int argc = lua_gettop(L) - 1;
@@ -128,6 +133,8 @@ int register_ge_sprites_manual(lua_State* L) {
     ge::lua::addClassFunction(L, "ge.AtlasNode", "setBlendFunc", lua_ge_AtlasNode_setBlendFunc);
     ge::lua::addClassFunction(L, "ge.Texture2D", "setTexParameters", lua_ge_Texture2D_setTexParameters);
     ge::lua::addClassFunction(L, "ge.TextureCache", "addImageAsync", lua_ge_TextureCache_addImageAsync);
-    ge::lua::addClassFunction(L, "ge.SpriteBatchNode", "getDescendants", lua_ge_SpriteBatchNode_getDescendants);
+    ge::lua::addClassFunctions(L, "ge.SpriteBatchNode",
+                               {{"getDescendants", lua_ge_SpriteBatchNode_getDescendants},
+                                {"setBlendFunc", lua_ge_SpriteBatchNode_setBlendFunc}});
     return 0;
 }

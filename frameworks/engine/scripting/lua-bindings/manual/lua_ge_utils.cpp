@@ -1,8 +1,11 @@
-// The module ge.utils: screen captures that end in a Lua function.
+// The module ge.utils: screen captures that end in a Lua function, and the
+// search for descendants by name pattern.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/ScreenCapture.h"
+#include "scene/Node.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"
 #include "scripting/lua-bindings/manual/LuaEngine.h"
@@ -43,6 +46,32 @@ int tolua_ge_utils_captureScreen(lua_State* L) {
     return 0;
 }
 
+// ge.utils.findChildren(node, name) -> an array of the nodes that
+// node:enumerateChildren(name, ...) visits, in that order, each typed by its
+// own class; an empty array when none matches or the pattern is invalid.
+int tolua_ge_utils_findChildren(lua_State* L) {
+    const char* binding = "tolua_ge_utils_findChildren";
+    const char* name = "ge.utils.findChildren";
+    int argc = lua_gettop(L);
+    if (argc != 2) {
+        return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d\n ", name, argc, 2);
+    }
+    ge::Node* node = nullptr;
+    std::string pattern;
+    if (!luaval_to_object<ge::Node>(L, 1, "ge.Node", &node, name) || !node ||
+        !luaval_to_std_string(L, 2, &pattern, name)) {
+        return ge::lua::invalidArguments(L, binding);
+    }
+    const std::vector<ge::Node*> found = ge::utils::findChildren(*node, pattern);
+    lua_createtable(L, static_cast<int>(found.size()), 0);
+    int index = 1;
+    for (ge::Node* child : found) {
+        object_to_luaval(L, "ge.Node", child);
+        lua_rawseti(L, -2, index++);
+    }
+    return 1;
+}
+
 }  // namespace
 
 int register_ge_utils_module(lua_State* L) {
@@ -63,6 +92,9 @@ int register_ge_utils_module(lua_State* L) {
     }
     lua_pushstring(L, "captureScreen");
     lua_pushcfunction(L, tolua_ge_utils_captureScreen);
+    lua_rawset(L, -3);
+    lua_pushstring(L, "findChildren");
+    lua_pushcfunction(L, tolua_ge_utils_findChildren);
     lua_rawset(L, -3);
     lua_pop(L, 2);
     return 0;
