@@ -2,6 +2,7 @@
 // A fresh Director per test, and a node with a known state to act on.
 #include <gtest/gtest.h>
 
+#include "EngineTest.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/Ref.h"
@@ -9,20 +10,8 @@
 
 namespace actiontest {
 
-class ActionFixture : public ::testing::Test {
+class ActionFixture : public ge::test::EngineTest {
 protected:
-    void SetUp() override {
-        ge::setLogToStdout(false);
-        director = ge::Director::getInstance();
-    }
-    void TearDown() override {
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-        ge::Director::getInstance()->end();
-        ge::Director::getInstance()->mainLoop();
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-        ge::setLogToStdout(true);
-    }
-
     // Position (10, 20), rotation 30, opacity 200, grey (100, 100, 100),
     // size 40 x 30, unit scale, no skew, visible.
     static ge::Node* makeNode() {
@@ -34,8 +23,6 @@ protected:
         node->setContentSize(ge::Size(40.0f, 30.0f));
         return node;
     }
-
-    ge::Director* director = nullptr;
 };
 
 }  // namespace actiontest

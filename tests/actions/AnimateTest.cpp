@@ -40,12 +40,6 @@ protected:
         sprite = Sprite::create();
         ASSERT_NE(sprite, nullptr);
     }
-    void TearDown() override {
-        AnimationCache::destroyInstance();
-        SpriteFrameCache::destroyInstance();
-        Director::getInstance()->getTextureCache()->removeAllTextures();
-        ActionFixture::TearDown();
-    }
 
     // Frames of 1, 2 and 1 units, half a second each unit.
     Animation* unevenAnimation(unsigned int loops = 1) {

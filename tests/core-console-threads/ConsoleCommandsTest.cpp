@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "ConsoleFixture.h"
+#include "EngineTest.h"
 #include "core/MatrixLegacy.h"
 #include "core/Version.h"
 #include "scene/Node.h"
@@ -12,6 +13,8 @@
 
 namespace consoletest {
 namespace {
+
+using Phase = ge::test::FakeGLView::Phase;
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -70,13 +73,13 @@ TEST_F(ConsoleCommandsTest, UploadOfABrokenBodyLeavesNoFile) {
 
 TEST_F(ConsoleCommandsTest, TapDeliversBeginAndEndWithOneId) {
     EXPECT_EQ(command("touch tap 10 20\n"), "> ");
-    EXPECT_TRUE(view->records.empty());  // queued for the main thread
+    EXPECT_TRUE(view->received.empty());  // queued for the main thread
     pump();
-    ASSERT_EQ(view->records.size(), 2u);
-    EXPECT_EQ(view->records[0].kind, 'b');
-    EXPECT_EQ(view->records[1].kind, 'e');
-    EXPECT_EQ(view->records[0].id, view->records[1].id);
-    for (const auto& record : view->records) {
+    ASSERT_EQ(view->received.size(), 2u);
+    EXPECT_EQ(view->received[0].phase, Phase::BEGAN);
+    EXPECT_EQ(view->received[1].phase, Phase::ENDED);
+    EXPECT_EQ(view->received[0].id, view->received[1].id);
+    for (const auto& record : view->received) {
         EXPECT_FLOAT_EQ(record.x, 10);
         EXPECT_FLOAT_EQ(record.y, 20);
     }
@@ -85,20 +88,20 @@ TEST_F(ConsoleCommandsTest, TapDeliversBeginAndEndWithOneId) {
 TEST_F(ConsoleCommandsTest, SwipeMovesOneUnitPerStepAlongTheLongerAxis) {
     EXPECT_EQ(command("touch swipe 0 0 10 2\n"), "> ");
     pump();
-    const auto& records = view->records;
+    const auto& records = view->received;
     ASSERT_EQ(records.size(), 11u);
-    EXPECT_EQ(records.front().kind, 'b');
+    EXPECT_EQ(records.front().phase, Phase::BEGAN);
     EXPECT_FLOAT_EQ(records.front().x, 0);
     EXPECT_FLOAT_EQ(records.front().y, 0);
     float y = 0;
     for (int i = 1; i <= 9; ++i) {
         y += 2.0f / static_cast<float>(11 - i);  // 2/10, 2/9, ... 2/2
-        EXPECT_EQ(records[i].kind, 'm');
+        EXPECT_EQ(records[i].phase, Phase::MOVED);
         EXPECT_FLOAT_EQ(records[i].x, static_cast<float>(i));
         EXPECT_NEAR(records[i].y, y, 1e-5);
         EXPECT_EQ(records[i].id, records[0].id);
     }
-    EXPECT_EQ(records.back().kind, 'e');
+    EXPECT_EQ(records.back().phase, Phase::ENDED);
     EXPECT_FLOAT_EQ(records.back().x, 10);
     EXPECT_FLOAT_EQ(records.back().y, 2);
 }
@@ -106,16 +109,16 @@ TEST_F(ConsoleCommandsTest, SwipeMovesOneUnitPerStepAlongTheLongerAxis) {
 TEST_F(ConsoleCommandsTest, SwipeShortOrHugeStaysBounded) {
     EXPECT_EQ(command("touch swipe 5 5 6 4\n"), "> ");
     pump();
-    ASSERT_EQ(view->records.size(), 2u);  // only a begin and an end
-    view->records.clear();
+    ASSERT_EQ(view->received.size(), 2u);  // only a begin and an end
+    view->received.clear();
 
     EXPECT_EQ(command("touch swipe 0 0 0 -1e30\n"), "> ");
     pump();
-    ASSERT_LE(view->records.size(), 1002u);
-    ASSERT_GE(view->records.size(), 2u);
-    EXPECT_EQ(view->records.back().kind, 'e');
-    EXPECT_FLOAT_EQ(view->records.back().y, -1e30f);
-    EXPECT_LT(view->records[view->records.size() - 2].y, -9e29f);  // the moves go the whole way
+    ASSERT_LE(view->received.size(), 1002u);
+    ASSERT_GE(view->received.size(), 2u);
+    EXPECT_EQ(view->received.back().phase, Phase::ENDED);
+    EXPECT_FLOAT_EQ(view->received.back().y, -1e30f);
+    EXPECT_LT(view->received[view->received.size() - 2].y, -9e29f);  // the moves go the whole way
 }
 
 TEST_F(ConsoleCommandsTest, TouchRejectsBadArguments) {
@@ -130,7 +133,7 @@ TEST_F(ConsoleCommandsTest, TouchRejectsBadArguments) {
               "available touch directives:\n\ttap x y: simulate touch tap at (x,y)\n"
               "\tswipe x1 y1 x2 y2: simulate touch swipe from (x1,y1) to (x2,y2).\n> ");
     pump();
-    EXPECT_TRUE(view->records.empty());
+    EXPECT_TRUE(view->received.empty());
 }
 
 TEST_F(ConsoleCommandsTest, FpsAndProjectionChangeOnTheMainThreadAndReport) {
@@ -196,18 +199,7 @@ TEST_F(ConsoleCommandsTest, DirectorPauseAndResume) {
 
 TEST(EngineVersion, IsTheFixedText) { EXPECT_STREQ(ge::geVersion(), "ge 3.3"); }
 
-class MatrixLegacyTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ge::setLogToStdout(false);
-        director = ge::Director::getInstance();
-    }
-    void TearDown() override {
-        director->end();
-        director->mainLoop();
-    }
-    ge::Director* director = nullptr;
-};
+using MatrixLegacyTest = ge::test::EngineTest;
 
 TEST_F(MatrixLegacyTest, CallsWorkOnTheModelViewStackOnly) {
     using ge::Director;

@@ -1,7 +1,7 @@
 #pragma once
 // A console serving a socket on 127.0.0.1 (port chosen by the system), a
-// writable folder of its own, a Director with a GL view that records touches,
-// and a small blocking TCP client.
+// writable folder of its own, a Director with the test GL view (which keeps
+// the touches it is handed) and a small blocking TCP client.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "EngineReset.h"
+#include "FakeGLView.h"
 #include "TestSupport.h"
 #include "core/Console.h"
 #include "core/Director.h"
@@ -43,37 +45,6 @@ inline int listenOnLoopback(int* port) {
     *port = ntohs(address.sin_port);
     return fd;
 }
-
-// Records every touch it is handed: kind, id and position.
-class TouchRecordingView : public ge::GLView {
-public:
-    struct Record {
-        char kind;  // 'b'egin, 'm'ove, 'e'nd
-        intptr_t id;
-        float x;
-        float y;
-    };
-    static TouchRecordingView* create() {
-        auto* view = new TouchRecordingView();
-        view->setFrameSize(640, 480);
-        view->autorelease();
-        return view;
-    }
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-    void handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[]) override { note('b', num, ids, xs, ys); }
-    void handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[]) override { note('m', num, ids, xs, ys); }
-    void handleTouchesEnd(int num, intptr_t ids[], float xs[], float ys[]) override { note('e', num, ids, xs, ys); }
-
-    std::vector<Record> records;
-
-private:
-    void note(char kind, int num, intptr_t ids[], float xs[], float ys[]) {
-        for (int i = 0; i < num; ++i) records.push_back({kind, ids[i], xs[i], ys[i]});
-    }
-};
 
 // A blocking client with a receive buffer; every wait has a deadline.
 class Client {
@@ -163,7 +134,7 @@ protected:
         fileUtils = static_cast<ge::FileUtilsLinux*>(ge::FileUtils::getInstance());
         oldWritablePath = fileUtils->getWritablePath();
         fileUtils->setWritablePath(temp.str() + "/");
-        view = TouchRecordingView::create();
+        view = ge::test::FakeGLView::create(640, 480);
         director->setOpenGLView(view);
 
         console = new ge::Console();
@@ -175,8 +146,7 @@ protected:
         console->stop();
         console->release();
         fileUtils->setWritablePath(oldWritablePath);
-        director->end();
-        director->mainLoop();
+        ge::test::resetEngine();
     }
 
     // The main thread's turn: runs the functions the console queued.
@@ -189,7 +159,7 @@ protected:
     ge::Director* director = nullptr;
     ge::FileUtilsLinux* fileUtils = nullptr;
     std::string oldWritablePath;
-    TouchRecordingView* view = nullptr;
+    ge::test::FakeGLView* view = nullptr;
     ge::Console* console = nullptr;
     int port = 0;
 };

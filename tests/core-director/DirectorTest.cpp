@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineTest.h"
 #include "TestSupport.h"
 #include "actions/ActionInterval.h"
 #include "actions/ActionManager.h"
@@ -66,22 +67,14 @@ public:
     int* deaths;
 };
 
-class DirectorTest : public ::testing::Test {
+class DirectorTest : public ge::test::EngineTest {
 protected:
     void SetUp() override {
-        ge::setLogToStdout(false);
-        director = Director::getInstance();
+        EngineTest::SetUp();
         director->setFrameClock([this](int64_t* now) {
             *now = clock;
             return clockWorks;
         });
-    }
-    void TearDown() override {
-        // end() purges at the next main loop, destroying this Director.
-        Director::getInstance()->end();
-        Director::getInstance()->mainLoop();
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-        ge::setLogToStdout(true);
     }
     // After a purge the next getInstance makes a new, empty Director.
     void expectFreshDirector() {
@@ -94,7 +87,6 @@ protected:
         clock += microseconds;
         director->mainLoop();
     }
-    Director* director = nullptr;
     int64_t clock = 1000000;
     bool clockWorks = true;
     std::vector<std::string> journal;

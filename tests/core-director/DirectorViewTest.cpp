@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "EngineTest.h"
+#include "FakeGLView.h"
 #include "core/Director.h"
 #include "core/EventCustom.h"
 #include "core/EventDispatcher.h"
@@ -16,25 +18,7 @@ namespace {
 
 using ge::Director;
 using ge::Mat4;
-
-// A GL view without a platform surface.
-class TestGLView : public ge::GLView {
-public:
-    static TestGLView* create(float width, float height) {
-        auto* view = new TestGLView();
-        view->setFrameSize(width, height);
-        view->autorelease();
-        return view;
-    }
-    void end() override { ++ends; }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override { ++swaps; }
-    void setIMEKeyboardState(bool) override {}
-    void pollEvents() override { ++polls; }
-    int ends = 0;
-    int swaps = 0;
-    int polls = 0;
-};
+using ge::test::FakeGLView;
 
 // Records the projection matrix in force while it draws.
 class ProjectionProbe : public ge::Node {
@@ -45,40 +29,31 @@ public:
     std::vector<Mat4> seen;
 };
 
-class DirectorViewTest : public ::testing::Test {
+class DirectorViewTest : public ge::test::EngineTest {
 protected:
     void SetUp() override {
-        ge::setLogToStdout(false);
-        director = Director::getInstance();
+        EngineTest::SetUp();
         director->setFrameClock([this](int64_t* now) {
             *now = clock;
             return true;
         });
     }
-    void TearDown() override {
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-        Director::getInstance()->end();
-        Director::getInstance()->mainLoop();
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-        ge::setLogToStdout(true);
-    }
     void frame() {
         clock += 16667;
         director->mainLoop();
     }
-    TestGLView* attachView(float width, float height) {
-        TestGLView* view = TestGLView::create(width, height);
+    FakeGLView* attachView(float width, float height) {
+        FakeGLView* view = FakeGLView::create(width, height);
         view->retain();
         director->setOpenGLView(view);
         view->release();
         return view;
     }
-    Director* director = nullptr;
     int64_t clock = 1000000;
 };
 
 TEST_F(DirectorViewTest, FrameEventsArriveInOrderWithTheDirector) {
-    TestGLView* view = attachView(320, 480);
+    FakeGLView* view = attachView(320, 480);
     std::vector<std::string> events;
     ge::EventDispatcher* dispatcher = director->getEventDispatcher();
     for (const char* name :
@@ -168,7 +143,7 @@ TEST_F(DirectorViewTest, EachCameraPassLoadsItsViewProjection) {
 }
 
 TEST_F(DirectorViewTest, PurgeEndsTheView) {
-    TestGLView* view = attachView(100, 100);
+    FakeGLView* view = attachView(100, 100);
     view->retain();
     director->runWithScene(ge::Scene::create());
     frame();

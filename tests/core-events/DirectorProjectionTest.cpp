@@ -16,7 +16,7 @@
 namespace {
 
 using eventstest::EventsTest;
-using eventstest::TestGLView;
+using ge::test::FakeGLView;
 using ge::Director;
 using ge::Mat4;
 using ge::Vec2;
@@ -25,7 +25,7 @@ class ProjectionTest : public EventsTest {
 protected:
     void SetUp() override {
         EventsTest::SetUp();
-        view = TestGLView::create(640, 1136);
+        view = FakeGLView::create(640, 1136);
         view->setDesignResolutionSize(640, 1136, ge::ResolutionPolicy::FIT);
         director->setOpenGLView(view);
     }
@@ -37,7 +37,7 @@ protected:
         transform.transformVector(ge::Vec4(x, y, z, 1), &clip);
         return ge::Vec4(clip.x / clip.w, clip.y / clip.w, clip.z / clip.w, 1);
     }
-    TestGLView* view = nullptr;
+    FakeGLView* view = nullptr;
 };
 
 TEST_F(ProjectionTest, PerspectiveShowsTheWindowAtZeroDepthBetweenNearAndFar) {
@@ -165,7 +165,7 @@ TEST(DirectorGL, GLDefaultsSetBlendingDepthViewportAndClearColour) {
     ASSERT_TRUE(gl.ok()) << gl.error();
     ge::setLogToStdout(false);
     Director* director = Director::getInstance();
-    auto* view = TestGLView::create(64, 64);
+    auto* view = FakeGLView::create(64, 64);
     view->setDesignResolutionSize(32, 32, ge::ResolutionPolicy::FIT);
     glClearColor(1, 1, 1, 1);
     director->setOpenGLView(view);
@@ -196,9 +196,7 @@ TEST(DirectorGL, GLDefaultsSetBlendingDepthViewportAndClearColour) {
     director->setDepthTest(false);
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
 
-    director->end();
-    director->mainLoop();
-    ge::setLogToStdout(true);
+    ge::test::resetEngine();
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST(Event, StoppingTwiceStaysStopped) {
 }
 
 TEST_F(EventsTest, MouseDeltaIsInGLCoordinates) {
-    auto* view = eventstest::TestGLView::create(640, 1136);
+    auto* view = ge::test::FakeGLView::create(640, 1136);
     view->setDesignResolutionSize(640, 1136, ge::ResolutionPolicy::FIT);
     director->setOpenGLView(view);
 

@@ -16,7 +16,7 @@
 namespace {
 
 using eventstest::EventsTest;
-using eventstest::TestGLView;
+using ge::test::FakeGLView;
 using ge::ResolutionPolicy;
 using ge::Touch;
 
@@ -49,7 +49,7 @@ TEST_F(EventsTest, ResolutionPoliciesGiveScalesViewportAndVisibleArea) {
     };
     for (const PolicyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* view = TestGLView::create(c.frame.width, c.frame.height);
+        auto* view = FakeGLView::create(c.frame.width, c.frame.height);
         view->setDesignResolutionSize(c.design.width, c.design.height, c.policy);
         EXPECT_NEAR(view->getScaleX(), c.scaleX, 1e-6f);
         EXPECT_NEAR(view->getScaleY(), c.scaleY, 1e-6f);
@@ -70,7 +70,7 @@ TEST_F(EventsTest, ResolutionPoliciesGiveScalesViewportAndVisibleArea) {
 }
 
 TEST_F(EventsTest, ZeroDesignSizeAndUnknownPoliciesChangeNothing) {
-    auto* view = TestGLView::create(750, 1334);
+    auto* view = FakeGLView::create(750, 1334);
     view->setDesignResolutionSize(640, 1136, ResolutionPolicy::FIT);
     ge::test::LogCapture logs;
     view->setDesignResolutionSize(0, 960, ResolutionPolicy::STRETCH);
@@ -113,7 +113,7 @@ class TouchTableTest : public EventsTest {
 protected:
     void SetUp() override {
         EventsTest::SetUp();
-        view = TestGLView::create(750, 1334);
+        view = FakeGLView::create(750, 1334);
         view->retain();
         view->setDesignResolutionSize(640, 1136, ResolutionPolicy::FIT);
 
@@ -135,7 +135,8 @@ protected:
         view->release();
         EventsTest::TearDown();
     }
-    // Begins `count` fingers with ids first .. first + count - 1.
+    // Begins `count` fingers with ids first .. first + count - 1, in one
+    // call however many they are (the table, not the platform, is tested).
     void beginFingers(intptr_t first, int count) {
         std::vector<intptr_t> ids;
         std::vector<float> xs, ys;
@@ -144,14 +145,14 @@ protected:
             xs.push_back(10.0f * i);
             ys.push_back(10.0f * i);
         }
-        view->begin(ids, xs, ys);
+        view->handleTouchesBegin(count, ids.data(), xs.data(), ys.data());
     }
 
     struct Recorded {
         int code;
         std::vector<int> ids;
     };
-    TestGLView* view = nullptr;
+    FakeGLView* view = nullptr;
     std::vector<Recorded> events;
     std::vector<Touch*> lastTouches;
 };
@@ -254,7 +255,7 @@ TEST_F(TouchTableTest, TouchesThatNeverEndAreCancelledWhenLeavingTheForeground) 
 }
 
 TEST_F(TouchTableTest, TouchLocationIsConvertedToGL) {
-    auto* designView = TestGLView::create(640, 1136);
+    auto* designView = FakeGLView::create(640, 1136);
     designView->setDesignResolutionSize(640, 1136, ResolutionPolicy::FIT);
     director->setOpenGLView(designView);
     director->setProjection(ge::Director::PROJECTION_2D);
@@ -273,7 +274,7 @@ TEST(GLViewGL, ViewportAndScissorAreGivenInDesignUnits) {
     ge::test::GLTestContext gl(64, 64);
     ASSERT_TRUE(gl.ok()) << gl.error();
     ge::setLogToStdout(false);
-    auto* view = TestGLView::create(64, 64);
+    auto* view = FakeGLView::create(64, 64);
     view->setDesignResolutionSize(32, 16, ResolutionPolicy::FIT);  // scale 2, viewport y 16
 
     view->setViewPortInPoints(1, 2, 10.7f, 5);
@@ -292,9 +293,7 @@ TEST(GLViewGL, ViewportAndScissorAreGivenInDesignUnits) {
     EXPECT_EQ(scissor, ge::Rect(3, 1, 8, 4));
     glDisable(GL_SCISSOR_TEST);
 
-    ge::Director::getInstance()->end();
-    ge::Director::getInstance()->mainLoop();
-    ge::setLogToStdout(true);
+    ge::test::resetEngine();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace {
 
 using eventstest::EventsTest;
-using eventstest::TestGLView;
+using ge::test::FakeGLView;
 using ge::Event;
 using ge::EventListenerTouchAllAtOnce;
 using ge::EventListenerTouchOneByOne;
@@ -23,7 +23,7 @@ class TouchDispatchTest : public EventsTest {
 protected:
     void SetUp() override {
         EventsTest::SetUp();
-        view = TestGLView::create(100, 100);
+        view = FakeGLView::create(100, 100);
         view->retain();  // frames clear the pool
     }
     void TearDown() override {
@@ -68,7 +68,7 @@ protected:
         return calls;
     }
 
-    TestGLView* view = nullptr;
+    FakeGLView* view = nullptr;
     Calls journal;
 };
 

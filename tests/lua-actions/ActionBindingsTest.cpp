@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "../lua/LuaTestSupport.h"
+#include "LuaTestSupport.h"
 #include "actions/ActionManager.h"
 
 namespace {

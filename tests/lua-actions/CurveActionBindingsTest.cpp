@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../lua/LuaTestSupport.h"
+#include "LuaTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // points.
 #include <gtest/gtest.h>
 
-#include "../lua/LuaTestSupport.h"
+#include "LuaTestSupport.h"
 
 namespace {
 

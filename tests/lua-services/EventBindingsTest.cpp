@@ -33,7 +33,7 @@ const char* kTouchListener = R"(
 )";
 
 TEST_F(EventBindings, TouchListenerGetsInjectedTouchesInGLCoordinates) {
-    TestGLView* view = installView(320, 480);
+    ge::test::FakeGLView* view = installView(320, 480);
     ok(kTouchListener);
     ge::PoolManager::getInstance()->getCurrentPool()->clear();  // the dispatcher keeps the listener alive
 
@@ -51,7 +51,7 @@ TEST_F(EventBindings, TouchListenerGetsInjectedTouchesInGLCoordinates) {
 }
 
 TEST_F(EventBindings, TouchesFollowTheDesignResolution) {
-    TestGLView* view = installView(640, 960);
+    ge::test::FakeGLView* view = installView(640, 960);
     view->setDesignResolutionSize(320, 480, ge::ResolutionPolicy::FIT);
     ok(kTouchListener);
     view->begin({1}, {100}, {200});
@@ -63,7 +63,7 @@ TEST_F(EventBindings, TouchesFollowTheDesignResolution) {
 }
 
 TEST_F(EventBindings, AllAtOnceListenerGetsTheBatch) {
-    TestGLView* view = installView(100, 100);
+    ge::test::FakeGLView* view = installView(100, 100);
     ok("counts = {}; l = ge.EventListenerTouchAllAtOnce:create(); "
        "l:registerScriptHandler(function(touches, event) counts[#counts + 1] = #touches .. ':' .. event:getEventCode() end, 44); "
        "l:registerScriptHandler(function(touches, event) counts[#counts + 1] = #touches .. ':' .. event:getEventCode() end, 46); "
@@ -125,7 +125,7 @@ TEST_F(EventBindings, KeyboardMouseAndAccelerationListeners) {
 }
 
 TEST_F(EventBindings, ClonedListenersCallTheSameFunctionOnTheirOwn) {
-    TestGLView* view = installView(100, 100);
+    ge::test::FakeGLView* view = installView(100, 100);
     ok(kTouchListener);
     ok("copy = listener:clone(); d = ge.Director:getInstance():getEventDispatcher(); "
        "d:removeEventListener(listener); d:addEventListenerWithFixedPriority(copy, 1)");

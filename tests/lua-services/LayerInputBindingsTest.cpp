@@ -19,8 +19,8 @@ protected:
     }
 
     // A running scene holding the layers "layer" and, above it, "top".
-    TestGLView* runLayers(float width, float height) {
-        TestGLView* view = installView(width, height);
+    ge::test::FakeGLView* runLayers(float width, float height) {
+        ge::test::FakeGLView* view = installView(width, height);
         ok("d = ge.Director:getInstance(); scene = ge.Scene:create(); d:runWithScene(scene)\n"
            "layer = ge.Layer:create(); top = ge.Layer:create(); scene:addChild(layer); scene:addChild(top)\n"
            "seen = {}\n"
@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(LayerInputBindings, OneByOneTouchesInGLCoordinates) {
-    TestGLView* view = runLayers(320, 480);
+    ge::test::FakeGLView* view = runLayers(320, 480);
     EXPECT_EQ(eval("layer:isTouchEnabled()"), "false");
     ok("claim = true\n"
        "layer:registerScriptTouchHandler(function(event, x, y)\n"
@@ -88,7 +88,7 @@ TEST_F(LayerInputBindings, OneByOneTouchesInGLCoordinates) {
 }
 
 TEST_F(LayerInputBindings, AllAtOnceTouchesArriveAsOneList) {
-    TestGLView* view = runLayers(100, 100);
+    ge::test::FakeGLView* view = runLayers(100, 100);
     ok("layer:registerScriptTouchHandler(function(event, points)\n"
        "  local parts = {}\n"
        "  for i = 1, #points, 3 do\n"
@@ -117,7 +117,7 @@ TEST_F(LayerInputBindings, AllAtOnceTouchesArriveAsOneList) {
 }
 
 TEST_F(LayerInputBindings, SwallowedTouchesStopAtTheUpperLayer) {
-    TestGLView* view = runLayers(100, 100);
+    ge::test::FakeGLView* view = runLayers(100, 100);
     ok("layer:registerScriptTouchHandler(logTouch('under', true)); layer:setTouchEnabled(true)\n"
        "top:registerScriptTouchHandler(logTouch('top', true), false, 0, true); top:setTouchEnabled(true)");
     EXPECT_EQ(eval("top:isSwallowsTouches()"), "true");
@@ -180,7 +180,7 @@ TEST_F(LayerInputBindings, AccelerometerSamplesReachTheHandler) {
 }
 
 TEST_F(LayerInputBindings, HandlersGoWithTheLayer) {
-    TestGLView* view = runLayers(100, 100);
+    ge::test::FakeGLView* view = runLayers(100, 100);
     ok("layer:registerScriptTouchHandler(logTouch('layer', true)); layer:setTouchEnabled(true)\n"
        "layer:registerScriptKeypadHandler(function() end); layer:registerScriptAccelerateHandler(function() end)");
     size_t before = ge::ScriptHandlerMgr::getInstance()->objectCount();

@@ -1,44 +1,19 @@
 #pragma once
 // A fresh Lua engine and Director per test, with a frame clock the test
-// steps by hand and a GL view without a platform surface that takes
-// injected touches.
+// steps by hand and the test GL view, which takes injected touches.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "../lua/LuaTestSupport.h"
+#include "FakeGLView.h"
+#include "LuaTestSupport.h"
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
 #include "core/GLView.h"
 #include "core/Scheduler.h"
 
 namespace luaservices {
-
-class TestGLView : public ge::GLView {
-public:
-    static TestGLView* create(float frameWidth, float frameHeight) {
-        auto* view = new TestGLView();
-        view->setFrameSize(frameWidth, frameHeight);
-        view->autorelease();
-        return view;
-    }
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-
-    // Raw touches in pixels, one platform id per finger.
-    void begin(std::vector<intptr_t> ids, std::vector<float> xs, std::vector<float> ys) {
-        handleTouchesBegin(static_cast<int>(ids.size()), ids.data(), xs.data(), ys.data());
-    }
-    void move(std::vector<intptr_t> ids, std::vector<float> xs, std::vector<float> ys) {
-        handleTouchesMove(static_cast<int>(ids.size()), ids.data(), xs.data(), ys.data());
-    }
-    void finish(std::vector<intptr_t> ids, std::vector<float> xs, std::vector<float> ys) {
-        handleTouchesEnd(static_cast<int>(ids.size()), ids.data(), xs.data(), ys.data());
-    }
-};
 
 class LuaServicesTest : public ge::test::LuaTest {
 protected:
@@ -52,15 +27,9 @@ protected:
         dir->getEventDispatcher()->setEnabled(true);
     }
 
-    void TearDown() override {
-        // The touch table outlives the test: leave it empty.
-        TestGLView::create(1, 1)->cancelAllTouches();
-        ge::test::LuaTest::TearDown();
-    }
-
     // A view of `width` x `height` pixels showing a design of the same size.
-    TestGLView* installView(float width, float height) {
-        TestGLView* view = TestGLView::create(width, height);
+    ge::test::FakeGLView* installView(float width, float height) {
+        auto* view = ge::test::FakeGLView::create(width, height);
         dir->setOpenGLView(view);
         view->setDesignResolutionSize(width, height, ge::ResolutionPolicy::STRETCH);
         return view;

@@ -4,7 +4,7 @@
 // lists, which hold zero bytes, from files.)
 #include <string>
 
-#include "../lua/LuaTestSupport.h"
+#include "LuaTestSupport.h"
 
 namespace {
 

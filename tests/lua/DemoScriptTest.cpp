@@ -40,7 +40,7 @@ TEST_F(DemoScript, RunsItsSceneWithSpritesOverTheColourCycle) {
     EXPECT_EQ(corner[2], 0);
     EXPECT_EQ(pixel(kSide - 1, kSide - 1), corner);
     // The sprites cover a good part of the middle.
-    const std::vector<uint8_t> all = view->getView()->getSurface()->readPixels(0, 0, kSide, kSide);
+    const std::vector<uint8_t> all = stage->pixels();
     int covered = 0;
     for (size_t i = 0; i + 3 < all.size(); i += 4) {
         if (std::abs(all[i] - corner[0]) + std::abs(all[i + 1] - corner[1]) + std::abs(all[i + 2] - corner[2]) > 60) {

@@ -1,10 +1,9 @@
 // The modules the launch registers besides "ge", and the launch itself.
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "LuaTestSupport.h"
+#include "ResourceRoot.h"
 #include "TestSupport.h"
 #include "core/FileUtils.h"
 #include "scripting/lua-bindings/manual/LuaModules.h"
@@ -90,10 +89,7 @@ TEST_F(LuaModules, AModuleEntryRegistersNothingWithoutAGlobalTable) {
 
 TEST_F(LuaModules, LaunchRunsTheSignedEntryScriptWithTheConfiguredKey) {
     TempDir dir;
-    FileUtils::destroyInstance();
-    std::optional<std::string> oldRoot;
-    if (const char* root = getenv("GE_RESOURCE_ROOT")) oldRoot = root;
-    setenv("GE_RESOURCE_ROOT", dir.str().c_str(), 1);
+    ResourceRoot root(dir.str());
 
     dir.write("src/main.lua", lua::encryptScript("launched = md5 ~= nil and package.preload['socket.core'] ~= nil\n"
                                                  "return 9",
@@ -103,13 +99,6 @@ TEST_F(LuaModules, LaunchRunsTheSignedEntryScriptWithTheConfiguredKey) {
     EXPECT_TRUE(gameModules);
     EXPECT_EQ(ScriptEngineManager::getInstance()->getScriptEngine(), engine);
     EXPECT_EQ(eval("launched"), "true");
-
-    FileUtils::destroyInstance();
-    if (oldRoot) {
-        setenv("GE_RESOURCE_ROOT", oldRoot->c_str(), 1);
-    } else {
-        unsetenv("GE_RESOURCE_ROOT");
-    }
 }
 
 TEST_F(LuaModules, GlobalMathFunctions) {

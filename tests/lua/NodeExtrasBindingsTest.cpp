@@ -25,18 +25,7 @@ protected:
         frame();
     }
 
-    int functionReferences() {
-        lua_pushstring(L, "toluafix_refid_function_mapping");
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        int count = 0;
-        lua_pushnil(L);
-        while (lua_next(L, -2)) {
-            ++count;
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-        return count;
-    }
+    int functionReferences() { return registryCount(TOLUA_REFID_FUNCTION_MAPPING); }
 };
 
 TEST_F(NodeExtrasBindings, PhysicsGettersAreNilWithoutPhysics) {

@@ -23,18 +23,6 @@ public:
 
 class PlainRef : public Ref {};
 
-int registryCount(lua_State* L, const char* table) {
-    int count = 0;
-    lua_getfield(L, LUA_REGISTRYINDEX, table);
-    lua_pushnil(L);
-    while (lua_next(L, -2)) {
-        ++count;
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    return count;
-}
-
 TEST_F(ObjectIdentity, AnObjectPushedTwiceIsTheSameUserdata) {
     ok("parent = ge.Node:create(); child = ge.Node:create(); parent:addChild(child)");
     EXPECT_EQ(eval("rawequal(child:getParent(), parent)"), "true");
@@ -71,18 +59,18 @@ TEST_F(ObjectIdentity, AnObjectPushedAsAnUnknownLuaClassArrivesAsNil) {
 }
 
 TEST_F(ObjectIdentity, FreedObjectsLeaveTheRegistryAndStaleCallsRaise) {
-    int ptrBefore = registryCount(L, TOLUA_REFID_PTR_MAPPING);
-    int rootBefore = registryCount(L, TOLUA_VALUE_ROOT);
+    int ptrBefore = registryCount(TOLUA_REFID_PTR_MAPPING);
+    int rootBefore = registryCount(TOLUA_VALUE_ROOT);
     ok("stale = ge.Node:create(); stale:setTag(5)");
-    EXPECT_EQ(registryCount(L, TOLUA_REFID_PTR_MAPPING), ptrBefore + 1);
-    EXPECT_EQ(registryCount(L, TOLUA_REFID_TYPE_MAPPING), ptrBefore + 1);
-    EXPECT_EQ(registryCount(L, TOLUA_VALUE_ROOT), rootBefore + 1);
+    EXPECT_EQ(registryCount(TOLUA_REFID_PTR_MAPPING), ptrBefore + 1);
+    EXPECT_EQ(registryCount(TOLUA_REFID_TYPE_MAPPING), ptrBefore + 1);
+    EXPECT_EQ(registryCount(TOLUA_VALUE_ROOT), rootBefore + 1);
 
     PoolManager::getInstance()->getCurrentPool()->clear();  // the end of the frame frees it
 
-    EXPECT_EQ(registryCount(L, TOLUA_REFID_PTR_MAPPING), ptrBefore);
-    EXPECT_EQ(registryCount(L, TOLUA_REFID_TYPE_MAPPING), ptrBefore);
-    EXPECT_EQ(registryCount(L, TOLUA_VALUE_ROOT), rootBefore);
+    EXPECT_EQ(registryCount(TOLUA_REFID_PTR_MAPPING), ptrBefore);
+    EXPECT_EQ(registryCount(TOLUA_REFID_TYPE_MAPPING), ptrBefore);
+    EXPECT_EQ(registryCount(TOLUA_VALUE_ROOT), rootBefore);
     EXPECT_EQ(run("stale:getTag()"), "invalid 'self' in function 'lua_ge_Node_getTag'");
     EXPECT_EQ(run("stale:retain()"), "invalid 'self' in function 'lua_ge_Ref_retain'");
     // As an argument the stale box reads as nil.

@@ -1,10 +1,9 @@
 // Script loading (plain, signed, missing, through the search paths) and Lua
 // handlers called by the engine.
-#include <cstdlib>
-#include <optional>
 #include <thread>
 
 #include "LuaTestSupport.h"
+#include "ResourceRoot.h"
 #include "TestSupport.h"
 #include "core/FileUtils.h"
 #include "core/Scheduler.h"
@@ -65,26 +64,10 @@ TEST(ScriptCipher, RejectsDamagedContainers) {
 // Scripts are read through FileUtils, rooted in a fresh folder.
 class LuaScripts : public LuaTest {
 protected:
-    void SetUp() override {
-        FileUtils::destroyInstance();
-        if (const char* root = getenv("GE_RESOURCE_ROOT")) oldRoot = root;
-        setenv("GE_RESOURCE_ROOT", dir.str().c_str(), 1);
-        ASSERT_NE(FileUtils::getInstance(), nullptr);
-        LuaTest::SetUp();
-    }
-    void TearDown() override {
-        LuaTest::TearDown();
-        FileUtils::destroyInstance();
-        if (oldRoot) {
-            setenv("GE_RESOURCE_ROOT", oldRoot->c_str(), 1);
-        } else {
-            unsetenv("GE_RESOURCE_ROOT");
-        }
-    }
     void setKey() { stack->setXXTEAKeyAndSign("7qbWeh", 6, "XXTEA", 5); }
 
     TempDir dir;
-    std::optional<std::string> oldRoot;
+    ResourceRoot root{dir.str()};
 };
 
 TEST_F(LuaScripts, PlainAndSignedScriptsRunThroughTheSearchPaths) {

@@ -21,22 +21,6 @@ namespace {
 
 using SpriteBindings = LuaFrameTest;
 
-// Entries of a registry table (the function references, say).
-int registryCount(lua_State* L, const char* table) {
-    lua_pushstring(L, table);
-    lua_rawget(L, LUA_REGISTRYINDEX);
-    int count = 0;
-    if (lua_istable(L, -1)) {
-        lua_pushnil(L);
-        while (lua_next(L, -2)) {
-            ++count;
-            lua_pop(L, 1);
-        }
-    }
-    lua_pop(L, 1);
-    return count;
-}
-
 TEST_F(SpriteBindings, SceneBuiltByAScriptDrawsItsSpritesOverTheLayer) {
     // quadrants16.png: red top left, green top right, blue bottom left,
     // white bottom right, 8 x 8 pixels each.
@@ -247,8 +231,7 @@ TEST_F(SpriteBindings, TextureLoadsReachTheLuaFunctionOnceOnTheMainThread) {
     TextureCache* cache = Director::getInstance()->getTextureCache();
     ASSERT_NE(cache, nullptr);
     ASSERT_NE(cache->addImage("red2.png"), nullptr);
-    lua_State* state = L;
-    auto functions = [state] { return registryCount(state, "toluafix_refid_function_mapping"); };
+    auto functions = [this] { return registryCount(TOLUA_REFID_FUNCTION_MAPPING); };
     const int baseline = functions();
 
     // The cache object as a script sees it.

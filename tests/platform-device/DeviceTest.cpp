@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "EngineReset.h"
 #include "TestSupport.h"
 #include "app/DeviceInfo.h"
 #include "app/NotificationCenter.h"
@@ -84,14 +85,9 @@ protected:
     }
     void TearDown() override {
         ge::Device::setAccelerometerEnabled(false);
-        ge::GEAccelerometerDispatcher::destroyInstance();
         platform::SystemApplication::shared().reset();
         director->getEventDispatcher()->removeEventListener(listener);
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-        director->end();
-        director->mainLoop();
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-        ge::setLogToStdout(true);
+        ge::test::resetEngine();
     }
 
     // Pushes a sample through the simulated sensor and runs the main loop's queue.

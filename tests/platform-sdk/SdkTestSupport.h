@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineReset.h"
 #include "TestSupport.h"
 #include "aggregator/ChannelAggregator.h"
 #include "aggregator/PluginAggregator.h"
@@ -72,12 +73,7 @@ protected:
         AppControllerSdk::resetForTesting();
         resetFakes();
         files->setResourceRoot(savedRoot);
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-        ge::LuaEngine::destroyInstance();
-        director->end();
-        director->mainLoop();
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-        ge::setLogToStdout(true);
+        ge::test::resetEngine();
     }
 
     static void resetFakes() {

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "../lua/LuaTestSupport.h"
+#include "LuaTestSupport.h"
 #include "scripting/lua-bindings/manual/LuaJson.h"
 
 namespace ge::test {

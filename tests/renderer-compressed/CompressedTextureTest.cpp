@@ -13,7 +13,7 @@
 
 #include "CompressedFixtures.h"
 #include "CompressedTestUtil.h"
-#include "GLTestContext.h"
+#include "EngineTest.h"
 #include "TestSupport.h"
 #include "TextureTestSupport.h"
 #include "renderer/GLStateCache.h"

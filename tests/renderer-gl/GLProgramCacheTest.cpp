@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "GLTestContext.h"
+#include "EngineTest.h"
 #include "TestSupport.h"
 #include "core/math/Mat4.h"
 #include "platform-linux/EglSurface.h"

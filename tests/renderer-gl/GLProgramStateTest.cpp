@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GLCallCounter.h"
-#include "GLTestContext.h"
+#include "EngineTest.h"
 #include "TestSupport.h"
 #include "core/math/Mat4.h"
 #include "core/math/Vec2.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "GLCallCounter.h"
-#include "GLTestContext.h"
+#include "EngineTest.h"
 #include "TestSupport.h"
 #include "core/Director.h"
 #include "core/math/Mat4.h"

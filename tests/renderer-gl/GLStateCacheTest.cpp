@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "GLCallCounter.h"
-#include "GLTestContext.h"
+#include "EngineTest.h"
 #include "core/Configuration.h"
 #include "core/Director.h"
 #include "core/math/Mat4.h"

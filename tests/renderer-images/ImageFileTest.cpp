@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
-#include <optional>
-
 #include "3d/TGAlib.h"
 #include "ImageTestUtil.h"
+#include "ResourceRoot.h"
 #include "TestSupport.h"
 #include "core/FileUtils.h"
 
@@ -15,31 +12,13 @@ namespace {
 // Files are read through the FileUtils singleton, rooted in a fresh folder.
 class ImageFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        FileUtils::destroyInstance();
-        if (const char* root = getenv("GE_RESOURCE_ROOT")) {
-            _oldRoot = root;
-        }
-        setenv("GE_RESOURCE_ROOT", _dir.str().c_str(), 1);
-        ASSERT_NE(FileUtils::getInstance(), nullptr);
-    }
-    void TearDown() override {
-        FileUtils::destroyInstance();
-        if (_oldRoot) {
-            setenv("GE_RESOURCE_ROOT", _oldRoot->c_str(), 1);
-        } else {
-            unsetenv("GE_RESOURCE_ROOT");
-        }
-    }
-
-    std::optional<std::string> _oldRoot;
-
     // Copies a fixture into the resource folder under another name.
     std::string place(const std::string& fixture, const std::string& name) {
         return _dir.write(name, toString(readFixture(fixture)));
     }
 
     TempDir _dir;
+    ResourceRoot _root{_dir.str()};
 };
 
 TEST_F(ImageFile, JpegWithGreyMaskGetsItsAlpha) {

@@ -8,6 +8,7 @@
 #include "GLCallCounter.h"
 #include "GLTestContext.h"
 #include "RunningScene.h"
+#include "TestShaders.h"
 #include "core/Director.h"
 #include "renderer/BatchCommand.h"
 #include "renderer/GLProgram.h"
@@ -21,27 +22,6 @@ namespace ge {
 namespace {
 
 using test::RGBA;
-
-// Clip-space positions; colour times the texture.
-const char* kVertexShader = R"(
-attribute vec4 a_position;
-attribute vec4 a_color;
-attribute vec2 a_texCoord;
-varying vec4 v_color;
-varying vec2 v_texCoord;
-void main() {
-    gl_Position = a_position;
-    v_color = a_color;
-    v_texCoord = a_texCoord;
-}
-)";
-const char* kFragmentShader = R"(
-varying vec4 v_color;
-varying vec2 v_texCoord;
-void main() {
-    gl_FragColor = v_color * texture2D(GE_Texture0, v_texCoord);
-}
-)";
 
 // A quad from x0 to x1 across the whole height, in clip space.
 V3F_C4B_T2F_Quad band(float x0, float x1, Color4B color) {
@@ -62,7 +42,7 @@ TEST(BatchCommand, DrawsTheAtlasBetweenQuadRuns) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
 
-    GLProgram* program = GLProgram::createWithByteArrays(kVertexShader, kFragmentShader);
+    GLProgram* program = GLProgram::createWithByteArrays(test::kTextureVertexShader, test::kTextureFragmentShader);
     ASSERT_NE(program, nullptr);
     GLProgramState* state = GLProgramState::create(program);
     auto* white = new Texture2D();
@@ -108,7 +88,7 @@ TEST(BatchCommand, DrawsTheAtlasBetweenQuadRuns) {
     EXPECT_EQ(quiet.count("glDrawElements"), 0);
 
     white->release();
-    test::purgeDirector();
+    test::resetEngine();
 }
 
 }  // namespace

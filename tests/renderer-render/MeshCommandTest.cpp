@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "GLCallCounter.h"
-#include "GLTestContext.h"
+#include "EngineTest.h"
 #include "RunningScene.h"
 #include "core/Director.h"
 #include "renderer/GLProgram.h"
@@ -97,7 +97,7 @@ protected:
     void TearDown() override {
         for (GLuint buffer : buffers) glDeleteBuffers(1, &buffer);
         if (unlit) unlit->release();
-        test::purgeDirector();
+        test::resetEngine();
     }
 
     GLProgramState* makeState(const char* vsh, const char* fsh, bool withNormals) {

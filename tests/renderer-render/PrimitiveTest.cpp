@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "GLCallCounter.h"
-#include "GLTestContext.h"
+#include "EngineTest.h"
 #include "RunningScene.h"
+#include "TestShaders.h"
 #include "core/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -24,22 +25,6 @@ namespace {
 
 using test::RGBA;
 
-const char* kVertexShader = R"(
-attribute vec4 a_position;
-attribute vec4 a_color;
-varying vec4 v_color;
-void main() {
-    gl_Position = a_position;
-    v_color = a_color;
-}
-)";
-const char* kFragmentShader = R"(
-varying vec4 v_color;
-void main() {
-    gl_FragColor = v_color;
-}
-)";
-
 struct Vertex {
     float x, y;
     uint8_t r, g, b, a;
@@ -49,7 +34,7 @@ class PrimitiveTest : public test::GLTest {
 protected:
     void SetUp() override {
         test::GLTest::SetUp();
-        program = GLProgram::createWithByteArrays(kVertexShader, kFragmentShader);
+        program = GLProgram::createWithByteArrays(test::kColorVertexShader, test::kColorFragmentShader);
         ASSERT_NE(program, nullptr);
         program->use();
         glViewport(0, 0, gl.width(), gl.height());
@@ -227,7 +212,7 @@ TEST_F(PrimitiveTest, APrimitiveCommandDrawsInOrderAndCounts) {
     EXPECT_EQ(renderer.getDrawnVertices(), 6 + 4);
     EXPECT_EQ(gl.pixel(10, 32), (RGBA{0, 255, 0, 255}));
     EXPECT_EQ(gl.pixel(50, 32), (RGBA{255, 0, 0, 255}));
-    test::purgeDirector();
+    test::resetEngine();
 }
 
 }  // namespace

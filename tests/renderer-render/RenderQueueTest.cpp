@@ -174,7 +174,7 @@ TEST(GroupCommand, IdsAreUniqueWhileAliveAndRecycled) {
     // Queues 0, 1 and 2 exist, so a new one gets 3.
     EXPECT_EQ(renderer->createRenderQueue(), 3);
     delete a;
-    test::purgeDirector();
+    test::resetEngine();
 }
 
 TEST(GroupCommand, OutlivingTheDirectorIsSafe) {
@@ -194,7 +194,7 @@ TEST(GroupCommand, OutlivingTheDirectorIsSafe) {
     fresh.init(0.f);
     EXPECT_EQ(fresh.getRenderQueueID(), 1);
     EXPECT_EQ(Director::getInstance()->getRenderer()->createRenderQueue(), 2);
-    test::purgeDirector();
+    test::resetEngine();
 }
 
 // Records what the renderer answers about it in every camera pass.
@@ -227,7 +227,7 @@ TEST(Renderer, EveryNodeIsVisibleToANonDefaultCamera) {
 
     scene->render(director->getRenderer());
     EXPECT_EQ(farAway->answers, (std::vector<std::pair<unsigned short, bool>>{{2, true}, {1, false}}));
-    test::purgeDirector();
+    test::resetEngine();
 }
 
 TEST(RenderCommand, InitRecordsTheDepthInTheVisitingCamera) {
@@ -263,7 +263,7 @@ TEST(RenderCommand, InitRecordsTheDepthInTheVisitingCamera) {
     probe->command.init(1.f, Mat4::IDENTITY, 0);
     EXPECT_FALSE(probe->command.is3D());
     EXPECT_EQ(probe->command.getDepth(), 0.f);
-    test::purgeDirector();
+    test::resetEngine();
 }
 
 TEST(CustomCommand, ExecuteWithoutCallbackDoesNothing) {

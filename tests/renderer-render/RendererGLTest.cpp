@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "GLCallCounter.h"
-#include "GLTestContext.h"
+#include "EngineTest.h"
 #include "RunningScene.h"
+#include "TestShaders.h"
 #include "TestSupport.h"
 #include "core/Configuration.h"
 #include "core/Director.h"
@@ -28,23 +29,8 @@ namespace {
 using test::RGBA;
 
 // Positions in clip space come from the command's model-view; colours pass
-// straight through.
-const char* kColorVertexShader = R"(
-attribute vec4 a_position;
-attribute vec4 a_color;
-varying vec4 v_color;
-void main() {
-    gl_Position = a_position;
-    v_color = a_color;
-}
-)";
-const char* kColorFragmentShader = R"(
-varying vec4 v_color;
-void main() {
-    gl_FragColor = v_color;
-}
-)";
-// The same with a uniform of its own, which rules out merging.
+// straight through (TestShaders.h), or are tinted by a uniform of their own,
+// which rules out merging.
 const char* kTintFragmentShader = R"(
 varying vec4 v_color;
 uniform vec4 u_tint;
@@ -71,7 +57,7 @@ class RendererGLTest : public test::GLTest {
 protected:
     void SetUp() override {
         test::GLTest::SetUp();
-        program = GLProgram::createWithByteArrays(kColorVertexShader, kColorFragmentShader);
+        program = GLProgram::createWithByteArrays(test::kColorVertexShader, test::kColorFragmentShader);
         ASSERT_NE(program, nullptr);
         state = GLProgramState::create(program);
         ASSERT_NE(state, nullptr);
@@ -96,7 +82,7 @@ protected:
 
     void TearDown() override {
         // The Director goes while the context still lives.
-        test::purgeDirector();
+        test::resetEngine();
     }
 
     // Group commands take their queues from the Director's renderer.
@@ -204,7 +190,7 @@ TEST_F(RendererGLTest, ACustomCommandSplitsTheBatch) {
 }
 
 TEST_F(RendererGLTest, DifferentMaterialsAndOwnUniformsDrawApart) {
-    GLProgram* tintProgram = GLProgram::createWithByteArrays(kColorVertexShader, kTintFragmentShader);
+    GLProgram* tintProgram = GLProgram::createWithByteArrays(test::kColorVertexShader, kTintFragmentShader);
     ASSERT_NE(tintProgram, nullptr);
     GLProgramState* tinted = GLProgramState::create(tintProgram);
     ASSERT_NE(tinted, nullptr);

@@ -1,7 +1,9 @@
 #pragma once
-// Makes a fresh scene the Director's running scene, and ends the Director.
+// Makes a fresh scene the Director's running scene, and ends the Director in
+// the middle of a test; tests end with the engine reset.
 #include <gtest/gtest.h>
 
+#include "EngineReset.h"
 #include "core/Director.h"
 #include "scene/Scene.h"
 

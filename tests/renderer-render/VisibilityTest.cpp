@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "FakeGLView.h"
 #include "GLTestContext.h"
 #include "RunningScene.h"
 #include "core/Director.h"
@@ -11,16 +12,6 @@
 
 namespace ge {
 namespace {
-
-// A view of a fixed size that draws nowhere.
-class FixedView : public GLView {
-public:
-    explicit FixedView(float width, float height) { setFrameSize(width, height); }
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
 
 Mat4 placed(float x, float y, float degrees = 0.f) {
     Mat4 m;
@@ -37,10 +28,8 @@ Mat4 placed(float x, float y, float degrees = 0.f) {
 TEST(CheckVisibility, NodesOverlappingTheWindowAreVisible) {
     test::GLTestContext gl;
     ASSERT_TRUE(gl.ok()) << gl.error();
-    auto* view = new FixedView(480, 320);
     Director* director = Director::getInstance();
-    director->setOpenGLView(view);
-    view->release();
+    director->setOpenGLView(test::FakeGLView::create(480, 320));
     ASSERT_EQ(director->getWinSize().width, 480.f);
     Renderer* renderer = director->getRenderer();
 
@@ -65,7 +54,7 @@ TEST(CheckVisibility, NodesOverlappingTheWindowAreVisible) {
     for (const auto& c : cases) {
         EXPECT_EQ(renderer->checkVisibility(c.transform, Size(20, 10)), c.visible) << c.what;
     }
-    test::purgeDirector();
+    test::resetEngine();
 }
 
 }  // namespace

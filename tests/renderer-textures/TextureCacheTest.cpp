@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "GLTestContext.h"
+#include "EngineTest.h"
 #include "TestSupport.h"
 #include "TextureTestSupport.h"
 #include "core/FileUtils.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "GLTestContext.h"
+#include "EngineTest.h"
 #include "TestSupport.h"
 #include "TextureTestSupport.h"
 #include "core/Configuration.h"

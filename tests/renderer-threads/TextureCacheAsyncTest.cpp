@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "GLTestContext.h"
+#include "EngineTest.h"
 #include "TestSupport.h"
 #include "TextureTestSupport.h"
 #include "core/Director.h"

@@ -4,6 +4,8 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include "EngineTest.h"
+#include "FakeGLView.h"
 #include "GLTestContext.h"
 #include "TestSupport.h"
 #include "core/Director.h"
@@ -18,28 +20,11 @@ namespace drawtest {
 
 using ge::test::RGBA;
 
-// A GL view without a surface: one design point per pixel.
-class PlainView : public ge::GLView {
-public:
-    static PlainView* create(float width, float height) {
-        auto* view = new PlainView();
-        view->setFrameSize(width, height);
-        view->setDesignResolutionSize(width, height, ge::ResolutionPolicy::STRETCH);
-        view->autorelease();
-        return view;
-    }
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
-
-class DrawingTest : public ::testing::Test {
+class DrawingTest : public ge::test::EngineTest {
 protected:
     void SetUp() override {
-        ge::setLogToStdout(false);
+        EngineTest::SetUp();
         ASSERT_TRUE(gl.ok()) << gl.error();
-        director = ge::Director::getInstance();
         loadProjection();
         renderer = director->getRenderer();
         renderer->initGLView();
@@ -47,7 +32,11 @@ protected:
     // Gives the Director a view of the frame's size (sprites are culled
     // against it), keeping the 2D projection.
     void attachView() {
-        director->setOpenGLView(PlainView::create(static_cast<float>(gl.width()), static_cast<float>(gl.height())));
+        const float width = static_cast<float>(gl.width());
+        const float height = static_cast<float>(gl.height());
+        auto* view = ge::test::FakeGLView::create(width, height);
+        view->setDesignResolutionSize(width, height, ge::ResolutionPolicy::STRETCH);  // a point per pixel
+        director->setOpenGLView(view);
         loadProjection();
     }
     void loadProjection() {
@@ -56,13 +45,6 @@ protected:
                                               -1024, 1024, &projection);
         director->loadMatrix(ge::Director::MATRIX_STACK_PROJECTION, projection);
         director->loadIdentityMatrix(ge::Director::MATRIX_STACK_MODELVIEW);
-    }
-    void TearDown() override {
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-        ge::Director::getInstance()->end();
-        ge::Director::getInstance()->mainLoop();
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-        ge::setLogToStdout(true);
     }
     void clearFrame() {
         glViewport(0, 0, gl.width(), gl.height());
@@ -82,7 +64,6 @@ protected:
     }
 
     ge::test::GLTestContext gl{128, 64};
-    ge::Director* director = nullptr;
     ge::Renderer* renderer = nullptr;
 };
 

@@ -47,8 +47,8 @@ protected:
         return layer;
     }
     void tap(intptr_t id) {
-        view->touch("begin", id, 50, 50);
-        view->touch("end", id, 50, 50);
+        view->begin({id}, {50}, {50});
+        view->finish({id}, {50}, {50});
     }
 };
 
@@ -101,9 +101,9 @@ TEST_F(LayerInputTest, AScriptLayerClaimsATouchOnlyWhenTheScriptSaysSo) {
 
     engine->events.clear();
     engine->answer = 1;
-    view->touch("begin", 2, 50, 50);
-    view->touch("move", 2, 60, 60);
-    view->touch("end", 2, 60, 60);
+    view->begin({2}, {50}, {50});
+    view->move({2}, {60}, {60});
+    view->finish({2}, {60}, {60});
     EXPECT_EQ(engine->events, (std::vector<std::string>{"type4:0", "type4:1", "type4:2"}));
 }
 
@@ -178,7 +178,6 @@ TEST_F(LayerInputTest, AccelerometerSamplesReachTheScript) {
     idle->setAccelerometerInterval(0.5);
     EXPECT_DOUBLE_EQ(device->getAccelerometerInterval(), 0.25);
     idle->setAccelerometerEnabled(false);
-    ge::GEAccelerometerDispatcher::destroyInstance();
 }
 
 }  // namespace

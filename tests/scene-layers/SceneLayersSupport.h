@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "EngineTest.h"
+#include "FakeGLView.h"
 #include "RecordingNode.h"
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
@@ -18,36 +20,10 @@
 
 namespace layertest {
 
-// A GL view without a surface, into which tests feed raw touches.
-class TouchView : public ge::GLView {
-public:
-    static TouchView* create(float width, float height) {
-        auto* view = new TouchView();
-        view->setFrameSize(width, height);
-        view->autorelease();
-        return view;
-    }
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-
-    void touch(const char* phase, intptr_t id, float x, float y) {
-        intptr_t ids[] = {id};
-        float xs[] = {x};
-        float ys[] = {y};
-        const std::string which = phase;
-        if (which == "begin") handleTouchesBegin(1, ids, xs, ys);
-        if (which == "move") handleTouchesMove(1, ids, xs, ys);
-        if (which == "end") handleTouchesEnd(1, ids, xs, ys);
-    }
-};
-
-class DirectorTest : public ::testing::Test {
+class DirectorTest : public ge::test::EngineTest {
 protected:
     void SetUp() override {
-        ge::setLogToStdout(false);
-        director = ge::Director::getInstance();
+        EngineTest::SetUp();
         director->setFrameClock([this](int64_t* now) {
             clock += 16667;
             *now = clock;
@@ -56,7 +32,7 @@ protected:
     }
     // A running scene with a touch view of 200 x 200 (frames clear the pool).
     ge::Scene* runScene() {
-        view = TouchView::create(200, 200);
+        view = ge::test::FakeGLView::create(200, 200);
         view->retain();
         director->setOpenGLView(view);
         ge::Scene* scene = ge::Scene::create();
@@ -67,19 +43,10 @@ protected:
         return scene;
     }
     void TearDown() override {
-        if (view) {
-            view->cancelAllTouches();
-            view->release();
-        }
-        ge::ScriptEngineManager::getInstance()->removeScriptEngine();
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-        ge::Director::getInstance()->end();
-        ge::Director::getInstance()->mainLoop();
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-        ge::setLogToStdout(true);
+        EngineTest::TearDown();
+        if (view) view->release();
     }
-    ge::Director* director = nullptr;
-    TouchView* view = nullptr;
+    ge::test::FakeGLView* view = nullptr;
     int64_t clock = 0;
 };
 

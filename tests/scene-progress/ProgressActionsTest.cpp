@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
+#include "EngineTest.h"
 #include "TestSupport.h"
 #include "actions/ActionManager.h"
 #include "actions/ActionProgressTimer.h"

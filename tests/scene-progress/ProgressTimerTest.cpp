@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GLTestContext.h"
+#include "EngineTest.h"
 #include "TestSupport.h"
 #include "TextureTestSupport.h"
 #include "core/Director.h"
@@ -33,7 +33,8 @@ protected:
         ASSERT_NE(sprite, nullptr);
         sprite->getTexture()->setAliasTexParameters();
     }
-    void TearDown() override { Director::getInstance()->getTextureCache()->removeAllTextures(); }
+    // While the context lives: the cached textures die with it.
+    void TearDown() override { resetEngine(); }
 
     ProgressTimer* timer(Type type, float percentage) {
         ProgressTimer* t = ProgressTimer::create(sprite);
@@ -223,12 +224,6 @@ protected:
         glViewport(0, 0, 64, 64);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-    }
-    void TearDown() override {
-        ProgressTimerTest::TearDown();
-        // The Director's renderer holds buffers of this context: purge it.
-        Director::getInstance()->end();
-        Director::getInstance()->mainLoop();
     }
 
     // The timer at the centre, doubled: the sprite covers x, y 16..47.

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "EngineReset.h"
 #include "RecordingNode.h"
 #include "RttFixture.h"
 #include "actions/Grid.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/Texture2D.h"
 #include "scene/Layer.h"
 #include "scene/NodeGrid.h"
@@ -87,7 +89,7 @@ protected:
         }
         frame();
         frame();
-        return view->getView()->getSurface()->readPixels(0, 0, kSize, kSize);
+        return stage->pixels();
     }
 
     static RGBA at(const std::vector<uint8_t>& pixels, int x, int y) {
@@ -202,8 +204,7 @@ TEST(GridWithoutView, IsRefused) {
     LogCapture log;
     EXPECT_EQ(GridBase::create(Size(2, 2)), nullptr);
     EXPECT_TRUE(log.contains("Grid: no texture of"));
-    Director::getInstance()->end();
-    Director::getInstance()->mainLoop();
+    resetEngine();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EngineReset.h"
 #include "RttFixture.h"
 #include "core/ScreenCapture.h"
 #include "scene/Layer.h"
@@ -145,8 +146,7 @@ TEST(ScreenCaptureWithoutView, IsRefusedAtOnce) {
     EXPECT_EQ(capture.calls, 1);
     EXPECT_FALSE(capture.succeeded);
     EXPECT_TRUE(log.contains("no GL view"));
-    director->end();
-    director->mainLoop();
+    resetEngine();
 }
 
 TEST(FindChildren, CollectsEveryMatchInOrder) {

@@ -1,7 +1,8 @@
 // The atlas node, the character-map label and the Director's statistics.
 #include <gtest/gtest.h>
 
-#include "GLTestContext.h"
+#include "EngineTest.h"
+#include "FakeGLView.h"
 #include "SheetsTestSupport.h"
 #include "TestSupport.h"
 #include "core/Director.h"
@@ -109,16 +110,6 @@ TEST_F(AtlasNodeTest, ALabelLongerThanTheRenderBufferDraws) {
     EXPECT_EQ(label->getQuadsToDraw(), 700);
 }
 
-// A window of a fixed size that draws into the test's context.
-class FixedView : public GLView {
-public:
-    FixedView(float width, float height) { setFrameSize(width, height); }
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
-
 int litPixels(const test::GLTestContext& gl, int x0, int y0, int x1, int y1) {
     int lit = 0;
     for (int y = y0; y < y1; ++y) {
@@ -135,9 +126,7 @@ TEST(DirectorStats, TheOverlayDrawsItsThreeLabels) {
     test::GLTestContext gl(200, 100);
     ASSERT_TRUE(gl.ok()) << gl.error();
     Director* director = Director::getInstance();
-    auto* view = new FixedView(200, 100);
-    director->setOpenGLView(view);
-    view->release();
+    director->setOpenGLView(test::FakeGLView::create(200, 100));  // draws into the test's context
     director->setProjection(Director::PROJECTION_2D);
     int64_t now = 0;
     director->setFrameClock([&now](int64_t* microseconds) {
@@ -160,9 +149,7 @@ TEST(DirectorStats, TheOverlayDrawsItsThreeLabels) {
     EXPECT_GT(litPixels(gl, 0, 53, 200, 66), 20) << "vertices";
     EXPECT_EQ(litPixels(gl, 0, 80, 200, 100), 0);
     EXPECT_GE(director->getRenderer()->getDrawnBatches(), 1);
-
-    director->end();
-    director->mainLoop();
+    test::resetEngine();
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ResourceRoot.h"
-#include "GLTestContext.h"
+#include "EngineTest.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
 #include "renderer/TextureCache.h"
@@ -58,15 +58,11 @@ inline V3F_C4B_T2F_Quad markedQuad(float mark) {
     return quad;
 }
 
-// A GL context with the sheet fixtures as resource root; the frame cache
-// and the Director's texture cache are emptied afterwards (their textures
-// die with the context).
+// A GL context with the sheet fixtures as resource root; the engine is reset
+// afterwards, while the context lives (the caches' textures die with it).
 class SheetsTest : public GLTest {
 protected:
-    void TearDown() override {
-        SpriteFrameCache::destroyInstance();
-        Director::getInstance()->getTextureCache()->removeAllTextures();
-    }
+    void TearDown() override { resetEngine(); }
 
     static SpriteFrameCache* cache() { return SpriteFrameCache::getInstance(); }
 

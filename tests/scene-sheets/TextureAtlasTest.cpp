@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "GLCallCounter.h"
-#include "GLTestContext.h"
+#include "EngineTest.h"
 #include "SheetsTestSupport.h"
 #include "TestSupport.h"
 #include "renderer/TextureAtlas.h"

@@ -32,11 +32,6 @@ protected:
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    void TearDown() override {
-        Director::getInstance()->resetMatrixStack();
-        SpriteTest::TearDown();
-    }
-
     void draw(Sprite* sprite) { sprite->draw(&renderer, sprite->getNodeToParentTransform(), 0); }
     void render() {
         renderer.clearDrawStats();

@@ -1,9 +1,9 @@
 #pragma once
-// A GL context, the sprite fixtures as resource root and the Director's
-// texture cache emptied afterwards (its textures die with the context).
+// A GL context and the sprite fixtures as resource root; the engine is reset
+// afterwards, while the context lives (the cached textures die with it).
 #include <gtest/gtest.h>
 
-#include "GLTestContext.h"
+#include "EngineTest.h"
 #include "TextureTestSupport.h"
 #include "core/Director.h"
 #include "renderer/TextureCache.h"
@@ -12,7 +12,7 @@ namespace ge::test {
 
 class SpriteTest : public GLTest {
 protected:
-    void TearDown() override { textureCache()->removeAllTextures(); }
+    void TearDown() override { resetEngine(); }
 
     static TextureCache* textureCache() { return Director::getInstance()->getTextureCache(); }
 

@@ -3,19 +3,13 @@
 // texture cache and the renderer.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "TestSupport.h"
 #include "TextureTestSupport.h"
+#include "WindowStage.h"
 #include "core/Director.h"
-#include "core/GLView.h"
-#include "platform-linux/EglSurface.h"
-#include "platform-linux/EglView.h"
-#include "platform-linux/GLViewImpl.h"
-#include "platform-linux/Screen.h"
-#include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "scene/Scene.h"
@@ -24,59 +18,21 @@
 namespace ge::test {
 namespace {
 
-using RGBA = std::array<uint8_t, 4>;
-
 class WalkingSkeleton : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedAttrs = GLView::getGLContextAttrs();
-        savedScreen = Screen::getMainScreenBounds().size;
-        savedScale = Screen::getMainScreenScale();
-        GLContextAttrs attrs{8, 8, 8, 8, 24, 8};
-        GLView::setGLContextAttrs(attrs);
-        Screen::setMainScreen(Size(64, 64), 1.0f);
-
-        director = Director::getInstance();
-        director->setFrameClock([this](int64_t* now) {
-            *now = clock;
-            return true;
-        });
-        view = GLViewImpl::createWithRect("walking skeleton", Rect(0, 0, 64, 64));
-        ASSERT_NE(view, nullptr) << EglSurface::getLastError();
-        view->retain();  // ours until TearDown
-        view->setDesignResolutionSize(64, 64, ResolutionPolicy::STRETCH);
-        director->setOpenGLView(view);
-        director->setProjection(Director::PROJECTION_2D);
-    }
-    void TearDown() override {
-        // end() purges at the next main loop: scenes and caches go. The view
-        // is taken away first and released here, so that its GL context
-        // outlives the textures and programs the purge deletes.
-        if (view) director->setOpenGLView(nullptr);
-        director->end();
-        director->mainLoop();
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        if (view) view->release();  // the reference taken in SetUp: the view goes
-        GLView::setGLContextAttrs(savedAttrs);
-        Screen::setMainScreen(savedScreen, savedScale);
-        GL::invalidateStateCache();
+        ASSERT_TRUE(stage.ok()) << stage.error();
+        director = stage.director;
     }
 
-    void frame() {
-        clock += 16667;
-        director->mainLoop();
-    }
+    void frame() { stage.frame(); }
 
     // The surface as RGBA rows, bottom row first.
-    std::vector<uint8_t> surfacePixels() const { return view->getView()->getSurface()->readPixels(0, 0, 64, 64); }
+    std::vector<uint8_t> surfacePixels() const { return stage.pixels(); }
 
     SpriteFixtureRoot root;
-    GLContextAttrs savedAttrs{};
-    Size savedScreen;
-    float savedScale = 1.0f;
+    WindowStage stage{64, 64, "walking skeleton"};
     Director* director = nullptr;
-    GLViewImpl* view = nullptr;
-    int64_t clock = 1000000;
 };
 
 TEST_F(WalkingSkeleton, SpriteOfAPngFileReadsBackExactly) {

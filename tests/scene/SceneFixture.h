@@ -1,10 +1,11 @@
 #pragma once
-// A fresh Director for every test, torn down through its own purge.
+// A fresh Director for every test, torn down by the engine reset.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "EngineTest.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/Ref.h"
@@ -13,20 +14,8 @@
 
 namespace scenetest {
 
-class SceneTest : public ::testing::Test {
+class SceneTest : public ge::test::EngineTest {
 protected:
-    void SetUp() override {
-        ge::setLogToStdout(false);
-        director = ge::Director::getInstance();
-    }
-    void TearDown() override {
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-        ge::Director::getInstance()->end();
-        ge::Director::getInstance()->mainLoop();
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-        ge::setLogToStdout(true);
-    }
-    ge::Director* director = nullptr;
     // Outlives the test's nodes, which may still write to it when the
     // autorelease pool frees them in TearDown.
     std::vector<std::string> journal;

@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 namespace ge {
 class AutoreleasePool;
 class EglSurface;
@@ -50,13 +48,6 @@ private:
     std::unique_ptr<ge::AutoreleasePool> _pool;
     ge::EglSurface* _surface = nullptr;
     std::string _error;
-};
-
-// A fixture holding a 64 x 64 context; SetUp fails the test without one.
-class GLTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(gl.ok()) << gl.error(); }
-    GLTestContext gl;
 };
 
 }  // namespace ge::test

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "EngineReset.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/Ref.h"
@@ -25,21 +26,10 @@ protected:
         L = stack->getLuaState();
     }
 
-    void TearDown() override {
-        PoolManager::getInstance()->getCurrentPool()->clear();
-        LuaEngine::destroyInstance();
-        if (usedDirector) {
-            Director::getInstance()->end();
-            Director::getInstance()->mainLoop();
-            PoolManager::getInstance()->getCurrentPool()->clear();
-        }
-        setLogToStdout(true);
-    }
+    // The Lua engine goes with the rest of the engine.
+    void TearDown() override { resetEngine(); }
 
-    Director* director() {
-        usedDirector = true;
-        return Director::getInstance();
-    }
+    Director* director() { return Director::getInstance(); }
 
     // Runs `code`; "" on success, else the error value as text.
     std::string run(const std::string& code) {
@@ -79,10 +69,25 @@ protected:
         return dynamic_cast<T*>(ref);
     }
 
+    // Entries of a table in the Lua registry (the function references,
+    // say); 0 when there is no such table.
+    int registryCount(const char* table) {
+        lua_getfield(L, LUA_REGISTRYINDEX, table);
+        int count = 0;
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                ++count;
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);
+        return count;
+    }
+
     LuaEngine* engine = nullptr;
     LuaStack* stack = nullptr;
     lua_State* L = nullptr;
-    bool usedDirector = false;
 };
 
 }  // namespace ge::test

@@ -1,0 +1,30 @@
+#include "EngineReset.h"
+
+#include "FakeGLView.h"
+#include "core/Director.h"
+#include "core/Log.h"
+#include "core/Ref.h"
+#include "core/ScriptEngine.h"
+#include "platform-linux/GEAccelerometerDispatcher.h"
+#include "scripting/lua-bindings/manual/LuaEngine.h"
+
+namespace ge::test {
+
+void resetEngine() {
+    // The touch table is process-wide: any view can empty it.
+    auto* view = new FakeGLView();
+    view->cancelAllTouches();
+    view->release();
+
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    ScriptEngineManager::getInstance()->removeScriptEngine();
+    LuaEngine::destroyInstance();
+    GEAccelerometerDispatcher::destroyInstance();
+
+    Director::getInstance()->end();
+    Director::getInstance()->mainLoop();  // purges and frees the Director
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    setLogToStdout(true);
+}
+
+}  // namespace ge::test
