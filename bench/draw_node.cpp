@@ -10,12 +10,10 @@
 
 #include <GLES2/gl2.h>
 
-#include "core/Configuration.h"
+#include "GLTestContext.h"
 #include "core/Director.h"
 #include "core/Ref.h"
 #include "core/math/Mat4.h"
-#include "platform-linux/EglSurface.h"
-#include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 #include "scene/DrawNode.h"
 
@@ -27,7 +25,7 @@ constexpr int kSegments = 10000;
 
 // The GL context and the Director's renderer shared by every benchmark.
 struct Frame {
-    ge::EglSurface* surface = nullptr;
+    ge::test::GLTestContext gl{kWidth, kHeight};
     ge::Renderer* renderer = nullptr;
 
     static Frame& get() {
@@ -37,14 +35,7 @@ struct Frame {
 
 private:
     Frame() {
-        ge::EglSurface::Config config;
-        config.width = kWidth;
-        config.height = kHeight;
-        surface = ge::EglSurface::create(config);
-        if (!surface) return;
-        surface->retain();
-        ge::Configuration::getInstance()->gatherGPUInfo();
-        ge::GL::invalidateStateCache();
+        if (!gl.ok()) return;
         ge::Director* director = ge::Director::getInstance();
         ge::Mat4 projection;
         ge::Mat4::createOrthographicOffCenter(0, kWidth, 0, kHeight, -1024, 1024, &projection);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "EngineReset.h"
+#include "FakeGLView.h"
 #include "core/Director.h"
 #include "core/EventCustom.h"
 #include "core/EventDispatcher.h"
@@ -17,14 +19,6 @@
 #include "scene/Scene.h"
 
 namespace {
-
-class BenchGLView : public ge::GLView {
-public:
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
 
 // A running scene with `count` child nodes, one touch listener each.
 class TouchScene {
@@ -49,14 +43,13 @@ public:
         director->runWithScene(scene);
         director->mainLoop();
         director->mainLoop();
-        view = new BenchGLView();
-        view->setFrameSize(640, 1136);
+        view = ge::test::FakeGLView::create(640, 1136);
+        view->retain();
+        view->recording = false;  // a journal of millions of taps is not the point
     }
     ~TouchScene() {
         view->release();
-        director->end();
-        director->mainLoop();
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
+        ge::test::resetEngine();
     }
     void tap() {
         intptr_t id = 1;
@@ -68,7 +61,7 @@ public:
     ge::Director* director = nullptr;
     ge::Scene* scene = nullptr;
     std::vector<ge::Node*> nodes;
-    BenchGLView* view = nullptr;
+    ge::test::FakeGLView* view = nullptr;
     int64_t clock = 0;
 };
 

@@ -3,6 +3,7 @@
 // a Lua loop of kCalls calls; "per_call" is the time of one call.
 #include <benchmark/benchmark.h>
 
+#include "EngineReset.h"
 #include "core/Log.h"
 #include "core/Ref.h"
 #include "core/ScriptEngine.h"
@@ -40,8 +41,7 @@ void runLoop(benchmark::State& state, const char* setup, bool jit) {
     }
     state.counters["per_call"] =
         benchmark::Counter(kCalls, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    ge::PoolManager::getInstance()->getCurrentPool()->clear();
-    ge::LuaEngine::destroyInstance();
+    ge::test::resetEngine();
 }
 
 const char* kBindingLoop = R"(

@@ -18,9 +18,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/Configuration.h"
+#include "GLTestContext.h"
+#include "TestShaders.h"
 #include "core/Ref.h"
-#include "platform-linux/EglSurface.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
@@ -86,29 +86,9 @@ namespace {
 constexpr int kWidth = 960;
 constexpr int kHeight = 640;
 
-const char* kVertexShader = R"(
-attribute vec4 a_position;
-attribute vec4 a_color;
-attribute vec2 a_texCoord;
-varying vec4 v_color;
-varying vec2 v_texCoord;
-void main() {
-    gl_Position = a_position;
-    v_color = a_color;
-    v_texCoord = a_texCoord;
-}
-)";
-const char* kFragmentShader = R"(
-varying vec4 v_color;
-varying vec2 v_texCoord;
-void main() {
-    gl_FragColor = v_color * texture2D(GE_Texture0, v_texCoord);
-}
-)";
-
 // The GL context, program and texture shared by every benchmark.
 struct Scene {
-    ge::EglSurface* surface = nullptr;
+    ge::test::GLTestContext gl{kWidth, kHeight};
     ge::GLProgram* program = nullptr;
     ge::GLProgramState* state = nullptr;
     GLuint texture = 0;
@@ -119,18 +99,12 @@ struct Scene {
         return scene;
     }
 
-    bool ok() const { return surface && program && state && texture; }
+    bool ok() const { return gl.ok() && program && state && texture; }
 
 private:
     Scene() {
-        ge::EglSurface::Config config;
-        config.width = kWidth;
-        config.height = kHeight;
-        surface = ge::EglSurface::create(config);
-        if (!surface) return;
-        surface->retain();
-        ge::Configuration::getInstance()->gatherGPUInfo();
-        program = ge::GLProgram::createWithByteArrays(kVertexShader, kFragmentShader);
+        if (!gl.ok()) return;
+        program = ge::GLProgram::createWithByteArrays(ge::test::kTextureVertexShader, ge::test::kTextureFragmentShader);
         if (!program) return;
         program->retain();
         state = ge::GLProgramState::create(program);

@@ -254,6 +254,30 @@ TEST_F(TouchTableTest, TouchesThatNeverEndAreCancelledWhenLeavingTheForeground) 
     EXPECT_EQ(events.size(), before);
 }
 
+// The test view hands touches over as the platform view does: ten a call.
+TEST_F(TouchTableTest, TheTestViewHandsOverAtMostTenTouchesPerCall) {
+    std::vector<intptr_t> ids;
+    std::vector<float> xs, ys;
+    for (int i = 0; i < 12; ++i) {
+        ids.push_back(40 + i);
+        xs.push_back(5.0f * i);
+        ys.push_back(3.0f * i);
+    }
+    view->begin(ids, xs, ys);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].ids, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(events[1].ids, (std::vector<int>{10, 11}));
+    ASSERT_EQ(view->received.size(), 12u);
+    EXPECT_EQ(view->received[11].id, 51);
+    EXPECT_EQ(view->received[11].x, 55.0f);
+    EXPECT_EQ(view->received[11].y, 33.0f);
+
+    view->cancel(ids, xs, ys);
+    EXPECT_EQ(events.size(), 4u);
+    EXPECT_EQ(events.back().code, 3);
+    EXPECT_TRUE(view->getAllTouches().empty());
+}
+
 TEST_F(TouchTableTest, TouchLocationIsConvertedToGL) {
     auto* designView = FakeGLView::create(640, 1136);
     designView->setDesignResolutionSize(640, 1136, ResolutionPolicy::FIT);

@@ -2,8 +2,8 @@
 // Counts the GL calls that engine code makes. The test support library
 // defines the counted GL entry points itself and forwards each to the real
 // libGLESv2 (dlsym RTLD_NEXT); engine code linked into a test executable
-// that uses this class binds to these definitions. Only executables that
-// reference GLCallCounter pull the definitions in.
+// that uses this class binds to these definitions. Test executables link it
+// (ge_test_gl_counter); the benchmarks do not.
 //
 // Counted: glUseProgram, glDeleteProgram, glUniform* and glUniformMatrix*,
 // glBindTexture, glActiveTexture, glDeleteTextures, glBlendFunc, glEnable,
