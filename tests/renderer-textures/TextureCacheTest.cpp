@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "EngineTest.h"
@@ -106,6 +107,50 @@ TEST_F(TextureCacheTest, Removal) {
     cache->addImage("blue2.png");
     cache->removeAllTextures();
     EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 0>");
+}
+
+// The extra reference of retainWhileCached keeps a texture through the purge
+// of unused ones and is given back whichever way the texture leaves the cache
+// (before, a removed or destroyed cache left it at one reference nobody held).
+TEST_F(TextureCacheTest, AReferenceHeldWhileCachedGoesWithTheEntry) {
+    struct Case {
+        const char* name;
+        std::function<void(TextureCache*, Texture2D*)> remove;
+    };
+    const Case cases[] = {
+        {"by key", [](TextureCache* c, Texture2D*) { c->removeTextureForKey("red2.png"); }},
+        {"by texture", [](TextureCache* c, Texture2D* t) { c->removeTexture(t); }},
+        {"all", [](TextureCache* c, Texture2D*) { c->removeAllTextures(); }},
+        {"with the cache", [](TextureCache* c, Texture2D*) { c->release(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* owner = new TextureCache();
+        Texture2D* texture = owner->addImage("red2.png");
+        ASSERT_NE(texture, nullptr);
+        owner->retainWhileCached(texture);
+        texture->retain();  // the test's own, to watch the count
+        EXPECT_EQ(texture->getReferenceCount(), 3u);
+
+        owner->removeUnusedTextures();
+        EXPECT_EQ(owner->getTextureForKey("red2.png"), texture);
+
+        c.remove(owner, texture);
+        EXPECT_EQ(texture->getReferenceCount(), 1u);
+        texture->release();
+        if (std::string(c.name) != "with the cache") owner->release();
+    }
+
+    // Only a cached texture can be held so.
+    LogCapture log;
+    Owned<Image> image(new Image());
+    ASSERT_TRUE(image->initWithImageFile("red2.png"));
+    Owned<Texture2D> loose(new Texture2D());
+    ASSERT_TRUE(loose->initWithImage(image.get()));
+    cache->retainWhileCached(loose.get());
+    cache->retainWhileCached(nullptr);
+    EXPECT_EQ(loose->getReferenceCount(), 1u);
+    EXPECT_TRUE(log.contains("ge: TextureCache::retainWhileCached: the texture is not in the cache"));
 }
 
 TEST_F(TextureCacheTest, ReloadReinitialisesTheCachedObject) {

@@ -1,5 +1,7 @@
 #include "renderer/TextureCache.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 
 #include "core/Director.h"
@@ -30,6 +32,7 @@ TextureCache::~TextureCache() {
     }
     for (AsyncStruct* request : _asyncStructQueue) delete request;
     for (ImageInfo* info : _imageInfoQueue) destroyImageInfo(info);
+    for (Texture2D* texture : _extraReferences) texture->release();
     for (auto& entry : _textures) entry.second->release();
 }
 
@@ -228,22 +231,28 @@ Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
 void TextureCache::removeTextureForKey(const std::string& key) {
     auto it = findEntry(key);
     if (it == _textures.end()) return;
-    it->second->release();
+    Texture2D* texture = it->second;
     _textures.erase(it);
+    releaseExtraReferences(texture);
+    texture->release();
 }
 
 void TextureCache::removeTexture(Texture2D* texture) {
     if (!texture) return;
     for (auto it = _textures.begin(); it != _textures.end(); ++it) {
         if (it->second == texture) {
-            texture->release();
             _textures.erase(it);
+            releaseExtraReferences(texture);
+            texture->release();
             return;
         }
     }
 }
 
 void TextureCache::removeAllTextures() {
+    std::vector<Texture2D*> extra;
+    extra.swap(_extraReferences);
+    for (Texture2D* texture : extra) texture->release();
     for (auto& entry : _textures) entry.second->release();
     _textures.clear();
 }
@@ -257,6 +266,25 @@ void TextureCache::removeUnusedTextures() {
             ++it;
         }
     }
+}
+
+void TextureCache::retainWhileCached(Texture2D* texture) {
+    if (!texture) return;
+    for (const auto& entry : _textures) {
+        if (entry.second == texture) {
+            texture->retain();
+            _extraReferences.push_back(texture);
+            return;
+        }
+    }
+    log("ge: TextureCache::retainWhileCached: the texture is not in the cache");
+}
+
+void TextureCache::releaseExtraReferences(Texture2D* texture) {
+    auto kept = std::remove(_extraReferences.begin(), _extraReferences.end(), texture);
+    const auto count = std::distance(kept, _extraReferences.end());
+    _extraReferences.erase(kept, _extraReferences.end());
+    for (auto i = count; i > 0; --i) texture->release();
 }
 
 bool TextureCache::reloadTexture(const std::string& fileName) {

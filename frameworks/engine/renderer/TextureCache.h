@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "core/Ref.h"
 
@@ -61,6 +62,11 @@ public:
     void removeAllTextures();
     // Drops every texture that only the cache still holds.
     void removeUnusedTextures();
+    // Takes one reference more to a texture the cache holds, so that
+    // removeUnusedTextures never drops it (the sprites' white texture). The
+    // cache gives that reference back when the texture leaves it: removed by
+    // key, by texture, with all the others, or with the cache itself.
+    void retainWhileCached(Texture2D* texture);
     // Decodes the file again into the cached texture object (or loads it
     // when not cached); false when it cannot be decoded or uploaded.
     bool reloadTexture(const std::string& fileName);
@@ -91,6 +97,8 @@ private:
     // The entry for a key as given, then for its full path.
     std::unordered_map<std::string, Texture2D*>::const_iterator findEntry(const std::string& key) const;
     static void destroyImageInfo(ImageInfo* info);
+    // Gives back the references retainWhileCached took to the texture.
+    void releaseExtraReferences(Texture2D* texture);
 
     std::thread _loadingThread;
     // Requests waiting for the loader, guarded by _requestMutex together
@@ -111,6 +119,8 @@ private:
     // Main thread only.
     int _asyncRefCount = 0;
     std::unordered_map<std::string, Texture2D*> _textures;
+    // One entry per reference retainWhileCached took.
+    std::vector<Texture2D*> _extraReferences;
 };
 
 }  // namespace ge

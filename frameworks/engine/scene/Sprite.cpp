@@ -43,8 +43,9 @@ Texture2D* whiteTexture() {
     if (image->initWithRawData(pixels, sizeof(pixels), 2, 2, 8)) {
         texture = cache->addImage(image, kWhiteTextureKey);
         // One reference more than the cache's, so that removing unused
-        // textures never drops it.
-        if (texture) texture->retain();
+        // textures never drops it; the cache gives it back when the texture
+        // leaves it.
+        if (texture) cache->retainWhileCached(texture);
     }
     image->release();
     return texture;
