@@ -338,6 +338,29 @@ TEST_F(DirectorTest, NotificationNodeIsVisitedAfterTheScene) {
     director->setNotificationNode(nullptr);
 }
 
+// A node outside every scene whose action still runs is held by the action
+// manager, and holds the managers itself: ending the Director must drop the
+// action so that both go (before, they kept each other alive).
+TEST_F(DirectorTest, EndingFreesNodesThatOnlyTheirRunningActionsHeld) {
+    struct CountedNode : ge::Node {
+        int* deaths = nullptr;
+        ~CountedNode() override { ++*deaths; }
+    };
+    int deaths = 0;
+    auto* node = new CountedNode();
+    ASSERT_TRUE(node->init());
+    node->deaths = &deaths;
+    node->autorelease();
+    node->runAction(ge::MoveBy::create(10.0f, ge::Vec2(1.0f, 1.0f)));
+    ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(deaths, 0);  // its action holds it
+
+    director->end();
+    director->mainLoop();
+    EXPECT_EQ(deaths, 1);
+    expectFreshDirector();
+}
+
 TEST_F(DirectorTest, ActionsRunBeforeEveryOtherUpdate) {
     std::vector<std::string> order;
     struct StepRecorder : ge::ActionInterval {

@@ -115,7 +115,12 @@ Director::~Director() {
     if (_notificationNode) _notificationNode->release();
     _notificationNode = nullptr;
     if (_scheduler) _scheduler->release();
-    if (_actionManager) _actionManager->release();
+    // Actions still running on nodes outside every scene hold those nodes,
+    // and the nodes hold the managers: dropped here, they free each other.
+    if (_actionManager) {
+        _actionManager->removeAllActions();
+        _actionManager->release();
+    }
 
     eventseam::deleteCustomEvent(_eventAfterUpdate);
     eventseam::deleteCustomEvent(_eventAfterVisit);
