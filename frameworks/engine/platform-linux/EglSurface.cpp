@@ -7,6 +7,20 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GE_KEEP_GL_DRIVER_LOADED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GE_KEEP_GL_DRIVER_LOADED 1
+#endif
+#endif
+#ifdef GE_KEEP_GL_DRIVER_LOADED
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include "core/Log.h"
 #include "platform-linux/GLExtensions.h"
@@ -42,6 +56,28 @@ std::string hex(unsigned value) {
     return text;
 }
 
+#ifdef GE_KEEP_GL_DRIVER_LOADED
+// Under AddressSanitizer only: the driver module that eglInitialize loaded
+// stays mapped after eglTerminate. Unmapped, it would leave its own
+// process-lifetime allocations unreachable and without names, and the leak
+// check at exit would report them as ours.
+void keepGLDriverLoaded() {
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const char* name = info->dlpi_name;
+            if (name && (std::strstr(name, "/dri/") || std::strstr(name, "libgallium"))) {
+                static_cast<std::vector<std::string>*>(data)->push_back(name);
+            }
+            return 0;
+        },
+        &drivers);
+    for (const std::string& driver : drivers) {
+        if (void* handle = dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
+    }
+}
+#endif
+
 // Prefers Mesa's surfaceless platform: it needs no X or Wayland server.
 EGLDisplay acquireDisplay(std::string& error) {
     if (g_display.users > 0) {
@@ -69,6 +105,9 @@ EGLDisplay acquireDisplay(std::string& error) {
     }
     g_display.display = display;
     g_display.users = 1;
+#ifdef GE_KEEP_GL_DRIVER_LOADED
+    keepGLDriverLoaded();
+#endif
     return display;
 }
 
