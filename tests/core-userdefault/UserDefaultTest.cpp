@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "SettingsFolder.h"
 #include "TestSupport.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
@@ -34,25 +36,11 @@ class UserDefaultTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ge::setLogToStdout(false);
-        UserDefault::destroyInstance();
-        auto* files = static_cast<ge::FileUtilsLinux*>(ge::FileUtils::getInstance());
-        ASSERT_NE(files, nullptr);
-        oldWritable = files->getWritablePath();
-        files->setWritablePath(dir.str() + "/writable/");
-        const char* cache = getenv("XDG_CACHE_HOME");
-        if (cache) oldCacheHome = cache;
-        hadCacheHome = cache != nullptr;
-        setenv("XDG_CACHE_HOME", (dir.str() + "/cache").c_str(), 1);
+        settings.emplace(dir.str());
     }
 
     void TearDown() override {
-        UserDefault::destroyInstance();
-        static_cast<ge::FileUtilsLinux*>(ge::FileUtils::getInstance())->setWritablePath(oldWritable);
-        if (hadCacheHome) {
-            setenv("XDG_CACHE_HOME", oldCacheHome.c_str(), 1);
-        } else {
-            unsetenv("XDG_CACHE_HOME");
-        }
+        settings.reset();
         ge::setLogToStdout(true);
     }
 
@@ -66,9 +54,7 @@ protected:
     std::string legacyPath() const { return dir.str() + "/cache/ge-client/" + UserDefault::LEGACY_FILE_NAME; }
 
     ge::test::TempDir dir;
-    std::string oldWritable;
-    std::string oldCacheHome;
-    bool hadCacheHome = false;
+    std::optional<ge::test::SettingsFolder> settings;
 };
 
 TEST_F(UserDefaultTest, ValuesOfEveryKindSurviveARestart) {

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
+#include "SettingsFolder.h"
 #include "TestSupport.h"
 #include "core/FileUtils.h"
 #include "core/UserDefault.h"
@@ -20,20 +22,16 @@ class FileAndSettingsBindings : public LuaServicesTest {
 protected:
     void SetUp() override {
         LuaServicesTest::SetUp();
-        ge::UserDefault::destroyInstance();
+        settings.emplace(dir.str());
         files = static_cast<ge::FileUtilsLinux*>(ge::FileUtils::getInstance());
         ASSERT_NE(files, nullptr);
-        oldWritable = files->getWritablePath();
         oldRoot = files->getResourceRoot();
-        files->setWritablePath(dir.str() + "/writable/");
         files->setResourceRoot(dir.str() + "/res/");
-        setenv("XDG_CACHE_HOME", (dir.str() + "/cache").c_str(), 1);
     }
 
     void TearDown() override {
-        ge::UserDefault::destroyInstance();
+        settings.reset();
         files = static_cast<ge::FileUtilsLinux*>(ge::FileUtils::getInstance());
-        files->setWritablePath(oldWritable);
         files->setResourceRoot(oldRoot);
         LuaServicesTest::TearDown();
     }
@@ -41,8 +39,8 @@ protected:
     std::string writable(const std::string& name) const { return dir.str() + "/writable/" + name; }
 
     ge::test::TempDir dir;
+    std::optional<ge::test::SettingsFolder> settings;
     ge::FileUtilsLinux* files = nullptr;
-    std::string oldWritable;
     std::string oldRoot;
 };
 
