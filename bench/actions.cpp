@@ -7,7 +7,7 @@
 
 #include "actions/ActionEase.h"
 #include "actions/ActionInterval.h"
-#include "actions/ActionManager.h"
+#include "scene/ActionManager.h"
 #include "core/Log.h"
 #include "core/Ref.h"
 #include "scene/Node.h"

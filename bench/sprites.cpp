@@ -23,7 +23,7 @@
 
 #include "BenchStage.h"
 #include "core/Director.h"
-#include "core/GLView.h"
+#include "platform-linux/GLView.h"
 #include "core/Log.h"
 #include "core/Ref.h"
 #include "platform-linux/GLViewImpl.h"

@@ -78,7 +78,7 @@ def main():
     with open(OUT, "w") as f:
         f.write("// Written by tools/make_stats_glyphs.py: the glyph image of the statistics\n")
         f.write("// overlay (%d x %d, 12 x 32 cells from '.'). Do not edit.\n" % (WIDTH, HEIGHT))
-        f.write('#include "core/StatsGlyphs.h"\n\nnamespace ge {\n\n')
+        f.write('#include "director/StatsGlyphs.h"\n\nnamespace ge {\n\n')
         f.write("const unsigned char statsGlyphsPng[] = {\n%s\n};\n\n" % "\n".join(lines))
         f.write("unsigned int fpsImageLength() { return %d; }\n\n}  // namespace ge\n" % len(data))
 

@@ -4,7 +4,6 @@
 
 #include "core/FileUtils.h"
 #include "core/Log.h"
-#include "platform-linux/FileUtilsLinux.h"
 
 namespace platform {
 
@@ -14,8 +13,7 @@ constexpr const char* kInfoFileName = "Info.plist";
 
 ge::ValueMap mainBundleInfoDictionary() {
     ge::FileUtils* files = ge::FileUtils::getInstance();
-    auto* linuxFiles = dynamic_cast<ge::FileUtilsLinux*>(files);
-    const std::string path = (linuxFiles ? linuxFiles->getResourceRoot() : std::string()) + kInfoFileName;
+    const std::string path = files->getResourceRoot() + kInfoFileName;
     if (!files->isFileExist(path)) {
         ge::log("ge: the app has no %s", kInfoFileName);
         return {};

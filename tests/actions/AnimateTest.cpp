@@ -16,7 +16,7 @@
 #include "actions/Animate.h"
 #include "actions/Animation.h"
 #include "actions/AnimationCache.h"
-#include "actions/ActionManager.h"
+#include "scene/ActionManager.h"
 #include "renderer/TextureCache.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrame.h"

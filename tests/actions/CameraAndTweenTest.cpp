@@ -11,7 +11,7 @@
 #include "ActionFixture.h"
 #include "TestSupport.h"
 #include "actions/ActionCamera.h"
-#include "actions/ActionManager.h"
+#include "scene/ActionManager.h"
 #include "actions/ActionTween.h"
 #include "core/math/Mat4.h"
 

@@ -13,7 +13,8 @@
 #include "actions/ActionEase.h"
 #include "actions/ActionInstant.h"
 #include "actions/ActionInterval.h"
-#include "actions/ActionManager.h"
+#include "actions/ActionSpeedFollow.h"
+#include "scene/ActionManager.h"
 
 namespace {
 

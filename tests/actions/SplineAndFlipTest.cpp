@@ -11,7 +11,7 @@
 #include "TestSupport.h"
 #include "actions/ActionCatmullRom.h"
 #include "actions/ActionInstant.h"
-#include "actions/ActionManager.h"
+#include "scene/ActionManager.h"
 #include "scene/Sprite.h"
 
 namespace {

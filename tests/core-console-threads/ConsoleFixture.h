@@ -22,7 +22,7 @@
 #include "core/Console.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
-#include "core/GLView.h"
+#include "platform-linux/GLView.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "platform-linux/FileUtilsLinux.h"

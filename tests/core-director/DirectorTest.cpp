@@ -9,7 +9,7 @@
 #include "EngineTest.h"
 #include "TestSupport.h"
 #include "actions/ActionInterval.h"
-#include "actions/ActionManager.h"
+#include "scene/ActionManager.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/Ref.h"

@@ -9,7 +9,7 @@
 #include "GLTestContext.h"
 #include "TestSupport.h"
 #include "core/EventCustom.h"
-#include "core/EventListenerCustom.h"
+#include "scene/EventListenerCustom.h"
 #include "core/math/Mat4.h"
 #include "core/math/Vec4.h"
 

@@ -7,9 +7,9 @@
 #include "TestSupport.h"
 #include "core/EventCustom.h"
 #include "core/EventKeyboard.h"
-#include "core/EventListenerCustom.h"
-#include "core/EventListenerFocus.h"
-#include "core/EventListenerKeyboard.h"
+#include "scene/EventListenerCustom.h"
+#include "scene/EventListenerFocus.h"
+#include "scene/EventListenerKeyboard.h"
 
 namespace {
 

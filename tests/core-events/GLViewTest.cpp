@@ -9,7 +9,7 @@
 #include "EventsFixture.h"
 #include "GLTestContext.h"
 #include "TestSupport.h"
-#include "core/EventListenerTouch.h"
+#include "scene/EventListenerTouch.h"
 #include "core/EventTouch.h"
 #include "core/Touch.h"
 

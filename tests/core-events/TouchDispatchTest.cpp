@@ -5,7 +5,7 @@
 
 #include "EventsFixture.h"
 #include "TestSupport.h"
-#include "core/EventListenerTouch.h"
+#include "scene/EventListenerTouch.h"
 #include "core/Touch.h"
 
 namespace {

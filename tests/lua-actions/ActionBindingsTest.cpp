@@ -4,7 +4,7 @@
 #include <string>
 
 #include "LuaTestSupport.h"
-#include "actions/ActionManager.h"
+#include "scene/ActionManager.h"
 
 namespace {
 

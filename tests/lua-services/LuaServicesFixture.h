@@ -9,8 +9,8 @@
 #include "FakeGLView.h"
 #include "LuaTestSupport.h"
 #include "core/Director.h"
-#include "core/EventDispatcher.h"
-#include "core/GLView.h"
+#include "scene/EventDispatcher.h"
+#include "platform-linux/GLView.h"
 #include "core/Scheduler.h"
 
 namespace luaservices {

@@ -10,7 +10,7 @@
 #include "core/Log.h"
 #include "platform-linux/Device.h"
 #include "platform-linux/SystemTextRenderer.h"
-#include "text/FontDefinition.h"
+#include "core/FontDefinition.h"
 
 namespace {
 

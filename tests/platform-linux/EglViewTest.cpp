@@ -6,9 +6,9 @@
 
 #include "TestSupport.h"
 #include "core/Director.h"
-#include "core/EventDispatcher.h"
-#include "core/EventListenerTouch.h"
-#include "core/GLView.h"
+#include "scene/EventDispatcher.h"
+#include "scene/EventListenerTouch.h"
+#include "platform-linux/GLView.h"
 #include "core/Ref.h"
 #include "core/Touch.h"
 #include "platform-linux/EglView.h"

@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
-#include "core/GLView.h"
+#include "platform-linux/GLView.h"
 #include "core/Log.h"
 #include "core/ScriptEngine.h"
 #include "platform-linux/FileUtilsLinux.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "3d/TGAlib.h"
+#include "renderer/decoders/TGAlib.h"
 #include "ImageTestUtil.h"
 #include "ResourceRoot.h"
 #include "TestSupport.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "3d/TGAlib.h"
+#include "renderer/decoders/TGAlib.h"
 #include "ImageTestUtil.h"
 
 namespace ge::test {

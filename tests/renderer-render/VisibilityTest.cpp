@@ -7,7 +7,7 @@
 #include "GLTestContext.h"
 #include "RunningScene.h"
 #include "core/Director.h"
-#include "core/GLView.h"
+#include "platform-linux/GLView.h"
 #include "renderer/Renderer.h"
 
 namespace ge {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "DrawingTestSupport.h"
-#include "actions/ActionCatmullRom.h"
+#include "scene/PointArray.h"
 #include "core/Configuration.h"
 #include "scene/DrawNode.h"
 #include "scene/DrawPrimitives.h"

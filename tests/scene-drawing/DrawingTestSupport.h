@@ -9,7 +9,7 @@
 #include "GLTestContext.h"
 #include "TestSupport.h"
 #include "core/Director.h"
-#include "core/GLView.h"
+#include "platform-linux/GLView.h"
 #include "core/Log.h"
 #include "core/Ref.h"
 #include "core/math/Mat4.h"

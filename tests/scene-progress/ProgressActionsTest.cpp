@@ -8,7 +8,7 @@
 
 #include "EngineTest.h"
 #include "TestSupport.h"
-#include "actions/ActionManager.h"
+#include "scene/ActionManager.h"
 #include "actions/ActionProgressTimer.h"
 #include "core/Director.h"
 #include "scene/ProgressTimer.h"

@@ -10,7 +10,7 @@
 #include "EngineReset.h"
 #include "RecordingNode.h"
 #include "RttFixture.h"
-#include "actions/Grid.h"
+#include "scene/Grid.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"

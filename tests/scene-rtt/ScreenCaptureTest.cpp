@@ -10,7 +10,7 @@
 
 #include "EngineReset.h"
 #include "RttFixture.h"
-#include "core/ScreenCapture.h"
+#include "director/ScreenCapture.h"
 #include "scene/Layer.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"

@@ -9,7 +9,7 @@
 #include "TestSupport.h"
 #include "actions/ActionInstant.h"
 #include "actions/ActionInterval.h"
-#include "actions/ActionManager.h"
+#include "scene/ActionManager.h"
 #include "scene/Node.h"
 
 namespace {

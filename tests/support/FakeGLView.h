@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/GLView.h"
+#include "platform-linux/GLView.h"
 
 namespace ge::test {
 

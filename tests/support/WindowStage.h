@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "GLTestContext.h"
-#include "core/GLView.h"
+#include "platform-linux/GLView.h"
 #include "core/math/Geometry.h"
 
 namespace ge {

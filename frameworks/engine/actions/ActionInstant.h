@@ -2,7 +2,7 @@
 // Actions that finish in the step in which they start.
 #include <functional>
 
-#include "actions/Action.h"
+#include "scene/Action.h"
 #include "core/math/Vec2.h"
 
 namespace ge {

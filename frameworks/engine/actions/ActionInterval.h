@@ -7,7 +7,7 @@
 // their target over time.
 #include <string>
 
-#include "actions/Action.h"
+#include "scene/Action.h"
 #include "core/Vector.h"
 #include "core/math/Color.h"
 #include "core/math/Geometry.h"

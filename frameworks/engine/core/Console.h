@@ -6,8 +6,10 @@
 // is queued to the main thread through the Director's scheduler, and its
 // answer is handed back to the console thread to send.
 //
-// Console.cpp holds the server and the line protocol; ConsoleCommands.cpp
-// the built-in commands.
+// Console.cpp holds the server and the line protocol; core/ConsoleCommands.cpp
+// the built-in commands that need nothing above core, and
+// director/ConsoleCommands.cpp (the director library) the ones that reach
+// the Director, the scene graph and the GL view.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -59,6 +61,17 @@ public:
     // scheduler's next update) instead of the console thread: the form for
     // callbacks that reach the scene graph or a script state.
     void addCommandOnMainThread(const Command& command);
+
+    // Every console adds the commands that reach the Director, the scene
+    // graph and the GL view ("director", "fps", "projection", "resolution",
+    // "scenegraph", "texture", "touch") through this installer after its
+    // core commands. The director library installs addEngineCommands (its
+    // registrar, linked into every executable); without it a console has
+    // only the core commands.
+    using CommandInstaller = void (*)(Console* console);
+    static void setEngineCommandInstaller(CommandInstaller installer);
+    // Defined in the director library.
+    static void addEngineCommands(Console* console);
 
     // Queues a copy of the text for the clients when forwarding is on.
     // Callable from any thread.

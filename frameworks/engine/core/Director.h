@@ -3,9 +3,16 @@
 // event dispatcher and the renderer, holds the GL view, keeps the stack of
 // scenes with the running scene, and performs one frame per main-loop call.
 //
-// Director.cpp holds creation, the frame, timing and the scene stack;
-// DirectorProjection.cpp the matrix stacks, projection, coordinate
-// conversion and GL defaults; DirectorStats.cpp the statistics overlay.
+// Every layer reaches the Director, so it is declared here in core with
+// forward declarations only. Core defines the frame services that need
+// nothing above it (core/Director.cpp: the instance, the frame clock and
+// timing, the matrix stacks, the window size in points); the director
+// library defines the rest (director/Director.cpp: creation, the frame, the
+// scene stack and the purges; DirectorProjection.cpp: projection, viewport,
+// GL defaults and coordinate conversion; DirectorStats.cpp: the statistics
+// overlay). Members that layers below the director library call but that
+// need scenes, the renderer or the GL view are virtual, so those layers
+// reference no symbol of the director library.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -22,6 +29,7 @@ class ActionManager;
 class Console;
 class EventCustom;
 class EventDispatcher;
+class EventSink;
 class GLView;
 class LabelAtlas;
 class Node;
@@ -61,8 +69,15 @@ public:
 
     // The singleton, created (as a DisplayLinkDirector) and initialised on
     // first use. After end() and the next main-loop call it is destroyed and
-    // the next call creates a fresh one.
+    // the next call creates a fresh one. Null, with a log line, while no
+    // creator is installed.
     static Director* getInstance();
+
+    // What getInstance calls to allocate the Director (getInstance then
+    // calls init): a new Director, or null. The director library installs it before main
+    // (director/EngineRegistrar.cpp, linked into every executable).
+    using Creator = Director* (*)();
+    static void setCreator(Creator creator);
 
     ~Director() override;
     virtual bool init();
@@ -77,7 +92,7 @@ public:
     // animation is stopped, draw a scene and clear the autorelease pool.
     virtual void mainLoop() = 0;
 
-    void drawScene();
+    virtual void drawScene();
     // Pausing stops the scheduler (actions, timers, queued functions) and
     // slows the clock to 4 frames per second; scenes still render.
     void pause();
@@ -130,6 +145,10 @@ public:
     void setActionManager(ActionManager* actionManager);
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     void setEventDispatcher(EventDispatcher* dispatcher);
+    // The same dispatcher seen as what the layers below the scene graph
+    // need of it (core/EventSink.h): the platform hands it touches and
+    // acceleration samples. Null when the dispatcher is.
+    EventSink* getEventSink() const { return _eventSink; }
     Renderer* getRenderer() const { return _renderer; }
     TextureCache* getTextureCache() const { return _textureCache; }
     Console* getConsole() const { return _console; }
@@ -139,8 +158,8 @@ public:
     void setOpenGLView(GLView* view);
     const Size& getWinSize() const { return _winSizeInPoints; }
     Size getWinSizeInPixels() const;
-    Size getVisibleSize() const;
-    Vec2 getVisibleOrigin() const;
+    virtual Size getVisibleSize() const;
+    virtual Vec2 getVisibleOrigin() const;
     float getContentScaleFactor() const { return _contentScaleFactor; }
     // Only a finite scale above 0 is taken; others are refused with a log line.
     void setContentScaleFactor(float scaleFactor);
@@ -159,17 +178,17 @@ public:
 
     // --- projection and GL defaults (DirectorProjection.cpp) -----------------
     int getProjection() const { return _projection; }
-    void setProjection(int projection);
+    virtual void setProjection(int projection);
     // Eye distance at which one world unit of the z = 0 plane covers one point.
     float getZEye() const;
-    void setViewport();
-    void setGLDefaultValues();
+    virtual void setViewport();
+    virtual void setGLDefaultValues();
     void setAlphaBlending(bool on);
     void setDepthTest(bool on);
     // View coordinates (origin top-left) to GL coordinates (origin
     // bottom-left), and back.
-    Vec2 convertToGL(const Vec2& point) const;
-    Vec2 convertToUI(const Vec2& point) const;
+    virtual Vec2 convertToGL(const Vec2& point) const;
+    virtual Vec2 convertToUI(const Vec2& point) const;
 
 protected:
     // Applying a resolution policy resizes the window and reapplies the GL defaults.
@@ -177,8 +196,11 @@ protected:
 
     Director();
 
+    // The instance getInstance returns; the destructor forgets it.
+    static Director* s_sharedDirector;
+
     // Statistics overlay (DirectorStats.cpp).
-    void createStatsLabel();
+    virtual void createStatsLabel();
     void showStats();
     void calculateMPF();
     void releaseStatsLabels();
@@ -200,6 +222,7 @@ protected:
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
+    EventSink* _eventSink = nullptr;  // _eventDispatcher as a sink
     EventCustom* _eventProjectionChanged = nullptr;
     EventCustom* _eventAfterDraw = nullptr;
     EventCustom* _eventAfterVisit = nullptr;
@@ -241,7 +264,8 @@ protected:
     Console* _console = nullptr;
 };
 
-// The Director driven by the platform's frame clock.
+// The Director driven by the platform's frame clock; its members are
+// defined in the director library.
 class DisplayLinkDirector : public Director {
 public:
     DisplayLinkDirector() = default;

@@ -78,6 +78,30 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
 
 FileUtils* FileUtils::s_sharedFileUtils = nullptr;
 
+namespace {
+FileUtils::Creator g_creator = nullptr;
+}  // namespace
+
+FileUtils* FileUtils::getInstance() {
+    if (s_sharedFileUtils == nullptr) {
+        if (!g_creator) {
+            log("ge: FileUtils::getInstance: no FileUtils creator is installed (link the director library's "
+                "registrar)");
+            return nullptr;
+        }
+        FileUtils* utils = g_creator();
+        if (!utils || !utils->init()) {
+            delete utils;
+            log("ERROR: Could not init GEFileUtilsApple");
+            return nullptr;
+        }
+        s_sharedFileUtils = utils;
+    }
+    return s_sharedFileUtils;
+}
+
+void FileUtils::setCreator(Creator creator) { g_creator = creator; }
+
 void FileUtils::destroyInstance() {
     delete s_sharedFileUtils;
     s_sharedFileUtils = nullptr;

@@ -6,8 +6,8 @@
 // deciphers encrypted resource files on the way.
 //
 // The platform subclass says where the read-only resources (the bundle) and
-// the writable folder are, and how existence is tested; getInstance is
-// defined with it.
+// the writable folder are, and how existence is tested; getInstance makes
+// one through the creator the platform's registrar installs.
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -22,9 +22,16 @@ namespace ge {
 class FileUtils {
 public:
     // The singleton, created and initialised on first use; null when its
-    // initialisation fails.
+    // initialisation fails, or (with a log line) while no creator is
+    // installed.
     static FileUtils* getInstance();
     static void destroyInstance();
+
+    // What getInstance calls to allocate the platform's FileUtils (getInstance
+    // then calls init). The director library installs the platform's
+    // (director/EngineRegistrar.cpp, linked into every executable).
+    using Creator = FileUtils* (*)();
+    static void setCreator(Creator creator);
 
     virtual ~FileUtils();
 
@@ -67,6 +74,10 @@ public:
 
     // The writable folder, ending with '/'.
     virtual std::string getWritablePath() const = 0;
+    // The read-only resource root (the bundle) ending with '/', where the
+    // platform has one; here the default root that relative search paths
+    // are prefixed with.
+    virtual const std::string& getResourceRoot() const { return _defaultRootPath; }
 
     // While set, a name found nowhere is logged. Shared by all instances.
     virtual void setPopupNotify(bool notify);

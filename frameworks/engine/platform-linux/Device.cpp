@@ -6,7 +6,7 @@
 #include "platform-linux/GEAccelerometerDispatcher.h"
 #include "platform-linux/Screen.h"
 #include "platform-linux/SystemTextRenderer.h"
-#include "text/FontDefinition.h"
+#include "core/FontDefinition.h"
 
 namespace ge {
 

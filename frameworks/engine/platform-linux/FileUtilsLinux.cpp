@@ -70,19 +70,6 @@ bool makeFolders(const std::string& path) {
 
 }  // namespace
 
-FileUtils* FileUtils::getInstance() {
-    if (s_sharedFileUtils == nullptr) {
-        auto* utils = new FileUtilsLinux();
-        if (!utils->init()) {
-            delete utils;
-            log("ERROR: Could not init GEFileUtilsApple");
-            return nullptr;
-        }
-        s_sharedFileUtils = utils;
-    }
-    return s_sharedFileUtils;
-}
-
 FileUtilsLinux::FileUtilsLinux() {
     std::string root = defaultFolder(g_defaultResourceRoot);
     if (root.empty()) root = environment("GE_RESOURCE_ROOT");

@@ -35,7 +35,7 @@ public:
     void setResourceRoot(const std::string& path);
     void setWritablePath(const std::string& path);
     // The resource root, ending with '/'.
-    const std::string& getResourceRoot() const { return _resourceRoot; }
+    const std::string& getResourceRoot() const override { return _resourceRoot; }
 
     std::string getWritablePath() const override;
 

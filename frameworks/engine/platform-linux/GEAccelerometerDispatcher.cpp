@@ -3,7 +3,7 @@
 #include "app/SystemApplication.h"
 #include "core/Director.h"
 #include "core/EventAcceleration.h"
-#include "core/EventDispatcher.h"
+#include "core/EventSink.h"
 #include "core/Log.h"
 
 namespace ge {
@@ -70,10 +70,10 @@ void GEAccelerometerDispatcher::accelerometer(const platform::AccelerometerData&
             return;
     }
 
-    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
-    if (!dispatcher) return;
+    EventSink* sink = Director::getInstance()->getEventSink();
+    if (!sink) return;
     EventAcceleration event(*_acceleration);
-    dispatcher->dispatchEvent(&event);
+    sink->dispatchEvent(&event);
 }
 
 }  // namespace ge

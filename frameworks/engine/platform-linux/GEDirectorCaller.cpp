@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/Director.h"
-#include "core/GLView.h"
+#include "platform-linux/GLView.h"
 #include "core/Log.h"
 #include "platform-linux/EglView.h"
 

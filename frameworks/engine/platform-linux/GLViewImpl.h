@@ -3,7 +3,7 @@
 // platform questions of the engine (content scale, keyboard state, swap, end).
 #include <string>
 
-#include "core/GLView.h"
+#include "platform-linux/GLView.h"
 
 namespace ge {
 

@@ -1,8 +1,8 @@
 #pragma once
-// The GL view's calls into the input-method dispatcher, gathered in one
-// place while the dispatcher (IMEDispatcher, text input) is built apart.
-// Until it lands every call here does nothing; then each body becomes the
-// IMEDispatcher call its name gives. Rectangles are in design units with the
+// Waits for the input-method dispatcher (IMEDispatcher, with text input):
+// the GL view's calls into it, gathered in one place. No dispatcher exists
+// yet, so every call here does nothing; when it is built, each body becomes
+// the IMEDispatcher call its name gives and this seam goes. Rectangles are in design units with the
 // origin at the bottom left; durations in seconds.
 #include <cstddef>
 

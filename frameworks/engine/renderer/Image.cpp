@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "3d/TGAlib.h"
+#include "renderer/decoders/TGAlib.h"
 #include "core/Data.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/Configuration.h"
-#include "core/Director.h"
 #include "core/math/Vec3.h"
 #include "platform-linux/GLExtensions.h"
 #include "renderer/GLProgram.h"
@@ -14,8 +13,6 @@
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 #include "renderer/RendererEnvironment.h"
-#include "scene/Light.h"
-#include "scene/Scene.h"
 
 namespace ge {
 
@@ -40,33 +37,20 @@ struct LightArrays {
 };
 LightArrays s_lights;
 
-const std::vector<BaseLight*>* runningSceneLights() {
-    const Scene* scene = Director::getInstance()->getRunningScene();
-    if (!scene || scene->getLights().empty()) {
-        return nullptr;
-    }
-    return &scene->getLights();
-}
-
-bool lightApplies(const BaseLight* light, unsigned int lightMask) {
-    return light->isEnabled() && (static_cast<unsigned int>(light->getLightFlag()) & lightMask) != 0;
+bool lightApplies(const LightData& light, unsigned int lightMask) {
+    return light.enabled && (light.flag & lightMask) != 0;
 }
 
 // The light's displayed colour times its intensity, in 0..1 per unit intensity.
-Vec3 lightColor(const BaseLight* light) {
-    const Color3B& c = light->getDisplayedColor();
-    const float i = light->getIntensity();
+Vec3 lightColor(const LightData& light) {
+    const Color3B& c = light.color;
+    const float i = light.intensity;
     return Vec3(i * c.r / 255.0f, i * c.g / 255.0f, i * c.b / 255.0f);
 }
 
 Vec3 normalized(Vec3 v) {
     v.normalize();
     return v;
-}
-
-Vec3 worldPosition(const BaseLight* light) {
-    const Mat4 world = light->getNodeToWorldTransform();
-    return Vec3(world.m[12], world.m[13], world.m[14]);
 }
 
 template <typename T>
@@ -205,10 +189,14 @@ void MeshCommand::setCommonUniforms() {
 }
 
 void MeshCommand::setLightUniforms() {
-    const std::vector<BaseLight*>* lights = runningSceneLights();
-    if (!lights) {
+    const std::vector<const LightSource*>& sources = renderenv::sceneLights();
+    if (sources.empty()) {
         return;
     }
+    // Read now: a light may have changed since it entered the scene.
+    std::vector<LightData> lights;
+    lights.reserve(sources.size());
+    for (const LightSource* source : sources) lights.push_back(source->getLightData());
     GLProgram* program = _glProgramState->getGLProgram();
     if (!program) {
         return;
@@ -234,38 +222,35 @@ void MeshCommand::setLightUniforms() {
         Vec3 ambient(0, 0, 0);
         int dirCount = 0, pointCount = 0, spotCount = 0;
 
-        for (const BaseLight* light : *lights) {
+        for (const LightData& light : lights) {
             if (!lightApplies(light, _lightMask)) {
                 continue;
             }
             const Vec3 color = lightColor(light);
-            switch (light->getLightType()) {
+            switch (light.type) {
             case LightType::DIRECTIONAL:
                 if (dirCount < maxDir) {
-                    const auto* dir = static_cast<const DirectionLight*>(light);
                     a.dirColors[dirCount] = color;
-                    a.dirDirections[dirCount] = normalized(dir->getDirectionInWorld());
+                    a.dirDirections[dirCount] = normalized(light.direction);
                     ++dirCount;
                 }
                 break;
             case LightType::POINT:
                 if (pointCount < maxPoint) {
-                    const auto* point = static_cast<const PointLight*>(light);
                     a.pointColors[pointCount] = color;
-                    a.pointPositions[pointCount] = worldPosition(point);
-                    a.pointRangeInverses[pointCount] = 1.0f / point->getRange();
+                    a.pointPositions[pointCount] = light.position;
+                    a.pointRangeInverses[pointCount] = 1.0f / light.range;
                     ++pointCount;
                 }
                 break;
             case LightType::SPOT:
                 if (spotCount < maxSpot) {
-                    const auto* spot = static_cast<const SpotLight*>(light);
                     a.spotColors[spotCount] = color;
-                    a.spotPositions[spotCount] = worldPosition(spot);
-                    a.spotDirections[spotCount] = normalized(spot->getDirectionInWorld());
-                    a.spotInnerAngleCos[spotCount] = spot->getCosInnerAngle();
-                    a.spotOuterAngleCos[spotCount] = spot->getCosOuterAngle();
-                    a.spotRangeInverses[spotCount] = 1.0f / spot->getRange();
+                    a.spotPositions[spotCount] = light.position;
+                    a.spotDirections[spotCount] = normalized(light.direction);
+                    a.spotInnerAngleCos[spotCount] = light.cosInnerAngle;
+                    a.spotOuterAngleCos[spotCount] = light.cosOuterAngle;
+                    a.spotRangeInverses[spotCount] = 1.0f / light.range;
                     ++spotCount;
                 }
                 break;
@@ -300,10 +285,10 @@ void MeshCommand::setLightUniforms() {
     // Without normals only ambient light tints the mesh.
     Vec3 ambient(0, 0, 0);
     bool found = false;
-    for (const BaseLight* light : *lights) {
-        if (light->getLightType() == LightType::AMBIENT && lightApplies(light, _lightMask)) {
-            const Color3B& c = light->getDisplayedColor();
-            const float i = light->getIntensity();
+    for (const LightData& light : lights) {
+        if (light.type == LightType::AMBIENT && lightApplies(light, _lightMask)) {
+            const Color3B& c = light.color;
+            const float i = light.intensity;
             ambient += Vec3(c.r * i, c.g * i, c.b * i);
             found = true;
         }

@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "core/math/Quaternion.h"
 #include "core/math/Vec4.h"
+#include "renderer/RendererEnvironment.h"
 #include "scene/Scene.h"
 
 namespace ge {
@@ -18,8 +19,21 @@ constexpr float kRadiansToDegrees = 57.29578f;
 
 Camera* Camera::s_visitingCamera = nullptr;
 
+void Camera::setVisitingCamera(Camera* camera) {
+    s_visitingCamera = camera;
+    if (!camera) {
+        renderenv::setVisitingCamera(nullptr);
+        return;
+    }
+    VisitingCameraData data;
+    data.worldToView = camera->getNodeToWorldTransform().getInversed();
+    const Scene* running = Director::getInstance()->getRunningScene();
+    data.isSceneDefault = running && running->getDefaultCamera() == camera;
+    renderenv::setVisitingCamera(&data);
+}
+
 Camera::~Camera() {
-    if (s_visitingCamera == this) s_visitingCamera = nullptr;
+    if (s_visitingCamera == this) setVisitingCamera(nullptr);
     setScene(nullptr);
 }
 

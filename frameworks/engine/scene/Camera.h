@@ -90,6 +90,10 @@ protected:
     mutable bool _viewProjectionDirty = true;
     unsigned short _cameraFlag = 1;
 
+    // Sets the camera being visited (null: none) and hands its view to the
+    // renderer (renderenv::setVisitingCamera).
+    static void setVisitingCamera(Camera* camera);
+
     static Camera* s_visitingCamera;
 };
 

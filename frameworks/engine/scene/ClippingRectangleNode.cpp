@@ -3,7 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include "core/Director.h"
-#include "core/GLView.h"
+#include "platform-linux/GLView.h"
 #include "renderer/Renderer.h"
 
 namespace ge {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "actions/ActionCatmullRom.h"
+#include "scene/PointArray.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "platform-linux/GLExtensions.h"

@@ -2,7 +2,7 @@
 
 #include <GLES2/gl2.h>
 
-#include "actions/ActionCatmullRom.h"
+#include "scene/PointArray.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "renderer/GLProgram.h"

@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "core/Director.h"
-#include "core/EventDispatcher.h"
-#include "core/EventListenerAcceleration.h"
-#include "core/EventListenerKeyboard.h"
-#include "core/EventListenerTouch.h"
+#include "scene/EventDispatcher.h"
+#include "scene/EventListenerAcceleration.h"
+#include "scene/EventListenerKeyboard.h"
+#include "scene/EventListenerTouch.h"
 #include "core/Log.h"
 #include "core/ScriptEngine.h"
 #include "core/math/Vec4.h"

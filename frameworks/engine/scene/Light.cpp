@@ -26,6 +26,7 @@ void BaseLight::onEnter() {
     if (Scene* scene = getScene()) {
         auto& lights = scene->_lights;
         if (std::find(lights.begin(), lights.end(), this) == lights.end()) lights.push_back(this);
+        scene->publishLights();
     }
     Node::onEnter();
 }
@@ -34,8 +35,38 @@ void BaseLight::onExit() {
     if (Scene* scene = getScene()) {
         auto& lights = scene->_lights;
         lights.erase(std::remove(lights.begin(), lights.end(), this), lights.end());
+        scene->publishLights();
     }
     Node::onExit();
+}
+
+BaseLight::~BaseLight() { renderenv::forgetLight(this); }
+
+LightData BaseLight::getLightData() const {
+    LightData data;
+    data.type = getLightType();
+    data.flag = static_cast<unsigned int>(_lightFlag);
+    data.enabled = _enabled;
+    data.color = getDisplayedColor();
+    data.intensity = _intensity;
+    const Mat4 world = getNodeToWorldTransform();
+    data.position = Vec3(world.m[12], world.m[13], world.m[14]);
+    data.direction = directionOf(world);
+    return data;
+}
+
+LightData PointLight::getLightData() const {
+    LightData data = BaseLight::getLightData();
+    data.range = _range;
+    return data;
+}
+
+LightData SpotLight::getLightData() const {
+    LightData data = BaseLight::getLightData();
+    data.range = _range;
+    data.cosInnerAngle = _cosInnerAngle;
+    data.cosOuterAngle = _cosOuterAngle;
+    return data;
 }
 
 void BaseLight::setRotationFromDirection(const Vec3& d) {

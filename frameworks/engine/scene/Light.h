@@ -4,25 +4,14 @@
 // rotation (rotation (0, 0, 0) points along -z), its position its node position.
 #include "core/math/Color.h"
 #include "core/math/Vec3.h"
+#include "renderer/RendererEnvironment.h"
 #include "scene/Node.h"
 
 namespace ge {
 
-enum class LightType { DIRECTIONAL = 0, POINT = 1, SPOT = 2, AMBIENT = 3 };
+// LightType and LightFlag are declared with the renderer's light data.
 
-// Bits of the light flag, matched against what a mesh accepts.
-enum class LightFlag : unsigned int {
-    LIGHT0 = 1,
-    LIGHT1 = 1 << 1,
-    LIGHT2 = 1 << 2,
-    LIGHT3 = 1 << 3,
-    LIGHT4 = 1 << 4,
-    LIGHT5 = 1 << 5,
-    LIGHT6 = 1 << 6,
-    LIGHT7 = 1 << 7,
-};
-
-class BaseLight : public Node {
+class BaseLight : public Node, public LightSource {
 public:
     virtual LightType getLightType() const = 0;
 
@@ -36,8 +25,13 @@ public:
     void onEnter() override;
     void onExit() override;
 
+    // The light as mesh drawing reads it: world position and direction,
+    // displayed colour, intensity and the kind's own values.
+    LightData getLightData() const override;
+
 protected:
     BaseLight() = default;
+    ~BaseLight() override;
 
     // Rotation that points the light's -z axis along the direction.
     void setRotationFromDirection(const Vec3& direction);
@@ -67,6 +61,7 @@ class PointLight : public BaseLight {
 public:
     static PointLight* create(const Vec3& position, const Color3B& color, float range);
     LightType getLightType() const override { return LightType::POINT; }
+    LightData getLightData() const override;
 
     float getRange() const { return _range; }
     void setRange(float range) { _range = range; }
@@ -83,6 +78,7 @@ public:
     static SpotLight* create(const Vec3& direction, const Vec3& position, const Color3B& color,
                              float innerAngle, float outerAngle, float range);
     LightType getLightType() const override { return LightType::SPOT; }
+    LightData getLightData() const override;
 
     void setDirection(const Vec3& direction) { setRotationFromDirection(direction); }
     Vec3 getDirection() const { return directionOf(getNodeToParentTransform()); }

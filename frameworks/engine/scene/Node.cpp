@@ -5,9 +5,9 @@
 #include <regex>
 #include <vector>
 
-#include "actions/ActionManager.h"
+#include "scene/ActionManager.h"
+#include "scene/EventDispatcher.h"
 #include "core/Director.h"
-#include "core/EventSeam.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "core/ScriptEngine.h"
@@ -47,7 +47,7 @@ Node::Node() {
     _actionManager = director->getActionManager();
     if (_actionManager) _actionManager->retain();
     _eventDispatcher = director->getEventDispatcher();
-    if (_eventDispatcher) eventseam::retainDispatcher(_eventDispatcher);
+    if (_eventDispatcher) _eventDispatcher->retain();
 
     ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
     _scriptType = engine ? engine->getScriptType() : kScriptTypeNone;
@@ -78,8 +78,8 @@ Node::~Node() {
         _scheduler->release();
     }
     if (_eventDispatcher) {
-        eventseam::removeListenersForTarget(_eventDispatcher, this);
-        eventseam::releaseDispatcher(_eventDispatcher);
+        _eventDispatcher->removeEventListenersForTarget(this, false);
+        _eventDispatcher->release();
     }
     // _children releases every child when it is destroyed.
 }
@@ -100,13 +100,13 @@ void Node::setLocalZOrder(int localZOrder) {
     if (_localZOrder == localZOrder) return;
     _localZOrder = localZOrder;
     if (_parent) _parent->reorderChild(this, localZOrder);
-    if (_eventDispatcher) eventseam::setDirtyForNode(_eventDispatcher, this);
+    if (_eventDispatcher) _eventDispatcher->setDirtyForNode(this);
 }
 
 void Node::setGlobalZOrder(float globalZOrder) {
     if (_globalZOrder == globalZOrder) return;
     _globalZOrder = globalZOrder;
-    if (_eventDispatcher) eventseam::setDirtyForNode(_eventDispatcher, this);
+    if (_eventDispatcher) _eventDispatcher->setDirtyForNode(this);
 }
 
 void Node::updateOrderOfArrival() { _orderOfArrival = s_globalOrderOfArrival++; }
@@ -794,9 +794,9 @@ Vec2 Node::convertTouchToNodeSpaceAR(Touch* touch) const { return convertToNodeS
 
 void Node::setEventDispatcher(EventDispatcher* dispatcher) {
     if (dispatcher == _eventDispatcher) return;
-    if (_eventDispatcher) eventseam::removeListenersForTarget(_eventDispatcher, this);
-    if (dispatcher) eventseam::retainDispatcher(dispatcher);
-    if (_eventDispatcher) eventseam::releaseDispatcher(_eventDispatcher);
+    if (_eventDispatcher) _eventDispatcher->removeEventListenersForTarget(this, false);
+    if (dispatcher) dispatcher->retain();
+    if (_eventDispatcher) _eventDispatcher->release();
     _eventDispatcher = dispatcher;
 }
 
@@ -819,13 +819,13 @@ void Node::setScheduler(Scheduler* scheduler) {
 void Node::resume() {
     if (_scheduler) _scheduler->resumeTarget(this);
     if (_actionManager) _actionManager->resumeTarget(this);
-    if (_eventDispatcher) eventseam::resumeListenersForTarget(_eventDispatcher, this);
+    if (_eventDispatcher) _eventDispatcher->resumeEventListenersForTarget(this, false);
 }
 
 void Node::pause() {
     if (_scheduler) _scheduler->pauseTarget(this);
     if (_actionManager) _actionManager->pauseTarget(this);
-    if (_eventDispatcher) eventseam::pauseListenersForTarget(_eventDispatcher, this);
+    if (_eventDispatcher) _eventDispatcher->pauseEventListenersForTarget(this, false);
 }
 
 void Node::update(float delta) {

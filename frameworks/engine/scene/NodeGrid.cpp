@@ -1,6 +1,6 @@
 #include "scene/NodeGrid.h"
 
-#include "actions/Grid.h"
+#include "scene/Grid.h"
 #include "core/Director.h"
 #include "renderer/Renderer.h"
 

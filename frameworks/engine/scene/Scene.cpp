@@ -3,9 +3,12 @@
 #include <cstdio>
 
 #include "core/Director.h"
-#include "core/EventSeam.h"
+#include "core/EventCustom.h"
 #include "renderer/Renderer.h"
+#include "renderer/RendererEnvironment.h"
 #include "scene/Camera.h"
+#include "scene/EventDispatcher.h"
+#include "scene/EventListenerCustom.h"
 #include "scene/Light.h"
 
 namespace ge {
@@ -17,8 +20,11 @@ Scene::Scene() {
     _defaultCamera = Camera::create();
     addChild(_defaultCamera);
 
-    _projectionChangedListener = eventseam::addCustomListener(_eventDispatcher, Director::EVENT_PROJECTION_CHANGED,
-                                                              [this] { onProjectionChanged(); });
+    if (_eventDispatcher) {
+        _projectionChangedListener = _eventDispatcher->addCustomEventListener(
+            Director::EVENT_PROJECTION_CHANGED, [this](EventCustom*) { onProjectionChanged(); });
+        if (_projectionChangedListener) _projectionChangedListener->retain();
+    }
 }
 
 Scene::~Scene() {
@@ -26,9 +32,10 @@ Scene::~Scene() {
     for (Camera* camera : _cameras) camera->_scene = nullptr;
     _cameras.clear();
     _lights.clear();
+    renderenv::clearSceneLights(this);
     if (_projectionChangedListener) {
-        eventseam::removeListener(_eventDispatcher, _projectionChangedListener);
-        eventseam::releaseListener(_projectionChangedListener);
+        if (_eventDispatcher) _eventDispatcher->removeEventListener(_projectionChangedListener);
+        _projectionChangedListener->release();
         _projectionChangedListener = nullptr;
     }
 }
@@ -57,12 +64,18 @@ void Scene::onProjectionChanged() {
     if (_defaultCamera) _defaultCamera->initDefault();
 }
 
+void Scene::publishLights() const {
+    if (Director::getInstance()->getRunningScene() != this) return;
+    renderenv::setSceneLights(this, std::vector<const LightSource*>(_lights.begin(), _lights.end()));
+}
+
 void Scene::render(Renderer* renderer) {
     Director* director = Director::getInstance();
     const Mat4& transform = getNodeToParentTransform();
+    publishLights();
 
     auto renderPass = [&](Camera* camera) {
-        Camera::s_visitingCamera = camera;
+        Camera::setVisitingCamera(camera);
         director->pushMatrix(Director::MATRIX_STACK_PROJECTION);
         director->loadMatrix(Director::MATRIX_STACK_PROJECTION, camera->getViewProjectionMatrix());
         visit(renderer, transform, 0);
@@ -73,7 +86,7 @@ void Scene::render(Renderer* renderer) {
     Camera* defaultFlagCamera = nullptr;
     for (size_t i = 0; i < _cameras.size(); ++i) {
         Camera* camera = _cameras[i];
-        Camera::s_visitingCamera = camera;
+        Camera::setVisitingCamera(camera);
         if (camera->getCameraFlag() == static_cast<unsigned short>(CameraFlag::DEFAULT)) {
             defaultFlagCamera = camera;
             continue;
@@ -81,7 +94,7 @@ void Scene::render(Renderer* renderer) {
         renderPass(camera);
     }
     if (defaultFlagCamera) renderPass(defaultFlagCamera);
-    Camera::s_visitingCamera = nullptr;
+    Camera::setVisitingCamera(nullptr);
 }
 
 }  // namespace ge

@@ -41,6 +41,10 @@ protected:
 
     // The Director's projection changed: rebuild the default camera.
     void onProjectionChanged();
+    // While this is the running scene, hands the renderer its light list
+    // (renderenv::setSceneLights): at every render and whenever a light
+    // enters or leaves.
+    void publishLights() const;
 
     std::vector<Camera*> _cameras;  // not retained; cameras add themselves on entering
     Camera* _defaultCamera = nullptr;  // held as a child

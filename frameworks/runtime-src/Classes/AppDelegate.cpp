@@ -3,7 +3,7 @@
 #include "PmxModules.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
-#include "core/GLView.h"
+#include "platform-linux/GLView.h"
 #include "core/ScriptEngine.h"
 #include "platform-linux/GLViewImpl.h"
 #include "runtime/RuntimeConfig.h"

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "core/EventDispatcher.h"
-#include "core/EventListenerCustom.h"
+#include "scene/EventDispatcher.h"
+#include "scene/EventListenerCustom.h"
 #include "core/FileUtils.h"
 #include "core/UserDefault.h"
 #include "core/Value.h"

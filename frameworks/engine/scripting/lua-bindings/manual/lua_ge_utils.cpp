@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ScreenCapture.h"
+#include "director/ScreenCapture.h"
 #include "scene/Node.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"

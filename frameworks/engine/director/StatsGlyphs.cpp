@@ -1,6 +1,6 @@
 // Written by tools/make_stats_glyphs.py: the glyph image of the statistics
 // overlay (924 x 64, 12 x 32 cells from '.'). Do not edit.
-#include "core/StatsGlyphs.h"
+#include "director/StatsGlyphs.h"
 
 namespace ge {
 

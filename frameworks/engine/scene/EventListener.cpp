@@ -1,15 +1,15 @@
-#include "core/EventListener.h"
+#include "scene/EventListener.h"
 
 #include "core/EventAcceleration.h"
 #include "core/EventCustom.h"
 #include "core/EventFocus.h"
 #include "core/EventKeyboard.h"
-#include "core/EventListenerAcceleration.h"
-#include "core/EventListenerCustom.h"
-#include "core/EventListenerFocus.h"
-#include "core/EventListenerKeyboard.h"
-#include "core/EventListenerMouse.h"
-#include "core/EventListenerTouch.h"
+#include "scene/EventListenerAcceleration.h"
+#include "scene/EventListenerCustom.h"
+#include "scene/EventListenerFocus.h"
+#include "scene/EventListenerKeyboard.h"
+#include "scene/EventListenerMouse.h"
+#include "scene/EventListenerTouch.h"
 #include "core/EventMouse.h"
 
 namespace ge {

@@ -2,7 +2,7 @@
 // Accelerometer samples.
 #include <functional>
 
-#include "core/EventListener.h"
+#include "scene/EventListener.h"
 
 namespace ge {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "core/EventListener.h"
+#include "scene/EventListener.h"
 
 namespace ge {
 

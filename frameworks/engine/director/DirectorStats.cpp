@@ -5,7 +5,7 @@
 #include "core/Director.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
-#include "core/StatsGlyphs.h"
+#include "director/StatsGlyphs.h"
 #include "core/StringUtils.h"
 #include "renderer/Image.h"
 #include "renderer/Renderer.h"

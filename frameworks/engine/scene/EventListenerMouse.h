@@ -2,7 +2,7 @@
 // Mouse buttons, moves and scrolls; each callback is optional.
 #include <functional>
 
-#include "core/EventListener.h"
+#include "scene/EventListener.h"
 
 namespace ge {
 

@@ -1,4 +1,4 @@
-#include "core/GLView.h"
+#include "platform-linux/GLView.h"
 
 #include <GLES2/gl2.h>
 
@@ -7,7 +7,7 @@
 #include <map>
 
 #include "core/Director.h"
-#include "core/EventDispatcher.h"
+#include "core/EventSink.h"
 #include "core/Log.h"
 #include "core/Touch.h"
 
@@ -37,9 +37,7 @@ int takeUnusedIndex() {
 void freeIndex(int index) { g_indexBitsUsed &= ~(1u << index); }
 
 void dispatchTouchEvent(EventTouch* event) {
-    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher()) {
-        dispatcher->dispatchEvent(event);
-    }
+    if (EventSink* sink = Director::getInstance()->getEventSink()) sink->dispatchEvent(event);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "core/ScreenCapture.h"
+#include "director/ScreenCapture.h"
 
 #include <GLES2/gl2.h>
 
@@ -10,7 +10,7 @@
 
 #include "core/Director.h"
 #include "core/FileUtils.h"
-#include "core/GLView.h"
+#include "platform-linux/GLView.h"
 #include "core/Log.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/Image.h"

@@ -1,15 +1,15 @@
-#include "core/EventDispatcher.h"
+#include "scene/EventDispatcher.h"
 
 #include <algorithm>
 
 #include "core/Director.h"
 #include "core/EventCustom.h"
-#include "core/EventListenerAcceleration.h"
-#include "core/EventListenerCustom.h"
-#include "core/EventListenerFocus.h"
-#include "core/EventListenerKeyboard.h"
-#include "core/EventListenerMouse.h"
-#include "core/EventListenerTouch.h"
+#include "scene/EventListenerAcceleration.h"
+#include "scene/EventListenerCustom.h"
+#include "scene/EventListenerFocus.h"
+#include "scene/EventListenerKeyboard.h"
+#include "scene/EventListenerMouse.h"
+#include "scene/EventListenerTouch.h"
 #include "core/EventTouch.h"
 #include "core/Log.h"
 #include "scene/Node.h"

@@ -1,11 +1,11 @@
-// The Director's matrix stacks, projection, GL defaults, coordinate
-// conversion and statistics timing.
+// The Director's projection, viewport, GL defaults and coordinate
+// conversion. The matrix stacks are in core/Director.cpp.
 #include <GLES2/gl2.h>
 
 #include "core/Director.h"
 #include "core/EventCustom.h"
-#include "core/EventDispatcher.h"
-#include "core/GLView.h"
+#include "scene/EventDispatcher.h"
+#include "platform-linux/GLView.h"
 #include "core/Log.h"
 #include "core/math/Vec3.h"
 #include "core/math/Vec4.h"
@@ -13,85 +13,7 @@
 
 namespace ge {
 
-namespace {
-
-// Eye distance factor: at h / 1.1566 a 60-degree field of view spans h points.
-const float kZEyeDivisor = 1.1566f;
-
-std::vector<Mat4>* stackOf(int type, std::vector<Mat4>& modelView, std::vector<Mat4>& projection,
-                                  std::vector<Mat4>& texture) {
-    switch (type) {
-        case Director::MATRIX_STACK_MODELVIEW:
-            return &modelView;
-        case Director::MATRIX_STACK_PROJECTION:
-            return &projection;
-        case Director::MATRIX_STACK_TEXTURE:
-            return &texture;
-        default:
-            return nullptr;
-    }
-}
-
-}  // namespace
-
-// --- matrix stacks -----------------------------------------------------------------------
-
-void Director::pushMatrix(int type) {
-    if (auto* stack = stackOf(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
-        stack->push_back(stack->back());
-    }
-}
-
-void Director::popMatrix(int type) {
-    auto* stack = stackOf(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack);
-    if (!stack) return;
-    // The top is read every frame: the last matrix stays.
-    if (stack->size() <= 1) {
-        log("ge: Director: popMatrix refused, matrix stack %d holds only one matrix", type);
-        return;
-    }
-    stack->pop_back();
-}
-
-void Director::loadIdentityMatrix(int type) {
-    if (auto* stack = stackOf(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
-        stack->back() = Mat4::IDENTITY;
-    }
-}
-
-void Director::loadMatrix(int type, const Mat4& mat) {
-    if (auto* stack = stackOf(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
-        stack->back() = mat;
-    }
-}
-
-void Director::multiplyMatrix(int type, const Mat4& mat) {
-    if (auto* stack = stackOf(type, _modelViewMatrixStack, _projectionMatrixStack, _textureMatrixStack)) {
-        stack->back().multiply(mat);
-    }
-}
-
-const Mat4& Director::getMatrix(int type) const {
-    switch (type) {
-        case MATRIX_STACK_PROJECTION:
-            return _projectionMatrixStack.back();
-        case MATRIX_STACK_TEXTURE:
-            return _textureMatrixStack.back();
-        default:
-            return _modelViewMatrixStack.back();
-    }
-}
-
-void Director::resetMatrixStack() {
-    for (auto* stack : {&_modelViewMatrixStack, &_projectionMatrixStack, &_textureMatrixStack}) {
-        stack->clear();
-        stack->push_back(Mat4::IDENTITY);
-    }
-}
-
 // --- projection and GL defaults ----------------------------------------------------------------
-
-float Director::getZEye() const { return _winSizeInPoints.height / kZEyeDivisor; }
 
 void Director::setViewport() {
     if (_openGLView) _openGLView->setViewPortInPoints(0, 0, _winSizeInPoints.width, _winSizeInPoints.height);

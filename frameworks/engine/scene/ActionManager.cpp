@@ -1,6 +1,6 @@
-#include "actions/ActionManager.h"
+#include "scene/ActionManager.h"
 
-#include "actions/Action.h"
+#include "scene/Action.h"
 #include "core/Log.h"
 #include "scene/Node.h"
 

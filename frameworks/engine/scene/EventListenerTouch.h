@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/EventListener.h"
+#include "scene/EventListener.h"
 
 namespace ge {
 

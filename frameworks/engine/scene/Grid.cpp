@@ -1,4 +1,4 @@
-#include "actions/Grid.h"
+#include "scene/Grid.h"
 
 #include <cstdlib>
 

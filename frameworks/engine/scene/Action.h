@@ -1,6 +1,7 @@
 #pragma once
 // The base of every action: something that changes a node over time (or at
-// once) while the action manager steps it, one step per frame.
+// once) while the action manager (scene/ActionManager.h) steps it, one step
+// per frame. The concrete actions live in actions/.
 #include <string>
 
 #include "core/Clonable.h"
@@ -62,62 +63,6 @@ protected:
     FiniteTimeAction() = default;
 
     float _duration = 0.0f;
-};
-
-class ActionInterval;
-
-// Runs an interval action faster (factor > 1) or slower.
-class Speed : public Action {
-public:
-    static Speed* create(ActionInterval* action, float speed);
-    ~Speed() override;
-
-    float getSpeed() const { return _speed; }
-    void setSpeed(float speed) { _speed = speed; }
-    ActionInterval* getInnerAction() const { return _innerAction; }
-    void setInnerAction(ActionInterval* action);
-
-    Speed* clone() const override;
-    Speed* reverse() const override;
-    bool isDone() const override;
-    void startWithTarget(Node* target) override;
-    void stop() override;
-    void step(float dt) override;
-
-private:
-    float _speed = 1.0f;
-    ActionInterval* _innerAction = nullptr;
-};
-
-// Keeps a followed node in the middle of the window by moving the target
-// (usually the layer holding it), within an optional world boundary.
-class Follow : public Action {
-public:
-    // A zero rectangle means no boundary.
-    static Follow* create(Node* followedNode, const Rect& rect = Rect::ZERO);
-    ~Follow() override;
-
-    bool isBoundarySet() const { return _boundarySet; }
-    void setBoundarySet(bool value) { _boundarySet = value; }
-
-    Follow* clone() const override;
-    Follow* reverse() const override;
-    bool isDone() const override;
-    void stop() override;
-    void step(float dt) override;
-
-private:
-    bool initWithTarget(Node* followedNode, const Rect& rect);
-
-    Node* _followedNode = nullptr;
-    Rect _worldRect;
-    bool _boundarySet = false;
-    bool _boundaryFullyCovered = false;
-    Vec2 _halfScreenSize;
-    float _leftBoundary = 0.0f;
-    float _rightBoundary = 0.0f;
-    float _topBoundary = 0.0f;
-    float _bottomBoundary = 0.0f;
 };
 
 }  // namespace ge

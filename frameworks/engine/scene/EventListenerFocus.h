@@ -2,7 +2,7 @@
 // Focus changes between widgets.
 #include <functional>
 
-#include "core/EventListener.h"
+#include "scene/EventListener.h"
 
 namespace ge {
 

@@ -2,7 +2,7 @@
 // Key presses and releases.
 #include <functional>
 
-#include "core/EventListener.h"
+#include "scene/EventListener.h"
 
 namespace ge {
 

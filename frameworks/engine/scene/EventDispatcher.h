@@ -6,7 +6,8 @@
 // recomputed lazily, for dirty ids only, at the next dispatch of the id.
 // Listeners added during a dispatch wait until the outermost dispatch ends;
 // listeners removed during a dispatch are only unregistered until then.
-// Main thread only.
+// It is the Director's EventSink, the entry the platform layer sends touches
+// and acceleration samples through. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,7 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/EventListener.h"
+#include "core/EventSink.h"
+#include "scene/EventListener.h"
 
 namespace ge {
 
@@ -25,7 +27,7 @@ class EventListenerCustom;
 class EventTouch;
 class Node;
 
-class EventDispatcher : public Ref {
+class EventDispatcher : public Ref, public EventSink {
 public:
     EventDispatcher();
     ~EventDispatcher() override;
@@ -54,7 +56,7 @@ public:
     void setEnabled(bool isEnabled) { _isEnabled = isEnabled; }
     bool isEnabled() const { return _isEnabled; }
 
-    void dispatchEvent(Event* event);
+    void dispatchEvent(Event* event) override;
     void dispatchCustomEvent(const std::string& eventName, void* optionalUserData = nullptr);
 
     // The node's z-order changed: its listeners (and its children's) are

@@ -1,4 +1,4 @@
-#include "3d/TGAlib.h"
+#include "renderer/decoders/TGAlib.h"
 
 #include <cstdlib>
 #include <cstring>

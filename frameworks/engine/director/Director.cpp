@@ -1,0 +1,469 @@
+// The Director's creation, frame, scene stack and purges. Its frame
+// services that need nothing above core are in core/Director.cpp.
+#include "core/Director.h"
+
+#include <GLES2/gl2.h>
+
+#include <cfloat>
+#include <cmath>
+#include <new>
+#include <string>
+
+#include "actions/AnimationCache.h"
+#include "core/Configuration.h"
+#include "core/Console.h"
+#include "core/EventCustom.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/Scheduler.h"
+#include "core/UserDefault.h"
+#include "core/Value.h"
+#include "director/FontCacheSeam.h"
+#include "director/TransitionSeam.h"
+#include "platform-linux/Application.h"
+#include "platform-linux/GLView.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramStateCache.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Image.h"
+#include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+#include "scene/ActionManager.h"
+#include "scene/DrawPrimitives.h"
+#include "scene/EventDispatcher.h"
+#include "scene/Scene.h"
+#include "scene/SpriteFrameCache.h"
+
+namespace ge {
+
+namespace {
+
+// The scene stack retains what it holds.
+Scene* topOf(const std::vector<Scene*>& stack) { return stack.empty() ? nullptr : stack.back(); }
+
+void popTop(std::vector<Scene*>& stack) {
+    if (stack.empty()) return;
+    Scene* scene = stack.back();
+    stack.pop_back();
+    scene->release();
+}
+
+void releaseAll(std::vector<Scene*>& stack) {
+    std::vector<Scene*> scenes;
+    scenes.swap(stack);
+    for (Scene* scene : scenes) scene->release();
+}
+
+// A custom event named `name` carrying the Director, owned by the caller.
+EventCustom* directorEvent(const char* name, Director* director) {
+    auto* event = new EventCustom(name);
+    event->setUserData(director);
+    return event;
+}
+
+void releaseEvent(EventCustom*& event) {
+    if (event) event->release();
+    event = nullptr;
+}
+
+void dispatchIfAny(EventDispatcher* dispatcher, EventCustom* event) {
+    if (dispatcher && event) dispatcher->dispatchEvent(event);
+}
+
+Value setting(const char* key, const Value& defaultValue) {
+    return Configuration::getInstance()->getValue(key, defaultValue);
+}
+
+}  // namespace
+
+Director::Director() = default;
+
+bool Director::init() {
+    setDefaultValues();
+
+    _scenesStack.reserve(15);
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+    _notificationNode = nullptr;
+    _accumDt = 0.0f;
+    _frameRate = 0.0f;
+    _totalFrames = 0;
+    _lastUpdate = 0;
+    _paused = false;
+    _purgeDirectorInNextLoop = false;
+    _winSizeInPoints = Size::ZERO;
+    _openGLView = nullptr;
+    _contentScaleFactor = 1.0f;
+
+    _scheduler = new Scheduler();
+    _actionManager = new ActionManager();
+    // Actions run before every other per-frame update.
+    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
+
+    _eventDispatcher = new EventDispatcher();
+    _eventSink = _eventDispatcher;
+    _eventAfterDraw = directorEvent(EVENT_AFTER_DRAW, this);
+    _eventAfterVisit = directorEvent(EVENT_AFTER_VISIT, this);
+    _eventAfterUpdate = directorEvent(EVENT_AFTER_UPDATE, this);
+    _eventProjectionChanged = directorEvent(EVENT_PROJECTION_CHANGED, this);
+
+    _textureCache = new TextureCache();
+
+    resetMatrixStack();
+
+    _renderer = new Renderer();
+
+    // Nothing listens until a script asks the console to.
+    _console = new (std::nothrow) Console();
+    return true;
+}
+
+Director::~Director() {
+    // First: the console thread queues work on the scheduler.
+    if (_console) _console->release();
+    _console = nullptr;
+    releaseStatsLabels();
+    if (_runningScene) _runningScene->release();
+    _runningScene = nullptr;
+    releaseAll(_scenesStack);
+    if (_notificationNode) _notificationNode->release();
+    _notificationNode = nullptr;
+    if (_scheduler) _scheduler->release();
+    // Actions still running on nodes outside every scene hold those nodes,
+    // and the nodes hold the managers: dropped here, they free each other.
+    if (_actionManager) {
+        _actionManager->removeAllActions();
+        _actionManager->release();
+    }
+
+    releaseEvent(_eventAfterUpdate);
+    releaseEvent(_eventAfterVisit);
+    releaseEvent(_eventAfterDraw);
+    releaseEvent(_eventProjectionChanged);
+
+    delete _renderer;
+    destroyTextureCache();
+    if (_eventDispatcher) _eventDispatcher->release();
+    _eventDispatcher = nullptr;
+    _eventSink = nullptr;
+    Configuration::destroyInstance();
+
+    if (s_sharedDirector == this) s_sharedDirector = nullptr;
+}
+
+void Director::setDefaultValues() {
+    int fps = setting("ge.fps", Value(60)).asInt();
+    if (fps > 0) {
+        _oldAnimationInterval = _animationInterval = 1.0 / fps;
+    } else {
+        log("ge: Director: ignoring the frame rate %d", fps);
+    }
+    _displayStats = setting("ge.display_fps", Value(false)).asBool();
+
+    std::string projection = setting("ge.gl.projection", Value("3d")).asString();
+    if (projection == "3d") {
+        _projection = PROJECTION_3D;
+    } else if (projection == "2d") {
+        _projection = PROJECTION_2D;
+    } else if (projection == "custom") {
+        _projection = PROJECTION_CUSTOM;
+    }
+
+    std::string pixelFormat = setting("ge.texture.pixel_format_for_png", Value("rgba8888")).asString();
+    if (pixelFormat == "rgba8888") {
+        Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGBA8888);
+    } else if (pixelFormat == "rgba4444") {
+        Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGBA4444);
+    } else if (pixelFormat == "rgba5551") {
+        Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGB5A1);
+    }
+    Image::setPVRImagesHavePremultipliedAlpha(setting("ge.texture.pvrv2_has_alpha_premultiplied", Value(false)).asBool());
+}
+
+// ------------------------------------------------------------------ services
+
+void Director::setActionManager(ActionManager* actionManager) {
+    if (actionManager == _actionManager) return;
+    if (actionManager) actionManager->retain();
+    if (_actionManager) _actionManager->release();
+    _actionManager = actionManager;
+}
+
+void Director::setEventDispatcher(EventDispatcher* dispatcher) {
+    if (dispatcher == _eventDispatcher) return;
+    if (dispatcher) dispatcher->retain();
+    if (_eventDispatcher) _eventDispatcher->release();
+    _eventDispatcher = dispatcher;
+    _eventSink = dispatcher;
+}
+
+void Director::setNotificationNode(Node* node) {
+    if (node) node->retain();
+    if (_notificationNode) _notificationNode->release();
+    _notificationNode = node;
+}
+
+// ------------------------------------------------------------------ GL view
+
+void Director::setOpenGLView(GLView* view) {
+    if (view == _openGLView) return;
+    Configuration* configuration = Configuration::getInstance();
+    configuration->gatherGPUInfo();
+    std::string gpuInfo = configuration->getInfo();
+    if (!gpuInfo.empty()) log("%s\n", gpuInfo.c_str());
+
+    if (view) view->retain();
+    if (_openGLView) _openGLView->release();
+    _openGLView = view;
+    if (!view) return;
+
+    _winSizeInPoints = view->getDesignResolutionSize();
+    createStatsLabel();
+    setGLDefaultValues();
+    if (_renderer) _renderer->initGLView();
+    if (_eventDispatcher) _eventDispatcher->setEnabled(true);
+}
+
+Size Director::getVisibleSize() const { return _openGLView ? _openGLView->getVisibleSize() : Size::ZERO; }
+
+Vec2 Director::getVisibleOrigin() const { return _openGLView ? _openGLView->getVisibleOrigin() : Vec2::ZERO; }
+
+// ------------------------------------------------------------------ scenes
+
+void Director::runWithScene(Scene* scene) {
+    if (!scene) {
+        log("ge: Director::runWithScene: the scene is null");
+        return;
+    }
+    pushScene(scene);
+    startAnimation();
+}
+
+void Director::pushScene(Scene* scene) {
+    if (!scene) {
+        log("ge: Director::pushScene: the scene is null");
+        return;
+    }
+    _sendCleanupToScene = false;
+    scene->retain();
+    _scenesStack.push_back(scene);
+    _nextScene = scene;
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene) {
+        log("ge: Director::replaceScene: the scene is null");
+        return;
+    }
+    if (!_runningScene || _scenesStack.empty()) {
+        runWithScene(scene);
+        return;
+    }
+    if (scene == _nextScene) return;
+
+    if (_nextScene) {
+        // A replacement that never ran: it leaves without becoming the running scene.
+        if (_nextScene->isRunning()) _nextScene->onExit();
+        _nextScene->cleanup();
+        _nextScene = nullptr;
+    }
+
+    _sendCleanupToScene = true;
+    scene->retain();
+    Scene* replaced = _scenesStack.back();
+    _scenesStack.back() = scene;
+    replaced->release();
+    _nextScene = scene;
+}
+
+void Director::popScene() {
+    popTop(_scenesStack);
+    if (_scenesStack.empty()) {
+        end();
+    } else {
+        _sendCleanupToScene = true;
+        _nextScene = _scenesStack.back();
+    }
+}
+
+void Director::popToRootScene() { popToSceneStackLevel(1); }
+
+void Director::popToSceneStackLevel(int level) {
+    if (level < 0) {
+        log("ge: Director::popToSceneStackLevel: invalid level %d", level);
+        return;
+    }
+    if (level == 0) {
+        end();
+        return;
+    }
+    ssize_t count = static_cast<ssize_t>(_scenesStack.size());
+    if (level >= count) return;
+
+    if (topOf(_scenesStack) == _runningScene) {
+        popTop(_scenesStack);
+        --count;
+    }
+    while (count > level) {
+        Scene* current = _scenesStack.back();
+        if (current->isRunning()) current->onExit();
+        current->cleanup();
+        popTop(_scenesStack);
+        --count;
+    }
+    _nextScene = topOf(_scenesStack);
+    _sendCleanupToScene = true;
+}
+
+void Director::setNextScene() {
+    bool runningIsTransition = transitionseam::isTransitionScene(_runningScene);
+    bool nextIsTransition = transitionseam::isTransitionScene(_nextScene);
+
+    // A transition scene enters and leaves the scenes it joins itself.
+    if (!nextIsTransition && _runningScene) {
+        _runningScene->onExitTransitionDidStart();
+        _runningScene->onExit();
+        if (_sendCleanupToScene) _runningScene->cleanup();
+    }
+    if (_runningScene) _runningScene->release();
+    _runningScene = _nextScene;
+    _nextScene->retain();
+    _nextScene = nullptr;
+
+    if (!runningIsTransition && _runningScene) {
+        _runningScene->onEnter();
+        _runningScene->onEnterTransitionDidFinish();
+    }
+}
+
+// ------------------------------------------------------------------ the frame
+
+void Director::drawScene() {
+    calculateDeltaTime();
+    // A frame without elapsed time (the first after a start) is skipped whole.
+    if (_deltaTime < FLT_EPSILON) return;
+
+    if (_openGLView) _openGLView->pollEvents();
+
+    if (!_paused) {
+        _scheduler->update(_deltaTime);
+        dispatchIfAny(_eventDispatcher, _eventAfterUpdate);
+    }
+
+    // Without a view there is no surface (and no GL context) to clear.
+    if (_openGLView) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    if (_nextScene) setNextScene();
+
+    pushMatrix(MATRIX_STACK_MODELVIEW);
+
+    if (_runningScene) {
+        if (_renderer) _renderer->clearDrawStats();
+        _runningScene->render(_renderer);
+        dispatchIfAny(_eventDispatcher, _eventAfterVisit);
+    }
+    if (_notificationNode) _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
+    if (_displayStats) showStats();
+    if (_renderer) _renderer->render();
+    dispatchIfAny(_eventDispatcher, _eventAfterDraw);
+
+    popMatrix(MATRIX_STACK_MODELVIEW);
+
+    _totalFrames++;
+    if (_openGLView) _openGLView->swapBuffers();
+    if (_displayStats) calculateMPF();
+}
+
+// ------------------------------------------------------------------ purging
+
+void Director::purgeCachedData() {
+    fontcacheseam::purgeFontCaches();
+    if (_openGLView) {
+        SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
+        if (_textureCache) {
+            _textureCache->removeUnusedTextures();
+            log("%s\n", _textureCache->getCachedTextureInfo().c_str());
+        }
+    }
+    FileUtils::getInstance()->purgeCachedEntries();
+}
+
+void Director::destroyTextureCache() {
+    if (!_textureCache) return;
+    _textureCache->waitForQuit();  // the loader thread must be joined first
+    _textureCache->release();
+    _textureCache = nullptr;
+}
+
+void Director::purgeDirector() {
+    _scheduler->unscheduleAll();
+    if (_eventDispatcher) _eventDispatcher->setEnabled(false);
+
+    if (_runningScene) {
+        _runningScene->onExit();
+        _runningScene->cleanup();
+        _runningScene->release();
+    }
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+    releaseAll(_scenesStack);
+
+    stopAnimation();
+
+    AnimationCache::destroyInstance();
+    DrawPrimitives::releaseProgram();
+    SpriteFrameCache::destroyInstance();
+    GLProgramCache::destroyInstance();
+    GLProgramStateCache::destroyInstance();
+    UserDefault::destroyInstance();
+    FileUtils::destroyInstance();
+    // Also resets the matrix stacks.
+    GL::invalidateStateCache();
+    releaseStatsLabels();
+    destroyTextureCache();
+
+    if (_openGLView) {
+        _openGLView->end();
+        _openGLView->release();
+        _openGLView = nullptr;
+    }
+
+    release();
+}
+
+// ------------------------------------------------------------------ DisplayLinkDirector
+
+void DisplayLinkDirector::mainLoop() {
+    if (_purgeDirectorInNextLoop) {
+        _purgeDirectorInNextLoop = false;
+        purgeDirector();  // frees this Director
+        return;
+    }
+    if (_invalid) return;
+    drawScene();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+void DisplayLinkDirector::setAnimationInterval(double interval) {
+    if (!(interval >= 0) || !std::isfinite(interval)) {
+        log("ge: Director::setAnimationInterval: the interval %g is not a number of seconds from 0", interval);
+        return;
+    }
+    _animationInterval = interval;
+    if (!_invalid) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+void DisplayLinkDirector::startAnimation() {
+    if (!readClock(&_lastUpdate)) log("ge: DisplayLinkDirector: Error on gettimeofday");
+    _invalid = false;
+    if (Application* application = Application::getInstance()) application->setAnimationInterval(_animationInterval);
+    _nextDeltaTimeZero = true;
+}
+
+void DisplayLinkDirector::stopAnimation() { _invalid = true; }
+
+}  // namespace ge

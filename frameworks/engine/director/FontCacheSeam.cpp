@@ -1,0 +1,7 @@
+#include "director/FontCacheSeam.h"
+
+namespace ge::fontcacheseam {
+
+void purgeFontCaches() {}
+
+}  // namespace ge::fontcacheseam

@@ -1,0 +1,20 @@
+#include "scene/Action.h"
+
+#include <cstdio>
+
+namespace ge {
+
+void Action::startWithTarget(Node* target) {
+    _originalTarget = target;
+    _target = target;
+}
+
+void Action::stop() { _target = nullptr; }
+
+std::string Action::description() const {
+    char text[64];
+    std::snprintf(text, sizeof(text), "<Action | Tag = %d", _tag);
+    return text;
+}
+
+}  // namespace ge

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Checks that every #include in the engine's libraries stays within its layer.
+
+Reads the layer map (cmake/GeLayers.txt, the one CMake builds the libraries
+from), finds the library of every source file and of every project header a
+quoted include names, and reports each include of a library that the
+including library does not build on (directly or through the libraries
+below it). Includes that climb out of their folder with ".." are refused
+too. Exits 1 when anything is reported.
+
+    tools/check_layers.py [project root]
+"""
+import os
+import re
+import sys
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cpp")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def read_map(path):
+    """library -> {"folders": [(root, folder)], "deps": [...]}, in file order."""
+    layers = {}
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            fields = line.split()
+            if len(fields) < 3:
+                sys.exit(f"{path}:{number}: expected 'library root folder [libraries...]'")
+            name, root, folder, deps = fields[0], fields[1], fields[2], fields[3:]
+            entry = layers.setdefault(name, {"folders": [], "deps": []})
+            entry["folders"].append((root, folder))
+            entry["deps"] += [d for d in deps if d not in entry["deps"]]
+    for name, entry in layers.items():
+        for dep in entry["deps"]:
+            if dep not in layers:
+                sys.exit(f"{path}: {name} builds on {dep}, which the map does not list")
+    return layers
+
+
+def closure(layers, name):
+    seen, todo = [], [name]
+    while todo:
+        current = todo.pop()
+        if current not in seen:
+            seen.append(current)
+            todo += layers[current]["deps"]
+    return set(seen)
+
+
+def main():
+    project = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    layers = read_map(os.path.join(project, "cmake", "GeLayers.txt"))
+
+    # Folder (absolute) -> library; the longest folder owns a file.
+    owners = []
+    roots = []
+    prefixes = []  # (include prefix, library) for headers not in the tree (generated ones)
+    for name, entry in layers.items():
+        for root, folder in entry["folders"]:
+            absolute = os.path.normpath(os.path.join(project, root, "" if folder == "." else folder))
+            owners.append((absolute, name))
+            root_path = os.path.normpath(os.path.join(project, root))
+            if root_path not in roots:
+                roots.append(root_path)
+            if folder != ".":
+                prefixes.append((folder + "/", name))
+    owners.sort(key=lambda item: len(item[0]), reverse=True)
+    prefixes.sort(key=lambda item: len(item[0]), reverse=True)
+
+    def owner_of(path):
+        for folder, name in owners:
+            if path == folder or path.startswith(folder + os.sep):
+                return name
+        return None
+
+    allowed = {name: closure(layers, name) for name in layers}
+    seen_files = set()
+    problems = []
+    files = includes = 0
+    for folder, _ in sorted(set(owners)):
+        for directory, _, names in os.walk(folder):
+            for file_name in sorted(names):
+                if not file_name.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.join(directory, file_name)
+                library = owner_of(path)
+                if owner_of(directory) != library or path in seen_files:
+                    continue
+                seen_files.add(path)
+                files += 1
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        match = INCLUDE.match(line)
+                        if not match:
+                            continue
+                        includes += 1
+                        name = match.group(1)
+                        where = f"{os.path.relpath(path, project)}:{number}"
+                        if ".." in name.split("/"):
+                            problems.append(f'{where}: "{name}" climbs out of its folder with ".."')
+                            continue
+                        target = None
+                        for base in [directory] + roots:
+                            candidate = os.path.normpath(os.path.join(base, name))
+                            if os.path.isfile(candidate):
+                                target = owner_of(candidate)
+                                break
+                        else:
+                            target = next((lib for prefix, lib in prefixes if name.startswith(prefix)), None)
+                        if target and target not in allowed[library]:
+                            problems.append(f'{where}: "{name}" belongs to {target}, which {library} does not build on')
+    for problem in problems:
+        print(problem)
+    print(f"layers: {files} files, {includes} includes checked against cmake/GeLayers.txt; "
+          f"{len(problems)} forbidden")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
