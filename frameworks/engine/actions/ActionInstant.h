@@ -2,8 +2,8 @@
 // Actions that finish in the step in which they start.
 #include <functional>
 
-#include "scene/Action.h"
 #include "core/math/Vec2.h"
+#include "scene/Action.h"
 
 namespace ge {
 

@@ -7,12 +7,12 @@
 // their target over time.
 #include <string>
 
-#include "scene/Action.h"
 #include "core/Vector.h"
 #include "core/math/Color.h"
 #include "core/math/Geometry.h"
 #include "core/math/Vec2.h"
 #include "core/math/Vec3.h"
+#include "scene/Action.h"
 
 namespace ge {
 

@@ -4,12 +4,12 @@
 
 #include "core/Director.h"
 #include "core/EventCustom.h"
-#include "scene/EventDispatcher.h"
-#include "platform-linux/GLView.h"
 #include "core/Log.h"
 #include "core/math/Vec3.h"
 #include "core/math/Vec4.h"
+#include "platform-linux/GLView.h"
 #include "renderer/GLStateCache.h"
+#include "scene/EventDispatcher.h"
 
 namespace ge {
 

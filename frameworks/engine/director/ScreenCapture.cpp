@@ -10,8 +10,8 @@
 
 #include "core/Director.h"
 #include "core/FileUtils.h"
-#include "platform-linux/GLView.h"
 #include "core/Log.h"
+#include "platform-linux/GLView.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/Image.h"
 #include "renderer/Renderer.h"

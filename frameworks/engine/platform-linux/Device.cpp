@@ -3,10 +3,10 @@
 #include "app/DeviceInfo.h"
 #include "app/SystemApplication.h"
 #include "core/Configuration.h"
+#include "core/FontDefinition.h"
 #include "platform-linux/GEAccelerometerDispatcher.h"
 #include "platform-linux/Screen.h"
 #include "platform-linux/SystemTextRenderer.h"
-#include "core/FontDefinition.h"
 
 namespace ge {
 

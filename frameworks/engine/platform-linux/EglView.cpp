@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "core/Director.h"
-#include "platform-linux/GLView.h"
 #include "core/Log.h"
+#include "platform-linux/GLView.h"
 #include "platform-linux/ImeSeam.h"
 #include "platform-linux/Screen.h"
 

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "core/Director.h"
-#include "platform-linux/GLView.h"
 #include "core/Log.h"
 #include "platform-linux/EglView.h"
+#include "platform-linux/GLView.h"
 
 namespace ge {
 namespace {

@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "renderer/decoders/TGAlib.h"
 #include "core/Data.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/ZipUtils.h"
 #include "renderer/ImagePixels.h"
+#include "renderer/decoders/TGAlib.h"
 
 namespace ge {
 namespace {

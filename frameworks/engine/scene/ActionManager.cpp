@@ -1,7 +1,7 @@
 #include "scene/ActionManager.h"
 
-#include "scene/Action.h"
 #include "core/Log.h"
+#include "scene/Action.h"
 #include "scene/Node.h"
 
 namespace ge {

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "scene/PointArray.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "platform-linux/GLExtensions.h"
@@ -18,6 +17,7 @@
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 #include "renderer/RendererEnvironment.h"
+#include "scene/PointArray.h"
 #include "scene/ShapeGeometry.h"
 
 namespace ge {

@@ -2,13 +2,13 @@
 
 #include <GLES2/gl2.h>
 
-#include "scene/PointArray.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
+#include "scene/PointArray.h"
 #include "scene/ShapeGeometry.h"
 
 namespace ge::DrawPrimitives {

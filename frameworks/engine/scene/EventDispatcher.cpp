@@ -4,14 +4,14 @@
 
 #include "core/Director.h"
 #include "core/EventCustom.h"
+#include "core/EventTouch.h"
+#include "core/Log.h"
 #include "scene/EventListenerAcceleration.h"
 #include "scene/EventListenerCustom.h"
 #include "scene/EventListenerFocus.h"
 #include "scene/EventListenerKeyboard.h"
 #include "scene/EventListenerMouse.h"
 #include "scene/EventListenerTouch.h"
-#include "core/EventTouch.h"
-#include "core/Log.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 

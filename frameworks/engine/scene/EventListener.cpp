@@ -4,13 +4,13 @@
 #include "core/EventCustom.h"
 #include "core/EventFocus.h"
 #include "core/EventKeyboard.h"
+#include "core/EventMouse.h"
 #include "scene/EventListenerAcceleration.h"
 #include "scene/EventListenerCustom.h"
 #include "scene/EventListenerFocus.h"
 #include "scene/EventListenerKeyboard.h"
 #include "scene/EventListenerMouse.h"
 #include "scene/EventListenerTouch.h"
-#include "core/EventMouse.h"
 
 namespace ge {
 

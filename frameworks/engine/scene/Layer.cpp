@@ -6,10 +6,6 @@
 #include <cstdio>
 
 #include "core/Director.h"
-#include "scene/EventDispatcher.h"
-#include "scene/EventListenerAcceleration.h"
-#include "scene/EventListenerKeyboard.h"
-#include "scene/EventListenerTouch.h"
 #include "core/Log.h"
 #include "core/ScriptEngine.h"
 #include "core/math/Vec4.h"
@@ -18,6 +14,10 @@
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
+#include "scene/EventDispatcher.h"
+#include "scene/EventListenerAcceleration.h"
+#include "scene/EventListenerKeyboard.h"
+#include "scene/EventListenerTouch.h"
 
 namespace ge {
 

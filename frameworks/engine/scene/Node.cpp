@@ -5,17 +5,17 @@
 #include <regex>
 #include <vector>
 
-#include "scene/ActionManager.h"
-#include "scene/EventDispatcher.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "core/ScriptEngine.h"
 #include "core/Touch.h"
 #include "renderer/GLProgramState.h"
+#include "scene/ActionManager.h"
 #include "scene/Camera.h"
 #include "scene/Component.h"
 #include "scene/ComponentContainer.h"
+#include "scene/EventDispatcher.h"
 #include "scene/Scene.h"
 
 namespace ge {

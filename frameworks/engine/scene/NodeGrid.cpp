@@ -1,8 +1,8 @@
 #include "scene/NodeGrid.h"
 
-#include "scene/Grid.h"
 #include "core/Director.h"
 #include "renderer/Renderer.h"
+#include "scene/Grid.h"
 
 namespace ge {
 

@@ -4,11 +4,11 @@
 #include <functional>
 #include <string>
 
-#include "scene/EventDispatcher.h"
-#include "scene/EventListenerCustom.h"
 #include "core/FileUtils.h"
 #include "core/UserDefault.h"
 #include "core/Value.h"
+#include "scene/EventDispatcher.h"
+#include "scene/EventListenerCustom.h"
 #include "scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 
 struct lua_State;
