@@ -67,6 +67,15 @@ Director* Director::getInstance() {
 
 void Director::setCreator(Creator creator) { g_creator = creator; }
 
+// The key function: the class's virtual table and type information are
+// emitted here, in core, so layers below the director library name no
+// symbol of it.
+Director::Director() = default;
+
+Director::~Director() {
+    if (s_sharedDirector == this) s_sharedDirector = nullptr;
+}
+
 // ------------------------------------------------------------------ timing
 
 void Director::setFrameClock(FrameClock clock) { _frameClock = std::move(clock); }

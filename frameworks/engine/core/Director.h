@@ -6,13 +6,15 @@
 // Every layer reaches the Director, so it is declared here in core with
 // forward declarations only. Core defines the frame services that need
 // nothing above it (core/Director.cpp: the instance, the frame clock and
-// timing, the matrix stacks, the window size in points); the director
-// library defines the rest (director/Director.cpp: creation, the frame, the
-// scene stack and the purges; DirectorProjection.cpp: projection, viewport,
-// GL defaults and coordinate conversion; DirectorStats.cpp: the statistics
-// overlay). Members that layers below the director library call but that
-// need scenes, the renderer or the GL view are virtual, so those layers
-// reference no symbol of the director library.
+// timing, the matrix stacks, the window size in points) and the class's
+// virtual table; the director library defines the rest (director/
+// Director.cpp: creation, the frame, the scene stack and the purges;
+// DirectorProjection.cpp: projection, viewport, GL defaults and coordinate
+// conversion; DirectorStats.cpp: the statistics overlay). Members that
+// layers below the director library call but that need scenes, the
+// renderer or the GL view are pure virtual here and implemented by
+// DisplayLinkDirector in the director library, so those layers reference no
+// symbol of it.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -80,7 +82,8 @@ public:
     static void setCreator(Creator creator);
 
     ~Director() override;
-    virtual bool init();
+    // Makes the owned services (DisplayLinkDirector::init).
+    virtual bool init() = 0;
 
     // --- animation (the frame clock) ---------------------------------------
     // Seconds from one frame to the next; a negative or non-finite interval
@@ -92,7 +95,7 @@ public:
     // animation is stopped, draw a scene and clear the autorelease pool.
     virtual void mainLoop() = 0;
 
-    virtual void drawScene();
+    virtual void drawScene() = 0;
     // Pausing stops the scheduler (actions, timers, queued functions) and
     // slows the clock to 4 frames per second; scenes still render.
     void pause();
@@ -158,8 +161,8 @@ public:
     void setOpenGLView(GLView* view);
     const Size& getWinSize() const { return _winSizeInPoints; }
     Size getWinSizeInPixels() const;
-    virtual Size getVisibleSize() const;
-    virtual Vec2 getVisibleOrigin() const;
+    virtual Size getVisibleSize() const = 0;
+    virtual Vec2 getVisibleOrigin() const = 0;
     float getContentScaleFactor() const { return _contentScaleFactor; }
     // Only a finite scale above 0 is taken; others are refused with a log line.
     void setContentScaleFactor(float scaleFactor);
@@ -178,17 +181,17 @@ public:
 
     // --- projection and GL defaults (DirectorProjection.cpp) -----------------
     int getProjection() const { return _projection; }
-    virtual void setProjection(int projection);
+    virtual void setProjection(int projection) = 0;
     // Eye distance at which one world unit of the z = 0 plane covers one point.
     float getZEye() const;
-    virtual void setViewport();
-    virtual void setGLDefaultValues();
+    virtual void setViewport() = 0;
+    virtual void setGLDefaultValues() = 0;
     void setAlphaBlending(bool on);
     void setDepthTest(bool on);
     // View coordinates (origin top-left) to GL coordinates (origin
     // bottom-left), and back.
-    virtual Vec2 convertToGL(const Vec2& point) const;
-    virtual Vec2 convertToUI(const Vec2& point) const;
+    virtual Vec2 convertToGL(const Vec2& point) const = 0;
+    virtual Vec2 convertToUI(const Vec2& point) const = 0;
 
 protected:
     // Applying a resolution policy resizes the window and reapplies the GL defaults.
@@ -200,7 +203,7 @@ protected:
     static Director* s_sharedDirector;
 
     // Statistics overlay (DirectorStats.cpp).
-    virtual void createStatsLabel();
+    virtual void createStatsLabel() = 0;
     void showStats();
     void calculateMPF();
     void releaseStatsLabels();
@@ -264,21 +267,35 @@ protected:
     Console* _console = nullptr;
 };
 
-// The Director driven by the platform's frame clock; its members are
-// defined in the director library.
+// The Director driven by the platform's frame clock, with the members that
+// need the layers above core; defined in the director library.
 class DisplayLinkDirector : public Director {
 public:
     DisplayLinkDirector() = default;
+    // Releases the scenes, the services and the caches the Director holds.
+    ~DisplayLinkDirector() override;
 
+    bool init() override;
     void mainLoop() override;
     void setAnimationInterval(double interval) override;
     void startAnimation() override;
     void stopAnimation() override;
+    void drawScene() override;
+
+    Size getVisibleSize() const override;
+    Vec2 getVisibleOrigin() const override;
+    void setProjection(int projection) override;
+    void setViewport() override;
+    void setGLDefaultValues() override;
+    Vec2 convertToGL(const Vec2& point) const override;
+    Vec2 convertToUI(const Vec2& point) const override;
 
     // True while the animation is stopped: frames are skipped.
     bool isInvalid() const { return _invalid; }
 
 protected:
+    void createStatsLabel() override;
+
     bool _invalid = false;
 };
 

@@ -77,9 +77,7 @@ Value setting(const char* key, const Value& defaultValue) {
 
 }  // namespace
 
-Director::Director() = default;
-
-bool Director::init() {
+bool DisplayLinkDirector::init() {
     setDefaultValues();
 
     _scenesStack.reserve(15);
@@ -119,7 +117,7 @@ bool Director::init() {
     return true;
 }
 
-Director::~Director() {
+DisplayLinkDirector::~DisplayLinkDirector() {
     // First: the console thread queues work on the scheduler.
     if (_console) _console->release();
     _console = nullptr;
@@ -148,8 +146,6 @@ Director::~Director() {
     _eventDispatcher = nullptr;
     _eventSink = nullptr;
     Configuration::destroyInstance();
-
-    if (s_sharedDirector == this) s_sharedDirector = nullptr;
 }
 
 void Director::setDefaultValues() {
@@ -225,9 +221,9 @@ void Director::setOpenGLView(GLView* view) {
     if (_eventDispatcher) _eventDispatcher->setEnabled(true);
 }
 
-Size Director::getVisibleSize() const { return _openGLView ? _openGLView->getVisibleSize() : Size::ZERO; }
+Size DisplayLinkDirector::getVisibleSize() const { return _openGLView ? _openGLView->getVisibleSize() : Size::ZERO; }
 
-Vec2 Director::getVisibleOrigin() const { return _openGLView ? _openGLView->getVisibleOrigin() : Vec2::ZERO; }
+Vec2 DisplayLinkDirector::getVisibleOrigin() const { return _openGLView ? _openGLView->getVisibleOrigin() : Vec2::ZERO; }
 
 // ------------------------------------------------------------------ scenes
 
@@ -339,7 +335,7 @@ void Director::setNextScene() {
 
 // ------------------------------------------------------------------ the frame
 
-void Director::drawScene() {
+void DisplayLinkDirector::drawScene() {
     calculateDeltaTime();
     // A frame without elapsed time (the first after a start) is skipped whole.
     if (_deltaTime < FLT_EPSILON) return;

@@ -15,11 +15,11 @@ namespace ge {
 
 // --- projection and GL defaults ----------------------------------------------------------------
 
-void Director::setViewport() {
+void DisplayLinkDirector::setViewport() {
     if (_openGLView) _openGLView->setViewPortInPoints(0, 0, _winSizeInPoints.width, _winSizeInPoints.height);
 }
 
-void Director::setProjection(int projection) {
+void DisplayLinkDirector::setProjection(int projection) {
     const Size size = _winSizeInPoints;
     setViewport();
 
@@ -59,7 +59,7 @@ void Director::setProjection(int projection) {
     if (_eventDispatcher && _eventProjectionChanged) _eventDispatcher->dispatchEvent(_eventProjectionChanged);
 }
 
-void Director::setGLDefaultValues() {
+void DisplayLinkDirector::setGLDefaultValues() {
     setAlphaBlending(true);
     setDepthTest(false);
     setProjection(_projection);
@@ -86,7 +86,7 @@ void Director::setDepthTest(bool on) {
 
 // --- coordinate conversion ---------------------------------------------------------------------
 
-Vec2 Director::convertToGL(const Vec2& point) const {
+Vec2 DisplayLinkDirector::convertToGL(const Vec2& point) const {
     if (!_openGLView) return point;
     const Mat4 transform = getMatrix(MATRIX_STACK_PROJECTION) * getMatrix(MATRIX_STACK_MODELVIEW);
     const Mat4 inverse = transform.getInversed();
@@ -101,7 +101,7 @@ Vec2 Director::convertToGL(const Vec2& point) const {
     return Vec2(glCoord.x * factor, glCoord.y * factor);
 }
 
-Vec2 Director::convertToUI(const Vec2& glPoint) const {
+Vec2 DisplayLinkDirector::convertToUI(const Vec2& glPoint) const {
     if (!_openGLView) return glPoint;
     const Mat4 transform = getMatrix(MATRIX_STACK_PROJECTION) * getMatrix(MATRIX_STACK_MODELVIEW);
     Vec4 clipCoord;

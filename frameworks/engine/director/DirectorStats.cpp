@@ -43,7 +43,7 @@ void Director::releaseStatsLabels() {
     }
 }
 
-void Director::createStatsLabel() {
+void DisplayLinkDirector::createStatsLabel() {
     std::string fpsText = "00.0";
     std::string batchesText = "000";
     std::string verticesText = "00000";
