@@ -2,7 +2,9 @@
 // Intrusive reference counting and autorelease pools: the ownership rule of
 // every engine object. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ge {
@@ -73,17 +75,35 @@ private:
     std::vector<AutoreleasePool*> _releasePoolStack;
 };
 
-// Engine object creation: allocate, initialise, autorelease; null when the
-// initialiser fails. `init` is any member returning bool.
-template <typename T, typename... Args>
-T* createWith(bool (T::*init)(Args...), Args... args) {
+// Engine object creation, the one form every `create` takes: allocate with
+// T's default constructor, run the initialiser, autorelease; when the
+// initialiser returns false the object is deleted and the result is null.
+// The initialiser is a member function (of T or a base) or a callable taking
+// T*, given with its arguments:
+//   createWith(&Node::init)                   T from the member's class
+//   createWith<EaseIn>(&EaseRateAction::initWithAction, action, rate)
+//   createWith<MoveBy>([&](MoveBy* move) { ...; return move->initWithDuration(d, v); })
+namespace detail {
+template <typename T, typename Init, typename... Args>
+T* createInitialised(Init&& init, Args&&... args) {
     T* object = new T();
-    if ((object->*init)(args...)) {
+    if (std::invoke(std::forward<Init>(init), object, std::forward<Args>(args)...)) {
         object->autorelease();
         return object;
     }
     delete object;
     return nullptr;
+}
+}  // namespace detail
+
+template <typename T, typename Init, typename... Args>
+T* createWith(Init&& init, Args&&... args) {
+    return detail::createInitialised<T>(std::forward<Init>(init), std::forward<Args>(args)...);
+}
+
+template <typename T, typename... Params>
+T* createWith(bool (T::*init)(Params...), Params... args) {
+    return detail::createInitialised<T>(init, std::forward<Params>(args)...);
 }
 
 }  // namespace ge
