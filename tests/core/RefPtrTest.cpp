@@ -62,6 +62,13 @@ TEST_F(RefPtrTest, NullIsHeldWithoutCounting) {
     EXPECT_TRUE(nullptr == empty);
 }
 
+TEST_F(RefPtrTest, AdoptTakesOverTheCreatorsReference) {
+    auto holder = ge::RefPtr<Counted>::adopt(new Counted(10));
+    EXPECT_EQ(holder->getReferenceCount(), 1u);
+    holder.reset();
+    EXPECT_EQ(died, std::vector<int>{10});
+}
+
 TEST_F(RefPtrTest, LastHolderFreesTheObject) {
     auto* object = new Counted(2);
     ge::RefPtr<Counted> holder = object;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -78,11 +79,13 @@ private:
 // Engine object creation, the one form every `create` takes: allocate with
 // T's default constructor, run the initialiser, autorelease; when the
 // initialiser returns false the object is deleted and the result is null.
-// The initialiser is a member function (of T or a base) or a callable taking
-// T*, given with its arguments:
-//   createWith(&Node::init)                   T from the member's class
+// createWith<T>() is for objects that need no initialiser.
+// The initialiser is a member function of T (T is then deduced), or a member
+// of a base class or a callable taking T* (T is then named):
+//   createWith(&Node::init)
+//   createWith(&Camera::initPerspective, fieldOfView, aspectRatio, nearPlane, farPlane)
 //   createWith<EaseIn>(&EaseRateAction::initWithAction, action, rate)
-//   createWith<MoveBy>([&](MoveBy* move) { ...; return move->initWithDuration(d, v); })
+//   createWith<MoveBy>([&](MoveBy* move) { move->_is3D = false; return move->initWithDuration(d, v); })
 namespace detail {
 template <typename T, typename Init, typename... Args>
 T* createInitialised(Init&& init, Args&&... args) {
@@ -94,16 +97,28 @@ T* createInitialised(Init&& init, Args&&... args) {
     delete object;
     return nullptr;
 }
+template <typename T, typename Init>
+inline constexpr bool isOwnInitialiser = false;
+template <typename T, typename... Params>
+inline constexpr bool isOwnInitialiser<T, bool (T::*)(Params...)> = true;
 }  // namespace detail
 
-template <typename T, typename Init, typename... Args>
-T* createWith(Init&& init, Args&&... args) {
-    return detail::createInitialised<T>(std::forward<Init>(init), std::forward<Args>(args)...);
+template <typename T>
+T* createWith() {
+    T* object = new T();
+    object->autorelease();
+    return object;
 }
 
 template <typename T, typename... Params>
-T* createWith(bool (T::*init)(Params...), Params... args) {
+T* createWith(bool (T::*init)(Params...), std::type_identity_t<Params>... args) {
     return detail::createInitialised<T>(init, std::forward<Params>(args)...);
+}
+
+template <typename T, typename Init, typename... Args>
+    requires(!detail::isOwnInitialiser<T, std::remove_cvref_t<Init>>)
+T* createWith(Init&& init, Args&&... args) {
+    return detail::createInitialised<T>(std::forward<Init>(init), std::forward<Args>(args)...);
 }
 
 }  // namespace ge

@@ -28,6 +28,14 @@ public:
     RefPtr(RefPtr&& other) noexcept : _object(std::exchange(other._object, nullptr)) {}
     ~RefPtr() { reset(); }
 
+    // Takes over the caller's reference to a fresh object (`new T` starts at
+    // one) without retaining again.
+    static RefPtr adopt(T* object) noexcept {
+        RefPtr holder;
+        holder._object = object;
+        return holder;
+    }
+
     RefPtr& operator=(const RefPtr& other) {
         reset(other._object);
         return *this;

@@ -130,26 +130,25 @@ GLProgram::~GLProgram() {
     if (_program) GL::deleteProgram(_program);
 }
 
+namespace {
+// Compiled, linked and with its uniforms read, or not made at all.
+bool linkAndReadUniforms(GLProgram* program, bool compiled) {
+    if (!compiled || !program->link()) return false;
+    program->updateUniforms();
+    return true;
+}
+}  // namespace
+
 GLProgram* GLProgram::createWithByteArrays(const char* vShaderByteArray, const char* fShaderByteArray) {
-    auto* program = new GLProgram();
-    if (program->initWithByteArrays(vShaderByteArray, fShaderByteArray) && program->link()) {
-        program->updateUniforms();
-        program->autorelease();
-        return program;
-    }
-    delete program;
-    return nullptr;
+    return createWith<GLProgram>([&](GLProgram* program) {
+        return linkAndReadUniforms(program, program->initWithByteArrays(vShaderByteArray, fShaderByteArray));
+    });
 }
 
 GLProgram* GLProgram::createWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename) {
-    auto* program = new GLProgram();
-    if (program->initWithFilenames(vShaderFilename, fShaderFilename) && program->link()) {
-        program->updateUniforms();
-        program->autorelease();
-        return program;
-    }
-    delete program;
-    return nullptr;
+    return createWith<GLProgram>([&](GLProgram* program) {
+        return linkAndReadUniforms(program, program->initWithFilenames(vShaderFilename, fShaderFilename));
+    });
 }
 
 bool GLProgram::initWithFilenames(const std::string& vShaderFilename, const std::string& fShaderFilename) {

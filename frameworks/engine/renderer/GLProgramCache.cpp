@@ -146,11 +146,7 @@ void GLProgramCache::destroyInstance() {
 
 GLProgramCache::GLProgramCache() { _programs.max_load_factor(1.0f); }
 
-GLProgramCache::~GLProgramCache() {
-    for (auto& entry : _programs) {
-        if (entry.second) entry.second->release();
-    }
-}
+GLProgramCache::~GLProgramCache() = default;
 
 void GLProgramCache::loadDefaultGLPrograms() {
     for (const auto& builtin : kBuiltinPrograms) {
@@ -161,9 +157,7 @@ void GLProgramCache::loadDefaultGLPrograms() {
             continue;
         }
         // The cache holds the creation reference.
-        auto& slot = _programs[*builtin.key];
-        if (slot) slot->release();
-        slot = program;
+        _programs[*builtin.key] = RefPtr<GLProgram>::adopt(program);
     }
 }
 
@@ -200,19 +194,14 @@ void GLProgramCache::reloadDefaultGLPrograms() {
 
 GLProgram* GLProgramCache::getGLProgram(const std::string& key) const {
     auto it = _programs.find(key);
-    return it != _programs.end() ? it->second : nullptr;
+    return it != _programs.end() ? it->second.get() : nullptr;
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key) {
-    auto it = _programs.find(key);
-    if (it != _programs.end()) {
-        if (it->second == program) return;
-        if (it->second) it->second->release();
-        _programs.erase(it);
-    }
     if (program) {
-        program->retain();
         _programs[key] = program;
+    } else {
+        _programs.erase(key);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 
 namespace ge {
 
@@ -34,7 +35,7 @@ public:
 
 private:
     GLProgramCache();
-    std::unordered_map<std::string, GLProgram*> _programs;
+    std::unordered_map<std::string, RefPtr<GLProgram>> _programs;
 };
 
 }  // namespace ge

@@ -136,15 +136,7 @@ void VertexAttribValue::apply() {
 
 // ---------------------------------------------------------- GLProgramState
 
-GLProgramState* GLProgramState::create(GLProgram* program) {
-    auto* state = new GLProgramState();
-    if (!state->init(program)) {
-        state->release();
-        return nullptr;
-    }
-    state->autorelease();
-    return state;
-}
+GLProgramState* GLProgramState::create(GLProgram* program) { return createWith(&GLProgramState::init, program); }
 
 GLProgramState* GLProgramState::getOrCreateWithGLProgram(GLProgram* program) {
     return GLProgramStateCache::getInstance()->getGLProgramState(program);
@@ -161,16 +153,13 @@ GLProgramState* GLProgramState::getOrCreateWithGLProgramName(const std::string& 
 
 GLProgramState::GLProgramState() = default;
 
-GLProgramState::~GLProgramState() {
-    if (_glprogram) _glprogram->release();
-}
+GLProgramState::~GLProgramState() = default;
 
 bool GLProgramState::init(GLProgram* program) {
     if (!program) {
         log("ge: warning: a program state needs a program");
         return false;
     }
-    program->retain();
     _glprogram = program;
     for (const auto& entry : program->getVertexAttribs()) {
         _attributes[entry.first] = VertexAttribValue(program->getVertexAttrib(entry.first));
@@ -184,7 +173,6 @@ bool GLProgramState::init(GLProgram* program) {
 }
 
 void GLProgramState::resetGLProgram() {
-    if (_glprogram) _glprogram->release();
     _glprogram = nullptr;
     _uniforms.clear();
     _attributes.clear();

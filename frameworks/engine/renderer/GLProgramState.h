@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 
 namespace ge {
 
@@ -113,7 +114,7 @@ public:
     bool init(GLProgram* program);
     // Switches to another program; every value set for the old one is dropped.
     void setGLProgram(GLProgram* program);
-    GLProgram* getGLProgram() const { return _glprogram; }
+    GLProgram* getGLProgram() const { return _glprogram.get(); }
 
     // Uses the program, fills its built-in uniforms, then every attribute
     // and uniform value.
@@ -169,7 +170,7 @@ private:
     std::unordered_map<std::string, int> _boundTextureUnits;
     int _textureUnitIndex = 1;
     uint32_t _vertexAttribsFlags = 0;
-    GLProgram* _glprogram = nullptr;
+    RefPtr<GLProgram> _glprogram;
 };
 
 }  // namespace ge

@@ -20,13 +20,11 @@ void GLProgramStateCache::destroyInstance() {
 
 GLProgramStateCache::GLProgramStateCache() { _states.max_load_factor(1.0f); }
 
-GLProgramStateCache::~GLProgramStateCache() {
-    for (auto& entry : _states) entry.second->release();
-}
+GLProgramStateCache::~GLProgramStateCache() = default;
 
 GLProgramState* GLProgramStateCache::getGLProgramState(GLProgram* program) {
     auto it = _states.find(program);
-    if (it != _states.end()) return it->second;
+    if (it != _states.end()) return it->second.get();
 
     auto* state = new GLProgramState();
     if (!state->init(program)) {
@@ -34,7 +32,7 @@ GLProgramState* GLProgramStateCache::getGLProgramState(GLProgram* program) {
         return nullptr;
     }
     // The map keeps the creation reference: it holds the only one.
-    _states.emplace(program, state);
+    _states.emplace(program, RefPtr<GLProgramState>::adopt(state));
     return state;
 }
 

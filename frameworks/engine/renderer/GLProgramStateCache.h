@@ -4,6 +4,8 @@
 // until destroyInstance, even when no node uses their program any more.
 #include <unordered_map>
 
+#include "core/RefPtr.h"
+
 namespace ge {
 
 class GLProgram;
@@ -21,7 +23,7 @@ public:
 private:
     GLProgramStateCache();
     ~GLProgramStateCache();
-    std::unordered_map<GLProgram*, GLProgramState*> _states;
+    std::unordered_map<GLProgram*, RefPtr<GLProgramState>> _states;
 };
 
 }  // namespace ge

@@ -13,20 +13,12 @@ Primitive* Primitive::create(VertexData* verts, IndexBuffer* indices, int type) 
 
 Primitive::Primitive() = default;
 
-Primitive::~Primitive() {
-    if (_verts) _verts->release();
-    if (_indices) _indices->release();
-}
+Primitive::~Primitive() = default;
 
 bool Primitive::init(VertexData* verts, IndexBuffer* indices, int type) {
     if (!verts) {
         return false;
     }
-    // Retain before releasing: the new objects may be the old ones.
-    verts->retain();
-    if (indices) indices->retain();
-    if (_verts) _verts->release();
-    if (_indices) _indices->release();
     _verts = verts;
     _indices = indices;
     _type = type;

@@ -4,6 +4,7 @@
 #include <GLES2/gl2.h>
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 
 namespace ge {
 
@@ -18,8 +19,8 @@ public:
     // Draws `count` indices (or vertices without indices) from `start`.
     void draw();
 
-    VertexData* getVertexData() const { return _verts; }
-    IndexBuffer* getIndexData() const { return _indices; }
+    VertexData* getVertexData() const { return _verts.get(); }
+    IndexBuffer* getIndexData() const { return _indices.get(); }
     int getType() const { return _type; }
     void setStart(int start) { _start = start; }
     int getStart() const { return _start; }
@@ -32,8 +33,8 @@ public:
 protected:
     bool init(VertexData* verts, IndexBuffer* indices, int type);
 
-    VertexData* _verts = nullptr;
-    IndexBuffer* _indices = nullptr;
+    RefPtr<VertexData> _verts;
+    RefPtr<IndexBuffer> _indices;
     int _start = 0;
     int _count = 0;
     int _type = GL_POINTS;

@@ -37,7 +37,7 @@ void setQuadAttribPointers() {
 }  // namespace
 
 Renderer::Renderer() : _quadVerts(), _quadIndices() {
-    _groupCommandManager = new GroupCommandManager(this);
+    _groupCommandManager = RefPtr<GroupCommandManager>::adopt(new GroupCommandManager(this));
     _commandGroupStack.push_back(0);
     _renderGroups.emplace_back();
 }
@@ -45,7 +45,6 @@ Renderer::Renderer() : _quadVerts(), _quadIndices() {
 Renderer::~Renderer() {
     // Group commands may outlive the renderer; they keep the manager alive.
     _groupCommandManager->detachRenderer();
-    _groupCommandManager->release();
     if (_glViewAssigned) {
         glDeleteBuffers(2, _quadbuffersVBO);
         if (_usesVAO && _quadVAO && glExtensions().deleteVertexArraysOES) {

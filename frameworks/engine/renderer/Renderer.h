@@ -8,6 +8,7 @@
 
 #include <GLES2/gl2.h>
 
+#include "core/RefPtr.h"
 #include "core/math/Geometry.h"
 #include "core/math/Mat4.h"
 #include "renderer/RenderQueue.h"
@@ -53,7 +54,7 @@ public:
     // outside the window (always true while a non-default camera visits).
     bool checkVisibility(const Mat4& transform, const Size& size);
 
-    GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
+    GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager.get(); }
 
     void clearDrawStats() { _drawnBatches = _drawnVertices = 0; }
     int64_t getDrawnBatches() const { return _drawnBatches; }
@@ -114,7 +115,7 @@ protected:
     // True while the quad VAO was made (the GL configuration allowed it).
     bool _usesVAO = false;
 
-    GroupCommandManager* _groupCommandManager;
+    RefPtr<GroupCommandManager> _groupCommandManager;
 };
 
 }  // namespace ge

@@ -122,7 +122,6 @@ float contentScaleFactor() {
 Texture2D::Texture2D() = default;
 
 Texture2D::~Texture2D() {
-    if (_shaderProgram) _shaderProgram->release();
     if (_name) GL::deleteTexture(_name);
 }
 
@@ -295,11 +294,7 @@ Size Texture2D::getContentSize() const {
     return Size(_contentSize.width / scale, _contentSize.height / scale);
 }
 
-void Texture2D::setGLProgram(GLProgram* program) {
-    if (program) program->retain();
-    if (_shaderProgram) _shaderProgram->release();
-    _shaderProgram = program;
-}
+void Texture2D::setGLProgram(GLProgram* program) { _shaderProgram = program; }
 
 unsigned int Texture2D::getBitsPerPixelForFormat(PixelFormat format) {
     if (format == PixelFormat::NONE || format == PixelFormat::AUTO) return 0;

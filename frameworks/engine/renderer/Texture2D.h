@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 #include "core/math/Geometry.h"
 #include "core/math/Vec2.h"
 #include "renderer/Image.h"
@@ -82,7 +83,7 @@ public:
     // The content size in points (pixels / the Director's content scale).
     Size getContentSize() const;
 
-    GLProgram* getGLProgram() const { return _shaderProgram; }
+    GLProgram* getGLProgram() const { return _shaderProgram.get(); }
     // Retains the new program and releases the old one; null allowed.
     void setGLProgram(GLProgram* program);
 
@@ -134,7 +135,7 @@ private:
     Size _contentSize;
     bool _hasPremultipliedAlpha = false;
     bool _hasMipmaps = false;
-    GLProgram* _shaderProgram = nullptr;
+    RefPtr<GLProgram> _shaderProgram;
     bool _antialiasEnabled = true;
 };
 

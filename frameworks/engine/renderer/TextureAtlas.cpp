@@ -33,23 +33,11 @@ void pointAttributesAtQuads() {
 }  // namespace
 
 TextureAtlas* TextureAtlas::create(const std::string& file, ssize_t capacity) {
-    auto* atlas = new TextureAtlas();
-    if (atlas->initWithFile(file, capacity)) {
-        atlas->autorelease();
-        return atlas;
-    }
-    delete atlas;
-    return nullptr;
+    return createWith(&TextureAtlas::initWithFile, file, capacity);
 }
 
 TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, ssize_t capacity) {
-    auto* atlas = new TextureAtlas();
-    if (atlas->initWithTexture(texture, capacity)) {
-        atlas->autorelease();
-        return atlas;
-    }
-    delete atlas;
-    return nullptr;
+    return createWith(&TextureAtlas::initWithTexture, texture, capacity);
 }
 
 TextureAtlas::~TextureAtlas() {
@@ -60,7 +48,6 @@ TextureAtlas::~TextureAtlas() {
         if (glExtensions().deleteVertexArraysOES) glExtensions().deleteVertexArraysOES(1, &_VAOname);
         GL::bindVAO(0);
     }
-    if (_texture) _texture->release();
 }
 
 bool TextureAtlas::initWithFile(const std::string& file, ssize_t capacity) {
@@ -80,8 +67,6 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
     }
     _capacity = capacity;
     _totalQuads = 0;
-    if (texture) texture->retain();
-    if (_texture) _texture->release();
     _texture = texture;
 
     _quads = static_cast<V3F_C4B_T2F_Quad*>(std::calloc(static_cast<size_t>(_capacity) + 1, QUAD_BYTES));
@@ -91,7 +76,6 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
         std::free(_indices);
         _quads = nullptr;
         _indices = nullptr;
-        if (_texture) _texture->release();
         _texture = nullptr;
         return false;
     }
@@ -106,9 +90,6 @@ std::string TextureAtlas::getDescription() const {
 }
 
 void TextureAtlas::setTexture(Texture2D* texture) {
-    if (texture == _texture) return;
-    if (texture) texture->retain();
-    if (_texture) _texture->release();
     _texture = texture;
 }
 

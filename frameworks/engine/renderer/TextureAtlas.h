@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 #include "renderer/Types.h"
 
 namespace ge {
@@ -36,7 +37,7 @@ public:
 
     ssize_t getTotalQuads() const { return _totalQuads; }
     ssize_t getCapacity() const { return _capacity; }
-    Texture2D* getTexture() const { return _texture; }
+    Texture2D* getTexture() const { return _texture.get(); }
     void setTexture(Texture2D* texture);
     // Marks the atlas dirty: callers write into the array.
     V3F_C4B_T2F_Quad* getQuads();
@@ -75,7 +76,7 @@ private:
     bool _dirty = false;
     ssize_t _totalQuads = 0;
     ssize_t _capacity = 0;
-    Texture2D* _texture = nullptr;
+    RefPtr<Texture2D> _texture;
     V3F_C4B_T2F_Quad* _quads = nullptr;
     bool _usesVAO = false;
 };

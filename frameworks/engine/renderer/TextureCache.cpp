@@ -1,7 +1,5 @@
 #include "renderer/TextureCache.h"
 
-#include <algorithm>
-#include <iterator>
 #include <new>
 
 #include "core/Director.h"
@@ -32,8 +30,6 @@ TextureCache::~TextureCache() {
     }
     for (AsyncStruct* request : _asyncStructQueue) delete request;
     for (ImageInfo* info : _imageInfoQueue) destroyImageInfo(info);
-    for (Texture2D* texture : _extraReferences) texture->release();
-    for (auto& entry : _textures) entry.second->release();
 }
 
 std::string TextureCache::getDescription() const {
@@ -44,7 +40,7 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     const std::string fullPath = fullPathOf(path);
     if (fullPath.empty()) return nullptr;
     auto it = _textures.find(fullPath);
-    if (it != _textures.end()) return it->second;
+    if (it != _textures.end()) return it->second.get();
 
     Image* image = new (std::nothrow) Image();
     if (!image) return nullptr;
@@ -59,14 +55,14 @@ Texture2D* TextureCache::addImage(const std::string& path) {
         image->release();
         return nullptr;
     }
-    _textures.emplace(fullPath, texture);  // the creation reference is the cache's
+    _textures.emplace(fullPath, RefPtr<Texture2D>::adopt(texture));  // the creation reference is the cache's
     image->release();
     return texture;
 }
 
 Texture2D* TextureCache::addImage(Image* image, const std::string& key) {
     auto it = _textures.find(key);
-    if (it != _textures.end()) return it->second;
+    if (it != _textures.end()) return it->second.get();
 
     Texture2D* texture = new (std::nothrow) Texture2D();
     if (!texture || !texture->initWithImage(image)) {
@@ -75,8 +71,7 @@ Texture2D* TextureCache::addImage(Image* image, const std::string& key) {
         return nullptr;
     }
     _textures.emplace(key, texture);
-    texture->retain();
-    texture->autorelease();
+    texture->autorelease();  // the creation reference
     return texture;
 }
 
@@ -84,7 +79,7 @@ void TextureCache::addImageAsync(const std::string& path, const std::function<vo
     const std::string fullPath = fullPathOf(path);
     auto it = _textures.find(fullPath);
     if (it != _textures.end()) {
-        if (callback) callback(it->second);
+        if (callback) callback(it->second.get());
         return;
     }
     if (fullPath.empty() || !FileUtils::getInstance()->isFileExist(fullPath)) {
@@ -162,14 +157,13 @@ void TextureCache::addImageAsyncCallBack(float) {
     }
     AsyncStruct* request = info->asyncStruct;
     auto cached = _textures.find(request->filename);
-    Texture2D* texture = cached != _textures.end() ? cached->second : nullptr;
+    Texture2D* texture = cached != _textures.end() ? cached->second.get() : nullptr;
 
     if (info->image && !texture) {
         texture = new (std::nothrow) Texture2D();
         if (texture && texture->initWithImage(info->image)) {
             _textures.emplace(request->filename, texture);
-            texture->retain();
-            texture->autorelease();
+            texture->autorelease();  // the creation reference
         } else {
             log("ge: Couldn't create texture for file:%s in TextureCache", request->filename.c_str());
             if (texture) texture->release();
@@ -217,7 +211,8 @@ void TextureCache::cancelAllImageAsync() {
     directorScheduler()->unschedule(GE_SCHEDULE_SELECTOR(TextureCache::addImageAsyncCallBack), this);
 }
 
-std::unordered_map<std::string, Texture2D*>::const_iterator TextureCache::findEntry(const std::string& key) const {
+std::unordered_map<std::string, RefPtr<Texture2D>>::const_iterator TextureCache::findEntry(
+    const std::string& key) const {
     auto it = _textures.find(key);
     if (it == _textures.end()) it = _textures.find(fullPathOf(key));
     return it;
@@ -225,42 +220,35 @@ std::unordered_map<std::string, Texture2D*>::const_iterator TextureCache::findEn
 
 Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
     auto it = findEntry(key);
-    return it != _textures.end() ? it->second : nullptr;
+    return it != _textures.end() ? it->second.get() : nullptr;
 }
 
 void TextureCache::removeTextureForKey(const std::string& key) {
     auto it = findEntry(key);
     if (it == _textures.end()) return;
-    Texture2D* texture = it->second;
+    releaseExtraReferences(it->second.get());  // the entry still holds the texture
     _textures.erase(it);
-    releaseExtraReferences(texture);
-    texture->release();
 }
 
 void TextureCache::removeTexture(Texture2D* texture) {
     if (!texture) return;
     for (auto it = _textures.begin(); it != _textures.end(); ++it) {
         if (it->second == texture) {
+            releaseExtraReferences(texture);  // the entry still holds the texture
             _textures.erase(it);
-            releaseExtraReferences(texture);
-            texture->release();
             return;
         }
     }
 }
 
 void TextureCache::removeAllTextures() {
-    std::vector<Texture2D*> extra;
-    extra.swap(_extraReferences);
-    for (Texture2D* texture : extra) texture->release();
-    for (auto& entry : _textures) entry.second->release();
+    _extraReferences.clear();
     _textures.clear();
 }
 
 void TextureCache::removeUnusedTextures() {
     for (auto it = _textures.begin(); it != _textures.end();) {
         if (it->second->getReferenceCount() == 1) {
-            it->second->release();
             it = _textures.erase(it);
         } else {
             ++it;
@@ -272,8 +260,7 @@ void TextureCache::retainWhileCached(Texture2D* texture) {
     if (!texture) return;
     for (const auto& entry : _textures) {
         if (entry.second == texture) {
-            texture->retain();
-            _extraReferences.push_back(texture);
+            _extraReferences.emplace_back(texture);
             return;
         }
     }
@@ -281,10 +268,7 @@ void TextureCache::retainWhileCached(Texture2D* texture) {
 }
 
 void TextureCache::releaseExtraReferences(Texture2D* texture) {
-    auto kept = std::remove(_extraReferences.begin(), _extraReferences.end(), texture);
-    const auto count = std::distance(kept, _extraReferences.end());
-    _extraReferences.erase(kept, _extraReferences.end());
-    for (auto i = count; i > 0; --i) texture->release();
+    std::erase(_extraReferences, texture);
 }
 
 bool TextureCache::reloadTexture(const std::string& fileName) {

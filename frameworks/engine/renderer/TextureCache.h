@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 
 namespace ge {
 
@@ -95,7 +96,7 @@ private:
     void loadImage();
     void startLoaderIfNeeded();
     // The entry for a key as given, then for its full path.
-    std::unordered_map<std::string, Texture2D*>::const_iterator findEntry(const std::string& key) const;
+    std::unordered_map<std::string, RefPtr<Texture2D>>::const_iterator findEntry(const std::string& key) const;
     static void destroyImageInfo(ImageInfo* info);
     // Gives back the references retainWhileCached took to the texture.
     void releaseExtraReferences(Texture2D* texture);
@@ -118,9 +119,9 @@ private:
 
     // Main thread only.
     int _asyncRefCount = 0;
-    std::unordered_map<std::string, Texture2D*> _textures;
+    std::unordered_map<std::string, RefPtr<Texture2D>> _textures;
     // One entry per reference retainWhileCached took.
-    std::vector<Texture2D*> _extraReferences;
+    std::vector<RefPtr<Texture2D>> _extraReferences;
 };
 
 }  // namespace ge

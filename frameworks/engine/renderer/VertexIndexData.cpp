@@ -11,32 +11,17 @@ namespace {
 constexpr int kMaxSemantic = 15;
 }
 
-VertexData* VertexData::create() {
-    auto* data = new VertexData();
-    data->autorelease();
-    return data;
-}
+VertexData* VertexData::create() { return createWith<VertexData>(); }
 
 VertexData::VertexData() = default;
 
-VertexData::~VertexData() {
-    for (auto& [semantic, entry] : _streams) {
-        entry.buffer->release();
-    }
-}
+VertexData::~VertexData() = default;
 
 bool VertexData::setStream(VertexBuffer* buffer, const VertexStreamAttribute& stream) {
     if (!buffer || stream._semantic < 0 || stream._semantic > kMaxSemantic) {
         return false;
     }
-    buffer->retain();
-    auto it = _streams.find(stream._semantic);
-    if (it != _streams.end()) {
-        it->second.buffer->release();
-        it->second = {buffer, stream};
-    } else {
-        _streams.emplace(stream._semantic, BufferAttribute{buffer, stream});
-    }
+    _streams[stream._semantic] = BufferAttribute{buffer, stream};
     return true;
 }
 

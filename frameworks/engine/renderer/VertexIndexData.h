@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 
 namespace ge {
 
@@ -41,7 +42,7 @@ public:
 
 protected:
     struct BufferAttribute {
-        VertexBuffer* buffer;
+        RefPtr<VertexBuffer> buffer;
         VertexStreamAttribute stream;
     };
     std::map<int, BufferAttribute> _streams;
