@@ -8,7 +8,7 @@
 namespace ge {
 
 Primitive* Primitive::create(VertexData* verts, IndexBuffer* indices, int type) {
-    return createWith(&Primitive::init, verts, indices, type);
+    return createWith<Primitive>(&Primitive::init, verts, indices, type);
 }
 
 Primitive::Primitive() = default;

@@ -33,11 +33,11 @@ void pointAttributesAtQuads() {
 }  // namespace
 
 TextureAtlas* TextureAtlas::create(const std::string& file, ssize_t capacity) {
-    return createWith(&TextureAtlas::initWithFile, file, capacity);
+    return createWith<TextureAtlas>(&TextureAtlas::initWithFile, file, capacity);
 }
 
 TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, ssize_t capacity) {
-    return createWith(&TextureAtlas::initWithTexture, texture, capacity);
+    return createWith<TextureAtlas>(&TextureAtlas::initWithTexture, texture, capacity);
 }
 
 TextureAtlas::~TextureAtlas() {

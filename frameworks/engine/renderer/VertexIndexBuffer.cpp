@@ -47,7 +47,7 @@ void deleteBuffer(GLuint* name) {
 }  // namespace
 
 VertexBuffer* VertexBuffer::create(int sizePerVertex, int vertexNumber) {
-    return createWith(&VertexBuffer::init, sizePerVertex, vertexNumber);
+    return createWith<VertexBuffer>(&VertexBuffer::init, sizePerVertex, vertexNumber);
 }
 
 VertexBuffer::VertexBuffer() = default;
@@ -71,7 +71,7 @@ bool VertexBuffer::updateVertices(const void* verts, int count, int begin) {
 }
 
 IndexBuffer* IndexBuffer::create(IndexType type, int number) {
-    return createWith(&IndexBuffer::init, type, number);
+    return createWith<IndexBuffer>(&IndexBuffer::init, type, number);
 }
 
 IndexBuffer::IndexBuffer() = default;

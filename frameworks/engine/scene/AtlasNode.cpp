@@ -12,19 +12,12 @@
 namespace ge {
 
 AtlasNode* AtlasNode::create(const std::string& tile, int tileWidth, int tileHeight, int itemsToRender) {
-    auto* node = new AtlasNode();
-    if (node->initWithTileFile(tile, tileWidth, tileHeight, itemsToRender)) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return createWith<AtlasNode>(&AtlasNode::initWithTileFile, tile, tileWidth, tileHeight, itemsToRender);
 }
 
-AtlasNode::~AtlasNode() {
-    if (_textureAtlas) _textureAtlas->release();
-    if (_programState) _programState->release();
-}
+AtlasNode::AtlasNode() = default;
+
+AtlasNode::~AtlasNode() = default;
 
 bool AtlasNode::initWithTileFile(const std::string& tile, int tileWidth, int tileHeight, int itemsToRender) {
     TextureCache* cache = Director::getInstance()->getTextureCache();
@@ -48,14 +41,12 @@ bool AtlasNode::initWithTexture(Texture2D* texture, int tileWidth, int tileHeigh
         log("ge: Could not initialize AtlasNode. Invalid number of items to render: %d.", itemsToRender);
         return false;
     }
-    auto* atlas = new TextureAtlas();
+    auto atlas = RefPtr<TextureAtlas>::adopt(new TextureAtlas());
     if (!texture || !atlas->initWithTexture(texture, itemsToRender)) {
-        delete atlas;
         log("ge: Could not initialize AtlasNode. Invalid Texture.");
         return false;
     }
-    if (_textureAtlas) _textureAtlas->release();
-    _textureAtlas = atlas;  // keeps the allocation's reference
+    _textureAtlas = std::move(atlas);
 
     updateBlendFunc();
     _isOpacityModifyRGB = texture->hasPremultipliedAlpha();
@@ -64,8 +55,6 @@ bool AtlasNode::initWithTexture(Texture2D* texture, int tileWidth, int tileHeigh
 
     GLProgramState* state =
         GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
-    if (state) state->retain();
-    if (_programState) _programState->release();
     _programState = state;
     return true;
 }
@@ -89,9 +78,6 @@ void AtlasNode::updateBlendFunc() {
 }
 
 void AtlasNode::setTextureAtlas(TextureAtlas* textureAtlas) {
-    if (textureAtlas == _textureAtlas) return;
-    if (textureAtlas) textureAtlas->retain();
-    if (_textureAtlas) _textureAtlas->release();
     _textureAtlas = textureAtlas;
 }
 
@@ -108,7 +94,7 @@ void AtlasNode::draw(Renderer* renderer, const Mat4& transform, uint32_t) {
     if (!_textureAtlas || !_textureAtlas->getTexture() || _quadsToDraw <= 0) return;
     // Never hand the renderer more quads than the atlas holds.
     const ssize_t count = std::min(_quadsToDraw, _textureAtlas->getCapacity());
-    _quadCommand.init(_globalZOrder, _textureAtlas->getTexture()->getName(), _programState, _blendFunc,
+    _quadCommand.init(_globalZOrder, _textureAtlas->getTexture()->getName(), _programState.get(), _blendFunc,
                       _textureAtlas->getQuads(), count, transform);
     renderer->addCommand(&_quadCommand);
 }

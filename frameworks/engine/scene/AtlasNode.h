@@ -8,6 +8,7 @@
 #include "renderer/QuadCommand.h"
 #include "renderer/TextureProtocol.h"
 #include "scene/Node.h"
+#include "core/RefPtr.h"
 
 namespace ge {
 
@@ -18,7 +19,7 @@ class AtlasNode : public Node, public TextureProtocol {
 public:
     static AtlasNode* create(const std::string& tile, int tileWidth, int tileHeight, int itemsToRender);
 
-    AtlasNode() = default;
+    AtlasNode();
     ~AtlasNode() override;
 
     bool initWithTileFile(const std::string& tile, int tileWidth, int tileHeight, int itemsToRender);
@@ -28,7 +29,7 @@ public:
     virtual void updateAtlasValues() {}
 
     void setTextureAtlas(TextureAtlas* textureAtlas);
-    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
+    TextureAtlas* getTextureAtlas() const { return _textureAtlas.get(); }
     void setQuadsToDraw(ssize_t quadsToDraw) { _quadsToDraw = quadsToDraw; }
     ssize_t getQuadsToDraw() const { return _quadsToDraw; }
     void setIgnoreContentScaleFactor(bool ignore) { _ignoreContentScaleFactor = ignore; }
@@ -56,13 +57,13 @@ protected:
     int _itemWidth = 0;
     int _itemHeight = 0;
     Color3B _colorUnmodified;
-    TextureAtlas* _textureAtlas = nullptr;
+    RefPtr<TextureAtlas> _textureAtlas;
     bool _isOpacityModifyRGB = false;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     ssize_t _quadsToDraw = 0;
     bool _ignoreContentScaleFactor = false;
     QuadCommand _quadCommand;
-    GLProgramState* _programState = nullptr;
+    RefPtr<GLProgramState> _programState;
 };
 
 }  // namespace ge

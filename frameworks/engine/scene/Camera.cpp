@@ -37,14 +37,14 @@ Camera::~Camera() {
     setScene(nullptr);
 }
 
-Camera* Camera::create() { return createWith(&Camera::initDefault); }
+Camera* Camera::create() { return createWith<Camera>(&Camera::initDefault); }
 
 Camera* Camera::createPerspective(float fieldOfView, float aspectRatio, float nearPlane, float farPlane) {
-    return createWith(&Camera::initPerspective, fieldOfView, aspectRatio, nearPlane, farPlane);
+    return createWith<Camera>(&Camera::initPerspective, fieldOfView, aspectRatio, nearPlane, farPlane);
 }
 
 Camera* Camera::createOrthographic(float zoomX, float zoomY, float nearPlane, float farPlane) {
-    return createWith(&Camera::initOrthographic, zoomX, zoomY, nearPlane, farPlane);
+    return createWith<Camera>(&Camera::initOrthographic, zoomX, zoomY, nearPlane, farPlane);
 }
 
 bool Camera::initPerspective(float fieldOfView, float aspectRatio, float nearPlane, float farPlane) {

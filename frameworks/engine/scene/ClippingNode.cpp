@@ -29,23 +29,13 @@ void setProgramStateRecursively(Node* node, GLProgramState* state) {
 ClippingNode* ClippingNode::create() { return create(nullptr); }
 
 ClippingNode* ClippingNode::create(Node* stencil) {
-    auto* node = new ClippingNode();
-    if (node->init(stencil)) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return createWith<ClippingNode>([stencil](ClippingNode* node) { return node->init(stencil); });
 }
 
 ClippingNode::ClippingNode() = default;
 
 ClippingNode::~ClippingNode() {
-    if (_stencil) {
-        _stencil->stopAllActions();
-        _stencil->release();
-    }
-    if (_alphaTestState) _alphaTestState->release();
+    if (_stencil) _stencil->stopAllActions();
 }
 
 bool ClippingNode::init() { return init(nullptr); }
@@ -63,9 +53,6 @@ bool ClippingNode::init(Node* stencil) {
 }
 
 void ClippingNode::setStencil(Node* stencil) {
-    if (stencil == _stencil) return;
-    if (stencil) stencil->retain();
-    if (_stencil) _stencil->release();
     _stencil = stencil;
 }
 
@@ -119,11 +106,10 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
                 GLProgram* program =
                     GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV);
                 _alphaTestState = program ? GLProgramState::create(program) : nullptr;
-                if (_alphaTestState) _alphaTestState->retain();
             }
             if (_alphaTestState) {
                 _alphaTestState->setUniformFloat(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE, _alphaThreshold);
-                setProgramStateRecursively(_stencil, _alphaTestState);
+                setProgramStateRecursively(_stencil.get(), _alphaTestState.get());
             }
         }
         _stencil->visit(renderer, _modelViewTransform, flags);

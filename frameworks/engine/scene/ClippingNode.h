@@ -11,6 +11,7 @@
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
 #include "scene/Node.h"
+#include "core/RefPtr.h"
 
 namespace ge {
 
@@ -23,7 +24,7 @@ public:
     static ClippingNode* create(Node* stencil);
 
     // The stencil is retained, never a child: only this node visits it.
-    Node* getStencil() const { return _stencil; }
+    Node* getStencil() const { return _stencil.get(); }
     void setStencil(Node* stencil);
     // Stencil pixels whose alpha is above the threshold clip; 1 lets the
     // whole of each stencil shape clip.
@@ -54,12 +55,12 @@ protected:
     void applyStencilTest();
     void restoreStencilState();
 
-    Node* _stencil = nullptr;
+    RefPtr<Node> _stencil;
     float _alphaThreshold = 0.0f;
     bool _inverted = false;
     // The alpha-test program's state of this node, so that each clipping
     // node keeps its own threshold.
-    GLProgramState* _alphaTestState = nullptr;
+    RefPtr<GLProgramState> _alphaTestState;
     bool _warnedNoStencil = false;
 
     // GL state before this node's commands ran.

@@ -9,13 +9,7 @@
 namespace ge {
 
 ClippingRectangleNode* ClippingRectangleNode::create() {
-    auto* node = new ClippingRectangleNode();
-    if (node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return createWith<ClippingRectangleNode>(&ClippingRectangleNode::init);
 }
 
 ClippingRectangleNode* ClippingRectangleNode::create(const Rect& clippingRegion) {

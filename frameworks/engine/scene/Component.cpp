@@ -13,7 +13,7 @@ Component::Component() {
     _scriptType = engine ? engine->getScriptType() : kScriptTypeNone;
 }
 
-Component* Component::create() { return createWith(&Component::init); }
+Component* Component::create() { return createWith<Component>(&Component::init); }
 
 bool Component::init() { return true; }
 

@@ -55,13 +55,10 @@ void pointAttributesAtBuffer() {
 }  // namespace
 
 DrawNode* DrawNode::create(float defaultLineWidth) {
-    auto* node = new DrawNode(defaultLineWidth);
-    if (node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return createWith<DrawNode>([defaultLineWidth](DrawNode* node) {
+        node->_lineWidth = node->_defaultLineWidth = defaultLineWidth;
+        return node->init();
+    });
 }
 
 DrawNode::DrawNode(float defaultLineWidth) : _lineWidth(defaultLineWidth), _defaultLineWidth(defaultLineWidth) {}

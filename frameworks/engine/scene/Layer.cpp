@@ -39,17 +39,6 @@ int sendToScripts(int eventType, void* data) {
     return engine->sendEvent(&event);
 }
 
-template <typename T>
-T* createLayer(bool (T::*init)()) {
-    auto* layer = new T();
-    if (!(layer->*init)()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
-}
-
 }  // namespace
 
 // ================================================================ Layer
@@ -61,7 +50,7 @@ Layer::Layer() {
 
 Layer::~Layer() = default;
 
-Layer* Layer::create() { return createLayer<Layer>(&Layer::init); }
+Layer* Layer::create() { return createWith<Layer>(&Layer::init); }
 
 bool Layer::init() {
     setContentSize(Director::getInstance()->getWinSize());
@@ -226,26 +215,14 @@ LayerColor::LayerColor() : _blendFunc(BlendFunc::ALPHA_PREMULTIPLIED) {
     _customCommand.func = [this] { onDraw(_drawTransform, _drawFlags); };
 }
 
-LayerColor* LayerColor::create() { return createLayer<LayerColor>(&LayerColor::init); }
+LayerColor* LayerColor::create() { return createWith<LayerColor>(&LayerColor::init); }
 
 LayerColor* LayerColor::create(const Color4B& color, float width, float height) {
-    auto* layer = new LayerColor();
-    if (!layer->initWithColor(color, width, height)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith<LayerColor>([&](LayerColor* layer) { return layer->initWithColor(color, width, height); });
 }
 
 LayerColor* LayerColor::create(const Color4B& color) {
-    auto* layer = new LayerColor();
-    if (!layer->initWithColor(color)) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return createWith<LayerColor>([&](LayerColor* layer) { return layer->initWithColor(color); });
 }
 
 bool LayerColor::init() {
@@ -328,20 +305,14 @@ void LayerColor::onDraw(const Mat4& transform, uint32_t) {
 
 // ================================================================ LayerGradient
 
-LayerGradient* LayerGradient::create() { return createLayer<LayerGradient>(&LayerGradient::init); }
+LayerGradient* LayerGradient::create() { return createWith<LayerGradient>(&LayerGradient::init); }
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end) {
-    auto* layer = new LayerGradient();
-    layer->initWithColor(start, end);
-    layer->autorelease();
-    return layer;
+    return createWith<LayerGradient>([&](LayerGradient* layer) { return layer->initWithColor(start, end); });
 }
 
 LayerGradient* LayerGradient::create(const Color4B& start, const Color4B& end, const Vec2& vector) {
-    auto* layer = new LayerGradient();
-    layer->initWithColor(start, end, vector);
-    layer->autorelease();
-    return layer;
+    return createWith<LayerGradient>([&](LayerGradient* layer) { return layer->initWithColor(start, end, vector); });
 }
 
 bool LayerGradient::init() { return initWithColor(Color4B(0, 0, 0, 255), Color4B(0, 0, 0, 255)); }
@@ -417,16 +388,10 @@ void LayerGradient::updateColor() {
 
 // ================================================================ LayerMultiplex
 
-LayerMultiplex* LayerMultiplex::create() { return createLayer<LayerMultiplex>(&LayerMultiplex::init); }
+LayerMultiplex* LayerMultiplex::create() { return createWith<LayerMultiplex>(&LayerMultiplex::init); }
 
 LayerMultiplex* LayerMultiplex::createWithArray(const std::vector<Layer*>& layers) {
-    auto* multiplex = new LayerMultiplex();
-    if (!multiplex->initWithArray(layers)) {
-        delete multiplex;
-        return nullptr;
-    }
-    multiplex->autorelease();
-    return multiplex;
+    return createWith<LayerMultiplex>(&LayerMultiplex::initWithArray, layers);
 }
 
 LayerMultiplex::~LayerMultiplex() {

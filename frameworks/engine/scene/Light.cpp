@@ -11,15 +11,6 @@ namespace {
 
 constexpr float kRadiansToDegrees = 57.29578f;
 
-// Allocates, runs the setup and autoreleases a light.
-template <typename T, typename Setup>
-T* makeLight(Setup setup) {
-    T* light = new T();
-    setup(light);
-    light->autorelease();
-    return light;
-}
-
 }  // namespace
 
 void BaseLight::onEnter() {
@@ -80,29 +71,32 @@ Vec3 BaseLight::directionOf(const Mat4& transform) {
 }
 
 DirectionLight* DirectionLight::create(const Vec3& direction, const Color3B& color) {
-    return makeLight<DirectionLight>([&](DirectionLight* light) {
+    return createWith<DirectionLight>([&](DirectionLight* light) {
         light->setDirection(direction);
         light->setColor(color);
+        return true;
     });
 }
 
 PointLight* PointLight::create(const Vec3& position, const Color3B& color, float range) {
-    return makeLight<PointLight>([&](PointLight* light) {
+    return createWith<PointLight>([&](PointLight* light) {
         light->setPosition3D(position);
         light->setColor(color);
         light->_range = range;
+        return true;
     });
 }
 
 SpotLight* SpotLight::create(const Vec3& direction, const Vec3& position, const Color3B& color,
                              float innerAngle, float outerAngle, float range) {
-    return makeLight<SpotLight>([&](SpotLight* light) {
+    return createWith<SpotLight>([&](SpotLight* light) {
         light->setDirection(direction);
         light->setPosition3D(position);
         light->setColor(color);
         light->setInnerAngle(innerAngle);
         light->setOuterAngle(outerAngle);
         light->_range = range;
+        return true;
     });
 }
 
@@ -117,7 +111,10 @@ void SpotLight::setOuterAngle(float angle) {
 }
 
 AmbientLight* AmbientLight::create(const Color3B& color) {
-    return makeLight<AmbientLight>([&](AmbientLight* light) { light->setColor(color); });
+    return createWith<AmbientLight>([&](AmbientLight* light) {
+        light->setColor(color);
+        return true;
+    });
 }
 
 }  // namespace ge

@@ -19,27 +19,16 @@ namespace ge {
 
 MotionStreak* MotionStreak::create(float fade, float minSeg, float stroke, const Color3B& color,
                                    const std::string& path) {
-    auto* streak = new MotionStreak();
-    if (streak->initWithFade(fade, minSeg, stroke, color, path)) {
-        streak->autorelease();
-        return streak;
-    }
-    delete streak;
-    return nullptr;
+    return createWith<MotionStreak>(
+        [&](MotionStreak* streak) { return streak->initWithFade(fade, minSeg, stroke, color, path); });
 }
 
 MotionStreak* MotionStreak::create(float fade, float minSeg, float stroke, const Color3B& color, Texture2D* texture) {
-    auto* streak = new MotionStreak();
-    if (streak->initWithFade(fade, minSeg, stroke, color, texture)) {
-        streak->autorelease();
-        return streak;
-    }
-    delete streak;
-    return nullptr;
+    return createWith<MotionStreak>(
+        [&](MotionStreak* streak) { return streak->initWithFade(fade, minSeg, stroke, color, texture); });
 }
 
 MotionStreak::~MotionStreak() {
-    if (_texture) _texture->release();
     freeArrays();
 }
 
@@ -134,9 +123,6 @@ void MotionStreak::setPositionY(float y) {
 // ---------------------------------------------------------------- points
 
 void MotionStreak::setTexture(Texture2D* texture) {
-    if (texture == _texture) return;
-    if (texture) texture->retain();
-    if (_texture) _texture->release();
     _texture = texture;
 }
 

@@ -15,6 +15,7 @@
 #include "renderer/TextureProtocol.h"
 #include "renderer/Types.h"
 #include "scene/Node.h"
+#include "core/RefPtr.h"
 
 namespace ge {
 
@@ -63,7 +64,7 @@ public:
     void setOpacityModifyRGB(bool) override {}
     bool isOpacityModifyRGB() const override { return false; }
 
-    Texture2D* getTexture() const override { return _texture; }
+    Texture2D* getTexture() const override { return _texture.get(); }
     void setTexture(Texture2D* texture) override;
     void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }
     const BlendFunc& getBlendFunc() const override { return _blendFunc; }
@@ -77,7 +78,7 @@ protected:
 
     bool _fastMode = false;
     bool _startingPositionInitialized = false;
-    Texture2D* _texture = nullptr;
+    RefPtr<Texture2D> _texture;
     BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
     Vec2 _positionR;
     float _stroke = 0.0f;

@@ -7,33 +7,16 @@
 namespace ge {
 
 NodeGrid* NodeGrid::create() {
-    auto* node = new NodeGrid();
-    if (node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return createWith<NodeGrid>(&NodeGrid::init);
 }
 
 NodeGrid::NodeGrid() = default;
 
-NodeGrid::~NodeGrid() {
-    if (_nodeGrid) _nodeGrid->release();
-    if (_gridTarget) _gridTarget->release();
-}
+NodeGrid::~NodeGrid() = default;
 
-void NodeGrid::setTarget(Node* target) {
-    if (target) target->retain();
-    if (_gridTarget) _gridTarget->release();
-    _gridTarget = target;
-}
+void NodeGrid::setTarget(Node* target) { _gridTarget = target; }
 
-void NodeGrid::setGrid(GridBase* grid) {
-    if (grid) grid->retain();
-    if (_nodeGrid) _nodeGrid->release();
-    _nodeGrid = grid;
-}
+void NodeGrid::setGrid(GridBase* grid) { _nodeGrid = grid; }
 
 void NodeGrid::onGridBeginDraw() {
     if (_nodeGrid && _nodeGrid->isActive()) _nodeGrid->beforeDraw();

@@ -9,6 +9,7 @@
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
 #include "scene/Node.h"
+#include "core/RefPtr.h"
 
 namespace ge {
 
@@ -21,9 +22,9 @@ public:
     // The target is drawn before the children, without being a child.
     // Both setters retain the new object and release the old.
     void setTarget(Node* target);
-    Node* getTarget() const { return _gridTarget; }
+    Node* getTarget() const { return _gridTarget.get(); }
     void setGrid(GridBase* grid);
-    GridBase* getGrid() const { return _nodeGrid; }
+    GridBase* getGrid() const { return _nodeGrid.get(); }
 
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
 
@@ -34,8 +35,8 @@ protected:
     void onGridBeginDraw();
     void onGridEndDraw();
 
-    Node* _gridTarget = nullptr;
-    GridBase* _nodeGrid = nullptr;
+    RefPtr<Node> _gridTarget;
+    RefPtr<GridBase> _nodeGrid;
     GroupCommand _groupCommand;
     CustomCommand _gridBeginCommand;
     CustomCommand _gridEndCommand;

@@ -16,10 +16,7 @@ Vec2 placeFor(const Vec2& p, const PointObject* point) {
 }  // namespace
 
 PointObject* PointObject::create(const Vec2& ratio, const Vec2& offset) {
-    auto* point = new PointObject();
-    point->initWithPoint(ratio, offset);
-    point->autorelease();
-    return point;
+    return createWith<PointObject>(&PointObject::initWithPoint, ratio, offset);
 }
 
 bool PointObject::initWithPoint(const Vec2& ratio, const Vec2& offset) {
@@ -30,9 +27,7 @@ bool PointObject::initWithPoint(const Vec2& ratio, const Vec2& offset) {
 }
 
 ParallaxNode* ParallaxNode::create() {
-    auto* node = new ParallaxNode();
-    node->autorelease();
-    return node;
+    return createWith<ParallaxNode>();
 }
 
 ParallaxNode::ParallaxNode() : _lastPosition(-100, -100), _parallaxArray(geArrayNew(5)) {}

@@ -28,19 +28,14 @@ float clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
 }  // namespace
 
 ProgressTimer* ProgressTimer::create(Sprite* sprite) {
-    auto* timer = new ProgressTimer();
-    timer->initWithSprite(sprite);
-    timer->autorelease();
-    return timer;
+    return createWith<ProgressTimer>(&ProgressTimer::initWithSprite, sprite);
 }
 
 ProgressTimer::ProgressTimer() {
     _customCommand.func = [this] { onDraw(_drawTransform, 0); };
 }
 
-ProgressTimer::~ProgressTimer() {
-    if (_sprite) _sprite->release();
-}
+ProgressTimer::~ProgressTimer() = default;
 
 bool ProgressTimer::initWithSprite(Sprite* sprite) {
     _percentage = 0.0f;
@@ -79,8 +74,6 @@ void ProgressTimer::setMidpoint(const Vec2& midpoint) { _midpoint = Vec2(clamp01
 
 void ProgressTimer::setSprite(Sprite* sprite) {
     if (sprite == _sprite) return;
-    if (sprite) sprite->retain();
-    if (_sprite) _sprite->release();
     _sprite = sprite;
     setContentSize(sprite ? sprite->getContentSize() : Size::ZERO);
     _vertexData.clear();

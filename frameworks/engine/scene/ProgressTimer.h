@@ -16,6 +16,7 @@
 #include "renderer/CustomCommand.h"
 #include "renderer/Types.h"
 #include "scene/Node.h"
+#include "core/RefPtr.h"
 
 namespace ge {
 
@@ -48,7 +49,7 @@ public:
     const Vec2& getBarChangeRate() const { return _barChangeRate; }
     // Per axis: 1 grows along it, 0 keeps it full.
     void setBarChangeRate(const Vec2& rate) { _barChangeRate = rate; }
-    Sprite* getSprite() const { return _sprite; }
+    Sprite* getSprite() const { return _sprite.get(); }
     // Takes the sprite's content size and drops the geometry; null leaves
     // the timer without a sprite.
     void setSprite(Sprite* sprite);
@@ -88,7 +89,7 @@ private:
     Vec2 _midpoint;
     Vec2 _barChangeRate;
     float _percentage = 0.0f;
-    Sprite* _sprite = nullptr;
+    RefPtr<Sprite> _sprite;
     std::vector<V2F_C4B_T2F> _vertexData;
     CustomCommand _customCommand;
     Mat4 _drawTransform;

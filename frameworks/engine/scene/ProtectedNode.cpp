@@ -21,13 +21,7 @@ uint8_t blendChannel(uint8_t real, uint8_t parent) {
 }  // namespace
 
 ProtectedNode* ProtectedNode::create() {
-    auto* node = new ProtectedNode();
-    if (!node->init()) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
+    return createWith<ProtectedNode>(&ProtectedNode::init);
 }
 
 ProtectedNode::~ProtectedNode() {

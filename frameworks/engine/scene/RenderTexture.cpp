@@ -51,22 +51,19 @@ void clearWith(GLbitfield flags, const Color4F& color, float depth, int stencil)
 }
 
 // A texture of the given pixel size filled with zeros.
-Texture2D* createBlankTexture(Texture2D::PixelFormat format, int width, int height, int contentWidth,
-                              int contentHeight) {
+RefPtr<Texture2D> createBlankTexture(Texture2D::PixelFormat format, int width, int height, int contentWidth,
+                                     int contentHeight) {
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     void* zeros = calloc(bytes, 1);
     if (!zeros) {
         log("ge: RenderTexture: out of memory for a %d x %d texture", width, height);
         return nullptr;
     }
-    auto* texture = new Texture2D();
+    auto texture = RefPtr<Texture2D>::adopt(new Texture2D());
     const bool ok = texture->initWithData(zeros, static_cast<ssize_t>(bytes), format, width, height,
                                           Size(static_cast<float>(contentWidth), static_cast<float>(contentHeight)));
     free(zeros);
-    if (!ok) {
-        texture->release();
-        return nullptr;
-    }
+    if (!ok) return nullptr;
     return texture;
 }
 
@@ -83,21 +80,12 @@ RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format
 }
 
 RenderTexture* RenderTexture::create(int w, int h, Texture2D::PixelFormat format, GLuint depthStencilFormat) {
-    auto* node = new RenderTexture();
-    if (node->initWithWidthAndHeight(w, h, format, depthStencilFormat)) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    return createWith<RenderTexture>(&RenderTexture::initWithWidthAndHeight, w, h, format, depthStencilFormat);
 }
 
 RenderTexture::RenderTexture() = default;
 
 RenderTexture::~RenderTexture() {
-    if (_sprite) _sprite->release();
-    if (_textureCopy) _textureCopy->release();
-    if (_texture) _texture->release();
     if (_FBO) glDeleteFramebuffers(1, &_FBO);
     if (_depthRenderBuffer) glDeleteRenderbuffers(1, &_depthRenderBuffer);
 }
@@ -167,7 +155,7 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     }
 
     _texture->setAliasTexParameters();
-    Sprite* sprite = Sprite::createWithTexture(_texture);
+    Sprite* sprite = Sprite::createWithTexture(_texture.get());
     if (!sprite) {
         log("ge: RenderTexture: could not create the sprite");
         return false;
@@ -177,15 +165,11 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     _sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
 
     _autoDraw = false;
-    addChild(_sprite);
+    addChild(_sprite.get());
     return true;
 }
 
-void RenderTexture::setSprite(Sprite* sprite) {
-    if (sprite) sprite->retain();
-    if (_sprite) _sprite->release();
-    _sprite = sprite;
-}
+void RenderTexture::setSprite(Sprite* sprite) { _sprite = sprite; }
 
 void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport) {
     _rtTextureRect.origin = rtBegin;
@@ -359,7 +343,7 @@ void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t fla
 
     sortAllChildren();
     for (Node* child : _children) {
-        if (child != _sprite) child->visit(renderer, transform, flags);
+        if (child != _sprite.get()) child->visit(renderer, transform, flags);
     }
     end();
 }

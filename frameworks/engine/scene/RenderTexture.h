@@ -26,6 +26,7 @@
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "scene/Node.h"
+#include "core/RefPtr.h"
 
 namespace ge {
 
@@ -97,11 +98,11 @@ public:
     void setClearDepth(float clearDepth) { _clearDepth = clearDepth; }
     int getClearStencil() const { return _clearStencil; }
     void setClearStencil(int clearStencil) { _clearStencil = clearStencil; }
-    Sprite* getSprite() const { return _sprite; }
+    Sprite* getSprite() const { return _sprite.get(); }
     // Retains the new sprite and releases the old; the child list is not changed.
     void setSprite(Sprite* sprite);
 
-    Texture2D* getTexture() const { return _texture; }
+    Texture2D* getTexture() const { return _texture.get(); }
     GLuint getFBO() const { return _FBO; }
     const Rect& getFullRect() const { return _fullRect; }
     const Rect& getFullViewport() const { return _fullViewport; }
@@ -134,8 +135,8 @@ protected:
     GLuint _FBO = 0;
     GLuint _depthRenderBuffer = 0;
     GLint _oldFBO = 0;
-    Texture2D* _texture = nullptr;
-    Texture2D* _textureCopy = nullptr;
+    RefPtr<Texture2D> _texture;
+    RefPtr<Texture2D> _textureCopy;
     Texture2D::PixelFormat _pixelFormat = Texture2D::PixelFormat::RGBA8888;
 
     GLbitfield _clearFlags = 0;
@@ -144,7 +145,7 @@ protected:
     int _clearStencil = 0;
     bool _autoDraw = false;
 
-    Sprite* _sprite = nullptr;
+    RefPtr<Sprite> _sprite;
 
     GroupCommand _groupCommand;
     CustomCommand _beginWithClearCommand;

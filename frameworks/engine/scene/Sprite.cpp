@@ -51,44 +51,31 @@ Texture2D* whiteTexture() {
     return texture;
 }
 
-template <typename Init, typename... Args>
-Sprite* createSprite(Init init, Args&&... args) {
-    auto* sprite = new Sprite();
-    if ((sprite->*init)(std::forward<Args>(args)...)) {
-        sprite->autorelease();
-        return sprite;
-    }
-    delete sprite;
-    return nullptr;
-}
-
 }  // namespace
 
 // --- creation -------------------------------------------------------------------
 
-Sprite* Sprite::create() { return createSprite(static_cast<bool (Sprite::*)()>(&Sprite::init)); }
+Sprite* Sprite::create() { return createWith<Sprite>([](Sprite* sprite) { return sprite->init(); }); }
 
 Sprite* Sprite::create(const std::string& filename) {
-    return createSprite(static_cast<bool (Sprite::*)(const std::string&)>(&Sprite::initWithFile), filename);
+    return createWith<Sprite>([&](Sprite* sprite) { return sprite->initWithFile(filename); });
 }
 
 Sprite* Sprite::create(const std::string& filename, const Rect& rect) {
-    return createSprite(static_cast<bool (Sprite::*)(const std::string&, const Rect&)>(&Sprite::initWithFile),
-                        filename, rect);
+    return createWith<Sprite>([&](Sprite* sprite) { return sprite->initWithFile(filename, rect); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture) {
-    return createSprite(static_cast<bool (Sprite::*)(Texture2D*)>(&Sprite::initWithTexture), texture);
+    return createWith<Sprite>([&](Sprite* sprite) { return sprite->initWithTexture(texture); });
 }
 
 Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated) {
-    return createSprite(static_cast<bool (Sprite::*)(Texture2D*, const Rect&, bool)>(&Sprite::initWithTexture),
-                        texture, rect, rotated);
+    return createWith<Sprite>([&](Sprite* sprite) { return sprite->initWithTexture(texture, rect, rotated); });
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* spriteFrame) {
     if (!spriteFrame) return nullptr;
-    return createSprite(&Sprite::initWithSpriteFrame, spriteFrame);
+    return createWith<Sprite>(&Sprite::initWithSpriteFrame, spriteFrame);
 }
 
 Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName) {
@@ -97,9 +84,7 @@ Sprite* Sprite::createWithSpriteFrameName(const std::string& spriteFrameName) {
 
 Sprite::Sprite() = default;
 
-Sprite::~Sprite() {
-    if (_texture) _texture->release();
-}
+Sprite::~Sprite() = default;
 
 // --- initialisers ---------------------------------------------------------------
 
@@ -166,7 +151,7 @@ bool Sprite::initWithFile(const std::string& filename, const Rect& rect) {
 }
 
 std::string Sprite::getDescription() const {
-    const Texture2D* texture = _batchNode && _textureAtlas ? _textureAtlas->getTexture() : _texture;
+    const Texture2D* texture = _batchNode && _textureAtlas ? _textureAtlas->getTexture() : _texture.get();
     const int textureId = texture ? static_cast<int>(texture->getName()) : 0;
     return StringUtils::format("<Sprite | Tag = %d, TextureID = %d>", _tag, textureId);
 }
@@ -186,8 +171,6 @@ void Sprite::setTexture(Texture2D* texture) {
     if (!texture) texture = whiteTexture();
     if (_batchNode) return;  // drawn with the batch node's texture
     if (_texture != texture) {
-        if (texture) texture->retain();
-        if (_texture) _texture->release();
         _texture = texture;
         updateBlendFunc();
     }
@@ -231,7 +214,7 @@ void Sprite::setTextureCoords(const Rect& rectInPoints) {
     const float factor = scaleFactor();
     const Rect rect(rectInPoints.origin.x * factor, rectInPoints.origin.y * factor, rectInPoints.size.width * factor,
                     rectInPoints.size.height * factor);
-    Texture2D* texture = _batchNode && _textureAtlas ? _textureAtlas->getTexture() : _texture;
+    Texture2D* texture = _batchNode && _textureAtlas ? _textureAtlas->getTexture() : _texture.get();
     if (!texture) return;
 
     const float atlasWidth = static_cast<float>(texture->getPixelsWide());
@@ -302,7 +285,7 @@ SpriteFrame* Sprite::getSpriteFrame() const {
     const float factor = scaleFactor();
     const Rect rectInPixels(_rect.origin.x * factor, _rect.origin.y * factor, _rect.size.width * factor,
                             _rect.size.height * factor);
-    return SpriteFrame::createWithTexture(_texture, rectInPixels, _rectRotated,
+    return SpriteFrame::createWithTexture(_texture.get(), rectInPixels, _rectRotated,
                                           _unflippedOffsetPositionFromCenter * factor, _contentSize * factor);
 }
 

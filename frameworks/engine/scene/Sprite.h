@@ -17,6 +17,7 @@
 #include "renderer/TextureProtocol.h"
 #include "renderer/Types.h"
 #include "scene/Node.h"
+#include "core/RefPtr.h"
 
 namespace ge {
 
@@ -52,7 +53,7 @@ public:
     virtual void setTexture(const std::string& filename);
     // Null shows the shared 2 x 2 white texture.
     void setTexture(Texture2D* texture) override;
-    Texture2D* getTexture() const override { return _texture; }
+    Texture2D* getTexture() const override { return _texture.get(); }
     virtual void setTextureRect(const Rect& rect);
     virtual void setTextureRect(const Rect& rect, bool rotated, const Size& untrimmedSize);
     // Stores the rectangle only.
@@ -165,7 +166,7 @@ protected:
     bool _shouldBeHidden = false;
     Mat4 _transformToBatch;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-    Texture2D* _texture = nullptr;
+    RefPtr<Texture2D> _texture;
     QuadCommand _quadCommand;
     Rect _rect;
     bool _rectRotated = false;

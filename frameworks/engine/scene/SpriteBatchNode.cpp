@@ -26,23 +26,11 @@ void sortNodesByZOrder(Vector<Node*>& nodes) {
 // --- creation ---------------------------------------------------------------------
 
 SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* texture, ssize_t capacity) {
-    auto* batchNode = new SpriteBatchNode();
-    if (!batchNode->initWithTexture(texture, capacity)) {
-        delete batchNode;
-        return nullptr;
-    }
-    batchNode->autorelease();
-    return batchNode;
+    return createWith<SpriteBatchNode>(&SpriteBatchNode::initWithTexture, texture, capacity);
 }
 
 SpriteBatchNode* SpriteBatchNode::create(const std::string& fileImage, ssize_t capacity) {
-    auto* batchNode = new SpriteBatchNode();
-    if (!batchNode->initWithFile(fileImage, capacity)) {
-        delete batchNode;
-        return nullptr;
-    }
-    batchNode->autorelease();
-    return batchNode;
+    return createWith<SpriteBatchNode>(&SpriteBatchNode::initWithFile, fileImage, capacity);
 }
 
 SpriteBatchNode::SpriteBatchNode() = default;
@@ -50,7 +38,6 @@ SpriteBatchNode::SpriteBatchNode() = default;
 SpriteBatchNode::~SpriteBatchNode() {
     // Sprites that outlive the node (held elsewhere) must not point at it.
     for (Sprite* sprite : _descendants) sprite->setBatchNode(nullptr);
-    if (_textureAtlas) _textureAtlas->release();
 }
 
 bool SpriteBatchNode::initWithTexture(Texture2D* texture, ssize_t capacity) {
@@ -61,13 +48,9 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, ssize_t capacity) {
     if (capacity == 0) capacity = DEFAULT_CAPACITY;
     _blendFunc = texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
 
-    auto* atlas = new TextureAtlas();
-    if (!atlas->initWithTexture(texture, capacity)) {
-        atlas->release();
-        return false;
-    }
-    if (_textureAtlas) _textureAtlas->release();
-    _textureAtlas = atlas;
+    auto atlas = RefPtr<TextureAtlas>::adopt(new TextureAtlas());
+    if (!atlas->initWithTexture(texture, capacity)) return false;
+    _textureAtlas = std::move(atlas);
     updateBlendFunc();
 
     _children.reserve(static_cast<size_t>(capacity));
@@ -82,9 +65,7 @@ bool SpriteBatchNode::initWithFile(const std::string& fileImage, ssize_t capacit
 }
 
 bool SpriteBatchNode::init() {
-    auto* texture = new Texture2D();
-    texture->autorelease();
-    return initWithTexture(texture, 0);
+    return initWithTexture(createWith<Texture2D>(), 0);
 }
 
 std::string SpriteBatchNode::getDescription() const {
@@ -113,9 +94,6 @@ void SpriteBatchNode::updateBlendFunc() {
 }
 
 void SpriteBatchNode::setTextureAtlas(TextureAtlas* textureAtlas) {
-    if (textureAtlas == _textureAtlas) return;
-    if (textureAtlas) textureAtlas->retain();
-    if (_textureAtlas) _textureAtlas->release();
     _textureAtlas = textureAtlas;
 }
 
@@ -416,7 +394,7 @@ void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uin
 void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (_textureAtlas->getTotalQuads() == 0) return;
     for (Node* child : _children) child->updateTransform();
-    _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas, transform);
+    _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas.get(), transform);
     renderer->addCommand(&_batchCommand);
 }
 

@@ -17,6 +17,7 @@
 #include "renderer/BatchCommand.h"
 #include "renderer/TextureProtocol.h"
 #include "scene/Node.h"
+#include "core/RefPtr.h"
 
 namespace ge {
 
@@ -39,7 +40,7 @@ public:
 
     std::string getDescription() const override;
 
-    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
+    TextureAtlas* getTextureAtlas() const { return _textureAtlas.get(); }
     void setTextureAtlas(TextureAtlas* textureAtlas);
     // Every sprite of the subtree in atlas order.
     const std::vector<Sprite*>& getDescendants() const { return _descendants; }
@@ -102,7 +103,7 @@ protected:
     // Checks before the tree changes what Node::addChild would refuse.
     bool canAdopt(Node* child) const;
 
-    TextureAtlas* _textureAtlas = nullptr;
+    RefPtr<TextureAtlas> _textureAtlas;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     BatchCommand _batchCommand;
     std::vector<Sprite*> _descendants;  // not retained: the tree holds them

@@ -25,40 +25,29 @@ Size pixelsToSize(const Size& size) { return size / scaleFactor(); }
 }  // namespace
 
 SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect) {
-    auto* frame = new SpriteFrame();
-    frame->initWithTextureFilename(filename, rect);
-    frame->autorelease();
-    return frame;
+    return createWith<SpriteFrame>([&](SpriteFrame* frame) { return frame->initWithTextureFilename(filename, rect); });
 }
 
 SpriteFrame* SpriteFrame::create(const std::string& filename, const Rect& rect, bool rotated, const Vec2& offset,
                                  const Size& originalSize) {
-    auto* frame = new SpriteFrame();
-    frame->initWithTextureFilename(filename, rect, rotated, offset, originalSize);
-    frame->autorelease();
-    return frame;
+    return createWith<SpriteFrame>([&](SpriteFrame* frame) {
+        return frame->initWithTextureFilename(filename, rect, rotated, offset, originalSize);
+    });
 }
 
 SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect) {
-    auto* frame = new SpriteFrame();
-    frame->initWithTexture(texture, rect);
-    frame->autorelease();
-    return frame;
+    return createWith<SpriteFrame>([&](SpriteFrame* frame) { return frame->initWithTexture(texture, rect); });
 }
 
 SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rect, bool rotated, const Vec2& offset,
                                             const Size& originalSize) {
-    auto* frame = new SpriteFrame();
-    frame->initWithTexture(texture, rect, rotated, offset, originalSize);
-    frame->autorelease();
-    return frame;
+    return createWith<SpriteFrame>(
+        [&](SpriteFrame* frame) { return frame->initWithTexture(texture, rect, rotated, offset, originalSize); });
 }
 
 SpriteFrame::SpriteFrame() = default;
 
-SpriteFrame::~SpriteFrame() {
-    if (_texture) _texture->release();
-}
+SpriteFrame::~SpriteFrame() = default;
 
 bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rect) {
     const Rect rectInPixels = rectToPixels(rect);
@@ -122,25 +111,22 @@ void SpriteFrame::setOriginalSizeInPixels(const Size& originalSizeInPixels) {
 }
 
 Texture2D* SpriteFrame::getTexture() {
-    if (_texture) return _texture;
+    if (_texture) return _texture.get();
     if (!_textureFilename.empty()) return Director::getInstance()->getTextureCache()->addImage(_textureFilename);
     return nullptr;
 }
 
 void SpriteFrame::setTexture(Texture2D* texture) {
-    if (texture == _texture) return;
-    if (texture) texture->retain();
-    if (_texture) _texture->release();
     _texture = texture;
 }
 
 SpriteFrame* SpriteFrame::clone() const {
-    auto* frame = new SpriteFrame();
-    frame->initWithTextureFilename(_textureFilename, _rectInPixels, _rotated, _offsetInPixels,
-                                   _originalSizeInPixels);
-    frame->setTexture(_texture);
-    frame->autorelease();
-    return frame;
+    return createWith<SpriteFrame>([this](SpriteFrame* frame) {
+        const bool made = frame->initWithTextureFilename(_textureFilename, _rectInPixels, _rotated, _offsetInPixels,
+                                                         _originalSizeInPixels);
+        frame->setTexture(_texture.get());
+        return made;
+    });
 }
 
 }  // namespace ge

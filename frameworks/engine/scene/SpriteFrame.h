@@ -7,6 +7,7 @@
 
 #include "core/Clonable.h"
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 #include "core/math/Geometry.h"
 #include "core/math/Vec2.h"
 
@@ -69,7 +70,7 @@ private:
     Rect _rect;
     Vec2 _offsetInPixels;
     Size _originalSizeInPixels;
-    Texture2D* _texture = nullptr;
+    RefPtr<Texture2D> _texture;
     std::string _textureFilename;
 };
 

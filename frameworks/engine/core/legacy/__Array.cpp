@@ -11,7 +11,7 @@ namespace ge {
 __Array* __Array::create() { return createWithCapacity(7); }
 
 __Array* __Array::createWithCapacity(ssize_t capacity) {
-    return createWith(&__Array::initWithCapacity, capacity);
+    return createWith<__Array>(&__Array::initWithCapacity, capacity);
 }
 
 __Array* __Array::createWithObject(Ref* object) {
