@@ -52,13 +52,13 @@ void ActionCamera::updateTransform() {
 }
 
 ActionCamera* ActionCamera::clone() const {
-    auto* copy = new ActionCamera();
-    copy->_duration = _duration;
-    copy->_center = _center;
-    copy->_eye = _eye;
-    copy->_up = _up;
-    copy->autorelease();
-    return copy;
+    return createWith<ActionCamera>([this](ActionCamera* copy) {
+        copy->_duration = _duration;
+        copy->_center = _center;
+        copy->_eye = _eye;
+        copy->_up = _up;
+        return true;
+    });
 }
 
 ActionInterval* ActionCamera::reverse() const { return ReverseTime::create(clone()); }
@@ -67,18 +67,18 @@ ActionInterval* ActionCamera::reverse() const { return ReverseTime::create(clone
 
 OrbitCamera* OrbitCamera::create(float duration, float radius, float deltaRadius, float angleZ, float deltaAngleZ,
                                  float angleX, float deltaAngleX) {
-    auto* orbit = new OrbitCamera();
-    orbit->initWithDuration(duration);
-    orbit->_radius = radius;
-    orbit->_deltaRadius = deltaRadius;
-    orbit->_angleZ = angleZ;
-    orbit->_deltaAngleZ = deltaAngleZ;
-    orbit->_angleX = angleX;
-    orbit->_deltaAngleX = deltaAngleX;
-    orbit->_radDeltaZ = radians(deltaAngleZ);
-    orbit->_radDeltaX = radians(deltaAngleX);
-    orbit->autorelease();
-    return orbit;
+    return createWith<OrbitCamera>([&](OrbitCamera* orbit) {
+        const bool made = orbit->initWithDuration(duration);
+        orbit->_radius = radius;
+        orbit->_deltaRadius = deltaRadius;
+        orbit->_angleZ = angleZ;
+        orbit->_deltaAngleZ = deltaAngleZ;
+        orbit->_angleX = angleX;
+        orbit->_deltaAngleX = deltaAngleX;
+        orbit->_radDeltaZ = radians(deltaAngleZ);
+        orbit->_radDeltaX = radians(deltaAngleX);
+        return made;
+    });
 }
 
 OrbitCamera* OrbitCamera::clone() const {

@@ -150,9 +150,7 @@ float easingCurveValue(int kind, const float* params, float t) {
 
 // --- ActionEase ---
 
-ActionEase::~ActionEase() {
-    if (_inner) _inner->release();
-}
+ActionEase::~ActionEase() = default;
 
 bool ActionEase::initWithAction(ActionInterval* action) {
     if (!action) {
@@ -160,8 +158,6 @@ bool ActionEase::initWithAction(ActionInterval* action) {
         return false;
     }
     ActionInterval::initWithDuration(action->getDuration());
-    action->retain();
-    if (_inner) _inner->release();
     _inner = action;
     return true;
 }
@@ -178,7 +174,7 @@ void ActionEase::stop() {
 
 void ActionEase::update(float time) { _inner->update(ease(time)); }
 
-ActionInterval* ActionEase::getInnerAction() { return _inner; }
+ActionInterval* ActionEase::getInnerAction() { return _inner.get(); }
 
 bool EaseRateAction::initWithAction(ActionInterval* action, float rate) {
     _rate = rate;
@@ -202,13 +198,7 @@ T* rewrap(ActionInterval* inner, Extra... extra) {
 
 #define GE_EASE_RATE_IMPL(Name, Mirror, Curve)                                                   \
     Name* Name::create(ActionInterval* action, float rate) {                                     \
-        auto* ease = new Name();                                                                 \
-        if (!ease->EaseRateAction::initWithAction(action, rate)) {                               \
-            delete ease;                                                                         \
-            return nullptr;                                                                      \
-        }                                                                                        \
-        ease->autorelease();                                                                     \
-        return ease;                                                                             \
+        return createWith<Name>(&Name::initWithAction, action, rate);                            \
     }                                                                                            \
     Name* Name::clone() const { return rewrap<Name>(_inner->clone(), _rate); }                   \
     ActionEase* Name::reverse() const { return rewrap<Mirror>(_inner->reverse(), _rate); }       \
@@ -221,13 +211,7 @@ GE_EASE_RATE_IMPL(EaseInOut, EaseInOut,
 
 #define GE_EASE_ELASTIC_IMPL(Name, Mirror, Curve)                                                \
     Name* Name::create(ActionInterval* action, float period) {                                   \
-        auto* ease = new Name();                                                                 \
-        if (!ease->EaseElastic::initWithAction(action, period)) {                                \
-            delete ease;                                                                         \
-            return nullptr;                                                                      \
-        }                                                                                        \
-        ease->autorelease();                                                                     \
-        return ease;                                                                             \
+        return createWith<Name>(&Name::initWithAction, action, period);                          \
     }                                                                                            \
     Name* Name::create(ActionInterval* action) { return create(action, 0.3f); }                  \
     Name* Name::clone() const { return rewrap<Name>(_inner->clone(), _period); }                 \
@@ -240,13 +224,7 @@ GE_EASE_ELASTIC_IMPL(EaseElasticInOut, EaseElasticInOut, easing::elasticInOut(t,
 
 #define GE_EASE_IMPL(Name, Mirror, Curve)                                                        \
     Name* Name::create(ActionInterval* action) {                                                 \
-        auto* ease = new Name();                                                                 \
-        if (!ease->ActionEase::initWithAction(action)) {                                         \
-            delete ease;                                                                         \
-            return nullptr;                                                                      \
-        }                                                                                        \
-        ease->autorelease();                                                                     \
-        return ease;                                                                             \
+        return createWith<Name>(&Name::initWithAction, action);                                  \
     }                                                                                            \
     Name* Name::clone() const { return rewrap<Name>(_inner->clone()); }                          \
     ActionEase* Name::reverse() const { return rewrap<Mirror>(_inner->reverse()); }              \
@@ -281,13 +259,7 @@ GE_EASE_IMPL(EaseCircleActionOut, EaseCircleActionIn, easing::circOut(t))
 GE_EASE_IMPL(EaseCircleActionInOut, EaseCircleActionInOut, easing::circInOut(t))
 
 EaseBezierAction* EaseBezierAction::create(ActionInterval* action) {
-    auto* ease = new EaseBezierAction();
-    if (!ease->initWithAction(action)) {
-        delete ease;
-        return nullptr;
-    }
-    ease->autorelease();
-    return ease;
+    return createWith<EaseBezierAction>(&EaseBezierAction::initWithAction, action);
 }
 
 void EaseBezierAction::setBezierParamer(float p0, float p1, float p2, float p3) {

@@ -3,6 +3,7 @@
 // progress instead of linearly. The curves are the usual ones of animation
 // tools (docs/actions.md lists them); easingCurveValue exposes them directly.
 #include "actions/ActionInterval.h"
+#include "core/RefPtr.h"
 
 namespace ge {
 
@@ -70,7 +71,7 @@ protected:
     // The eased progress; the base is linear.
     virtual float ease(float time) const { return time; }
 
-    ActionInterval* _inner = nullptr;
+    RefPtr<ActionInterval> _inner;
 };
 
 // Eases by a power (the rate).

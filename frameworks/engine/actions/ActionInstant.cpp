@@ -6,33 +6,23 @@
 
 namespace ge {
 
-namespace {
-
-template <typename T>
-T* autoreleased(T* action) {
-    action->autorelease();
-    return action;
-}
-
-}  // namespace
-
 void ActionInstant::step(float dt) { update(1.0f); }
 
-Show* Show::create() { return autoreleased(new Show()); }
+Show* Show::create() { return createWith<Show>(); }
 void Show::update(float time) {
     if (_target) _target->setVisible(true);
 }
 Show* Show::clone() const { return create(); }
 ActionInstant* Show::reverse() const { return Hide::create(); }
 
-Hide* Hide::create() { return autoreleased(new Hide()); }
+Hide* Hide::create() { return createWith<Hide>(); }
 void Hide::update(float time) {
     if (_target) _target->setVisible(false);
 }
 Hide* Hide::clone() const { return create(); }
 ActionInstant* Hide::reverse() const { return Show::create(); }
 
-ToggleVisibility* ToggleVisibility::create() { return autoreleased(new ToggleVisibility()); }
+ToggleVisibility* ToggleVisibility::create() { return createWith<ToggleVisibility>(); }
 void ToggleVisibility::update(float time) {
     if (_target) _target->setVisible(!_target->isVisible());
 }
@@ -40,9 +30,10 @@ ToggleVisibility* ToggleVisibility::clone() const { return create(); }
 ToggleVisibility* ToggleVisibility::reverse() const { return create(); }
 
 RemoveSelf* RemoveSelf::create(bool cleanup) {
-    auto* action = new RemoveSelf();
-    action->_cleanup = cleanup;
-    return autoreleased(action);
+    return createWith<RemoveSelf>([&](RemoveSelf* action) {
+        action->_cleanup = cleanup;
+        return true;
+    });
 }
 void RemoveSelf::update(float time) {
     if (_target) _target->removeFromParentAndCleanup(_cleanup);
@@ -51,9 +42,10 @@ RemoveSelf* RemoveSelf::clone() const { return create(_cleanup); }
 RemoveSelf* RemoveSelf::reverse() const { return create(_cleanup); }
 
 Place* Place::create(const Vec2& position) {
-    auto* action = new Place();
-    action->_position = position;
-    return autoreleased(action);
+    return createWith<Place>([&](Place* action) {
+        action->_position = position;
+        return true;
+    });
 }
 void Place::update(float time) {
     if (_target) _target->setPosition(_position);
@@ -73,9 +65,10 @@ Sprite* spriteTarget(Node* target, const char* who) {
 }  // namespace
 
 FlipX* FlipX::create(bool flipX) {
-    auto* action = new FlipX();
-    action->_flipX = flipX;
-    return autoreleased(action);
+    return createWith<FlipX>([&](FlipX* action) {
+        action->_flipX = flipX;
+        return true;
+    });
 }
 void FlipX::update(float time) {
     if (Sprite* sprite = spriteTarget(_target, "FlipX")) sprite->setFlippedX(_flipX);
@@ -84,9 +77,10 @@ FlipX* FlipX::clone() const { return create(_flipX); }
 FlipX* FlipX::reverse() const { return create(!_flipX); }
 
 FlipY* FlipY::create(bool flipY) {
-    auto* action = new FlipY();
-    action->_flipY = flipY;
-    return autoreleased(action);
+    return createWith<FlipY>([&](FlipY* action) {
+        action->_flipY = flipY;
+        return true;
+    });
 }
 void FlipY::update(float time) {
     if (Sprite* sprite = spriteTarget(_target, "FlipY")) sprite->setFlippedY(_flipY);
@@ -95,32 +89,27 @@ FlipY* FlipY::clone() const { return create(_flipY); }
 FlipY* FlipY::reverse() const { return create(!_flipY); }
 
 CallFunc* CallFunc::create(const std::function<void()>& func) {
-    auto* action = new CallFunc();
-    action->_function = func;
-    return autoreleased(action);
+    return createWith<CallFunc>([&](CallFunc* action) {
+        action->_function = func;
+        return true;
+    });
 }
 
 CallFunc* CallFunc::create(Ref* selectorTarget, SEL_CallFunc selector) {
-    auto* action = new CallFunc();
-    action->setTargetCallback(selectorTarget);
-    action->_selector = selector;
-    return autoreleased(action);
+    return createWith<CallFunc>([&](CallFunc* action) {
+        action->setTargetCallback(selectorTarget);
+        action->_selector = selector;
+        return true;
+    });
 }
 
-CallFunc::~CallFunc() {
-    if (_selectorTarget) _selectorTarget->release();
-}
+CallFunc::~CallFunc() = default;
 
-void CallFunc::setTargetCallback(Ref* selectorTarget) {
-    if (selectorTarget == _selectorTarget) return;
-    if (selectorTarget) selectorTarget->retain();
-    if (_selectorTarget) _selectorTarget->release();
-    _selectorTarget = selectorTarget;
-}
+void CallFunc::setTargetCallback(Ref* selectorTarget) { _selectorTarget = selectorTarget; }
 
 void CallFunc::execute() {
     if (_selectorTarget && _selector) {
-        (_selectorTarget->*_selector)();
+        (_selectorTarget.get()->*_selector)();
     } else if (_function) {
         _function();
     }
@@ -129,19 +118,21 @@ void CallFunc::execute() {
 void CallFunc::update(float time) { execute(); }
 
 CallFunc* CallFunc::clone() const {
-    auto* copy = new CallFunc();
-    copy->_function = _function;
-    copy->setTargetCallback(_selectorTarget);
-    copy->_selector = _selector;
-    return autoreleased(copy);
+    return createWith<CallFunc>([&](CallFunc* copy) {
+        copy->_function = _function;
+        copy->setTargetCallback(_selectorTarget.get());
+        copy->_selector = _selector;
+        return true;
+    });
 }
 
 CallFunc* CallFunc::reverse() const { return clone(); }
 
 CallFuncN* CallFuncN::create(const std::function<void(Node*)>& func) {
-    auto* action = new CallFuncN();
-    action->_functionN = func;
-    return autoreleased(action);
+    return createWith<CallFuncN>([&](CallFuncN* action) {
+        action->_functionN = func;
+        return true;
+    });
 }
 
 void CallFuncN::execute() {

@@ -2,6 +2,7 @@
 // Actions that finish in the step in which they start.
 #include <functional>
 
+#include "core/RefPtr.h"
 #include "core/math/Vec2.h"
 #include "scene/Action.h"
 
@@ -102,6 +103,7 @@ public:
     static CallFunc* create(const std::function<void()>& func);
     // A member function of a target, which is retained while held.
     static CallFunc* create(Ref* selectorTarget, SEL_CallFunc selector);
+    CallFunc() = default;
     ~CallFunc() override;
 
     // Runs the member function on the selector target when there is one,
@@ -111,14 +113,12 @@ public:
     CallFunc* clone() const override;
     CallFunc* reverse() const override;
 
-    Ref* getTargetCallback() const { return _selectorTarget; }
+    Ref* getTargetCallback() const { return _selectorTarget.get(); }
     void setTargetCallback(Ref* selectorTarget);
 
 protected:
-    CallFunc() = default;
-
     std::function<void()> _function;
-    Ref* _selectorTarget = nullptr;
+    RefPtr<Ref> _selectorTarget;
     SEL_CallFunc _selector = nullptr;
 };
 

@@ -16,24 +16,13 @@ namespace {
 // Stands in as the second half of a one-action sequence.
 class ExtraAction : public FiniteTimeAction {
 public:
-    static ExtraAction* create() {
-        auto* action = new ExtraAction();
-        action->autorelease();
-        return action;
-    }
+    static ExtraAction* create() { return createWith<ExtraAction>(); }
     ExtraAction* clone() const override { return create(); }
     ExtraAction* reverse() const override { return create(); }
 };
 
 bool isInstant(const FiniteTimeAction* action) {
     return dynamic_cast<const ActionInstant*>(action) != nullptr;
-}
-
-void setRetained(FiniteTimeAction*& slot, FiniteTimeAction* action) {
-    if (slot == action) return;
-    if (action) action->retain();
-    if (slot) slot->release();
-    slot = action;
 }
 
 // Collects a null-terminated argument list after the first action.
@@ -112,19 +101,10 @@ Sequence* Sequence::create(FiniteTimeAction* first, ...) {
 }
 
 Sequence* Sequence::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
-    auto* sequence = new Sequence();
-    if (!sequence->initWithTwoActions(one, two)) {
-        delete sequence;
-        return nullptr;
-    }
-    sequence->autorelease();
-    return sequence;
+    return createWith<Sequence>(&Sequence::initWithTwoActions, one, two);
 }
 
-Sequence::~Sequence() {
-    if (_actions[0]) _actions[0]->release();
-    if (_actions[1]) _actions[1]->release();
-}
+Sequence::~Sequence() = default;
 
 bool Sequence::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
     if (!one || !two) {
@@ -134,8 +114,8 @@ bool Sequence::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) 
     float first = one->getDuration();
     ActionInterval::initWithDuration(first + two->getDuration());
     _split = std::clamp(first / _duration, 0.0f, 1.0f);
-    setRetained(_actions[0], one);
-    setRetained(_actions[1], two);
+    _actions[0] = one;
+    _actions[1] = two;
     return true;
 }
 
@@ -188,7 +168,7 @@ void Sequence::update(float time) {
     }
 
     // An instant action runs once, not every frame it is current.
-    if (found == _last && isInstant(_actions[found])) return;
+    if (found == _last && isInstant(_actions[found].get())) return;
     if (found != _last) _actions[found]->startWithTarget(_target);
     _actions[found]->update(local);
     _last = found;
@@ -197,18 +177,10 @@ void Sequence::update(float time) {
 // --- Repeat ---
 
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned int times) {
-    auto* repeat = new Repeat();
-    if (!repeat->initWithAction(action, times)) {
-        delete repeat;
-        return nullptr;
-    }
-    repeat->autorelease();
-    return repeat;
+    return createWith<Repeat>(&Repeat::initWithAction, action, times);
 }
 
-Repeat::~Repeat() {
-    if (_innerAction) _innerAction->release();
-}
+Repeat::~Repeat() = default;
 
 bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times) {
     if (!action) {
@@ -217,12 +189,12 @@ bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times) {
     }
     ActionInterval::initWithDuration(action->getDuration() * static_cast<float>(times));
     _times = times;
-    setRetained(_innerAction, action);
+    _innerAction = action;
     return true;
 }
 
 void Repeat::setInnerAction(FiniteTimeAction* action) {
-    if (action) setRetained(_innerAction, action);
+    if (action) _innerAction = action;
 }
 
 Repeat* Repeat::clone() const {
@@ -251,7 +223,7 @@ void Repeat::stop() {
 void Repeat::update(float time) {
     if (_times == 0) return;
     float runs = time * static_cast<float>(_times);
-    if (isInstant(_innerAction)) {
+    if (isInstant(_innerAction.get())) {
         // Each run of an instant action happens as that run begins.
         auto due = static_cast<unsigned int>(std::min(std::floor(runs) + 1.0f, static_cast<float>(_times)));
         while (_total < due) {
@@ -277,21 +249,16 @@ RepeatForever* RepeatForever::create(ActionInterval* action) {
         log("ge: RepeatForever: the action must not be null");
         return nullptr;
     }
-    auto* repeat = new RepeatForever();
-    repeat->setInnerAction(action);
-    repeat->autorelease();
-    return repeat;
+    return createWith<RepeatForever>([action](RepeatForever* repeat) {
+        repeat->setInnerAction(action);
+        return true;
+    });
 }
 
-RepeatForever::~RepeatForever() {
-    if (_innerAction) _innerAction->release();
-}
+RepeatForever::~RepeatForever() = default;
 
 void RepeatForever::setInnerAction(ActionInterval* action) {
-    if (!action || action == _innerAction) return;
-    action->retain();
-    if (_innerAction) _innerAction->release();
-    _innerAction = action;
+    if (action) _innerAction = action;
 }
 
 RepeatForever* RepeatForever::clone() const {
@@ -343,19 +310,10 @@ Spawn* Spawn::create(FiniteTimeAction* first, ...) {
 }
 
 Spawn* Spawn::createWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
-    auto* spawn = new Spawn();
-    if (!spawn->initWithTwoActions(one, two)) {
-        delete spawn;
-        return nullptr;
-    }
-    spawn->autorelease();
-    return spawn;
+    return createWith<Spawn>(&Spawn::initWithTwoActions, one, two);
 }
 
-Spawn::~Spawn() {
-    if (_one) _one->release();
-    if (_two) _two->release();
-}
+Spawn::~Spawn() = default;
 
 bool Spawn::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
     if (!one || !two) {
@@ -371,8 +329,8 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
     } else if (d2 > d1) {
         one = Sequence::createWithTwoActions(one, DelayTime::create(d2 - d1));
     }
-    setRetained(_one, one);
-    setRetained(_two, two);
+    _one = one;
+    _two = two;
     return true;
 }
 
@@ -406,7 +364,7 @@ void Spawn::stop() {
 
 void Spawn::update(float time) {
     // Instant members (only when both are instant) run on the first update.
-    if (isInstant(_one) && _elapsed > 0.0f) return;
+    if (isInstant(_one.get()) && _elapsed > 0.0f) return;
     _one->update(time);
     _two->update(time);
 }
@@ -414,10 +372,7 @@ void Spawn::update(float time) {
 // --- DelayTime ---
 
 DelayTime* DelayTime::create(float duration) {
-    auto* delay = new DelayTime();
-    delay->initWithDuration(duration);
-    delay->autorelease();
-    return delay;
+    return createWith<DelayTime>(&DelayTime::initWithDuration, duration);
 }
 
 DelayTime* DelayTime::clone() const { return create(_duration); }
@@ -435,18 +390,15 @@ ReverseTime* ReverseTime::create(FiniteTimeAction* action) {
         log("ge: ReverseTime: the action cannot be copied");
         return nullptr;
     }
-    auto* reverse = new ReverseTime();
-    reverse->initWithDuration(copy->getDuration());
-    setRetained(reverse->_other, copy);
-    reverse->autorelease();
-    return reverse;
+    return createWith<ReverseTime>([copy](ReverseTime* reverse) {
+        reverse->_other = copy;
+        return reverse->initWithDuration(copy->getDuration());
+    });
 }
 
-ReverseTime::~ReverseTime() {
-    if (_other) _other->release();
-}
+ReverseTime::~ReverseTime() = default;
 
-ReverseTime* ReverseTime::clone() const { return create(_other); }
+ReverseTime* ReverseTime::clone() const { return create(_other.get()); }
 
 ReverseTime* ReverseTime::reverse() const {
     // Backwards twice is forwards.
@@ -472,39 +424,30 @@ TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action) {
         log("ge: TargetedAction: the action must not be null");
         return nullptr;
     }
-    auto* targeted = new TargetedAction();
-    targeted->initWithDuration(action->getDuration());
-    setRetained(targeted->_action, action);
-    targeted->setForcedTarget(target);
-    targeted->autorelease();
-    return targeted;
+    return createWith<TargetedAction>([&](TargetedAction* targeted) {
+        targeted->_action = action;
+        targeted->setForcedTarget(target);
+        return targeted->initWithDuration(action->getDuration());
+    });
 }
 
-TargetedAction::~TargetedAction() {
-    if (_forcedTarget) _forcedTarget->release();
-    if (_action) _action->release();
-}
+TargetedAction::~TargetedAction() = default;
 
-void TargetedAction::setForcedTarget(Node* target) {
-    if (_forcedTarget == target) return;
-    if (target) target->retain();
-    if (_forcedTarget) _forcedTarget->release();
-    _forcedTarget = target;
-}
+void TargetedAction::setForcedTarget(Node* target) { _forcedTarget = target; }
 
 TargetedAction* TargetedAction::clone() const {
     FiniteTimeAction* action = _action->clone();
-    return action ? create(_forcedTarget, action) : nullptr;
+    return action ? create(_forcedTarget.get(), action) : nullptr;
 }
 
 TargetedAction* TargetedAction::reverse() const {
     FiniteTimeAction* action = _action->reverse();
-    return action ? create(_forcedTarget, action) : nullptr;
+    return action ? create(_forcedTarget.get(), action) : nullptr;
 }
 
 void TargetedAction::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    if (_forcedTarget) _action->startWithTarget(_forcedTarget);
+    if (_forcedTarget) _action->startWithTarget(_forcedTarget.get());
 }
 
 void TargetedAction::stop() {

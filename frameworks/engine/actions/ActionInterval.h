@@ -7,6 +7,7 @@
 // their target over time.
 #include <string>
 
+#include "core/RefPtr.h"
 #include "core/Vector.h"
 #include "core/math/Color.h"
 #include "core/math/Geometry.h"
@@ -61,7 +62,7 @@ public:
     void update(float time) override;
 
 private:
-    FiniteTimeAction* _actions[2] = {nullptr, nullptr};
+    RefPtr<FiniteTimeAction> _actions[2];
     float _split = 0.0f;  // progress at which the second action takes over
     int _last = -1;       // the action updated last, -1 before the first
 };
@@ -72,7 +73,7 @@ public:
     static Repeat* create(FiniteTimeAction* action, unsigned int times);
     ~Repeat() override;
 
-    FiniteTimeAction* getInnerAction() const { return _innerAction; }
+    FiniteTimeAction* getInnerAction() const { return _innerAction.get(); }
     void setInnerAction(FiniteTimeAction* action);
 
     Repeat* clone() const override;
@@ -85,7 +86,7 @@ public:
 private:
     bool initWithAction(FiniteTimeAction* action, unsigned int times);
 
-    FiniteTimeAction* _innerAction = nullptr;
+    RefPtr<FiniteTimeAction> _innerAction;
     unsigned int _times = 0;
     unsigned int _total = 0;  // runs completed
     float _nextDt = 0.0f;     // progress at which the current run ends
@@ -97,7 +98,7 @@ public:
     static RepeatForever* create(ActionInterval* action);
     ~RepeatForever() override;
 
-    ActionInterval* getInnerAction() const { return _innerAction; }
+    ActionInterval* getInnerAction() const { return _innerAction.get(); }
     void setInnerAction(ActionInterval* action);
 
     RepeatForever* clone() const override;
@@ -107,7 +108,7 @@ public:
     void step(float dt) override;
 
 private:
-    ActionInterval* _innerAction = nullptr;
+    RefPtr<ActionInterval> _innerAction;
 };
 
 // Actions that run together; the shorter ones are padded with a delay.
@@ -127,8 +128,8 @@ public:
     void update(float time) override;
 
 private:
-    FiniteTimeAction* _one = nullptr;
-    FiniteTimeAction* _two = nullptr;
+    RefPtr<FiniteTimeAction> _one;
+    RefPtr<FiniteTimeAction> _two;
 };
 
 // Does nothing for its duration.
@@ -154,7 +155,7 @@ public:
     void update(float time) override;
 
 private:
-    FiniteTimeAction* _other = nullptr;
+    RefPtr<FiniteTimeAction> _other;
 };
 
 // Runs the inner action on another node than the one running this action.
@@ -163,7 +164,7 @@ public:
     static TargetedAction* create(Node* target, FiniteTimeAction* action);
     ~TargetedAction() override;
 
-    Node* getForcedTarget() const { return _forcedTarget; }
+    Node* getForcedTarget() const { return _forcedTarget.get(); }
     void setForcedTarget(Node* target);
 
     TargetedAction* clone() const override;
@@ -173,8 +174,8 @@ public:
     void update(float time) override;
 
 private:
-    FiniteTimeAction* _action = nullptr;
-    Node* _forcedTarget = nullptr;
+    RefPtr<FiniteTimeAction> _action;
+    RefPtr<Node> _forcedTarget;
 };
 
 // --- property actions ---
@@ -460,7 +461,7 @@ public:
     void setReverseAction(FadeTo* action);
 
 private:
-    FadeTo* _reverseAction = nullptr;
+    RefPtr<FadeTo> _reverseAction;
 };
 
 class FadeOut : public FadeTo {
@@ -474,7 +475,7 @@ public:
     void setReverseAction(FadeTo* action);
 
 private:
-    FadeTo* _reverseAction = nullptr;
+    RefPtr<FadeTo> _reverseAction;
 };
 
 class TintTo : public ActionInterval {

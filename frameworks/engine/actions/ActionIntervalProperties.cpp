@@ -34,19 +34,19 @@ Vec2 xy(const Vec3& v) { return Vec2(v.x, v.y); }
 // --- MoveBy / MoveTo ---
 
 MoveBy* MoveBy::create(float duration, const Vec2& delta) {
-    auto* move = new MoveBy();
-    move->initWithDuration(duration, Vec3(delta.x, delta.y, 0.0f));
-    move->_is3D = false;
-    move->autorelease();
-    return move;
+    return createWith<MoveBy>([&](MoveBy* move) {
+        const bool made = move->initWithDuration(duration, Vec3(delta.x, delta.y, 0.0f));
+        move->_is3D = false;
+        return made;
+    });
 }
 
 MoveBy* MoveBy::create(float duration, const Vec3& delta) {
-    auto* move = new MoveBy();
-    move->initWithDuration(duration, delta);
-    move->_is3D = true;
-    move->autorelease();
-    return move;
+    return createWith<MoveBy>([&](MoveBy* move) {
+        const bool made = move->initWithDuration(duration, delta);
+        move->_is3D = true;
+        return made;
+    });
 }
 
 bool MoveBy::initWithDuration(float duration, const Vec3& delta) {
@@ -82,20 +82,20 @@ void MoveBy::update(float time) {
 }
 
 MoveTo* MoveTo::create(float duration, const Vec2& position) {
-    auto* move = new MoveTo();
-    move->initWithDuration(duration, Vec3());
-    move->_endPosition = Vec3(position.x, position.y, 0.0f);
-    move->autorelease();
-    return move;
+    return createWith<MoveTo>([&](MoveTo* move) {
+        const bool made = move->initWithDuration(duration, Vec3());
+        move->_endPosition = Vec3(position.x, position.y, 0.0f);
+        return made;
+    });
 }
 
 MoveTo* MoveTo::create(float duration, const Vec3& position) {
-    auto* move = new MoveTo();
-    move->initWithDuration(duration, Vec3());
-    move->_endPosition = position;
-    move->_is3D = true;
-    move->autorelease();
-    return move;
+    return createWith<MoveTo>([&](MoveTo* move) {
+        const bool made = move->initWithDuration(duration, Vec3());
+        move->_endPosition = position;
+        move->_is3D = true;
+        return made;
+    });
 }
 
 MoveTo* MoveTo::clone() const {
@@ -117,10 +117,7 @@ void MoveTo::startWithTarget(Node* target) {
 // --- JumpBy / JumpTo ---
 
 JumpBy* JumpBy::create(float duration, const Vec2& delta, float height, int jumps) {
-    auto* jump = new JumpBy();
-    jump->initWithDuration(duration, delta, height, jumps);
-    jump->autorelease();
-    return jump;
+    return createWith<JumpBy>([&](JumpBy* jump) { return jump->initWithDuration(duration, delta, height, jumps); });
 }
 
 bool JumpBy::initWithDuration(float duration, const Vec2& delta, float height, int jumps) {
@@ -155,11 +152,11 @@ void JumpBy::update(float time) {
 }
 
 JumpTo* JumpTo::create(float duration, const Vec2& position, float height, int jumps) {
-    auto* jump = new JumpTo();
-    jump->initWithDuration(duration, Vec2(), height, jumps);
-    jump->_endPosition = position;
-    jump->autorelease();
-    return jump;
+    return createWith<JumpTo>([&](JumpTo* jump) {
+        const bool made = jump->initWithDuration(duration, Vec2(), height, jumps);
+        jump->_endPosition = position;
+        return made;
+    });
 }
 
 JumpTo* JumpTo::clone() const { return create(_duration, _endPosition, _height, _jumps); }
@@ -186,10 +183,7 @@ float cubicBezier(float a, float b, float c, float d, float t) {
 }  // namespace
 
 BezierBy* BezierBy::create(float duration, const BezierConfig& config) {
-    auto* bezier = new BezierBy();
-    bezier->initWithDuration(duration, config);
-    bezier->autorelease();
-    return bezier;
+    return createWith<BezierBy>([&](BezierBy* bezier) { return bezier->initWithDuration(duration, config); });
 }
 
 bool BezierBy::initWithDuration(float duration, const BezierConfig& config) {
@@ -229,11 +223,11 @@ void BezierBy::update(float time) {
 }
 
 BezierTo* BezierTo::create(float duration, const BezierConfig& config) {
-    auto* bezier = new BezierTo();
-    bezier->initWithDuration(duration, config);
-    bezier->_toConfig = config;
-    bezier->autorelease();
-    return bezier;
+    return createWith<BezierTo>([&](BezierTo* bezier) {
+        const bool made = bezier->initWithDuration(duration, config);
+        bezier->_toConfig = config;
+        return made;
+    });
 }
 
 BezierTo* BezierTo::clone() const { return create(_duration, _toConfig); }
@@ -257,10 +251,7 @@ ScaleTo* ScaleTo::create(float duration, float scale) { return create(duration, 
 ScaleTo* ScaleTo::create(float duration, float sx, float sy) { return create(duration, sx, sy, 1.0f); }
 
 ScaleTo* ScaleTo::create(float duration, float sx, float sy, float sz) {
-    auto* scale = new ScaleTo();
-    scale->initWithDuration(duration, sx, sy, sz);
-    scale->autorelease();
-    return scale;
+    return createWith<ScaleTo>([&](ScaleTo* scale) { return scale->initWithDuration(duration, sx, sy, sz); });
 }
 
 bool ScaleTo::initWithDuration(float duration, float sx, float sy, float sz) {
@@ -294,10 +285,7 @@ ScaleBy* ScaleBy::create(float duration, float scale) { return create(duration, 
 ScaleBy* ScaleBy::create(float duration, float sx, float sy) { return create(duration, sx, sy, 1.0f); }
 
 ScaleBy* ScaleBy::create(float duration, float sx, float sy, float sz) {
-    auto* scale = new ScaleBy();
-    scale->initWithDuration(duration, sx, sy, sz);
-    scale->autorelease();
-    return scale;
+    return createWith<ScaleBy>([&](ScaleBy* scale) { return scale->initWithDuration(duration, sx, sy, sz); });
 }
 
 ScaleBy* ScaleBy::clone() const { return create(_duration, _end.x, _end.y, _end.z); }
@@ -322,17 +310,11 @@ void ScaleBy::startWithTarget(Node* target) {
 RotateTo* RotateTo::create(float duration, float angle) { return create(duration, angle, angle); }
 
 RotateTo* RotateTo::create(float duration, float angleX, float angleY) {
-    auto* rotate = new RotateTo();
-    rotate->initWithDuration(duration, Vec3(angleX, angleY, 0.0f), false);
-    rotate->autorelease();
-    return rotate;
+    return createWith<RotateTo>([&](RotateTo* rotate) { return rotate->initWithDuration(duration, Vec3(angleX, angleY, 0.0f), false); });
 }
 
 RotateTo* RotateTo::create(float duration, const Vec3& angle3D) {
-    auto* rotate = new RotateTo();
-    rotate->initWithDuration(duration, angle3D, true);
-    rotate->autorelease();
-    return rotate;
+    return createWith<RotateTo>([&](RotateTo* rotate) { return rotate->initWithDuration(duration, angle3D, true); });
 }
 
 bool RotateTo::initWithDuration(float duration, const Vec3& angles, bool is3D) {
@@ -376,17 +358,11 @@ void RotateTo::update(float time) {
 RotateBy* RotateBy::create(float duration, float deltaAngle) { return create(duration, deltaAngle, deltaAngle); }
 
 RotateBy* RotateBy::create(float duration, float deltaAngleX, float deltaAngleY) {
-    auto* rotate = new RotateBy();
-    rotate->initWithDuration(duration, Vec3(deltaAngleX, deltaAngleY, 0.0f), false);
-    rotate->autorelease();
-    return rotate;
+    return createWith<RotateBy>([&](RotateBy* rotate) { return rotate->initWithDuration(duration, Vec3(deltaAngleX, deltaAngleY, 0.0f), false); });
 }
 
 RotateBy* RotateBy::create(float duration, const Vec3& deltaAngle3D) {
-    auto* rotate = new RotateBy();
-    rotate->initWithDuration(duration, deltaAngle3D, true);
-    rotate->autorelease();
-    return rotate;
+    return createWith<RotateBy>([&](RotateBy* rotate) { return rotate->initWithDuration(duration, deltaAngle3D, true); });
 }
 
 bool RotateBy::initWithDuration(float duration, const Vec3& angles, bool is3D) {
@@ -421,10 +397,7 @@ void RotateBy::update(float time) {
 // --- SkewTo / SkewBy ---
 
 SkewTo* SkewTo::create(float duration, float skewX, float skewY) {
-    auto* skew = new SkewTo();
-    skew->initWithDuration(duration, skewX, skewY);
-    skew->autorelease();
-    return skew;
+    return createWith<SkewTo>([&](SkewTo* skew) { return skew->initWithDuration(duration, skewX, skewY); });
 }
 
 bool SkewTo::initWithDuration(float duration, float skewX, float skewY) {
@@ -454,10 +427,7 @@ void SkewTo::update(float time) {
 }
 
 SkewBy* SkewBy::create(float duration, float deltaSkewX, float deltaSkewY) {
-    auto* skew = new SkewBy();
-    skew->initWithDuration(duration, deltaSkewX, deltaSkewY);
-    skew->autorelease();
-    return skew;
+    return createWith<SkewBy>([&](SkewBy* skew) { return skew->initWithDuration(duration, deltaSkewX, deltaSkewY); });
 }
 
 SkewBy* SkewBy::clone() const { return create(_duration, _end.x, _end.y); }
@@ -473,10 +443,7 @@ void SkewBy::startWithTarget(Node* target) {
 // --- ResizeTo / ResizeBy ---
 
 ResizeTo* ResizeTo::create(float duration, const Size& size) {
-    auto* resize = new ResizeTo();
-    resize->initWithDuration(duration, size);
-    resize->autorelease();
-    return resize;
+    return createWith<ResizeTo>([&](ResizeTo* resize) { return resize->initWithDuration(duration, size); });
 }
 
 bool ResizeTo::initWithDuration(float duration, const Size& size) {
@@ -505,10 +472,7 @@ void ResizeTo::update(float time) {
 }
 
 ResizeBy* ResizeBy::create(float duration, const Size& delta) {
-    auto* resize = new ResizeBy();
-    resize->initWithDuration(duration, delta);
-    resize->autorelease();
-    return resize;
+    return createWith<ResizeBy>([&](ResizeBy* resize) { return resize->initWithDuration(duration, delta); });
 }
 
 ResizeBy* ResizeBy::clone() const { return create(_duration, _end); }
@@ -524,11 +488,11 @@ void ResizeBy::startWithTarget(Node* target) {
 // --- Blink ---
 
 Blink* Blink::create(float duration, int blinks) {
-    auto* blink = new Blink();
-    blink->initWithDuration(duration);
-    blink->_times = blinks;
-    blink->autorelease();
-    return blink;
+    return createWith<Blink>([&](Blink* blink) {
+        const bool made = blink->initWithDuration(duration);
+        blink->_times = blinks;
+        return made;
+    });
 }
 
 Blink* Blink::clone() const { return create(_duration, _times); }
@@ -555,10 +519,7 @@ void Blink::update(float time) {
 // --- FadeTo / FadeIn / FadeOut ---
 
 FadeTo* FadeTo::create(float duration, uint8_t opacity) {
-    auto* fade = new FadeTo();
-    fade->initWithDuration(duration, opacity);
-    fade->autorelease();
-    return fade;
+    return createWith<FadeTo>([&](FadeTo* fade) { return fade->initWithDuration(duration, opacity); });
 }
 
 bool FadeTo::initWithDuration(float duration, uint8_t opacity) {
@@ -583,23 +544,13 @@ void FadeTo::update(float time) {
     if (_target) _target->setOpacity(lerpByte(_fromOpacity, _toOpacity, time));
 }
 
-FadeIn::~FadeIn() {
-    if (_reverseAction) _reverseAction->release();
-}
+FadeIn::~FadeIn() = default;
 
 FadeIn* FadeIn::create(float duration) {
-    auto* fade = new FadeIn();
-    fade->initWithDuration(duration, 255);
-    fade->autorelease();
-    return fade;
+    return createWith<FadeIn>([&](FadeIn* fade) { return fade->initWithDuration(duration, 255); });
 }
 
-void FadeIn::setReverseAction(FadeTo* action) {
-    if (action == _reverseAction) return;
-    if (action) action->retain();
-    if (_reverseAction) _reverseAction->release();
-    _reverseAction = action;
-}
+void FadeIn::setReverseAction(FadeTo* action) { _reverseAction = action; }
 
 FadeIn* FadeIn::clone() const { return create(_duration); }
 
@@ -615,23 +566,13 @@ void FadeIn::startWithTarget(Node* target) {
     _toOpacity = _reverseAction ? _reverseAction->getFromOpacity() : 255;
 }
 
-FadeOut::~FadeOut() {
-    if (_reverseAction) _reverseAction->release();
-}
+FadeOut::~FadeOut() = default;
 
 FadeOut* FadeOut::create(float duration) {
-    auto* fade = new FadeOut();
-    fade->initWithDuration(duration, 0);
-    fade->autorelease();
-    return fade;
+    return createWith<FadeOut>([&](FadeOut* fade) { return fade->initWithDuration(duration, 0); });
 }
 
-void FadeOut::setReverseAction(FadeTo* action) {
-    if (action == _reverseAction) return;
-    if (action) action->retain();
-    if (_reverseAction) _reverseAction->release();
-    _reverseAction = action;
-}
+void FadeOut::setReverseAction(FadeTo* action) { _reverseAction = action; }
 
 FadeOut* FadeOut::clone() const { return create(_duration); }
 
@@ -653,11 +594,11 @@ TintTo* TintTo::create(float duration, uint8_t red, uint8_t green, uint8_t blue)
 }
 
 TintTo* TintTo::create(float duration, const Color3B& color) {
-    auto* tint = new TintTo();
-    tint->initWithDuration(duration);
-    tint->_to = color;
-    tint->autorelease();
-    return tint;
+    return createWith<TintTo>([&](TintTo* tint) {
+        const bool made = tint->initWithDuration(duration);
+        tint->_to = color;
+        return made;
+    });
 }
 
 TintTo* TintTo::clone() const { return create(_duration, _to); }
@@ -679,13 +620,13 @@ void TintTo::update(float time) {
 }
 
 TintBy* TintBy::create(float duration, int16_t deltaRed, int16_t deltaGreen, int16_t deltaBlue) {
-    auto* tint = new TintBy();
-    tint->initWithDuration(duration);
-    tint->_deltaR = deltaRed;
-    tint->_deltaG = deltaGreen;
-    tint->_deltaB = deltaBlue;
-    tint->autorelease();
-    return tint;
+    return createWith<TintBy>([&](TintBy* tint) {
+        const bool made = tint->initWithDuration(duration);
+        tint->_deltaR = deltaRed;
+        tint->_deltaG = deltaGreen;
+        tint->_deltaB = deltaBlue;
+        return made;
+    });
 }
 
 TintBy* TintBy::clone() const { return create(_duration, _deltaR, _deltaG, _deltaB); }

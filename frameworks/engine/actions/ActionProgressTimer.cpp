@@ -17,11 +17,11 @@ ProgressTimer* timerTarget(Node* target, const char* who) {
 }  // namespace
 
 ProgressTo* ProgressTo::create(float duration, float percent) {
-    auto* action = new ProgressTo();
-    action->initWithDuration(duration);
-    action->_to = percent;
-    action->autorelease();
-    return action;
+    return createWith<ProgressTo>([&](ProgressTo* action) {
+        const bool made = action->initWithDuration(duration);
+        action->_to = percent;
+        return made;
+    });
 }
 
 ProgressTo* ProgressTo::clone() const { return create(_duration, _to); }
@@ -42,12 +42,12 @@ void ProgressTo::update(float time) {
 }
 
 ProgressFromTo* ProgressFromTo::create(float duration, float fromPercentage, float toPercentage) {
-    auto* action = new ProgressFromTo();
-    action->initWithDuration(duration);
-    action->_from = fromPercentage;
-    action->_to = toPercentage;
-    action->autorelease();
-    return action;
+    return createWith<ProgressFromTo>([&](ProgressFromTo* action) {
+        const bool made = action->initWithDuration(duration);
+        action->_from = fromPercentage;
+        action->_to = toPercentage;
+        return made;
+    });
 }
 
 ProgressFromTo* ProgressFromTo::clone() const { return create(_duration, _from, _to); }

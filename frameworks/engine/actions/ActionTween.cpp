@@ -6,13 +6,13 @@
 namespace ge {
 
 ActionTween* ActionTween::create(float duration, const std::string& key, float from, float to) {
-    auto* tween = new ActionTween();
-    tween->initWithDuration(duration);
-    tween->_key = key;
-    tween->_from = from;
-    tween->_to = to;
-    tween->autorelease();
-    return tween;
+    return createWith<ActionTween>([&](ActionTween* tween) {
+        const bool made = tween->initWithDuration(duration);
+        tween->_key = key;
+        tween->_from = from;
+        tween->_to = to;
+        return made;
+    });
 }
 
 ActionTween* ActionTween::clone() const { return create(_duration, _key, _from, _to); }

@@ -15,16 +15,10 @@ Animate* Animate::create(Animation* animation) {
         log("ge: Animate::create: %s", animation ? "the animation has no frames" : "no animation");
         return nullptr;
     }
-    auto* animate = new Animate();
-    animate->initWithAnimation(animation);
-    animate->autorelease();
-    return animate;
+    return createWith<Animate>(&Animate::initWithAnimation, animation);
 }
 
-Animate::~Animate() {
-    if (_animation) _animation->release();
-    if (_originalFrame) _originalFrame->release();
-}
+Animate::~Animate() = default;
 
 bool Animate::initWithAnimation(Animation* animation) {
     const float oneLoop = animation->getDuration();
@@ -39,8 +33,6 @@ void Animate::setAnimation(Animation* animation) {
         return;
     }
     if (animation == _animation) return;
-    animation->retain();
-    if (_animation) _animation->release();
     _animation = animation;
 
     // Where each frame starts within a loop, from the units before it. With
@@ -71,15 +63,11 @@ Animate* Animate::reverse() const {
 
 void Animate::startWithTarget(Node* target) {
     ActionInterval::startWithTarget(target);
-    if (_originalFrame) {
-        _originalFrame->release();
-        _originalFrame = nullptr;
-    }
+    _originalFrame = nullptr;
     auto* sprite = dynamic_cast<Sprite*>(target);
     if (target && !sprite) log("ge: Animate: the target is not a sprite");
     if (sprite && _animation && _animation->getRestoreOriginalFrame()) {
         _originalFrame = sprite->getSpriteFrame();
-        if (_originalFrame) _originalFrame->retain();
     }
     _nextFrame = 0;
     _currentFrameIndex = -1;
@@ -88,8 +76,7 @@ void Animate::startWithTarget(Node* target) {
 
 void Animate::stop() {
     if (_originalFrame) {
-        if (auto* sprite = dynamic_cast<Sprite*>(_target)) sprite->setSpriteFrame(_originalFrame);
-        _originalFrame->release();
+        if (auto* sprite = dynamic_cast<Sprite*>(_target)) sprite->setSpriteFrame(_originalFrame.get());
         _originalFrame = nullptr;
     }
     ActionInterval::stop();

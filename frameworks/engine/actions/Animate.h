@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "actions/ActionInterval.h"
+#include "core/RefPtr.h"
 
 namespace ge {
 
@@ -16,7 +17,7 @@ public:
     static Animate* create(Animation* animation);
     ~Animate() override;
 
-    Animation* getAnimation() const { return _animation; }
+    Animation* getAnimation() const { return _animation.get(); }
     // Retains the new animation (null is refused) and lays out its frames.
     void setAnimation(Animation* animation);
     // The frame shown last, -1 before the first.
@@ -33,12 +34,12 @@ public:
 private:
     bool initWithAnimation(Animation* animation);
 
-    Animation* _animation = nullptr;
+    RefPtr<Animation> _animation;
     std::vector<float> _splitTimes;  // progress within a loop at which each frame starts
     int _nextFrame = 0;
     int _currentFrameIndex = -1;
     unsigned int _executedLoops = 0;
-    SpriteFrame* _originalFrame = nullptr;  // retained while running
+    RefPtr<SpriteFrame> _originalFrame;  // held while running
 };
 
 }  // namespace ge

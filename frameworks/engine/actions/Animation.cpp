@@ -11,24 +11,17 @@ namespace ge {
 // --- AnimationFrame ---
 
 AnimationFrame* AnimationFrame::create(SpriteFrame* spriteFrame, float delayUnits, const ValueMap& userInfo) {
-    auto* frame = new AnimationFrame();
-    frame->setSpriteFrame(spriteFrame);
-    frame->_delayUnits = delayUnits;
-    frame->_userInfo = userInfo;
-    frame->autorelease();
-    return frame;
+    return createWith<AnimationFrame>([&](AnimationFrame* frame) {
+        frame->setSpriteFrame(spriteFrame);
+        frame->_delayUnits = delayUnits;
+        frame->_userInfo = userInfo;
+        return true;
+    });
 }
 
-AnimationFrame::~AnimationFrame() {
-    if (_spriteFrame) _spriteFrame->release();
-}
+AnimationFrame::~AnimationFrame() = default;
 
-void AnimationFrame::setSpriteFrame(SpriteFrame* frame) {
-    if (frame == _spriteFrame) return;
-    if (frame) frame->retain();
-    if (_spriteFrame) _spriteFrame->release();
-    _spriteFrame = frame;
-}
+void AnimationFrame::setSpriteFrame(SpriteFrame* frame) { _spriteFrame = frame; }
 
 AnimationFrame* AnimationFrame::clone() const {
     return create(_spriteFrame ? _spriteFrame->clone() : nullptr, _delayUnits, _userInfo);
@@ -37,24 +30,15 @@ AnimationFrame* AnimationFrame::clone() const {
 // --- Animation ---
 
 Animation* Animation::create() {
-    auto* animation = new Animation();
-    animation->init();
-    animation->autorelease();
-    return animation;
+    return createWith<Animation>(&Animation::init);
 }
 
 Animation* Animation::create(const Vector<AnimationFrame*>& frames, float delayPerUnit, unsigned int loops) {
-    auto* animation = new Animation();
-    animation->initWithAnimationFrames(frames, delayPerUnit, loops);
-    animation->autorelease();
-    return animation;
+    return createWith<Animation>(&Animation::initWithAnimationFrames, frames, delayPerUnit, loops);
 }
 
 Animation* Animation::createWithSpriteFrames(const Vector<SpriteFrame*>& frames, float delay, unsigned int loops) {
-    auto* animation = new Animation();
-    animation->initWithSpriteFrames(frames, delay, loops);
-    animation->autorelease();
-    return animation;
+    return createWith<Animation>(&Animation::initWithSpriteFrames, frames, delay, loops);
 }
 
 bool Animation::init() { return initWithSpriteFrames(Vector<SpriteFrame*>(), 0.0f, 1); }
@@ -106,11 +90,11 @@ void Animation::addSpriteFrameWithTexture(Texture2D* texture, const Rect& rect) 
 }
 
 Animation* Animation::clone() const {
-    auto* copy = new Animation();
-    copy->initWithAnimationFrames(_frames, _delayPerUnit, _loops);
-    copy->setRestoreOriginalFrame(_restoreOriginalFrame);
-    copy->autorelease();
-    return copy;
+    return createWith<Animation>([this](Animation* copy) {
+        const bool made = copy->initWithAnimationFrames(_frames, _delayPerUnit, _loops);
+        copy->setRestoreOriginalFrame(_restoreOriginalFrame);
+        return made;
+    });
 }
 
 }  // namespace ge

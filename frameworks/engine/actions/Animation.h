@@ -5,6 +5,7 @@
 
 #include "core/Clonable.h"
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 #include "core/Value.h"
 #include "core/Vector.h"
 #include "core/math/Geometry.h"
@@ -20,7 +21,7 @@ public:
     static AnimationFrame* create(SpriteFrame* spriteFrame, float delayUnits, const ValueMap& userInfo);
 
     // Not retained for the caller.
-    SpriteFrame* getSpriteFrame() const { return _spriteFrame; }
+    SpriteFrame* getSpriteFrame() const { return _spriteFrame.get(); }
     void setSpriteFrame(SpriteFrame* frame);
     float getDelayUnits() const { return _delayUnits; }
     void setDelayUnits(float delayUnits) { _delayUnits = delayUnits; }
@@ -35,7 +36,7 @@ public:
     ~AnimationFrame() override;
 
 private:
-    SpriteFrame* _spriteFrame = nullptr;
+    RefPtr<SpriteFrame> _spriteFrame;
     float _delayUnits = 0.0f;
     ValueMap _userInfo;
 };
