@@ -117,7 +117,7 @@ void MoveTo::startWithTarget(Node* target) {
 // --- JumpBy / JumpTo ---
 
 JumpBy* JumpBy::create(float duration, const Vec2& delta, float height, int jumps) {
-    return createWith<JumpBy>([&](JumpBy* jump) { return jump->initWithDuration(duration, delta, height, jumps); });
+    return createWith<JumpBy>(&JumpBy::initWithDuration, duration, delta, height, jumps);
 }
 
 bool JumpBy::initWithDuration(float duration, const Vec2& delta, float height, int jumps) {
@@ -183,7 +183,7 @@ float cubicBezier(float a, float b, float c, float d, float t) {
 }  // namespace
 
 BezierBy* BezierBy::create(float duration, const BezierConfig& config) {
-    return createWith<BezierBy>([&](BezierBy* bezier) { return bezier->initWithDuration(duration, config); });
+    return createWith<BezierBy>(&BezierBy::initWithDuration, duration, config);
 }
 
 bool BezierBy::initWithDuration(float duration, const BezierConfig& config) {
@@ -251,7 +251,7 @@ ScaleTo* ScaleTo::create(float duration, float scale) { return create(duration, 
 ScaleTo* ScaleTo::create(float duration, float sx, float sy) { return create(duration, sx, sy, 1.0f); }
 
 ScaleTo* ScaleTo::create(float duration, float sx, float sy, float sz) {
-    return createWith<ScaleTo>([&](ScaleTo* scale) { return scale->initWithDuration(duration, sx, sy, sz); });
+    return createWith<ScaleTo>(&ScaleTo::initWithDuration, duration, sx, sy, sz);
 }
 
 bool ScaleTo::initWithDuration(float duration, float sx, float sy, float sz) {
@@ -285,7 +285,7 @@ ScaleBy* ScaleBy::create(float duration, float scale) { return create(duration, 
 ScaleBy* ScaleBy::create(float duration, float sx, float sy) { return create(duration, sx, sy, 1.0f); }
 
 ScaleBy* ScaleBy::create(float duration, float sx, float sy, float sz) {
-    return createWith<ScaleBy>([&](ScaleBy* scale) { return scale->initWithDuration(duration, sx, sy, sz); });
+    return createWith<ScaleBy>(&ScaleBy::initWithDuration, duration, sx, sy, sz);
 }
 
 ScaleBy* ScaleBy::clone() const { return create(_duration, _end.x, _end.y, _end.z); }
@@ -310,11 +310,11 @@ void ScaleBy::startWithTarget(Node* target) {
 RotateTo* RotateTo::create(float duration, float angle) { return create(duration, angle, angle); }
 
 RotateTo* RotateTo::create(float duration, float angleX, float angleY) {
-    return createWith<RotateTo>([&](RotateTo* rotate) { return rotate->initWithDuration(duration, Vec3(angleX, angleY, 0.0f), false); });
+    return createWith<RotateTo>(&RotateTo::initWithDuration, duration, Vec3(angleX, angleY, 0.0f), false);
 }
 
 RotateTo* RotateTo::create(float duration, const Vec3& angle3D) {
-    return createWith<RotateTo>([&](RotateTo* rotate) { return rotate->initWithDuration(duration, angle3D, true); });
+    return createWith<RotateTo>(&RotateTo::initWithDuration, duration, angle3D, true);
 }
 
 bool RotateTo::initWithDuration(float duration, const Vec3& angles, bool is3D) {
@@ -358,11 +358,11 @@ void RotateTo::update(float time) {
 RotateBy* RotateBy::create(float duration, float deltaAngle) { return create(duration, deltaAngle, deltaAngle); }
 
 RotateBy* RotateBy::create(float duration, float deltaAngleX, float deltaAngleY) {
-    return createWith<RotateBy>([&](RotateBy* rotate) { return rotate->initWithDuration(duration, Vec3(deltaAngleX, deltaAngleY, 0.0f), false); });
+    return createWith<RotateBy>(&RotateBy::initWithDuration, duration, Vec3(deltaAngleX, deltaAngleY, 0.0f), false);
 }
 
 RotateBy* RotateBy::create(float duration, const Vec3& deltaAngle3D) {
-    return createWith<RotateBy>([&](RotateBy* rotate) { return rotate->initWithDuration(duration, deltaAngle3D, true); });
+    return createWith<RotateBy>(&RotateBy::initWithDuration, duration, deltaAngle3D, true);
 }
 
 bool RotateBy::initWithDuration(float duration, const Vec3& angles, bool is3D) {
@@ -397,7 +397,7 @@ void RotateBy::update(float time) {
 // --- SkewTo / SkewBy ---
 
 SkewTo* SkewTo::create(float duration, float skewX, float skewY) {
-    return createWith<SkewTo>([&](SkewTo* skew) { return skew->initWithDuration(duration, skewX, skewY); });
+    return createWith<SkewTo>(&SkewTo::initWithDuration, duration, skewX, skewY);
 }
 
 bool SkewTo::initWithDuration(float duration, float skewX, float skewY) {
@@ -427,7 +427,7 @@ void SkewTo::update(float time) {
 }
 
 SkewBy* SkewBy::create(float duration, float deltaSkewX, float deltaSkewY) {
-    return createWith<SkewBy>([&](SkewBy* skew) { return skew->initWithDuration(duration, deltaSkewX, deltaSkewY); });
+    return createWith<SkewBy>(&SkewBy::initWithDuration, duration, deltaSkewX, deltaSkewY);
 }
 
 SkewBy* SkewBy::clone() const { return create(_duration, _end.x, _end.y); }
@@ -443,7 +443,7 @@ void SkewBy::startWithTarget(Node* target) {
 // --- ResizeTo / ResizeBy ---
 
 ResizeTo* ResizeTo::create(float duration, const Size& size) {
-    return createWith<ResizeTo>([&](ResizeTo* resize) { return resize->initWithDuration(duration, size); });
+    return createWith<ResizeTo>(&ResizeTo::initWithDuration, duration, size);
 }
 
 bool ResizeTo::initWithDuration(float duration, const Size& size) {
@@ -472,7 +472,7 @@ void ResizeTo::update(float time) {
 }
 
 ResizeBy* ResizeBy::create(float duration, const Size& delta) {
-    return createWith<ResizeBy>([&](ResizeBy* resize) { return resize->initWithDuration(duration, delta); });
+    return createWith<ResizeBy>(&ResizeBy::initWithDuration, duration, delta);
 }
 
 ResizeBy* ResizeBy::clone() const { return create(_duration, _end); }
@@ -519,7 +519,7 @@ void Blink::update(float time) {
 // --- FadeTo / FadeIn / FadeOut ---
 
 FadeTo* FadeTo::create(float duration, uint8_t opacity) {
-    return createWith<FadeTo>([&](FadeTo* fade) { return fade->initWithDuration(duration, opacity); });
+    return createWith<FadeTo>(&FadeTo::initWithDuration, duration, opacity);
 }
 
 bool FadeTo::initWithDuration(float duration, uint8_t opacity) {
@@ -547,7 +547,7 @@ void FadeTo::update(float time) {
 FadeIn::~FadeIn() = default;
 
 FadeIn* FadeIn::create(float duration) {
-    return createWith<FadeIn>([&](FadeIn* fade) { return fade->initWithDuration(duration, 255); });
+    return createWith<FadeIn>(&FadeIn::initWithDuration, duration, 255);
 }
 
 void FadeIn::setReverseAction(FadeTo* action) { _reverseAction = action; }
@@ -569,7 +569,7 @@ void FadeIn::startWithTarget(Node* target) {
 FadeOut::~FadeOut() = default;
 
 FadeOut* FadeOut::create(float duration) {
-    return createWith<FadeOut>([&](FadeOut* fade) { return fade->initWithDuration(duration, 0); });
+    return createWith<FadeOut>(&FadeOut::initWithDuration, duration, 0);
 }
 
 void FadeOut::setReverseAction(FadeTo* action) { _reverseAction = action; }

@@ -136,7 +136,9 @@ void VertexAttribValue::apply() {
 
 // ---------------------------------------------------------- GLProgramState
 
-GLProgramState* GLProgramState::create(GLProgram* program) { return createWith<GLProgramState>(&GLProgramState::init, program); }
+GLProgramState* GLProgramState::create(GLProgram* program) {
+    return createWith<GLProgramState>(&GLProgramState::init, program);
+}
 
 GLProgramState* GLProgramState::getOrCreateWithGLProgram(GLProgram* program) {
     return GLProgramStateCache::getInstance()->getGLProgramState(program);
