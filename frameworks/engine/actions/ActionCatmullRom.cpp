@@ -30,47 +30,32 @@ bool hasPoints(PointArray* points, const char* who) {
     return false;
 }
 
-template <typename T>
-T* autoreleased(T* action) {
-    action->autorelease();
-    return action;
-}
-
 }  // namespace
 
 // --- CardinalSplineTo ---
 
 CardinalSplineTo* CardinalSplineTo::create(float duration, PointArray* points, float tension) {
     if (!hasPoints(points, "CardinalSplineTo")) return nullptr;
-    auto* action = new CardinalSplineTo();
-    action->initWithDuration(duration, points, tension);
-    return autoreleased(action);
+    return createWith<CardinalSplineTo>(&CardinalSplineTo::initWithDuration, duration, points, tension);
 }
 
-CardinalSplineTo::~CardinalSplineTo() {
-    if (_points) _points->release();
-}
+CardinalSplineTo::~CardinalSplineTo() = default;
 
 bool CardinalSplineTo::initWithDuration(float duration, PointArray* points, float tension) {
     ActionInterval::initWithDuration(duration);
-    if (points) points->retain();
-    if (_points) _points->release();
     _points = points;
     _tension = tension;
     return true;
 }
 
 CardinalSplineTo* CardinalSplineTo::clone() const {
-    auto* copy = new CardinalSplineTo();
-    copy->initWithDuration(_duration, _points ? _points->clone() : nullptr, _tension);
-    return autoreleased(copy);
+    return createWith<CardinalSplineTo>(&CardinalSplineTo::initWithDuration, _duration, _points ? _points->clone() : nullptr,
+                                        _tension);
 }
 
 CardinalSplineTo* CardinalSplineTo::reverse() const {
     if (!_points) return nullptr;
-    auto* back = new CardinalSplineTo();
-    back->initWithDuration(_duration, _points->reverse(), _tension);
-    return autoreleased(back);
+    return createWith<CardinalSplineTo>(&CardinalSplineTo::initWithDuration, _duration, _points->reverse(), _tension);
 }
 
 void CardinalSplineTo::startWithTarget(Node* target) {
@@ -115,9 +100,7 @@ void CardinalSplineTo::updatePosition(Vec2& newPosition) {
 
 CardinalSplineBy* CardinalSplineBy::create(float duration, PointArray* points, float tension) {
     if (!hasPoints(points, "CardinalSplineBy")) return nullptr;
-    auto* action = new CardinalSplineBy();
-    action->initWithDuration(duration, points, tension);
-    return autoreleased(action);
+    return createWith<CardinalSplineBy>(&CardinalSplineBy::initWithDuration, duration, points, tension);
 }
 
 void CardinalSplineBy::startWithTarget(Node* target) {
@@ -133,9 +116,8 @@ void CardinalSplineBy::updatePosition(Vec2& newPosition) {
 }
 
 CardinalSplineBy* CardinalSplineBy::clone() const {
-    auto* copy = new CardinalSplineBy();
-    copy->initWithDuration(_duration, _points ? _points->clone() : nullptr, _tension);
-    return autoreleased(copy);
+    return createWith<CardinalSplineBy>(&CardinalSplineBy::initWithDuration, _duration, _points ? _points->clone() : nullptr,
+                                        _tension);
 }
 
 namespace {
@@ -154,18 +136,15 @@ PointArray* reversedRelative(const PointArray* points) {
 
 CardinalSplineBy* CardinalSplineBy::reverse() const {
     if (!_points) return nullptr;
-    auto* back = new CardinalSplineBy();
-    back->initWithDuration(_duration, reversedRelative(_points), _tension);
-    return autoreleased(back);
+    return createWith<CardinalSplineBy>(&CardinalSplineBy::initWithDuration, _duration,
+                                        reversedRelative(_points.get()), _tension);
 }
 
 // --- Catmull-Rom ---
 
 CatmullRomTo* CatmullRomTo::create(float duration, PointArray* points) {
     if (!hasPoints(points, "CatmullRomTo")) return nullptr;
-    auto* action = new CatmullRomTo();
-    action->initWithDuration(duration, points);
-    return autoreleased(action);
+    return createWith<CatmullRomTo>(&CatmullRomTo::initWithDuration, duration, points);
 }
 
 bool CatmullRomTo::initWithDuration(float duration, PointArray* points) {
@@ -173,23 +152,17 @@ bool CatmullRomTo::initWithDuration(float duration, PointArray* points) {
 }
 
 CatmullRomTo* CatmullRomTo::clone() const {
-    auto* copy = new CatmullRomTo();
-    copy->initWithDuration(_duration, _points ? _points->clone() : nullptr);
-    return autoreleased(copy);
+    return createWith<CatmullRomTo>(&CatmullRomTo::initWithDuration, _duration, _points ? _points->clone() : nullptr);
 }
 
 CatmullRomTo* CatmullRomTo::reverse() const {
     if (!_points) return nullptr;
-    auto* back = new CatmullRomTo();
-    back->initWithDuration(_duration, _points->reverse());
-    return autoreleased(back);
+    return createWith<CatmullRomTo>(&CatmullRomTo::initWithDuration, _duration, _points->reverse());
 }
 
 CatmullRomBy* CatmullRomBy::create(float duration, PointArray* points) {
     if (!hasPoints(points, "CatmullRomBy")) return nullptr;
-    auto* action = new CatmullRomBy();
-    action->initWithDuration(duration, points);
-    return autoreleased(action);
+    return createWith<CatmullRomBy>(&CatmullRomBy::initWithDuration, duration, points);
 }
 
 bool CatmullRomBy::initWithDuration(float duration, PointArray* points) {
@@ -197,16 +170,12 @@ bool CatmullRomBy::initWithDuration(float duration, PointArray* points) {
 }
 
 CatmullRomBy* CatmullRomBy::clone() const {
-    auto* copy = new CatmullRomBy();
-    copy->initWithDuration(_duration, _points ? _points->clone() : nullptr);
-    return autoreleased(copy);
+    return createWith<CatmullRomBy>(&CatmullRomBy::initWithDuration, _duration, _points ? _points->clone() : nullptr);
 }
 
 CatmullRomBy* CatmullRomBy::reverse() const {
     if (!_points) return nullptr;
-    auto* back = new CatmullRomBy();
-    back->initWithDuration(_duration, reversedRelative(_points));
-    return autoreleased(back);
+    return createWith<CatmullRomBy>(&CatmullRomBy::initWithDuration, _duration, reversedRelative(_points.get()));
 }
 
 }  // namespace ge

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "actions/ActionInterval.h"
+#include "core/RefPtr.h"
 #include "core/math/Vec2.h"
 #include "scene/PointArray.h"
 
@@ -27,7 +28,7 @@ public:
     // action without points leaves its target where it is.
     bool initWithDuration(float duration, PointArray* points, float tension);
 
-    PointArray* getPoints() const { return _points; }
+    PointArray* getPoints() const { return _points.get(); }
     float getTension() const { return _tension; }
 
     // Puts the target at a point of the path.
@@ -40,7 +41,7 @@ public:
     void update(float time) override;
 
 protected:
-    PointArray* _points = nullptr;
+    RefPtr<PointArray> _points;
     float _tension = 0.0f;
     float _deltaT = 0.0f;  // progress between two control points
     // Moves made by others during the action add up with the path.

@@ -16,22 +16,17 @@ Speed* Speed::create(ActionInterval* action, float speed) {
         log("ge: Speed: the action must not be null");
         return nullptr;
     }
-    auto* wrapper = new Speed();
-    wrapper->setInnerAction(action);
-    wrapper->_speed = speed;
-    wrapper->autorelease();
-    return wrapper;
+    return createWith<Speed>([&](Speed* wrapper) {
+        wrapper->setInnerAction(action);
+        wrapper->_speed = speed;
+        return true;
+    });
 }
 
-Speed::~Speed() {
-    if (_innerAction) _innerAction->release();
-}
+Speed::~Speed() = default;
 
 void Speed::setInnerAction(ActionInterval* action) {
-    if (!action || action == _innerAction) return;
-    action->retain();
-    if (_innerAction) _innerAction->release();
-    _innerAction = action;
+    if (action) _innerAction = action;
 }
 
 Speed* Speed::clone() const {
@@ -61,25 +56,16 @@ void Speed::step(float dt) { _innerAction->step(dt * _speed); }
 // --- Follow ---
 
 Follow* Follow::create(Node* followedNode, const Rect& rect) {
-    auto* follow = new Follow();
-    if (!follow->initWithTarget(followedNode, rect)) {
-        delete follow;
-        return nullptr;
-    }
-    follow->autorelease();
-    return follow;
+    return createWith<Follow>(&Follow::initWithTarget, followedNode, rect);
 }
 
-Follow::~Follow() {
-    if (_followedNode) _followedNode->release();
-}
+Follow::~Follow() = default;
 
 bool Follow::initWithTarget(Node* followedNode, const Rect& rect) {
     if (!followedNode) {
         log("ge: Follow: the followed node must not be null");
         return false;
     }
-    followedNode->retain();
     _followedNode = followedNode;
     _worldRect = rect;
     _boundarySet = !rect.equals(Rect::ZERO);
@@ -101,7 +87,7 @@ bool Follow::initWithTarget(Node* followedNode, const Rect& rect) {
     return true;
 }
 
-Follow* Follow::clone() const { return create(_followedNode, _worldRect); }
+Follow* Follow::clone() const { return create(_followedNode.get(), _worldRect); }
 Follow* Follow::reverse() const { return clone(); }
 
 bool Follow::isDone() const { return !_followedNode->isRunning(); }

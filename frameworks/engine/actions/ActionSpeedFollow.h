@@ -1,6 +1,7 @@
 #pragma once
 // Speed and Follow: actions that run another action at another pace, or keep
 // a followed node in the middle of the window.
+#include "core/RefPtr.h"
 #include "core/math/Geometry.h"
 #include "core/math/Vec2.h"
 #include "scene/Action.h"
@@ -18,7 +19,7 @@ public:
 
     float getSpeed() const { return _speed; }
     void setSpeed(float speed) { _speed = speed; }
-    ActionInterval* getInnerAction() const { return _innerAction; }
+    ActionInterval* getInnerAction() const { return _innerAction.get(); }
     void setInnerAction(ActionInterval* action);
 
     Speed* clone() const override;
@@ -30,7 +31,7 @@ public:
 
 private:
     float _speed = 1.0f;
-    ActionInterval* _innerAction = nullptr;
+    RefPtr<ActionInterval> _innerAction;
 };
 
 // Keeps a followed node in the middle of the window by moving the target
@@ -53,7 +54,7 @@ public:
 private:
     bool initWithTarget(Node* followedNode, const Rect& rect);
 
-    Node* _followedNode = nullptr;
+    RefPtr<Node> _followedNode;
     Rect _worldRect;
     bool _boundarySet = false;
     bool _boundaryFullyCovered = false;

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/Console.h"
+#include "core/EventCustom.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
 
@@ -125,9 +127,6 @@ void Director::setScheduler(Scheduler* scheduler) {
         log("ge: Director::setScheduler: the scheduler is null");
         return;
     }
-    if (scheduler == _scheduler) return;
-    scheduler->retain();
-    if (_scheduler) _scheduler->release();
     _scheduler = scheduler;
 }
 

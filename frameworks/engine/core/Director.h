@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 #include "core/Vector.h"
 #include "core/math/Geometry.h"
 #include "core/math/Mat4.h"
@@ -140,7 +141,7 @@ public:
     void setNotificationNode(Node* node);
 
     // --- owned services ----------------------------------------------------
-    Scheduler* getScheduler() const { return _scheduler; }
+    Scheduler* getScheduler() const { return _scheduler.get(); }
     // Null is refused with a log line: the Director always has a scheduler.
     // The action manager and the event dispatcher may be null.
     void setScheduler(Scheduler* scheduler);
@@ -154,7 +155,7 @@ public:
     EventSink* getEventSink() const { return _eventSink; }
     Renderer* getRenderer() const { return _renderer; }
     TextureCache* getTextureCache() const { return _textureCache; }
-    Console* getConsole() const { return _console; }
+    Console* getConsole() const { return _console.get(); }
 
     // --- GL view and window ------------------------------------------------
     GLView* getOpenGLView() const { return _openGLView; }
@@ -222,14 +223,17 @@ protected:
     std::vector<Mat4> _projectionMatrixStack;
     std::vector<Mat4> _textureMatrixStack;
 
-    Scheduler* _scheduler = nullptr;
+    // Retained members of classes above core stay raw pointers: this
+    // declaration sees only their names, and DisplayLinkDirector (director
+    // library) retains and releases them.
+    RefPtr<Scheduler> _scheduler;
     ActionManager* _actionManager = nullptr;
     EventDispatcher* _eventDispatcher = nullptr;
     EventSink* _eventSink = nullptr;  // _eventDispatcher as a sink
-    EventCustom* _eventProjectionChanged = nullptr;
-    EventCustom* _eventAfterDraw = nullptr;
-    EventCustom* _eventAfterVisit = nullptr;
-    EventCustom* _eventAfterUpdate = nullptr;
+    RefPtr<EventCustom> _eventProjectionChanged;
+    RefPtr<EventCustom> _eventAfterDraw;
+    RefPtr<EventCustom> _eventAfterVisit;
+    RefPtr<EventCustom> _eventAfterUpdate;
 
     float _deltaTime = 0.0f;
     GLView* _openGLView = nullptr;
@@ -264,7 +268,7 @@ protected:
     float _contentScaleFactor = 1.0f;
     Node* _notificationNode = nullptr;
     Renderer* _renderer = nullptr;
-    Console* _console = nullptr;
+    RefPtr<Console> _console;
 };
 
 // The Director driven by the platform's frame clock, with the members that

@@ -55,16 +55,11 @@ void releaseAll(std::vector<Scene*>& stack) {
     for (Scene* scene : scenes) scene->release();
 }
 
-// A custom event named `name` carrying the Director, owned by the caller.
-EventCustom* directorEvent(const char* name, Director* director) {
-    auto* event = new EventCustom(name);
+// A custom event named `name` carrying the Director.
+RefPtr<EventCustom> directorEvent(const char* name, Director* director) {
+    auto event = RefPtr<EventCustom>::adopt(new EventCustom(name));
     event->setUserData(director);
     return event;
-}
-
-void releaseEvent(EventCustom*& event) {
-    if (event) event->release();
-    event = nullptr;
 }
 
 void dispatchIfAny(EventDispatcher* dispatcher, EventCustom* event) {
@@ -94,7 +89,7 @@ bool DisplayLinkDirector::init() {
     _openGLView = nullptr;
     _contentScaleFactor = 1.0f;
 
-    _scheduler = new Scheduler();
+    _scheduler = RefPtr<Scheduler>::adopt(new Scheduler());
     _actionManager = new ActionManager();
     // Actions run before every other per-frame update.
     _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
@@ -113,13 +108,12 @@ bool DisplayLinkDirector::init() {
     _renderer = new Renderer();
 
     // Nothing listens until a script asks the console to.
-    _console = new (std::nothrow) Console();
+    _console = RefPtr<Console>::adopt(new (std::nothrow) Console());
     return true;
 }
 
 DisplayLinkDirector::~DisplayLinkDirector() {
     // First: the console thread queues work on the scheduler.
-    if (_console) _console->release();
     _console = nullptr;
     releaseStatsLabels();
     if (_runningScene) _runningScene->release();
@@ -127,7 +121,7 @@ DisplayLinkDirector::~DisplayLinkDirector() {
     releaseAll(_scenesStack);
     if (_notificationNode) _notificationNode->release();
     _notificationNode = nullptr;
-    if (_scheduler) _scheduler->release();
+    _scheduler = nullptr;
     // Actions still running on nodes outside every scene hold those nodes,
     // and the nodes hold the managers: dropped here, they free each other.
     if (_actionManager) {
@@ -135,10 +129,10 @@ DisplayLinkDirector::~DisplayLinkDirector() {
         _actionManager->release();
     }
 
-    releaseEvent(_eventAfterUpdate);
-    releaseEvent(_eventAfterVisit);
-    releaseEvent(_eventAfterDraw);
-    releaseEvent(_eventProjectionChanged);
+    _eventAfterUpdate = nullptr;
+    _eventAfterVisit = nullptr;
+    _eventAfterDraw = nullptr;
+    _eventProjectionChanged = nullptr;
 
     delete _renderer;
     destroyTextureCache();
@@ -344,7 +338,7 @@ void DisplayLinkDirector::drawScene() {
 
     if (!_paused) {
         _scheduler->update(_deltaTime);
-        dispatchIfAny(_eventDispatcher, _eventAfterUpdate);
+        dispatchIfAny(_eventDispatcher, _eventAfterUpdate.get());
     }
 
     // Without a view there is no surface (and no GL context) to clear.
@@ -357,12 +351,12 @@ void DisplayLinkDirector::drawScene() {
     if (_runningScene) {
         if (_renderer) _renderer->clearDrawStats();
         _runningScene->render(_renderer);
-        dispatchIfAny(_eventDispatcher, _eventAfterVisit);
+        dispatchIfAny(_eventDispatcher, _eventAfterVisit.get());
     }
     if (_notificationNode) _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
     if (_displayStats) showStats();
     if (_renderer) _renderer->render();
-    dispatchIfAny(_eventDispatcher, _eventAfterDraw);
+    dispatchIfAny(_eventDispatcher, _eventAfterDraw.get());
 
     popMatrix(MATRIX_STACK_MODELVIEW);
 

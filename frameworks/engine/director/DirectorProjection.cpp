@@ -56,7 +56,7 @@ void DisplayLinkDirector::setProjection(int projection) {
 
     _projection = projection;
     GL::setProjectionMatrixDirty();
-    if (_eventDispatcher && _eventProjectionChanged) _eventDispatcher->dispatchEvent(_eventProjectionChanged);
+    if (_eventDispatcher && _eventProjectionChanged) _eventDispatcher->dispatchEvent(_eventProjectionChanged.get());
 }
 
 void DisplayLinkDirector::setGLDefaultValues() {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Director.h"
 #include "core/Log.h"
 #include "core/StringUtils.h"
 #include "platform-linux/GLExtensions.h"
@@ -13,7 +14,6 @@
 #include "renderer/RendererEnvironment.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
-#include "core/Director.h"
 
 namespace ge {
 

@@ -4,11 +4,11 @@
 // updateAtlasValues (the character-map label, the tile-map atlas).
 #include <string>
 
+#include "core/RefPtr.h"
 #include "core/math/Color.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/TextureProtocol.h"
 #include "scene/Node.h"
-#include "core/RefPtr.h"
 
 namespace ge {
 

@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
+#include "core/RefPtr.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
 #include "scene/Node.h"
-#include "core/RefPtr.h"
 
 namespace ge {
 

@@ -13,30 +13,17 @@
 namespace ge {
 
 GridBase* GridBase::create(const Size& gridSize) {
-    auto* grid = new GridBase();
-    if (grid->initWithSize(gridSize)) {
-        grid->autorelease();
-        return grid;
-    }
-    delete grid;
-    return nullptr;
+    return createWith<GridBase>([&](GridBase* grid) { return grid->initWithSize(gridSize); });
 }
 
 GridBase* GridBase::create(const Size& gridSize, Texture2D* texture, bool flipped) {
-    auto* grid = new GridBase();
-    if (grid->initWithSize(gridSize, texture, flipped)) {
-        grid->autorelease();
-        return grid;
-    }
-    delete grid;
-    return nullptr;
+    return createWith<GridBase>([&](GridBase* grid) { return grid->initWithSize(gridSize, texture, flipped); });
 }
 
 GridBase::GridBase() = default;
 
 GridBase::~GridBase() {
     if (_captureFBO) glDeleteFramebuffers(1, &_captureFBO);
-    if (_texture) _texture->release();
 }
 
 bool GridBase::initWithSize(const Size& gridSize) {
@@ -55,12 +42,11 @@ bool GridBase::initWithSize(const Size& gridSize) {
         log("ge: Grid: out of memory for a %d x %d texture", wide, high);
         return false;
     }
-    auto* texture = new Texture2D();
+    auto texture = RefPtr<Texture2D>::adopt(new Texture2D());
     const bool uploaded = texture->initWithData(zeros, static_cast<ssize_t>(bytes), PixelFormat::RGBA8888, wide,
                                                 high, Size(static_cast<float>(wide), static_cast<float>(high)));
     free(zeros);
-    const bool ok = uploaded && initWithSize(gridSize, texture, false);
-    texture->release();  // the grid holds its own reference
+    const bool ok = uploaded && initWithSize(gridSize, texture.get(), false);
     if (!uploaded) log("ge: Grid: could not create a %d x %d texture", wide, high);
     return ok;
 }
@@ -95,7 +81,6 @@ bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipp
     _active = false;
     _reuseGrid = 0;
     _gridSize = gridSize;
-    texture->retain();
     _texture = texture;
     _isTextureFlipped = flipped;
     const Size& pixels = texture->getContentSizeInPixels();

@@ -9,6 +9,7 @@
 #include <GLES2/gl2.h>
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 #include "core/math/Geometry.h"
 #include "core/math/Vec2.h"
 
@@ -45,7 +46,7 @@ public:
     bool isTextureFlipped() const { return _isTextureFlipped; }
     // Recomputes the vertices when the value changes.
     void setTextureFlipped(bool flipped);
-    Texture2D* getTexture() const { return _texture; }
+    Texture2D* getTexture() const { return _texture.get(); }
 
     // Remembers the Director's projection kind, switches to a 2D projection
     // in pixels and sends the following drawing into the grid's texture.
@@ -70,7 +71,7 @@ protected:
     bool _active = false;
     int _reuseGrid = 0;
     Size _gridSize;
-    Texture2D* _texture = nullptr;
+    RefPtr<Texture2D> _texture;
     Vec2 _step;
     bool _isTextureFlipped = false;
     int _directorProjection = 0;

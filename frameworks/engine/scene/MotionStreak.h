@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/RefPtr.h"
 #include "core/math/Color.h"
 #include "core/math/Mat4.h"
 #include "core/math/Vec2.h"
@@ -15,7 +16,6 @@
 #include "renderer/TextureProtocol.h"
 #include "renderer/Types.h"
 #include "scene/Node.h"
-#include "core/RefPtr.h"
 
 namespace ge {
 

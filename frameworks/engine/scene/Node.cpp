@@ -43,11 +43,8 @@ int Node::s_globalOrderOfArrival = 1;
 Node::Node() {
     Director* director = Director::getInstance();
     _scheduler = director->getScheduler();
-    if (_scheduler) _scheduler->retain();
     _actionManager = director->getActionManager();
-    if (_actionManager) _actionManager->retain();
     _eventDispatcher = director->getEventDispatcher();
-    if (_eventDispatcher) _eventDispatcher->retain();
 
     ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
     _scriptType = engine ? engine->getScriptType() : kScriptTypeNone;
@@ -59,9 +56,7 @@ Node::~Node() {
             engine->removeScriptHandler(_updateScriptHandler);
         }
     }
-    if (_userObject) _userObject->release();
     _userObject = nullptr;
-    if (_glProgramState) _glProgramState->release();
     _glProgramState = nullptr;
 
     for (Node* child : _children) child->_parent = nullptr;
@@ -70,21 +65,21 @@ Node::~Node() {
     delete _componentContainer;
     _componentContainer = nullptr;
 
-    if (_actionManager) _actionManager->release();
+    _actionManager = nullptr;
     if (_scheduler) {
         // The scheduler does not hold its targets: a callback left behind
         // would run on a freed node.
         _scheduler->unscheduleAllForTarget(this);
-        _scheduler->release();
+        _scheduler = nullptr;
     }
     if (_eventDispatcher) {
         _eventDispatcher->removeEventListenersForTarget(this, false);
-        _eventDispatcher->release();
+        _eventDispatcher = nullptr;
     }
     // _children releases every child when it is destroyed.
 }
 
-Node* Node::create() { return createWith(&Node::init); }
+Node* Node::create() { return createWith<Node>(&Node::init); }
 
 bool Node::init() { return true; }
 
@@ -504,25 +499,13 @@ void Node::setName(const std::string& name) {
     _hashOfName = std::hash<std::string>{}(name);
 }
 
-void Node::setUserObject(Ref* userObject) {
-    if (userObject) userObject->retain();
-    if (_userObject) _userObject->release();
-    _userObject = userObject;
-}
+void Node::setUserObject(Ref* userObject) { _userObject = userObject; }
 
-void Node::setGLProgramState(GLProgramState* glProgramState) {
-    if (glProgramState == _glProgramState) return;
-    if (_glProgramState) _glProgramState->release();
-    _glProgramState = glProgramState;
-    if (_glProgramState) _glProgramState->retain();
-}
+void Node::setGLProgramState(GLProgramState* glProgramState) { _glProgramState = glProgramState; }
 
 void Node::setGLProgram(GLProgram* glProgram) {
     if (_glProgramState && _glProgramState->getGLProgram() == glProgram) return;
-    GLProgramState* state = glProgram ? GLProgramState::getOrCreateWithGLProgram(glProgram) : nullptr;
-    if (state) state->retain();
-    if (_glProgramState) _glProgramState->release();
-    _glProgramState = state;
+    _glProgramState = glProgram ? GLProgramState::getOrCreateWithGLProgram(glProgram) : nullptr;
 }
 
 GLProgram* Node::getGLProgram() const { return _glProgramState ? _glProgramState->getGLProgram() : nullptr; }
@@ -795,24 +778,18 @@ Vec2 Node::convertTouchToNodeSpaceAR(Touch* touch) const { return convertToNodeS
 void Node::setEventDispatcher(EventDispatcher* dispatcher) {
     if (dispatcher == _eventDispatcher) return;
     if (_eventDispatcher) _eventDispatcher->removeEventListenersForTarget(this, false);
-    if (dispatcher) dispatcher->retain();
-    if (_eventDispatcher) _eventDispatcher->release();
     _eventDispatcher = dispatcher;
 }
 
 void Node::setActionManager(ActionManager* actionManager) {
     if (actionManager == _actionManager) return;
     if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
-    if (actionManager) actionManager->retain();
-    if (_actionManager) _actionManager->release();
     _actionManager = actionManager;
 }
 
 void Node::setScheduler(Scheduler* scheduler) {
     if (scheduler == _scheduler) return;
     if (_scheduler) _scheduler->unscheduleAllForTarget(this);
-    if (scheduler) scheduler->retain();
-    if (_scheduler) _scheduler->release();
     _scheduler = scheduler;
 }
 

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 #include "core/Vector.h"
 #include "core/math/AffineTransform.h"
 #include "core/math/Color.h"
@@ -173,13 +174,13 @@ public:
     virtual void* getUserData() { return _userData; }
     virtual const void* getUserData() const { return _userData; }
     virtual void setUserData(void* userData) { _userData = userData; }
-    virtual Ref* getUserObject() { return _userObject; }
-    virtual const Ref* getUserObject() const { return _userObject; }
+    virtual Ref* getUserObject() { return _userObject.get(); }
+    virtual const Ref* getUserObject() const { return _userObject.get(); }
     virtual void setUserObject(Ref* userObject);
 
     // The shader program and its uniform values used to draw this node.
     virtual void setGLProgramState(GLProgramState* glProgramState);
-    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    GLProgramState* getGLProgramState() const { return _glProgramState.get(); }
     // Uses the program's shared state (one per program).
     virtual void setGLProgram(GLProgram* glProgram);
     // The program of the current state, or null without one.
@@ -229,13 +230,13 @@ public:
 
     // --- collaborators -----------------------------------------------------
     virtual void setEventDispatcher(EventDispatcher* dispatcher);
-    virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    virtual EventDispatcher* getEventDispatcher() const { return _eventDispatcher.get(); }
     virtual void setActionManager(ActionManager* actionManager);
-    virtual ActionManager* getActionManager() { return _actionManager; }
-    virtual const ActionManager* getActionManager() const { return _actionManager; }
+    virtual ActionManager* getActionManager() { return _actionManager.get(); }
+    virtual const ActionManager* getActionManager() const { return _actionManager.get(); }
     virtual void setScheduler(Scheduler* scheduler);
-    virtual Scheduler* getScheduler() { return _scheduler; }
-    virtual const Scheduler* getScheduler() const { return _scheduler; }
+    virtual Scheduler* getScheduler() { return _scheduler.get(); }
+    virtual const Scheduler* getScheduler() const { return _scheduler.get(); }
 
     // Resumes (pause: pauses) this node's scheduled callbacks, actions and
     // event listeners; not recursive.
@@ -395,13 +396,13 @@ protected:
     std::string _name;
     size_t _hashOfName = 0;
     void* _userData = nullptr;
-    Ref* _userObject = nullptr;
-    GLProgramState* _glProgramState = nullptr;
+    RefPtr<Ref> _userObject;
+    RefPtr<GLProgramState> _glProgramState;
     int _orderOfArrival = 0;
 
-    Scheduler* _scheduler = nullptr;
-    ActionManager* _actionManager = nullptr;
-    EventDispatcher* _eventDispatcher = nullptr;
+    RefPtr<Scheduler> _scheduler;
+    RefPtr<ActionManager> _actionManager;
+    RefPtr<EventDispatcher> _eventDispatcher;
 
     bool _running = false;
     bool _visible = true;

@@ -6,10 +6,10 @@
 // subtree's render commands with the grid's before and after operations and
 // switches the projection to 2D around them. Without an active grid it draws
 // like a plain node inside a render group.
+#include "core/RefPtr.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
 #include "scene/Node.h"
-#include "core/RefPtr.h"
 
 namespace ge {
 

@@ -7,10 +7,10 @@
 namespace ge {
 
 PointArray* PointArray::create(size_t capacity) {
-    auto* points = new PointArray();
-    points->_points.reserve(capacity);
-    points->autorelease();
-    return points;
+    return createWith<PointArray>([capacity](PointArray* points) {
+        points->_points.reserve(capacity);
+        return true;
+    });
 }
 
 void PointArray::addControlPoint(const Vec2& point) { _points.push_back(point); }

@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/RefPtr.h"
 #include "core/math/Mat4.h"
 #include "core/math/Vec2.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/Types.h"
 #include "scene/Node.h"
-#include "core/RefPtr.h"
 
 namespace ge {
 

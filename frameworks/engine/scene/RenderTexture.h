@@ -18,6 +18,7 @@
 #include <list>
 #include <string>
 
+#include "core/RefPtr.h"
 #include "core/math/Color.h"
 #include "core/math/Geometry.h"
 #include "core/math/Mat4.h"
@@ -26,7 +27,6 @@
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "scene/Node.h"
-#include "core/RefPtr.h"
 
 namespace ge {
 

@@ -23,7 +23,6 @@ Scene::Scene() {
     if (_eventDispatcher) {
         _projectionChangedListener = _eventDispatcher->addCustomEventListener(
             Director::EVENT_PROJECTION_CHANGED, [this](EventCustom*) { onProjectionChanged(); });
-        if (_projectionChangedListener) _projectionChangedListener->retain();
     }
 }
 
@@ -34,19 +33,18 @@ Scene::~Scene() {
     _lights.clear();
     renderenv::clearSceneLights(this);
     if (_projectionChangedListener) {
-        if (_eventDispatcher) _eventDispatcher->removeEventListener(_projectionChangedListener);
-        _projectionChangedListener->release();
+        if (_eventDispatcher) _eventDispatcher->removeEventListener(_projectionChangedListener.get());
         _projectionChangedListener = nullptr;
     }
 }
 
-Scene* Scene::create() { return createWith(&Scene::init); }
+Scene* Scene::create() { return createWith<Scene>(&Scene::init); }
 
 Scene* Scene::createWithSize(const Size& size) {
-    Scene* scene = new Scene();
-    scene->setContentSize(size);
-    scene->autorelease();
-    return scene;
+    return createWith<Scene>([&size](Scene* scene) {
+        scene->setContentSize(size);
+        return true;
+    });
 }
 
 bool Scene::init() {

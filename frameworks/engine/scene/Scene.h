@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/RefPtr.h"
 #include "scene/Node.h"
 
 namespace ge {
@@ -48,7 +49,7 @@ protected:
 
     std::vector<Camera*> _cameras;  // not retained; cameras add themselves on entering
     Camera* _defaultCamera = nullptr;  // held as a child
-    EventListenerCustom* _projectionChangedListener = nullptr;
+    RefPtr<EventListenerCustom> _projectionChangedListener;
     std::vector<BaseLight*> _lights;  // not retained; lights add themselves on entering
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/types.h>
 
+#include "core/RefPtr.h"
 #include "core/math/Color.h"
 #include "core/math/Geometry.h"
 #include "core/math/Mat4.h"
@@ -17,7 +18,6 @@
 #include "renderer/TextureProtocol.h"
 #include "renderer/Types.h"
 #include "scene/Node.h"
-#include "core/RefPtr.h"
 
 namespace ge {
 

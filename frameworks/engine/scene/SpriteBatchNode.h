@@ -12,12 +12,12 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "core/RefPtr.h"
 #include "core/Vector.h"
 #include "core/math/Color.h"
 #include "renderer/BatchCommand.h"
 #include "renderer/TextureProtocol.h"
 #include "scene/Node.h"
-#include "core/RefPtr.h"
 
 namespace ge {
 

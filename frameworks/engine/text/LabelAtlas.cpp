@@ -11,27 +11,22 @@
 namespace ge {
 
 LabelAtlas* LabelAtlas::create() {
-    auto* label = new LabelAtlas();
-    label->autorelease();
-    return label;
+    return createWith<LabelAtlas>();
 }
 
 LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& charMapFile, int itemWidth,
                                int itemHeight, int startCharMap) {
-    auto* label = new LabelAtlas();
-    if (label->initWithString(string, charMapFile, itemWidth, itemHeight, startCharMap)) {
-        label->autorelease();
-        return label;
-    }
-    delete label;
-    return nullptr;
+    return createWith<LabelAtlas>([&](LabelAtlas* label) {
+        return label->initWithString(string, charMapFile, itemWidth, itemHeight, startCharMap);
+    });
 }
 
 LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& fntFile) {
-    auto* label = new LabelAtlas();
-    label->initWithString(string, fntFile);
-    label->autorelease();
-    return label;
+    // Made even when the configuration file cannot be read, as it always was.
+    return createWith<LabelAtlas>([&](LabelAtlas* label) {
+        label->initWithString(string, fntFile);
+        return true;
+    });
 }
 
 bool LabelAtlas::initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight,
