@@ -210,7 +210,7 @@ public:
 
 TEST_F(RefPtrTest, CreateWithAutoreleasesWhatInitialisedAndDeletesWhatFailed) {
     auto* pool = ge::PoolManager::getInstance()->getCurrentPool();
-    Made* plain = ge::createWith(&Made::init);
+    Made* plain = ge::createWith<Made>(&Made::init);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->value, 1);
     EXPECT_EQ(plain->getAutoreleaseCount(), 1u);

@@ -103,7 +103,6 @@ public:
     static CallFunc* create(const std::function<void()>& func);
     // A member function of a target, which is retained while held.
     static CallFunc* create(Ref* selectorTarget, SEL_CallFunc selector);
-    CallFunc() = default;
     ~CallFunc() override;
 
     // Runs the member function on the selector target when there is one,
@@ -117,6 +116,9 @@ public:
     void setTargetCallback(Ref* selectorTarget);
 
 protected:
+    friend struct CreateAccess;
+    CallFunc() = default;
+
     std::function<void()> _function;
     RefPtr<Ref> _selectorTarget;
     SEL_CallFunc _selector = nullptr;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -80,45 +79,38 @@ private:
 // T's default constructor, run the initialiser, autorelease; when the
 // initialiser returns false the object is deleted and the result is null.
 // createWith<T>() is for objects that need no initialiser.
-// The initialiser is a member function of T (T is then deduced), or a member
-// of a base class or a callable taking T* (T is then named):
-//   createWith(&Node::init)
-//   createWith(&Camera::initPerspective, fieldOfView, aspectRatio, nearPlane, farPlane)
-//   createWith<EaseIn>(&EaseRateAction::initWithAction, action, rate)
+// The initialiser is a member function (of T or of a base) or a callable
+// taking T*; T is always named, since a member inherited from a base would
+// name the base:
+//   createWith<Node>(&Node::init)
+//   createWith<Camera>(&Camera::initPerspective, fieldOfView, aspectRatio, nearPlane, farPlane)
+//   createWith<EaseIn>(&EaseIn::initWithAction, action, rate)
 //   createWith<MoveBy>([&](MoveBy* move) { move->_is3D = false; return move->initWithDuration(d, v); })
-namespace detail {
+// A class that keeps its default constructor private or protected makes
+// createWith able to reach it with `friend struct ge::CreateAccess;`.
+struct CreateAccess {
+    template <typename T>
+    static T* make() {
+        return new T();
+    }
+};
+
+template <typename T>
+T* createWith() {
+    T* object = CreateAccess::make<T>();
+    object->autorelease();
+    return object;
+}
+
 template <typename T, typename Init, typename... Args>
-T* createInitialised(Init&& init, Args&&... args) {
-    T* object = new T();
+T* createWith(Init&& init, Args&&... args) {
+    T* object = CreateAccess::make<T>();
     if (std::invoke(std::forward<Init>(init), object, std::forward<Args>(args)...)) {
         object->autorelease();
         return object;
     }
     delete object;
     return nullptr;
-}
-template <typename T, typename Init>
-inline constexpr bool isOwnInitialiser = false;
-template <typename T, typename... Params>
-inline constexpr bool isOwnInitialiser<T, bool (T::*)(Params...)> = true;
-}  // namespace detail
-
-template <typename T>
-T* createWith() {
-    T* object = new T();
-    object->autorelease();
-    return object;
-}
-
-template <typename T, typename... Params>
-T* createWith(bool (T::*init)(Params...), std::type_identity_t<Params>... args) {
-    return detail::createInitialised<T>(init, std::forward<Params>(args)...);
-}
-
-template <typename T, typename Init, typename... Args>
-    requires(!detail::isOwnInitialiser<T, std::remove_cvref_t<Init>>)
-T* createWith(Init&& init, Args&&... args) {
-    return detail::createInitialised<T>(std::forward<Init>(init), std::forward<Args>(args)...);
 }
 
 }  // namespace ge

@@ -167,16 +167,13 @@ SchedulerScriptHandlerEntry* SchedulerScriptHandlerEntry::create(int handler, fl
 }
 
 bool SchedulerScriptHandlerEntry::init(float interval, bool paused) {
-    _timer = new TimerScriptHandler();
+    _timer = RefPtr<TimerScriptHandler>::adopt(new TimerScriptHandler());
     _timer->initWithScriptHandler(_handler, interval);
     _paused = paused;
     return true;
 }
 
-SchedulerScriptHandlerEntry::~SchedulerScriptHandlerEntry() {
-    if (_timer) _timer->release();
-    _timer = nullptr;
-}
+SchedulerScriptHandlerEntry::~SchedulerScriptHandlerEntry() = default;
 
 // ---- Scheduler ----
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 #include "core/Vector.h"
 
 namespace ge {
@@ -121,7 +122,7 @@ public:
     static SchedulerScriptHandlerEntry* create(int handler, float interval, bool paused);
     ~SchedulerScriptHandlerEntry() override;
 
-    TimerScriptHandler* getTimer() const { return _timer; }
+    TimerScriptHandler* getTimer() const { return _timer.get(); }
     bool isPaused() const { return _paused; }
     bool isMarkedForDeletion() const { return _markedForDeletion; }
     void markForDeletion() { _markedForDeletion = true; }
@@ -130,7 +131,7 @@ private:
     explicit SchedulerScriptHandlerEntry(int handler);
     bool init(float interval, bool paused);
 
-    TimerScriptHandler* _timer = nullptr;  // owned
+    RefPtr<TimerScriptHandler> _timer;
     bool _paused = false;
     bool _markedForDeletion = false;
 };

@@ -127,13 +127,7 @@ void reportGLError(const char* where, int line) {
 }  // namespace
 
 EglSurface* EglSurface::create(const Config& config) {
-    auto* surface = new EglSurface();
-    if (!surface->init(config)) {
-        delete surface;
-        return nullptr;
-    }
-    surface->autorelease();
-    return surface;
+    return createWith<EglSurface>(&EglSurface::init, config);
 }
 
 const std::string& EglSurface::getLastError() { return g_lastError; }

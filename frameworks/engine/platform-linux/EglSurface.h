@@ -63,6 +63,7 @@ public:
     ~EglSurface() override;
 
 private:
+    friend struct CreateAccess;
     EglSurface() = default;
     bool init(const Config& config);
     bool fail(const std::string& reason);

@@ -22,13 +22,8 @@ constexpr float kSmallSystemFontSize = 12.0f;
 
 EglView* EglView::create(const Rect& frame, uint32_t pixelFormat, uint32_t depthFormat, bool preserveBackbuffer,
                          bool multiSampling, unsigned int numberOfSamples) {
-    auto* view = new EglView();
-    if (!view->init(frame, pixelFormat, depthFormat, preserveBackbuffer, multiSampling, numberOfSamples)) {
-        view->release();
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
+    return createWith<EglView>(&EglView::init, frame, pixelFormat, depthFormat, preserveBackbuffer, multiSampling,
+                               numberOfSamples);
 }
 
 bool EglView::init(const Rect& frame, uint32_t pixelFormat, uint32_t depthFormat, bool preserveBackbuffer,
@@ -61,7 +56,6 @@ bool EglView::init(const Rect& frame, uint32_t pixelFormat, uint32_t depthFormat
         log("ge: OpenGL ES 2.O is required.");
         return false;
     }
-    _renderer->retain();
     _discardFramebufferSupported = _renderer->isDiscardFramebufferSupported();
     _originalRect = _frame;
     _keyboardShowNotification.reset();
@@ -71,9 +65,7 @@ bool EglView::init(const Rect& frame, uint32_t pixelFormat, uint32_t depthFormat
     return true;
 }
 
-EglView::~EglView() {
-    if (_renderer) _renderer->release();
-}
+EglView::~EglView() = default;
 
 // ------------------------------------------------------------------ geometry
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 #include "core/math/Geometry.h"
 #include "core/math/Vec2.h"
 #include "platform-linux/EglSurface.h"
@@ -56,7 +57,7 @@ public:
     Rect convertRectFromViewToSurface(const Rect& rect) const;
 
     // --- surface -----------------------------------------------------------
-    EglSurface* getSurface() const { return _renderer; }
+    EglSurface* getSurface() const { return _renderer.get(); }
     bool makeCurrent() { return _renderer && _renderer->makeCurrent(); }
     void swapBuffers();
     uint32_t getPixelFormat() const { return _pixelFormat; }
@@ -105,6 +106,7 @@ public:
     ~EglView() override;
 
 private:
+    friend struct CreateAccess;
     EglView() = default;
     bool init(const Rect& frame, uint32_t pixelFormat, uint32_t depthFormat, bool preserveBackbuffer,
               bool multiSampling, unsigned int numberOfSamples);
@@ -118,7 +120,7 @@ private:
         float duration;
     };
 
-    EglSurface* _renderer = nullptr;
+    RefPtr<EglSurface> _renderer;
     GLView* _glView = nullptr;  // not retained: it holds this view
     uint32_t _pixelFormat = EglSurface::kFormatRGB565;
     uint32_t _depthFormat = 0;

@@ -13,16 +13,6 @@ namespace ge {
 namespace {
 uint32_t g_pixelFormat = EglSurface::kFormatRGB565;
 uint32_t g_depthFormat = EglSurface::kDepth16;
-
-template <typename Init>
-GLViewImpl* createAndInit(GLViewImpl* view, Init init) {
-    if (!init(view)) {
-        view->release();
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
-}
 }  // namespace
 
 void GLViewImpl::convertAttrs() {
@@ -37,7 +27,7 @@ uint32_t GLViewImpl::getPixelFormat() { return g_pixelFormat; }
 uint32_t GLViewImpl::getDepthFormat() { return g_depthFormat; }
 
 GLViewImpl* GLViewImpl::createWithEAGLView(EglView* view) {
-    return createAndInit(new GLViewImpl(), [view](GLViewImpl* v) { return v->initWithEAGLView(view); });
+    return createWith<GLViewImpl>(&GLViewImpl::initWithEAGLView, view);
 }
 
 GLViewImpl* GLViewImpl::create(const std::string& viewName) {
@@ -47,8 +37,7 @@ GLViewImpl* GLViewImpl::create(const std::string& viewName) {
 GLViewImpl* GLViewImpl::createWithFullScreen(const std::string& viewName) { return create(viewName); }
 
 GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor) {
-    return createAndInit(new GLViewImpl(),
-                         [&](GLViewImpl* v) { return v->initWithRect(viewName, rect, frameZoomFactor); });
+    return createWith<GLViewImpl>(&GLViewImpl::initWithRect, viewName, rect, frameZoomFactor);
 }
 
 bool GLViewImpl::initWithEAGLView(EglView* view) {
@@ -56,7 +45,6 @@ bool GLViewImpl::initWithEAGLView(EglView* view) {
         log("ge: a GL view needs a platform view");
         return false;
     }
-    view->retain();
     _eaglview = view;
     _eaglview->setGLView(this);
     const auto width = static_cast<float>(view->getWidth());
@@ -74,10 +62,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
 }
 
 GLViewImpl::~GLViewImpl() {
-    if (_eaglview) {
-        _eaglview->setGLView(nullptr);
-        _eaglview->release();
-    }
+    if (_eaglview) _eaglview->setGLView(nullptr);
 }
 
 // Stops the frame clock and lets the platform view go. The Director, which
@@ -86,7 +71,6 @@ void GLViewImpl::end() {
     GEDirectorCaller::destroy();
     if (_eaglview) {
         _eaglview->setGLView(nullptr);
-        _eaglview->release();
         _eaglview = nullptr;
     }
 }
@@ -120,6 +104,6 @@ float GLViewImpl::getContentScaleFactor() const { return _eaglview ? _eaglview->
 
 bool GLViewImpl::isRetinaDisplay() const { return getContentScaleFactor() == 2.0f; }
 
-void* GLViewImpl::getEAGLView() const { return _eaglview; }
+void* GLViewImpl::getEAGLView() const { return _eaglview.get(); }
 
 }  // namespace ge

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform-linux/GLView.h"
+#include "core/RefPtr.h"
 
 namespace ge {
 
@@ -40,13 +41,14 @@ public:
     // True only at exactly 2.
     bool isRetinaDisplay() const override;
     void* getEAGLView() const override;
-    EglView* getView() const { return _eaglview; }
+    EglView* getView() const { return _eaglview.get(); }
 
     ~GLViewImpl() override;
 
 private:
+    friend struct CreateAccess;
     GLViewImpl() = default;
-    EglView* _eaglview = nullptr;  // retained: nothing else owns it here
+    RefPtr<EglView> _eaglview;  // nothing else owns it here
 };
 
 }  // namespace ge

@@ -40,7 +40,7 @@ bool EventListener::checkAvailable() { return static_cast<bool>(_onEvent); }
 // --- touch, one by one ------------------------------------------------------------
 
 EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
-    return createWith(&EventListenerTouchOneByOne::init);
+    return createWith<EventListenerTouchOneByOne>(&EventListenerTouchOneByOne::init);
 }
 
 bool EventListenerTouchOneByOne::init() {
@@ -65,7 +65,7 @@ EventListenerTouchOneByOne* EventListenerTouchOneByOne::clone() {
 // --- touch, all at once -----------------------------------------------------------
 
 EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::create() {
-    return createWith(&EventListenerTouchAllAtOnce::init);
+    return createWith<EventListenerTouchAllAtOnce>(&EventListenerTouchAllAtOnce::init);
 }
 
 bool EventListenerTouchAllAtOnce::init() {
@@ -88,7 +88,9 @@ EventListenerTouchAllAtOnce* EventListenerTouchAllAtOnce::clone() {
 
 // --- keyboard ---------------------------------------------------------------------
 
-EventListenerKeyboard* EventListenerKeyboard::create() { return createWith(&EventListenerKeyboard::init); }
+EventListenerKeyboard* EventListenerKeyboard::create() {
+    return createWith<EventListenerKeyboard>(&EventListenerKeyboard::init);
+}
 
 bool EventListenerKeyboard::init() {
     auto onEvent = [this](Event* event) {
@@ -114,7 +116,7 @@ EventListenerKeyboard* EventListenerKeyboard::clone() {
 
 // --- mouse ------------------------------------------------------------------------
 
-EventListenerMouse* EventListenerMouse::create() { return createWith(&EventListenerMouse::init); }
+EventListenerMouse* EventListenerMouse::create() { return createWith<EventListenerMouse>(&EventListenerMouse::init); }
 
 bool EventListenerMouse::init() {
     auto onEvent = [this](Event* event) {
@@ -155,8 +157,7 @@ EventListenerMouse* EventListenerMouse::clone() {
 
 EventListenerAcceleration* EventListenerAcceleration::create(
     const std::function<void(Acceleration*, Event*)>& callback) {
-    return createWith<EventListenerAcceleration, const std::function<void(Acceleration*, Event*)>&>(
-        &EventListenerAcceleration::init, callback);
+    return createWith<EventListenerAcceleration>(&EventListenerAcceleration::init, callback);
 }
 
 bool EventListenerAcceleration::init(const std::function<void(Acceleration*, Event*)>& callback) {
@@ -176,7 +177,7 @@ EventListenerAcceleration* EventListenerAcceleration::clone() { return create(on
 
 // --- focus ------------------------------------------------------------------------
 
-EventListenerFocus* EventListenerFocus::create() { return createWith(&EventListenerFocus::init); }
+EventListenerFocus* EventListenerFocus::create() { return createWith<EventListenerFocus>(&EventListenerFocus::init); }
 
 bool EventListenerFocus::init() {
     auto onEvent = [this](Event* event) {
@@ -200,8 +201,7 @@ EventListenerFocus* EventListenerFocus::clone() {
 
 EventListenerCustom* EventListenerCustom::create(const std::string& eventName,
                                                  const std::function<void(EventCustom*)>& callback) {
-    return createWith<EventListenerCustom, const ListenerID&, const std::function<void(EventCustom*)>&>(
-        &EventListenerCustom::init, eventName, callback);
+    return createWith<EventListenerCustom>(&EventListenerCustom::init, eventName, callback);
 }
 
 bool EventListenerCustom::init(const ListenerID& listenerId, const std::function<void(EventCustom*)>& callback) {

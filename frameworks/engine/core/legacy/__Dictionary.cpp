@@ -32,9 +32,7 @@ void removeEntry(std::unordered_map<Key, Ref*>& entries, const Key& key) {
 }  // namespace
 
 __Dictionary* __Dictionary::create() {
-    auto* dictionary = new __Dictionary();
-    dictionary->autorelease();
-    return dictionary;
+    return createWith<__Dictionary>();
 }
 
 __Dictionary::~__Dictionary() { removeAllObjects(); }

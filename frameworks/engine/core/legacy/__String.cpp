@@ -9,9 +9,10 @@
 namespace ge {
 
 __String* __String::create(const std::string& text) {
-    auto* string = new __String(text);
-    string->autorelease();
-    return string;
+    return createWith<__String>([&text](__String* string) {
+        string->_text = text;
+        return true;
+    });
 }
 
 __String* __String::createWithData(const unsigned char* bytes, size_t length) {

@@ -113,13 +113,7 @@ int engineLoader(lua_State* L) {
 }  // namespace
 
 LuaStack* LuaStack::create() {
-    auto* stack = new LuaStack();
-    if (!stack->init()) {
-        delete stack;
-        return nullptr;
-    }
-    stack->autorelease();
-    return stack;
+    return createWith<LuaStack>(&LuaStack::init);
 }
 
 LuaStack::~LuaStack() {

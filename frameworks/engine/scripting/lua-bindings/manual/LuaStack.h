@@ -77,6 +77,7 @@ public:
     static LuaStack* fromState(lua_State* L);
 
 protected:
+    friend struct CreateAccess;
     LuaStack() = default;
     bool init();
 

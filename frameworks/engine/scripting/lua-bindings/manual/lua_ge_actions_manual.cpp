@@ -20,10 +20,10 @@ namespace ge {
 class LuaCallFunc : public CallFunc {
 public:
     static LuaCallFunc* create(int handler) {
-        auto* action = new LuaCallFunc();
-        action->_handler = handler;
-        action->autorelease();
-        return action;
+        return createWith<LuaCallFunc>([handler](LuaCallFunc* action) {
+            action->_handler = handler;
+            return true;
+        });
     }
     ~LuaCallFunc() override {
         if (LuaEngine* engine = LuaEngine::getInstance()) engine->removeScriptHandler(_handler);
