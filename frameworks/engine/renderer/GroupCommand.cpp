@@ -54,7 +54,6 @@ void GroupCommand::acquireID() {
         return;
     }
     _manager = renderer->getGroupCommandManager();
-    _manager->retain();
     _renderQueueID = _manager->getGroupID();
 }
 
@@ -65,7 +64,6 @@ void GroupCommand::releaseID() {
     if (_renderQueueID >= 0) {
         _manager->releaseGroupID(_renderQueueID);
     }
-    _manager->release();
     _manager = nullptr;
     _renderQueueID = -1;
 }

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 #include "renderer/RenderCommand.h"
 
 namespace ge {
@@ -54,7 +55,7 @@ protected:
     int _renderQueueID = -1;
     // The manager that issued the id, retained so the id goes back to it
     // even when the renderer was replaced in between.
-    GroupCommandManager* _manager = nullptr;
+    RefPtr<GroupCommandManager> _manager;
 };
 
 }  // namespace ge

@@ -11,9 +11,7 @@
 
 AppController::AppController(ge::Application* application) : _application(application) {}
 
-AppController::~AppController() {
-    if (_view) _view->release();
-}
+AppController::~AppController() = default;
 
 bool AppController::launch(const Options& options) {
     _application->initGLContextAttrs();
@@ -31,13 +29,12 @@ bool AppController::launch(const Options& options) {
                 ge::EglSurface::getLastError().c_str());
         return false;
     }
-    _view->retain();
 
     // Nothing composites the side images over the view here; their frames
     // are kept for whoever shows them.
     _sideImages = ge::computeSideImageFrames(bounds.size.width, bounds.size.height);
 
-    ge::Director::getInstance()->setOpenGLView(ge::GLViewImpl::createWithEAGLView(_view));
+    ge::Director::getInstance()->setOpenGLView(ge::GLViewImpl::createWithEAGLView(_view.get()));
 
     // The SDK glue keeps the launch (no options here), reaches the engine's
     // background hooks and presents the SDK screens on this controller's view.
@@ -45,7 +42,7 @@ bool AppController::launch(const Options& options) {
     ge::Application* application = _application;
     AppControllerSdk::setEngineLifecycle({[application] { application->applicationDidEnterBackground(); },
                                           [application] { application->applicationWillEnterForeground(); }});
-    AppControllerSdk::setViewController(this, _view);
+    AppControllerSdk::setViewController(this, _view.get());
     _application->run();
     return true;
 }

@@ -5,6 +5,7 @@
 // images go, gives the engine its GL view and runs the application.
 #include <string>
 
+#include "core/RefPtr.h"
 #include "platform-linux/SideImages.h"
 
 namespace ge {
@@ -43,11 +44,11 @@ public:
 
     // The view stands in the window for as long as the controller lives, so
     // its last frame stays readable after the engine ended.
-    ge::EglView* getView() const { return _view; }
+    ge::EglView* getView() const { return _view.get(); }
     const ge::SideImageFrames& getSideImages() const { return _sideImages; }
 
 private:
     ge::Application* _application;
-    ge::EglView* _view = nullptr;
+    ge::RefPtr<ge::EglView> _view;
     ge::SideImageFrames _sideImages;
 };

@@ -67,14 +67,11 @@ LuaEngine::~LuaEngine() {
     if (g_luaEngine == this) g_luaEngine = nullptr;
     // Handlers refer to functions of the state that is about to close.
     ScriptHandlerMgr::destroyInstance();
-    if (_stack) _stack->release();
 }
 
 bool LuaEngine::init() {
     _stack = LuaStack::create();
-    if (!_stack) return false;
-    _stack->retain();
-    return true;
+    return static_cast<bool>(_stack);
 }
 
 void LuaEngine::addSearchPath(const char* path) { _stack->addSearchPath(path); }

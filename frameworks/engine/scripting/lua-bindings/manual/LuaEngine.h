@@ -3,6 +3,7 @@
 // calls for script execution and handler dispatch. Main thread only.
 #include <functional>
 
+#include "core/RefPtr.h"
 #include "core/ScriptEngine.h"
 #include "scripting/lua-bindings/manual/LuaStack.h"
 #include "scripting/lua-bindings/manual/ScriptHandlerMgr.h"
@@ -32,7 +33,7 @@ public:
 
     ~LuaEngine() override;
 
-    LuaStack* getLuaStack() const { return _stack; }
+    LuaStack* getLuaStack() const { return _stack.get(); }
 
     void addSearchPath(const char* path);
     void addLuaLoader(lua_CFunction loader);
@@ -66,7 +67,7 @@ private:
     int handleAccelerometerEvent(void* data);
     int handleControlEvent(void* data);
 
-    LuaStack* _stack = nullptr;
+    RefPtr<LuaStack> _stack;
 };
 
 }  // namespace ge
