@@ -23,6 +23,10 @@ int raise(lua_State* L, const char* format, ...) {
     return lua_error(L);
 }
 
+int wrongCount(lua_State* L, const char* name, int argc, int expected) {
+    return raise(L, "%s has wrong number of arguments: %d, was expecting %d \n", name, argc, expected);
+}
+
 int invalidArguments(lua_State* L, const char* function) {
     return raise(L, "invalid arguments in function '%s'", function);
 }

@@ -45,6 +45,10 @@ int raise(lua_State* L, const char* format, ...);
 // Raises the "invalid arguments" error of a binding.
 int invalidArguments(lua_State* L, const char* function);
 
+// Raises the hand-written bindings' usual wrong-count error:
+// "<name> has wrong number of arguments: <argc>, was expecting <expected> \n".
+int wrongCount(lua_State* L, const char* name, int argc, int expected);
+
 // `ge.Ref:release` from a script: releases `object`, unless that would free
 // it while an autorelease pool still lists it (the pool's clear would then
 // release freed memory); such a release raises

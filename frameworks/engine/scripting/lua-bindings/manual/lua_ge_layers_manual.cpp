@@ -20,9 +20,7 @@ using HandlerType = ge::ScriptHandlerMgr::HandlerType;
 // the layer in the scene graph and hand their events to the script engine,
 // which calls the handlers registered below.
 
-int wrongCount(lua_State* L, const char* name, int argc, int expected) {
-    return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d \n", name, argc, expected);
-}
+using ge::lua::wrongCount;
 
 template <bool (Layer::*Getter)() const>
 int getFlag(lua_State* L, const char* name, const char* binding) {

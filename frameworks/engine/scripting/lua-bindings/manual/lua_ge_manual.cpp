@@ -10,9 +10,7 @@ namespace {
 using ge::Node;
 using HandlerType = ge::ScriptHandlerMgr::HandlerType;
 
-int wrongCount(lua_State* L, const char* name, int argc, int expected) {
-    return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d \n", name, argc, expected);
-}
+using ge::lua::wrongCount;
 
 // Calls the node's kind-0 handler with the event name.
 void sendNodeEvent(Node* node, const char* event) {

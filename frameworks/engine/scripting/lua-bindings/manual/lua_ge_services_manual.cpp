@@ -36,9 +36,7 @@ using ge::LuaStack;
 using ge::Ref;
 using HandlerType = ge::ScriptHandlerMgr::HandlerType;
 
-int wrongCount(lua_State* L, const char* name, int argc, int expected) {
-    return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d \n", name, argc, expected);
-}
+using ge::lua::wrongCount;
 
 bool isFunction(lua_State* L, int index) {
     tolua_Error err;

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kWrongCount = "%s has wrong number of arguments: %d, was expecting %d \n";
 
 // setBlendFunc(src, dst) or setBlendFunc({src = ..., dst = ...}).
 template <class T>
@@ -31,7 +30,7 @@ int setBlendFunc(lua_State* L, const char* luaType, const char* binding, const c
             return ge::lua::invalidArguments(L, binding);
         }
     } else {
-        return ge::lua::raise(L, kWrongCount, name, argc, 2);
+        return ge::lua::wrongCount(L, name, argc, 2);
     }
     self->setBlendFunc(blend);
     return 0;
@@ -57,7 +56,7 @@ int lua_ge_SpriteBatchNode_setBlendFunc(lua_State* L) {
 int lua_ge_Sprite_isGrey(lua_State* L) {
     auto* self = ge::lua::checkSelf<ge::Sprite>(L, "ge.Sprite", "lua_ge_Sprite_isGrey");
     int argc = lua_gettop(L) - 1;
-    if (argc != 0) return ge::lua::raise(L, kWrongCount, "ge.Sprite:isGrey", argc, 0);
+    if (argc != 0) return ge::lua::wrongCount(L, "ge.Sprite:isGrey", argc, 0);
     tolua_pushboolean(L, self->isGrey());
     return 1;
 }
@@ -65,7 +64,7 @@ int lua_ge_Sprite_isGrey(lua_State* L) {
 int lua_ge_Sprite_setGrey(lua_State* L) {
     auto* self = ge::lua::checkSelf<ge::Sprite>(L, "ge.Sprite", "lua_ge_Sprite_setGrey");
     int argc = lua_gettop(L) - 1;
-    if (argc != 1) return ge::lua::raise(L, kWrongCount, "ge.Sprite:setGrey", argc, 1);
+    if (argc != 1) return ge::lua::wrongCount(L, "ge.Sprite:setGrey", argc, 1);
     bool grey = false;
     if (!luaval_to_boolean(L, 2, &grey, "ge.Sprite:setGrey")) {
         return ge::lua::invalidArguments(L, "lua_ge_Sprite_setGrey");
@@ -79,7 +78,7 @@ int lua_ge_Texture2D_setTexParameters(lua_State* L) {
     const char* name = "ge.Texture2D:setTexParameters";
     auto* self = ge::lua::checkSelf<ge::Texture2D>(L, "ge.Texture2D", "lua_ge_Texture2D_setTexParameters");
     int argc = lua_gettop(L) - 1;
-    if (argc != 4) return ge::lua::raise(L, kWrongCount, name, argc, 4);
+    if (argc != 4) return ge::lua::wrongCount(L, name, argc, 4);
     unsigned int values[4] = {};
     for (int i = 0; i < 4; ++i) {
         if (!luaval_to_uint32(L, i + 2, &values[i], name)) {
@@ -94,7 +93,7 @@ int lua_ge_Texture2D_setTexParameters(lua_State* L) {
 int lua_ge_TextureCache_addImageAsync(lua_State* L) {
     auto* self = ge::lua::checkSelf<ge::TextureCache>(L, "ge.TextureCache", "lua_ge_TextureCache_addImageAsync");
     int argc = lua_gettop(L) - 1;
-    if (argc != 2) return ge::lua::raise(L, kWrongCount, "ge.TextureCache:addImageAsync", argc, 2);
+    if (argc != 2) return ge::lua::wrongCount(L, "ge.TextureCache:addImageAsync", argc, 2);
     std::string path;
     tolua_Error err;
     if (!luaval_to_std_string(L, 2, &path, "ge.TextureCache:addImageAsync") ||
@@ -110,7 +109,7 @@ int lua_ge_SpriteBatchNode_getDescendants(lua_State* L) {
     auto* self =
         ge::lua::checkSelf<ge::SpriteBatchNode>(L, "ge.SpriteBatchNode", "lua_ge_SpriteBatchNode_getDescendants");
     int argc = lua_gettop(L) - 1;
-    if (argc != 0) return ge::lua::raise(L, kWrongCount, "ge.SpriteBatchNode:getDescendants", argc, 0);
+    if (argc != 0) return ge::lua::wrongCount(L, "ge.SpriteBatchNode:getDescendants", argc, 0);
     const std::vector<ge::Sprite*>& sprites = self->getDescendants();
     lua_createtable(L, static_cast<int>(sprites.size()), 0);
     int index = 1;
