@@ -206,7 +206,65 @@ bool EglSurface::createContext(const Config& config) {
         }
     }
     if (!makeCurrent()) return fail("the OpenGL ES 2 context cannot be made current (error " + hex(eglGetError()) + ")");
+    loadFenceFunctions();
     return true;
+}
+
+void EglSurface::loadFenceFunctions() {
+    if (!hasExtension(eglQueryString(_display, EGL_EXTENSIONS), "EGL_KHR_fence_sync")) return;
+    void* create = reinterpret_cast<void*>(eglGetProcAddress("eglCreateSyncKHR"));
+    void* wait = reinterpret_cast<void*>(eglGetProcAddress("eglClientWaitSyncKHR"));
+    void* destroy = reinterpret_cast<void*>(eglGetProcAddress("eglDestroySyncKHR"));
+    if (!create || !wait || !destroy) return;
+    _createSync = create;
+    _clientWaitSync = wait;
+    _destroySync = destroy;
+}
+
+void EglSurface::fenceFrame() {
+    if (!_createSync) {
+        glFlush();
+        return;
+    }
+    auto createSync = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(_createSync);
+    auto clientWaitSync = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(_clientWaitSync);
+    auto destroySync = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(_destroySync);
+    // The fence follows the frame's commands and is flushed with them.
+    EGLSyncKHR fence = createSync(_display, EGL_SYNC_FENCE_KHR, nullptr);
+    glFlush();
+    if (fence == EGL_NO_SYNC_KHR) {
+        static bool logged = false;
+        if (!logged) {
+            log("ge: a frame fence cannot be created (error %s); frames in flight are not bounded",
+                hex(eglGetError()).c_str());
+        }
+        logged = true;
+        return;
+    }
+    _fences[_fenceCount++] = fence;
+    // The oldest frames are waited for until only the newest is in flight.
+    // A wait that times out or fails drops the fence all the same: a stuck
+    // driver makes frames slow, never stops them.
+    constexpr EGLTimeKHR kTimeout = 10000000000ull;  // 10 s in ns
+    while (_fenceCount > kMaxFramesInFlight - 1) {
+        EGLSyncKHR oldest = _fences[0];
+        const EGLint status = clientWaitSync(_display, oldest, EGL_SYNC_FLUSH_COMMANDS_BIT_KHR, kTimeout);
+        if (status != EGL_CONDITION_SATISFIED_KHR) {
+            log("ge: waiting for a frame fence %s", status == EGL_TIMEOUT_EXPIRED_KHR ? "timed out" : "failed");
+        }
+        destroySync(_display, oldest);
+        for (int i = 1; i < _fenceCount; ++i) _fences[i - 1] = _fences[i];
+        _fences[--_fenceCount] = nullptr;
+    }
+}
+
+void EglSurface::releaseFences() {
+    auto destroySync = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(_destroySync);
+    for (int i = 0; i < _fenceCount; ++i) {
+        if (destroySync) destroySync(_display, _fences[i]);
+        _fences[i] = nullptr;
+    }
+    _fenceCount = 0;
 }
 
 bool EglSurface::createFramebuffer() {
@@ -277,7 +335,7 @@ void EglSurface::present() {
             reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(_discardFramebuffer)(GL_FRAMEBUFFER, count, attachments);
         }
     }
-    glFlush();
+    fenceFrame();
 }
 
 std::vector<uint8_t> EglSurface::readPixels(int x, int y, int width, int height) const {
@@ -333,6 +391,7 @@ void EglSurface::destroyFramebuffer() {
 }
 
 EglSurface::~EglSurface() {
+    releaseFences();
     if (_context) {
         // GL names belong to this context: make it current to delete them,
         // then give the thread back the context it had before.

@@ -4,6 +4,12 @@
 // in for the screen: a colour renderbuffer and an optional depth (or
 // depth-stencil) renderbuffer of the surface size. Presenting a frame flushes
 // GL; the frame stays readable with readPixels until the next one is drawn.
+//
+// Nothing else makes the client wait for the GPU here, so presenting bounds
+// the frames in flight as a swap chain does: each presented frame gets an EGL
+// fence, and presenting waits for the fence of the frame before it, so the
+// driver holds at most kMaxFramesInFlight frames (the one being drawn and the
+// one the GPU still renders) and a frame's time includes its rendering.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,8 +47,16 @@ public:
     // Reallocates the buffers for a new size; false when the framebuffer is
     // not complete afterwards.
     bool resize(int width, int height);
-    // Ends the frame: drops the depth contents when GL allows it, then flushes.
+    // Ends the frame: drops the depth contents when GL allows it, flushes and
+    // waits until no more than kMaxFramesInFlight frames are unfinished.
     void present();
+
+    static constexpr int kMaxFramesInFlight = 2;
+    // Presented frames whose fence has not been waited for yet (at most
+    // kMaxFramesInFlight - 1 after present; 0 without fences).
+    int getFramesInFlight() const { return _fenceCount; }
+    // Whether frames are fenced (EGL_KHR_fence_sync is offered).
+    bool hasFrameFences() const { return _createSync != nullptr; }
 
     // RGBA bytes of a rectangle of the presented frame, rows bottom-up as GL
     // reads them. Empty when the rectangle leaves the surface.
@@ -70,6 +84,9 @@ private:
     bool createContext(const Config& config);
     bool createFramebuffer();
     void destroyFramebuffer();
+    void loadFenceFunctions();
+    void fenceFrame();
+    void releaseFences();
 
     void* _display = nullptr;  // EGLDisplay
     void* _context = nullptr;  // EGLContext
@@ -84,6 +101,12 @@ private:
     uint32_t _depthBuffer = 0;
     bool _discardFramebufferSupported = false;
     void* _discardFramebuffer = nullptr;  // glDiscardFramebufferEXT
+    // EGL_KHR_fence_sync, and the fences of the frames in flight, oldest first.
+    void* _createSync = nullptr;
+    void* _clientWaitSync = nullptr;
+    void* _destroySync = nullptr;
+    void* _fences[kMaxFramesInFlight] = {};
+    int _fenceCount = 0;
 };
 
 }  // namespace ge
