@@ -24,7 +24,8 @@
 #endif
 #endif
 #ifdef GE_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's statistics (its header is not always installed).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
