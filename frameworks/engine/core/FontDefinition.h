@@ -14,11 +14,15 @@ enum class TextVAlignment : int { TOP = 0, CENTER = 1, BOTTOM = 2 };
 
 struct FontShadow {
     bool _shadowEnabled = false;
+    Size _shadowOffset;
+    float _shadowBlur = 0.0f;
+    float _shadowOpacity = 0.0f;
 };
 
 struct FontStroke {
     bool _strokeEnabled = false;
     Color3B _strokeColor = Color3B::BLACK;
+    uint8_t _strokeAlpha = 255;
     float _strokeSize = 0.0f;
 };
 
@@ -32,6 +36,8 @@ struct FontDefinition {
     uint8_t _fontAlpha = 255;
     FontShadow _shadow;
     FontStroke _stroke;
+    bool _enableWrap = true;
+    int _overflow = 0;
 };
 
 }  // namespace ge

@@ -18,7 +18,6 @@
 #include "core/Scheduler.h"
 #include "core/UserDefault.h"
 #include "core/Value.h"
-#include "director/FontCacheSeam.h"
 #include "director/TransitionSeam.h"
 #include "platform-linux/Application.h"
 #include "platform-linux/GLView.h"
@@ -34,6 +33,8 @@
 #include "scene/EventDispatcher.h"
 #include "scene/Scene.h"
 #include "scene/SpriteFrameCache.h"
+#include "text/FontAtlasCache.h"
+#include "text/FontFreeType.h"
 
 namespace ge {
 
@@ -368,7 +369,7 @@ void DisplayLinkDirector::drawScene() {
 // ------------------------------------------------------------------ purging
 
 void Director::purgeCachedData() {
-    fontcacheseam::purgeFontCaches();
+    FontAtlasCache::purgeCachedData();
     if (_openGLView) {
         SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
         if (_textureCache) {
@@ -400,6 +401,10 @@ void Director::purgeDirector() {
     releaseAll(_scenesStack);
 
     stopAnimation();
+
+    // The atlases' pages die with the GL context; labels are gone by now.
+    FontAtlasCache::purgeCachedData();
+    FontFreeType::shutdownFreeType();
 
     AnimationCache::destroyInstance();
     DrawPrimitives::releaseProgram();

@@ -6,6 +6,7 @@
 #include "core/Configuration.h"
 #include "core/Director.h"
 #include "core/Log.h"
+#include "platform-linux/Device.h"
 #include "core/StringUtils.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -272,6 +273,62 @@ bool Texture2D::uploadConverted(Image* image, PixelFormat wantedFormat) {
                                        Size(static_cast<float>(width), static_cast<float>(height)));
     if (converted != image->getData()) std::free(converted);
     if (uploaded) _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
+    return uploaded;
+}
+
+bool Texture2D::initWithString(const char* text, const std::string& fontName, float fontSize,
+                               const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment) {
+    FontDefinition definition;
+    definition._fontName = fontName;
+    definition._fontSize = static_cast<int>(fontSize);
+    definition._dimensions = dimensions;
+    definition._alignment = hAlignment;
+    definition._vertAlignment = vAlignment;
+    definition._fontFillColor = Color3B::WHITE;
+    definition._shadow._shadowEnabled = false;
+    definition._stroke._strokeEnabled = false;
+    return initWithString(text, definition);
+}
+
+bool Texture2D::initWithString(const char* text, const FontDefinition& definition) {
+    if (!text || !*text) return false;
+    int vertical = 0;
+    switch (definition._vertAlignment) {
+    case TextVAlignment::TOP: vertical = 1; break;
+    case TextVAlignment::CENTER: vertical = 3; break;
+    case TextVAlignment::BOTTOM: vertical = 2; break;
+    default: return false;
+    }
+    int horizontal = definition._alignment == TextHAlignment::LEFT     ? 1
+                     : definition._alignment == TextHAlignment::CENTER ? 3
+                                                                        : 2;
+    auto align = static_cast<Device::TextAlign>(16 * vertical + horizontal);
+
+    const float scale = contentScaleFactor();
+    FontDefinition scaled = definition;
+    scaled._fontSize = static_cast<int>(static_cast<float>(scaled._fontSize) * scale);
+    scaled._dimensions.width *= scale;
+    scaled._dimensions.height *= scale;
+    scaled._stroke._strokeSize *= scale;
+    scaled._shadow._shadowEnabled = false;
+
+    int width = 0;
+    int height = 0;
+    bool premultiplied = false;
+    Data data = Device::getTextureDataForText(text, scaled, align, width, height, premultiplied);
+    if (data.isNull() || width <= 0 || height <= 0) return false;
+
+    PixelFormat wanted = getDefaultAlphaPixelFormat();
+    if (wanted == PixelFormat::AUTO) wanted = PixelFormat::RGBA8888;
+    unsigned char* converted = nullptr;
+    ssize_t convertedLen = 0;
+    const ssize_t length = static_cast<ssize_t>(width) * height * 4;
+    PixelFormat format =
+        convertDataToFormat(data.getBytes(), length, PixelFormat::RGBA8888, wanted, &converted, &convertedLen);
+    bool uploaded = initWithData(converted, convertedLen, format, width, height,
+                                 Size(static_cast<float>(width), static_cast<float>(height)));
+    if (converted != data.getBytes()) std::free(converted);
+    _hasPremultipliedAlpha = premultiplied;
     return uploaded;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/types.h>
 
+#include "core/FontDefinition.h"
 #include "core/Ref.h"
 #include "core/RefPtr.h"
 #include "core/math/Geometry.h"
@@ -60,6 +61,16 @@ public:
     // Converts the image's pixels to `format` (NONE or AUTO: the image's own
     // format) unless the image is compressed or has several mipmaps.
     bool initWithImage(Image* image, PixelFormat format);
+
+    // The text drawn by the platform's text renderer (Device) in the
+    // definition's font, box, colours and stroke, scaled by the content scale
+    // factor; false for an empty text, a vertical alignment outside the
+    // enumeration or when nothing could be drawn.
+    bool initWithString(const char* text, const FontDefinition& definition);
+    // White text without shadow or stroke; the size is truncated.
+    bool initWithString(const char* text, const std::string& fontName, float fontSize,
+                        const Size& dimensions = Size(0, 0), TextHAlignment hAlignment = TextHAlignment::CENTER,
+                        TextVAlignment vAlignment = TextVAlignment::TOP);
 
     // Replaces a sub-rectangle of level 0; false without a GL texture.
     bool updateWithData(const void* data, int offsetX, int offsetY, int width, int height);

@@ -1,7 +1,0 @@
-#include "director/FontCacheSeam.h"
-
-namespace ge::fontcacheseam {
-
-void purgeFontCaches() {}
-
-}  // namespace ge::fontcacheseam

@@ -1,0 +1,87 @@
+#include "text/FontAtlasCache.h"
+
+#include <vector>
+
+#include "core/FileUtils.h"
+#include "core/StringUtils.h"
+#include "text/FontAtlas.h"
+
+namespace ge {
+
+namespace {
+
+constexpr size_t kMaxKeyLength = 254;
+
+std::string resolvedName(const std::string& name) {
+    FileUtils* files = FileUtils::getInstance();
+    return files ? files->getNewFilename(name) : name;
+}
+
+}  // namespace
+
+std::unordered_map<std::string, FontAtlas*> FontAtlasCache::s_atlasMap;
+std::unordered_map<FontAtlas*, unsigned int> FontAtlasCache::s_purgedHeld;
+
+std::string FontAtlasCache::keyForTTF(const TTFConfig& config) {
+    bool useDistanceField = config.distanceFieldEnabled && config.outlineSize <= 0;
+    std::string key = StringUtils::format(useDistanceField ? "df %.2f %d %s" : "%.2f %d %s",
+                                          static_cast<double>(config.fontSize), config.outlineSize,
+                                          resolvedName(config.fontFilePath).c_str());
+    if (key.size() > kMaxKeyLength) key.resize(kMaxKeyLength);
+    return key;
+}
+
+size_t FontAtlasCache::getCachedAtlasCount() { return s_atlasMap.size(); }
+
+FontAtlas* FontAtlasCache::getFontAtlasTTF(const TTFConfig* config) {
+    if (!config) return nullptr;
+    bool useDistanceField = config->distanceFieldEnabled && config->outlineSize <= 0;
+    std::string key = keyForTTF(*config);
+    auto it = s_atlasMap.find(key);
+    if (it != s_atlasMap.end()) return it->second;
+
+    FontFreeType* font = FontFreeType::create(resolvedName(config->fontFilePath), config->fontSize, config->glyphs,
+                                              config->customGlyphs, useDistanceField,
+                                              static_cast<float>(config->outlineSize));
+    if (!font) return nullptr;
+    FontAtlas* atlas = font->createFontAtlas();
+    if (!atlas) return nullptr;
+    s_atlasMap[key] = atlas;
+    return atlas;
+}
+
+bool FontAtlasCache::releaseFontAtlas(FontAtlas* atlas) {
+    if (!atlas) return false;
+    for (auto it = s_atlasMap.begin(); it != s_atlasMap.end(); ++it) {
+        if (it->second == atlas) {
+            if (atlas->getReferenceCount() == 1) s_atlasMap.erase(it);
+            atlas->release();
+            return true;
+        }
+    }
+    auto held = s_purgedHeld.find(atlas);
+    if (held != s_purgedHeld.end()) {
+        if (--held->second == 0) s_purgedHeld.erase(held);
+        atlas->release();
+    }
+    return false;
+}
+
+void FontAtlasCache::purgeCachedData() {
+    std::vector<FontAtlas*> atlases;
+    atlases.reserve(s_atlasMap.size());
+    for (auto& entry : s_atlasMap) atlases.push_back(entry.second);
+    s_atlasMap.clear();
+    for (FontAtlas* atlas : atlases) {
+        unsigned int count = atlas->getReferenceCount();
+        if (count != 1) {
+            s_purgedHeld[atlas] += count - 1;
+            atlas->release();
+            atlas->purgeTexturesAtlas();
+        } else {
+            atlas->release();
+        }
+    }
+}
+
+}  // namespace ge
