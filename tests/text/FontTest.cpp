@@ -1,0 +1,336 @@
+// Fonts read with FreeType, their atlases and the atlas cache.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "TextFixture.h"
+#include "core/EventCustom.h"
+#include "core/StringUtils.h"
+#include "renderer/Texture2D.h"
+#include "scene/EventDispatcher.h"
+#include "text/FontAtlas.h"
+#include "text/FontAtlasCache.h"
+#include "text/FontFreeType.h"
+
+namespace ge::test {
+namespace {
+
+using ge::FontAtlas;
+using ge::FontAtlasCache;
+using ge::FontFreeType;
+using ge::FontLetterDefinition;
+using ge::GlyphCollection;
+using ge::TTFConfig;
+
+// FreeType's own answer, read without the engine: kerning in whole pixels.
+int freeTypeKerning(const std::string& file, int pixels, char32_t a, char32_t b) {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    int result = 0;
+    if (FT_Init_FreeType(&library) == 0 && FT_New_Face(library, file.c_str(), 0, &face) == 0 &&
+        FT_Set_Char_Size(face, pixels * 64, pixels * 64, 72, 72) == 0) {
+        FT_Vector kerning{};
+        FT_Get_Kerning(face, FT_Get_Char_Index(face, a), FT_Get_Char_Index(face, b), FT_KERNING_DEFAULT, &kerning);
+        result = static_cast<int>(kerning.x >> 6);
+    }
+    if (face) FT_Done_Face(face);
+    if (library) FT_Done_FreeType(library);
+    return result;
+}
+
+std::u32string u32(const std::string& utf8) {
+    std::u32string out;
+    EXPECT_TRUE(ge::StringUtils::UTF8ToUTF32(utf8, out));
+    return out;
+}
+
+class FontTest : public TextTest {};
+
+TEST_F(FontTest, KerningArraysFollowFreeTypeAndAreZeroWithoutAKernTable) {
+    const int expectedAV = freeTypeKerning(fontFixture("sans.ttf"), 32, U'A', U'V');
+    ASSERT_LT(expectedAV, 0) << "the fixture lost its kerning table";
+    struct Case {
+        const char* file;
+        const char* text;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {"sans.ttf", "AV", {0, expectedAV}},
+        {"sans.ttf", "A", {0}},
+        {"sans.ttf", "VAV", {0, freeTypeKerning(fontFixture("sans.ttf"), 32, U'V', U'A'), expectedAV}},
+        {"mono.ttf", "AV", {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.text);
+        FontFreeType* font = FontFreeType::create(fontFixture(c.file), 32, GlyphCollection::DYNAMIC, nullptr);
+        ASSERT_NE(font, nullptr);
+        int letters = -1;
+        std::unique_ptr<int[]> kernings(font->getHorizontalKerningForTextUTF32(u32(c.text), letters));
+        ASSERT_NE(kernings, nullptr);
+        ASSERT_EQ(letters, static_cast<int>(c.expected.size()));
+        EXPECT_EQ(std::vector<int>(kernings.get(), kernings.get() + letters), c.expected);
+    }
+    FontFreeType* font = FontFreeType::create(fontFixture("sans.ttf"), 32, GlyphCollection::DYNAMIC, nullptr);
+    int letters = -1;
+    EXPECT_EQ(font->getHorizontalKerningForTextUTF32(U"", letters), nullptr);
+}
+
+TEST_F(FontTest, FacesAreAcceptedByTheirCharmapsAndBadFilesGiveNull) {
+    FontFreeType* gb = FontFreeType::create(fontFixture("gb2312.ttf"), 20, GlyphCollection::DYNAMIC, nullptr);
+    ASSERT_NE(gb, nullptr);
+    EXPECT_EQ(gb->getEncoding(), FontFreeType::ENCODING_GB2312);
+    FontFreeType* sans = FontFreeType::create(fontFixture("sans.ttf"), 20, GlyphCollection::DYNAMIC, nullptr);
+    ASSERT_NE(sans, nullptr);
+    EXPECT_EQ(sans->getEncoding(), FontFreeType::ENCODING_UNICODE);
+
+    TempDir dir;
+    const std::string notAFont = dir.write("junk.ttf", std::string(4096, 'x'));
+    const std::string empty = dir.write("empty.ttf", "");
+    for (const std::string& file :
+         {fontFixture("nocmap.ttf"), fontFixture("missing.ttf"), notAFont, empty}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(FontFreeType::create(file, 20, GlyphCollection::DYNAMIC, nullptr), nullptr);
+    }
+    EXPECT_EQ(FontFreeType::create(fontFixture("sans.ttf"), 0, GlyphCollection::DYNAMIC, nullptr), nullptr);
+}
+
+TEST_F(FontTest, AFileIsReadOnceForAllSizesAndForgottenWithItsLastFace) {
+    const std::string file = fontFixture("sans.ttf");
+    FontFreeType* small = FontFreeType::create(file, 12, GlyphCollection::DYNAMIC, nullptr);
+    FontFreeType* large = FontFreeType::create(file, 40, GlyphCollection::DYNAMIC, nullptr, false, 2);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    small->retain();
+    large->retain();
+    ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(FontFreeType::getFontDataUseCount(file), 2u);
+    small->release();
+    EXPECT_EQ(FontFreeType::getFontDataUseCount(file), 1u);
+    large->release();
+    EXPECT_EQ(FontFreeType::getFontDataUseCount(file), 0u);
+}
+
+TEST_F(FontTest, GlyphBitmapsSpacesMissingLettersAndOutlines) {
+    FontFreeType* font = FontFreeType::create(fontFixture("sans.ttf"), 24, GlyphCollection::DYNAMIC, nullptr);
+    ASSERT_NE(font, nullptr);
+    long w = -1, h = -1;
+    ge::Rect rect;
+    int advance = -1;
+    EXPECT_NE(font->getGlyphBitmap(U'A', w, h, rect, advance), nullptr);
+    EXPECT_GT(w, 0);
+    EXPECT_GT(advance, 0);
+
+    font->getGlyphBitmap(U' ', w, h, rect, advance);
+    EXPECT_TRUE(w == 0 || h == 0);
+    EXPECT_GT(advance, 0);
+
+    EXPECT_EQ(font->getGlyphBitmap(0x4E2D, w, h, rect, advance), nullptr);  // not in the face
+    EXPECT_EQ(advance, 0);
+    EXPECT_EQ(rect.size.width, 0);
+
+    director->setContentScaleFactor(2.0f);
+    FontFreeType* outlined = FontFreeType::create(fontFixture("sans.ttf"), 24, GlyphCollection::DYNAMIC, nullptr,
+                                                  true, 2);
+    ASSERT_NE(outlined, nullptr);
+    EXPECT_EQ(outlined->getStrokerRadius(), 256);
+    EXPECT_EQ(outlined->getOutlineSize(), 4.0f);
+    EXPECT_FALSE(outlined->isDistanceFieldEnabled()) << "an outline never goes with a distance field";
+    long plainW = 0, plainH = 0;
+    font->getGlyphBitmap(U'I', plainW, plainH, rect, advance);
+    unsigned char* merged = outlined->getGlyphBitmap(U'I', w, h, rect, advance);
+    ASSERT_NE(merged, nullptr);
+    // Two bytes per pixel, outline first: the stroke reaches where the fill
+    // does not, and somewhere the fill is fully on.
+    bool outlineOnly = false, fill = false;
+    for (long i = 0; i < w * h; ++i) {
+        if (merged[i * 2] > 0 && merged[i * 2 + 1] == 0) outlineOnly = true;
+        if (merged[i * 2 + 1] == 255) fill = true;
+    }
+    EXPECT_TRUE(outlineOnly);
+    EXPECT_TRUE(fill);
+    EXPECT_GT(w, 0);
+    std::vector<unsigned char> page(512 * 512 * 2, 0);
+    outlined->renderCharAt(page.data(), 0, 0, merged, w, h);  // frees the merged image
+    EXPECT_NE(std::count(page.begin(), page.begin() + 1024, 0), 1024) << "the first row holds the outline";
+}
+
+// --- atlas cache -----------------------------------------------------------------
+
+TEST_F(FontTest, CacheKeysNameSizeOutlineAndDistanceField) {
+    struct Case {
+        TTFConfig config;
+        std::string key;
+    };
+    const Case cases[] = {
+        {TTFConfig("fonts/a.ttf", 12), "12.00 0 fonts/a.ttf"},
+        {TTFConfig("fonts/a.ttf", 12, GlyphCollection::DYNAMIC, nullptr, true), "df 12.00 0 fonts/a.ttf"},
+        {TTFConfig("fonts/a.ttf", 12, GlyphCollection::DYNAMIC, nullptr, true, 2), "12.00 2 fonts/a.ttf"},
+        {TTFConfig("b.ttf", 10.5f, GlyphCollection::CUSTOM, "abc"), "10.50 0 b.ttf"},
+        {TTFConfig(std::string(400, 'n'), 12), ("12.00 0 " + std::string(400, 'n')).substr(0, 254)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FontAtlasCache::keyForTTF(c.config), c.key);
+}
+
+TEST_F(FontTest, CacheSharesAtlasesAcrossGlyphSettingsAndForgetsThemOnPurge) {
+    const std::string file = fontFixture("sans.ttf");
+    TTFConfig dynamic(file, 18);
+    TTFConfig custom(file, 18, GlyphCollection::CUSTOM, "xyz");
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&dynamic);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(FontAtlasCache::getFontAtlasTTF(&custom), atlas);
+    TTFConfig missing(fontFixture("missing.ttf"), 18);
+    EXPECT_EQ(FontAtlasCache::getFontAtlasTTF(&missing), nullptr);
+    EXPECT_EQ(FontAtlasCache::getCachedAtlasCount(), 1u);
+
+    EXPECT_FALSE(FontAtlasCache::releaseFontAtlas(nullptr));
+    FontFreeType* font = FontFreeType::create(file, 30, GlyphCollection::DYNAMIC, nullptr);
+    ASSERT_NE(font, nullptr);
+    auto* stranger = new FontAtlas(*font);  // an atlas the cache never made
+    EXPECT_FALSE(FontAtlasCache::releaseFontAtlas(stranger));
+    EXPECT_EQ(stranger->getReferenceCount(), 1u);
+    stranger->release();
+
+    FontAtlasCache::purgeCachedData();
+    EXPECT_EQ(FontAtlasCache::getCachedAtlasCount(), 0u);
+    FontAtlas* again = FontAtlasCache::getFontAtlasTTF(&dynamic);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(FontAtlasCache::getCachedAtlasCount(), 1u);
+}
+
+TEST_F(FontTest, PurgeResetsHeldAtlasesWithBothEventsAndGivesBackTheLabelsReference) {
+    TTFConfig config(fontFixture("sans.ttf"), 20, GlyphCollection::DYNAMIC, nullptr, false, 1);
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&config);
+    ASSERT_NE(atlas, nullptr);
+    atlas->retain();  // as a label does
+    const float lineHeight = atlas->getLineHeight();
+    EXPECT_EQ(lineHeight, atlas->getFont()->getFontMaxHeight() + 2.0f);
+    ASSERT_TRUE(atlas->prepareLetterDefinitions(U"Hello"));
+    EXPECT_EQ(atlas->getTexture(0)->getPixelFormat(), ge::PixelFormat::AI88);
+
+    std::vector<std::string> events;
+    auto* dispatcher = director->getEventDispatcher();
+    dispatcher->setEnabled(true);  // as a running Director has it
+    for (const char* name : {FontAtlas::CMD_PURGE_FONTATLAS, FontAtlas::CMD_RESET_FONTATLAS}) {
+        dispatcher->addCustomEventListener(name, [&events, atlas](ge::EventCustom* event) {
+            if (event->getUserData() == atlas) events.push_back(event->getEventName());
+        });
+    }
+    FontAtlasCache::purgeCachedData();
+    EXPECT_EQ(events, (std::vector<std::string>{"__ge_PURGE_FONTATLAS", "__ge_RESET_FONTATLAS"}));
+    EXPECT_EQ(atlas->getTextures().size(), 1u);
+    EXPECT_EQ(atlas->getLetterDefinitionCount(), 0u);
+    EXPECT_EQ(atlas->getLineHeight(), lineHeight);
+    EXPECT_EQ(atlas->getReferenceCount(), 1u);  // the label's
+    EXPECT_EQ(FontFreeType::getFontDataUseCount(config.fontFilePath), 1u);
+
+    // The label lets go: the purged atlas, its font and face go with it.
+    EXPECT_FALSE(FontAtlasCache::releaseFontAtlas(atlas));
+    ge::PoolManager::getInstance()->getCurrentPool()->clear();  // the font's creation reference
+    EXPECT_EQ(FontFreeType::getFontDataUseCount(config.fontFilePath), 0u);
+}
+
+// --- atlas pages ------------------------------------------------------------------
+
+TEST_F(FontTest, AtlasGrowsOnlyForNewCharactersOnA8Pages) {
+    TTFConfig config(fontFixture("sans.ttf"), 16);
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&config);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->getTexture(0)->getPixelFormat(), ge::PixelFormat::A8);
+    const uint64_t before = FontAtlas::getRenderedGlyphCount();
+    EXPECT_TRUE(atlas->prepareLetterDefinitions(U"Hello"));
+    EXPECT_EQ(FontAtlas::getRenderedGlyphCount() - before, 4u);  // H, e, l, o
+    EXPECT_FALSE(atlas->prepareLetterDefinitions(U"Hello"));
+    EXPECT_FALSE(atlas->prepareLetterDefinitions(U"oleH"));
+    EXPECT_EQ(FontAtlas::getRenderedGlyphCount() - before, 4u);
+
+    FontLetterDefinition h, e, space;
+    ASSERT_TRUE(atlas->getLetterDefinitionForChar(U'H', h));
+    ASSERT_TRUE(atlas->getLetterDefinitionForChar(U'e', e));
+    EXPECT_EQ(h.textureID, 0);
+    EXPECT_GT(h.width, 0);
+    EXPECT_GT(h.xAdvance, 0);
+    EXPECT_NE(h.U, e.U) << "cells side by side";
+    EXPECT_FALSE(atlas->getLetterDefinitionForChar(U'Z', space));
+    EXPECT_TRUE(atlas->prepareLetterDefinitions(U" "));
+    ASSERT_TRUE(atlas->getLetterDefinitionForChar(U' ', space));
+    EXPECT_EQ(space.width, 0);
+    EXPECT_GT(space.xAdvance, 0);
+}
+
+TEST_F(FontTest, AFullPageOpensTheNextWithItsTextureId) {
+    TTFConfig config(fontFixture("sans.ttf"), 90);
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&config);
+    ASSERT_NE(atlas, nullptr);
+    std::u32string all;
+    for (char32_t c = 0x21; c < 0x7F; ++c) all.push_back(c);
+    ASSERT_TRUE(atlas->prepareLetterDefinitions(all));
+    ASSERT_GE(atlas->getTextures().size(), 2u);
+    bool onPageOne = false;
+    for (char32_t c : all) {
+        FontLetterDefinition d;
+        ASSERT_TRUE(atlas->getLetterDefinitionForChar(c, d));
+        EXPECT_LT(d.textureID, static_cast<int>(atlas->getTextures().size()));
+        EXPECT_LE(d.V * 1 + d.height, 512.0f) << "U+" << static_cast<unsigned>(c);
+        EXPECT_LE(d.U + d.width, 512.0f) << "U+" << static_cast<unsigned>(c);
+        onPageOne = onPageOne || d.textureID == 1;
+    }
+    EXPECT_TRUE(onPageOne);
+}
+
+TEST_F(FontTest, GlyphsLargerThanAPageAreLeftOutWithoutWritingPastIt) {
+    // Cells taller or wider than 512 pixels fit no page.
+    for (float size : {600.0f, 300.0f}) {
+        TTFConfig config(fontFixture("sans.ttf"), size, GlyphCollection::DYNAMIC, nullptr, false, size > 400 ? 0 : 200);
+        FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&config);
+        ASSERT_NE(atlas, nullptr);
+        LogCapture log;
+        atlas->prepareLetterDefinitions(U"W.g|");
+        FontLetterDefinition w;
+        EXPECT_FALSE(atlas->getLetterDefinitionForChar(U'W', w)) << size;
+        EXPECT_TRUE(log.contains("does not fit a page")) << size;
+    }
+}
+
+TEST_F(FontTest, MissingCharactersComeFromTheSystemFont) {
+    TTFConfig config(fontFixture("sans.ttf"), 24);
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&config);
+    ASSERT_NE(atlas, nullptr);
+    ASSERT_TRUE(atlas->prepareLetterDefinitions(u32("中")));
+    FontLetterDefinition d;
+    ASSERT_TRUE(atlas->getLetterDefinitionForChar(0x4E2D, d));
+    EXPECT_GT(d.xAdvance, 0);
+    // The advance is the rendered bitmap's width, the cell adds the edge.
+    EXPECT_EQ(static_cast<float>(d.xAdvance + 2), d.width);
+}
+
+TEST_F(FontTest, Gb2312FacesGetTheirCodesOneCharacterAtATime) {
+    TTFConfig config(fontFixture("gb2312.ttf"), 24);
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&config);
+    ASSERT_NE(atlas, nullptr);
+    struct Case {
+        const char* text;
+        char32_t character;
+        unsigned int code;
+    };
+    const Case cases[] = {{"A", U'A', 0x41}, {"中", 0x4E2D, 0xD6D0}, {"·中", 0x4E2D, 0xD6D0}, {"·中", 0xB7, 0xA1A4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::unordered_map<unsigned int, unsigned int> codes;
+        atlas->findNewCharacters(u32(c.text), codes);
+        ASSERT_EQ(codes.count(c.character), 1u);
+        EXPECT_EQ(codes[c.character], c.code);
+    }
+    // "中" is drawn from the face (mapped to the glyph of B there).
+    ASSERT_TRUE(atlas->prepareLetterDefinitions(u32("A中")));
+    FontLetterDefinition a, zhong;
+    ASSERT_TRUE(atlas->getLetterDefinitionForChar(U'A', a));
+    ASSERT_TRUE(atlas->getLetterDefinitionForChar(0x4E2D, zhong));
+}
+
+}  // namespace
+}  // namespace ge::test
