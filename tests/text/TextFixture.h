@@ -7,6 +7,7 @@
 #include <string>
 
 #include "EngineTest.h"
+#include "WindowStage.h"
 #include "core/Director.h"
 #include "core/Log.h"
 
@@ -36,6 +37,22 @@ protected:
     void TearDown() override { resetEngine(); }
 
     ge::Director* director = nullptr;
+};
+
+// The Director drawing into a headless surface of 160 x 64.
+struct ProjectFontconfig {
+    ProjectFontconfig() { useProjectFontconfig(); }
+};
+
+class TextStageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(stage.ok()) << stage.error();
+        ge::setLogToStdout(false);
+    }
+
+    ProjectFontconfig fontconfig;
+    WindowStage stage{160, 64, "text"};
 };
 
 }  // namespace ge::test
