@@ -49,6 +49,7 @@ const std::map<std::string, std::set<std::string>> kManualServiceFunctions = {
     {"ge.TextureCache", {"addImageAsync"}},
     {"ge.LayerMultiplex", {"create"}},
     {"ge.SpriteBatchNode", {"getDescendants", "setBlendFunc"}},
+    {"ge.Label", {"createWithTTF"}},
     {"ge.Layer",
      {"registerScriptTouchHandler", "unregisterScriptTouchHandler", "registerScriptKeypadHandler",
       "unregisterScriptKeypadHandler", "registerScriptAccelerateHandler", "unregisterScriptAccelerateHandler",

@@ -158,6 +158,7 @@ void Label::reset() {
     _utf8Text.clear();
     _utf32Text.clear();
     _fontConfig = TTFConfig();
+    _customGlyphs.clear();
     _outlineSize = 0;
     _systemFont = "Helvetica";
     _systemFontSize = 12;
@@ -213,6 +214,9 @@ bool Label::setTTFConfig(const TTFConfig& ttfConfig) {
     _currentLabelType = LabelType::TTF;
     setFontAtlas(atlas, ttfConfig.distanceFieldEnabled, true);
     _fontConfig = ttfConfig;
+    // The caller's glyph text may not outlive the call.
+    _customGlyphs = ttfConfig.customGlyphs ? ttfConfig.customGlyphs : "";
+    _fontConfig.customGlyphs = ttfConfig.customGlyphs ? _customGlyphs.c_str() : nullptr;
     if (_fontConfig.outlineSize > 0) {
         _fontConfig.distanceFieldEnabled = false;
         _useDistanceField = false;

@@ -178,6 +178,7 @@ protected:
     int _numberOfLines = 0;
 
     TTFConfig _fontConfig;
+    std::string _customGlyphs;  // what _fontConfig.customGlyphs points at
     float _outlineSize = 0;
     bool _systemFontDirty = false;
     std::string _systemFont = "Helvetica";

@@ -254,6 +254,85 @@ bool luaval_to_size(lua_State* L, int lo, ge::Size* out, const char*) {
     return true;
 }
 
+bool luaval_to_fontdefinition(lua_State* L, int lo, ge::FontDefinition* out, const char* funcName) {
+    GE_TABLE_CONVERTER_PROLOGUE;
+    lua_getfield(L, t, "fontName");
+    out->_fontName = lua_isstring(L, -1) ? stringForm(L, -1) : "Arial";
+    lua_pop(L, 1);
+    lua_getfield(L, t, "fontSize");
+    out->_fontSize = lua_isnil(L, -1) ? 32 : saturate<int>(lua_isnumber(L, -1) ? lua_tonumber(L, -1) : 0.0);
+    lua_pop(L, 1);
+    out->_alignment = static_cast<ge::TextHAlignment>(saturate<int>(numberField(L, t, "fontAlignmentH")));
+    out->_vertAlignment = static_cast<ge::TextVAlignment>(saturate<int>(numberField(L, t, "fontAlignmentV")));
+    auto present = [&](const char* name) {
+        lua_getfield(L, t, name);
+        bool given = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        return given;
+    };
+    auto field = [&](const char* name) {
+        lua_getfield(L, t, name);
+        return lua_gettop(L);
+    };
+    if (present("fontFillColor")) {
+        luaval_to_color3b(L, field("fontFillColor"), &out->_fontFillColor, funcName);
+        lua_pop(L, 1);
+    }
+    if (present("fontDimensions")) {
+        luaval_to_size(L, field("fontDimensions"), &out->_dimensions, funcName);
+        lua_pop(L, 1);
+    }
+    lua_getfield(L, t, "shadowEnabled");
+    out->_shadow._shadowEnabled = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    if (out->_shadow._shadowEnabled) {
+        if (present("shadowOffset")) {
+            luaval_to_size(L, field("shadowOffset"), &out->_shadow._shadowOffset, funcName);
+            lua_pop(L, 1);
+        }
+        if (present("shadowBlur")) out->_shadow._shadowBlur = static_cast<float>(numberField(L, t, "shadowBlur"));
+        if (present("shadowOpacity")) {
+            out->_shadow._shadowOpacity = static_cast<float>(numberField(L, t, "shadowOpacity"));
+        }
+    }
+    lua_getfield(L, t, "strokeEnabled");
+    out->_stroke._strokeEnabled = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    if (out->_stroke._strokeEnabled) {
+        if (present("strokeColor")) {
+            luaval_to_color3b(L, field("strokeColor"), &out->_stroke._strokeColor, funcName);
+            lua_pop(L, 1);
+        }
+        out->_stroke._strokeSize = present("strokeSize") ? static_cast<float>(numberField(L, t, "strokeSize")) : 1.0f;
+    }
+    return true;
+}
+
+bool luaval_to_ttfconfig(lua_State* L, int lo, ge::TTFConfig* out, const char*) {
+    GE_TABLE_CONVERTER_PROLOGUE;
+    static std::string customGlyphs;
+    *out = ge::TTFConfig();
+    lua_getfield(L, t, "fontFilePath");
+    out->fontFilePath = lua_isstring(L, -1) ? stringForm(L, -1) : "";
+    lua_pop(L, 1);
+    out->fontSize = static_cast<float>(saturate<int>(numberField(L, t, "fontSize")));
+    lua_getfield(L, t, "glyphs");
+    int glyphs = lua_isnumber(L, -1) ? saturate<int>(lua_tonumber(L, -1)) : 1;
+    lua_pop(L, 1);
+    // Values outside the collections read as the default one.
+    out->glyphs = glyphs >= 0 && glyphs <= 3 ? static_cast<ge::GlyphCollection>(glyphs)
+                                             : ge::GlyphCollection::DYNAMIC;
+    lua_getfield(L, t, "customGlyphs");
+    customGlyphs = lua_type(L, -1) == LUA_TSTRING ? stringForm(L, -1) : "";
+    lua_pop(L, 1);
+    out->customGlyphs = customGlyphs.c_str();
+    lua_getfield(L, t, "distanceFieldEnabled");
+    out->distanceFieldEnabled = lua_isboolean(L, -1) && lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    out->outlineSize = saturate<int>(numberField(L, t, "outlineSize"));
+    return true;
+}
+
 bool luaval_to_rect(lua_State* L, int lo, ge::Rect* out, const char*) {
     GE_TABLE_CONVERTER_PROLOGUE;
     out->origin.x = static_cast<float>(numberField(L, t, "x"));
@@ -454,6 +533,20 @@ void color3b_to_luaval(lua_State* L, const ge::Color3B& c) {
     setNumberField(L, "r", c.r);
     setNumberField(L, "g", c.g);
     setNumberField(L, "b", c.b);
+}
+
+void ttfconfig_to_luaval(lua_State* L, const ge::TTFConfig& config) {
+    if (!L) return;
+    lua_createtable(L, 0, 6);
+    lua_pushstring(L, config.fontFilePath.c_str());
+    lua_setfield(L, -2, "fontFilePath");
+    setNumberField(L, "fontSize", config.fontSize);
+    setNumberField(L, "glyphs", static_cast<int>(config.glyphs));
+    lua_pushstring(L, config.customGlyphs ? config.customGlyphs : "");
+    lua_setfield(L, -2, "customGlyphs");
+    lua_pushboolean(L, config.distanceFieldEnabled);
+    lua_setfield(L, -2, "distanceFieldEnabled");
+    setNumberField(L, "outlineSize", config.outlineSize);
 }
 
 void color4b_to_luaval(lua_State* L, const ge::Color4B& c) {

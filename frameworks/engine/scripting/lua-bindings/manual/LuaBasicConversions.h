@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/FontDefinition.h"
 #include "core/Ref.h"
 #include "core/Value.h"
 #include "core/Vector.h"
@@ -19,6 +20,7 @@
 #include "core/math/Vec3.h"
 #include "core/math/Vec4.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
+#include "text/FontAtlasCache.h"
 
 // ---- Lua to engine ----
 
@@ -43,6 +45,13 @@ bool luaval_to_vec2(lua_State* L, int lo, ge::Vec2* out, const char* funcName = 
 bool luaval_to_vec3(lua_State* L, int lo, ge::Vec3* out, const char* funcName = "");
 bool luaval_to_vec4(lua_State* L, int lo, ge::Vec4* out, const char* funcName = "");
 bool luaval_to_size(lua_State* L, int lo, ge::Size* out, const char* funcName = "");
+// A font definition table ("fontName", "fontSize", "fontAlignmentH",
+// "fontAlignmentV", "fontFillColor", "fontDimensions", the shadow and stroke
+// fields); absent fields keep their defaults. False when it is no table.
+bool luaval_to_fontdefinition(lua_State* L, int lo, ge::FontDefinition* out, const char* funcName = "");
+// A TTF configuration table. The custom glyph text stays valid until the
+// next conversion: whoever keeps the configuration copies it (labels do).
+bool luaval_to_ttfconfig(lua_State* L, int lo, ge::TTFConfig* out, const char* funcName = "");
 bool luaval_to_rect(lua_State* L, int lo, ge::Rect* out, const char* funcName = "");
 bool luaval_to_color3b(lua_State* L, int lo, ge::Color3B* out, const char* funcName = "");
 bool luaval_to_color4b(lua_State* L, int lo, ge::Color4B* out, const char* funcName = "");
@@ -106,6 +115,7 @@ void size_to_luaval(lua_State* L, const ge::Size& s);
 void rect_to_luaval(lua_State* L, const ge::Rect& r);
 void color3b_to_luaval(lua_State* L, const ge::Color3B& c);
 void color4b_to_luaval(lua_State* L, const ge::Color4B& c);
+void ttfconfig_to_luaval(lua_State* L, const ge::TTFConfig& config);
 void color4f_to_luaval(lua_State* L, const ge::Color4F& c);
 void blendfunc_to_luaval(lua_State* L, const ge::BlendFunc& f);
 void mat4_to_luaval(lua_State* L, const ge::Mat4& m);
