@@ -16,6 +16,8 @@
 #include "text/FontAtlas.h"
 #include "text/FontAtlasCache.h"
 #include "text/FontFreeType.h"
+#include "text/Label.h"
+#include "core/FileUtils.h"
 
 namespace ge::test {
 namespace {
@@ -262,6 +264,26 @@ TEST_F(FontTest, AtlasGrowsOnlyForNewCharactersOnA8Pages) {
     EXPECT_GT(space.xAdvance, 0);
 }
 
+TEST_F(FontTest, DistanceFieldAtlasesKeepAMarginAroundEachGlyph) {
+    TTFConfig plainConfig(fontFixture("sans.ttf"), 32);
+    TTFConfig fieldConfig(fontFixture("sans.ttf"), 32, GlyphCollection::DYNAMIC, nullptr, true);
+    FontAtlas* plain = FontAtlasCache::getFontAtlasTTF(&plainConfig);
+    FontAtlas* field = FontAtlasCache::getFontAtlasTTF(&fieldConfig);
+    ASSERT_TRUE(plain && field);
+    ASSERT_NE(plain, field);
+    EXPECT_TRUE(static_cast<FontFreeType*>(field->getFont())->isDistanceFieldEnabled());
+    ASSERT_TRUE(plain->prepareLetterDefinitions(U"I"));
+    ASSERT_TRUE(field->prepareLetterDefinitions(U"I"));
+    FontLetterDefinition p, f;
+    ASSERT_TRUE(plain->getLetterDefinitionForChar(U'I', p));
+    ASSERT_TRUE(field->getLetterDefinitionForChar(U'I', f));
+    // Three pixels of distance on each side; the unhinted glyph may differ
+    // from the hinted one by a pixel.
+    EXPECT_NEAR(f.width, p.width + 6, 1);
+    EXPECT_NEAR(f.offsetX, p.offsetX - 3, 1);
+    EXPECT_NEAR(f.offsetY, p.offsetY - 3, 1);
+}
+
 TEST_F(FontTest, AFullPageOpensTheNextWithItsTextureId) {
     TTFConfig config(fontFixture("sans.ttf"), 90);
     FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&config);
@@ -330,6 +352,46 @@ TEST_F(FontTest, Gb2312FacesGetTheirCodesOneCharacterAtATime) {
     FontLetterDefinition a, zhong;
     ASSERT_TRUE(atlas->getLetterDefinitionForChar(U'A', a));
     ASSERT_TRUE(atlas->getLetterDefinitionForChar(0x4E2D, zhong));
+}
+
+}  // namespace
+}  // namespace ge::test
+
+namespace ge::test {
+namespace {
+
+// Every reader of outside bytes gets cut and damaged input: what FreeType
+// accepts must render and lay out without reading or writing out of bounds
+// (the sanitizer build watches), and what it refuses gives null.
+TEST_F(FontTest, TruncatedAndDamagedFontFilesNeverBreakTheAtlasOrTheLabel) {
+    const ge::Data data = ge::FileUtils::getInstance()->getDataFromFile(fontFixture("sans.ttf"));
+    const std::string original(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()));
+    ASSERT_GT(original.size(), 1000u);
+    TempDir dir;
+    std::vector<std::string> variants;
+    for (size_t cut : {size_t(0), size_t(1), size_t(12), size_t(100), size_t(1000)}) variants.push_back(original.substr(0, cut));
+    for (size_t step = 1; step < 16; ++step) variants.push_back(original.substr(0, original.size() * step / 16));
+    uint32_t seed = 12345;
+    auto next = [&seed]() { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < 48; ++i) {
+        std::string damaged = original;
+        for (int j = 0; j < 1 + i % 12; ++j) damaged[next() % damaged.size()] = static_cast<char>(next() >> 24);
+        variants.push_back(damaged);
+    }
+    int accepted = 0;
+    for (size_t i = 0; i < variants.size(); ++i) {
+        SCOPED_TRACE("variant " + std::to_string(i));
+        const std::string file = dir.write("font" + std::to_string(i) + ".ttf", variants[i]);
+        ge::Label* label = ge::Label::createWithTTF("AV Hello, wrap\nme \xE4\xB8\xAD!", file, 16);
+        if (!label) continue;
+        ++accepted;
+        label->setDimensions(40, 30);
+        ge::Size size = label->getContentSize();
+        EXPECT_GE(size.width, 0);
+        FontFreeType* font = FontFreeType::create(file, 40, GlyphCollection::ASCII_PRINTABLE, nullptr, false, 2);
+        if (font) font->createFontAtlas()->release();
+    }
+    EXPECT_GT(accepted, 0) << "some damaged fonts still load: the sweep reaches the glyph code";
 }
 
 }  // namespace

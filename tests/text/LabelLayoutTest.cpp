@@ -221,7 +221,8 @@ TEST_F(LabelFrameTest, ManySettersBetweenFramesCostOneRebuild) {
 
 TEST_F(LabelLayoutTest, BadInputGivesNullLabelsOrEmptyTextWithALogLine) {
     TempDir dir;
-    std::string bytes = ge::FileUtils::getInstance()->getStringFromFile(fontFixture("sans.ttf"));
+    const ge::Data data = ge::FileUtils::getInstance()->getDataFromFile(fontFixture("sans.ttf"));
+    std::string bytes(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()));
     const std::string corrupt = dir.write("corrupt.ttf", bytes.substr(0, 64) + std::string(4000, '\x7f'));
     struct Case {
         std::string file;
