@@ -11,6 +11,8 @@
 #include "scene/Scene.h"
 #include "text/FontAtlas.h"
 #include "text/FontAtlasCache.h"
+#include "renderer/Texture2D.h"
+#include "scene/Sprite.h"
 #include "text/Label.h"
 
 namespace ge::test {
@@ -217,6 +219,59 @@ TEST_F(LabelFrameTest, ManySettersBetweenFramesCostOneRebuild) {
     label->setTag(5);
     label->setString("ab");
     EXPECT_EQ(label->getDescription(), "<Label | Tag = 5, Label = >ab");
+}
+
+TEST_F(LabelLayoutTest, SystemFontLabelsDrawOneTextureAndCountTheirLines) {
+    Label* label = Label::createWithSystemFont("one\ntwo\n", "DejaVu Sans", 16);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getLabelType(), Label::LabelType::STRING_TEXTURE);
+    EXPECT_EQ(label->getStringNumLines(), 2) << "a last newline starts no line";
+    ASSERT_NE(label->getTextSprite(), nullptr);
+    EXPECT_EQ(label->getContentSize(), label->getTextSprite()->getContentSize());
+    EXPECT_GT(label->getContentSize().height, 0);
+    EXPECT_EQ(label->getLineHeight(), 0);
+    LogCapture log;
+    label->setAdditionalKerning(2);
+    EXPECT_TRUE(log.contains("Label::setAdditionalKerning not supported on LabelType::STRING_TEXTURE"));
+    EXPECT_EQ(label->getAdditionalKerning(), 0);
+
+    // A system font changes a TTF label back into a system-font one.
+    Label* ttfLabel = ttf("x");
+    ttfLabel->setSystemFontName("DejaVu Sans");
+    ttfLabel->updateContent();
+    EXPECT_EQ(ttfLabel->getFontAtlas(), nullptr);
+    EXPECT_NE(ttfLabel->getTextSprite(), nullptr);
+    label->setString("");
+    EXPECT_EQ(label->getStringNumLines(), 0);
+    EXPECT_EQ(label->getContentSize(), ge::Size::ZERO);
+}
+
+TEST_F(LabelLayoutTest, TexturesFromStringsRefuseWhatCannotBeDrawn) {
+    struct Case {
+        const char* text;
+        int vertical;
+        bool drawn;
+    };
+    const Case cases[] = {{"Hi", 0, true}, {"Hi", 2, true}, {"Hi", 7, false}, {"", 0, false}, {nullptr, 0, false}};
+    for (const Case& c : cases) {
+        ge::FontDefinition definition;
+        definition._fontName = "DejaVu Sans";
+        definition._fontSize = 16;
+        definition._vertAlignment = static_cast<TextVAlignment>(c.vertical);
+        auto* texture = new ge::Texture2D;
+        EXPECT_EQ(texture->initWithString(c.text, definition), c.drawn) << (c.text ? c.text : "null") << c.vertical;
+        if (c.drawn) {
+            EXPECT_GT(texture->getPixelsWide(), 0);
+        }
+        texture->release();
+    }
+    // The simple form: white text in a box, scaled by the content scale factor.
+    director->setContentScaleFactor(2.0f);
+    auto* texture = new ge::Texture2D;
+    ASSERT_TRUE(texture->initWithString("Hi", "DejaVu Sans", 16, ge::Size(60, 30)));
+    EXPECT_EQ(texture->getPixelsWide(), 120);
+    EXPECT_EQ(texture->getPixelsHigh(), 60);
+    texture->release();
 }
 
 TEST_F(LabelLayoutTest, BadInputGivesNullLabelsOrEmptyTextWithALogLine) {

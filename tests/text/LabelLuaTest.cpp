@@ -4,6 +4,7 @@
 #include "LabelRender.h"
 #include "TextFixture.h"
 #include "core/ScriptEngine.h"
+#include "scene/Layer.h"
 #include "scene/Scene.h"
 #include "scripting/lua-bindings/manual/LuaEngine.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
@@ -52,6 +53,7 @@ protected:
 
 TEST_F(LabelLuaTest, ALabelMadeFromLuaRendersAsTheOneMadeInCpp) {
     ge::Scene* scene = stage.runScene();
+    scene->addChild(ge::LayerColor::create(ge::Color4B(90, 90, 110, 255)), -1);
     ASSERT_EQ(run("label = ge.Label:createWithTTF('Hello AV\\nwrap me', FONT, 20)\n"
                   "label:setAnchorPoint({x = 0, y = 0})\n"
                   "label:setPosition(4, 4)\n"

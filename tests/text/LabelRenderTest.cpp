@@ -6,6 +6,7 @@
 
 #include "LabelRender.h"
 #include "TextFixture.h"
+#include "scene/Layer.h"
 #include "scene/Scene.h"
 #include "text/Label.h"
 
@@ -16,6 +17,8 @@ class LabelRenderTest : public TextStageTest {};
 
 TEST_F(LabelRenderTest, TtfAndSystemFontLabelsMatchTheirReferences) {
     ge::Scene* scene = stage.runScene();
+    // A grey ground, so that a black outline shows.
+    scene->addChild(ge::LayerColor::create(ge::Color4B(90, 90, 110, 255)), -1);
     struct Case {
         const char* reference;
         ge::Label* (*make)();
@@ -24,6 +27,11 @@ TEST_F(LabelRenderTest, TtfAndSystemFontLabelsMatchTheirReferences) {
         {"ttf-label.png",
          [] { return ge::Label::createWithTTF("Hello AV\nwrap me", fontFixture("sans.ttf"), 20); }},
         {"system-label.png", [] { return ge::Label::createWithSystemFont("Hello AV\nwrap me", "DejaVu Sans", 20); }},
+        {"outline-label.png",
+         [] {
+             ge::TTFConfig config(fontFixture("sans.ttf"), 20, ge::GlyphCollection::DYNAMIC, nullptr, false, 2);
+             return ge::Label::createWithTTF(config, "Hello AV\nwrap me");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reference);

@@ -113,8 +113,9 @@ Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment) {
     _hAlignment = hAlignment;
     _vAlignment = vAlignment;
 
-    Director* director = Director::getInstance();
-    EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr;
+    // The node's own dispatcher (the Director's when it was made): the
+    // listener is removed from the same one, even after the Director went.
+    EventDispatcher* dispatcher = _eventDispatcher.get();
     if (dispatcher) {
         // An atlas purged by the cache gets new pages: labels on it rebuild.
         _resetListener = dispatcher->addCustomEventListener(
@@ -126,9 +127,7 @@ Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment) {
 
 Label::~Label() {
     if (_resetListener) {
-        Director* director = Director::getInstance();
-        EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr;
-        if (dispatcher) dispatcher->removeEventListener(_resetListener);
+        if (_eventDispatcher) _eventDispatcher->removeEventListener(_resetListener);
         _resetListener->release();
     }
     delete[] _horizontalKernings;
@@ -381,10 +380,6 @@ void Label::setDimensions(float width, float height) {
 }
 
 void Label::setLineHeight(float height) {
-    if (_currentLabelType == LabelType::STRING_TEXTURE) {
-        log("Label::setLineHeight not supported on LabelType::STRING_TEXTURE");
-        return;
-    }
     if (_lineHeight != height) {
         _lineHeight = height;
         _contentDirty = true;
