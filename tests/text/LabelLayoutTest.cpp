@@ -12,6 +12,7 @@
 #include "text/FontAtlas.h"
 #include "text/FontAtlasCache.h"
 #include "renderer/Texture2D.h"
+#include "renderer/TextureAtlas.h"
 #include "scene/Sprite.h"
 #include "text/Label.h"
 
@@ -299,6 +300,17 @@ TEST_F(LabelLayoutTest, BadInputGivesNullLabelsOrEmptyTextWithALogLine) {
     label->setString("");
     EXPECT_EQ(label->getContentSize(), ge::Size::ZERO);
     EXPECT_EQ(label->getPageQuadCount(0), 0);
+
+    // More letters on one page than 16-bit indices reach: the rest are left
+    // out, logged once.
+    LogCapture longLog;
+    label->setString(std::string(ge::TextureAtlas::MAX_CAPACITY + 100, 'm'));
+    label->updateContent();
+    EXPECT_EQ(label->getPageQuadCount(0), ge::TextureAtlas::MAX_CAPACITY);
+    const std::vector<std::string> lines = longLog.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("left out") != std::string::npos; }),
+              1);
 }
 
 TEST_F(LabelFrameTest, LabelsRebuildOnNewPagesAfterAPurgeAndFreeTheirAtlasAtTheEnd) {

@@ -504,7 +504,10 @@ bool Label::alignText() {
         _batchNodes.push_back(batch);
     }
     if (_batchNodes.empty()) return true;
-    if (_batchNodes.size() == 1) _batchNodes[0]->reserveCapacity(static_cast<ssize_t>(_utf32Text.length()));
+    if (_batchNodes.size() == 1) {
+        _batchNodes[0]->reserveCapacity(
+            std::min<ssize_t>(static_cast<ssize_t>(_utf32Text.length()), TextureAtlas::MAX_CAPACITY));
+    }
 
     _lengthOfString = 0;
     _textDesiredHeight = 0;

@@ -244,6 +244,7 @@ bool Label::updateQuads() {
     const float letterScale = _bmfontScale;
     const auto count = std::min<size_t>(static_cast<size_t>(std::max(0, _lengthOfString)), _lettersInfo.size());
     FontLetterDefinition definition;
+    bool pageFullLogged = false;
 
     for (size_t index = 0; index < count; ++index) {
         LetterInfo& info = _lettersInfo[index];
@@ -274,8 +275,16 @@ bool Label::updateQuads() {
 
         TextureAtlas* atlas = _batchNodes[definition.textureID]->getTextureAtlas();
         ssize_t slot = atlas->getTotalQuads();
-        if (slot >= atlas->getCapacity() && !atlas->resizeCapacity(std::max<ssize_t>(slot + 1, atlas->getCapacity() * 4 / 3 + 1))) {
+        if (slot >= TextureAtlas::MAX_CAPACITY) {
+            // A page batch holds at most MAX_CAPACITY quads (16-bit indices).
+            if (!pageFullLogged) log("Label: more letters on one atlas page than a batch can draw; the rest are left out");
+            pageFullLogged = true;
             continue;
+        }
+        if (slot >= atlas->getCapacity()) {
+            ssize_t grown = std::min<ssize_t>(TextureAtlas::MAX_CAPACITY,
+                                              std::max<ssize_t>(slot + 1, atlas->getCapacity() * 4 / 3 + 1));
+            if (!atlas->resizeCapacity(grown)) continue;
         }
         // Texture coordinates against the 512 x 512 page, which every page
         // shares; the rectangle is in points.
