@@ -313,6 +313,29 @@ TEST_F(LabelLayoutTest, BadInputGivesNullLabelsOrEmptyTextWithALogLine) {
               1);
 }
 
+TEST_F(LabelFrameTest, AFontFileIsReadOnceAndFreedWithItsLastLabel) {
+    ge::Scene* scene = stage.runScene();
+    const std::string file = fontFixture("sans.ttf");
+    Label* small = Label::createWithTTF("small", file, 12);
+    Label* large = Label::createWithTTF("large", file, 30);
+    Label* sameSize = Label::createWithTTF("same", file, 30);
+    ASSERT_TRUE(small && large && sameSize);
+    for (Label* label : {small, large, sameSize}) scene->addChild(label);
+    stage.frame();
+    EXPECT_EQ(large->getFontAtlas(), sameSize->getFontAtlas());
+    EXPECT_EQ(ge::FontFreeType::getFontDataUseCount(file), 2u) << "one face per size, one copy of the file";
+    EXPECT_EQ(ge::FontAtlasCache::getCachedAtlasCount(), 2u);
+
+    large->removeFromParent();
+    stage.frame();
+    EXPECT_EQ(ge::FontAtlasCache::getCachedAtlasCount(), 2u) << "a label still uses the 30-point atlas";
+    small->removeFromParent();
+    sameSize->removeFromParent();
+    stage.frame();
+    EXPECT_EQ(ge::FontAtlasCache::getCachedAtlasCount(), 0u);
+    EXPECT_EQ(ge::FontFreeType::getFontDataUseCount(file), 0u);
+}
+
 TEST_F(LabelFrameTest, LabelsRebuildOnNewPagesAfterAPurgeAndFreeTheirAtlasAtTheEnd) {
     ge::Scene* scene = stage.runScene();
     Label* label = Label::createWithTTF("purge", fontFixture("sans.ttf"), 20);

@@ -54,7 +54,11 @@ bool FontAtlasCache::releaseFontAtlas(FontAtlas* atlas) {
     if (!atlas) return false;
     for (auto it = s_atlasMap.begin(); it != s_atlasMap.end(); ++it) {
         if (it->second == atlas) {
-            if (atlas->getReferenceCount() == 1) s_atlasMap.erase(it);
+            // The last label lets go: the cache's own reference goes too, so
+            // the atlas, its font and the font file's bytes are freed.
+            unsigned int count = atlas->getReferenceCount();
+            if (count <= 2) s_atlasMap.erase(it);
+            if (count == 2) atlas->release();
             atlas->release();
             return true;
         }
