@@ -3,6 +3,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,7 +99,18 @@ TEST_F(FontTest, FacesAreAcceptedByTheirCharmapsAndBadFilesGiveNull) {
         SCOPED_TRACE(file);
         EXPECT_EQ(FontFreeType::create(file, 20, GlyphCollection::DYNAMIC, nullptr), nullptr);
     }
-    EXPECT_EQ(FontFreeType::create(fontFixture("sans.ttf"), 0, GlyphCollection::DYNAMIC, nullptr), nullptr);
+    struct Size {
+        float size;
+        float outline;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (Size bad : {Size{0, 0}, Size{-5, 0}, Size{nan, 0}, Size{1e30f, 0}, Size{5000, 0}, Size{20, 1e9f},
+                     Size{20, nan}}) {
+        SCOPED_TRACE(std::to_string(bad.size) + " " + std::to_string(bad.outline));
+        EXPECT_EQ(FontFreeType::create(fontFixture("sans.ttf"), bad.size, GlyphCollection::DYNAMIC, nullptr, false,
+                                       bad.outline),
+                  nullptr);
+    }
 }
 
 TEST_F(FontTest, AFileIsReadOnceForAllSizesAndForgottenWithItsLastFace) {

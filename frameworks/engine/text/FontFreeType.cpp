@@ -13,6 +13,7 @@
 
 #include "core/Director.h"
 #include "core/FileUtils.h"
+#include "core/Log.h"
 #include "core/StringUtils.h"
 #include "text/DistanceField.h"
 #include "text/FontAtlas.h"
@@ -26,6 +27,9 @@ bool s_freeTypeReady = false;
 
 constexpr int kPageWidth = 512;
 constexpr int kPageHeight = 512;
+// Pixels per em, and outline pixels, above which a font is refused.
+constexpr float kMaxPixelSize = 4096;
+constexpr float kMaxOutline = 256;
 
 float contentScaleFactor() {
     Director* director = Director::getInstance();
@@ -87,6 +91,14 @@ unsigned int FontFreeType::getFontDataUseCount(const std::string& fontName) {
 
 FontFreeType* FontFreeType::create(const std::string& fontName, float fontSize, GlyphCollection glyphs,
                                    const char* customGlyphs, bool distanceFieldEnabled, float outline) {
+    // Glyphs are drawn whole into memory: sizes far beyond any page (and
+    // beyond FreeType's own limits) are refused rather than rendered.
+    const float scale = contentScaleFactor();
+    if (!(fontSize * scale <= kMaxPixelSize) || !(outline * scale <= kMaxOutline)) {
+        log("FontFreeType: size %g or outline %g of %s is out of range", static_cast<double>(fontSize),
+            static_cast<double>(outline), fontName.c_str());
+        return nullptr;
+    }
     auto* font = new (std::nothrow) FontFreeType(distanceFieldEnabled, outline);
     if (!font) return nullptr;
     font->_usedGlyphs = glyphs;
