@@ -316,6 +316,29 @@ TEST_F(FontTest, AFullPageOpensTheNextWithItsTextureId) {
     EXPECT_TRUE(onPageOne);
 }
 
+TEST_F(FontTest, TallFallbackGlyphsNearThePageBottomStartANewPage) {
+    // System-font glyphs can be taller than the face's line height: each cell
+    // is checked against the rest of the page, not the line height.
+    TTFConfig config(fontFixture("sans.ttf"), 40);
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&config);
+    ASSERT_NE(atlas, nullptr);
+    std::u32string text;
+    for (char32_t c = 0x21; c < 0x7F; ++c) text.push_back(c);
+    for (char32_t c = 0x4E00; c < 0x4E00 + 120; ++c) text.push_back(c);
+    ASSERT_TRUE(atlas->prepareLetterDefinitions(text));
+    int drawn = 0;
+    for (char32_t c : text) {
+        FontLetterDefinition d;
+        if (!atlas->getLetterDefinitionForChar(c, d)) continue;
+        ++drawn;
+        EXPECT_LE(d.V + d.height, 512.0f) << "U+" << std::hex << static_cast<unsigned>(c);
+        EXPECT_LE(d.U + d.width, 512.0f) << "U+" << std::hex << static_cast<unsigned>(c);
+        EXPECT_LT(d.textureID, static_cast<int>(atlas->getTextures().size()));
+    }
+    EXPECT_GT(drawn, 150);
+    EXPECT_GE(atlas->getTextures().size(), 2u);
+}
+
 TEST_F(FontTest, GlyphsLargerThanAPageAreLeftOutWithoutWritingPastIt) {
     // Cells taller or wider than 512 pixels fit no page.
     for (float size : {600.0f, 300.0f}) {
