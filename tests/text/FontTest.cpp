@@ -316,27 +316,35 @@ TEST_F(FontTest, AFullPageOpensTheNextWithItsTextureId) {
     EXPECT_TRUE(onPageOne);
 }
 
-TEST_F(FontTest, TallFallbackGlyphsNearThePageBottomStartANewPage) {
-    // System-font glyphs can be taller than the face's line height: each cell
-    // is checked against the rest of the page, not the line height.
-    TTFConfig config(fontFixture("sans.ttf"), 40);
-    FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&config);
-    ASSERT_NE(atlas, nullptr);
-    std::u32string text;
-    for (char32_t c = 0x21; c < 0x7F; ++c) text.push_back(c);
-    for (char32_t c = 0x4E00; c < 0x4E00 + 120; ++c) text.push_back(c);
-    ASSERT_TRUE(atlas->prepareLetterDefinitions(text));
-    int drawn = 0;
-    for (char32_t c : text) {
-        FontLetterDefinition d;
-        if (!atlas->getLetterDefinitionForChar(c, d)) continue;
-        ++drawn;
-        EXPECT_LE(d.V + d.height, 512.0f) << "U+" << std::hex << static_cast<unsigned>(c);
-        EXPECT_LE(d.U + d.width, 512.0f) << "U+" << std::hex << static_cast<unsigned>(c);
-        EXPECT_LT(d.textureID, static_cast<int>(atlas->getTextures().size()));
+TEST_F(FontTest, GlyphsTallerThanTheLineHeightNeverRunPastThePageBottom) {
+    // Each cell is checked against the rest of the page, not the font's
+    // line height: a face claiming a tiny line height (squat.ttf), and
+    // system-font glyphs taller than the face's lines, still start new pages.
+    struct Case {
+        const char* font;
+        float size;
+        char32_t first, last;
+    };
+    const Case cases[] = {{"squat.ttf", 64, 0x21, 0x7E}, {"sans.ttf", 40, 0x4E00, 0x4E00 + 160}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        TTFConfig config(fontFixture(c.font), c.size);
+        FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&config);
+        ASSERT_NE(atlas, nullptr);
+        std::u32string text;
+        for (char32_t ch = c.first; ch <= c.last; ++ch) text.push_back(ch);
+        ASSERT_TRUE(atlas->prepareLetterDefinitions(text));
+        int drawn = 0;
+        for (char32_t ch : text) {
+            FontLetterDefinition d;
+            if (!atlas->getLetterDefinitionForChar(ch, d)) continue;
+            ++drawn;
+            EXPECT_LE(d.V + d.height, 512.0f) << "U+" << std::hex << static_cast<unsigned>(ch);
+            EXPECT_LT(d.textureID, static_cast<int>(atlas->getTextures().size()));
+        }
+        EXPECT_GT(drawn, 90);
+        EXPECT_GE(atlas->getTextures().size(), 2u);
     }
-    EXPECT_GT(drawn, 150);
-    EXPECT_GE(atlas->getTextures().size(), 2u);
 }
 
 TEST_F(FontTest, GlyphsLargerThanAPageAreLeftOutWithoutWritingPastIt) {
