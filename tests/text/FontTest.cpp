@@ -325,7 +325,7 @@ TEST_F(FontTest, GlyphsTallerThanTheLineHeightNeverRunPastThePageBottom) {
         float size;
         char32_t first, last;
     };
-    const Case cases[] = {{"squat.ttf", 64, 0x21, 0x7E}, {"sans.ttf", 40, 0x4E00, 0x4E00 + 160}};
+    const Case cases[] = {{"squat.ttf", 90, 0x21, 0x7E}, {"sans.ttf", 40, 0x4E00, 0x4E00 + 160}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.font);
         TTFConfig config(fontFixture(c.font), c.size);
