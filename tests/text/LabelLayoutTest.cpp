@@ -313,7 +313,7 @@ TEST_F(LabelLayoutTest, BadInputGivesNullLabelsOrEmptyTextWithALogLine) {
               1);
 }
 
-TEST_F(LabelFrameTest, AFontFileIsReadOnceAndFreedWithItsLastLabel) {
+TEST_F(LabelFrameTest, AFontFileIsReadOnceAndKeptCachedUntilAPurge) {
     ge::Scene* scene = stage.runScene();
     const std::string file = fontFixture("sans.ttf");
     Label* small = Label::createWithTTF("small", file, 12);
@@ -332,8 +332,20 @@ TEST_F(LabelFrameTest, AFontFileIsReadOnceAndFreedWithItsLastLabel) {
     small->removeFromParent();
     sameSize->removeFromParent();
     stage.frame();
+    EXPECT_EQ(ge::FontAtlasCache::getCachedAtlasCount(), 2u) << "no label holds them, the cache still does";
+    EXPECT_EQ(ge::FontFreeType::getFontDataUseCount(file), 2u);
+
+    Label* again = Label::createWithTTF("again", file, 30);
+    ASSERT_TRUE(again);
+    scene->addChild(again);
+    stage.frame();
+    EXPECT_EQ(ge::FontAtlasCache::getCachedAtlasCount(), 2u) << "the cached atlas is reused";
+    again->removeFromParent();
+    stage.frame();
+
+    ge::FontAtlasCache::purgeCachedData();
     EXPECT_EQ(ge::FontAtlasCache::getCachedAtlasCount(), 0u);
-    EXPECT_EQ(ge::FontFreeType::getFontDataUseCount(file), 0u);
+    EXPECT_EQ(ge::FontFreeType::getFontDataUseCount(file), 0u) << "the purge frees the fonts and the file's bytes";
 }
 
 TEST_F(LabelFrameTest, LabelsRebuildOnNewPagesAfterAPurgeAndFreeTheirAtlasAtTheEnd) {

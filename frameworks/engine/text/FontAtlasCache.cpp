@@ -54,11 +54,10 @@ bool FontAtlasCache::releaseFontAtlas(FontAtlas* atlas) {
     if (!atlas) return false;
     for (auto it = s_atlasMap.begin(); it != s_atlasMap.end(); ++it) {
         if (it->second == atlas) {
-            // The last label lets go: the cache's own reference goes too, so
-            // the atlas, its font and the font file's bytes are freed.
-            unsigned int count = atlas->getReferenceCount();
-            if (count <= 2) s_atlasMap.erase(it);
-            if (count == 2) atlas->release();
+            // The cache keeps its own reference, so an atlas whose last label
+            // lets go stays cached (its glyphs ready for the next label) until
+            // a purge.
+            if (atlas->getReferenceCount() == 1) s_atlasMap.erase(it);
             atlas->release();
             return true;
         }

@@ -2,9 +2,8 @@
 // Shares font atlases between labels: each way of obtaining one builds a key
 // from what makes atlases differ and returns the cached atlas or makes the
 // font and its atlas. The cache keeps one reference of each atlas; a label
-// that keeps one retains it and gives it back with releaseFontAtlas, and
-// when the last label gives it back the cache lets it go as well. Main
-// thread only.
+// that keeps one retains it and gives it back with releaseFontAtlas. An
+// atlas no label holds stays cached until a purge. Main thread only.
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
