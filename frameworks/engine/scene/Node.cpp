@@ -10,6 +10,7 @@
 #include "core/Scheduler.h"
 #include "core/ScriptEngine.h"
 #include "core/Touch.h"
+#include "core/math/MathUtil.h"
 #include "renderer/GLProgramState.h"
 #include "scene/ActionManager.h"
 #include "scene/Camera.h"
@@ -183,12 +184,14 @@ void Node::setNormalizedPosition(const Vec2& position) {
 void Node::setSkewX(float skewX) {
     if (_skewX == skewX) return;
     _skewX = skewX;
+    _skewTanDirty = true;
     markTransformDirty();
 }
 
 void Node::setSkewY(float skewY) {
     if (_skewY == skewY) return;
     _skewY = skewY;
+    _skewTanDirty = true;
     markTransformDirty();
 }
 
@@ -216,6 +219,7 @@ void Node::setVisible(bool visible) {
 void Node::setRotation(float rotation) {
     if (_rotationZ_X == rotation) return;
     _rotationZ_X = _rotationZ_Y = rotation;
+    _rotationTrigDirty = true;
     markTransformDirty();
 }
 
@@ -225,6 +229,7 @@ void Node::setRotation3D(const Vec3& rotation) {
     _rotationX = rotation.x;
     _rotationY = rotation.y;
     _rotationZ_X = _rotationZ_Y = rotation.z;
+    _rotationTrigDirty = true;
 }
 
 Vec3 Node::getRotation3D() const { return Vec3(_rotationX, _rotationY, _rotationZ_X); }
@@ -232,12 +237,14 @@ Vec3 Node::getRotation3D() const { return Vec3(_rotationX, _rotationY, _rotation
 void Node::setRotationSkewX(float rotationX) {
     if (_rotationZ_X == rotationX) return;
     _rotationZ_X = rotationX;
+    _rotationTrigDirty = true;
     markTransformDirty();
 }
 
 void Node::setRotationSkewY(float rotationY) {
     if (_rotationZ_Y == rotationY) return;
     _rotationZ_Y = rotationY;
+    _rotationTrigDirty = true;
     markTransformDirty();
 }
 
@@ -573,7 +580,14 @@ uint32_t Node::processParentFlags(const Mat4& parentTransform, uint32_t parentFl
     if (_transformUpdated) flags |= FLAGS_TRANSFORM_DIRTY;
     if (_contentSizeDirty) flags |= FLAGS_CONTENT_SIZE_DIRTY;
     if (flags & FLAGS_DIRTY_MASK) {
-        Mat4::multiply(parentTransform, getNodeToParentTransform(), &_modelViewTransform);
+        // Most nodes are flat: their matrix has the 2D form, and the shorter
+        // product gives the same elements.
+        const Mat4& local = getNodeToParentTransform();
+        if (MathUtil::isAffine2D(local.m)) {
+            MathUtil::multiplyMatrixAffine2D(parentTransform.m, local.m, _modelViewTransform.m);
+        } else {
+            Mat4::multiply(parentTransform, local, &_modelViewTransform);
+        }
     }
     _transformUpdated = false;
     _contentSizeDirty = false;
@@ -632,16 +646,24 @@ const Mat4& Node::getNodeToParentTransform() const {
         y += _anchorPointInPoints.y;
     }
 
-    // Angles are negated so that positive rotations turn clockwise.
-    float cx = 1, sx = 0, cy = 1, sy = 0;
-    if (_rotationZ_X != 0 || _rotationZ_Y != 0) {
-        float radiansX = -_rotationZ_X * kDegreesToRadians;
-        float radiansY = -_rotationZ_Y * kDegreesToRadians;
-        cx = std::cos(radiansX);
-        sx = std::sin(radiansX);
-        cy = std::cos(radiansY);
-        sy = std::sin(radiansY);
+    if (_rotationTrigDirty) {
+        // Angles are negated so that positive rotations turn clockwise.
+        float cx = 1, sx = 0, cy = 1, sy = 0;
+        if (_rotationZ_X != 0 || _rotationZ_Y != 0) {
+            float radiansX = -_rotationZ_X * kDegreesToRadians;
+            float radiansY = -_rotationZ_Y * kDegreesToRadians;
+            cx = std::cos(radiansX);
+            sx = std::sin(radiansX);
+            cy = std::cos(radiansY);
+            sy = std::sin(radiansY);
+        }
+        _rotationCosX = cx;
+        _rotationSinX = sx;
+        _rotationCosY = cy;
+        _rotationSinY = sy;
+        _rotationTrigDirty = false;
     }
+    const float cx = _rotationCosX, sx = _rotationSinX, cy = _rotationCosY, sy = _rotationSinY;
 
     bool needsSkew = _skewX != 0 || _skewY != 0;
     Vec2 anchor(_anchorPointInPoints.x * _scaleX, _anchorPointInPoints.y * _scaleY);
@@ -667,10 +689,13 @@ const Mat4& Node::getNodeToParentTransform() const {
     }
 
     if (needsSkew) {
-        float tanX = std::tan(_skewX * kDegreesToRadians);
-        float tanY = std::tan(_skewY * kDegreesToRadians);
-        Mat4 skew(1, tanX, 0, 0,
-                  tanY, 1, 0, 0,
+        if (_skewTanDirty) {
+            _skewTanX = std::tan(_skewX * kDegreesToRadians);
+            _skewTanY = std::tan(_skewY * kDegreesToRadians);
+            _skewTanDirty = false;
+        }
+        Mat4 skew(1, _skewTanX, 0, 0,
+                  _skewTanY, 1, 0, 0,
                   0, 0, 1, 0,
                   0, 0, 0, 1);
         _transform = _transform * skew;

@@ -374,6 +374,17 @@ protected:
     bool _normalizedPositionDirty = false;
     float _skewX = 0.0f;
     float _skewY = 0.0f;
+    // The rotation's cosines and sines and the skew's tangents as the matrix
+    // uses them, recomputed on the next rebuild after a rotation or skew
+    // setter changed the angles.
+    mutable float _rotationCosX = 1.0f;
+    mutable float _rotationSinX = 0.0f;
+    mutable float _rotationCosY = 1.0f;
+    mutable float _rotationSinY = 0.0f;
+    mutable float _skewTanX = 0.0f;
+    mutable float _skewTanY = 0.0f;
+    mutable bool _rotationTrigDirty = false;
+    mutable bool _skewTanDirty = false;
     Vec2 _anchorPointInPoints;
     Vec2 _anchorPoint;
     Size _contentSize;
