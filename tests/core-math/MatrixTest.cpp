@@ -2,6 +2,10 @@
 // textbook formulas, independent of the engine code).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 #include "MathTestHelpers.h"
 #include "core/math/MathBase.h"
 #include "core/math/MathUtil.h"
@@ -265,4 +269,102 @@ TEST(MathUtil, KernelsAllowAliasing) {
     const float w[3] = {0, 1, 0};
     ge::MathUtil::crossVec3(v, w, v);
     EXPECT_EQ(v[2], 1);
+}
+
+namespace {
+
+// Deterministic values of mixed sign and magnitude, so that a product rounded
+// another way than the fused chain differs somewhere.
+struct Values {
+    uint32_t state = 12345;
+    float next() {
+        state = state * 1664525u + 1013904223u;
+        const float unit = static_cast<float>(state >> 8) / 16777216.0f;  // [0, 1)
+        return (unit - 0.5f) * ((state & 3) == 0 ? 1000.0f : 3.0f);
+    }
+    Mat4 matrix() {
+        Mat4 m;
+        for (float& e : m.m) e = next();
+        return m;
+    }
+    // The 2D form: x and y columns without z or w parts, a z scale only.
+    Mat4 flat(float zScale, float zTranslation) {
+        Mat4 m;
+        m.m[0] = next(); m.m[1] = next(); m.m[4] = next(); m.m[5] = next();
+        m.m[10] = zScale; m.m[12] = next(); m.m[13] = next(); m.m[14] = zTranslation;
+        return m;
+    }
+};
+
+bool sameElements(const Mat4& a, const Mat4& b) {
+    for (int i = 0; i < 16; ++i) {
+        if (a.m[i] != b.m[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(MathUtil, ProductsRoundAsFusedMultiplyAddsFromTheFirstTerm) {
+    Values values;
+    for (int round = 0; round < 200; ++round) {
+        const Mat4 a = values.matrix();
+        const Mat4 b = values.matrix();
+        Mat4 expected;
+        for (int c = 0; c < 4; ++c) {
+            for (int r = 0; r < 4; ++r) {
+                float sum = a.m[r] * b.m[c * 4];
+                for (int k = 1; k < 4; ++k) sum = std::fma(a.m[k * 4 + r], b.m[c * 4 + k], sum);
+                expected.m[c * 4 + r] = sum;
+            }
+        }
+        Mat4 product;
+        ge::MathUtil::multiplyMatrix(a.m, b.m, product.m);
+        ASSERT_EQ(0, std::memcmp(product.m, expected.m, sizeof(product.m))) << "round " << round;
+        Mat4 intoRight = b;
+        ge::MathUtil::multiplyMatrix(a.m, intoRight.m, intoRight.m);
+        ASSERT_EQ(0, std::memcmp(intoRight.m, expected.m, sizeof(expected.m))) << "round " << round;
+    }
+}
+
+TEST(MathUtil, FlatProductEqualsTheGeneralProduct) {
+    Values values;
+    // z scale and z translation of the flat factor: zero, one and others.
+    const float zParts[][2] = {{1, 0}, {0, 0}, {2.5f, 0}, {1, -7.25f}, {0.5f, 300}};
+    for (const auto& z : zParts) {
+        for (int round = 0; round < 50; ++round) {
+            // A general left factor (a camera, a 3D parent) and a flat one.
+            const Mat4 lefts[] = {values.matrix(), values.flat(1, 0)};
+            const Mat4 right = values.flat(z[0], z[1]);
+            ASSERT_TRUE(ge::MathUtil::isAffine2D(right.m));
+            for (const Mat4& left : lefts) {
+                Mat4 general;
+                ge::MathUtil::multiplyMatrix(left.m, right.m, general.m);
+                Mat4 flat;
+                ge::MathUtil::multiplyMatrixAffine2D(left.m, right.m, flat.m);
+                ASSERT_TRUE(sameElements(flat, general)) << "z " << z[0] << ", " << z[1] << ", round " << round;
+                Mat4 intoLeft = left;
+                ge::MathUtil::multiplyMatrixAffine2D(intoLeft.m, right.m, intoLeft.m);
+                ASSERT_TRUE(sameElements(intoLeft, general));
+                Mat4 intoRight = right;
+                ge::MathUtil::multiplyMatrixAffine2D(left.m, intoRight.m, intoRight.m);
+                ASSERT_TRUE(sameElements(intoRight, general));
+            }
+        }
+    }
+}
+
+TEST(MathUtil, FlatFormAllowsZScaleAndDepthOnly) {
+    EXPECT_TRUE(ge::MathUtil::isAffine2D(Mat4::IDENTITY.m));
+    Mat4 node = Values().flat(3, -2);
+    EXPECT_TRUE(ge::MathUtil::isAffine2D(node.m));
+    // Any z or w part in the x, y or z column, or a projective corner.
+    for (int element : {2, 3, 6, 7, 8, 9, 11, 15}) {
+        Mat4 m = node;
+        m.m[element] = 0.25f;
+        EXPECT_FALSE(ge::MathUtil::isAffine2D(m.m)) << "element " << element;
+    }
+    Mat4 turned;
+    Mat4::createRotationX(0.5f, &turned);
+    EXPECT_FALSE(ge::MathUtil::isAffine2D(turned.m));
 }
