@@ -359,6 +359,11 @@ protected:
     // Stamps the node with the next value of the process-wide arrival counter.
     void updateOrderOfArrival();
 
+    // What a visit reads and writes comes first, close together: the two
+    // matrices a moving node rebuilds, what they are built from, the children
+    // and the flags. Colder members follow.
+    Mat4 _modelViewTransform;
+    mutable Mat4 _transform;  // node to parent
     float _rotationX = 0.0f;
     float _rotationY = 0.0f;
     // Rotation about Z applied to the X and the Y axis (equal unless sheared).
@@ -369,9 +374,6 @@ protected:
     float _scaleZ = 1.0f;
     Vec2 _position;
     float _positionZ = 0.0f;
-    Vec2 _normalizedPosition;
-    bool _usingNormalizedPosition = false;
-    bool _normalizedPositionDirty = false;
     float _skewX = 0.0f;
     float _skewY = 0.0f;
     // The rotation's cosines and sines and the skew's tangents as the matrix
@@ -383,25 +385,30 @@ protected:
     mutable float _rotationSinY = 0.0f;
     mutable float _skewTanX = 0.0f;
     mutable float _skewTanY = 0.0f;
+    Vec2 _anchorPointInPoints;
+    Size _contentSize;
+    float _globalZOrder = 0.0f;
+    int _localZOrder = 0;
+    Vector<Node*> _children;
+    unsigned short _cameraMask = 1;
+    mutable bool _transformDirty = true;
+    mutable bool _inverseDirty = true;
+    bool _transformUpdated = true;
+    bool _contentSizeDirty = true;
+    bool _useAdditionalTransform = false;
+    bool _usingNormalizedPosition = false;
+    bool _normalizedPositionDirty = false;
+    bool _ignoreAnchorPointForPosition = false;
+    bool _visible = true;
+    bool _reorderChildDirty = false;
     mutable bool _rotationTrigDirty = false;
     mutable bool _skewTanDirty = false;
-    Vec2 _anchorPointInPoints;
+
+    Vec2 _normalizedPosition;
     Vec2 _anchorPoint;
-    Size _contentSize;
-    bool _contentSizeDirty = true;
-
-    Mat4 _modelViewTransform;
-    mutable Mat4 _transform;  // node to parent
-    mutable bool _transformDirty = true;
     mutable Mat4 _inverse;  // parent to node
-    mutable bool _inverseDirty = true;
     Mat4 _additionalTransform;
-    bool _useAdditionalTransform = false;
-    bool _transformUpdated = true;
 
-    int _localZOrder = 0;
-    float _globalZOrder = 0.0f;
-    Vector<Node*> _children;
     Node* _parent = nullptr;
     int _tag = INVALID_TAG;
     std::string _name;
@@ -416,9 +423,6 @@ protected:
     RefPtr<EventDispatcher> _eventDispatcher;
 
     bool _running = false;
-    bool _visible = true;
-    bool _ignoreAnchorPointForPosition = false;
-    bool _reorderChildDirty = false;
     bool _isTransitionFinished = false;
 
     int _updateScriptHandler = 0;
@@ -431,8 +435,6 @@ protected:
     Color3B _realColor = Color3B::WHITE;
     bool _cascadeColorEnabled = false;
     bool _cascadeOpacityEnabled = false;
-
-    unsigned short _cameraMask = 1;
 
     std::function<void()> _onEnterCallback;
     std::function<void()> _onExitCallback;
