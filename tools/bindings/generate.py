@@ -174,6 +174,11 @@ class Class:
     def lua_type(self):
         return f"{self.module}.{self.name}"
 
+    @property
+    def key_name(self):
+        """The generated ClassKey of the class (its id resolved once)."""
+        return f"kClass_{self.name}"
+
 
 class Generator:
     def __init__(self, description):
@@ -322,7 +327,7 @@ class Generator:
         fn = f'"{f.message_name}"'
         lines = [f"static int {f.binding_name}(lua_State* L) {{"]
         if f.kind == "instance":
-            lines.append(f'    auto* self = ge::lua::checkSelf<{f.cls.cpp}>(L, "{f.cls.lua_type}", "{f.binding_name}");')
+            lines.append(f'    auto* self = ge::lua::checkSelf<{f.cls.cpp}>(L, {f.cls.key_name}, "{f.binding_name}");')
         lines.append("    int argc = lua_gettop(L) - 1;")
         if any(p.kind == "function" for form in f.forms for p in form):
             lines.append("    tolua_Error tolua_err;")
@@ -371,6 +376,9 @@ class Generator:
         cpp += [f'#include "{inc}"' for inc in includes]
         cpp += ['#include "scripting/lua-bindings/manual/LuaBindingSupport.h"', "",
                 "#pragma GCC diagnostic ignored \"-Wunused-variable\"", ""]
+        cpp.append("namespace {")
+        cpp += [f'const ge::lua::ClassKey {c.key_name}{{"{c.lua_type}"}};' for c in classes]
+        cpp += ["}  // namespace", ""]
         manifest = []
         for c in classes:
             funcs = [f for f in c.functions if self.function_available(f)]

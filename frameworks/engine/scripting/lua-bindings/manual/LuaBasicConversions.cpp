@@ -25,7 +25,18 @@ I saturate(double value) {
 int absIndex(lua_State* L, int lo) { return (lo > 0 || lo <= LUA_REGISTRYINDEX) ? lo : lua_gettop(L) + lo + 1; }
 
 bool readNumber(lua_State* L, int lo, double* out) {
-    if (!L || !out || lua_gettop(L) < std::abs(lo)) return false;
+    if (!L || !out) return false;
+    if (lo > 0) {
+        // One call for the usual case: a value that reads as a number other
+        // than 0 (NaN included) is a number or a numeric string; an index
+        // past the top reads 0.
+        lua_Number value = lua_tonumber(L, lo);
+        if (value != 0) {
+            *out = value;
+            return true;
+        }
+    }
+    if (lua_gettop(L) < std::abs(lo)) return false;
     if (!lua_isnumber(L, lo)) return false;  // numbers and numeric strings
     *out = lua_tonumber(L, lo);
     return true;
@@ -151,9 +162,11 @@ bool luaval_is_usertype(lua_State* L, int lo, const char* type, int def) {
 }
 
 bool luaval_to_boolean(lua_State* L, int lo, bool* out, const char*) {
-    if (!L || !out || lua_gettop(L) < std::abs(lo)) return false;
-    if (!lua_isnil(L, lo) && !lua_isboolean(L, lo)) return false;
-    *out = lua_toboolean(L, lo) != 0;
+    if (!L || !out) return false;
+    if (lo <= 0 && lua_gettop(L) < std::abs(lo)) return false;
+    int type = lua_type(L, lo);  // LUA_TNONE past the top
+    if (type != LUA_TNIL && type != LUA_TBOOLEAN) return false;
+    *out = type == LUA_TBOOLEAN && lua_toboolean(L, lo) != 0;
     return true;
 }
 

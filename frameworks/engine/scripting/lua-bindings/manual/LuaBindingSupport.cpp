@@ -4,13 +4,34 @@
 
 namespace ge::lua {
 
-void* checkSelfPointer(lua_State* L, const char* luaType, const char* function) {
+namespace {
+
+// tolua++'s walk: for what the class cache does not know.
+void* checkSelfSlow(lua_State* L, const char* luaType, const char* function) {
     void* p = nullptr;
     int type = lua_type(L, 1);
     if (type == LUA_TUSERDATA || type == LUA_TTABLE) {
         tolua_Error err;
         if (tolua_isusertype(L, 1, luaType, 0, &err)) p = tolua_tousertype(L, 1, nullptr);
     }
+    if (!p) raise(L, "invalid 'self' in function '%s'", function);
+    return p;
+}
+
+}  // namespace
+
+void* checkSelfPointer(lua_State* L, const ClassKey& key, const char* function) {
+    bool known = false;
+    void* p = cachedUserType(L, 1, key.id, &known);
+    if (!known) return checkSelfSlow(L, key.luaType, function);
+    if (!p) raise(L, "invalid 'self' in function '%s'", function);
+    return p;
+}
+
+void* checkSelfPointer(lua_State* L, const char* luaType, const char* function) {
+    bool known = false;
+    void* p = cachedUserType(L, 1, classIdOf(luaType), &known);
+    if (!known) return checkSelfSlow(L, luaType, function);
     if (!p) raise(L, "invalid 'self' in function '%s'", function);
     return p;
 }

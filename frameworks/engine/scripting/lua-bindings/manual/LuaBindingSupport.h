@@ -7,6 +7,7 @@
 
 #include "core/Ref.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "scripting/lua-bindings/manual/LuaClassCache.h"
 
 namespace ge::lua {
 
@@ -15,9 +16,10 @@ namespace ge::lua {
 // "invalid 'self' in function '<function>'" (nil, another class, or an
 // object the engine has already freed).
 void* checkSelfPointer(lua_State* L, const char* luaType, const char* function);
+void* checkSelfPointer(lua_State* L, const ClassKey& key, const char* function);
 
-template <class T>
-T* checkSelf(lua_State* L, const char* luaType, const char* function) {
+template <class T, class Type>
+T* checkSelf(lua_State* L, const Type& luaType, const char* function) {
     void* p = checkSelfPointer(L, luaType, function);
     if constexpr (std::is_base_of_v<Ref, T>) {
         return static_cast<T*>(static_cast<Ref*>(p));

@@ -1,6 +1,7 @@
 #include "scripting/lua-bindings/manual/LuaModules.h"
 
 #include "core/Log.h"
+#include "scripting/lua-bindings/manual/LuaClassCache.h"
 #include "scripting/lua-bindings/manual/LuaEngine.h"
 #include "scripting/lua-bindings/manual/LuaJson.h"
 #include "scripting/lua-bindings/manual/ScriptKeys.h"
@@ -120,6 +121,7 @@ void register_lua_modules(lua_State* L, const std::function<void(lua_State*)>& r
     if (registerGameModules) registerGameModules(L);
     register_md5_module(L);
     register_json_module(L);
+    installClassCache(L);  // the classes the modules added
 }
 
 int launchLuaEngine(const std::string& entryFile, const std::function<void(lua_State*)>& registerGameModules) {

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "scripting/lua-bindings/generated/lua_ge_auto.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "scripting/lua-bindings/manual/LuaClassCache.h"
 #include "scripting/lua-bindings/manual/LuaGlobals.h"
 #include "scripting/lua-bindings/manual/ScriptCipher.h"
 #include "scripting/lua-bindings/manual/ScriptHandlerMgr.h"
@@ -148,6 +149,7 @@ bool LuaStack::init() {
     register_ge_utils_module(L);
     lua::registerGlobalMathFunctions(L);
     tolua_script_handler_mgr_open(L);
+    lua::installClassCache(L);
     addLuaLoader(engineLoader);
     lua_settop(L, 0);
     return true;

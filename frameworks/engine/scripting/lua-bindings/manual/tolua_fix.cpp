@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "scripting/lua-bindings/manual/LuaClassCache.h"
+
 namespace {
 
 int g_functionRefId = 0;
@@ -78,6 +80,9 @@ void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* typ
     int top = lua_gettop(L);
     tolua_pushusertype(L, value, type);
     if (lua_gettop(L) == top || !lua_isuserdata(L, -1)) return;
+    // A box pushed again as a more derived class gets that class's plain
+    // metatable from tolua++; one with a peer keeps the twin.
+    ge::lua::syncBoxMetatable(L, -1);
     pushRegistryTable(L, TOLUA_VALUE_ROOT);
     lua_pushlightuserdata(L, value);
     lua_pushvalue(L, -3);

@@ -1,0 +1,416 @@
+#include "scripting/lua-bindings/manual/LuaClassCache.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
+
+namespace ge::lua {
+namespace {
+
+struct ClassRecord {
+    std::vector<uint64_t> classes;  // bit per class id: the class and its ancestors
+    int plainRef = LUA_NOREF;
+    int twinRef = LUA_NOREF;
+    const void* plain = nullptr;
+    const void* twin = nullptr;
+
+    bool isA(int id) const {
+        size_t word = static_cast<size_t>(id) >> 6;
+        return word < classes.size() && ((classes[word] >> (id & 63)) & 1u);
+    }
+    void add(int id) {
+        size_t word = static_cast<size_t>(id) >> 6;
+        if (word >= classes.size()) classes.resize(word + 1, 0);
+        classes[word] |= uint64_t{1} << (id & 63);
+    }
+};
+
+// The records of one state; owned by a userdata in its registry, freed by
+// that userdata's finalizer when the state closes.
+struct StateClasses {
+    std::vector<std::unique_ptr<ClassRecord>> records;
+};
+
+// Metatable address -> record, for every live state: open addressing over a
+// power-of-two table, rebuilt whenever a state adds or drops records.
+struct Slot {
+    const void* key = nullptr;
+    const ClassRecord* record = nullptr;
+};
+
+struct Index {
+    std::vector<StateClasses*> states;
+    std::vector<Slot> slots;
+    size_t mask = 0;
+};
+
+// Never destroyed: a state may close during static destruction.
+Index& index() {
+    static Index* instance = new Index;
+    return *instance;
+}
+
+size_t hashPointer(const void* p) {
+    auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+    return static_cast<size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 20);
+}
+
+void insertSlot(Index& ix, const void* key, const ClassRecord* record) {
+    size_t i = hashPointer(key) & ix.mask;
+    while (ix.slots[i].key && ix.slots[i].key != key) i = (i + 1) & ix.mask;
+    ix.slots[i] = Slot{key, record};
+}
+
+void rebuildIndex() {
+    Index& ix = index();
+    size_t count = 0;
+    for (const StateClasses* state : ix.states) count += 2 * state->records.size();
+    size_t capacity = 16;
+    while (capacity < 2 * count) capacity *= 2;
+    ix.slots.assign(capacity, Slot{});
+    ix.mask = capacity - 1;
+    for (const StateClasses* state : ix.states) {
+        for (const auto& record : state->records) {
+            insertSlot(ix, record->plain, record.get());
+            insertSlot(ix, record->twin, record.get());
+        }
+    }
+}
+
+const ClassRecord* findRecord(const void* metatable) {
+    const Index& ix = index();
+    if (ix.slots.empty()) return nullptr;
+    size_t i = hashPointer(metatable) & ix.mask;
+    for (;;) {
+        const Slot& slot = ix.slots[i];
+        if (slot.key == metatable) return slot.record;
+        if (!slot.key) return nullptr;
+        i = (i + 1) & ix.mask;
+    }
+}
+
+int g_stateKey;
+
+int closeStateClasses(lua_State* L) {
+    auto* holder = static_cast<StateClasses**>(lua_touserdata(L, 1));
+    if (!holder || !*holder) return 0;
+    Index& ix = index();
+    for (auto it = ix.states.begin(); it != ix.states.end(); ++it) {
+        if (*it == *holder) {
+            ix.states.erase(it);
+            break;
+        }
+    }
+    delete *holder;
+    *holder = nullptr;
+    rebuildIndex();
+    return 0;
+}
+
+// The records of `L`, created with their finalizer on first use.
+StateClasses* stateClasses(lua_State* L) {
+    lua_pushlightuserdata(L, &g_stateKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* holder = static_cast<StateClasses**>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (holder && *holder) return *holder;
+    lua_pushlightuserdata(L, &g_stateKey);
+    holder = static_cast<StateClasses**>(lua_newuserdata(L, sizeof(StateClasses*)));
+    *holder = new StateClasses;
+    lua_newtable(L);
+    lua_pushcfunction(L, closeStateClasses);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    index().states.push_back(*holder);
+    return *holder;
+}
+
+bool hasPeer(lua_State* L, int box) {
+    lua_getfenv(L, box);
+    bool peer = lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX);
+    lua_pop(L, 1);
+    return peer;
+}
+
+// __index of a twin metatable: (box, key); upvalue 1 is the class metatable.
+// The peer first (ordinary indexing, so a peer's own metatable counts), then
+// the class chain.
+int twinIndex(lua_State* L) {
+    lua_settop(L, 2);
+    lua_getfenv(L, 1);
+    if (lua_istable(L, 3) && !lua_rawequal(L, 3, LUA_REGISTRYINDEX)) {
+        lua_pushvalue(L, 2);
+        lua_gettable(L, 3);
+        if (!lua_isnil(L, -1)) return 1;
+    }
+    lua_settop(L, 2);
+    lua_gettable(L, lua_upvalueindex(1));
+    return 1;
+}
+
+// __newindex of the class metatables: (object, key, value); upvalue 1 is
+// tolua++'s event. On a class table the value is stored in that table (unless
+// the class has a C++ variable of that name); on a box tolua++ stores it in
+// the peer, and the box then moves to the twin metatable.
+int classNewindex(lua_State* L) {
+    lua_settop(L, 3);
+    if (lua_type(L, 1) == LUA_TTABLE) {
+        lua_pushstring(L, ".set");
+        lua_rawget(L, 1);
+        bool variable = false;
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, 2);
+            lua_rawget(L, -2);
+            variable = !lua_isnil(L, -1);
+        }
+        lua_settop(L, 3);
+        if (!variable) {
+            lua_rawset(L, 1);
+            return 0;
+        }
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_call(L, 3, 0);
+    syncBoxMetatable(L, 1);
+    return 0;
+}
+
+// Calls the original function (upvalue 1) with the arguments, then moves the
+// box at `syncArgument` (an argument, or 0 for the first result) to the
+// metatable its peer calls for.
+int callAndSync(lua_State* L, bool syncResult) {
+    int n = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    for (int i = 1; i <= n; ++i) lua_pushvalue(L, i);
+    lua_call(L, n, LUA_MULTRET);
+    int results = lua_gettop(L) - n;
+    if (syncResult) {
+        if (results > 0) syncBoxMetatable(L, n + 1);
+    } else if (n > 0) {
+        syncBoxMetatable(L, 1);
+    }
+    return results;
+}
+int setpeerAndSync(lua_State* L) { return callAndSync(L, false); }
+int castAndSync(lua_State* L) { return callAndSync(L, true); }
+
+// tolua.isnull(value): true for nil, a non-userdata and a box the engine has
+// emptied.
+int isNull(lua_State* L) {
+    bool null = true;
+    if (lua_type(L, 1) == LUA_TUSERDATA) {
+        void** box = static_cast<void**>(lua_touserdata(L, 1));
+        null = !box || !*box;
+    } else if (lua_type(L, 1) == LUA_TLIGHTUSERDATA) {
+        null = lua_touserdata(L, 1) == nullptr;
+    }
+    lua_pushboolean(L, null);
+    return 1;
+}
+
+void wrapToluaFunction(lua_State* L, int tolua, const char* name, lua_CFunction wrapper) {
+    lua_getfield(L, tolua, name);
+    if (!lua_iscfunction(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushcclosure(L, wrapper, 1);
+    lua_setfield(L, tolua, name);
+}
+
+void installToluaWrappers(lua_State* L) {
+    lua_getglobal(L, "tolua");
+    int tolua = lua_gettop(L);
+    if (lua_istable(L, tolua)) {
+        wrapToluaFunction(L, tolua, "setpeer", setpeerAndSync);
+        wrapToluaFunction(L, tolua, "cast", castAndSync);
+        lua_getfield(L, tolua, "isnull");
+        bool missing = lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (missing) {
+            lua_pushcfunction(L, isNull);
+            lua_setfield(L, tolua, "isnull");
+        }
+    }
+    lua_settop(L, tolua - 1);
+}
+
+bool startsWith(const char* s, const char* prefix) { return std::string_view(s).rfind(prefix, 0) == 0; }
+
+// Builds the record and the twin of the class metatable at `mt` named `name`.
+std::unique_ptr<ClassRecord> installClass(lua_State* L, int mt, const char* name) {
+    auto record = std::make_unique<ClassRecord>();
+    record->add(classIdOf(name));
+
+    // The ancestors: keys of registry.tolua_super[mt].
+    lua_pushstring(L, "tolua_super");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    int super = lua_gettop(L);
+    lua_newtable(L);  // the twin's ancestors
+    int twinSuper = lua_gettop(L);
+    if (lua_istable(L, super)) {
+        lua_pushvalue(L, mt);
+        lua_rawget(L, super);
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                if (lua_type(L, -2) == LUA_TSTRING && lua_toboolean(L, -1)) {
+                    record->add(classIdOf(lua_tostring(L, -2)));
+                    lua_pushvalue(L, -2);
+                    lua_pushboolean(L, 1);
+                    lua_rawset(L, twinSuper);
+                }
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    // A box at the twin pushed again as its own class keeps its metatable.
+    lua_pushstring(L, name);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, twinSuper);
+
+    // The twin: tolua++'s entries of the class metatable (events, box cache,
+    // collector), the peer-first __index, the shared __newindex.
+    lua_newtable(L);
+    int twin = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, mt)) {
+        if (lua_type(L, -2) == LUA_TSTRING) {
+            const char* key = lua_tostring(L, -2);
+            if (startsWith(key, "__") || startsWith(key, ".") || startsWith(key, "tolua_")) {
+                lua_pushvalue(L, -2);
+                lua_insert(L, -2);
+                lua_rawset(L, twin);
+                continue;
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_pushstring(L, "__index");
+    lua_pushvalue(L, mt);
+    lua_pushcclosure(L, twinIndex, 1);
+    lua_rawset(L, twin);
+
+    lua_pushstring(L, "__newindex");
+    lua_pushstring(L, "__newindex");
+    lua_rawget(L, mt);
+    lua_pushcclosure(L, classNewindex, 1);
+    lua_pushstring(L, "__newindex");
+    lua_pushvalue(L, -2);
+    lua_rawset(L, mt);
+    lua_rawset(L, twin);
+
+    lua_pushvalue(L, mt);
+    lua_setmetatable(L, twin);
+
+    // Registered like the class: registry[twin] = name, tolua_super[twin].
+    lua_pushvalue(L, twin);
+    lua_pushstring(L, name);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, super)) {
+        lua_pushvalue(L, twin);
+        lua_pushvalue(L, twinSuper);
+        lua_rawset(L, super);
+    }
+
+    // Boxes without a peer find methods through plain table lookups.
+    lua_pushstring(L, "__index");
+    lua_pushvalue(L, mt);
+    lua_rawset(L, mt);
+
+    record->plain = lua_topointer(L, mt);
+    record->twin = lua_topointer(L, twin);
+    lua_pushvalue(L, mt);
+    record->plainRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushvalue(L, twin);
+    record->twinRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_settop(L, super - 1);
+    return record;
+}
+
+}  // namespace
+
+int classIdOf(const char* luaType) {
+    static auto* ids = new std::unordered_map<std::string, int>;
+    auto [it, added] = ids->try_emplace(luaType ? luaType : "", static_cast<int>(ids->size()));
+    return it->second;
+}
+
+void installClassCache(lua_State* L) {
+    int top = lua_gettop(L);
+    StateClasses* state = stateClasses(L);
+    if (state->records.empty()) installToluaWrappers(L);
+
+    // tolua++'s classes: registry[name] = mt with registry[mt] = name.
+    std::vector<std::string> names;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX)) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+            lua_pushvalue(L, -1);
+            lua_rawget(L, LUA_REGISTRYINDEX);
+            bool isClass = lua_type(L, -1) == LUA_TSTRING && lua_rawequal(L, -1, -3);
+            lua_pop(L, 1);
+            const char* name = lua_tostring(L, -2);
+            if (isClass && !startsWith(name, "const ") && std::string_view(name) != "tolua_commonclass") {
+                names.emplace_back(name);
+            }
+        }
+        lua_pop(L, 1);
+    }
+
+    bool added = false;
+    for (const std::string& name : names) {
+        luaL_getmetatable(L, name.c_str());
+        int mt = lua_gettop(L);
+        // Installed already, or not a class tolua++ made (its __index is
+        // tolua++'s C event): leave it.
+        lua_pushstring(L, "__index");
+        lua_rawget(L, mt);
+        bool fresh = lua_iscfunction(L, -1) && findRecord(lua_topointer(L, mt)) == nullptr;
+        lua_pop(L, 1);
+        if (fresh) {
+            state->records.push_back(installClass(L, mt, name.c_str()));
+            added = true;
+        }
+        lua_settop(L, top);
+    }
+    if (added) rebuildIndex();
+    lua_settop(L, top);
+}
+
+void* cachedUserType(lua_State* L, int index, int classId, bool* known) {
+    *known = false;
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
+    const ClassRecord* record = findRecord(lua_topointer(L, -1));
+    lua_pop(L, 1);
+    if (!record || !record->isA(classId)) return nullptr;
+    *known = true;
+    return *static_cast<void**>(lua_touserdata(L, index));
+}
+
+void syncBoxMetatable(lua_State* L, int index) {
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return;
+    const void* current = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    const ClassRecord* record = findRecord(current);
+    if (!record) return;
+    bool peer = hasPeer(L, index);
+    if (current == (peer ? record->twin : record->plain)) return;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, peer ? record->twinRef : record->plainRef);
+    lua_setmetatable(L, index);
+}
+
+}  // namespace ge::lua
