@@ -366,6 +366,14 @@ class Generator:
         lines.append("}")
         return "\n".join(lines)
 
+    def manifest_entry(self, f):
+        """A BoundFunction: what a wrong-count call of the binding raises."""
+        lua_name = "new" if f.kind == "new" else f.lua_name
+        kinds = {"instance": "Instance", "static": "Static", "new": "Constructor"}
+        wrong = max(len(form) for form in f.forms) + 1
+        return (f'{{"{lua_name}", "{f.binding_name}", {f.binding_name}, ge::lua::BoundFunction::{kinds[f.kind]}, '
+                f'{"true" if len(f.forms) > 1 else "false"}, "{f.message_name}", {f.expect}, {wrong}}}')
+
     def generate(self):
         m = self.module
         classes = self.ordered_classes()
@@ -399,7 +407,8 @@ class Generator:
             cpp.append("}")
             cpp.append("")
             names = ", ".join(f'"{"new" if f.kind == "new" else f.lua_name}"' for f in funcs)
-            manifest.append(f'    {{"{c.lua_type}", "{base}", typeid({c.cpp}).name(), {len(c.functions)}, {{{names}}}}},')
+            calls = "".join(f"\n            {self.manifest_entry(f)}," for f in funcs)
+            manifest.append(f'    {{"{c.lua_type}", "{base}", typeid({c.cpp}).name(), {len(c.functions)}, {{{names}}}, {{{calls}}}}},')
         cpp.append(f"int register_all_{m}(lua_State* L) {{")
         cpp.append("    tolua_open(L);")
         cpp.append("    tolua_module(L, nullptr, 0);")

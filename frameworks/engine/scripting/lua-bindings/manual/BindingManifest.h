@@ -4,7 +4,24 @@
 #include <string>
 #include <vector>
 
+struct lua_State;
+
 namespace ge::lua {
+
+// One generated function and what a call with a wrong number of arguments
+// raises: "<messageName> has wrong number of arguments: <wrongCount>, was
+// expecting <expect>" followed by the text of its kind.
+struct BoundFunction {
+    enum Kind { Instance, Static, Constructor };
+    std::string name;     // in the class table ("new" for a constructor)
+    std::string binding;  // "lua_ge_Node_setPosition", named by "invalid 'self'" and "invalid arguments"
+    int (*function)(lua_State*) = nullptr;
+    Kind kind = Instance;
+    bool overloaded = false;  // more than one form
+    std::string messageName;  // "ge.Node:setPosition"
+    int expect = 0;
+    int wrongCount = 0;  // an argument count no form takes
+};
 
 struct BoundClass {
     std::string luaType;   // "ge.Node"
@@ -12,6 +29,7 @@ struct BoundClass {
     std::string typeIdName;
     int describedFunctions = 0;  // registered or pending
     std::vector<std::string> functions;
+    std::vector<BoundFunction> calls;  // the same functions, in that order
 };
 
 struct BindingManifest {

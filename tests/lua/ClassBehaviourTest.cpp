@@ -1,0 +1,298 @@
+// What scripts rely on in the engine's Lua classes, whatever the lookups
+// and type checks are made of: tolua's functions, fields on objects, Lua
+// subclasses, functions added to or replaced in class tables at run time,
+// and the fixed errors for every bad `self` and every wrong argument count.
+#include <string>
+#include <vector>
+
+#include <cstdio>
+
+#include "LuaTestSupport.h"
+#include "scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "scripting/lua-bindings/generated/lua_ge_auto.h"
+
+namespace ge::test {
+namespace {
+
+using ClassBehaviour = LuaTest;
+
+struct Expectation {
+    const char* code;      // a chunk that returns one value
+    const char* expected;  // tostring of that value
+};
+
+// A class helper of the kind games write: the instance is the engine object,
+// the Lua class's functions copied onto it (fields, so a peer table).
+const char* kClassHelper = R"(
+    function class(name, super)
+        local cls = {__name = name, super = super}
+        cls.__index = cls
+        setmetatable(cls, {__index = super})
+        function cls.new(...)
+            local object = cls.__create(...)
+            for k, v in pairs(cls) do
+                if k ~= "__index" then object[k] = v end
+            end
+            if object.ctor then object:ctor(...) end
+            return object
+        end
+        return cls
+    end
+)";
+
+TEST_F(ClassBehaviour, ToluaFunctionsFieldsSubclassesAndRunTimeFunctions) {
+    ok(kClassHelper);
+    const Expectation cases[] = {
+        // tolua.type, on objects, class tables and anything else.
+        {"return tolua.type(ge.Sprite:create())", "ge.Sprite"},
+        {"return tolua.type(ge.MoveTo:create(1, {x = 1, y = 1}))", "ge.MoveTo"},
+        {"return tolua.type(ge.Node)", "class ge.Node"},
+        {"return tolua.type(3)", "number"},
+        {"local n = ge.Node:create(); n.f = 1; return tolua.type(n)", "ge.Node"},
+        // tolua.cast: to a base keeps the class, to a derived class retypes the box.
+        {"local s = ge.Sprite:create(); return tolua.type(tolua.cast(s, 'ge.Node'))", "ge.Sprite"},
+        {"local n = ge.Node:create(); local c = tolua.cast(n, 'ge.Sprite'); return rawequal(c, n) and tolua.type(n)",
+         "ge.Sprite"},
+        {"local n = ge.Node:create(); n.f = 7; tolua.cast(n, 'ge.Sprite'); return n.f", "7"},
+        {"return tolua.cast(nil, 'ge.Node')", "nil"},
+        // tolua.isnull.
+        {"return tolua.isnull(ge.Node:create())", "false"},
+        {"return tolua.isnull(nil)", "true"},
+        {"local n = ge.Node:create(); n:retain(); n:release(); return tolua.isnull(n)", "false"},
+        // Fields on objects: a peer table, ahead of the class's functions.
+        {"local n = ge.Node:create(); n.speed = 3; return n.speed", "3"},
+        {"local n = ge.Node:create(); return n.speed", "nil"},
+        {"local n = ge.Node:create(); n.getTag = function() return 'mine' end; return n:getTag()", "mine"},
+        {"local n = ge.Node:create(); n:setTag(4); n.x = 1; return n:getTag()", "4"},
+        {"local n = ge.Node:create(); n.x = 1; n.x = nil; return n.x", "nil"},
+        // tolua.setpeer / getpeer.
+        {"local n = ge.Node:create(); return tolua.getpeer(n)", "nil"},
+        {"local n = ge.Node:create(); local p = {a = 1}; tolua.setpeer(n, p); return rawequal(tolua.getpeer(n), p) and n.a",
+         "1"},
+        {"local n = ge.Node:create(); tolua.setpeer(n, {getTag = function() return 'peer' end}); return n:getTag()",
+         "peer"},
+        {"local n = ge.Node:create(); n:setTag(2); tolua.setpeer(n, {getTag = 1}); tolua.setpeer(n, nil); return n:getTag()",
+         "2"},
+        {"local n = ge.Node:create(); local p = setmetatable({}, {__index = {hello = 'meta'}}); tolua.setpeer(n, p); "
+         "return n.hello",
+         "meta"},
+        {"local n = ge.Node:create(); tolua.setpeer(n, {}); n:setTag(9); return n:getTag()", "9"},
+        // Fields survive when the object comes back typed by a more derived class.
+        {"local p = ge.Node:create(); local s = ge.Sprite:create(); p:addChild(s); local asNode = tolua.cast(s, 'ge.Node'); "
+         "asNode.mark = 'm'; return p:getChildren()[1].mark",
+         "m"},
+        // Lua subclasses of engine classes.
+        {"local Ball = class('Ball', ge.Sprite); Ball.__create = function() return ge.Sprite:create() end; "
+         "function Ball:ctor() self.hits = 0; self:setTag(11) end; function Ball:hit() self.hits = self.hits + 1; return self end; "
+         "local b = Ball.new(); b:hit():hit(); return b.hits + b:getTag()",
+         "13"},
+        {"local Ball = class('Ball', ge.Sprite); Ball.__create = function() return ge.Sprite:create() end; "
+         "function Ball:setTag(t) ge.Node.setTag(self, t * 2) end; local b = Ball.new(); b:setTag(5); return b:getTag()",
+         "10"},
+        {"local T = setmetatable({}, {__index = ge.Node}); function T.twice(self) return self:getTag() * 2 end; "
+         "local n = ge.Node:create(); n:setTag(4); tolua.setpeer(n, setmetatable({}, {__index = T})); return n:twice()",
+         "8"},
+        // Functions added to class tables at run time, also to a base after its derived classes.
+        {"function ge.Sprite.kind() return 'sprite' end; return ge.Sprite:create():kind()", "sprite"},
+        {"function ge.Ref.describe(self) return 'ref ' .. tolua.type(self) end; return ge.MoveTo:create(1, {x = 0, y = 0}):describe()",
+         "ref ge.MoveTo"},
+        {"function ge.Node.extra() return 'x' end; local s = ge.Sprite:create(); s.f = 1; return s:extra()", "x"},
+        {"ge.Sprite.only = 1; return ge.Node:create().only", "nil"},
+        // A base function replaced at run time is seen through derived classes.
+        {"local old = ge.Node.getTag; ge.Node.getTag = function() return 'new' end; local r = ge.Sprite:create():getTag(); "
+         "ge.Node.getTag = old; return r",
+         "new"},
+        {"local old = ge.Ref.retain; ge.Ref.retain = function() return 'r' end; local r = ge.Layer:create():retain(); "
+         "ge.Ref.retain = old; return r",
+         "r"},
+        // Class tables see their bases' functions.
+        {"return ge.Sprite.setPosition == ge.Node.setPosition", "true"},
+        {"return ge.Sprite.noSuchFunction", "nil"},
+        {"return ge.Sprite:create().noSuchFunction", "nil"},
+        // One box per object.
+        {"local p = ge.Node:create(); local c = ge.Sprite:create(); p:addChild(c); return rawequal(p:getChildren()[1], c)",
+         "true"},
+    };
+    for (const Expectation& c : cases) {
+        std::string code = "return tostring((function() " + std::string(c.code) + " end)())";
+        int top = lua_gettop(L);
+        std::string result;
+        if (luaL_loadstring(L, code.c_str()) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+            result = std::string("error: ") + lua_tostring(L, -1);
+        } else {
+            result = lua_tostring(L, -1);
+        }
+        lua_settop(L, top);
+        EXPECT_EQ(result, c.expected) << c.code;
+    }
+}
+
+TEST_F(ClassBehaviour, AStaleObjectWithFieldsRaisesAndKeepsItsFields) {
+    ok("stale = ge.Sprite:create(); stale.note = 'kept'; tolua.setpeer(ge.Node:create(), {})");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(run("stale:getTag()"), "invalid 'self' in function 'lua_ge_Node_getTag'");
+    EXPECT_EQ(eval("stale.note"), "kept");
+    EXPECT_EQ(eval("tolua.isnull(stale)"), "true");
+    EXPECT_EQ(eval("tolua.type(stale)"), "ge.Sprite");
+}
+
+// Pushes the value a snippet returns; false when it raised.
+bool pushValue(lua_State* L, const char* code) {
+    if (luaL_loadstring(L, code) != 0 || lua_pcall(L, 0, 1, 0) != 0) {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+TEST_F(ClassBehaviour, EveryInstanceFunctionRefusesABadSelf) {
+    lua_pushlightuserdata(L, this);
+    lua_setglobal(L, "light");
+    ok("socket = require('socket'); staleNode = ge.Node:create()");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    ok("staleSprite = ge.Sprite:create(); staleSprite.f = 1");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    const char* selves[] = {
+        "return nil",
+        "return 1",
+        "return 'text'",
+        "return {}",
+        "return ge.Node",                       // a class table
+        "return setmetatable({}, ge.Node)",     // a table posing as a box
+        "return io.stdout",                     // another library's userdata
+        "return socket.tcp()",                  // LuaSocket's userdata
+        "return light",                         // a light userdata
+        "return ScriptHandlerMgr:getInstance()", // a box of another tolua class tree
+        "return staleNode",                     // freed by the engine
+        "return staleSprite",                   // freed, with a peer
+    };
+    int top = lua_gettop(L);
+    for (const char* self : selves) {
+        ASSERT_TRUE(pushValue(L, self)) << self;
+        int selfIndex = lua_gettop(L);
+        for (const lua::BoundClass& c : ge_binding_manifest().classes) {
+            for (const lua::BoundFunction& f : c.calls) {
+                if (f.kind != lua::BoundFunction::Instance) continue;
+                lua_pushcfunction(L, f.function);
+                lua_pushvalue(L, selfIndex);
+                lua_pushnumber(L, 1);
+                std::string error = lua_pcall(L, 2, 0, 0) == 0 ? "(no error)" : lua_tostring(L, -1);
+                lua_settop(L, selfIndex);
+                EXPECT_EQ(error, "invalid 'self' in function '" + f.binding + "'") << self << " " << f.messageName;
+            }
+        }
+        lua_settop(L, top);
+    }
+}
+
+// The Lua expression of one object of every class that has a creator taking
+// no arguments (or that the engine offers as a singleton).
+const char* kInstances = R"(
+    instances = {}
+    local move = ge.MoveBy:create(1, {x = 1, y = 1})
+    local texture = ge.Texture2D:new()
+    local special = {
+        Speed = function() return ge.Speed:create(move, 1) end,
+        Repeat = function() return ge.Repeat:create(move, 2) end,
+        RepeatForever = function() return ge.RepeatForever:create(move) end,
+        EaseElastic = function() return ge.EaseElasticIn:create(move, 0.3) end,
+        EaseRateAction = function() return ge.EaseIn:create(move, 2) end,
+        ActionEase = function() return ge.EaseIn:create(move, 2) end,
+        EaseBezierAction = function() return ge.EaseBezierAction:create(move) end,
+        Follow = function() return ge.Follow:create(ge.Node:create()) end,
+        TargetedAction = function() return ge.TargetedAction:create(ge.Node:create(), move) end,
+        FadeIn = function() return ge.FadeIn:create(1) end,
+        FadeOut = function() return ge.FadeOut:create(1) end,
+        CallFunc = function() return ge.CallFunc:create(function() end) end,
+        CatmullRomTo = function() return ge.CatmullRomTo:create(1, {{x = 0, y = 0}, {x = 1, y = 1}}) end,
+        CatmullRomBy = function() return ge.CatmullRomBy:create(1, {{x = 0, y = 0}, {x = 1, y = 1}}) end,
+        SpotLight = function()
+            return ge.SpotLight:create({x = 0, y = 0, z = 0}, {x = 0, y = 0, z = -1}, {r = 1, g = 1, b = 1}, 1, 0.5, 0.6)
+        end,
+        DirectionLight = function() return ge.DirectionLight:create({x = 0, y = 0, z = -1}, {r = 1, g = 1, b = 1}) end,
+        PointLight = function() return ge.PointLight:create({x = 0, y = 0, z = 0}, {r = 1, g = 1, b = 1}, 10) end,
+        EventMouse = function() return ge.EventMouse:new(0) end,
+        EventCustom = function() return ge.EventCustom:new('e') end,
+        SpriteBatchNode = function() return ge.SpriteBatchNode:createWithTexture(texture) end,
+        SpriteFrame = function() return ge.SpriteFrame:createWithTexture(texture, {x = 0, y = 0, width = 1, height = 1}) end,
+        LabelAtlas = function() return ge.LabelAtlas:_create() end,
+        Console = function() return ge.Director:getInstance():getConsole() end,
+    }
+    -- One object of the class `name`, or nil: from its creator taking no
+    -- arguments, its singleton, or the list above.
+    function makeInstance(name)
+        local cls = ge[name]
+        local makers = {}
+        for _, creator in ipairs({'create', 'new', 'getInstance'}) do
+            local f = rawget(cls, creator)
+            if f then makers[#makers + 1] = function() return f(cls) end end
+        end
+        makers[#makers + 1] = special[name]
+        for _, make in ipairs(makers) do
+            local ok, object = pcall(make)
+            if ok and type(object) == 'userdata' then
+                instances[#instances + 1] = object
+                if object.retain then object:retain() end
+                return
+            end
+        end
+    end
+)";
+
+std::string wrongCountText(const lua::BoundFunction& f) {
+    std::string text = f.messageName + " has wrong number of arguments: " + std::to_string(f.wrongCount) +
+                       ", was expecting " + std::to_string(f.expect);
+    if (f.kind != lua::BoundFunction::Static) return text + " \n";
+    return f.overloaded ? text : text + "\n ";
+}
+
+TEST_F(ClassBehaviour, EveryFunctionRaisesTheFixedTextForAWrongArgumentCount) {
+    ok(kInstances);
+    // Objects to call instance functions on: one of the class or of a class
+    // derived from it.
+    for (const lua::BoundClass& c : ge_binding_manifest().classes) ok("makeInstance('" + c.luaType.substr(3) + "')");
+    int top = lua_gettop(L);
+    std::vector<std::string> uncovered;
+    for (const lua::BoundClass& c : ge_binding_manifest().classes) {
+        // An object of the class, else of a derived class.
+        bool haveSelf = false;
+        lua_getglobal(L, "instances");
+        int count = static_cast<int>(lua_objlen(L, -1));
+        for (int i = 1; i <= count && !haveSelf; ++i) {
+            lua_rawgeti(L, top + 1, i);
+            haveSelf = luaval_is_usertype(L, -1, c.luaType.c_str(), 0) && !lua_isnil(L, -1);
+            if (!haveSelf) lua_pop(L, 1);
+        }
+        int selfIndex = lua_gettop(L);
+        for (const lua::BoundFunction& f : c.calls) {
+            bool instance = f.kind == lua::BoundFunction::Instance;
+            if (instance && !haveSelf) {
+                uncovered.push_back(f.messageName);
+                continue;
+            }
+            lua_pushcfunction(L, f.function);
+            if (instance) {
+                lua_pushvalue(L, selfIndex);
+            } else {
+                lua_getglobal(L, "ge");
+                lua_getfield(L, -1, c.luaType.substr(3).c_str());
+                lua_remove(L, -2);
+            }
+            // Arguments that no form could take as they are (a table for a
+            // number, a number for a table) would fail conversion, not the
+            // count: the count alone must decide.
+            for (int i = 0; i < f.wrongCount; ++i) lua_pushboolean(L, 0);
+            std::string error = lua_pcall(L, f.wrongCount + 1, 0, 0) == 0 ? "(no error)" : lua_tostring(L, -1);
+            lua_settop(L, selfIndex);
+            EXPECT_EQ(error, wrongCountText(f)) << f.messageName;
+        }
+        lua_settop(L, top);
+    }
+    // Classes with no object to call on from here (abstract bases whose
+    // derived classes all need arguments to create) keep only their static
+    // functions in this sweep.
+    for (const std::string& name : uncovered) std::printf("no object for %s\n", name.c_str());
+}
+
+}  // namespace
+}  // namespace ge::test
