@@ -366,6 +366,38 @@ class Generator:
         lines.append("}")
         return "\n".join(lines)
 
+    def pending_checks(self, classes):
+        """One compile-time check per pending member of a built class: the
+        build fails once the engine class has a member of that name (any
+        overload, static or not, inherited too), so the flag cannot outlive
+        the member's arrival and leave it unreachable from scripts.
+
+        The probe derives from the engine class and from a struct holding a
+        member of the same name: naming that member through the probe is
+        ambiguous exactly when the engine class has one too."""
+        lines = []
+        for c in classes:
+            for f in c.functions:
+                if not f.pending:
+                    continue
+                names = [f.member]
+                for call in f.calls or []:
+                    if re.fullmatch(r"[A-Za-z_]\w*", call) and call not in names:
+                        names.append(call)
+                for name in names:
+                    tag = f"{c.name}_{name}"
+                    lines += [
+                        f"struct PendingName_{tag} {{ int {name}; }};",
+                        f"template <class T> struct PendingProbe_{tag} : T, PendingName_{tag} {{}};",
+                        f"template <class T> concept Lacks_{tag} = requires {{ &PendingProbe_{tag}<T>::{name}; }};",
+                        f'static_assert(Lacks_{tag}<{c.cpp}>, "{c.lua_type}.{f.lua_name} is marked pending '
+                        f'but {c.cpp} has {name}: drop the flag so that scripts can call it");',
+                    ]
+        if not lines:
+            return []
+        return ["// Pending members: each check fails the build once the engine has the member.",
+                "namespace pending_checks {"] + lines + ["}  // namespace pending_checks", ""]
+
     def manifest_entry(self, f):
         """A BoundFunction: what a wrong-count call of the binding raises."""
         lua_name = "new" if f.kind == "new" else f.lua_name
@@ -384,6 +416,7 @@ class Generator:
         cpp += [f'#include "{inc}"' for inc in includes]
         cpp += ['#include "scripting/lua-bindings/manual/LuaBindingSupport.h"', "",
                 "#pragma GCC diagnostic ignored \"-Wunused-variable\"", ""]
+        cpp += self.pending_checks(classes)
         cpp.append("namespace {")
         cpp += [f'const ge::lua::ClassKey {c.key_name}{{"{c.lua_type}"}};' for c in classes]
         cpp += ["}  // namespace", ""]

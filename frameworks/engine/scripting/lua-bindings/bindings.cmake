@@ -2,7 +2,8 @@
 # build tree from the module descriptions; they compile into ge_lua.
 find_program(GE_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 set(_gen_dir ${PROJECT_BINARY_DIR}/generated/scripting/lua-bindings/generated)
-set(_generator ${PROJECT_SOURCE_DIR}/tools/bindings/generate.py)
+set(_generator_dir ${PROJECT_SOURCE_DIR}/tools/bindings)
+set(_generator ${_generator_dir}/generate.py)
 foreach(_module ge)
   set(_description ${PROJECT_SOURCE_DIR}/tools/bindings/${_module}.yaml)
   set(_outputs ${_gen_dir}/lua_${_module}_auto.h ${_gen_dir}/lua_${_module}_auto.cpp)
@@ -14,3 +15,9 @@ foreach(_module ge)
     VERBATIM)
   target_sources(ge_lua PRIVATE ${_outputs})
 endforeach()
+
+# The generator on tiny descriptions: its output, its refusals, and the build
+# failing on a `pending` flag whose member the engine now has.
+add_test(NAME bindings.generator
+  COMMAND ${GE_PYTHON3} ${_generator_dir}/test_generate.py ${CMAKE_CXX_COMPILER})
+set_tests_properties(bindings.generator PROPERTIES LABELS lua)

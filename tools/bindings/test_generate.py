@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Runs generate.py on tiny descriptions: what it writes, what it refuses,
+and that a `pending` flag on a member the engine class has fails the build.
+
+    test_generate.py C++COMPILER
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GENERATOR = os.path.join(HERE, "generate.py")
+
+TINY = """
+module: t
+classes:
+  Base:
+    cpp: t::Base
+    include: tiny.h
+    functions:
+      ping: "() -> number"
+  Thing:
+    base: Base
+    cpp: t::Thing
+    include: tiny.h
+    functions:
+      go: "(number) -> nothing"
+      move: {sig: "(Vec2) | (number, number) -> nothing", expect: 1}
+      make: "static () -> Thing"
+      later: {sig: "() -> nothing", pending: true}
+      soon: {sig: "() -> nothing", call: [soonImpl], pending: true}
+"""
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+
+
+def generate(text, workdir):
+    path = os.path.join(workdir, "t.yaml")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    result = subprocess.run([sys.executable, GENERATOR, path, workdir], capture_output=True, text=True)
+    source = None
+    out = os.path.join(workdir, "scripting", "lua-bindings", "generated", "lua_t_auto.cpp")
+    if result.returncode == 0 and os.path.exists(out):
+        with open(out, encoding="utf-8") as f:
+            source = f.read()
+    return result, source
+
+
+def output_and_manifest(workdir):
+    result, source = generate(TINY, workdir)
+    check(result.returncode == 0, f"tiny description refused: {result.stderr}")
+    if source is None:
+        return None
+    # Built functions have bindings and registrations; pending ones neither.
+    for name in ("lua_t_Thing_go", "lua_t_Thing_move", "lua_t_Thing_make", "lua_t_Base_ping"):
+        check(f"static int {name}(lua_State* L)" in source, f"no binding {name}")
+    check("lua_t_Thing_later" not in source and "lua_t_Thing_soonImpl" not in source, "pending function bound")
+    check('tolua_cclass(L, "Thing", "t.Thing", "t.Base", nullptr);' in source, "class not registered on its base")
+    check(source.index("lua_register_t_Base(L);") < source.index("lua_register_t_Thing(L);"), "base after derived")
+    # Self checks through the class key; the fixed wrong-count texts.
+    check('const ge::lua::ClassKey kClass_Thing{"t.Thing"};' in source, "no class key")
+    check('checkSelf<t::Thing>(L, kClass_Thing, "lua_t_Thing_go")' in source, "self not checked by key")
+    check('"%s has wrong number of arguments: %d, was expecting %d \\n", "t.Thing:go", argc, 1' in source,
+          "instance wrong-count text")
+    check('"%s has wrong number of arguments: %d, was expecting %d\\n ", "t.Thing:make", argc, 0' in source,
+          "static wrong-count text")
+    # The manifest: described counts and, per function, a count no form takes.
+    check('{"t.Thing", "t.Base", typeid(t::Thing).name(), 5, {"go", "move", "make"},' in source, "manifest class")
+    check(re.search(r'\{"move", "lua_t_Thing_move", lua_t_Thing_move, ge::lua::BoundFunction::Instance, true, '
+                    r'"t.Thing:move", 1, 3\}', source) is not None, "manifest entry of an overloaded function")
+    check('"t", 2, 6, {' in source, "described totals")
+    return source
+
+
+def refusals(workdir):
+    cases = {
+        "a class described twice": (TINY + "  Thing:\n    base: Base\n", "described twice"),
+        "an unknown kind": (TINY.replace("(number) -> nothing", "(Widget) -> nothing"), "unknown kind 'Widget'"),
+        "an unknown base": (TINY.replace("base: Base", "base: Nowhere"), "unknown base Nowhere"),
+        "until_built on a built class": (TINY.replace('make: "static () -> Thing"',
+                                                      'make: {sig: "static () -> Thing", until_built: nil}'),
+                                         "Thing is built; drop until_built"),
+        "a bad signature": (TINY.replace('"(number) -> nothing"', '"number -> nothing"'), "bad form"),
+    }
+    for what, (text, message) in cases.items():
+        result, _ = generate(text, workdir)
+        check(result.returncode == 1 and message in result.stderr, f"{what} not refused ({result.stderr.strip()})")
+
+
+def pending_checks_build(compiler, source, workdir):
+    """Compiles the generated pending checks against versions of the engine
+    classes: without the pending members they pass, with one they fail."""
+    start = source.find("namespace pending_checks {")
+    end = source.find("}  // namespace pending_checks")
+    check(start >= 0 and end > start, "no pending checks written")
+    if start < 0 or end < 0:
+        return
+    block = source[start:end + len("}  // namespace pending_checks")]
+    variants = {
+        "without the members": ("struct Base { int ping(); };", "struct Thing : Base { void go(double); };", True),
+        "with the member": ("struct Base { int ping(); };", "struct Thing : Base { void later(); };", False),
+        "with an overload of it": ("struct Base {};", "struct Thing : Base { void later(int); void later(); };", False),
+        "inheriting it": ("struct Base { static void later(); };", "struct Thing : Base {};", False),
+        "with the called member": ("struct Base {};", "struct Thing : Base { void soonImpl(); };", False),
+    }
+    for what, (base, thing, builds) in variants.items():
+        path = os.path.join(workdir, "pending.cpp")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(f"namespace t {{ {base} {thing} }}\n{block}\nint main() {{ return 0; }}\n")
+        result = subprocess.run([compiler, "-std=c++20", "-fsyntax-only", path], capture_output=True, text=True)
+        if builds:
+            check(result.returncode == 0, f"pending checks fail {what}: {result.stderr}")
+        else:
+            check(result.returncode != 0 and "is marked pending" in result.stderr, f"pending checks pass {what}")
+
+
+def main(argv):
+    compiler = argv[1] if len(argv) > 1 else "c++"
+    with tempfile.TemporaryDirectory() as workdir:
+        source = output_and_manifest(workdir)
+        refusals(workdir)
+        if source is not None:
+            pending_checks_build(compiler, source, workdir)
+    for failure in failures:
+        print("FAIL:", failure)
+    print("generator checks:", "failed" if failures else "passed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
