@@ -20,7 +20,7 @@ void* checkSelfSlow(lua_State* L, const char* luaType, const char* function) {
 
 }  // namespace
 
-void* checkSelfPointer(lua_State* L, const ClassKey& key, const char* function) {
+void* checkSelfSlow(lua_State* L, const ClassKey& key, const char* function) {
     bool known = false;
     void* p = cachedUserType(L, 1, key.id, &known);
     if (!known) return checkSelfSlow(L, key.luaType, function);

@@ -16,7 +16,15 @@ namespace ge::lua {
 // "invalid 'self' in function '<function>'" (nil, another class, or an
 // object the engine has already freed).
 void* checkSelfPointer(lua_State* L, const char* luaType, const char* function);
-void* checkSelfPointer(lua_State* L, const ClassKey& key, const char* function);
+// The same for the bindings' class keys: the class cache answers inline;
+// tolua++'s walk and the error are out of line.
+void* checkSelfSlow(lua_State* L, const ClassKey& key, const char* function);
+inline void* checkSelfPointer(lua_State* L, const ClassKey& key, const char* function) {
+    bool known = false;
+    void* p = cachedUserType(L, 1, key.id, &known);
+    if (known && p) [[likely]] return p;
+    return checkSelfSlow(L, key, function);
+}
 
 template <class T, class Type>
 T* checkSelf(lua_State* L, const Type& luaType, const char* function) {

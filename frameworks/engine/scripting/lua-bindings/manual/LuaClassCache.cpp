@@ -12,25 +12,19 @@ extern "C" {
 }
 
 namespace ge::lua {
+
+detail::ClassIndexView detail::g_classIndex;
+
 namespace {
 
-struct ClassRecord {
-    std::vector<uint64_t> classes;  // bit per class id: the class and its ancestors
-    int plainRef = LUA_NOREF;
-    int twinRef = LUA_NOREF;
-    const void* plain = nullptr;
-    const void* twin = nullptr;
+using detail::ClassRecord;
+using detail::ClassSlot;
 
-    bool isA(int id) const {
-        size_t word = static_cast<size_t>(id) >> 6;
-        return word < classes.size() && ((classes[word] >> (id & 63)) & 1u);
-    }
-    void add(int id) {
-        size_t word = static_cast<size_t>(id) >> 6;
-        if (word >= classes.size()) classes.resize(word + 1, 0);
-        classes[word] |= uint64_t{1} << (id & 63);
-    }
-};
+void addClass(ClassRecord& record, int id) {
+    size_t word = static_cast<size_t>(id) >> 6;
+    if (word >= record.classes.size()) record.classes.resize(word + 1, 0);
+    record.classes[word] |= uint64_t{1} << (id & 63);
+}
 
 // The records of one state; owned by a userdata in its registry, freed by
 // that userdata's finalizer when the state closes.
@@ -38,16 +32,9 @@ struct StateClasses {
     std::vector<std::unique_ptr<ClassRecord>> records;
 };
 
-// Metatable address -> record, for every live state: open addressing over a
-// power-of-two table, rebuilt whenever a state adds or drops records.
-struct Slot {
-    const void* key = nullptr;
-    const ClassRecord* record = nullptr;
-};
-
 struct Index {
     std::vector<StateClasses*> states;
-    std::vector<Slot> slots;
+    std::vector<ClassSlot> slots;
     size_t mask = 0;
 };
 
@@ -57,15 +44,10 @@ Index& index() {
     return *instance;
 }
 
-size_t hashPointer(const void* p) {
-    auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
-    return static_cast<size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 20);
-}
-
 void insertSlot(Index& ix, const void* key, const ClassRecord* record) {
-    size_t i = hashPointer(key) & ix.mask;
+    size_t i = detail::hashMetatable(key) & ix.mask;
     while (ix.slots[i].key && ix.slots[i].key != key) i = (i + 1) & ix.mask;
-    ix.slots[i] = Slot{key, record};
+    ix.slots[i] = ClassSlot{key, record};
 }
 
 void rebuildIndex() {
@@ -74,7 +56,7 @@ void rebuildIndex() {
     for (const StateClasses* state : ix.states) count += 2 * state->records.size();
     size_t capacity = 16;
     while (capacity < 2 * count) capacity *= 2;
-    ix.slots.assign(capacity, Slot{});
+    ix.slots.assign(capacity, ClassSlot{});
     ix.mask = capacity - 1;
     for (const StateClasses* state : ix.states) {
         for (const auto& record : state->records) {
@@ -82,19 +64,10 @@ void rebuildIndex() {
             insertSlot(ix, record->twin, record.get());
         }
     }
+    detail::g_classIndex = detail::ClassIndexView{ix.slots.data(), ix.mask};
 }
 
-const ClassRecord* findRecord(const void* metatable) {
-    const Index& ix = index();
-    if (ix.slots.empty()) return nullptr;
-    size_t i = hashPointer(metatable) & ix.mask;
-    for (;;) {
-        const Slot& slot = ix.slots[i];
-        if (slot.key == metatable) return slot.record;
-        if (!slot.key) return nullptr;
-        i = (i + 1) & ix.mask;
-    }
-}
+const ClassRecord* findRecord(const void* metatable) { return detail::findClassRecord(metatable); }
 
 int g_stateKey;
 
@@ -251,7 +224,7 @@ bool startsWith(const char* s, const char* prefix) { return std::string_view(s).
 // Builds the record and the twin of the class metatable at `mt` named `name`.
 std::unique_ptr<ClassRecord> installClass(lua_State* L, int mt, const char* name) {
     auto record = std::make_unique<ClassRecord>();
-    record->add(classIdOf(name));
+    addClass(*record, classIdOf(name));
 
     // The ancestors: keys of registry.tolua_super[mt].
     lua_pushstring(L, "tolua_super");
@@ -266,7 +239,7 @@ std::unique_ptr<ClassRecord> installClass(lua_State* L, int mt, const char* name
             lua_pushnil(L);
             while (lua_next(L, -2)) {
                 if (lua_type(L, -2) == LUA_TSTRING && lua_toboolean(L, -1)) {
-                    record->add(classIdOf(lua_tostring(L, -2)));
+                    addClass(*record, classIdOf(lua_tostring(L, -2)));
                     lua_pushvalue(L, -2);
                     lua_pushboolean(L, 1);
                     lua_rawset(L, twinSuper);
@@ -388,16 +361,6 @@ void installClassCache(lua_State* L) {
     }
     if (added) rebuildIndex();
     lua_settop(L, top);
-}
-
-void* cachedUserType(lua_State* L, int index, int classId, bool* known) {
-    *known = false;
-    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
-    const ClassRecord* record = findRecord(lua_topointer(L, -1));
-    lua_pop(L, 1);
-    if (!record || !record->isA(classId)) return nullptr;
-    *known = true;
-    return *static_cast<void**>(lua_touserdata(L, index));
 }
 
 void syncBoxMetatable(lua_State* L, int index) {

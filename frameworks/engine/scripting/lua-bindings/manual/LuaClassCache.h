@@ -19,7 +19,14 @@
 // - A class table accepts new functions (`ge.Sprite.f = ...`).
 //
 // Records belong to their state and go when it closes. Main thread only.
-struct lua_State;
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+extern "C" {
+#include "lauxlib.h"
+#include "lua.h"
+}
 
 namespace ge::lua {
 
@@ -40,10 +47,69 @@ void installClassCache(lua_State* L);
 // The pointer held by the box at `index` when the value is a box of class
 // `classId` or a class derived from it; `known` tells whether the cache
 // could answer (false: ask tolua++). A stale box answers null with known.
-void* cachedUserType(lua_State* L, int index, int classId, bool* known);
+inline void* cachedUserType(lua_State* L, int index, int classId, bool* known);
 
 // Moves the box at `index` to its class's plain or twin metatable by whether
 // it has a peer table. Anything else is left alone.
 void syncBoxMetatable(lua_State* L, int index);
+
+}  // namespace ge::lua
+
+// ---- the inline lookup (bindings call it on every call) ----
+namespace ge::lua::detail {
+
+struct ClassRecord {
+    std::vector<uint64_t> classes;  // bit per class id: the class and its ancestors
+    int plainRef = LUA_NOREF;
+    int twinRef = LUA_NOREF;
+    const void* plain = nullptr;
+    const void* twin = nullptr;
+
+    bool isA(int id) const {
+        size_t word = static_cast<size_t>(id) >> 6;
+        return word < classes.size() && ((classes[word] >> (id & 63)) & 1u);
+    }
+};
+
+// Metatable address -> record for every live state: open addressing over a
+// power-of-two table (empty slots have a null key).
+struct ClassSlot {
+    const void* key = nullptr;
+    const ClassRecord* record = nullptr;
+};
+struct ClassIndexView {
+    const ClassSlot* slots = nullptr;
+    size_t mask = 0;
+};
+extern ClassIndexView g_classIndex;
+
+inline size_t hashMetatable(const void* p) {
+    auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(p));
+    return static_cast<size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 20);
+}
+
+inline const ClassRecord* findClassRecord(const void* metatable) {
+    const ClassIndexView view = g_classIndex;
+    if (!view.slots) return nullptr;
+    for (size_t i = hashMetatable(metatable) & view.mask;; i = (i + 1) & view.mask) {
+        const ClassSlot& slot = view.slots[i];
+        if (slot.key == metatable) return slot.record;
+        if (!slot.key) return nullptr;
+    }
+}
+
+}  // namespace ge::lua::detail
+
+namespace ge::lua {
+
+inline void* cachedUserType(lua_State* L, int index, int classId, bool* known) {
+    *known = false;
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return nullptr;
+    const detail::ClassRecord* record = detail::findClassRecord(lua_topointer(L, -1));
+    lua_settop(L, -2);
+    if (!record || !record->isA(classId)) return nullptr;
+    *known = true;
+    return *static_cast<void**>(lua_touserdata(L, index));
+}
 
 }  // namespace ge::lua
