@@ -239,8 +239,8 @@ const char* kInstances = R"(
     end
 )";
 
-std::string wrongCountText(const lua::BoundFunction& f) {
-    std::string text = f.messageName + " has wrong number of arguments: " + std::to_string(f.wrongCount) +
+std::string wrongCountText(const lua::BoundFunction& f, int count) {
+    std::string text = f.messageName + " has wrong number of arguments: " + std::to_string(count) +
                        ", was expecting " + std::to_string(f.expect);
     if (f.kind != lua::BoundFunction::Static) return text + " \n";
     return f.overloaded ? text : text + "\n ";
@@ -270,21 +270,23 @@ TEST_F(ClassBehaviour, EveryFunctionRaisesTheFixedTextForAWrongArgumentCount) {
                 uncovered.push_back(f.messageName);
                 continue;
             }
-            lua_pushcfunction(L, f.function);
-            if (instance) {
-                lua_pushvalue(L, selfIndex);
-            } else {
-                lua_getglobal(L, "ge");
-                lua_getfield(L, -1, c.luaType.substr(3).c_str());
-                lua_remove(L, -2);
+            // Too many and, where a form takes arguments, too few. The
+            // arguments are all false: the count alone must decide.
+            for (int count : {f.wrongCount, f.fewCount}) {
+                if (count < 0) continue;
+                lua_pushcfunction(L, f.function);
+                if (instance) {
+                    lua_pushvalue(L, selfIndex);
+                } else {
+                    lua_getglobal(L, "ge");
+                    lua_getfield(L, -1, c.luaType.substr(3).c_str());
+                    lua_remove(L, -2);
+                }
+                for (int i = 0; i < count; ++i) lua_pushboolean(L, 0);
+                std::string error = lua_pcall(L, count + 1, 0, 0) == 0 ? "(no error)" : lua_tostring(L, -1);
+                lua_settop(L, selfIndex);
+                EXPECT_EQ(error, wrongCountText(f, count)) << f.messageName;
             }
-            // Arguments that no form could take as they are (a table for a
-            // number, a number for a table) would fail conversion, not the
-            // count: the count alone must decide.
-            for (int i = 0; i < f.wrongCount; ++i) lua_pushboolean(L, 0);
-            std::string error = lua_pcall(L, f.wrongCount + 1, 0, 0) == 0 ? "(no error)" : lua_tostring(L, -1);
-            lua_settop(L, selfIndex);
-            EXPECT_EQ(error, wrongCountText(f)) << f.messageName;
         }
         lua_settop(L, top);
     }

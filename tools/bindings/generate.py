@@ -403,8 +403,10 @@ class Generator:
         lua_name = "new" if f.kind == "new" else f.lua_name
         kinds = {"instance": "Instance", "static": "Static", "new": "Constructor"}
         wrong = max(len(form) for form in f.forms) + 1
+        # Too few: below the shortest form (counting defaults), none when that is 0.
+        few = min(sum(1 for p in form if p.default is None) for form in f.forms) - 1
         return (f'{{"{lua_name}", "{f.binding_name}", {f.binding_name}, ge::lua::BoundFunction::{kinds[f.kind]}, '
-                f'{"true" if len(f.forms) > 1 else "false"}, "{f.message_name}", {f.expect}, {wrong}}}')
+                f'{"true" if len(f.forms) > 1 else "false"}, "{f.message_name}", {f.expect}, {wrong}, {few}}}')
 
     def generate(self):
         m = self.module

@@ -75,7 +75,7 @@ def output_and_manifest(workdir):
     # The manifest: described counts and, per function, a count no form takes.
     check('{"t.Thing", "t.Base", typeid(t::Thing).name(), 5, {"go", "move", "make"},' in source, "manifest class")
     check(re.search(r'\{"move", "lua_t_Thing_move", lua_t_Thing_move, ge::lua::BoundFunction::Instance, true, '
-                    r'"t.Thing:move", 1, 3\}', source) is not None, "manifest entry of an overloaded function")
+                    r'"t.Thing:move", 1, 3, 0\}', source) is not None, "manifest entry of an overloaded function")
     check('"t", 2, 6, {' in source, "described totals")
     return source
 

@@ -10,7 +10,7 @@ namespace ge::lua {
 
 // One generated function and what a call with a wrong number of arguments
 // raises: "<messageName> has wrong number of arguments: <wrongCount>, was
-// expecting <expect>" followed by the text of its kind.
+// expecting <expect>" followed by the text of its kind (likewise fewCount).
 struct BoundFunction {
     enum Kind { Instance, Static, Constructor };
     std::string name;     // in the class table ("new" for a constructor)
@@ -20,7 +20,8 @@ struct BoundFunction {
     bool overloaded = false;  // more than one form
     std::string messageName;  // "ge.Node:setPosition"
     int expect = 0;
-    int wrongCount = 0;  // an argument count no form takes
+    int wrongCount = 0;  // an argument count no form takes: one past the longest form
+    int fewCount = -1;   // one below the shortest form, -1 when that takes none
 };
 
 struct BoundClass {
