@@ -259,7 +259,9 @@ class Generator:
             cpp, lua_type, vector = obj
             if vector:
                 return (f"ge::Vector<{cpp}*>", f"luaval_to_gevector<{cpp}>(L, {index}, &{var}, {fn})")
-            return (f"{cpp}*", f'luaval_to_object<{cpp}>(L, {index}, "{lua_type}", &{var}, {fn})')
+            name = kind[1:-1] if vector else kind
+            key = self.by_name[name].key_name if name in self.by_name else f'"{lua_type}"'
+            return (f"{cpp}*", f'luaval_to_object<{cpp}>(L, {index}, {key}, &{var}, {fn})')
         if kind == "function":
             return ("int", f'(toluafix_isfunction(L, {index}, "LUA_FUNCTION", 0, &tolua_err) && '
                            f'(({var} = toluafix_ref_function(L, {index}, 0)) != 0))')

@@ -19,6 +19,7 @@
 #include "core/math/Vec2.h"
 #include "core/math/Vec3.h"
 #include "core/math/Vec4.h"
+#include "scripting/lua-bindings/manual/LuaClassCache.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 #include "text/FontAtlasCache.h"
 
@@ -98,6 +99,22 @@ bool luaval_to_object(lua_State* L, int lo, const char* type, T** out, const cha
     if (!L || !out || lua_gettop(L) < lo) return false;
     if (!luaval_is_usertype(L, lo, type, 0)) return false;
     void* ptr = tolua_tousertype(L, lo, nullptr);
+    if constexpr (std::is_base_of_v<ge::Ref, T>) {
+        *out = static_cast<T*>(static_cast<ge::Ref*>(ptr));
+    } else {
+        *out = static_cast<T*>(ptr);
+    }
+    return true;
+}
+
+// The same for a bound class's key: the class cache answers when it can.
+template <class T>
+bool luaval_to_object(lua_State* L, int lo, const ge::lua::ClassKey& key, T** out, const char* funcName = "") {
+    if (lo <= 0) return luaval_to_object<T>(L, lo, key.luaType, out, funcName);
+    if (!L || !out || lua_gettop(L) < lo) return false;
+    bool known = false;
+    void* ptr = ge::lua::cachedUserType(L, lo, key.id, &known);
+    if (!known) return luaval_to_object<T>(L, lo, key.luaType, out, funcName);
     if constexpr (std::is_base_of_v<ge::Ref, T>) {
         *out = static_cast<T*>(static_cast<ge::Ref*>(ptr));
     } else {

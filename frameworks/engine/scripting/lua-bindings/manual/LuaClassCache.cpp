@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -316,9 +317,14 @@ std::unique_ptr<ClassRecord> installClass(lua_State* L, int mt, const char* name
 }  // namespace
 
 int classIdOf(const char* luaType) {
-    static auto* ids = new std::unordered_map<std::string, int>;
-    auto [it, added] = ids->try_emplace(luaType ? luaType : "", static_cast<int>(ids->size()));
-    return it->second;
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    static auto* ids = new std::unordered_map<std::string, int, Hash, std::equal_to<>>;
+    std::string_view name = luaType ? luaType : "";
+    if (auto it = ids->find(name); it != ids->end()) return it->second;
+    return ids->emplace(std::string(name), static_cast<int>(ids->size())).first->second;
 }
 
 void installClassCache(lua_State* L) {
