@@ -189,6 +189,7 @@ TEST_F(ClassBehaviour, EveryInstanceFunctionRefusesABadSelf) {
 // no arguments (or that the engine offers as a singleton).
 const char* kInstances = R"(
     instances = {}
+    retained = {}
     local move = ge.MoveBy:create(1, {x = 1, y = 1})
     local texture = ge.Texture2D:new()
     local special = {
@@ -232,7 +233,10 @@ const char* kInstances = R"(
             local ok, object = pcall(make)
             if ok and type(object) == 'userdata' then
                 instances[#instances + 1] = object
-                if object.retain then object:retain() end
+                if object.retain then
+                    object:retain()
+                    retained[#retained + 1] = object
+                end
                 return
             end
         end
@@ -290,6 +294,7 @@ TEST_F(ClassBehaviour, EveryFunctionRaisesTheFixedTextForAWrongArgumentCount) {
         }
         lua_settop(L, top);
     }
+    ok("for _, object in ipairs(retained) do object:release() end");
     // Classes with no object to call on from here (abstract bases whose
     // derived classes all need arguments to create) keep only their static
     // functions in this sweep.
