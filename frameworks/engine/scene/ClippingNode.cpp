@@ -5,18 +5,11 @@
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
-#include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 
 namespace ge {
 
 namespace {
-
-// The stencil layer of the clipping node whose commands are running:
-// -1 outside every clipping node.
-GLint s_layer = -1;
-bool s_stencilBitsRead = false;
-GLint s_stencilBits = 0;
 
 // Gives the program state to the node and its whole subtree.
 void setProgramStateRecursively(Node* node, GLProgramState* state) {
@@ -44,11 +37,7 @@ bool ClippingNode::init(Node* stencil) {
     setStencil(stencil);
     _alphaThreshold = 1.0f;
     _inverted = false;
-    if (!s_stencilBitsRead) {
-        s_stencilBitsRead = true;
-        glGetIntegerv(GL_STENCIL_BITS, &s_stencilBits);
-        if (s_stencilBits < 1) log("Stencil buffer is not enabled.");
-    }
+    StencilLayer::checkStencilBits();
     return true;
 }
 
@@ -97,7 +86,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     renderer->pushGroup(_groupCommand.getRenderQueueID());
 
     _beforeVisitCommand.init(_globalZOrder);
-    _beforeVisitCommand.func = [this] { prepareStencilLayer(); };
+    _beforeVisitCommand.func = [this] { _stencilLayer.begin(_inverted); };
     renderer->addCommand(&_beforeVisitCommand);
 
     if (_stencil) {
@@ -120,7 +109,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     }
 
     _afterDrawStencilCommand.init(_globalZOrder);
-    _afterDrawStencilCommand.func = [this] { applyStencilTest(); };
+    _afterDrawStencilCommand.func = [this] { _stencilLayer.applyTest(); };
     renderer->addCommand(&_afterDrawStencilCommand);
 
     const bool visibleByCamera = isVisitableByVisitingCamera();
@@ -136,91 +125,11 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     for (; i < children.size(); ++i) children[i]->visit(renderer, _modelViewTransform, flags);
 
     _afterVisitCommand.init(_globalZOrder);
-    _afterVisitCommand.func = [this] { restoreStencilState(); };
+    _afterVisitCommand.func = [this] { _stencilLayer.end(); };
     renderer->addCommand(&_afterVisitCommand);
 
     renderer->popGroup();
     director->popMatrix(Director::MATRIX_STACK_MODELVIEW);
-}
-
-// ---------------------------------------------------------------- render time
-
-void ClippingNode::prepareStencilLayer() {
-    s_layer++;
-    _mask = 1 << s_layer;
-    _layerMaskLE = _mask | (_mask - 1);
-
-    _savedStencilEnabled = glIsEnabled(GL_STENCIL_TEST);
-    GLint value = 0;
-    glGetIntegerv(GL_STENCIL_WRITEMASK, &value);
-    _savedStencilWriteMask = static_cast<GLuint>(value);
-    glGetIntegerv(GL_STENCIL_FUNC, &value);
-    _savedStencilFunc = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_REF, &_savedStencilRef);
-    glGetIntegerv(GL_STENCIL_VALUE_MASK, &value);
-    _savedStencilValueMask = static_cast<GLuint>(value);
-    glGetIntegerv(GL_STENCIL_FAIL, &value);
-    _savedStencilFail = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_FAIL, &value);
-    _savedStencilPassDepthFail = static_cast<GLenum>(value);
-    glGetIntegerv(GL_STENCIL_PASS_DEPTH_PASS, &value);
-    _savedStencilPassDepthPass = static_cast<GLenum>(value);
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &_savedDepthWriteMask);
-
-    glEnable(GL_STENCIL_TEST);
-    glStencilMask(static_cast<GLuint>(_mask));
-    glDepthMask(GL_FALSE);
-
-    // Clear this layer's bit (set it when inverted) without touching the
-    // outer layers' bits.
-    glStencilFunc(GL_NEVER, _mask, static_cast<GLuint>(_mask));
-    glStencilOp(_inverted ? GL_REPLACE : GL_ZERO, GL_KEEP, GL_KEEP);
-    clearStencilLayer();
-
-    // The stencil then writes the bit (clears it when inverted) and draws no
-    // colour.
-    glStencilFunc(GL_NEVER, _mask, static_cast<GLuint>(_mask));
-    glStencilOp(_inverted ? GL_ZERO : GL_REPLACE, GL_KEEP, GL_KEEP);
-}
-
-void ClippingNode::clearStencilLayer() {
-    Director* director = Director::getInstance();
-    director->pushMatrix(Director::MATRIX_STACK_MODELVIEW);
-    director->loadIdentityMatrix(Director::MATRIX_STACK_MODELVIEW);
-    director->pushMatrix(Director::MATRIX_STACK_PROJECTION);
-    director->loadIdentityMatrix(Director::MATRIX_STACK_PROJECTION);
-
-    if (GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR)) {
-        static const GLfloat kCorners[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
-        program->use();
-        program->setUniformLocationWith4f(program->getUniformLocation("u_color"), 1, 1, 1, 1);
-        program->setUniformsForBuiltins();
-        GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POSITION);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, 0, kCorners);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-        if (Renderer* renderer = director->getRenderer()) {
-            renderer->addDrawnBatches(1);
-            renderer->addDrawnVertices(4);
-        }
-    }
-
-    director->popMatrix(Director::MATRIX_STACK_PROJECTION);
-    director->popMatrix(Director::MATRIX_STACK_MODELVIEW);
-}
-
-void ClippingNode::applyStencilTest() {
-    glDepthMask(_savedDepthWriteMask);
-    glStencilFunc(GL_EQUAL, _layerMaskLE, static_cast<GLuint>(_layerMaskLE));
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
-}
-
-void ClippingNode::restoreStencilState() {
-    glStencilFunc(_savedStencilFunc, _savedStencilRef, _savedStencilValueMask);
-    glStencilOp(_savedStencilFail, _savedStencilPassDepthFail, _savedStencilPassDepthPass);
-    glStencilMask(_savedStencilWriteMask);
-    if (!_savedStencilEnabled) glDisable(GL_STENCIL_TEST);
-    s_layer--;
 }
 
 }  // namespace ge

@@ -12,6 +12,7 @@
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
 #include "scene/Node.h"
+#include "scene/StencilLayer.h"
 
 namespace ge {
 
@@ -49,12 +50,6 @@ public:
     ~ClippingNode() override;
 
 protected:
-    // Render-time steps, in order.
-    void prepareStencilLayer();
-    void clearStencilLayer();
-    void applyStencilTest();
-    void restoreStencilState();
-
     RefPtr<Node> _stencil;
     float _alphaThreshold = 0.0f;
     bool _inverted = false;
@@ -63,20 +58,8 @@ protected:
     RefPtr<GLProgramState> _alphaTestState;
     bool _warnedNoStencil = false;
 
-    // GL state before this node's commands ran.
-    GLboolean _savedStencilEnabled = GL_FALSE;
-    GLuint _savedStencilWriteMask = ~0u;
-    GLenum _savedStencilFunc = GL_ALWAYS;
-    GLint _savedStencilRef = 0;
-    GLuint _savedStencilValueMask = ~0u;
-    GLenum _savedStencilFail = GL_KEEP;
-    GLenum _savedStencilPassDepthFail = GL_KEEP;
-    GLenum _savedStencilPassDepthPass = GL_KEEP;
-    GLboolean _savedDepthWriteMask = GL_TRUE;
-    // This node's stencil bit and every lower bit.
-    GLint _layerMaskLE = 0;
-    // This node's stencil bit.
-    GLint _mask = 0;
+    // Its stencil bit and the GL state it saves, at render time.
+    StencilLayer _stencilLayer;
 
     GroupCommand _groupCommand;
     CustomCommand _beforeVisitCommand;

@@ -5,7 +5,8 @@
 // here). Before main this object installs, once:
 //   - the Director's creator (a DisplayLinkDirector),
 //   - the FileUtils creator (a FileUtilsLinux),
-//   - the console's engine commands.
+//   - the console's engine commands,
+//   - the widget classes' creators in the object factory.
 // It is built as a library of its own (ge_director_registrar) that the
 // ge_engine target links whole, so every executable has it even though no
 // code names it.
@@ -13,6 +14,7 @@
 #include "core/Director.h"
 #include "core/FileUtils.h"
 #include "platform-linux/FileUtilsLinux.h"
+#include "ui/WidgetTypes.h"
 
 namespace ge {
 namespace {
@@ -25,6 +27,7 @@ FileUtils* createFileUtils() { return new FileUtilsLinux(); }
     Director::setCreator(&createDirector);
     FileUtils::setCreator(&createFileUtils);
     Console::setEngineCommandInstaller(&Console::addEngineCommands);
+    ui::registerWidgetTypes();
     return true;
 }();
 

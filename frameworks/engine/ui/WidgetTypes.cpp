@@ -1,0 +1,19 @@
+#include "ui/WidgetTypes.h"
+
+#include "core/ObjectFactory.h"
+#include "ui/Boxes.h"
+#include "ui/Layout.h"
+#include "ui/Widget.h"
+
+namespace ge::ui {
+
+void registerWidgetTypes() {
+    // A record registers its class as it is made.
+    ObjectFactory::TInfo("Widget", &Widget::createInstance);
+    ObjectFactory::TInfo("Layout", &Layout::createInstance);
+    ObjectFactory::TInfo("HBox", +[]() -> Ref* { return HBox::create(); });
+    ObjectFactory::TInfo("VBox", +[]() -> Ref* { return VBox::create(); });
+    ObjectFactory::TInfo("RelativeBox", +[]() -> Ref* { return RelativeBox::create(); });
+}
+
+}  // namespace ge::ui
