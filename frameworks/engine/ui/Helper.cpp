@@ -1,6 +1,7 @@
 #include "ui/Helper.h"
 
 #include <functional>
+#include <vector>
 
 #include "core/Director.h"
 #include "platform-linux/GLView.h"
@@ -50,23 +51,18 @@ Widget* Helper::seekActionWidgetByActionTag(Widget* root, int tag) {
 std::string Helper::getSubStringOfUTF8String(const std::string& text, std::string::size_type start,
                                              std::string::size_type length) {
     if (length == 0 || text.empty()) return {};
-    size_t offset = 0;
-    size_t characters = 0;
-    size_t first = std::string::npos;
-    size_t end = text.size();
-    while (offset < text.size()) {
-        if (characters == start) first = offset;
-        if (first != std::string::npos && length != std::string::npos && characters - start == length) {
-            end = offset;
-            break;
-        }
+    // The byte offset where each character starts; a bad lead byte or a
+    // character the text's end cuts off makes the whole text unusable.
+    std::vector<size_t> starts;
+    for (size_t offset = 0; offset < text.size();) {
         const size_t size = characterLength(static_cast<unsigned char>(text[offset]));
-        // A bad lead byte, or a character the text's end cuts off.
         if (size == 0 || size > text.size() - offset) return {};
+        starts.push_back(offset);
         offset += size;
-        ++characters;
     }
-    if (first == std::string::npos) return {};
+    if (start >= starts.size()) return {};
+    const size_t first = starts[start];
+    const size_t end = (length >= starts.size() - start) ? text.size() : starts[start + length];
     return text.substr(first, end - first);
 }
 
