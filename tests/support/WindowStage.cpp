@@ -11,11 +11,12 @@
 
 namespace ge::test {
 
-WindowStage::WindowStage(int width, int height, const std::string& name) : _width(width), _height(height) {
+WindowStage::WindowStage(int width, int height, const std::string& name, int stencilBits)
+    : _width(width), _height(height) {
     _savedAttrs = GLView::getGLContextAttrs();
     _savedScreen = Screen::getMainScreenBounds().size;
     _savedScale = Screen::getMainScreenScale();
-    GLContextAttrs attrs{8, 8, 8, 8, 24, 8};
+    GLContextAttrs attrs{8, 8, 8, 8, 24, stencilBits};
     GLView::setGLContextAttrs(attrs);
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);

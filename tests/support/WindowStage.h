@@ -29,7 +29,8 @@ namespace ge::test {
 
 class WindowStage {
 public:
-    WindowStage(int width, int height, const std::string& name = "test");
+    // A stencil size of 0 gives a surface without stencil bits.
+    WindowStage(int width, int height, const std::string& name = "test", int stencilBits = 8);
     // Resets the engine (EngineReset.h).
     ~WindowStage();
     WindowStage(const WindowStage&) = delete;
