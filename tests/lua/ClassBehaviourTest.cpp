@@ -136,6 +136,18 @@ TEST_F(ClassBehaviour, AStaleObjectWithFieldsRaisesAndKeepsItsFields) {
     EXPECT_EQ(eval("tolua.type(stale)"), "ge.Sprite");
 }
 
+TEST_F(ClassBehaviour, AnObjectWhosePeerRefersToItIsCollectedOnceFreed) {
+    ok("gone = setmetatable({}, {__mode = 'v'}); kept = ge.Node:create(); kept:retain()\n"
+       "do local n = ge.Node:create(); n.again = function() return n end; gone[1] = n end\n"
+       "kept.again = function() return kept end");
+    PoolManager::getInstance()->getCurrentPool()->clear();  // frees the unretained node
+    ok("collectgarbage(); collectgarbage()");
+    EXPECT_EQ(eval("gone[1]"), "nil");
+    // A live object keeps its peer through collections.
+    EXPECT_EQ(eval("rawequal(kept.again(), kept)"), "true");
+    ok("kept:release()");
+}
+
 // Pushes the value a snippet returns; false when it raised.
 bool pushValue(lua_State* L, const char* code) {
     if (luaL_loadstring(L, code) != 0 || lua_pcall(L, 0, 1, 0) != 0) {

@@ -31,6 +31,7 @@ void addClass(ClassRecord& record, int id) {
 // that userdata's finalizer when the state closes.
 struct StateClasses {
     std::vector<std::unique_ptr<ClassRecord>> records;
+    int peersRef = LUA_NOREF;  // object -> peer table, weak both ways
 };
 
 struct Index {
@@ -103,32 +104,34 @@ StateClasses* stateClasses(lua_State* L) {
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
+    // The peers of objects on twin metatables, for the twins' __index: weak
+    // keys and values, so that an object whose peer refers back to it (a
+    // closure over `self`) is still collected with its peer.
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, "kv");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    (*holder)->peersRef = luaL_ref(L, LUA_REGISTRYINDEX);
     index().states.push_back(*holder);
     return *holder;
 }
 
-bool hasPeer(lua_State* L, int box) {
-    lua_getfenv(L, box);
-    bool peer = lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX);
-    lua_pop(L, 1);
-    return peer;
-}
-
-// __index of a twin metatable: (box, key); upvalue 1 is the class metatable.
-// The peer first (ordinary indexing, so a peer's own metatable counts), then
-// the class chain.
-int twinIndex(lua_State* L) {
-    lua_settop(L, 2);
-    lua_getfenv(L, 1);
-    if (lua_istable(L, 3) && !lua_rawequal(L, 3, LUA_REGISTRYINDEX)) {
-        lua_pushvalue(L, 2);
-        lua_gettable(L, 3);
-        if (!lua_isnil(L, -1)) return 1;
-    }
-    lua_settop(L, 2);
-    lua_gettable(L, lua_upvalueindex(1));
-    return 1;
-}
+// The __index of a twin metatable, made per class with (peers, class
+// table): the object's peer first (ordinary indexing, so a peer's own
+// metatable counts), then the class chain. A Lua function, so that the JIT
+// compiles lookups on objects with fields as well.
+const char* kTwinIndex = R"(
+    local peers, class = ...
+    return function(object, key)
+        local peer = peers[object]
+        if peer ~= nil then
+            local value = peer[key]
+            if value ~= nil then return value end
+        end
+        return class[key]
+    end
+)";
 
 // __newindex of the class metatables: (object, key, value); upvalue 1 is
 // tolua++'s event. On a class table the value is stored in that table (unless
@@ -223,8 +226,10 @@ void installToluaWrappers(lua_State* L) {
 bool startsWith(const char* s, const char* prefix) { return std::string_view(s).rfind(prefix, 0) == 0; }
 
 // Builds the record and the twin of the class metatable at `mt` named `name`.
-std::unique_ptr<ClassRecord> installClass(lua_State* L, int mt, const char* name) {
+std::unique_ptr<ClassRecord> installClass(lua_State* L, int mt, const char* name, int twinIndexMaker,
+                                          int peersRef) {
     auto record = std::make_unique<ClassRecord>();
+    record->peersRef = peersRef;
     addClass(*record, classIdOf(name));
 
     // The ancestors: keys of registry.tolua_super[mt].
@@ -273,8 +278,10 @@ std::unique_ptr<ClassRecord> installClass(lua_State* L, int mt, const char* name
         lua_pop(L, 1);
     }
     lua_pushstring(L, "__index");
+    lua_pushvalue(L, twinIndexMaker);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, peersRef);
     lua_pushvalue(L, mt);
-    lua_pushcclosure(L, twinIndex, 1);
+    lua_call(L, 2, 1);
     lua_rawset(L, twin);
 
     lua_pushstring(L, "__newindex");
@@ -349,6 +356,11 @@ void installClassCache(lua_State* L) {
         lua_pop(L, 1);
     }
 
+    if (luaL_loadstring(L, kTwinIndex) != 0) {
+        lua_settop(L, top);
+        return;
+    }
+    int twinIndexMaker = lua_gettop(L);
     bool added = false;
     for (const std::string& name : names) {
         luaL_getmetatable(L, name.c_str());
@@ -360,10 +372,10 @@ void installClassCache(lua_State* L) {
         bool fresh = lua_iscfunction(L, -1) && findRecord(lua_topointer(L, mt)) == nullptr;
         lua_pop(L, 1);
         if (fresh) {
-            state->records.push_back(installClass(L, mt, name.c_str()));
+            state->records.push_back(installClass(L, mt, name.c_str(), twinIndexMaker, state->peersRef));
             added = true;
         }
-        lua_settop(L, top);
+        lua_settop(L, twinIndexMaker);
     }
     if (added) rebuildIndex();
     lua_settop(L, top);
@@ -376,7 +388,21 @@ void syncBoxMetatable(lua_State* L, int index) {
     lua_pop(L, 1);
     const ClassRecord* record = findRecord(current);
     if (!record) return;
-    bool peer = hasPeer(L, index);
+    int top = lua_gettop(L);
+    lua_getfenv(L, index);
+    bool peer = lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_REGISTRYINDEX);
+    // The twins' __index reads the peer from the peers table.
+    if (peer || current == record->twin) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, record->peersRef);
+        lua_pushvalue(L, index);
+        if (peer) {
+            lua_pushvalue(L, top + 1);
+        } else {
+            lua_pushnil(L);
+        }
+        lua_rawset(L, -3);
+    }
+    lua_settop(L, top);
     if (current == (peer ? record->twin : record->plain)) return;
     lua_rawgeti(L, LUA_REGISTRYINDEX, peer ? record->twinRef : record->plainRef);
     lua_setmetatable(L, index);

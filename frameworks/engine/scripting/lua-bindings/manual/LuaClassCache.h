@@ -13,7 +13,8 @@
 //   found through plain table lookups along the class chain (methods added to
 //   or replaced in any class table later are seen at once). A box that has a
 //   peer table (a Lua field set on it, tolua.setpeer) moves to its class's
-//   twin metatable, whose __index looks in the peer first; the twin is
+//   twin metatable, whose __index (a Lua function) looks in the peer first,
+//   found in a table of peers kept beside the boxes' environments; the twin is
 //   registered like the class (registry[twin] is the class name, tolua_super
 //   has an entry), so tolua.type, tolua.cast and tolua_isusertype accept it.
 // - A class table accepts new functions (`ge.Sprite.f = ...`).
@@ -62,6 +63,7 @@ struct ClassRecord {
     std::vector<uint64_t> classes;  // bit per class id: the class and its ancestors
     int plainRef = LUA_NOREF;
     int twinRef = LUA_NOREF;
+    int peersRef = LUA_NOREF;  // the state's object -> peer table
     const void* plain = nullptr;
     const void* twin = nullptr;
 
