@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "LuaTestSupport.h"
@@ -192,6 +193,32 @@ TEST_F(ClassBehaviour, EveryInstanceFunctionRefusesABadSelf) {
                 lua_settop(L, selfIndex);
                 EXPECT_EQ(error, "invalid 'self' in function '" + f.binding + "'") << self << " " << f.messageName;
             }
+        }
+        // The hand-written functions of the same classes: their errors vary
+        // (static ones take no self), but none may crash (the sanitizer
+        // build runs this too) or raise anything but a message.
+        for (const lua::BoundClass& c : ge_binding_manifest().classes) {
+            luaL_getmetatable(L, c.luaType.c_str());
+            int table = lua_gettop(L);
+            std::vector<std::string> handWritten;
+            lua_pushnil(L);
+            while (lua_next(L, table)) {
+                if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1)) {
+                    std::string name = lua_tostring(L, -2);
+                    bool generated = std::find(c.functions.begin(), c.functions.end(), name) != c.functions.end();
+                    if (!generated && name.rfind("__", 0) != 0 && name[0] != '.') handWritten.push_back(name);
+                }
+                lua_pop(L, 1);
+            }
+            for (const std::string& name : handWritten) {
+                lua_getfield(L, table, name.c_str());
+                lua_pushvalue(L, selfIndex);
+                if (lua_pcall(L, 1, 0, 0) != 0) {
+                    EXPECT_EQ(lua_type(L, -1), LUA_TSTRING) << self << " " << c.luaType << "." << name;
+                }
+                lua_settop(L, table);
+            }
+            lua_settop(L, selfIndex);
         }
         lua_settop(L, top);
     }
