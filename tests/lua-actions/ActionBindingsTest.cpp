@@ -28,10 +28,6 @@ TEST_F(ActionBindings, CreateCloneAndTypes) {
 
 TEST_F(ActionBindings, BadInputRaisesTheBindingTexts) {
     director();
-    EXPECT_EQ(run("ge.RotateTo:create(1)"), "ge.RotateTo:create has wrong number of arguments: 1, was expecting 2");
-    EXPECT_EQ(run("ge.ScaleTo:create(1)"), "ge.ScaleTo:create has wrong number of arguments: 1, was expecting 4");
-    EXPECT_EQ(run("ge.Speed:create(ge.DelayTime:create(1))"),
-              "ge.Speed:create has wrong number of arguments: 1, was expecting 2\n ");
     EXPECT_EQ(run("ge.MoveBy:create(1, 'x')"), "invalid arguments in function 'lua_ge_MoveBy_create'");
     // Nil inner actions give nil, not a crash.
     EXPECT_EQ(eval("ge.Repeat:create(nil, 2)"), "nil");

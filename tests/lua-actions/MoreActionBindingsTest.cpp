@@ -63,7 +63,6 @@ TEST_F(SplineBindings, Flips) {
     director();
     EXPECT_EQ(eval("tolua.type(ge.FlipX:create(true))"), "ge.FlipX");
     EXPECT_EQ(eval("tolua.type(ge.FlipY:create(false):reverse())"), "ge.FlipY");
-    EXPECT_EQ(run("ge.FlipX:create()"), "ge.FlipX:create has wrong number of arguments: 0, was expecting 1\n ");
     // On a node that is no sprite the flip does nothing.
     ok("n = ge.Node:create(); f = ge.FlipY:create(true); f:startWithTarget(n); f:step(0)");
 }
@@ -80,8 +79,6 @@ TEST_F(ProgressBindings, CreateCloneAndReverse) {
     EXPECT_EQ(eval("ge.ProgressTo:create(1, 50):reverse()"), "nil");
     EXPECT_EQ(eval("tolua.type(ge.ProgressFromTo:create(1, 0, 50):reverse())"), "ge.ProgressFromTo");
     EXPECT_EQ(eval("ge.ProgressFromTo:create(2, 0, 50):getDuration()"), "2");
-    EXPECT_EQ(run("ge.ProgressFromTo:create(1, 2)"),
-              "ge.ProgressFromTo:create has wrong number of arguments: 2, was expecting 3\n ");
 }
 
 }  // namespace
@@ -102,7 +99,6 @@ TEST_F(CameraTweenAnimateBindings, CameraVectorsAndOrbit) {
     EXPECT_EQ(eval("camera:getEye().z"), "3");
     ok("camera:setEye({x = 0, y = 0, z = 5}); camera:setCenter({x = 1, y = 0, z = 0}); camera:setUp({x = 0, y = -1, z = 0})");
     EXPECT_EQ(eval("camera:getEye().z .. ' ' .. camera:getCenter().x .. ' ' .. camera:getUp().y"), "5 1 -1");
-    EXPECT_EQ(run("camera:setEye(1, 2)"), "ge.ActionCamera:setEye has wrong number of arguments: 2, was expecting 1 \n");
     EXPECT_EQ(run("camera:setEye('a', 2, 3)"),
               "ge.ActionCamera:setEye has wrong number of arguments: 3, was expecting 1 \n");
     EXPECT_EQ(eval("tolua.type(camera:reverse())"), "ge.ActionInterval");
@@ -112,8 +108,6 @@ TEST_F(CameraTweenAnimateBindings, CameraVectorsAndOrbit) {
     EXPECT_EQ(eval("tolua.type(orbit:reverse())"), "ge.OrbitCamera");
     EXPECT_EQ(eval("select('#', orbit:sphericalRadius())"), "3");
     EXPECT_EQ(eval("(orbit:sphericalRadius())"), "1");
-    EXPECT_EQ(run("ge.OrbitCamera:create(1, 1, 0)"),
-              "ge.OrbitCamera:create has wrong number of arguments: 3, was expecting 7\n ");
 }
 
 TEST_F(CameraTweenAnimateBindings, TweenAndAnimate) {
@@ -122,8 +116,6 @@ TEST_F(CameraTweenAnimateBindings, TweenAndAnimate) {
     EXPECT_EQ(eval("tolua.type(tween)"), "ge.ActionTween");
     EXPECT_EQ(eval("tween:getDuration()"), "2");
     EXPECT_EQ(eval("tolua.type(tween:reverse())"), "ge.ActionTween");
-    EXPECT_EQ(run("ge.ActionTween:create(2, 'width', 0)"),
-              "ge.ActionTween:create has wrong number of arguments: 3, was expecting 4\n ");
     // A node is no tween delegate: stepping it does nothing.
     ok("tween:startWithTarget(ge.Node:create()); tween:step(0); tween:step(1)");
 
@@ -168,8 +160,6 @@ TEST_F(ActionManagerBindings, AManagerOfItsOwnStepsOnlyWhenAsked) {
     ok("manager:removeAllActions()");
     EXPECT_EQ(eval("manager:getNumberOfRunningActionsInTarget(other)"), "0");
     EXPECT_EQ(run("manager:resumeTargets(5)"), "invalid arguments in function 'lua_ge_ActionManager_resumeTargets'");
-    EXPECT_EQ(run("manager:pauseAllRunningActions(1)"),
-              "ge.ActionManager:pauseAllRunningActions has wrong number of arguments: 1, was expecting 0 \n");
     ok("manager:release(); node:release(); other:release()");
 }
 

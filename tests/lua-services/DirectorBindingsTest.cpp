@@ -126,12 +126,6 @@ TEST_F(DirectorBindings, GLViewResolutionAndContextAttributes) {
     EXPECT_EQ(eval("type(attrs.redBits) .. type(attrs.depthBits) .. type(attrs.stencilBits)"), "numbernumbernumber");
     EXPECT_EQ(run("ge.GLView:setGLContextAttrs({redBits = 8})"),
               "invalid arguments in function 'lua_ge_GLView_setGLContextAttrs'");
-    EXPECT_EQ(run("ge.GLView:setGLContextAttrs()"),
-              "ge.GLView:setGLContextAttrs has wrong number of arguments: 0, was expecting 1\n ");
-    EXPECT_EQ(run("ge.GLViewImpl:createWithRect('x')"),
-              "ge.GLViewImpl:createWithRect has wrong number of arguments: 1, was expecting 2\n ");
-    EXPECT_EQ(run("ge.GLViewImpl:createWithRect('x', {}, 1, 2)"),
-              "ge.GLViewImpl:createWithRect has wrong number of arguments: 4, was expecting 2\n ");
     EXPECT_EQ(run("ge.GLViewImpl:createWithRect('x', 5)"),
               "invalid arguments in function 'lua_ge_GLViewImpl_createWithRect'");
 }
@@ -179,7 +173,6 @@ TEST_F(DirectorBindings, ConsoleListensOnceFromScripts) {
     EXPECT_EQ(eval("c:listenOnTCP(0)"), "false");
     ok("c:log('not sent'); c:stop()");
     EXPECT_FALSE(dir->getConsole()->isRunning());
-    EXPECT_EQ(run("c:listenOnTCP()"), "ge.Console:listenOnTCP has wrong number of arguments: 0, was expecting 1 \n");
 }
 
 TEST_F(DirectorBindings, ConsoleCommandsWrittenInLuaRunOnTheMainThread) {

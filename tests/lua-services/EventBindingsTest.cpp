@@ -88,8 +88,6 @@ TEST_F(EventBindings, CustomEventFromTheEngineReachesLuaListeners) {
     dir->getEventDispatcher()->dispatchCustomEvent("level_done");
     EXPECT_EQ(eval("#got"), "0");
     EXPECT_EQ(eval("tolua.type(quiet)"), "ge.EventListenerCustom");
-    EXPECT_EQ(run("d:addCustomEventListener('x')"),
-              "ge.EventDispatcher:addCustomEventListener has wrong number of arguments: 1, was expecting 2 \n");
 
     // Events made in Lua reach engine listeners through the dispatcher.
     std::string seen;
@@ -203,8 +201,6 @@ TEST_F(EventBindings, DispatcherOfItsOwn) {
     EXPECT_EQ(eval("l2:isSwallowTouches()"), "true");
     EXPECT_EQ(run("l2:registerScriptHandler(function() end, 44)"),
               "invalid arguments in function 'lua_ge_EventListenerTouchOneByOne_registerScriptHandler'");
-    EXPECT_EQ(run("d:pauseEventListenersForTarget()"),
-              "ge.EventDispatcher:pauseEventListenersForTarget has wrong number of arguments: 0, was expecting 1 \n");
 }
 
 TEST_F(EventBindings, PausingListenersOfANodeAndItsChildren) {

@@ -72,10 +72,6 @@ TEST_F(FileAndSettingsBindings, SettingsGettersTakeADefault) {
     // Two-form getters report any failed form as a wrong count.
     EXPECT_EQ(run("ud:getFloatForKey('k', 'x')"),
               "ge.UserDefault:getFloatForKey has wrong number of arguments: 2, was expecting 1 \n");
-    EXPECT_EQ(run("ud:getIntegerForKey()"),
-              "ge.UserDefault:getIntegerForKey has wrong number of arguments: 0, was expecting 1 \n");
-    EXPECT_EQ(run("ud:setIntegerForKey('k')"),
-              "ge.UserDefault:setIntegerForKey has wrong number of arguments: 1, was expecting 2 \n");
     EXPECT_EQ(run("ud:setIntegerForKey('k', {})"),
               "invalid arguments in function 'lua_ge_UserDefault_setIntegerForKey'");
     EXPECT_EQ(run("ge.UserDefault:getInstance(1)"),
@@ -105,7 +101,6 @@ TEST_F(FileAndSettingsBindings, SearchPathsAndWholeFileReads) {
     EXPECT_TRUE(logs.contains("addServerPath:extra/"));
     EXPECT_EQ(eval("fu:getSearchPaths()[1]"), "front/");
     EXPECT_EQ(eval("fu:getSearchPaths()[#fu:getSearchPaths()]"), "extra/");
-    EXPECT_EQ(run("fu:addSearchPath()"), "ge.FileUtils:addSearchPath has wrong number of arguments: 0, was expecting 1 \n");
     EXPECT_EQ(run("fu:addSearchPath('x', {})"), "invalid arguments in function 'lua_ge_FileUtils_addSearchPath'");
     EXPECT_EQ(run("fu:loadFilenameLookup()"),
               "ge.FileUtils:loadFilenameLookupDictionaryFromFile has wrong number of arguments: 0, was expecting 1 \n");

@@ -289,6 +289,10 @@ std::string wrongCountText(const lua::BoundFunction& f, int count) {
     return f.overloaded ? text : text + "\n ";
 }
 
+// Every generated function's wrong-count text, once, from the manifest. The
+// binding tests of each class keep what this cannot see: counts that reach a
+// form and fail its conversion, message names other than the Lua name, and
+// hand-written functions.
 TEST_F(ClassBehaviour, EveryFunctionRaisesTheFixedTextForAWrongArgumentCount) {
     ok(kInstances);
     // Objects to call instance functions on: one of the class or of a class

@@ -33,10 +33,6 @@ TEST_F(NodeExtrasBindings, PhysicsGettersAreNilWithoutPhysics) {
     EXPECT_EQ(eval("ge.Scene:create():getPhysicsWorld()"), "nil");
     EXPECT_EQ(eval("ge.Node:create():getPhysicsBody()"), "nil");
     EXPECT_EQ(eval("ge.Sprite:create('red2.png'):getPhysicsBody()"), "nil");
-    EXPECT_EQ(run("ge.Scene:create():getPhysicsWorld(1)"),
-              "ge.Scene:getPhysicsWorld has wrong number of arguments: 1, was expecting 0 \n");
-    EXPECT_EQ(run("ge.Node:create():getPhysicsBody(1)"),
-              "ge.Node:getPhysicsBody has wrong number of arguments: 1, was expecting 0 \n");
     EXPECT_EQ(run("ge.Scene.getPhysicsWorld(ge.Node:create())"),
               "invalid 'self' in function 'lua_ge_Scene_getPhysicsWorld'");
 }
@@ -61,7 +57,6 @@ TEST_F(NodeExtrasBindings, ProgramsAndProgramStatesPassBetweenNodes) {
     EXPECT_EQ(run("node:setGLProgram(sprite)"), "invalid arguments in function 'lua_ge_Node_setGLProgram'");
     EXPECT_EQ(run("node:setGLProgramState(sprite:getGLProgram())"),
               "invalid arguments in function 'lua_ge_Node_setGLProgramState'");
-    EXPECT_EQ(run("node:getGLProgram(1)"), "ge.Node:getGLProgram has wrong number of arguments: 1, was expecting 0 \n");
 }
 
 // A red sprite given the program of a grey one draws grey.

@@ -81,26 +81,15 @@ TEST_F(SpriteBindings, WrongCountsAndKindsRaiseTheFixedTexts) {
     };
     const Case cases[] = {
         // overloaded static: no line end
-        {"ge.Sprite:createWithTexture()", "ge.Sprite:createWithTexture has wrong number of arguments: 0, was expecting 1"},
-        {"ge.Sprite:create(1, 2, 3)", "ge.Sprite:create has wrong number of arguments: 3, was expecting 2"},
-        {"ge.SpriteFrame:create('x')", "ge.SpriteFrame:create has wrong number of arguments: 1, was expecting 2"},
-        {"ge.LayerColor:create(color, 100)", "ge.LayerColor:create has wrong number of arguments: 2, was expecting 1"},
-        {"ge.LayerGradient:create(color)", "ge.LayerGradient:create has wrong number of arguments: 1, was expecting 3"},
         {"ge.LabelAtlas:_create('123')", "ge.LabelAtlas:create has wrong number of arguments: 1, was expecting 2"},
         // static with one member
-        {"ge.AtlasNode:create('grid4.png', 1, 1)",
-         "ge.AtlasNode:create has wrong number of arguments: 3, was expecting 4\n "},
         {"ge.AtlasNode:create('grid4.png', {}, 1, 1)", "invalid arguments in function 'lua_ge_AtlasNode_create'"},
         // instance: overloaded forms end in the count error, single forms in the kind error
-        {"sprite:setTextureRect({x = 0, y = 0, width = 10, height = 10}, true)",
-         "ge.Sprite:setTextureRect has wrong number of arguments: 2, was expecting 1 \n"},
         {"sprite:getTexture():getBitsPerPixelForFormat('x')",
          "ge.Texture2D:getBitsPerPixelForFormat has wrong number of arguments: 1, was expecting 0 \n"},
         {"sprite:setTextureAtlas(sprite)", "invalid arguments in function 'lua_ge_Sprite_setTextureAtlas'"},
         {"sprite:setFlippedX(1)", "invalid arguments in function 'lua_ge_Sprite_setFlippedX'"},
         {"ge.Image:new():saveToFile({})", "invalid arguments in function 'lua_ge_Image_saveToFile'"},
-        {"ge.Image:new():saveToFile('a.png', true, 1)",
-         "ge.Image:saveToFile has wrong number of arguments: 3, was expecting 1 \n"},
         {"ge.TextureCache:new():addImage('a.png', {})",
          "ge.TextureCache:addImage has wrong number of arguments: 2, was expecting 1 \n"},
         // self of another class
@@ -198,8 +187,6 @@ TEST_F(SpriteBindings, SpriteBatchesFromLua) {
     EXPECT_EQ(global<SpriteBatchNode>("big")->getTextureAtlas()->getCapacity(), 100);
     EXPECT_EQ(eval("rawequal(result, batch)"), "true");
     EXPECT_EQ(eval("s:getAtlasIndex() .. ',' .. s:getTag()"), "3,7");
-    EXPECT_EQ(run("ge.SpriteBatchNode:create()"),
-              "ge.SpriteBatchNode:create has wrong number of arguments: 0, was expecting 1\n ");
     EXPECT_EQ(run("ge.SpriteBatchNode:create({})"), "invalid arguments in function 'lua_ge_SpriteBatchNode_create'");
     EXPECT_EQ(run("batch:setTextureAtlas(s)"), "invalid arguments in function 'lua_ge_SpriteBatchNode_setTextureAtlas'");
     // Out of range: nothing is removed.
