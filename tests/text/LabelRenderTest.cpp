@@ -32,11 +32,18 @@ TEST_F(LabelRenderTest, TtfAndSystemFontLabelsMatchTheirReferences) {
              ge::TTFConfig config(fontFixture("sans.ttf"), 20, ge::GlyphCollection::DYNAMIC, nullptr, false, 2);
              return ge::Label::createWithTTF(config, "Hello AV\nwrap me");
          }},
+        {"bmfont-label.png",
+         [] {
+             return ge::Label::createWithBMFont(std::string(GE_TEST_FIXTURES) + "/bmfont/sans.fnt", "Hello AV\nwrap me");
+         }},
+        {"charmap-label.png",
+         [] { return ge::Label::createWithCharMap(std::string(GE_TEST_FIXTURES) + "/bmfont/digits.plist"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reference);
         ge::Label* label = c.make();
         ASSERT_NE(label, nullptr);
+        if (label->getLabelType() == ge::Label::LabelType::CHARMAP) label->setString("0123:;<=>?@AB");
         placeForReference(label, ge::Color4B(255, 220, 120, 255));
         scene->addChild(label);
         stage.frame();

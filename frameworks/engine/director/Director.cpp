@@ -35,6 +35,7 @@
 #include "scene/SpriteFrameCache.h"
 #include "text/FontAtlasCache.h"
 #include "text/FontFreeType.h"
+#include "text/FontFNT.h"
 
 namespace ge {
 
@@ -370,6 +371,7 @@ void DisplayLinkDirector::drawScene() {
 
 void Director::purgeCachedData() {
     FontAtlasCache::purgeCachedData();
+    FontFNT::purgeCachedData();
     if (_openGLView) {
         SpriteFrameCache::getInstance()->removeUnusedSpriteFrames();
         if (_textureCache) {
@@ -404,6 +406,7 @@ void Director::purgeDirector() {
 
     // The atlases' pages die with the GL context; labels are gone by now.
     FontAtlasCache::purgeCachedData();
+    FontFNT::purgeCachedData();
     FontFreeType::shutdownFreeType();
 
     AnimationCache::destroyInstance();

@@ -4,7 +4,10 @@
 
 #include "core/FileUtils.h"
 #include "core/StringUtils.h"
+#include "renderer/Texture2D.h"
 #include "text/FontAtlas.h"
+#include "text/FontCharMap.h"
+#include "text/FontFNT.h"
 
 namespace ge {
 
@@ -48,6 +51,52 @@ FontAtlas* FontAtlasCache::getFontAtlasTTF(const TTFConfig* config) {
     if (!atlas) return nullptr;
     s_atlasMap[key] = atlas;
     return atlas;
+}
+
+FontAtlas* FontAtlasCache::cached(const std::string& key) {
+    auto it = s_atlasMap.find(key);
+    return it == s_atlasMap.end() ? nullptr : it->second;
+}
+
+FontAtlas* FontAtlasCache::store(const std::string& key, Font* font) {
+    if (!font) return nullptr;
+    FontAtlas* atlas = font->createFontAtlas();
+    if (!atlas) return nullptr;
+    s_atlasMap[key] = atlas;
+    return atlas;
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset) {
+    std::string name = resolvedName(fontFileName);
+    std::string key = StringUtils::format("%.2f %.2f %s", static_cast<double>(imageOffset.x),
+                                          static_cast<double>(imageOffset.y), name.c_str());
+    if (key.size() > kMaxKeyLength) key.resize(kMaxKeyLength);
+    if (FontAtlas* atlas = cached(key)) return atlas;
+    return store(key, FontFNT::create(name, imageOffset));
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& plistFile) {
+    std::string key = plistFile;
+    if (key.size() > kMaxKeyLength) key.resize(kMaxKeyLength);
+    if (FontAtlas* atlas = cached(key)) return atlas;
+    return store(key, FontCharMap::create(plistFile));
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight,
+                                               int startCharMap) {
+    if (!texture) return nullptr;
+    std::string key = StringUtils::format("name:%u_%d_%d_%d", texture->getName(), itemWidth, itemHeight,
+                                          startCharMap);
+    if (FontAtlas* atlas = cached(key)) return atlas;
+    return store(key, FontCharMap::create(texture, itemWidth, itemHeight, startCharMap));
+}
+
+FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                               int startCharMap) {
+    std::string key = StringUtils::format("%d %d %d %s", itemWidth, itemHeight, startCharMap, charMapFile.c_str());
+    if (key.size() > kMaxKeyLength) key.resize(kMaxKeyLength);
+    if (FontAtlas* atlas = cached(key)) return atlas;
+    return store(key, FontCharMap::create(charMapFile, itemWidth, itemHeight, startCharMap));
 }
 
 bool FontAtlasCache::releaseFontAtlas(FontAtlas* atlas) {

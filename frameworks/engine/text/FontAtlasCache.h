@@ -8,11 +8,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/math/Vec2.h"
 #include "text/FontFreeType.h"
 
 namespace ge {
 
 class FontAtlas;
+class Texture2D;
 
 struct TTFConfig {
     std::string fontFilePath;
@@ -44,6 +46,11 @@ struct TTFConfig {
 class FontAtlasCache {
 public:
     static FontAtlas* getFontAtlasTTF(const TTFConfig* config);
+    static FontAtlas* getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset = Vec2::ZERO);
+    static FontAtlas* getFontAtlasCharMap(const std::string& plistFile);
+    static FontAtlas* getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
+    static FontAtlas* getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                          int startCharMap);
     // False for null and for atlases the cache does not know.
     static bool releaseFontAtlas(FontAtlas* atlas);
     static void purgeCachedData();
@@ -53,6 +60,9 @@ public:
     static size_t getCachedAtlasCount();
 
 private:
+    static FontAtlas* cached(const std::string& key);
+    static FontAtlas* store(const std::string& key, Font* font);
+
     static std::unordered_map<std::string, FontAtlas*> s_atlasMap;
     // Atlases a purge took out of the map while labels still held them: the
     // labels' references are given back through releaseFontAtlas all the same.

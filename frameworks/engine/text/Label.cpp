@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "core/Director.h"
@@ -13,6 +14,7 @@
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/QuadCommand.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
@@ -21,6 +23,7 @@
 #include "scene/Sprite.h"
 #include "scene/SpriteBatchNode.h"
 #include "text/FontAtlas.h"
+#include "text/FontFNT.h"
 
 namespace ge {
 
@@ -70,6 +73,34 @@ Label* Label::createWithTTF(const TTFConfig& ttfConfig, const std::string& text,
     auto* label = new (std::nothrow) Label(hAlignment, TextVAlignment::TOP);
     if (!label) return nullptr;
     return made(label, label->initWithTTF(ttfConfig, text, hAlignment, maxLineWidth));
+}
+
+Label* Label::createWithBMFont(const std::string& bmfontPath, const std::string& text, TextHAlignment hAlignment,
+                              int maxLineWidth, const Vec2& imageOffset) {
+    auto* label = new (std::nothrow) Label(hAlignment, TextVAlignment::TOP);
+    if (!label) return nullptr;
+    if (!label->setBMFontFilePath(bmfontPath, imageOffset)) {
+        log("Label: cannot use the bitmap font %s", bmfontPath.c_str());
+        return made(label, false);
+    }
+    label->setMaxLineWidth(static_cast<float>(std::max(0, maxLineWidth)));
+    label->setString(text);
+    return made(label, true);
+}
+
+Label* Label::createWithCharMap(const std::string& plistFile) {
+    auto* label = new (std::nothrow) Label;
+    return label ? made(label, label->setCharMap(plistFile)) : nullptr;
+}
+
+Label* Label::createWithCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap) {
+    auto* label = new (std::nothrow) Label;
+    return label ? made(label, label->setCharMap(texture, itemWidth, itemHeight, startCharMap)) : nullptr;
+}
+
+Label* Label::createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap) {
+    auto* label = new (std::nothrow) Label;
+    return label ? made(label, label->setCharMap(charMapFile, itemWidth, itemHeight, startCharMap)) : nullptr;
 }
 
 bool Label::initWithTTF(const std::string& text, const std::string& fontFilePath, float fontSize,
@@ -157,6 +188,7 @@ void Label::reset() {
     _utf8Text.clear();
     _utf32Text.clear();
     _fontConfig = TTFConfig();
+    _bmFontPath.clear();
     _customGlyphs.clear();
     _outlineSize = 0;
     _systemFont = "Helvetica";
@@ -227,6 +259,61 @@ bool Label::setTTFConfig(const TTFConfig& ttfConfig) {
     updateShaderProgram();
     // The style effects (italics, bold, underline, strike-through) are not
     // drawn yet; the flags are kept in the configuration.
+    return true;
+}
+
+bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& imageOffset, float fontSize) {
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasFNT(bmfontFilePath, imageOffset);
+    if (!atlas) {
+        reset();
+        return false;
+    }
+    if (fontSize > 0) {
+        _bmFontSize = fontSize;
+    } else if (std::fabs(fontSize) < std::numeric_limits<float>::epsilon()) {
+        auto* font = dynamic_cast<FontFNT*>(atlas->getFont());
+        if (font) {
+            Director* director = Director::getInstance();
+            const float scale = director ? director->getContentScaleFactor() : 1.0f;
+            _bmFontSize = static_cast<float>(font->getDescriptorFontSize()) / scale;
+        }
+    }
+    _bmFontPath = bmfontFilePath;
+    _currentLabelType = LabelType::BMFONT;
+    setFontAtlas(atlas, false, false);
+    return true;
+}
+
+bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap) {
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(charMapFile, itemWidth, itemHeight, startCharMap);
+    if (!atlas) {
+        reset();
+        return false;
+    }
+    _currentLabelType = LabelType::CHARMAP;
+    setFontAtlas(atlas, false, false);
+    return true;
+}
+
+bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap) {
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(texture, itemWidth, itemHeight, startCharMap);
+    if (!atlas) {
+        reset();
+        return false;
+    }
+    _currentLabelType = LabelType::CHARMAP;
+    setFontAtlas(atlas, false, false);
+    return true;
+}
+
+bool Label::setCharMap(const std::string& plistFile) {
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(plistFile);
+    if (!atlas) {
+        reset();
+        return false;
+    }
+    _currentLabelType = LabelType::CHARMAP;
+    setFontAtlas(atlas, false, false);
     return true;
 }
 
@@ -426,6 +513,11 @@ int Label::getStringNumLines() {
 ssize_t Label::getPageQuadCount(int page) const {
     if (page < 0 || static_cast<size_t>(page) >= _batchNodes.size()) return 0;
     return _batchNodes[page]->getTextureAtlas()->getTotalQuads();
+}
+
+const V3F_C4B_T2F_Quad* Label::getPageQuads(int page) const {
+    if (page < 0 || static_cast<size_t>(page) >= _batchNodes.size()) return nullptr;
+    return _batchNodes[page]->getTextureAtlas()->getQuads();
 }
 
 // ------------------------------------------------------------------ content
@@ -644,6 +736,18 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (_batchNodes.empty() || _lengthOfString <= 0) return;
     if (flags & FLAGS_TRANSFORM_DIRTY) _insideBounds = renderer->checkVisibility(transform, _contentSize);
     if (!_insideBounds) return;
+    if (_currentLabelType == LabelType::BMFONT || _currentLabelType == LabelType::CHARMAP) {
+        // The vertices are moved into view space with the quads.
+        while (_quadCommands.size() < _batchNodes.size()) _quadCommands.push_back(std::make_unique<QuadCommand>());
+        for (size_t page = 0; page < _batchNodes.size(); ++page) {
+            TextureAtlas* atlas = _batchNodes[page]->getTextureAtlas();
+            if (atlas->getTotalQuads() <= 0) continue;
+            _quadCommands[page]->init(_globalZOrder, atlas->getTexture(), getGLProgramState(), _blendFunc,
+                                      atlas->getQuads(), atlas->getTotalQuads(), transform);
+            renderer->addCommand(_quadCommands[page].get());
+        }
+        return;
+    }
     _customCommand.init(_globalZOrder, transform, flags);
     Mat4 modelView = transform;
     _customCommand.func = [this, modelView]() { drawTextBatches(modelView); };

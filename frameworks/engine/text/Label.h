@@ -7,6 +7,7 @@
 // visit or when a size is asked for.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "core/math/Mat4.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/TextureProtocol.h"
+#include "renderer/Types.h"
 #include "scene/Node.h"
 #include "text/FontAtlasCache.h"
 
@@ -23,8 +25,10 @@ namespace ge {
 
 class EventListenerCustom;
 class FontAtlas;
+class QuadCommand;
 class Sprite;
 class SpriteBatchNode;
+class Texture2D;
 
 class LabelProtocol {
 public:
@@ -60,10 +64,26 @@ public:
                                 TextVAlignment vAlignment = TextVAlignment::TOP);
     static Label* createWithTTF(const TTFConfig& ttfConfig, const std::string& text,
                                 TextHAlignment hAlignment = TextHAlignment::LEFT, int maxLineWidth = 0);
+    // Null, with a log line, when the descriptor or its page image cannot be loaded.
+    static Label* createWithBMFont(const std::string& bmfontPath, const std::string& text,
+                                   TextHAlignment hAlignment = TextHAlignment::LEFT, int maxLineWidth = 0,
+                                   const Vec2& imageOffset = Vec2::ZERO);
+    // Null when the character map cannot be loaded or its cell size is not positive.
+    static Label* createWithCharMap(const std::string& plistFile);
+    static Label* createWithCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
+    static Label* createWithCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
+                                    int startCharMap);
 
     // --- font sources ---------------------------------------------------------
     virtual bool setTTFConfig(const TTFConfig& ttfConfig);
     virtual const TTFConfig& getTTFConfig() const { return _fontConfig; }
+    // fontSize 0: the size the descriptor gives, in points.
+    virtual bool setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& imageOffset = Vec2::ZERO,
+                                   float fontSize = 0);
+    const std::string& getBMFontFilePath() const { return _bmFontPath; }
+    virtual bool setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap);
+    virtual bool setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
+    virtual bool setCharMap(const std::string& plistFile);
     virtual void setSystemFontName(const std::string& systemFont);
     virtual const std::string& getSystemFontName() const { return _systemFont; }
     virtual void setSystemFontSize(float fontSize);
@@ -136,6 +156,8 @@ public:
     bool isContentDirty() const { return _contentDirty; }
     // Quads laid out in the batch of page `page` (0 when there is none).
     ssize_t getPageQuadCount(int page) const;
+    // The quads of page `page` (null when there is no such page).
+    const V3F_C4B_T2F_Quad* getPageQuads(int page) const;
     Sprite* getTextSprite() const { return _textSprite; }
 
 protected:
@@ -162,6 +184,7 @@ protected:
     void recordLetterInfo(const Vec2& point, char32_t utf32Char, int letterIndex, int lineIndex);
     void recordPlaceholderInfo(int letterIndex, char32_t utf32Char);
     void updateBMFontScale();
+    float letterScale() const;
     void computeAlignmentOffset();
     bool updateQuads();
 
@@ -177,6 +200,7 @@ protected:
     std::string _utf8Text;
     int _numberOfLines = 0;
 
+    std::string _bmFontPath;
     TTFConfig _fontConfig;
     std::string _customGlyphs;  // what _fontConfig.customGlyphs points at
     float _outlineSize = 0;
@@ -215,6 +239,8 @@ protected:
     Color4F _textColorF = Color4F::WHITE;
 
     CustomCommand _customCommand;
+    // Bitmap and character-map labels: one per page batch.
+    std::vector<std::unique_ptr<QuadCommand>> _quadCommands;
     int _uniformEffectColor = -1;
     int _uniformTextColor = -1;
 

@@ -3,6 +3,8 @@
 // text block measured and aligned, and the letters turned into quads in the
 // page batches, cut at a fixed label height.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "core/Director.h"
 #include "core/Log.h"
@@ -11,6 +13,7 @@
 #include "renderer/TextureAtlas.h"
 #include "scene/SpriteBatchNode.h"
 #include "text/FontAtlas.h"
+#include "text/FontFNT.h"
 #include "text/Label.h"
 
 namespace ge {
@@ -57,8 +60,18 @@ int Label::getFirstWordLen(const std::u32string& text, int startIndex, int textL
 }
 
 void Label::updateBMFontScale() {
-    // Bitmap fonts are not built yet: every atlas label draws at scale 1.
     _bmfontScale = 1.0f;
+    if (_currentLabelType != LabelType::BMFONT || !_fontAtlas) return;
+    auto* font = dynamic_cast<FontFNT*>(_fontAtlas->getFont());
+    // A descriptor without a size keeps the drawn size.
+    if (font && font->getDescriptorFontSize() > 0) {
+        _bmfontScale = _bmFontSize * contentScaleFactor() / static_cast<float>(font->getDescriptorFontSize());
+    }
+}
+
+float Label::letterScale() const {
+    if (_currentLabelType == LabelType::BMFONT && _bmFontSize > 0) return _bmfontScale;
+    return std::fabs(_bmFontSize) < std::numeric_limits<float>::epsilon() ? 0.0f : 1.0f;
 }
 
 bool Label::multilineTextWrapByWord() {
@@ -239,9 +252,7 @@ void Label::computeAlignmentOffset() {
 bool Label::updateQuads() {
     for (SpriteBatchNode* batch : _batchNodes) batch->getTextureAtlas()->removeAllQuads();
     const float scale = contentScaleFactor();
-    const float pageWidth = static_cast<float>(FontAtlas::CacheTextureWidth);
-    const float pageHeight = static_cast<float>(FontAtlas::CacheTextureHeight);
-    const float letterScale = _bmfontScale;
+    const float letterScale = this->letterScale();
     const auto count = std::min<size_t>(static_cast<size_t>(std::max(0, _lengthOfString)), _lettersInfo.size());
     FontLetterDefinition definition;
     bool pageFullLogged = false;
@@ -286,8 +297,13 @@ bool Label::updateQuads() {
                                               std::max<ssize_t>(slot + 1, atlas->getCapacity() * 4 / 3 + 1));
             if (!atlas->resizeCapacity(grown)) continue;
         }
-        // Texture coordinates against the 512 x 512 page, which every page
-        // shares; the rectangle is in points.
+        // Texture coordinates against the page's pixels (512 x 512 for
+        // FreeType pages); the rectangle is in points.
+        Texture2D* page = atlas->getTexture();
+        const float pageWidth = page && page->getPixelsWide() > 0 ? static_cast<float>(page->getPixelsWide())
+                                                                  : static_cast<float>(FontAtlas::CacheTextureWidth);
+        const float pageHeight = page && page->getPixelsHigh() > 0 ? static_cast<float>(page->getPixelsHigh())
+                                                                   : static_cast<float>(FontAtlas::CacheTextureHeight);
         float left = rect.origin.x * scale / pageWidth;
         float right = (rect.origin.x + rect.size.width) * scale / pageWidth;
         float top = rect.origin.y * scale / pageHeight;
