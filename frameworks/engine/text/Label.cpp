@@ -18,6 +18,8 @@
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
+#include "platform-linux/GLView.h"
+#include "scene/DrawNode.h"
 #include "scene/EventDispatcher.h"
 #include "scene/EventListenerCustom.h"
 #include "scene/Sprite.h"
@@ -220,6 +222,13 @@ void Label::reset() {
     _isOpacityModifyRGB = false;
     _bmFontSize = -1;
     _bmfontScale = 1.0f;
+    _uniformEffectType = -1;
+    _shadowDirty = false;
+    _shadowEnabled = false;
+    _boldEnabled = false;
+    _underlineNode = nullptr;  // removed with the children above
+    _strikethroughEnabled = false;
+    setRotationSkewX(0);
 }
 
 void Label::releaseBatchNodes() {
@@ -257,8 +266,10 @@ bool Label::setTTFConfig(const TTFConfig& ttfConfig) {
         _currLabelEffect = LabelEffect::NORMAL;
     }
     updateShaderProgram();
-    // The style effects (italics, bold, underline, strike-through) are not
-    // drawn yet; the flags are kept in the configuration.
+    if (ttfConfig.italics) enableItalics();
+    if (ttfConfig.bold) enableBold();
+    if (ttfConfig.underline) enableUnderline();
+    if (ttfConfig.strikethrough && !_strikethroughEnabled) enableStrikethrough();
     return true;
 }
 
@@ -361,9 +372,18 @@ void Label::setFontDefinition(const FontDefinition& textDefinition) {
     Color4B color(textDefinition._fontFillColor.r, textDefinition._fontFillColor.g, textDefinition._fontFillColor.b,
                   textDefinition._fontAlpha);
     setTextColor(color);
-    // Stroke and shadow of the definition wait for the label effects.
     _currentLabelType = LabelType::STRING_TEXTURE;
     _systemFontDirty = true;
+    if (textDefinition._stroke._strokeEnabled && textDefinition._stroke._strokeSize > 0) {
+        const auto& stroke = textDefinition._stroke;
+        enableOutline(Color4B(stroke._strokeColor.r, stroke._strokeColor.g, stroke._strokeColor.b, stroke._strokeAlpha),
+                      static_cast<int>(stroke._strokeSize));
+    }
+    if (textDefinition._shadow._shadowEnabled) {
+        const auto& shadow = textDefinition._shadow;
+        enableShadow(Color4B(0, 0, 0, static_cast<uint8_t>(std::clamp(shadow._shadowOpacity, 0.0f, 1.0f) * 255)),
+                     shadow._shadowOffset, static_cast<int>(shadow._shadowBlur));
+    }
 }
 
 FontDefinition Label::getFontDefinition() const {
@@ -390,25 +410,241 @@ FontDefinition Label::getFontDefinition() const {
 }
 
 void Label::updateShaderProgram() {
-    const char* name = GLProgram::SHADER_NAME_LABEL_NORMAL;
-    if (_currentLabelType == LabelType::TTF) {
-        if (_currLabelEffect == LabelEffect::OUTLINE) {
-            name = GLProgram::SHADER_NAME_LABEL_OUTLINE;
-        } else if (_useDistanceField) {
-            name = _currLabelEffect == LabelEffect::GLOW ? GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_GLOW
-                                                         : GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_NORMAL;
+    if (_currentLabelType == LabelType::STRING_TEXTURE) return;  // the sprites draw themselves
+    const char* name = nullptr;
+    const bool ttf = _currentLabelType == LabelType::TTF;
+    // Outline and glow are drawn by the font programs of TTF labels only.
+    LabelEffect effect = ttf ? _currLabelEffect : LabelEffect::NORMAL;
+    switch (effect) {
+    case LabelEffect::GLOW:
+        if (_useDistanceField) name = GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_GLOW;
+        break;
+    case LabelEffect::OUTLINE:
+        name = GLProgram::SHADER_NAME_LABEL_OUTLINE;
+        break;
+    case LabelEffect::NORMAL:
+        if (_useDistanceField) {
+            name = GLProgram::SHADER_NAME_LABEL_DISTANCEFIELD_NORMAL;
+        } else if (_useA8Shader) {
+            name = GLProgram::SHADER_NAME_LABEL_NORMAL;
+        } else if (_shadowEnabled) {
+            name = GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR;
+        } else {
+            name = GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP;
         }
-    } else if (_currentLabelType != LabelType::STRING_TEXTURE) {
-        name = GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP;
-    } else {
+        break;
+    default:
         return;
     }
-    GLProgramState* state = GLProgramState::getOrCreateWithGLProgramName(name);
-    if (!state) return;
-    setGLProgramState(state);
+    if (name) {
+        GLProgramState* state = GLProgramState::getOrCreateWithGLProgramName(name);
+        if (state) setGLProgramState(state);
+    }
     GLProgram* program = getGLProgram();
     _uniformEffectColor = program ? program->getUniformLocation("u_effectColor") : -1;
+    _uniformEffectType = program ? program->getUniformLocation("u_effectType") : -1;
     _uniformTextColor = program ? program->getUniformLocation("u_textColor") : -1;
+}
+
+// ------------------------------------------------------------------ effects
+
+void Label::enableShadow(const Color4B& shadowColor, const Size& offset, int /*blurRadius*/) {
+    _shadowDirty = true;
+    _shadowEnabled = true;
+    _shadowOffset = offset;
+    _shadowColor4B = shadowColor;
+    _shadowColor4F = Color4F(shadowColor);
+    if (_currentLabelType == LabelType::STRING_TEXTURE && !_systemFontDirty && !_contentDirty && _textSprite) {
+        FontDefinition definition = getFontDefinition();
+        if (_shadowNode && _shadowNode->getColor() == Color3B(shadowColor.r, shadowColor.g, shadowColor.b) &&
+            _shadowNode->getOpacity() == shadowColor.a) {
+            _shadowNode->setPosition(offset.width, offset.height);
+        } else {
+            if (_shadowNode) {
+                _shadowNode->release();
+                _shadowNode = nullptr;
+            }
+            createShadowSpriteForSystemFont(definition);
+        }
+    }
+    if (_currentLabelType == LabelType::BMFONT || _currentLabelType == LabelType::CHARMAP) updateShaderProgram();
+}
+
+void Label::createShadowSpriteForSystemFont(const FontDefinition& fontDef) {
+    if (!_textSprite) return;
+    const Color3B shadowRGB(_shadowColor4B.r, _shadowColor4B.g, _shadowColor4B.b);
+    if (!fontDef._stroke._strokeEnabled && fontDef._fontFillColor == shadowRGB &&
+        fontDef._fontAlpha == _shadowColor4B.a) {
+        _shadowNode = Sprite::createWithTexture(_textSprite->getTexture());
+    } else {
+        FontDefinition shadowDef = fontDef;
+        shadowDef._fontFillColor = shadowRGB;
+        shadowDef._fontAlpha = _shadowColor4B.a;
+        shadowDef._stroke._strokeColor = shadowRGB;
+        shadowDef._stroke._strokeAlpha = _shadowColor4B.a;
+        auto* texture = new (std::nothrow) Texture2D;
+        if (!texture) return;
+        if (texture->initWithString(_utf8Text.c_str(), shadowDef)) _shadowNode = Sprite::createWithTexture(texture);
+        texture->release();
+    }
+    if (!_shadowNode) return;
+    if (_blendFuncDirty) _shadowNode->setBlendFunc(_blendFunc);
+    _shadowNode->setCameraMask(getCameraMask());
+    _shadowNode->setGlobalZOrder(getGlobalZOrder());
+    _shadowNode->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    _shadowNode->setPosition(_shadowOffset.width, _shadowOffset.height);
+    _shadowNode->retain();
+    _shadowNode->updateDisplayedColor(_displayedColor);
+    _shadowNode->updateDisplayedOpacity(_displayedOpacity);
+}
+
+void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
+    if (outlineSize <= 0 && _currLabelEffect != LabelEffect::OUTLINE) return;
+    if (_currentLabelType == LabelType::TTF) {
+        _effectColorF = Color4F(outlineColor);
+        if (outlineSize > 0 && _fontConfig.outlineSize != outlineSize) {
+            TTFConfig config = _fontConfig;
+            config.outlineSize = outlineSize;
+            setTTFConfig(config);
+        }
+    } else if (_effectColorF != Color4F(outlineColor) || _outlineSize != static_cast<float>(outlineSize)) {
+        _effectColorF = Color4F(outlineColor);
+        _currLabelEffect = LabelEffect::OUTLINE;
+        _contentDirty = true;
+    }
+    _outlineSize = static_cast<float>(outlineSize);
+}
+
+void Label::enableGlow(const Color4B& glowColor) {
+    if (_currentLabelType != LabelType::TTF) return;
+    if (!_fontConfig.distanceFieldEnabled) {
+        TTFConfig config = _fontConfig;
+        config.distanceFieldEnabled = true;
+        config.outlineSize = 0;
+        if (!setTTFConfig(config)) return;
+        _contentDirty = true;
+    }
+    _currLabelEffect = LabelEffect::GLOW;
+    _effectColorF = Color4F(glowColor);
+    updateShaderProgram();
+}
+
+void Label::enableItalics() { setRotationSkewX(12); }
+
+void Label::enableBold() {
+    if (_boldEnabled) return;
+    // A second copy of the text, drawn as the shadow in the text colour.
+    enableShadow(Color4B::WHITE, Size(0.9f, 0), 0);
+    setAdditionalKerning(_additionalKerning + 1);
+    _boldEnabled = true;
+}
+
+void Label::enableUnderline() {
+    if (_underlineNode) return;
+    _underlineNode = DrawNode::create(2);
+    if (!_underlineNode) return;
+    addChild(_underlineNode, 100000);
+    _contentDirty = true;
+}
+
+void Label::enableStrikethrough() {
+    enableUnderline();
+    _strikethroughEnabled = true;
+}
+
+void Label::disableEffect() { disableEffect(LabelEffect::ALL); }
+
+void Label::disableEffect(LabelEffect effect) {
+    switch (effect) {
+    case LabelEffect::OUTLINE:
+        if (_currLabelEffect == LabelEffect::OUTLINE) {
+            if (_currentLabelType == LabelType::TTF) {
+                TTFConfig config = _fontConfig;
+                config.outlineSize = 0;
+                setTTFConfig(config);
+            }
+            _currLabelEffect = LabelEffect::NORMAL;
+            _contentDirty = true;
+        }
+        break;
+    case LabelEffect::SHADOW:
+        if (_shadowEnabled) {
+            _shadowEnabled = false;
+            if (_shadowNode) {
+                _shadowNode->release();
+                _shadowNode = nullptr;
+            }
+            updateShaderProgram();
+        }
+        break;
+    case LabelEffect::GLOW:
+        if (_currLabelEffect == LabelEffect::GLOW) {
+            _currLabelEffect = LabelEffect::NORMAL;
+            updateShaderProgram();
+        }
+        break;
+    case LabelEffect::ITALICS:
+        setRotationSkewX(0);
+        break;
+    case LabelEffect::BOLD:
+        if (_boldEnabled) {
+            _boldEnabled = false;
+            // The kerning takes effect at the next rebuild.
+            _additionalKerning -= 1;
+            disableEffect(LabelEffect::SHADOW);
+        }
+        break;
+    case LabelEffect::UNDERLINE:
+        if (_underlineNode) {
+            DrawNode* node = _underlineNode;
+            _underlineNode = nullptr;
+            removeChild(node, true);
+        }
+        break;
+    case LabelEffect::STRIKETHROUGH:
+        _strikethroughEnabled = false;
+        disableEffect(LabelEffect::UNDERLINE);
+        break;
+    case LabelEffect::ALL:
+        for (LabelEffect each : {LabelEffect::SHADOW, LabelEffect::GLOW, LabelEffect::OUTLINE, LabelEffect::ITALICS,
+                                 LabelEffect::BOLD, LabelEffect::UNDERLINE, LabelEffect::STRIKETHROUGH}) {
+            disableEffect(each);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Label::drawUnderline() {
+    if (!_underlineNode) return;
+    _underlineNode->clear();
+    GLView* view = Director::getInstance() ? Director::getInstance()->getOpenGLView() : nullptr;
+    const float scaleY = view ? view->getScaleY() : 1.0f;
+    if (_textSprite) {
+        const Size size = _textSprite->getContentSize();
+        _underlineNode->setLineWidth(size.height / 20 * scaleY);
+        const float y = _strikethroughEnabled ? size.height / 2 : 0;
+        const Color3B& c = _textSprite->getDisplayedColor();
+        _underlineNode->drawLine(Vec2(0, y), Vec2(size.width, y),
+                                 Color4F(Color4B(c.r, c.g, c.b, _textSprite->getDisplayedOpacity())));
+        return;
+    }
+    if (_numberOfLines <= 0 || _linesWidth.empty() || _linesOffsetX.empty()) return;
+    const float lineHeight = _textDesiredHeight / static_cast<float>(_numberOfLines);
+    _underlineNode->setLineWidth(lineHeight / 20 * scaleY);
+    float baseY = 0;
+    if (_vAlignment == TextVAlignment::TOP) {
+        baseY = _contentSize.height - _textDesiredHeight;
+    } else if (_vAlignment == TextVAlignment::CENTER) {
+        baseY = (_contentSize.height - _textDesiredHeight) / 2;
+    }
+    const size_t lines = std::min({static_cast<size_t>(_numberOfLines), _linesWidth.size(), _linesOffsetX.size()});
+    for (size_t i = 0; i < lines; ++i) {
+        float y = baseY + lineHeight * static_cast<float>(static_cast<size_t>(_numberOfLines) - 1 - i);
+        if (_strikethroughEnabled) y += lineHeight / 2;
+        _underlineNode->drawLine(Vec2(_linesOffsetX[i], y), Vec2(_linesOffsetX[i] + _linesWidth[i], y), _textColorF);
+    }
 }
 
 // ------------------------------------------------------------------ text and layout settings
@@ -429,7 +665,9 @@ void Label::setString(const std::string& text) {
 }
 
 void Label::setTextColor(const Color4B& color) {
-    if (_currentLabelType == LabelType::STRING_TEXTURE && color != _textColor) _contentDirty = true;
+    if ((_currentLabelType == LabelType::STRING_TEXTURE || _underlineNode) && color != _textColor) {
+        _contentDirty = true;
+    }
     _textColor = color;
     _textColorF = Color4F(color);
 }
@@ -563,7 +801,9 @@ void Label::updateContent() {
     }
     bool finished = true;
     if (!_fontAtlas) {
-        createSpriteForSystemFont(getFontDefinition());
+        FontDefinition definition = getFontDefinition();
+        createSpriteForSystemFont(definition);
+        if (_shadowEnabled) createShadowSpriteForSystemFont(definition);
     } else {
         delete[] _horizontalKernings;
         _horizontalKernings = nullptr;
@@ -571,6 +811,7 @@ void Label::updateContent() {
         _horizontalKernings = _fontAtlas->getFont()->getHorizontalKerningForTextUTF32(_utf32Text, letters);
         finished = alignText();
     }
+    drawUnderline();
     if (finished) _contentDirty = false;
 }
 
@@ -647,6 +888,7 @@ void Label::updateDisplayedColor(const Color3B& parentColor) {
     Node::updateDisplayedColor(parentColor);
     if (_textSprite) _textSprite->updateDisplayedColor(_displayedColor);
     if (_shadowNode) _shadowNode->updateDisplayedColor(_displayedColor);
+    if (_underlineNode) _contentDirty = true;
 }
 
 void Label::updateDisplayedOpacity(uint8_t parentOpacity) {
@@ -700,6 +942,14 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
     if (!_visible || (_utf8Text.empty() && _children.empty())) return;
     if (_systemFontDirty || _contentDirty) updateContent();
     uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    if (!_utf8Text.empty() && _shadowEnabled && (_shadowDirty || (flags & (FLAGS_TRANSFORM_DIRTY | FLAGS_CONTENT_SIZE_DIRTY)))) {
+        // The label's transform with its position moved by the shadow offset.
+        const Vec2 position = getPosition();
+        setPosition(position.x + _shadowOffset.width, position.y + _shadowOffset.height);
+        _shadowTransform = parentTransform * getNodeToParentTransform();
+        setPosition(position);
+        _shadowDirty = false;
+    }
     bool visibleByCamera = isVisitableByVisitingCamera();
     if (_children.empty() && !_textSprite && !visibleByCamera) return;
 
@@ -736,7 +986,7 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (_batchNodes.empty() || _lengthOfString <= 0) return;
     if (flags & FLAGS_TRANSFORM_DIRTY) _insideBounds = renderer->checkVisibility(transform, _contentSize);
     if (!_insideBounds) return;
-    if (_currentLabelType == LabelType::BMFONT || _currentLabelType == LabelType::CHARMAP) {
+    if ((_currentLabelType == LabelType::BMFONT || _currentLabelType == LabelType::CHARMAP) && !_shadowEnabled) {
         // The vertices are moved into view space with the quads.
         while (_quadCommands.size() < _batchNodes.size()) _quadCommands.push_back(std::make_unique<QuadCommand>());
         for (size_t page = 0; page < _batchNodes.size(); ++page) {
@@ -758,17 +1008,59 @@ void Label::drawTextBatches(const Mat4& transform) {
     GLProgram* program = getGLProgram();
     if (!program) return;
     program->use();
-    program->setUniformsForBuiltins(transform);
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
-    if (_uniformTextColor >= 0) {
-        program->setUniformLocationWith4f(_uniformTextColor, _textColorF.r, _textColorF.g, _textColorF.b,
-                                          _textColorF.a);
+    auto setColor = [program](int location, const Color4F& c) {
+        if (location >= 0) program->setUniformLocationWith4f(location, c.r, c.g, c.b, c.a);
+    };
+    auto drawBatches = [this]() {
+        for (SpriteBatchNode* batch : _batchNodes) batch->getTextureAtlas()->drawQuads();
+    };
+    const bool ttf = _currentLabelType == LabelType::TTF;
+
+    if (_shadowEnabled) {
+        // Bold draws its second copy as the shadow, in the text colour.
+        const Color4F shadow = _boldEnabled ? _textColorF : _shadowColor4F;
+        program->setUniformsForBuiltins(_shadowTransform);
+        if (!ttf) {
+            Color4B color(static_cast<uint8_t>(shadow.r * 255), static_cast<uint8_t>(shadow.g * 255),
+                          static_cast<uint8_t>(shadow.b * 255), static_cast<uint8_t>(shadow.a * 255));
+            if (_boldEnabled) {
+                color = Color4B(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
+            }
+            if (_isOpacityModifyRGB) {
+                color.r = static_cast<uint8_t>(color.r * color.a / 255);
+                color.g = static_cast<uint8_t>(color.g * color.a / 255);
+                color.b = static_cast<uint8_t>(color.b * color.a / 255);
+            }
+            for (SpriteBatchNode* batch : _batchNodes) {
+                TextureAtlas* atlas = batch->getTextureAtlas();
+                V3F_C4B_T2F_Quad* quads = atlas->getQuads();
+                for (ssize_t i = 0; i < atlas->getTotalQuads(); ++i) {
+                    quads[i].bl.colors = quads[i].br.colors = quads[i].tl.colors = quads[i].tr.colors = color;
+                }
+                atlas->setDirty(true);
+            }
+            drawBatches();
+            updateColor();  // the quads get the label's colour back
+            for (SpriteBatchNode* batch : _batchNodes) batch->getTextureAtlas()->setDirty(true);
+        } else {
+            // The outline program has no effect type: the whole shadow takes the shadow colour.
+            if (_currLabelEffect == LabelEffect::OUTLINE || _currLabelEffect == LabelEffect::GLOW) {
+                setColor(_uniformEffectColor, shadow);
+            }
+            setColor(_uniformTextColor, shadow);
+            drawBatches();
+        }
     }
-    if (_uniformEffectColor >= 0) {
-        program->setUniformLocationWith4f(_uniformEffectColor, _effectColorF.r, _effectColorF.g, _effectColorF.b,
-                                          _effectColorF.a);
+
+    program->setUniformsForBuiltins(transform);
+    if (ttf) {
+        if (_currLabelEffect == LabelEffect::GLOW || _currLabelEffect == LabelEffect::OUTLINE) {
+            setColor(_uniformEffectColor, _effectColorF);
+        }
+        setColor(_uniformTextColor, _textColorF);
     }
-    for (SpriteBatchNode* batch : _batchNodes) batch->getTextureAtlas()->drawQuads();
+    drawBatches();
 }
 
 }  // namespace ge

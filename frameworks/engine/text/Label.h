@@ -23,6 +23,7 @@
 
 namespace ge {
 
+class DrawNode;
 class EventListenerCustom;
 class FontAtlas;
 class QuadCommand;
@@ -94,6 +95,34 @@ public:
     virtual void setFontDefinition(const FontDefinition& textDefinition);
     FontDefinition getFontDefinition() const;
     LabelType getLabelType() const { return _currentLabelType; }
+
+    // --- effects --------------------------------------------------------------
+    // The blur radius is not used.
+    virtual void enableShadow(const Color4B& shadowColor = Color4B::BLACK, const Size& offset = Size(2, -2),
+                              int blurRadius = 0);
+    // TTF labels get an outlined atlas of that size; system-font labels a
+    // stroke. A size of -1 changes only the colour of an outline already on.
+    virtual void enableOutline(const Color4B& outlineColor, int outlineSize = -1);
+    // TTF labels only: switches to a distance-field atlas.
+    virtual void enableGlow(const Color4B& glowColor);
+    virtual void disableEffect();
+    virtual void disableEffect(LabelEffect effect);
+    void enableItalics();
+    // A second copy of the text 0.9 points to the right, one more unit of kerning.
+    void enableBold();
+    void enableUnderline();
+    void enableStrikethrough();
+
+    LabelEffect getLabelEffectType() const { return _currLabelEffect; }
+    const Color4F& getEffectColor() const { return _effectColorF; }
+    bool isShadowEnabled() const { return _shadowEnabled; }
+    const Size& getShadowOffset() const { return _shadowOffset; }
+    const Color4F& getShadowColor() const { return _shadowColor4F; }
+    float getOutlineSize() const { return _outlineSize; }
+    bool isBoldEnabled() const { return _boldEnabled; }
+    bool isStrikethroughEnabled() const { return _strikethroughEnabled; }
+    DrawNode* getUnderlineNode() const { return _underlineNode; }
+    Sprite* getShadowSprite() const { return _shadowNode; }
 
     // --- text and layout ------------------------------------------------------
     void setString(const std::string& text) override;
@@ -189,6 +218,8 @@ protected:
     bool updateQuads();
 
     void createSpriteForSystemFont(const FontDefinition& fontDef);
+    void createShadowSpriteForSystemFont(const FontDefinition& fontDef);
+    void drawUnderline();
     void releaseBatchNodes();
     void drawTextBatches(const Mat4& transform);
     void onAtlasReset(FontAtlas* atlas);
@@ -239,6 +270,16 @@ protected:
     Color4F _textColorF = Color4F::WHITE;
 
     CustomCommand _customCommand;
+    Mat4 _shadowTransform;
+    int _uniformEffectType = -1;
+    bool _shadowDirty = false;
+    bool _shadowEnabled = false;
+    Size _shadowOffset;
+    Color4F _shadowColor4F = Color4F::BLACK;
+    Color4B _shadowColor4B = Color4B::BLACK;
+    bool _boldEnabled = false;
+    DrawNode* _underlineNode = nullptr;  // a child
+    bool _strikethroughEnabled = false;
     // Bitmap and character-map labels: one per page batch.
     std::vector<std::unique_ptr<QuadCommand>> _quadCommands;
     int _uniformEffectColor = -1;
