@@ -92,8 +92,8 @@ TEST_F(LabelLuaTest, FilledInValuesAndErrorsFollowTheBindingRules) {
         {"ttf:getTTFConfig().fontSize .. ttf:getTTFConfig().customGlyphs .. ttf:getTTFConfig().glyphs", "18abc3"},
         {"ttf:setTTFConfig({fontFilePath = 'missing.ttf', fontSize = 18})", "false"},
         {"ttf:getFontAtlas()", "nil"},
-        {"ge.Label.createWithCharMap", "nil"},
-        {"ge.Label.enableShadow", "nil"},
+        {"type(ge.Label.createWithCharMap)", "function"},
+        {"type(ge.Label.enableShadow)", "function"},
         {"ge.Texture2D:new():initWithString('Hi', 'DejaVu Sans', 20)", "true"},
         {"ge.Texture2D:new():initWithString('Hi', {fontName = 'DejaVu Sans', fontSize = 20})", "true"},
         {"ge.Texture2D:new():initWithString('', 'DejaVu Sans', 20)", "false"},
@@ -107,6 +107,36 @@ TEST_F(LabelLuaTest, FilledInValuesAndErrorsFollowTheBindingRules) {
               "ge.Texture2D:initWithString has wrong number of arguments: 1, was expecting 3 \n");
     EXPECT_EQ(run("ge.Label:createWithTTF('Hi')"),
               "ge.Label:createWithTTF has wrong number of arguments: 1, was expecting 2\n ");
+}
+
+TEST_F(LabelLuaTest, BitmapFontsCharacterMapsAndEffectsFromScripts) {
+    const std::string fixtures = std::string(GE_TEST_FIXTURES) + "/bmfont/";
+    ASSERT_EQ(run("FNT = '" + fixtures + "sans.fnt'\nPLIST = '" + fixtures + "digits.plist'\n"
+                  "bm = ge.Label:createWithBMFont(FNT, 'AV', 1)\n"
+                  "cm = ge.Label:createWithCharMap(PLIST)\n"
+                  "ttf = ge.Label:createWithTTF('Hi', FONT, 20)"),
+              "");
+    struct Case {
+        const char* expr;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"bm:getBMFontFilePath() == FNT", "true"},
+        {"bm:getHorizontalAlignment()", "1"},
+        {"ge.Label:createWithBMFont(FNT .. '.missing', 'AV')", "nil"},
+        {"(function() cm:setString('0123'); return cm:getContentSize().width end)()", "64"},
+        {"ge.Label:create():setCharMap(PLIST)", "true"},
+        {"ge.Label:create():setBMFontFilePath(FNT .. '.missing')", "false"},
+        {"(function() ttf:enableOutline({r = 0, g = 0, b = 255, a = 255}, 2); return ttf:getTTFConfig().outlineSize end)()",
+         "2"},
+        {"(function() ttf:enableGlow({r = 0, g = 255, b = 0, a = 255}); return ttf:getTTFConfig().distanceFieldEnabled end)()",
+         "true"},
+        {"(function() ttf:enableShadow(); bm:enableShadow({r = 0, g = 0, b = 0, a = 128}, {width = 1, height = -1}); "
+         "ttf:disableEffect(); return ttf:getTTFConfig().outlineSize end)()",
+         "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(eval(c.expr), c.expected) << c.expr;
+    EXPECT_EQ(run("ttf:enableOutline()"), "ge.Label:enableOutline has wrong number of arguments: 0, was expecting 1 \n");
 }
 
 }  // namespace
