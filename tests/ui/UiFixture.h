@@ -4,6 +4,7 @@
 // y = 64 - pixel y).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ namespace uitest {
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The project's fontconfig file, before fontconfig is first used, so
+        // system-font titles see the same faces on every machine.
+        setenv("FONTCONFIG_FILE", (std::string(GE_TEST_FIXTURES) + "/fonts/fonts.conf").c_str(), 0);
         ge::setLogToStdout(false);
         stage = std::make_unique<ge::test::WindowStage>(64, 64);
         ASSERT_TRUE(stage->ok()) << stage->error();

@@ -2,6 +2,7 @@
 
 #include "core/ObjectFactory.h"
 #include "ui/Boxes.h"
+#include "ui/Button.h"
 #include "ui/Layout.h"
 #include "ui/Widget.h"
 
@@ -11,6 +12,7 @@ void registerWidgetTypes() {
     // A record registers its class as it is made.
     ObjectFactory::TInfo("Widget", &Widget::createInstance);
     ObjectFactory::TInfo("Layout", &Layout::createInstance);
+    ObjectFactory::TInfo("Button", &Button::createInstance);
     ObjectFactory::TInfo("HBox", +[]() -> Ref* { return HBox::create(); });
     ObjectFactory::TInfo("VBox", +[]() -> Ref* { return VBox::create(); });
     ObjectFactory::TInfo("RelativeBox", +[]() -> Ref* { return RelativeBox::create(); });
