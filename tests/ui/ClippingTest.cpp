@@ -106,6 +106,8 @@ protected:
     }
 };
 
+// The stencil bits are read once per process: ctest runs each test in a
+// process of its own, as this one needs.
 TEST_F(NoStencilTest, StencilClippingLogsOnce) {
     ge::test::LogCapture log;
     Layout* first = clipping(Layout::ClippingType::STENCIL, Vec2(0, 0), Size(20, 20));

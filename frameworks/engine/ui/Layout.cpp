@@ -8,6 +8,7 @@
 #include "renderer/Renderer.h"
 #include "scene/DrawNode.h"
 #include "scene/Layer.h"
+#include "ui/Scale9Sprite.h"
 
 namespace ge::ui {
 
@@ -151,8 +152,78 @@ void Layout::onSizeChanged() {
     setStencilClippingSize();
     _doLayoutDirty = true;
     _clippingRectDirty = true;
+    if (_backGroundImage) {
+        _backGroundImage->setPosition(Vec2(_contentSize.width / 2.0f, _contentSize.height / 2.0f));
+        if (_backGroundScale9Enabled) _backGroundImage->setPreferredSize(_contentSize);
+    }
     if (_colorRender) _colorRender->setContentSize(_contentSize);
     if (_gradientRender) _gradientRender->setContentSize(_contentSize);
+}
+
+// ---------------------------------------------------------------- background image
+
+void Layout::setBackGroundImage(const std::string& fileName, TextureResType texType) {
+    if (fileName.empty()) return;
+    if (!_backGroundImage) {
+        _backGroundImage = Scale9Sprite::create();
+        if (!_backGroundImage) return;
+        _backGroundImage->setScale9Enabled(false);
+        addProtectedChild(_backGroundImage, -1, -1);
+        _backGroundImage->setPosition(Vec2(_contentSize.width / 2.0f, _contentSize.height / 2.0f));
+        _backGroundImage->setScale9Enabled(_backGroundScale9Enabled);
+    }
+    _backGroundImageFileName = fileName;
+    _bgImageTexType = texType;
+    switch (texType) {
+    case TextureResType::LOCAL:
+        _backGroundImage->initWithFile(fileName);
+        break;
+    case TextureResType::PLIST:
+        _backGroundImage->initWithSpriteFrameName(fileName);
+        break;
+    }
+    if (_backGroundScale9Enabled) _backGroundImage->setPreferredSize(_contentSize);
+    _backGroundImageTextureSize = _backGroundImage->getContentSize();
+    _backGroundImage->setPosition(Vec2(_contentSize.width / 2.0f, _contentSize.height / 2.0f));
+    _backGroundImage->setColor(_backGroundImageColor);
+    _backGroundImage->setOpacity(_backGroundImageOpacity);
+}
+
+void Layout::removeBackGroundImage() {
+    if (!_backGroundImage) return;
+    removeProtectedChild(_backGroundImage, true);
+    _backGroundImage = nullptr;
+    _backGroundImageFileName.clear();
+    _backGroundImageTextureSize = Size::ZERO;
+}
+
+void Layout::setBackGroundImageScale9Enabled(bool enabled) {
+    if (_backGroundScale9Enabled == enabled) return;
+    _backGroundScale9Enabled = enabled;
+    if (!_backGroundImage) {
+        _backGroundImage = Scale9Sprite::create();
+        if (!_backGroundImage) return;
+        _backGroundImage->setScale9Enabled(false);
+        addProtectedChild(_backGroundImage, -1, -1);
+        setBackGroundImage(_backGroundImageFileName, _bgImageTexType);
+    }
+    _backGroundImage->setScale9Enabled(_backGroundScale9Enabled);
+    setBackGroundImageCapInsets(_backGroundImageCapInsets);
+}
+
+void Layout::setBackGroundImageCapInsets(const Rect& capInsets) {
+    _backGroundImageCapInsets = capInsets;
+    if (_backGroundScale9Enabled && _backGroundImage) _backGroundImage->setCapInsets(capInsets);
+}
+
+void Layout::setBackGroundImageColor(const Color3B& color) {
+    _backGroundImageColor = color;
+    if (_backGroundImage) _backGroundImage->setColor(color);
+}
+
+void Layout::setBackGroundImageOpacity(uint8_t opacity) {
+    _backGroundImageOpacity = opacity;
+    if (_backGroundImage) _backGroundImage->setOpacity(opacity);
 }
 
 // ---------------------------------------------------------------- background colour
@@ -411,6 +482,9 @@ Widget* Layout::createCloneInstance() { return create(); }
 void Layout::copySpecialProperties(Widget* widget) {
     auto* model = dynamic_cast<Layout*>(widget);
     if (!model) return;
+    setBackGroundImageScale9Enabled(model->_backGroundScale9Enabled);
+    setBackGroundImage(model->_backGroundImageFileName, model->_bgImageTexType);
+    setBackGroundImageCapInsets(model->_backGroundImageCapInsets);
     setBackGroundColorType(model->_colorType);
     setBackGroundColor(model->_color);
     setBackGroundColor(model->_startColor, model->_endColor);

@@ -1,7 +1,8 @@
 #pragma once
 // The container widget: lays its children out with the manager of its layout
 // type (lazily, at most once per frame, only when marked dirty), draws an
-// optional solid or gradient background behind them, and optionally clips
+// optional solid or gradient background and a nine-slice background image
+// behind them, and optionally clips
 // them with the stencil buffer (exact, nests) or the scissor box (axis
 // aligned; nested scissor layouts restore the enclosing box).
 #include "core/RefPtr.h"
@@ -18,6 +19,8 @@ class LayerGradient;
 }  // namespace ge
 
 namespace ge::ui {
+
+class Scale9Sprite;
 
 class Layout : public Widget, public LayoutProtocol {
 public:
@@ -48,6 +51,20 @@ public:
     void removeChild(Node* child, bool cleanup = true) override;
     void removeAllChildren() override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
+
+    // --- background image (a nine-slice sprite behind the children) ---------
+    void setBackGroundImage(const std::string& fileName, TextureResType texType = TextureResType::LOCAL);
+    void removeBackGroundImage();
+    void setBackGroundImageScale9Enabled(bool enabled);
+    bool isBackGroundImageScale9Enabled() const { return _backGroundScale9Enabled; }
+    void setBackGroundImageCapInsets(const Rect& capInsets);
+    const Rect& getBackGroundImageCapInsets() const { return _backGroundImageCapInsets; }
+    void setBackGroundImageColor(const Color3B& color);
+    const Color3B& getBackGroundImageColor() const { return _backGroundImageColor; }
+    void setBackGroundImageOpacity(uint8_t opacity);
+    uint8_t getBackGroundImageOpacity() const { return _backGroundImageOpacity; }
+    const Size& getBackGroundImageTextureSize() const { return _backGroundImageTextureSize; }
+    Scale9Sprite* getBackGroundImageRenderer() const { return _backGroundImage; }
 
     // --- background colour ---------------------------------------------------
     void setBackGroundColorType(BackGroundColorType type);
@@ -113,6 +130,15 @@ protected:
     bool _isInterceptTouch = false;
     bool _loopFocus = false;
     bool _passFocusToChild = true;
+
+    bool _backGroundScale9Enabled = false;
+    Scale9Sprite* _backGroundImage = nullptr;  // a protected child
+    std::string _backGroundImageFileName;
+    Rect _backGroundImageCapInsets;
+    TextureResType _bgImageTexType = TextureResType::LOCAL;
+    Size _backGroundImageTextureSize;
+    Color3B _backGroundImageColor = Color3B::WHITE;
+    uint8_t _backGroundImageOpacity = 255;
 
     BackGroundColorType _colorType = BackGroundColorType::NONE;
     LayerColor* _colorRender = nullptr;        // a protected child
