@@ -123,16 +123,30 @@ ge::Node* buildBaseline(ge::Scene* scene, const std::string& image) {
     return root;
 }
 
-void BM_ButtonScreenFrame(benchmark::State& state) {
-    ge::bench::Stage stage;
-    if (!stage.ok()) {
-        state.SkipWithError("no EGL surface");
-        return;
+// The stage with the screen built and drawn once.
+struct ScreenRun {
+    bool start(benchmark::State& state) {
+        if (!stage.ok()) {
+            state.SkipWithError("no EGL surface");
+            return false;
+        }
+        image = writeButtonImage(dir);
+        screen = buildScreen(stage.scene, image);
+        frame(stage);
+        return true;
     }
+
+    ge::bench::Stage stage;
     ge::test::TempDir dir;
-    const std::string image = writeButtonImage(dir);
-    Screen screen = buildScreen(stage.scene, image);
-    frame(stage);
+    std::string image;
+    Screen screen;
+};
+
+void BM_ButtonScreenFrame(benchmark::State& state) {
+    ScreenRun run;
+    if (!run.start(state)) return;
+    ge::bench::Stage& stage = run.stage;
+    Screen& screen = run.screen;
     double ours = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -142,7 +156,7 @@ void BM_ButtonScreenFrame(benchmark::State& state) {
         state.SetIterationTime(elapsed);
     }
     screen.root->removeFromParent();
-    buildBaseline(stage.scene, image);
+    buildBaseline(stage.scene, run.image);
     frame(stage);
     const int frames = static_cast<int>(std::min<int64_t>(state.iterations(), 200));
     double baseline = 0;
@@ -174,15 +188,10 @@ double handWrittenLayout(std::vector<ge::Node*>& rows, std::vector<ge::Node*>& c
 }
 
 void BM_ButtonScreenResize(benchmark::State& state) {
-    ge::bench::Stage stage;
-    if (!stage.ok()) {
-        state.SkipWithError("no EGL surface");
-        return;
-    }
-    ge::test::TempDir dir;
-    const std::string image = writeButtonImage(dir);
-    Screen screen = buildScreen(stage.scene, image);
-    frame(stage);
+    ScreenRun run;
+    if (!run.start(state)) return;
+    ge::bench::Stage& stage = run.stage;
+    Screen& screen = run.screen;
     const Size sizes[2] = {Size(ge::bench::kWidth, ge::bench::kHeight), Size(ge::bench::kWidth - 40, ge::bench::kHeight - 20)};
     bool flip = false;
     double layout = 0;

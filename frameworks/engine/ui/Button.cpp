@@ -253,79 +253,46 @@ void Button::adaptRenderers() {
     }
 }
 
-void Button::normalTextureScaleChangedWithSize() {
-    Scale9Sprite* renderer = _buttonNormalRenderer;
+void Button::fitImage(Scale9Sprite* renderer, const Size& textureSize, float* scaleX, float* scaleY) {
     if (!renderer) return;
+    // The disabled image keeps no scale: it never zooms.
+    float unusedX = 1.0f;
+    float unusedY = 1.0f;
+    float& storedX = scaleX ? *scaleX : unusedX;
+    float& storedY = scaleY ? *scaleY : unusedY;
     if (!_ignoreSize || _unifySize) {
         if (_scale9Enabled) {
+            if (!scaleX) renderer->setScale(1.0f);
             renderer->setPreferredSize(_contentSize);
             renderer->setScale(1.0f);
-            _normalTextureScaleXInSize = _normalTextureScaleYInSize = 1.0f;
+            storedX = storedY = 1.0f;
         } else {
-            if (_normalTextureSize.width <= 0.0f || _normalTextureSize.height <= 0.0f) {
+            if (textureSize.width <= 0.0f || textureSize.height <= 0.0f) {
                 renderer->setScale(1.0f);
                 return;
             }
-            const float scaleX = _contentSize.width / _normalTextureSize.width;
-            const float scaleY = _contentSize.height / _normalTextureSize.height;
-            renderer->setScaleX(scaleX);
-            renderer->setScaleY(scaleY);
-            _normalTextureScaleXInSize = scaleX;
-            _normalTextureScaleYInSize = scaleY;
+            storedX = _contentSize.width / textureSize.width;
+            storedY = _contentSize.height / textureSize.height;
+            renderer->setScaleX(storedX);
+            renderer->setScaleY(storedY);
         }
     } else if (!_scale9Enabled) {
         renderer->setScale(1.0f);
-        _normalTextureScaleXInSize = _normalTextureScaleYInSize = 1.0f;
+        storedX = storedY = 1.0f;
     }
     renderer->setPosition(Vec2(_contentSize.width / 2.0f, _contentSize.height / 2.0f));
+}
+
+void Button::normalTextureScaleChangedWithSize() {
+    fitImage(_buttonNormalRenderer, _normalTextureSize, &_normalTextureScaleXInSize, &_normalTextureScaleYInSize);
 }
 
 void Button::pressedTextureScaleChangedWithSize() {
-    Scale9Sprite* renderer = _buttonClickedRenderer;
-    if (!renderer) return;
-    if (!_ignoreSize || _unifySize) {
-        if (_scale9Enabled) {
-            renderer->setPreferredSize(_contentSize);
-            renderer->setScale(1.0f);
-            _pressedTextureScaleXInSize = _pressedTextureScaleYInSize = 1.0f;
-        } else {
-            if (_pressedTextureSize.width <= 0.0f || _pressedTextureSize.height <= 0.0f) {
-                renderer->setScale(1.0f);
-                return;
-            }
-            const float scaleX = _contentSize.width / _pressedTextureSize.width;
-            const float scaleY = _contentSize.height / _pressedTextureSize.height;
-            renderer->setScaleX(scaleX);
-            renderer->setScaleY(scaleY);
-            _pressedTextureScaleXInSize = scaleX;
-            _pressedTextureScaleYInSize = scaleY;
-        }
-    } else if (!_scale9Enabled) {
-        renderer->setScale(1.0f);
-        _pressedTextureScaleXInSize = _pressedTextureScaleYInSize = 1.0f;
-    }
-    renderer->setPosition(Vec2(_contentSize.width / 2.0f, _contentSize.height / 2.0f));
+    fitImage(_buttonClickedRenderer, _pressedTextureSize, &_pressedTextureScaleXInSize, &_pressedTextureScaleYInSize);
 }
 
 void Button::disabledTextureScaleChangedWithSize() {
-    Scale9Sprite* renderer = _buttonDisabledRenderer;
-    if (!renderer) return;
-    if (!_ignoreSize || _unifySize) {
-        if (_scale9Enabled) {
-            renderer->setScale(1.0f);
-            renderer->setPreferredSize(_contentSize);
-        } else {
-            if (_disabledTextureSize.width <= 0.0f || _disabledTextureSize.height <= 0.0f) {
-                renderer->setScale(1.0f);
-                return;
-            }
-            renderer->setScaleX(_contentSize.width / _disabledTextureSize.width);
-            renderer->setScaleY(_contentSize.height / _disabledTextureSize.height);
-        }
-    } else if (!_scale9Enabled) {
-        renderer->setScale(1.0f);
-    }
-    renderer->setPosition(Vec2(_contentSize.width / 2.0f, _contentSize.height / 2.0f));
+    fitImage(_buttonDisabledRenderer, _disabledTextureSize, nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------- press states

@@ -89,6 +89,8 @@ protected:
     void normalTextureScaleChangedWithSize();
     void pressedTextureScaleChangedWithSize();
     void disabledTextureScaleChangedWithSize();
+    // Fits one image to the button and keeps the scale it got (when asked).
+    void fitImage(Scale9Sprite* renderer, const Size& textureSize, float* scaleX, float* scaleY);
     void updateContentSize();
     // Loads a file or frame into a renderer; true when something was loaded.
     static void loadInto(Scale9Sprite* renderer, const std::string& file, TextureResType type);
