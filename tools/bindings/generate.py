@@ -360,7 +360,13 @@ class Generator:
             if convs:
                 lines.append("        bool ok = true;")
                 for conv in convs:
-                    lines.append(f"        ok &= {conv};")
+                    # A Lua function is referenced only when every other
+                    # argument converted, so a refused call leaves no
+                    # reference behind.
+                    if "toluafix_ref_function" in conv:
+                        lines.append(f"        ok = ok && {conv};")
+                    else:
+                        lines.append(f"        ok &= {conv};")
                 lines.append(f'        if (!ok) return ge::lua::invalidArguments(L, "{f.binding_name}");')
             lines += self.emit_call(f, 0, len(form), 8)
             lines.append("    }")

@@ -48,12 +48,15 @@ public:
     void updateDisplayedOpacity(uint8_t parentOpacity) override;
     void updateDisplayedColor(const Color3B& parentColor) override;
 
+    // Reset the displayed opacity (255) or colour (white) of the ordinary
+    // and the protected children.
+    void disableCascadeOpacity() override;
+    void disableCascadeColor() override;
+
     ProtectedNode() = default;
     ~ProtectedNode() override;
 
 protected:
-    void disableCascadeOpacity() override;
-    void disableCascadeColor() override;
 
     Vector<Node*> _protectedChildren;
     bool _reorderProtectedChildDirty = false;
