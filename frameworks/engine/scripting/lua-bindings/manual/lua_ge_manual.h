@@ -14,6 +14,9 @@ int register_ge_layers_manual(lua_State* L);
 // Blend functions, grey sprites, texture parameters, asynchronous texture
 // loads and batch descendants; called by register_all_ge_manual.
 int register_ge_sprites_manual(lua_State* L);
+// Draw-node point arrays, streak blending and shader-program arrays;
+// called by register_all_ge_manual.
+int register_ge_nodes_manual(lua_State* L);
 // The TTF label creator; called by register_all_ge_manual.
 int register_ge_text_manual(lua_State* L);
 // The module ge.utils ("captureScreen"); registered after
