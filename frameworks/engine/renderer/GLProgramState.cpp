@@ -333,4 +333,14 @@ void GLProgramState::setVertexAttribPointer(const std::string& name, GLint size,
     if (VertexAttrib* attribute = it->second.getVertexAttrib()) _vertexAttribsFlags |= 1u << attribute->index;
 }
 
+void GLProgramState::setVertexAttribCallback(const std::string& name, const VertexAttribValue::Callback& callback) {
+    auto it = _attributes.find(name);
+    if (it == _attributes.end()) {
+        log("ge: warning: Attribute not found: %s", name.c_str());
+        return;
+    }
+    it->second.setCallback(callback);
+    if (VertexAttrib* attribute = it->second.getVertexAttrib()) _vertexAttribsFlags |= 1u << attribute->index;
+}
+
 }  // namespace ge

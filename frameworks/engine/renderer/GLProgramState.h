@@ -151,6 +151,9 @@ public:
 
     void setVertexAttribPointer(const std::string& name, GLint size, GLenum type, GLboolean normalized,
                                 GLsizei stride, const GLvoid* pointer);
+    // The callback sets the attribute up when the state applies its
+    // attributes (it may own the data it points GL at).
+    void setVertexAttribCallback(const std::string& name, const VertexAttribValue::Callback& callback);
 
     GLProgramState();
     ~GLProgramState() override;

@@ -1,5 +1,8 @@
 // Hand-written functions of draw nodes (the point-array family), motion
 // streaks and shader programs: the ones whose arguments are arrays.
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/math/Mat4.h"
@@ -315,6 +318,44 @@ int lua_ge_GLProgram_getVertexAttrib(lua_State* L) {
     return 1;
 }
 
+// state:setVertexAttribPointer(name, size, type, normalized, stride, data):
+// `data` is an array of numbers that the state keeps a copy of (GL_FLOAT
+// values, or GL_UNSIGNED_BYTE values 0 to 255); GL reads the attribute from
+// that copy whenever the state applies its attributes. Sizes 1 to 4, strides
+// 0 to 255 bytes.
+int lua_ge_GLProgramState_setVertexAttribPointer(lua_State* L) {
+    const char* binding = "lua_ge_GLProgramState_setVertexAttribPointer";
+    auto* self = ge::lua::checkSelf<ge::GLProgramState>(L, "ge.GLProgramState", binding);
+    int argc = lua_gettop(L) - 1;
+    if (argc != 6) return wrongCount(L, "ge.GLProgramState:setVertexAttribPointer", argc, 6);
+    std::string name;
+    int size = 0, stride = 0;
+    unsigned int type = 0;
+    bool normalized = false;
+    if (!luaval_to_std_string(L, 2, &name) || !luaval_to_int32(L, 3, &size) || !luaval_to_uint32(L, 4, &type) ||
+        !luaval_to_boolean(L, 5, &normalized) || !luaval_to_int32(L, 6, &stride) || !lua_istable(L, 7) ||
+        size < 1 || size > 4 || stride < 0 || stride > 255 || (type != GL_FLOAT && type != GL_UNSIGNED_BYTE)) {
+        return invalidArguments(L, binding);
+    }
+    auto data = std::make_shared<std::vector<uint8_t>>();
+    size_t count = lua_objlen(L, 7);
+    if (type == GL_FLOAT) {
+        std::vector<GLfloat> floats;
+        if (!readNumbers(L, 7, count, &floats)) return invalidArguments(L, binding);
+        data->resize(floats.size() * sizeof(GLfloat));
+        if (!floats.empty()) std::memcpy(data->data(), floats.data(), data->size());
+    } else {
+        std::vector<lua_Number> bytes;
+        if (!readNumbers(L, 7, count, &bytes)) return invalidArguments(L, binding);
+        for (lua_Number b : bytes) data->push_back(static_cast<uint8_t>(b < 0 ? 0 : b > 255 ? 255 : b));
+    }
+    if (data->empty()) return invalidArguments(L, binding);
+    self->setVertexAttribCallback(name, [=](ge::VertexAttrib* attrib) {
+        glVertexAttribPointer(attrib->index, size, type, normalized ? GL_TRUE : GL_FALSE, stride, data->data());
+    });
+    return 0;
+}
+
 }  // namespace
 
 int register_ge_nodes_manual(lua_State* L) {
@@ -339,5 +380,7 @@ int register_ge_nodes_manual(lua_State* L) {
                                 {"setUniformLocationWith3iv", lua_ge_GLProgram_setUniformLocationWith3iv},
                                 {"setUniformLocationWith4iv", lua_ge_GLProgram_setUniformLocationWith4iv},
                                 {"getVertexAttrib", lua_ge_GLProgram_getVertexAttrib}});
+    ge::lua::addClassFunction(L, "ge.GLProgramState", "setVertexAttribPointer",
+                              lua_ge_GLProgramState_setVertexAttribPointer);
     return 0;
 }
