@@ -13,6 +13,7 @@
 #include "scene/PointArray.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"
+#include "scripting/lua-bindings/manual/LuaBlendFunc.h"
 #include "scripting/lua-bindings/manual/lua_ge_manual.h"
 
 namespace {
@@ -155,24 +156,7 @@ int lua_ge_DrawNode_drawCatmullRom(lua_State* L) {
     return 0;
 }
 
-// setBlendFunc(src, dst) or setBlendFunc({src = ..., dst = ...}).
-template <class T>
-int setBlendFunc(lua_State* L, const char* luaType, const char* binding, const char* name) {
-    T* self = ge::lua::checkSelf<T>(L, luaType, binding);
-    int argc = lua_gettop(L) - 1;
-    ge::BlendFunc blend{};
-    if (argc == 1) {
-        if (!luaval_to_blendfunc(L, 2, &blend, name)) return invalidArguments(L, binding);
-    } else if (argc == 2) {
-        if (!luaval_to_uint32(L, 2, &blend.src, name) || !luaval_to_uint32(L, 3, &blend.dst, name)) {
-            return invalidArguments(L, binding);
-        }
-    } else {
-        return wrongCount(L, name, argc, 2);
-    }
-    self->setBlendFunc(blend);
-    return 0;
-}
+using ge::lua::setBlendFunc;
 
 int lua_ge_DrawNode_setBlendFunc(lua_State* L) {
     return setBlendFunc<ge::DrawNode>(L, "ge.DrawNode", "lua_ge_DrawNode_setBlendFunc", "ge.DrawNode:setBlendFunc");

@@ -11,30 +11,14 @@
 #include "scene/SpriteBatchNode.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"
+#include "scripting/lua-bindings/manual/LuaBlendFunc.h"
 #include "scripting/lua-bindings/manual/LuaTextureHandlers.h"
 #include "scripting/lua-bindings/manual/lua_ge_manual.h"
 
 namespace {
 
 
-// setBlendFunc(src, dst) or setBlendFunc({src = ..., dst = ...}).
-template <class T>
-int setBlendFunc(lua_State* L, const char* luaType, const char* binding, const char* name) {
-    T* self = ge::lua::checkSelf<T>(L, luaType, binding);
-    int argc = lua_gettop(L) - 1;
-    ge::BlendFunc blend{};
-    if (argc == 1) {
-        if (!luaval_to_blendfunc(L, 2, &blend, name)) return ge::lua::invalidArguments(L, binding);
-    } else if (argc == 2) {
-        if (!luaval_to_uint32(L, 2, &blend.src, name) || !luaval_to_uint32(L, 3, &blend.dst, name)) {
-            return ge::lua::invalidArguments(L, binding);
-        }
-    } else {
-        return ge::lua::wrongCount(L, name, argc, 2);
-    }
-    self->setBlendFunc(blend);
-    return 0;
-}
+using ge::lua::setBlendFunc;
 
 int lua_ge_Sprite_setBlendFunc(lua_State* L) {
     return setBlendFunc<ge::Sprite>(L, "ge.Sprite", "lua_ge_Sprite_setBlendFunc", "ge.Sprite:setBlendFunc");
