@@ -163,6 +163,9 @@ TEST_F(ButtonTest, MadeByNameAndCloned) {
     Button* b = button(true);
     b->setCapInsets(Rect(10, 10, 10, 10));
     b->setTitleText("Go");
+    b->setTitleFontName(std::string(GE_TEST_FIXTURES) + "/fonts/sans.ttf");
+    b->getTitleRenderer()->enableShadow();
+    b->getTitleRenderer()->enableOutline(ge::Color4B::RED, 3);
     b->setZoomScale(0.3f);
     b->setPressedActionEnabled(true);
     auto* copy = dynamic_cast<Button*>(b->clone());
@@ -170,6 +173,9 @@ TEST_F(ButtonTest, MadeByNameAndCloned) {
     EXPECT_TRUE(copy->isScale9Enabled());
     EXPECT_EQ(copy->getCapInsetsNormalRenderer(), Rect(10, 10, 10, 10));
     EXPECT_EQ(copy->getTitleText(), "Go");
+    // Title effects come over in black: shadow (1, -1), outline of 1.
+    EXPECT_TRUE(copy->getTitleRenderer()->isShadowEnabled());
+    EXPECT_FLOAT_EQ(copy->getTitleRenderer()->getOutlineSize(), 1);
     EXPECT_FLOAT_EQ(copy->getZoomScale(), 0.3f);
     EXPECT_TRUE(copy->isPressedActionEnabled());
     EXPECT_EQ(copy->getContentSize(), Size(60, 40));

@@ -270,6 +270,14 @@ TEST_F(UiTest, HelperSeeksThroughWidgetChildrenOnly) {
     EXPECT_EQ(Helper::seekWidgetByTag(nullptr, 5), nullptr);
 }
 
+TEST_F(UiTest, ScreenRectHasItsOriginAtTheTopLeft) {
+    Widget* widget = box(30, 10);
+    widget->setPosition(Vec2(10, 20));
+    scene->addChild(widget);
+    EXPECT_EQ(ge::ui::Helper::getScreenRect(widget), ge::Rect(10, 34, 30, 10));
+    EXPECT_EQ(ge::ui::Helper::getScreenRect(nullptr), ge::Rect::ZERO);
+}
+
 TEST_F(UiTest, Utf8SubstringsCountCharacters) {
     using ge::ui::Helper;
     const std::string text = "a\xC3\xA9\xE2\x82\xAC\xE2\x82\xAC";  // 1, 2, 3, 3 bytes

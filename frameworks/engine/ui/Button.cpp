@@ -456,6 +456,10 @@ void Button::copySpecialProperties(Widget* widget) {
     setTitleFontSize(button->getTitleFontSize());
     setTitleText(button->getTitleText());
     setTitleColor(button->getTitleColor());
+    if (Label* title = button->getTitleRenderer(); title && _titleRenderer) {
+        if (title->isShadowEnabled()) _titleRenderer->enableShadow(Color4B::BLACK, Size(1, -1), 0);
+        if (title->getOutlineSize() > 0) _titleRenderer->enableOutline(Color4B::BLACK, 1);
+    }
     setPressedActionEnabled(button->_pressedActionEnabled);
     setZoomScale(button->_zoomScale);
 }
