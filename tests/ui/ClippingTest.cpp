@@ -72,6 +72,24 @@ INSTANTIATE_TEST_SUITE_P(Types, ClippingKinds,
                              return info.param == Layout::ClippingType::STENCIL ? "Stencil" : "Scissor";
                          });
 
+TEST_F(UiTest, StencilLevelsPastTheBuffersBitsClipNothingAndAreLogged) {
+    ge::test::LogCapture log;
+    // Ten nested levels on an 8-bit stencil buffer; the outermost clips.
+    Layout* outer = clipping(Layout::ClippingType::STENCIL, Vec2(0, 0), Size(40, 40));
+    Layout* parent = outer;
+    for (int level = 1; level < 10; ++level) {
+        Layout* inner = clipping(Layout::ClippingType::STENCIL, Vec2(0, 0), Size(64, 64));
+        parent->addChild(inner);
+        parent = inner;
+    }
+    parent->addChild(fill(Color3B::RED));
+    scene->addChild(outer);
+    stage->frame();
+    EXPECT_TRUE(isRed(stage->pixel(20, 20))) << ge::test::RGBA(stage->pixel(20, 20))[0];
+    EXPECT_FALSE(isRed(stage->pixel(50, 50)));
+    EXPECT_TRUE(log.contains("stencil clipping nested deeper than 8 levels"));
+}
+
 TEST_F(UiTest, MovingAScissorLayoutMovesItsClip) {
     Layout* clip = clipping(Layout::ClippingType::SCISSOR, Vec2(0, 0), Size(20, 20));
     clip->addChild(fill(Color3B::RED));

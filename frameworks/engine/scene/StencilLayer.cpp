@@ -1,5 +1,7 @@
 #include "scene/StencilLayer.h"
 
+#include <algorithm>
+
 #include "core/Director.h"
 #include "core/Log.h"
 #include "renderer/GLProgram.h"
@@ -17,7 +19,7 @@ bool s_stencilBitsRead = false;
 GLint s_stencilBits = 0;
 bool s_warnedTooDeep = false;
 // Bits 0..30 keep the masks within a GLint.
-constexpr GLint kMaxLayers = 31;
+constexpr GLint kMaxMaskBits = 31;
 
 }  // namespace
 
@@ -34,11 +36,14 @@ int StencilLayer::currentLayer() { return s_layer; }
 
 void StencilLayer::begin(bool inverted) {
     s_layer++;
-    _active = s_layer < kMaxLayers;
+    // One bit per level: a level past the buffer's bits has none.
+    checkStencilBits();
+    const GLint levels = s_stencilBits > 0 ? std::min(s_stencilBits, kMaxMaskBits) : kMaxMaskBits;
+    _active = s_layer < levels;
     if (!_active) {
         if (!s_warnedTooDeep) {
             s_warnedTooDeep = true;
-            log("ge: stencil clipping nested deeper than %d levels; the inner levels do not clip", kMaxLayers);
+            log("ge: stencil clipping nested deeper than %d levels; the inner levels do not clip", levels);
         }
         return;
     }

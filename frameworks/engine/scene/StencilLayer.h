@@ -8,8 +8,8 @@
 //            (sets it when inverted) and makes the stencil shape write it;
 //   applyTest(): after the shape is drawn, draws only where the bits hold;
 //   end(): restores the saved state and gives the bit back.
-// A level beyond the 31st has no bit: it is logged once and clips nothing
-// (the outer levels still clip).
+// A level beyond the stencil buffer's bits (or the 31st) has no bit: it is
+// logged once and clips nothing (the outer levels still clip).
 #include <GLES2/gl2.h>
 
 namespace ge {
