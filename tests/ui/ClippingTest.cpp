@@ -85,7 +85,7 @@ TEST_F(UiTest, StencilLevelsPastTheBuffersBitsClipNothingAndAreLogged) {
     parent->addChild(fill(Color3B::RED));
     scene->addChild(outer);
     stage->frame();
-    EXPECT_TRUE(isRed(stage->pixel(20, 20))) << ge::test::RGBA(stage->pixel(20, 20))[0];
+    EXPECT_TRUE(isRed(stage->pixel(20, 20)));
     EXPECT_FALSE(isRed(stage->pixel(50, 50)));
     EXPECT_TRUE(log.contains("stencil clipping nested deeper than 8 levels"));
 }
