@@ -72,6 +72,61 @@ INSTANTIATE_TEST_SUITE_P(Types, ClippingKinds,
                              return info.param == Layout::ClippingType::STENCIL ? "Stencil" : "Scissor";
                          });
 
+// A layout that draws only some of its children, as a list view draws the
+// items on screen.
+class ListedLayout : public Layout {
+public:
+    static ListedLayout* create() { return ge::createWith<ListedLayout>(&ListedLayout::init); }
+    ge::Vector<ge::Node*> listed;
+    void visit(ge::Renderer* renderer, const ge::Mat4& parentTransform, uint32_t parentFlags) override {
+        visitWithChildren(renderer, parentTransform, parentFlags, listed);
+    }
+};
+
+bool isBlue(const ge::test::RGBA& p) { return p[2] > 200 && p[0] < 50 && p[1] < 50; }
+
+struct ListedCase {
+    const char* name;
+    bool clipping;
+    Layout::ClippingType type;
+};
+
+class ListedVisit : public UiTest, public ::testing::WithParamInterface<ListedCase> {};
+
+TEST_P(ListedVisit, DrawsOnlyTheListedChildrenInListOrderWithoutTheBackground) {
+    ListedLayout* layout = ListedLayout::create();
+    layout->setContentSize(Size(40, 40));
+    layout->setBackGroundColorType(Layout::BackGroundColorType::SOLID);
+    layout->setBackGroundColor(Color3B::BLUE);
+    if (GetParam().clipping) {
+        layout->setClippingType(GetParam().type);
+        layout->setClippingEnabled(true);
+    }
+    Layout* left = fill(Color3B::RED, Vec2(0, 0), Size(20, 64));
+    Layout* right = fill(Color3B::GREEN, Vec2(20, 0), Size(44, 64));
+    Layout* overRight = fill(Color3B::RED, Vec2(20, 0), Size(10, 64));
+    layout->addChild(left);
+    layout->addChild(overRight);
+    layout->addChild(right);
+    // Listed against child order: the green one last in the list draws on top.
+    layout->listed.pushBack(overRight);
+    layout->listed.pushBack(right);
+    scene->addChild(layout);
+    stage->frame();
+
+    EXPECT_FALSE(isRed(stage->pixel(10, 10))) << "an unlisted child is not drawn";
+    EXPECT_FALSE(isBlue(stage->pixel(10, 10))) << "the background is not drawn";
+    EXPECT_TRUE(isGreen(stage->pixel(25, 10))) << "list order, not child order";
+    EXPECT_TRUE(isGreen(stage->pixel(35, 35)));
+    EXPECT_EQ(isGreen(stage->pixel(50, 50)), !GetParam().clipping) << "clipped as the layout clips";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ListedVisit,
+                         ::testing::Values(ListedCase{"NoClipping", false, Layout::ClippingType::STENCIL},
+                                           ListedCase{"Stencil", true, Layout::ClippingType::STENCIL},
+                                           ListedCase{"Scissor", true, Layout::ClippingType::SCISSOR}),
+                         [](const ::testing::TestParamInfo<ListedCase>& info) { return info.param.name; });
+
 TEST_F(UiTest, StencilLevelsPastTheBuffersBitsClipNothingAndAreLogged) {
     ge::test::LogCapture log;
     // Ten nested levels on an 8-bit stencil buffer; the outermost clips.

@@ -413,7 +413,9 @@ void Layout::visitSortedChildren(Renderer* renderer, uint32_t flags) {
     for (; i < children.size(); ++i) children[i]->visit(renderer, _modelViewTransform, flags);
 }
 
-void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+template <class VisitContent>
+void Layout::visitInsideStencil(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags,
+                                VisitContent visitContent) {
     if (!_visible || !renderer) return;
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
     Director* director = Director::getInstance();
@@ -434,7 +436,7 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
     _afterDrawStencilCmd.func = [this] { _stencilLayer.applyTest(); };
     renderer->addCommand(&_afterDrawStencilCmd);
 
-    visitSortedChildren(renderer, flags);
+    visitContent(flags);
 
     _afterVisitCmdStencil.init(_globalZOrder);
     _afterVisitCmdStencil.func = [this] { _stencilLayer.end(); };
@@ -444,12 +446,71 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
     director->popMatrix(Director::MATRIX_STACK_MODELVIEW);
 }
 
+void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    visitInsideStencil(renderer, parentTransform, parentFlags,
+                       [&](uint32_t flags) { visitSortedChildren(renderer, flags); });
+}
+
 void Layout::scissorClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!renderer) return;
     _beforeVisitCmdScissor.init(_globalZOrder);
     _beforeVisitCmdScissor.func = [this] { onBeforeVisitScissor(); };
     renderer->addCommand(&_beforeVisitCmdScissor);
     ProtectedNode::visit(renderer, parentTransform, parentFlags);
+    _afterVisitCmdScissor.init(_globalZOrder);
+    _afterVisitCmdScissor.func = [this] { onAfterVisitScissor(); };
+    renderer->addCommand(&_afterVisitCmdScissor);
+}
+
+void Layout::visitListedChildren(Renderer* renderer, uint32_t flags, const Vector<Node*>& children) {
+    if (isVisitableByVisitingCamera()) draw(renderer, _modelViewTransform, flags);
+    for (Node* child : children) {
+        if (child) child->visit(renderer, _modelViewTransform, flags);
+    }
+}
+
+void Layout::visitWithChildren(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags,
+                               const Vector<Node*>& children) {
+    if (!_visible || !renderer) return;
+    adaptRenderers();
+    doLayout();
+    if (_clippingEnabled) {
+        if (parentFlags & FLAGS_TRANSFORM_DIRTY || _transformUpdated) _clippingRectDirty = true;
+        // A copy: a visited node may change the caller's list.
+        const Vector<Node*> listed = children;
+        if (_clippingType == ClippingType::STENCIL) {
+            stencilClippingVisitChildren(renderer, parentTransform, parentFlags, listed);
+        } else {
+            scissorClippingVisitChildren(renderer, parentTransform, parentFlags, listed);
+        }
+        return;
+    }
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    Director* director = Director::getInstance();
+    director->pushMatrix(Director::MATRIX_STACK_MODELVIEW);
+    director->loadMatrix(Director::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    visitListedChildren(renderer, flags, children);
+    director->popMatrix(Director::MATRIX_STACK_MODELVIEW);
+}
+
+void Layout::stencilClippingVisitChildren(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags,
+                                          const Vector<Node*>& children) {
+    visitInsideStencil(renderer, parentTransform, parentFlags,
+                       [&](uint32_t flags) { visitListedChildren(renderer, flags, children); });
+}
+
+void Layout::scissorClippingVisitChildren(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags,
+                                          const Vector<Node*>& children) {
+    if (!_visible || !renderer) return;
+    _beforeVisitCmdScissor.init(_globalZOrder);
+    _beforeVisitCmdScissor.func = [this] { onBeforeVisitScissor(); };
+    renderer->addCommand(&_beforeVisitCmdScissor);
+    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
+    Director* director = Director::getInstance();
+    director->pushMatrix(Director::MATRIX_STACK_MODELVIEW);
+    director->loadMatrix(Director::MATRIX_STACK_MODELVIEW, _modelViewTransform);
+    visitListedChildren(renderer, flags, children);
+    director->popMatrix(Director::MATRIX_STACK_MODELVIEW);
     _afterVisitCmdScissor.init(_globalZOrder);
     _afterVisitCmdScissor.func = [this] { onAfterVisitScissor(); };
     renderer->addCommand(&_afterVisitCmdScissor);

@@ -97,6 +97,10 @@ public:
     void onEnter() override;
     void onExit() override;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    // A visit that draws the layout itself and only the listed nodes, in list
+    // order, clipped as the layout clips; the background is not drawn.
+    void visitWithChildren(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags,
+                           const Vector<Node*>& children);
     bool init() override;
 
     Layout();
@@ -109,6 +113,10 @@ protected:
 
     virtual void stencilClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
     virtual void scissorClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
+    void stencilClippingVisitChildren(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags,
+                                      const Vector<Node*>& children);
+    void scissorClippingVisitChildren(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags,
+                                      const Vector<Node*>& children);
 
     // Gives a widget the layout parameter kind this layout type reads, unless
     // it already has it as its current one.
@@ -118,6 +126,12 @@ protected:
     void onAfterVisitScissor();
     // Negative-z children and protected children, this node, then the rest.
     void visitSortedChildren(Renderer* renderer, uint32_t flags);
+    // The layout itself, then the listed nodes in order.
+    void visitListedChildren(Renderer* renderer, uint32_t flags, const Vector<Node*>& children);
+    // The stencil sequence around `visitContent`, which visits what is clipped.
+    template <class VisitContent>
+    void visitInsideStencil(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags,
+                            VisitContent visitContent);
 
     Type _layoutType = Type::ABSOLUTE;
     bool _doLayoutDirty = true;
