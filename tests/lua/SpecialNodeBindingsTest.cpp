@@ -249,6 +249,13 @@ TEST_F(SpecialNodeBindings, ShaderFailuresAndUniformRefusals) {
         EXPECT_EQ(eval("ge.GLProgram:createWithByteArrays(vertexSource, 'void main() { gl_FragColor = oops; }')"),
                   "nil");
         EXPECT_TRUE(log.contains("ge: ERROR: Failed to compile fragment shader")) << "no compiler log";
+        // Compiles, but the fragment reads a varying the vertex shader lacks.
+        log.clear();
+        EXPECT_EQ(eval("ge.GLProgram:createWithByteArrays(vertexSource, "
+                       "'varying vec4 v_missing; void main() { gl_FragColor = v_missing; }')"),
+                  "nil");
+        EXPECT_TRUE(log.contains("ge: ERROR: Failed to link shader program")) << "no linker log";
+        EXPECT_EQ(eval("ge.GLProgram:new():initWithByteArrays(vertexSource, 'void main() { oops; }')"), "false");
         EXPECT_EQ(eval("ge.GLProgram:createWithFilenames('none.vsh', 'none.fsh')"), "nil");
         EXPECT_EQ(eval("ge.GLProgram:create('none.vsh', 'none.fsh')"), "nil");
         EXPECT_EQ(eval("ge.GLProgramState:getOrCreateWithGLProgramName('no such program')"), "nil");

@@ -80,6 +80,22 @@ def output_and_manifest(workdir):
     return source
 
 
+def function_references(workdir):
+    """A Lua function argument is referenced only after every other argument
+    converted, so a refused call leaves no reference behind."""
+    text = TINY.replace('go: "(number) -> nothing"', 'go: "(number) -> nothing"\n      notify: "(string, function = 0) -> nothing"')
+    result, source = generate(text, workdir)
+    check(result.returncode == 0 and source is not None, f"function argument refused: {result.stderr}")
+    if source is None:
+        return
+    body = source[source.find("static int lua_t_Thing_notify"):]
+    body = body[:body.find("\n}\n")]
+    string_at = body.find("luaval_to_std_string")
+    ref_at = body.find("toluafix_ref_function")
+    check(0 <= string_at < ref_at, "function referenced before the other arguments converted")
+    check("ok = ok && (argc < 2 || (toluafix_isfunction" in body, "function referenced after a failed conversion")
+
+
 def refusals(workdir):
     cases = {
         "a class described twice": (TINY + "  Thing:\n    base: Base\n", "described twice"),
@@ -126,6 +142,7 @@ def main(argv):
     compiler = argv[1] if len(argv) > 1 else "c++"
     with tempfile.TemporaryDirectory() as workdir:
         source = output_and_manifest(workdir)
+        function_references(workdir)
         refusals(workdir)
         if source is not None:
             pending_checks_build(compiler, source, workdir)
