@@ -236,6 +236,17 @@ TEST_F(SpecialNodeBindings, AsyncFrameRemovalCallsTheScriptOnceOnTheMainThread) 
     EXPECT_EQ(eval("ge.SpriteFrameCache:getInstance():getSpriteFrame('red3')"), "nil");
     EXPECT_EQ(registryCount("toluafix_refid_function_mapping"), before);
 
+    // A sheet that cannot be read never calls back; its function is still
+    // released once the cache has dropped the request.
+    ok("ge.SpriteFrameCache:getInstance():removeSpriteFramesFromFileAsync('missing.plist', function() calls = 100 end)");
+    EXPECT_EQ(registryCount("toluafix_refid_function_mapping"), before + 1);
+    for (int i = 0; i < 200 && registryCount("toluafix_refid_function_mapping") != before; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        frame();
+    }
+    EXPECT_EQ(registryCount("toluafix_refid_function_mapping"), before);
+    EXPECT_EQ(eval("calls"), "1");
+
     // A second argument that is not a function takes no reference.
     EXPECT_EQ(run("ge.SpriteFrameCache:getInstance():removeSpriteFramesFromFileAsync({}, function() end)"),
               "invalid arguments in function 'lua_ge_SpriteFrameCache_removeSpriteFramesFromFileAsync'");
