@@ -433,6 +433,55 @@ TEST_F(SpecialNodeBindings, EveryGeneratedFunctionRefusesAWrongCount) {
     EXPECT_GT(checked, 0);
 }
 
+// nil reaches object arguments as a null pointer (and reads as "" or false
+// for texts and flags): no function of these classes may crash on it.
+TEST_F(SpecialNodeBindings, NilArgumentsNeverCrash) {
+    ok(kTintShaders);
+    const std::string objects = R"(
+        local program = ge.GLProgram:createWithByteArrays(vertexSource, fragmentSource)
+        local timer = ge.ProgressTimer:create(ge.Sprite:create("sprite/quadrants16.png"))
+        local clip = ge.ClippingNode:create(ge.DrawNode:create())
+        clip:addChild(ge.Node:create())
+        local parallax = ge.ParallaxNode:create()
+        parallax:addChild(ge.Node:create(), 1, {x = 1, y = 1}, {x = 0, y = 0})
+        local protected = ge.ProtectedNode:create()
+        protected:addProtectedChild(ge.Node:create(), 0, 1)
+        objects = {
+            ["ge.GLProgram"] = program,
+            ["ge.GLProgramState"] = ge.GLProgramState:create(program),
+            ["ge.SpriteFrameCache"] = ge.SpriteFrameCache:getInstance(),
+            ["ge.AnimationFrame"] = ge.AnimationFrame:create(nil, 1, {}),
+            ["ge.Animation"] = ge.Animation:create(),
+            ["ge.AnimationCache"] = ge.AnimationCache:new(),
+            ["ge.ClippingNode"] = clip,
+            ["ge.ClippingRectangleNode"] = ge.ClippingRectangleNode:create(),
+            ["ge.MotionStreak"] = ge.MotionStreak:create(1, 1, 1, {r = 1, g = 1, b = 1}, nil),
+            ["ge.ProgressTimer"] = timer,
+            ["ge.ParallaxNode"] = parallax,
+            ["ge.RenderTexture"] = ge.RenderTexture:create(4, 4),
+            ["ge.NodeGrid"] = ge.NodeGrid:create(),
+            ["ge.DrawNode"] = ge.DrawNode:create(),
+            ["ge.ProtectedNode"] = protected,
+        }
+    )";
+    ok(objects);
+    const std::set<std::string> skipped = {"destroyInstance", "reloadDefaultGLPrograms", "loadDefaultGLPrograms"};
+    for (const lua::BoundClass& c : ge_binding_manifest().classes) {
+        if (eval("objects['" + c.luaType + "'] ~= nil") != "true") continue;
+        for (const std::string& name : c.functions) {
+            if (skipped.count(name)) continue;
+            std::string nils;
+            for (int count = 0; count <= 8; ++count) {
+                // Errors are fine; crashes are not.
+                run("pcall(" + c.luaType + "['" + name + "'], objects['" + c.luaType + "']" + nils + ")");
+                nils += ", nil";
+            }
+        }
+        ok(objects);  // fresh objects for the next class
+    }
+    frame();
+}
+
 TEST_F(SpecialNodeBindings, ErrorTextsOfTheSpecialNodes) {
     ok(R"(
         draw = ge.DrawNode:create()
