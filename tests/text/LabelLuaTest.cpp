@@ -123,6 +123,8 @@ TEST_F(LabelLuaTest, BitmapFontsCharacterMapsAndEffectsFromScripts) {
     const Case cases[] = {
         {"bm:getBMFontFilePath() == FNT", "true"},
         {"bm:getHorizontalAlignment()", "1"},
+        {"bm:getLetter(0) == bm:getLetter(0) and bm:getLetter(0) ~= nil", "true"},
+        {"bm:getLetter(-1)", "nil"},
         {"ge.Label:createWithBMFont(FNT .. '.missing', 'AV')", "nil"},
         {"(function() cm:setString('0123'); return cm:getContentSize().width end)()", "64"},
         {"ge.Label:create():setCharMap(PLIST)", "true"},

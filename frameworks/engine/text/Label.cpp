@@ -26,6 +26,7 @@
 #include "scene/SpriteBatchNode.h"
 #include "text/FontAtlas.h"
 #include "text/FontFNT.h"
+#include "text/LabelLetter.h"
 
 namespace ge {
 
@@ -176,6 +177,7 @@ void Label::reset() {
     if (_shadowNode) _shadowNode->release();
     _shadowNode = nullptr;
     Node::removeAllChildrenWithCleanup(true);
+    _letters.clear();
     releaseBatchNodes();
     _lettersInfo.clear();
     if (_fontAtlas) {
@@ -232,6 +234,8 @@ void Label::reset() {
 }
 
 void Label::releaseBatchNodes() {
+    // Handed-out letters must not write into batches that are gone.
+    for (auto& entry : _letters) entry.second->setTextureAtlas(nullptr);
     for (SpriteBatchNode* batch : _batchNodes) batch->release();
     _batchNodes.clear();
 }
@@ -852,6 +856,7 @@ bool Label::alignText() {
     }
     computeAlignmentOffset();
     updateQuads();
+    updateLetterSprites();
     updateColor();
     return true;
 }
@@ -888,6 +893,7 @@ void Label::updateDisplayedColor(const Color3B& parentColor) {
     Node::updateDisplayedColor(parentColor);
     if (_textSprite) _textSprite->updateDisplayedColor(_displayedColor);
     if (_shadowNode) _shadowNode->updateDisplayedColor(_displayedColor);
+    for (auto& entry : _letters) entry.second->updateDisplayedColor(_displayedColor);
     if (_underlineNode) _contentDirty = true;
 }
 
@@ -897,6 +903,7 @@ void Label::updateDisplayedOpacity(uint8_t parentOpacity) {
         _textSprite->updateDisplayedOpacity(_displayedOpacity);
         if (_shadowNode) _shadowNode->updateDisplayedOpacity(_displayedOpacity);
     }
+    for (auto& entry : _letters) entry.second->updateDisplayedOpacity(_displayedOpacity);
 }
 
 void Label::updateColor() {
@@ -918,6 +925,100 @@ void Label::updateColor() {
             quads[i].tr.colors = color;
         }
     }
+    // Letters keep their own colour (a hidden one stays transparent).
+    for (auto& entry : _letters) entry.second->updateColor();
+}
+
+// ------------------------------------------------------------------ letters
+
+Sprite* Label::getLetter(int letterIndex) {
+    if (_systemFontDirty || _currentLabelType == LabelType::STRING_TEXTURE) return nullptr;
+    if (_contentDirty) updateContent();
+    if (_textSprite || !_fontAtlas || letterIndex < 0 || letterIndex >= _lengthOfString ||
+        static_cast<size_t>(letterIndex) >= _lettersInfo.size()) {
+        return nullptr;
+    }
+    const LetterInfo& info = _lettersInfo[letterIndex];
+    FontLetterDefinition definition;
+    if (!info.valid || !_fontAtlas->getLetterDefinitionForChar(info.utf32Char, definition)) return nullptr;
+    const bool empty = definition.width <= 0 || definition.height <= 0;
+    // A letter the layout did not place (clipped away) has no slot.
+    if (!empty && info.atlasIndex < 0) return nullptr;
+
+    auto found = _letters.find(letterIndex);
+    if (found != _letters.end()) return found->second;
+
+    LabelLetter* letter = nullptr;
+    if (empty) {
+        letter = LabelLetter::create();
+    } else if (definition.textureID >= 0 && static_cast<size_t>(definition.textureID) < _batchNodes.size()) {
+        Rect rect(definition.U, definition.V, definition.width, definition.height);
+        letter = LabelLetter::createWithTexture(_fontAtlas->getTexture(definition.textureID), rect);
+    }
+    if (!letter) return nullptr;
+    placeLetter(letter, info, definition);
+    letter->setOpacity(_realOpacity);
+    addChild(letter);
+    _letters[letterIndex] = letter;
+    return letter;
+}
+
+void Label::placeLetter(LabelLetter* letter, const LetterInfo& info, const FontLetterDefinition& definition) {
+    const bool empty = definition.width <= 0 || definition.height <= 0;
+    const bool placed = info.valid && info.atlasIndex >= 0 && definition.textureID >= 0 &&
+                        static_cast<size_t>(definition.textureID) < _batchNodes.size();
+    if (empty || !placed) {
+        // Nothing of it is drawn: it writes no quad.
+        letter->setTextureAtlas(nullptr);
+        letter->setAtlasIndex(Sprite::INDEX_NOT_INITIALIZED);
+    } else {
+        SpriteBatchNode* batch = _batchNodes[definition.textureID];
+        letter->setTexture(batch->getTexture());
+        letter->setTextureRect(Rect(definition.U, definition.V, definition.width, definition.height), false,
+                               Size(definition.width, definition.height));
+        letter->setTextureAtlas(batch->getTextureAtlas());
+        letter->setAtlasIndex(info.atlasIndex);
+    }
+    const float offsetX = _linesOffsetX.empty()
+                              ? 0
+                              : _linesOffsetX[std::min<size_t>(static_cast<size_t>(std::max(0, info.lineIndex)),
+                                                               _linesOffsetX.size() - 1)];
+    letter->setPosition(info.positionX + definition.width / 2 + offsetX,
+                        _letterOffsetY + info.positionY - definition.height / 2);
+    letter->setScale(letterScale());
+    letter->setDirty(true);
+}
+
+void Label::updateLetterSprites() {
+    std::vector<LabelLetter*> gone;
+    for (auto& [index, letter] : _letters) {
+        if (index >= _lengthOfString || static_cast<size_t>(index) >= _lettersInfo.size()) {
+            gone.push_back(letter);
+            continue;
+        }
+        const LetterInfo& info = _lettersInfo[index];
+        FontLetterDefinition definition;
+        if (!_fontAtlas->getLetterDefinitionForChar(info.utf32Char, definition)) definition = FontLetterDefinition();
+        placeLetter(letter, info, definition);
+    }
+    for (LabelLetter* letter : gone) removeChild(letter, true);
+}
+
+void Label::removeChild(Node* child, bool cleanup) {
+    if (child && child == _underlineNode) _underlineNode = nullptr;
+    for (auto it = _letters.begin(); it != _letters.end(); ++it) {
+        if (it->second == child) {
+            _letters.erase(it);
+            break;
+        }
+    }
+    Node::removeChild(child, cleanup);
+}
+
+void Label::removeAllChildrenWithCleanup(bool cleanup) {
+    Node::removeAllChildrenWithCleanup(cleanup);
+    _letters.clear();
+    _underlineNode = nullptr;
 }
 
 void Label::setCameraMask(unsigned short mask, bool applyChildren) {
@@ -986,6 +1087,8 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (_batchNodes.empty() || _lengthOfString <= 0) return;
     if (flags & FLAGS_TRANSFORM_DIRTY) _insideBounds = renderer->checkVisibility(transform, _contentSize);
     if (!_insideBounds) return;
+    // Handed-out letters write their moved quads into the batches first.
+    for (auto& entry : _letters) entry.second->updateTransform();
     if ((_currentLabelType == LabelType::BMFONT || _currentLabelType == LabelType::CHARMAP) && !_shadowEnabled) {
         // The vertices are moved into view space with the quads.
         while (_quadCommands.size() < _batchNodes.size()) _quadCommands.push_back(std::make_unique<QuadCommand>());

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/FontDefinition.h"
@@ -26,6 +27,8 @@ namespace ge {
 class DrawNode;
 class EventListenerCustom;
 class FontAtlas;
+struct FontLetterDefinition;
+class LabelLetter;
 class QuadCommand;
 class Sprite;
 class SpriteBatchNode;
@@ -162,6 +165,11 @@ public:
     // Rebuilds the content now (it is otherwise rebuilt on the next visit).
     virtual void updateContent();
 
+    // The letter at a character index as a sprite that stays in the label's
+    // batched drawing (the same one each time); null for system-font labels,
+    // indexes outside the text and letters the layout did not place.
+    virtual Sprite* getLetter(int letterIndex);
+
     // --- node -----------------------------------------------------------------
     void setBlendFunc(const BlendFunc& blendFunc) override;
     const BlendFunc& getBlendFunc() const override { return _blendFunc; }
@@ -176,6 +184,8 @@ public:
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     void setCameraMask(unsigned short mask, bool applyChildren = true) override;
     void setGlobalZOrder(float globalZOrder) override;
+    void removeChild(Node* child, bool cleanup = true) override;
+    void removeAllChildrenWithCleanup(bool cleanup) override;
 
     // What the last layout produced (tests and tools read it).
     const std::vector<LetterInfo>& getLettersInfo() const { return _lettersInfo; }
@@ -216,6 +226,8 @@ protected:
     float letterScale() const;
     void computeAlignmentOffset();
     bool updateQuads();
+    void updateLetterSprites();
+    void placeLetter(LabelLetter* letter, const LetterInfo& info, const FontLetterDefinition& definition);
 
     void createSpriteForSystemFont(const FontDefinition& fontDef);
     void createShadowSpriteForSystemFont(const FontDefinition& fontDef);
@@ -296,6 +308,7 @@ protected:
     float _bmFontSize = -1;
     float _bmfontScale = 1.0f;
 
+    std::unordered_map<int, LabelLetter*> _letters;  // children, not retained here
     EventListenerCustom* _resetListener = nullptr;
 };
 
