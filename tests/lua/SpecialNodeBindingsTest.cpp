@@ -86,7 +86,9 @@ TEST_F(SpecialNodeBindings, OneFrameDrawsShaderDrawNodeClippingProgressAndRender
         local shapes = ge.DrawNode:create()
         shapes:drawDot({x = 28, y = 56}, 4, {r = 1, g = 0, b = 0, a = 1})
         shapes:drawSegment({x = 36, y = 60}, {x = 60, y = 60}, 2, {r = 0, g = 1, b = 0, a = 1})
-        shapes:drawPolygon({{x = 36, y = 44}, {x = 60, y = 44}, {x = 60, y = 52}, {x = 36, y = 52}}, 4,
+        -- (a point may be any table the ordinary index reads, metatables too)
+        local corner = setmetatable({x = 60}, {__index = {y = 52}})
+        shapes:drawPolygon({{x = 36, y = 44}, {x = 60, y = 44}, corner, {x = 36, y = 52}}, 4,
                            {r = 0, g = 0, b = 1, a = 1}, 0, {r = 0, g = 0, b = 0, a = 0})
         scene:addChild(shapes)
 

@@ -22,18 +22,36 @@ using ge::lua::invalidArguments;
 using ge::lua::wrongCount;
 
 // The {x = , y = } tables of the array at `index`; false when it is not a
-// table or an element is not a table.
+// table or an element is not a table. Plain tables (no metatable) are read
+// raw with the key strings pushed once, which reads the same values as the
+// Vec2 converter without interning the keys again for every point.
 bool readPoints(lua_State* L, int index, std::vector<ge::Vec2>* points) {
     if (!lua_istable(L, index)) return false;
     size_t n = lua_objlen(L, index);
     points->resize(n);
-    for (size_t i = 0; i < n; ++i) {
+    int top = lua_gettop(L);
+    lua_pushliteral(L, "x");
+    lua_pushliteral(L, "y");
+    const int keyX = top + 1, keyY = top + 2;
+    bool ok = true;
+    for (size_t i = 0; ok && i < n; ++i) {
         lua_rawgeti(L, index, static_cast<int>(i + 1));
-        bool ok = luaval_to_vec2(L, lua_gettop(L), &(*points)[i]);
-        lua_pop(L, 1);
-        if (!ok) return false;
+        ge::Vec2& p = (*points)[i];
+        if (lua_istable(L, -1) && !lua_getmetatable(L, -1)) {
+            lua_pushvalue(L, keyX);
+            lua_rawget(L, -2);
+            p.x = static_cast<float>(lua_tonumber(L, -1));
+            lua_pushvalue(L, keyY);
+            lua_rawget(L, -3);
+            p.y = static_cast<float>(lua_tonumber(L, -1));
+        } else {
+            lua_settop(L, top + 3);  // drops a metatable pushed by the test
+            ok = luaval_to_vec2(L, top + 3, &p);
+        }
+        lua_settop(L, top + 2);
     }
-    return true;
+    lua_settop(L, top);
+    return ok;
 }
 
 // The point count argument: at least `least` and at most the points given
