@@ -295,9 +295,15 @@ TEST_F(SpecialNodeBindings, ShaderFailuresAndUniformRefusals) {
         const char* code;
         const char* error;
     };
+    {
+        // A uniform the program lacks is logged and ignored.
+        ge::test::LogCapture log;
+        ok("state:setUniformFloat('u_missing', 1)");
+        ok("state:setUniformFloat(9999, 1)");
+        EXPECT_TRUE(log.contains("ge: warning: Uniform not found: u_missing"));
+        EXPECT_TRUE(log.contains("ge: warning: Uniform at location not found: 9999"));
+    }
     const Case refusals[] = {
-        {"state:setUniformFloat('u_missing', 1)", "ge.GLProgramState:setUniformFloat: no uniform 'u_missing' in the program"},
-        {"state:setUniformFloat(9999, 1)", "ge.GLProgramState:setUniformFloat: no uniform at location 9999 in the program"},
         {"state:setUniformFloat('u_tint', 1)", "ge.GLProgramState:setUniformFloat: uniform 'u_tint' is not a float"},
         {"state:setUniformVec2('u_tint', {})", "ge.GLProgramState:setUniformVec2: uniform 'u_tint' is not a vec2"},
         {"state:setUniformInt('u_alpha', 1)", "ge.GLProgramState:setUniformInt: uniform 'u_alpha' is not an integer"},

@@ -28,13 +28,11 @@ const Setter kVec4{"setUniformVec4", "a vec4", {GL_FLOAT_VEC4}};
 const Setter kMat4{"setUniformMat4", "a mat4", {GL_FLOAT_MAT4}};
 const Setter kTexture{"setUniformTexture", "a sampler", {GL_SAMPLER_2D, GL_SAMPLER_CUBE}};
 
-// True when the uniform exists and takes the setter's value; otherwise
-// raises (and so does not return).
+// False (a raised error) when the uniform exists and its type does not take
+// the setter's value. A uniform the program lacks passes: the state's setter
+// logs it and ignores the value.
 bool fits(lua_State* L, UniformValue* value, const Setter& setter, const std::string& what) {
-    if (!value || !value->getUniform()) {
-        raise(L, "ge.GLProgramState:%s: no uniform %s in the program", setter.name, what.c_str());
-        return false;
-    }
+    if (!value || !value->getUniform()) return true;
     GLenum type = value->getUniform()->type;
     for (GLenum t : setter.types) {
         if (t == type) return true;

@@ -1,9 +1,9 @@
 #pragma once
 // The uniform setters of ge.GLProgramState. Each addresses a uniform by its
 // location or its name and raises a Lua error, changing nothing, when the
-// state's program has no such uniform or when the uniform's type does not
-// take the value ("ge.GLProgramState:setUniformFloat: no uniform 'u_x'",
-// "...: uniform 'u_x' is not a float").
+// uniform's type does not take the value ("ge.GLProgramState:setUniformFloat:
+// uniform 'u_x' is not a float"). A uniform the program lacks is logged
+// ("ge: warning: Uniform not found: u_x") and the value ignored.
 #include <GLES2/gl2.h>
 
 #include <string>
