@@ -580,9 +580,13 @@ TEST_F(SpecialNodeBindings, NodeValuesAndRefusedSizesAndPaths) {
     EXPECT_EQ(eval("ge.RenderTexture:create(1000000, 8)"), "nil");
     EXPECT_EQ(eval("ge.RenderTexture:create(8, 8):saveToFile('../escape.png')"), "false");
     EXPECT_EQ(eval("ge.RenderTexture:create(8, 8):saveToFile('/tmp/escape.png', true)"), "false");
-    // newImage gives an image that the frame's pool releases.
+    // newImage gives an image that is the script's own: no pool holds it
+    // (a release of a pooled object would raise), it lives until the script
+    // releases it, and the leak check shows the release frees it.
     ok("image = ge.RenderTexture:create(4, 2):newImage()");
     EXPECT_EQ(eval("image:getWidth() .. 'x' .. image:getHeight() .. ' ' .. image:getReferenceCount()"), "4x2 1");
+    ok("image:release()");
+    EXPECT_EQ(eval("tolua.isnull(image)"), "true");
 }
 
 }  // namespace

@@ -23,13 +23,4 @@ void removeSpriteFramesAsync(SpriteFrameCache* cache, const std::string& plist, 
 // or the index is out of range.
 void showAnimationFrame(lua_State* L, Sprite* sprite, const std::string& name, ssize_t index);
 
-// Hands a newly made object (reference count 1, owned by the caller) to
-// the current autorelease pool, so that a script that forgets it does not
-// leak it.
-template <class T>
-T* autoreleased(T* object) {
-    if (object) object->autorelease();
-    return object;
-}
-
 }  // namespace ge::lua
