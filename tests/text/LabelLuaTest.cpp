@@ -125,6 +125,7 @@ TEST_F(LabelLuaTest, BitmapFontsCharacterMapsAndEffectsFromScripts) {
         {"bm:getHorizontalAlignment()", "1"},
         {"bm:getLetter(0) == bm:getLetter(0) and bm:getLetter(0) ~= nil", "true"},
         {"bm:getLetter(-1)", "nil"},
+        {"type(ge.LabelBMFont.setPosition) .. type(ge.LabelTTF.getChildren)", "functionfunction"},
         {"ge.Label:createWithBMFont(FNT .. '.missing', 'AV')", "nil"},
         {"(function() cm:setString('0123'); return cm:getContentSize().width end)()", "64"},
         {"ge.Label:create():setCharMap(PLIST)", "true"},
