@@ -24,19 +24,40 @@ constexpr GLuint kAttribPosition = GLProgram::VERTEX_ATTRIB_POSITION;
 constexpr GLuint kAttribColor = GLProgram::VERTEX_ATTRIB_COLOR;
 constexpr GLuint kAttribTexCoord = GLProgram::VERTEX_ATTRIB_TEX_COORD;
 
-void setQuadAttribPointers() {
-    constexpr GLsizei stride = sizeof(V3F_C4B_T2F);
-    glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, vertices)));
-    glVertexAttribPointer(kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, colors)));
-    glVertexAttribPointer(kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<GLvoid*>(offsetof(V3F_C4B_T2F, texCoords)));
+// The index pattern of INDEXED_QUADS quads: 0 1 2 3 2 1, then the same four
+// vertices on.
+std::vector<GLushort> quadIndexPattern() {
+    std::vector<GLushort> indices(static_cast<size_t>(Renderer::INDEXED_QUADS) * 6);
+    for (int i = 0; i < Renderer::INDEXED_QUADS; ++i) {
+        const int v = i * 4;
+        GLushort* quad = &indices[static_cast<size_t>(i) * 6];
+        quad[0] = static_cast<GLushort>(v + 0);
+        quad[1] = static_cast<GLushort>(v + 1);
+        quad[2] = static_cast<GLushort>(v + 2);
+        quad[3] = static_cast<GLushort>(v + 3);
+        quad[4] = static_cast<GLushort>(v + 2);
+        quad[5] = static_cast<GLushort>(v + 1);
+    }
+    return indices;
 }
+
+static_assert(Renderer::INDEXED_QUADS * 4 <= 65536, "quad indices are 16-bit");
+static_assert(Renderer::MAX_QUADS <= Renderer::INDEXED_QUADS, "a batch fits the index pattern");
 
 }  // namespace
 
-Renderer::Renderer() : _quadVerts(), _quadIndices() {
+void Renderer::setQuadAttribPointers(int firstQuad) {
+    constexpr GLsizei stride = sizeof(V3F_C4B_T2F);
+    const size_t base = static_cast<size_t>(firstQuad) * 4 * stride;
+    glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<GLvoid*>(base + offsetof(V3F_C4B_T2F, vertices)));
+    glVertexAttribPointer(kAttribColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<GLvoid*>(base + offsetof(V3F_C4B_T2F, colors)));
+    glVertexAttribPointer(kAttribTexCoord, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<GLvoid*>(base + offsetof(V3F_C4B_T2F, texCoords)));
+}
+
+Renderer::Renderer() {
     _groupCommandManager = RefPtr<GroupCommandManager>::adopt(new GroupCommandManager(this));
     _commandGroupStack.push_back(0);
     _renderGroups.emplace_back();
@@ -55,13 +76,8 @@ Renderer::~Renderer() {
 }
 
 void Renderer::initGLView() {
-    for (int i = 0; i < MAX_QUADS; ++i) {
-        _quadIndices[i * 6 + 0] = static_cast<GLushort>(i * 4 + 0);
-        _quadIndices[i * 6 + 1] = static_cast<GLushort>(i * 4 + 1);
-        _quadIndices[i * 6 + 2] = static_cast<GLushort>(i * 4 + 2);
-        _quadIndices[i * 6 + 3] = static_cast<GLushort>(i * 4 + 3);
-        _quadIndices[i * 6 + 4] = static_cast<GLushort>(i * 4 + 2);
-        _quadIndices[i * 6 + 5] = static_cast<GLushort>(i * 4 + 1);
+    if (_quadVerts.empty()) {
+        _quadVerts.resize(VBO_SIZE);
     }
     setupBuffer();
     _glViewAssigned = true;
@@ -83,15 +99,19 @@ void Renderer::setupVBOAndVAO() {
 
     glGenBuffers(2, _quadbuffersVBO);
     glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(_quadVerts), _quadVerts, GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_quadVerts.size() * sizeof(V3F_C4B_T2F)),
+                 _quadVerts.data(), GL_DYNAMIC_DRAW);
 
     glEnableVertexAttribArray(kAttribPosition);
     glEnableVertexAttribArray(kAttribColor);
     glEnableVertexAttribArray(kAttribTexCoord);
-    setQuadAttribPointers();
+    setQuadAttribPointers(0);
+    _vaoPointerBase = 0;
 
+    const std::vector<GLushort> indices = quadIndexPattern();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_quadIndices), _quadIndices, GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+                 indices.data(), GL_STATIC_DRAW);
 
     GL::bindVAO(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -107,9 +127,12 @@ void Renderer::setupVBO() {
 void Renderer::mapBuffers() {
     GL::bindVAO(0);
     glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(_quadVerts), _quadVerts, GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_quadVerts.size() * sizeof(V3F_C4B_T2F)),
+                 _quadVerts.data(), GL_DYNAMIC_DRAW);
+    const std::vector<GLushort> indices = quadIndexPattern();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(_quadIndices), _quadIndices, GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)),
+                 indices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
@@ -183,6 +206,7 @@ void Renderer::clean() {
     _transparentCommands.clear();
     _batchedQuadCommands.clear();
     _numberQuads = 0;
+    _batchStart = 0;
     _lastMaterialID = 0;
     _lastBatchedMeshCommand = nullptr;
 }
@@ -233,18 +257,25 @@ void Renderer::processQuadCommand(QuadCommand* command) {
     if (remaining <= 0 || !command->getQuads()) {
         return;
     }
-    if (_numberQuads + remaining > MAX_QUADS) {
-        drawBatchedQuads();
+    if (_numberQuads - _batchStart + remaining > MAX_QUADS) {
+        closeBatch();
     }
-    // A command larger than the buffer is drawn in runs of MAX_QUADS.
+    // A command larger than a batch is drawn in runs of MAX_QUADS.
     int64_t first = 0;
     while (remaining > MAX_QUADS) {
         appendQuads(command, first, MAX_QUADS);
-        drawBatchedQuads();
+        closeBatch();
         first += MAX_QUADS;
         remaining -= MAX_QUADS;
     }
     appendQuads(command, first, static_cast<int>(remaining));
+}
+
+void Renderer::closeBatch() {
+    if (_numberQuads > _batchStart) {
+        _batchedQuadCommands.push_back({nullptr, 0});
+        _batchStart = _numberQuads;
+    }
 }
 
 void Renderer::processMeshCommand(MeshCommand* command) {
@@ -267,8 +298,12 @@ void Renderer::processMeshCommand(MeshCommand* command) {
 void Renderer::appendQuads(QuadCommand* command, int64_t first, int count) {
     _batchedQuadCommands.push_back({command, count});
 
+    const size_t needed = (static_cast<size_t>(_numberQuads) + static_cast<size_t>(count)) * 4;
+    if (needed > _quadVerts.size()) {
+        _quadVerts.resize(std::max(needed, _quadVerts.size() * 2));
+    }
     const V3F_C4B_T2F* src = &command->getQuads()[first].tl;
-    V3F_C4B_T2F* dst = &_quadVerts[_numberQuads * 4];
+    V3F_C4B_T2F* dst = &_quadVerts[static_cast<size_t>(_numberQuads) * 4];
     const float* m = command->getModelView().m;
     const int vertexCount = count * 4;
     for (int i = 0; i < vertexCount; ++i) {
@@ -284,65 +319,72 @@ void Renderer::appendQuads(QuadCommand* command, int64_t first, int count) {
 
 void Renderer::drawBatchedQuads() {
     if (_numberQuads <= 0 || _batchedQuadCommands.empty()) {
+        _batchedQuadCommands.clear();
+        _numberQuads = 0;
+        _batchStart = 0;
         return;
     }
 
+    // One upload for every staged batch, into fresh storage so that nothing
+    // waits for the draws of an earlier flush.
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(_numberQuads) * sizeof(V3F_C4B_T2F_Quad);
     if (_usesVAO) {
         GL::bindVAO(_quadVAO);
-        glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
-        // Orphan the old storage so the driver need not wait for the last draw.
-        glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
-        const GLExtensionFunctions& procs = glExtensions();
-        void* mapped = procs.mapBufferOES && procs.unmapBufferOES
-                           ? procs.mapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)
-                           : nullptr;
-        if (mapped) {
-            std::memcpy(mapped, _quadVerts, bytes);
-            procs.unmapBufferOES(GL_ARRAY_BUFFER);
-        } else {
-            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _quadVerts);
-        }
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
     } else {
-        glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
-        glBufferData(GL_ARRAY_BUFFER, bytes, _quadVerts, GL_DYNAMIC_DRAW);
         GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        setQuadAttribPointers();
     }
+    glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
+    glBufferData(GL_ARRAY_BUFFER, bytes, _quadVerts.data(), GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
 
-    int64_t indexToDraw = 0;
-    int64_t startIndex = 0;
+    // The attribute pointers start at pointerBase; a draw whose quads reach
+    // past the index pattern moves them to its own first quad.
+    int pointerBase = _usesVAO ? _vaoPointerBase : -1;
+    int runStart = 0;  // first staged quad of the pending draw
+    int runQuads = 0;
     auto drawRun = [&] {
-        if (indexToDraw > 0) {
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexToDraw), GL_UNSIGNED_SHORT,
-                           reinterpret_cast<GLvoid*>(startIndex * sizeof(GLushort)));
-            _drawnBatches += 1;
-            _drawnVertices += indexToDraw;
-            startIndex += indexToDraw;
-            indexToDraw = 0;
+        if (runQuads <= 0) {
+            return;
         }
+        if (pointerBase < 0 || runStart < pointerBase || runStart + runQuads - pointerBase > INDEXED_QUADS) {
+            pointerBase = runStart;
+            setQuadAttribPointers(pointerBase);
+        }
+        const int64_t indexToDraw = static_cast<int64_t>(runQuads) * 6;
+        const size_t firstIndex = static_cast<size_t>(runStart - pointerBase) * 6;
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexToDraw), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<GLvoid*>(firstIndex * sizeof(GLushort)));
+        _drawnBatches += 1;
+        _drawnVertices += indexToDraw;
+        runStart += runQuads;
+        runQuads = 0;
     };
     for (const BatchedQuads& batched : _batchedQuadCommands) {
+        if (!batched.command) {
+            drawRun();  // the end of a batch
+            continue;
+        }
         const uint32_t materialID = batched.command->getMaterialID();
         if (materialID == 0 || materialID != _lastMaterialID) {
             drawRun();
             batched.command->useMaterial();
             _lastMaterialID = materialID;
         }
-        indexToDraw += static_cast<int64_t>(batched.count) * 6;
+        runQuads += batched.count;
     }
     drawRun();
 
+    // Custom commands may draw from client memory: no buffer stays bound.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (_usesVAO) {
+        _vaoPointerBase = pointerBase;
         GL::bindVAO(0);
     } else {
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
     _batchedQuadCommands.clear();
     _numberQuads = 0;
+    _batchStart = 0;
 }
 
 void Renderer::flush() {

@@ -1,7 +1,9 @@
 #pragma once
 // Turns one frame's render commands into GLES2 draw calls. Commands are
 // sorted by global order; consecutive quad commands of one material are
-// transformed on the CPU into a shared buffer and drawn with one call.
+// transformed on the CPU into a staging array and drawn with one call. The
+// quads staged between two flushes (anything that is not a quad command
+// flushes) reach GL in one upload and are drawn from it batch by batch.
 // Owned by the Director; main thread only.
 #include <cstdint>
 #include <vector>
@@ -23,9 +25,13 @@ class RenderCommand;
 
 class Renderer {
 public:
-    static constexpr int VBO_SIZE = 2048;        // vertices in the quad buffer
-    static constexpr int INDEX_VBO_SIZE = 3072;  // indices of the quad pattern
+    static constexpr int VBO_SIZE = 2048;        // vertices of one batch
+    static constexpr int INDEX_VBO_SIZE = 3072;  // indices of one batch
     static constexpr int MAX_QUADS = 512;        // quads drawn per batch
+    // Quads the shared index pattern covers (the reach of 16-bit indices):
+    // batches within that many quads of each other are drawn without moving
+    // the attribute pointers.
+    static constexpr int INDEXED_QUADS = 16384;
 
     Renderer();
     ~Renderer();
@@ -71,6 +77,8 @@ protected:
     void setupVBOAndVAO();
     void setupVBO();
     void mapBuffers();
+    // Points the quad attributes at the staged vertices from that quad on.
+    void setQuadAttribPointers(int firstQuad);
 
     void visitRenderQueue(const RenderQueue& queue);
     void visitTransparentQueue();
@@ -78,15 +86,18 @@ protected:
     void processQuadCommand(QuadCommand* command);
     void processMeshCommand(MeshCommand* command);
     // Copies quads [first, first + count) of the command, in world
-    // coordinates, after the quads already in the buffer.
+    // coordinates, after the quads already staged.
     void appendQuads(QuadCommand* command, int64_t first, int count);
+    // Ends the open batch: the quads staged after it start a new draw call.
+    void closeBatch();
+    // Uploads every staged quad and draws the batches.
     void drawBatchedQuads();
     void flush();
     void flushMesh();
 
     struct BatchedQuads {
-        QuadCommand* command;
-        int count;  // quads of the command in the buffer
+        QuadCommand* command;  // null marks the end of a batch
+        int count;             // quads of the command staged
     };
 
     std::vector<int> _commandGroupStack;
@@ -102,11 +113,15 @@ protected:
     MeshCommand* _lastBatchedMeshCommand = nullptr;
     std::vector<BatchedQuads> _batchedQuadCommands;
 
-    V3F_C4B_T2F _quadVerts[VBO_SIZE];
-    GLushort _quadIndices[INDEX_VBO_SIZE];
+    // Staged vertices, four per quad; grows to the largest flush seen and
+    // keeps that size.
+    std::vector<V3F_C4B_T2F> _quadVerts;
     GLuint _quadVAO = 0;
     GLuint _quadbuffersVBO[2] = {0, 0};
-    int _numberQuads = 0;
+    int _numberQuads = 0;  // quads staged
+    int _batchStart = 0;   // first staged quad of the open batch
+    // The quad the VAO's attribute pointers start at (-1: unknown).
+    int _vaoPointerBase = -1;
 
     bool _glViewAssigned = false;
     int64_t _drawnBatches = 0;
