@@ -212,8 +212,27 @@ void Renderer::clean() {
 }
 
 void Renderer::visitRenderQueue(const RenderQueue& queue) {
+    // Commands live in their nodes, all over the heap, and were last touched
+    // during the visit: the ones a few places ahead are asked for early, and
+    // a quad command's quads once the command itself has arrived.
+    constexpr size_t kCommandsAhead = 8;
+    constexpr size_t kQuadsAhead = 4;
     const size_t size = queue.size();
     for (size_t index = 0; index < size; ++index) {
+        if (index + kCommandsAhead < size) {
+            const char* ahead = reinterpret_cast<const char*>(queue[index + kCommandsAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + sizeof(QuadCommand) - 1);
+        }
+        if (index + kQuadsAhead < size) {
+            const RenderCommand* ahead = queue[index + kQuadsAhead];
+            if (ahead->getType() == RenderCommand::Type::QUAD_COMMAND) {
+                const char* quads = reinterpret_cast<const char*>(static_cast<const QuadCommand*>(ahead)->getQuads());
+                __builtin_prefetch(quads);
+                __builtin_prefetch(quads + sizeof(V3F_C4B_T2F_Quad) - 1);
+            }
+        }
         processRenderCommand(queue[index]);
     }
 }
@@ -273,7 +292,7 @@ void Renderer::processQuadCommand(QuadCommand* command) {
 
 void Renderer::closeBatch() {
     if (_numberQuads > _batchStart) {
-        _batchedQuadCommands.push_back({nullptr, 0});
+        _batchedQuadCommands.push_back({nullptr, 0, 0});
         _batchStart = _numberQuads;
     }
 }
@@ -296,7 +315,7 @@ void Renderer::processMeshCommand(MeshCommand* command) {
 }
 
 void Renderer::appendQuads(QuadCommand* command, int64_t first, int count) {
-    _batchedQuadCommands.push_back({command, count});
+    _batchedQuadCommands.push_back({command, command->getMaterialID(), count});
 
     const size_t needed = (static_cast<size_t>(_numberQuads) + static_cast<size_t>(count)) * 4;
     if (needed > _quadVerts.size()) {
@@ -364,7 +383,7 @@ void Renderer::drawBatchedQuads() {
             drawRun();  // the end of a batch
             continue;
         }
-        const uint32_t materialID = batched.command->getMaterialID();
+        const uint32_t materialID = batched.materialID;
         if (materialID == 0 || materialID != _lastMaterialID) {
             drawRun();
             batched.command->useMaterial();

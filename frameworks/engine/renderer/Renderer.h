@@ -97,6 +97,7 @@ protected:
 
     struct BatchedQuads {
         QuadCommand* command;  // null marks the end of a batch
+        uint32_t materialID;   // the command's, read while it is at hand
         int count;             // quads of the command staged
     };
 
