@@ -4,6 +4,7 @@
 #include "ui/Boxes.h"
 #include "ui/Button.h"
 #include "ui/Layout.h"
+#include "ui/Text.h"
 #include "ui/Widget.h"
 
 namespace ge::ui {
@@ -13,6 +14,9 @@ void registerWidgetTypes() {
     ObjectFactory::TInfo("Widget", &Widget::createInstance);
     ObjectFactory::TInfo("Layout", &Layout::createInstance);
     ObjectFactory::TInfo("Button", &Button::createInstance);
+    ObjectFactory::TInfo("Text", &Text::createInstance);
+    ObjectFactory::TInfo("TextBMFont", &TextBMFont::createInstance);
+    ObjectFactory::TInfo("TextAtlas", &TextAtlas::createInstance);
     ObjectFactory::TInfo("HBox", +[]() -> Ref* { return HBox::create(); });
     ObjectFactory::TInfo("VBox", +[]() -> Ref* { return VBox::create(); });
     ObjectFactory::TInfo("RelativeBox", +[]() -> Ref* { return RelativeBox::create(); });
