@@ -3,6 +3,7 @@
 #include "core/ObjectFactory.h"
 #include "ui/Boxes.h"
 #include "ui/Button.h"
+#include "ui/ImageView.h"
 #include "ui/Layout.h"
 #include "ui/Text.h"
 #include "ui/Widget.h"
@@ -14,6 +15,7 @@ void registerWidgetTypes() {
     ObjectFactory::TInfo("Widget", &Widget::createInstance);
     ObjectFactory::TInfo("Layout", &Layout::createInstance);
     ObjectFactory::TInfo("Button", &Button::createInstance);
+    ObjectFactory::TInfo("ImageView", &ImageView::createInstance);
     ObjectFactory::TInfo("Text", &Text::createInstance);
     ObjectFactory::TInfo("TextBMFont", &TextBMFont::createInstance);
     ObjectFactory::TInfo("TextAtlas", &TextAtlas::createInstance);
