@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "EngineTest.h"
+#include "GLCallCounter.h"
 #include "TestShaders.h"
 #include "core/Configuration.h"
 #include "renderer/GLProgram.h"
@@ -107,7 +108,11 @@ TEST_P(QuadUploadTest, DrawsPastTheIndexPatternAndStartsOverNextFrame) {
     // 300-quad commands: a draw straddles quad 16,384, the end of what one
     // placement of the attribute pointers reaches.
     const int many = Renderer::INDEXED_QUADS + 512;
+    test::GLCallCounter counter;
     renderQuads(many, 300, 77);
+    // Dozens of draw calls, one upload.
+    EXPECT_EQ(counter.count("glBufferData"), 1);
+    EXPECT_GT(counter.count("glDrawElements"), 50);
     expectLastQuads(many, 77);
 
     // A smaller frame draws from the front of its own upload.
