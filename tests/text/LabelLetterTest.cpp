@@ -84,10 +84,23 @@ TEST_F(LabelLetterTest, AHiddenLetterKeepsItsTransparentQuadAndAMovedOneMovesIt)
     EXPECT_EQ(label->getPageQuads(0)[1].tl.colors.a, 200);
     label->setOpacityModifyRGB(!label->isOpacityModifyRGB());
     EXPECT_EQ(quadOf(label, letter).tl.colors.a, 0);
-    label->enableShadow(ge::Color4B::RED);  // its pass recolours every quad and back
-    stage.frame();
+    // The shadow pass recolours every quad and back; a hidden letter casts none.
+    label->setOpacity(255);
+    auto reddish = [this] {
+        stage.frame();
+        std::vector<uint8_t> pixels = stage.pixels();
+        size_t n = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) n += pixels[i] > 150 && pixels[i + 1] < 80 ? 1 : 0;
+        return n;
+    };
+    label->enableShadow(ge::Color4B::RED, ge::Size(0, -30));
+    const size_t oneShadow = reddish();
     EXPECT_EQ(quadOf(label, letter).tl.colors.a, 0);
+    letter->setVisible(true);
+    EXPECT_GT(reddish(), oneShadow);
+    letter->setVisible(false);
     label->disableEffect(ge::LabelEffect::SHADOW);
+    label->setOpacity(200);
     const size_t one = lit();
     EXPECT_LT(one, both);
     EXPECT_GT(one, 0u);

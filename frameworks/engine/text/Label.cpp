@@ -299,8 +299,7 @@ bool Label::setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& ima
     return true;
 }
 
-bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap) {
-    FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(charMapFile, itemWidth, itemHeight, startCharMap);
+bool Label::useCharMapAtlas(FontAtlas* atlas) {
     if (!atlas) {
         reset();
         return false;
@@ -308,28 +307,21 @@ bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHe
     _currentLabelType = LabelType::CHARMAP;
     setFontAtlas(atlas, false, false);
     return true;
+}
+
+bool Label::setCharMap(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap) {
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(charMapFile, itemWidth, itemHeight, startCharMap);
+    return useCharMapAtlas(atlas);
 }
 
 bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap) {
     FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(texture, itemWidth, itemHeight, startCharMap);
-    if (!atlas) {
-        reset();
-        return false;
-    }
-    _currentLabelType = LabelType::CHARMAP;
-    setFontAtlas(atlas, false, false);
-    return true;
+    return useCharMapAtlas(atlas);
 }
 
 bool Label::setCharMap(const std::string& plistFile) {
     FontAtlas* atlas = FontAtlasCache::getFontAtlasCharMap(plistFile);
-    if (!atlas) {
-        reset();
-        return false;
-    }
-    _currentLabelType = LabelType::CHARMAP;
-    setFontAtlas(atlas, false, false);
-    return true;
+    return useCharMapAtlas(atlas);
 }
 
 void Label::setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled, bool useA8Shader) {
@@ -1142,6 +1134,15 @@ void Label::drawTextBatches(const Mat4& transform) {
                     quads[i].bl.colors = quads[i].br.colors = quads[i].tl.colors = quads[i].tr.colors = color;
                 }
                 atlas->setDirty(true);
+            }
+            // Hidden letters cast no shadow.
+            for (auto& entry : _letters) {
+                LabelLetter* letter = entry.second;
+                TextureAtlas* atlas = letter->getTextureAtlas();
+                const ssize_t slot = letter->getAtlasIndex();
+                if (letter->isLetterVisible() || !atlas || slot < 0 || slot >= atlas->getTotalQuads()) continue;
+                V3F_C4B_T2F_Quad& quad = atlas->getQuads()[slot];
+                quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = Color4B(0, 0, 0, 0);
             }
             drawBatches();
             updateColor();  // the quads get the label's colour back

@@ -230,6 +230,8 @@ protected:
     void placeLetter(LabelLetter* letter, const LetterInfo& info, const FontLetterDefinition& definition);
 
     void createSpriteForSystemFont(const FontDefinition& fontDef);
+    // A character map's atlas, or a reset label when there is none.
+    bool useCharMapAtlas(FontAtlas* atlas);
     void createShadowSpriteForSystemFont(const FontDefinition& fontDef);
     void drawUnderline();
     void releaseBatchNodes();
