@@ -149,6 +149,24 @@ TEST_F(ClassBehaviour, AnObjectWhosePeerRefersToItIsCollectedOnceFreed) {
     ok("kept:release()");
 }
 
+TEST_F(ClassBehaviour, AClassMetatableStaysWithTheEngineObjects) {
+    // The bindings take a value carrying a class metatable for a box, so no
+    // other value may be given one, with or without a peer (the twin).
+    lua_pushlightuserdata(L, this);
+    lua_setglobal(L, "light");
+    ok("plain = getmetatable(ge.Sprite:create()); n = ge.Node:create(); n.f = 1; twin = getmetatable(n)");
+    const std::string refused = "debug.setmetatable: an engine class's metatable belongs to its objects only";
+    for (const char* code : {"debug.setmetatable(light, plain)", "debug.setmetatable(io.stdout, plain)",
+                             "debug.setmetatable(light, twin)", "debug.setmetatable(1, plain)",
+                             "debug.setmetatable({}, plain)"}) {
+        EXPECT_EQ(run(code), refused) << code;
+    }
+    EXPECT_EQ(run("ge.Node.getTag(light)"), "invalid 'self' in function 'lua_ge_Node_getTag'");
+    // Any other metatable is still set as before.
+    EXPECT_EQ(eval("(function() debug.setmetatable(light, {__index = {x = 5}}) return light.x end)()"), "5");
+    ok("debug.setmetatable(light, nil)");
+}
+
 // Pushes the value a snippet returns; false when it raised.
 bool pushValue(lua_State* L, const char* code) {
     if (luaL_loadstring(L, code) != 0 || lua_pcall(L, 0, 1, 0) != 0) {

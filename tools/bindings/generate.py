@@ -328,9 +328,9 @@ class Generator:
     def binding(self, f):
         fn = f'"{f.message_name}"'
         lines = [f"static int {f.binding_name}(lua_State* L) {{"]
-        if f.kind == "instance":
-            lines.append(f'    auto* self = ge::lua::checkSelf<{f.cls.cpp}>(L, {f.cls.key_name}, "{f.binding_name}");')
         lines.append("    int argc = lua_gettop(L) - 1;")
+        if f.kind == "instance":
+            lines.append(f'    auto* self = ge::lua::checkSelfLeavingMetatable<{f.cls.cpp}>(L, {f.cls.key_name}, "{f.binding_name}");')
         if any(p.kind == "function" for form in f.forms for p in form):
             lines.append("    tolua_Error tolua_err;")
         overloaded = len(f.forms) > 1

@@ -67,7 +67,7 @@ def output_and_manifest(workdir):
     check(source.index("lua_register_t_Base(L);") < source.index("lua_register_t_Thing(L);"), "base after derived")
     # Self checks through the class key; the fixed wrong-count texts.
     check('const ge::lua::ClassKey kClass_Thing{"t.Thing"};' in source, "no class key")
-    check('checkSelf<t::Thing>(L, kClass_Thing, "lua_t_Thing_go")' in source, "self not checked by key")
+    check('checkSelfLeavingMetatable<t::Thing>(L, kClass_Thing, "lua_t_Thing_go")' in source, "self not checked by key")
     check('"%s has wrong number of arguments: %d, was expecting %d \\n", "t.Thing:go", argc, 1' in source,
           "instance wrong-count text")
     check('"%s has wrong number of arguments: %d, was expecting %d\\n ", "t.Thing:make", argc, 0' in source,

@@ -26,6 +26,20 @@ inline void* checkSelfPointer(lua_State* L, const ClassKey& key, const char* fun
     return checkSelfSlow(L, key, function);
 }
 
+// For generated bindings, which count their arguments first: may leave one
+// value above the arguments.
+template <class T>
+T* checkSelfLeavingMetatable(lua_State* L, const ClassKey& key, const char* function) {
+    bool known = false;
+    void* p = cachedSelfLeavingMetatable(L, key.id, &known);
+    if (!(known && p)) [[unlikely]] p = checkSelfSlow(L, key, function);
+    if constexpr (std::is_base_of_v<Ref, T>) {
+        return static_cast<T*>(static_cast<Ref*>(p));
+    } else {
+        return static_cast<T*>(p);
+    }
+}
+
 template <class T, class Type>
 T* checkSelf(lua_State* L, const Type& luaType, const char* function) {
     void* p = checkSelfPointer(L, luaType, function);

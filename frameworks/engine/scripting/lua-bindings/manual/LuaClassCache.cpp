@@ -1,4 +1,5 @@
 #include "scripting/lua-bindings/manual/LuaClassCache.h"
+#include "scripting/lua-bindings/manual/LuaBindingSupport.h"
 
 #include <cstdint>
 #include <memory>
@@ -196,6 +197,18 @@ int isNull(lua_State* L) {
     return 1;
 }
 
+// debug.setmetatable refuses an engine class's metatable (or its twin): the
+// bindings take any value that carries one for a box of an engine object.
+int setmetatableGuarded(lua_State* L) {
+    if (lua_type(L, 2) == LUA_TTABLE && findRecord(lua_topointer(L, 2))) {
+        return ge::lua::raise(L, "debug.setmetatable: an engine class's metatable belongs to its objects only");
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 void wrapToluaFunction(lua_State* L, int tolua, const char* name, lua_CFunction wrapper) {
     lua_getfield(L, tolua, name);
     if (!lua_iscfunction(L, -1)) {
@@ -220,6 +233,9 @@ void installToluaWrappers(lua_State* L) {
             lua_setfield(L, tolua, "isnull");
         }
     }
+    lua_settop(L, tolua - 1);
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1)) wrapToluaFunction(L, lua_gettop(L), "setmetatable", setmetatableGuarded);
     lua_settop(L, tolua - 1);
 }
 

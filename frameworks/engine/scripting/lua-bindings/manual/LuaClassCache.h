@@ -114,4 +114,19 @@ inline void* cachedUserType(lua_State* L, int index, int classId, bool* known) {
     return *static_cast<void**>(lua_touserdata(L, index));
 }
 
+// The same for argument 1 of a generated binding, with two calls fewer: the
+// metatable stays on the stack (the binding has counted its arguments
+// before), and the box is read without asking its type first: only tolua++'s
+// boxes carry a class metatable, since debug.setmetatable refuses to give
+// one to any other value (installClassCache).
+inline void* cachedSelfLeavingMetatable(lua_State* L, int classId, bool* known) {
+    *known = false;
+    void* box = lua_touserdata(L, 1);
+    if (!box || !lua_getmetatable(L, 1)) return nullptr;
+    const detail::ClassRecord* record = detail::findClassRecord(lua_topointer(L, -1));
+    if (!record || !record->isA(classId)) return nullptr;
+    *known = true;
+    return *static_cast<void**>(box);
+}
+
 }  // namespace ge::lua
