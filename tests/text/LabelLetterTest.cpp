@@ -1,5 +1,6 @@
 // Letters handed out by atlas-based labels: identity, hiding, moving, and
 // what becomes of them when the text changes under them.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,55 @@ TEST_F(LabelLetterTest, AHiddenLetterKeepsItsTransparentQuadAndAMovedOneMovesIt)
     const ge::Vec3 after = quadOf(label, letter).bl.vertices;
     EXPECT_FLOAT_EQ(after.x - before.x, 3);
     EXPECT_FLOAT_EQ(after.y - before.y, 5);
+}
+
+// Whenever the shadow is turned on and the letter hidden, relative to each
+// other, to the first layout and to the first frame, the hidden letter casts
+// no shadow.
+TEST_F(LabelLetterTest, AHiddenLetterCastsNoShadowWhateverTheOrder) {
+    using Step = std::function<void(Label*)>;
+    const Step shadow = [](Label* label) { label->enableShadow(ge::Color4B::RED, ge::Size(0, -30)); };
+    const Step hide = [](Label* label) { label->getLetter(0)->setVisible(false); };
+    const Step frame = [this](Label*) { stage.frame(); };
+    const Step relayout = [](Label* label) {
+        label->setString("VA");
+        label->updateContent();
+        label->setString("AV");
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } orders[] = {
+        {"shadow, then hidden before the first layout", {shadow, hide}},
+        {"hidden, then shadow", {hide, shadow}},
+        {"shadow, a frame, then hidden", {shadow, frame, hide}},
+        {"hidden, a frame, then shadow", {hide, frame, shadow}},
+        {"shadow and hidden, then laid out again", {shadow, hide, relayout}},
+    };
+    auto reddish = [this](Label* label) {
+        stage.frame();
+        std::vector<uint8_t> pixels = stage.pixels();
+        size_t n = 0;
+        for (size_t i = 0; i < pixels.size(); i += 4) n += pixels[i] > 150 && pixels[i + 1] < 80 ? 1 : 0;
+        label->removeFromParent();
+        return n;
+    };
+    Label* shown = place(Label::createWithBMFont(bmfont(), "AV"));
+    shown->enableShadow(ge::Color4B::RED, ge::Size(0, -30));
+    ASSERT_NE(shown->getLetter(0), nullptr);
+    const size_t bothShadows = reddish(shown);
+
+    size_t oneShadow = 0;
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.name);
+        Label* label = place(Label::createWithBMFont(bmfont(), "AV"));
+        for (const Step& step : order.steps) step(label);
+        const size_t n = reddish(label);
+        if (oneShadow == 0) oneShadow = n;
+        EXPECT_GT(n, 0u);
+        EXPECT_LT(n, bothShadows);
+        EXPECT_EQ(n, oneShadow);
+    }
 }
 
 TEST_F(LabelLetterTest, TextChangesRemoveOrReseatTheLetters) {
