@@ -19,6 +19,20 @@ constexpr size_t kMaxRlePacketPixels = 128;
 
 size_t bytesPerPixel(const TgaImage* image) { return image->pixelDepth / 8; }
 
+// Pixels follow the 18-byte header, the image-identification field (its length
+// is byte 0) and the colour map, when the file has one (byte 1 is 1; entry
+// count in bytes 5 and 6, bits per entry in byte 7). Writers commonly put a
+// name in the identification field, so reading pixels at 18 would shift them.
+// Only called once the header has been read, so the first 18 bytes exist.
+size_t pixelDataOffset(const unsigned char* bytes) {
+    size_t offset = kHeaderSize + bytes[0];
+    if (bytes[1] == 1) {
+        const size_t entries = static_cast<size_t>(bytes[5] | (bytes[6] << 8));
+        offset += entries * ((static_cast<size_t>(bytes[7]) + 7) / 8);
+    }
+    return offset;
+}
+
 size_t pixelCount(const TgaImage* image) {
     return static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
 }
@@ -35,7 +49,7 @@ bool decodeRunLength(const unsigned char* bytes, size_t length, TgaImage* image)
     const size_t bpp = bytesPerPixel(image);
     const bool swap = image->pixelDepth >= 24;
     const size_t total = pixelCount(image);
-    size_t pos = kHeaderSize;
+    size_t pos = pixelDataOffset(bytes);
     unsigned char pixel[kMaxBytesPerPixel] = {};
     unsigned int remaining = 0;
     bool run = false;
@@ -99,10 +113,11 @@ bool tgaReadHeader(const unsigned char* bytes, size_t length, TgaImage* image) {
 bool tgaReadPixels(const unsigned char* bytes, size_t length, TgaImage* image) {
     const size_t bpp = bytesPerPixel(image);
     const size_t n = bpp * pixelCount(image);
-    if (length < kHeaderSize || length - kHeaderSize < n) {
+    const size_t offset = length < kHeaderSize ? kHeaderSize : pixelDataOffset(bytes);
+    if (length < offset || length - offset < n) {
         return false;
     }
-    memcpy(image->imageData, bytes + kHeaderSize, n);
+    memcpy(image->imageData, bytes + offset, n);
     if (image->pixelDepth >= 24) {
         for (size_t i = 0; i < n; i += bpp) {
             swapRedBlue(image->imageData + i);
@@ -163,7 +178,8 @@ TgaImage* tgaDecodeBuffer(const unsigned char* bytes, size_t length) {
     // Refuse data too short for the promised size before allocating for it,
     // so a tiny file cannot claim gigabytes.
     const size_t n = bpp * pixelCount(image);
-    const size_t available = length - kHeaderSize;
+    const size_t offset = pixelDataOffset(bytes);
+    const size_t available = length < offset ? 0 : length - offset;
     const size_t leastRle = (pixelCount(image) + kMaxRlePacketPixels - 1) / kMaxRlePacketPixels * (1 + bpp);
     if (available < (image->type == kTypeTrueColourRle ? leastRle : n)) {
         image->status = TgaStatus::ReadError;
