@@ -1,0 +1,310 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EngineTest.h"
+#include "ResourceRoot.h"
+#include "TestPaths.h"
+#include "TestSupport.h"
+#include "core/Director.h"
+#include "core/RefPtr.h"
+#include "effects/ParticleSystem.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+#include "scene/Node.h"
+
+namespace ge::test {
+namespace {
+
+// The particle fixtures as resource root, a GL context for textures, and a
+// fixed random seed.
+class ParticleTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        setLogToStdout(false);
+        ParticleSystem::setRandomSeed(1234);
+    }
+    void TearDown() override {
+        ParticleSystem::setRandomFunction({});
+        resetEngine();
+    }
+
+    ResourceRoot root{std::string(GE_TEST_FIXTURES) + "/particles"};
+};
+
+// A gravity-mode system of `count` particles that live `life` seconds and
+// start at the node's origin.
+ParticleSystem* plainSystem(int count, float rate, float life = 10) {
+    ParticleSystem* system = ParticleSystem::createWithTotalParticles(count);
+    if (!system) return nullptr;
+    system->setDuration(ParticleSystem::DURATION_INFINITY);
+    system->setEmissionRate(rate);
+    system->setLife(life);
+    system->setStartColor(Color4F(1, 1, 1, 1));
+    system->setEndColor(Color4F(1, 1, 1, 1));
+    system->setStartSize(4);
+    system->setEndSize(4);
+    return system;
+}
+
+struct DefinitionCase {
+    const char* file;
+    bool created;
+    std::function<void(ParticleSystem*)> check;
+};
+
+TEST_F(ParticleTest, DefinitionFilesReadAsTheirKeysSay) {
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    const std::vector<DefinitionCase> cases = {
+        {"forever.plist", true,
+         [](ParticleSystem* s) {
+             EXPECT_EQ(s->getTotalParticles(), 10);
+             EXPECT_FLOAT_EQ(s->getEmissionRate(), 10.0f);  // total / life
+             EXPECT_FLOAT_EQ(s->getDuration(), -1.0f);
+             EXPECT_EQ(s->getPosition(), Vec2(32, 16));  // the node, not the source position
+             EXPECT_EQ(s->getSourcePosition(), Vec2::ZERO);
+             EXPECT_EQ(s->getEmitterMode(), ParticleSystem::Mode::GRAVITY);
+             EXPECT_EQ(s->getYCoordFlipped(), 1);  // absent key
+             EXPECT_TRUE(s->isBlendAdditive());    // 770, 1
+             EXPECT_EQ(s->getTexture(), nullptr);
+         }},
+        {"flipped.plist", true, [](ParticleSystem* s) { EXPECT_EQ(s->getYCoordFlipped(), -1); }},
+        {"radius.plist", true,
+         [](ParticleSystem* s) {
+             EXPECT_EQ(s->getEmitterMode(), ParticleSystem::Mode::RADIUS);
+             EXPECT_EQ(s->getConfigName(), "galaxy");
+             EXPECT_FLOAT_EQ(s->getStartRadius(), 150.0f);  // 150.7 read as an integer
+             EXPECT_FLOAT_EQ(s->getEndRadius(), -1.0f);
+             EXPECT_FLOAT_EQ(s->getRotatePerSecond(), 90.0f);
+             EXPECT_EQ(s->getBlendFunc().src, 1u);  // 1.0 read as a float, then converted
+             EXPECT_FLOAT_EQ(s->getEndSize(), -1.0f);
+         }},
+        {"embedded_gzip.plist", true,
+         [cache](ParticleSystem* s) {
+             ASSERT_NE(s->getTexture(), nullptr);
+             EXPECT_EQ(s->getTexture()->getPixelsWide(), 8);
+             EXPECT_EQ(cache->getTextureForKey("embedded_gzip.png"), s->getTexture());
+         }},
+        {"embedded_zlib.plist", true,
+         [cache](ParticleSystem* s) {
+             ASSERT_NE(s->getTexture(), nullptr);
+             EXPECT_EQ(cache->getTextureForKey("embedded_zlib.png"), s->getTexture());
+         }},
+        {"embedded_empty.plist", true, [](ParticleSystem* s) { EXPECT_EQ(s->getTexture(), nullptr); }},
+        {"bad_emitter.plist", false, nullptr},
+        {"bad_base64.plist", false, nullptr},
+        {"corrupt_image.plist", false, nullptr},
+        {"not_compressed.plist", false, nullptr},
+        {"zero_particles.plist", false, nullptr},
+        {"absurd_particles.plist", false, nullptr},
+        {"missing.plist", false, nullptr},
+    };
+    for (const DefinitionCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        LogCapture log;
+        ParticleSystem* system = ParticleSystem::create(c.file);
+        if (!c.created) {
+            EXPECT_EQ(system, nullptr);
+            if (std::string(c.file) != "bad_emitter.plist") {
+                EXPECT_FALSE(log.lines().empty());
+            }
+            continue;
+        }
+        ASSERT_NE(system, nullptr);
+        c.check(system);
+    }
+    // A failed embedded texture leaves nothing in the cache.
+    EXPECT_EQ(cache->getTextureForKey("corrupt_image.png"), nullptr);
+}
+
+TEST_F(ParticleTest, CountsOutsideTheRangeAreRefusedWithALogLine) {
+    for (int count : {0, -1, ParticleSystem::kMaxParticles + 1, 2000000000}) {
+        SCOPED_TRACE(count);
+        LogCapture log;
+        EXPECT_EQ(ParticleSystem::createWithTotalParticles(count), nullptr);
+        EXPECT_TRUE(log.contains("Particle system: refused a particle count"));
+    }
+    ParticleSystem* one = ParticleSystem::createWithTotalParticles(1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->getAllocatedParticles(), 1);
+}
+
+TEST_F(ParticleTest, EmissionKeepsTheRemainderAndStopsAfterItsDuration) {
+    // Rate 10, dt 0.25: 0.25 > 0.1, then 0.15 > 0.1: two particles, 0.05 kept.
+    ParticleSystem* system = plainSystem(100, 10);
+    ASSERT_NE(system, nullptr);
+    system->update(0.25f);
+    EXPECT_EQ(system->getParticleCount(), 2);
+    EXPECT_NEAR(system->getEmitCounter(), 0.05f, 1e-5f);
+    EXPECT_FLOAT_EQ(system->getElapsed(), 0.25f);
+
+    // A finite duration stops in the first update past it; elapsed is clamped.
+    ParticleSystem* finite = ParticleSystem::create("finite.plist");
+    ASSERT_NE(finite, nullptr);
+    finite->update(0.3f);
+    EXPECT_TRUE(finite->isActive());
+    finite->update(0.3f);
+    EXPECT_FALSE(finite->isActive());
+    EXPECT_FLOAT_EQ(finite->getElapsed(), 0.5f);
+    EXPECT_FLOAT_EQ(finite->getEmitCounter(), 0.0f);
+    const int count = finite->getParticleCount();
+    finite->update(0.3f);
+    EXPECT_EQ(finite->getParticleCount(), count);  // no more emission
+
+    // Forever never stops.
+    ParticleSystem* forever = ParticleSystem::create("forever.plist");
+    ASSERT_NE(forever, nullptr);
+    for (int i = 0; i < 40; ++i) forever->update(0.25f);
+    EXPECT_TRUE(forever->isActive());
+}
+
+TEST_F(ParticleTest, ZeroNegativeOrNaNRatesEmitNothing) {
+    for (float rate : {0.0f, -5.0f, std::nanf("")}) {
+        SCOPED_TRACE(rate);
+        ParticleSystem* system = plainSystem(10, rate);
+        ASSERT_NE(system, nullptr);
+        system->update(1.0f);
+        EXPECT_EQ(system->getParticleCount(), 0);
+        EXPECT_FLOAT_EQ(system->getElapsed(), 0.0f);
+    }
+}
+
+TEST_F(ParticleTest, EndValuesOfMinusOneKeepTheStartValues) {
+    ParticleSystem* sized = plainSystem(10, 100);
+    ASSERT_NE(sized, nullptr);
+    sized->setStartSizeVar(3);
+    sized->setEndSize(ParticleSystem::START_SIZE_EQUAL_TO_END_SIZE);
+    sized->update(0.05f);
+    ASSERT_GT(sized->getParticleCount(), 0);
+    std::vector<float> sizes;
+    for (int i = 0; i < sized->getParticleCount(); ++i) sizes.push_back(sized->getParticles()[i].size);
+    for (int i = 0; i < 5; ++i) sized->update(0.5f);
+    for (size_t i = 0; i < sizes.size(); ++i) EXPECT_FLOAT_EQ(sized->getParticles()[i].size, sizes[i]);
+
+    // radius.plist: min radius -1 keeps the start radius of 150.
+    ParticleSystem* radius = ParticleSystem::create("radius.plist");
+    ASSERT_NE(radius, nullptr);
+    radius->update(0.25f);
+    ASSERT_GT(radius->getParticleCount(), 0);
+    for (int i = 0; i < 3; ++i) radius->update(0.2f);
+    for (int i = 0; i < radius->getParticleCount(); ++i) {
+        const ParticleRecord& p = radius->getParticles()[i];
+        EXPECT_FLOAT_EQ(p.radius, 150.0f);
+        EXPECT_NEAR(p.pos.length(), 150.0f, 1e-2f);
+    }
+}
+
+TEST_F(ParticleTest, AFlippedYMirrorsEveryVerticalStep) {
+    // Gravity pulls down at 100; with the flip the particle climbs.
+    ParticleSystem* system = ParticleSystem::create("flipped.plist");
+    ASSERT_NE(system, nullptr);
+    system->setPositionType(ParticleSystem::PositionType::GROUPED);
+    system->update(0.15f);
+    ASSERT_EQ(system->getParticleCount(), 1);
+    system->update(0.5f);
+    EXPECT_GT(system->getParticles()[0].pos.y, 0.0f);
+}
+
+TEST_F(ParticleTest, ResetLetsEveryParticleDieInTheNextUpdate) {
+    ParticleSystem* system = plainSystem(5, 100);
+    ASSERT_NE(system, nullptr);
+    system->update(0.1f);
+    ASSERT_TRUE(system->isFull());
+    const float counter = system->getEmitCounter();
+    system->resetSystem();
+    system->update(0.01f);
+    EXPECT_EQ(system->getParticleCount(), 0);
+    EXPECT_FLOAT_EQ(system->getEmitCounter(), counter);
+    system->update(0.01f);
+    EXPECT_GT(system->getParticleCount(), 0);
+}
+
+TEST_F(ParticleTest, DeadParticlesAreReplacedByTheLastLivingOne) {
+    // Lives of 0.1 to 1.0 seconds; after half a second exactly the particles
+    // that had more left are alive, packed at the front.
+    ParticleSystem* system = plainSystem(8, 1000, 0.55f);
+    ASSERT_NE(system, nullptr);
+    system->setLifeVar(0.45f);
+    system->update(0.0095f);
+    ASSERT_EQ(system->getParticleCount(), 8);
+    std::vector<float> expected;
+    for (int i = 0; i < 8; ++i) {
+        const float left = system->getParticles()[i].timeToLive - 0.5f;
+        if (left > 0) expected.push_back(left);
+    }
+    ASSERT_LT(expected.size(), 8u);
+    ASSERT_GT(expected.size(), 0u);
+    system->setEmissionRate(0);
+    system->update(0.5f);
+    std::vector<float> living;
+    for (int i = 0; i < system->getParticleCount(); ++i) living.push_back(system->getParticles()[i].timeToLive);
+    std::sort(expected.begin(), expected.end());
+    std::sort(living.begin(), living.end());
+    EXPECT_EQ(living, expected);
+}
+
+TEST_F(ParticleTest, TheSameSeedGivesTheSameParticles) {
+    auto run = [](uint32_t seed) {
+        ParticleSystem::setRandomSeed(seed);
+        ParticleSystem* system = ParticleSystem::create("forever.plist");
+        std::vector<float> values;
+        if (!system) return values;
+        system->setPosVar(Vec2(20, 20));
+        system->setSpeedVar(5);
+        for (int i = 0; i < 10; ++i) system->update(0.1f);
+        for (int i = 0; i < system->getParticleCount(); ++i) {
+            const ParticleRecord& p = system->getParticles()[i];
+            values.insert(values.end(), {p.pos.x, p.pos.y, p.color.r, p.size});
+        }
+        return values;
+    };
+    const std::vector<float> first = run(7);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(run(7), first);
+    EXPECT_NE(run(8), first);
+}
+
+TEST_F(ParticleTest, RandomSpreadStaysWithinMinusOneToOne) {
+    float low = 1, high = -1;
+    for (int i = 0; i < 10000; ++i) {
+        float r = ParticleSystem::randomMinus1To1();
+        low = std::min(low, r);
+        high = std::max(high, r);
+    }
+    EXPECT_GE(low, -1.0f);
+    EXPECT_LT(high, 1.0f);
+    EXPECT_LT(low, -0.99f);
+    EXPECT_GT(high, 0.99f);
+}
+
+TEST_F(ParticleTest, AutoRemoveTakesTheFinishedSystemFromItsParent) {
+    RefPtr<Node> parent(Node::create());
+    ParticleSystem* system = plainSystem(2, 100, 0.1f);
+    ASSERT_NE(system, nullptr);
+    system->setDuration(0.01f);
+    system->setAutoRemoveOnFinish(true);
+    parent->addChild(system);
+    system->update(0.025f);
+    EXPECT_EQ(system->getParticleCount(), 2);
+    EXPECT_FALSE(system->isActive());
+    system->update(0.2f);
+    EXPECT_EQ(parent->getChildrenCount(), 0);
+}
+
+TEST_F(ParticleTest, TotalParticlesStayWithinTheAllocatedRecords) {
+    ParticleSystem* system = plainSystem(4, 1000);
+    ASSERT_NE(system, nullptr);
+    system->setTotalParticles(1000);
+    EXPECT_EQ(system->getTotalParticles(), 4);
+    system->update(1.0f);
+    EXPECT_EQ(system->getParticleCount(), 4);
+}
+
+}  // namespace
+}  // namespace ge::test
