@@ -480,8 +480,10 @@ TEST_F(SpecialNodeBindings, NilArgumentsNeverCrash) {
             if (skipped.count(name)) continue;
             std::string nils;
             for (int count = 0; count <= 8; ++count) {
-                // Errors are fine; crashes are not.
-                run("pcall(" + c.luaType + "['" + name + "'], objects['" + c.luaType + "']" + nils + ")");
+                // Errors are fine; crashes are not. An image a call hands
+                // over (newImage) is the script's own to release.
+                run("local ok, r = pcall(" + c.luaType + "['" + name + "'], objects['" + c.luaType + "']" + nils +
+                    ") if ok and tolua.type(r) == 'ge.Image' then pcall(r.release, r) end");
                 nils += ", nil";
             }
         }
