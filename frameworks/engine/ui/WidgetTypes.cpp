@@ -3,8 +3,11 @@
 #include "core/ObjectFactory.h"
 #include "ui/Boxes.h"
 #include "ui/Button.h"
+#include "ui/CheckBox.h"
 #include "ui/ImageView.h"
 #include "ui/Layout.h"
+#include "ui/LoadingBar.h"
+#include "ui/Slider.h"
 #include "ui/Text.h"
 #include "ui/Widget.h"
 
@@ -16,6 +19,9 @@ void registerWidgetTypes() {
     ObjectFactory::TInfo("Layout", &Layout::createInstance);
     ObjectFactory::TInfo("Button", &Button::createInstance);
     ObjectFactory::TInfo("ImageView", &ImageView::createInstance);
+    ObjectFactory::TInfo("CheckBox", &CheckBox::createInstance);
+    ObjectFactory::TInfo("Slider", &Slider::createInstance);
+    ObjectFactory::TInfo("LoadingBar", &LoadingBar::createInstance);
     ObjectFactory::TInfo("Text", &Text::createInstance);
     ObjectFactory::TInfo("TextBMFont", &TextBMFont::createInstance);
     ObjectFactory::TInfo("TextAtlas", &TextAtlas::createInstance);
