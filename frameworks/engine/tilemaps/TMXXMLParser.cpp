@@ -1,0 +1,452 @@
+#include "tilemaps/TMXXMLParser.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "core/Base64.h"
+#include "core/Director.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/Utils.h"
+
+namespace ge {
+
+namespace {
+
+const Value& attribute(const ValueMap& attributes, const char* name) {
+    static const Value kNone;
+    auto found = attributes.find(name);
+    return found != attributes.end() ? found->second : kNone;
+}
+
+// The C atoi rule: the leading integer part, 0 when there is none; values
+// past 32 bits saturate instead of overflowing.
+int toInt(const Value& value) {
+    const std::string text = value.asString();
+    const long long number = std::strtoll(text.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(number, INT32_MIN, INT32_MAX));
+}
+
+// A GID written as a decimal number: flipped tiles are written past 2^31, so
+// the number is read whole and kept to its low 32 bits.
+uint32_t toGid(const Value& value) {
+    const std::string text = value.asString();
+    return static_cast<uint32_t>(std::strtoll(text.c_str(), nullptr, 10));
+}
+
+float toFloat(const Value& value) { return static_cast<float>(utils::atof(value.asString().c_str())); }
+
+bool toBool(const Value& value) {
+    const std::string text = value.asString();
+    return text != "0" && text != "false";
+}
+
+// The cell count of a layer, or -1 when its size is negative, not a number
+// or beyond kMaxLayerCells.
+int64_t cellCount(const Size& size) {
+    const double cells = static_cast<double>(size.width) * static_cast<double>(size.height);
+    if (!(size.width >= 0.0f) || !(size.height >= 0.0f) || !(cells <= double(TMXMapInfo::kMaxLayerCells))) return -1;
+    return static_cast<int64_t>(cells);
+}
+
+// Inflates a zlib or gzip stream into exactly `expected` bytes: output past
+// them is never produced, and a whole stream that gives fewer leaves the rest
+// zero. Returns false when the stream is corrupt or cut short.
+bool inflateInto(const unsigned char* in, size_t inLength, unsigned char* out, size_t expected) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 32) != Z_OK) return false;
+    stream.next_in = const_cast<unsigned char*>(in);
+    stream.avail_in = static_cast<uInt>(inLength);
+    stream.next_out = out;
+    stream.avail_out = static_cast<uInt>(expected);
+    int result = Z_OK;
+    while (result == Z_OK && stream.avail_out > 0 && stream.avail_in > 0) result = inflate(&stream, Z_NO_FLUSH);
+    const size_t produced = expected - stream.avail_out;
+    const uInt left = stream.avail_out;
+    inflateEnd(&stream);
+    if (left == 0 && expected > 0) return result == Z_OK || result == Z_STREAM_END;
+    return result == Z_STREAM_END && produced > 0;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ TMXLayerInfo
+
+TMXLayerInfo::~TMXLayerInfo() {
+    if (_ownTiles) std::free(_tiles);
+}
+
+void TMXLayerInfo::setTiles(uint32_t* tiles) {
+    if (_ownTiles && _tiles != tiles) std::free(_tiles);
+    _tiles = tiles;
+}
+
+// ---------------------------------------------------------- TMXTilesetInfo
+
+Rect TMXTilesetInfo::getRectForGID(uint32_t gid) const {
+    Rect rect;
+    rect.size = _tileSize;
+    const uint32_t index = (gid & GID_MASK) - _firstGid;
+    const float step = _tileSize.width + static_cast<float>(_spacing);
+    const float span = _imageSize.width - static_cast<float>(_margin * 2) + static_cast<float>(_spacing);
+    const float columnsF = step > 0.0f ? span / step : 0.0f;
+    const int columns = columnsF >= 1.0f && columnsF < float(INT32_MAX) ? static_cast<int>(columnsF) : 0;
+    uint32_t column = index, row = 0;
+    if (columns > 0) {
+        column = index % static_cast<uint32_t>(columns);
+        row = index / static_cast<uint32_t>(columns);
+    }
+    rect.origin.x = static_cast<float>(column) * step + static_cast<float>(_margin);
+    rect.origin.y = static_cast<float>(row) * (_tileSize.height + static_cast<float>(_spacing)) +
+                    static_cast<float>(_margin);
+    return rect;
+}
+
+// -------------------------------------------------------------- TMXMapInfo
+
+TMXMapInfo* TMXMapInfo::create(const std::string& tmxFile) {
+    return createWith<TMXMapInfo>(&TMXMapInfo::initWithTMXFile, tmxFile);
+}
+
+TMXMapInfo* TMXMapInfo::createWithXML(const std::string& tmxString, const std::string& resourcePath) {
+    return createWith<TMXMapInfo>(&TMXMapInfo::initWithXML, tmxString, resourcePath);
+}
+
+void TMXMapInfo::initParseState(const std::string& tmxFile, const std::string& resourcePath) {
+    if (!tmxFile.empty()) _TMXFileName = FileUtils::getInstance()->fullPathForFilename(tmxFile);
+    if (!resourcePath.empty()) _resources = resourcePath;
+    _objectGroups.reserve(4);
+    _currentString.clear();
+    _storingCharacters = false;
+    _layerAttribs = TMXLayerAttribNone;
+    _parentElement = TMXPropertyNone;
+    _currentFirstGID = -1;
+}
+
+bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile) {
+    initParseState(tmxFile, "");
+    return parseXMLFile(_TMXFileName);
+}
+
+bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& resourcePath) {
+    initParseState("", resourcePath);
+    return parseXMLString(tmxString);
+}
+
+bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename) {
+    SAXParser parser;
+    parser.init("UTF-8");
+    parser.setDelegator(this);
+    return parser.parse(FileUtils::getInstance()->fullPathForFilename(xmlFilename));
+}
+
+bool TMXMapInfo::parseXMLString(const std::string& xmlString) {
+    if (xmlString.empty()) return false;
+    SAXParser parser;
+    parser.init("UTF-8");
+    parser.setDelegator(this);
+    return parser.parse(xmlString.data(), xmlString.size());
+}
+
+std::string TMXMapInfo::folderOfMap() const {
+    const size_t slash = _TMXFileName.find_last_of('/');
+    return slash == std::string::npos ? std::string() : _TMXFileName.substr(0, slash + 1);
+}
+
+void TMXMapInfo::startElement(void*, const char* name, const char** atts) {
+    ValueMap attributes;
+    for (int i = 0; atts && atts[i] && atts[i + 1]; i += 2) attributes.emplace(atts[i], Value(atts[i + 1]));
+    const std::string element = name ? name : "";
+
+    if (element == "map") {
+        const std::string version = attribute(attributes, "version").asString();
+        if (version != "1.0") log("ge: TMXFormat: Unsupported TMX version: %s", version.c_str());
+        const std::string orientation = attribute(attributes, "orientation").asString();
+        if (orientation == "orthogonal") {
+            _orientation = TMXOrientationOrtho;
+        } else if (orientation == "isometric") {
+            _orientation = TMXOrientationIso;
+        } else if (orientation == "hexagonal") {
+            _orientation = TMXOrientationHex;
+        } else if (orientation == "staggered") {
+            _orientation = TMXOrientationStaggered;
+        } else {
+            log("ge: TMXFomat: Unsupported orientation: %d", _orientation);
+        }
+        _mapSize = Size(toFloat(attribute(attributes, "width")), toFloat(attribute(attributes, "height")));
+        _tileSize = Size(toFloat(attribute(attributes, "tilewidth")), toFloat(attribute(attributes, "tileheight")));
+        _parentElement = TMXPropertyMap;
+    } else if (element == "tileset") {
+        startTileset(attributes);
+    } else if (element == "tile") {
+        if (_parentElement == TMXPropertyLayer) {
+            TMXLayerInfo* layer = _layers.empty() ? nullptr : _layers.back();
+            if (!layer || !layer->_tiles) return;
+            const int64_t cells = cellCount(layer->_layerSize);
+            if (_xmlTileIndex < cells) {
+                layer->_tiles[_xmlTileIndex] = toGid(attribute(attributes, "gid"));
+                ++_xmlTileIndex;
+            }
+        } else if (!_tilesets.empty()) {
+            _parentGID = static_cast<int>(_tilesets.back()->_firstGid + static_cast<uint32_t>(toInt(attribute(attributes, "id"))));
+            _tileProperties[_parentGID] = Value(ValueMap());
+            _parentElement = TMXPropertyTile;
+        }
+    } else if (element == "layer") {
+        startLayer(attributes);
+    } else if (element == "objectgroup") {
+        TMXObjectGroup* group = createWith<TMXObjectGroup>();
+        group->setGroupName(attribute(attributes, "name").asString());
+        group->setPositionOffset(Vec2(toFloat(attribute(attributes, "x")) * _tileSize.width,
+                                      toFloat(attribute(attributes, "y")) * _tileSize.height));
+        _objectGroups.pushBack(group);
+        _parentElement = TMXPropertyObjectGroup;
+    } else if (element == "image") {
+        if (_tilesets.empty()) return;
+        const std::string source = attribute(attributes, "source").asString();
+        const std::string folder = folderOfMap();
+        std::string path;
+        if (!folder.empty()) {
+            path = folder + source;
+        } else {
+            path = _resources.empty() ? source : _resources + "/" + source;
+        }
+        _tilesets.back()->_sourceImage = path;
+    } else if (element == "data") {
+        startData(attributes);
+    } else if (element == "object") {
+        startObject(attributes);
+    } else if (element == "property") {
+        addProperty(attributes);
+    } else if (element == "polygon") {
+        readPoints(attributes, "points");
+    } else if (element == "polyline") {
+        readPoints(attributes, "polylinePoints");
+    }
+}
+
+void TMXMapInfo::startTileset(const ValueMap& attributes) {
+    const std::string source = attribute(attributes, "source").asString();
+    if (!source.empty()) {
+        const std::string folder = folderOfMap();
+        const std::string path = !folder.empty() ? folder + source : _resources + "/" + source;
+        const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path);
+        if (std::find(_openTilesetFiles.begin(), _openTilesetFiles.end(), fullPath) != _openTilesetFiles.end() ||
+            static_cast<int>(_openTilesetFiles.size()) >= kMaxTilesetDepth) {
+            log("ge: TMXFormat: external tile sheet '%s' refers to itself; not read again", path.c_str());
+            return;
+        }
+        _currentFirstGID = std::max(0, toInt(attribute(attributes, "firstgid")));
+        _recordFirstGID = false;
+        _openTilesetFiles.push_back(fullPath);
+        parseXMLFile(fullPath);
+        _openTilesetFiles.pop_back();
+        // A file without a root "tileset" end tag must not leave the flag off.
+        _recordFirstGID = true;
+        return;
+    }
+    TMXTilesetInfo* tileset = createWith<TMXTilesetInfo>();
+    tileset->_name = attribute(attributes, "name").asString();
+    if (_recordFirstGID) {
+        tileset->_firstGid = static_cast<uint32_t>(std::max(0, toInt(attribute(attributes, "firstgid"))));
+    } else {
+        tileset->_firstGid = static_cast<uint32_t>(std::max(0, _currentFirstGID));
+        _currentFirstGID = 0;
+    }
+    tileset->_spacing = toInt(attribute(attributes, "spacing"));
+    tileset->_margin = toInt(attribute(attributes, "margin"));
+    tileset->_tileSize = Size(toFloat(attribute(attributes, "tilewidth")), toFloat(attribute(attributes, "tileheight")));
+    _tilesets.pushBack(tileset);
+}
+
+void TMXMapInfo::startLayer(const ValueMap& attributes) {
+    TMXLayerInfo* layer = createWith<TMXLayerInfo>();
+    layer->_name = attribute(attributes, "name").asString();
+    layer->_layerSize = Size(toFloat(attribute(attributes, "width")), toFloat(attribute(attributes, "height")));
+    const Value& visible = attribute(attributes, "visible");
+    layer->_visible = visible.isNull() ? true : toBool(visible);
+    const Value& opacity = attribute(attributes, "opacity");
+    layer->_opacity = opacity.isNull() ? 255
+                                       : static_cast<unsigned char>(
+                                             static_cast<int>(std::clamp(toFloat(opacity), 0.0f, 1.0f) * 255.0f));
+    layer->_offset = Vec2(toFloat(attribute(attributes, "x")), toFloat(attribute(attributes, "y")));
+    _layers.pushBack(layer);
+    _parentElement = TMXPropertyLayer;
+}
+
+void TMXMapInfo::startData(const ValueMap& attributes) {
+    TMXLayerInfo* layer = _layers.empty() ? nullptr : _layers.back();
+    const std::string encoding = attribute(attributes, "encoding").asString();
+    const std::string compression = attribute(attributes, "compression").asString();
+    if (encoding.empty()) {
+        _layerAttribs |= TMXLayerAttribNone;
+        if (!layer) return;
+        const int64_t cells = cellCount(layer->_layerSize);
+        if (cells < 0) {
+            log("ge: TiledMap: layer '%s' is too large (%g x %g tiles)", layer->_name.c_str(),
+                double(layer->_layerSize.width), double(layer->_layerSize.height));
+            return;
+        }
+        layer->setTiles(static_cast<uint32_t*>(std::calloc(static_cast<size_t>(std::max<int64_t>(cells, 1)), 4)));
+    } else if (encoding == "base64") {
+        _layerAttribs |= TMXLayerAttribBase64;
+        _storingCharacters = true;
+        if (compression == "gzip") {
+            _layerAttribs |= TMXLayerAttribGzip;
+        } else if (compression == "zlib") {
+            _layerAttribs |= TMXLayerAttribZlib;
+        }
+    }
+}
+
+void TMXMapInfo::startObject(const ValueMap& attributes) {
+    if (_objectGroups.empty()) return;
+    TMXObjectGroup* group = _objectGroups.back();
+    ValueMap dict;
+    for (const char* key : {"name", "type", "width", "height", "gid"}) dict[key] = attribute(attributes, key);
+    const int x = toInt(attribute(attributes, "x"));
+    const int y = toInt(attribute(attributes, "y"));
+    const int h = toInt(attribute(attributes, "height"));
+    const int w = toInt(attribute(attributes, "width"));
+    const float px = static_cast<float>(x) + group->getPositionOffset().x;
+    const float py = _mapSize.height * _tileSize.height - static_cast<float>(y) - group->getPositionOffset().y -
+                     static_cast<float>(h);
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    dict["x"] = Value(px / scale);
+    dict["y"] = Value(py / scale);
+    dict["width"] = Value(static_cast<float>(w) / scale);
+    dict["height"] = Value(static_cast<float>(h) / scale);
+    group->getObjects().push_back(Value(std::move(dict)));
+    _parentElement = TMXPropertyObject;
+}
+
+void TMXMapInfo::readPoints(const ValueMap& attributes, const char* key) {
+    if (_objectGroups.empty()) return;
+    TMXObjectGroup* group = _objectGroups.back();
+    ValueVector& objects = group->getObjects();
+    if (objects.empty() || objects.back().getType() != Value::Type::MAP) return;
+    const std::string points = attribute(attributes, "points").asString();
+    if (points.empty()) return;
+    ValueVector list;
+    list.reserve(10);
+    const int offsetX = static_cast<int>(group->getPositionOffset().x);
+    const int offsetY = static_cast<int>(group->getPositionOffset().y);
+    size_t start = 0;
+    while (start <= points.size()) {
+        size_t end = points.find(' ', start);
+        if (end == std::string::npos) end = points.size();
+        const std::string piece = points.substr(start, end - start);
+        ValueMap point;
+        const size_t comma = piece.find(',');
+        const std::string first = piece.substr(0, comma);
+        if (!first.empty()) point["x"] = Value(toInt(Value(first)) + offsetX);
+        if (comma != std::string::npos) {
+            const std::string second = piece.substr(comma + 1, piece.find(',', comma + 1) - comma - 1);
+            if (!second.empty()) point["y"] = Value(toInt(Value(second)) + offsetY);
+        }
+        list.push_back(Value(std::move(point)));
+        start = end + 1;
+    }
+    objects.back().asValueMap()[key] = Value(std::move(list));
+}
+
+void TMXMapInfo::addProperty(const ValueMap& attributes) {
+    const std::string name = attribute(attributes, "name").asString();
+    const Value value(attribute(attributes, "value").asString());
+    switch (_parentElement) {
+        case TMXPropertyMap:
+            _properties.emplace(name, value);
+            break;
+        case TMXPropertyLayer:
+            if (!_layers.empty()) _layers.back()->getProperties().emplace(name, value);
+            break;
+        case TMXPropertyObjectGroup:
+            if (!_objectGroups.empty()) _objectGroups.back()->getProperties().emplace(name, value);
+            break;
+        case TMXPropertyObject:
+            if (!_objectGroups.empty()) {
+                ValueVector& objects = _objectGroups.back()->getObjects();
+                if (!objects.empty() && objects.back().getType() == Value::Type::MAP)
+                    objects.back().asValueMap()[name] = value;
+            }
+            break;
+        case TMXPropertyTile: {
+            Value& tile = _tileProperties[_parentGID];
+            if (tile.getType() != Value::Type::MAP) tile = Value(ValueMap());
+            tile.asValueMap()[name] = value;
+            break;
+        }
+        default:
+            log("TMX tile map: Parent element is unsupported. Cannot add property named '%s' with value '%s'",
+                name.c_str(), value.asString().c_str());
+            break;
+    }
+}
+
+void TMXMapInfo::endData() {
+    if (!(_layerAttribs & TMXLayerAttribBase64)) {
+        if (_layerAttribs & TMXLayerAttribNone) _xmlTileIndex = 0;
+        return;
+    }
+    _storingCharacters = false;
+    TMXLayerInfo* layer = _layers.empty() ? nullptr : _layers.back();
+    if (!layer) return;
+    const int64_t cells = cellCount(layer->_layerSize);
+    if (cells < 0) {
+        log("ge: TiledMap: layer '%s' is too large (%g x %g tiles)", layer->_name.c_str(),
+            double(layer->_layerSize.width), double(layer->_layerSize.height));
+        return;
+    }
+    unsigned char* decoded = nullptr;
+    const size_t textLength = std::min<size_t>(_currentString.size(), UINT32_MAX);
+    const int decodedLength = base64Decode(reinterpret_cast<const unsigned char*>(_currentString.data()),
+                                           static_cast<unsigned int>(textLength), &decoded);
+    if (!decoded) {
+        log("ge: TiledMap: decode data error");
+        return;
+    }
+    // The layer always gets exactly one GID per cell: short data leaves the
+    // remaining cells empty, data past the last cell is dropped.
+    const size_t bytes = static_cast<size_t>(cells) * 4;
+    auto* tiles = static_cast<unsigned char*>(std::calloc(std::max<size_t>(bytes, 4), 1));
+    if (_layerAttribs & (TMXLayerAttribGzip | TMXLayerAttribZlib)) {
+        const bool inflated = inflateInto(decoded, static_cast<size_t>(decodedLength), tiles, bytes);
+        std::free(decoded);
+        if (!inflated) {
+            std::free(tiles);
+            log("ge: TiledMap: inflate data error");
+            return;
+        }
+    } else {
+        std::memcpy(tiles, decoded, std::min(bytes, static_cast<size_t>(decodedLength)));
+        std::free(decoded);
+    }
+    auto* gids = reinterpret_cast<uint32_t*>(tiles);
+    for (size_t i = 0; i < bytes / 4; ++i) {
+        const unsigned char* b = tiles + i * 4;
+        gids[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    }
+    layer->setTiles(gids);
+    _currentString.clear();
+}
+
+void TMXMapInfo::endElement(void*, const char* name) {
+    const std::string element = name ? name : "";
+    if (element == "data") {
+        endData();
+    } else if (element == "map" || element == "layer" || element == "objectgroup" || element == "object") {
+        _parentElement = TMXPropertyNone;
+    } else if (element == "tileset") {
+        _recordFirstGID = true;
+    }
+}
+
+void TMXMapInfo::textHandler(void*, const char* text, int len) {
+    if (_storingCharacters && text && len > 0) _currentString.append(text, static_cast<size_t>(len));
+}
+
+}  // namespace ge

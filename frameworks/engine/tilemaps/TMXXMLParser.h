@@ -1,0 +1,179 @@
+#pragma once
+// Reads a TMX tile map (XML, map version "1.0") into plain records: the map
+// information, its tile sheets, its tile layers with their decoded GID arrays
+// and its object groups. Nothing here draws.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/PlistReader.h"
+#include "core/Ref.h"
+#include "core/Value.h"
+#include "core/Vector.h"
+#include "core/math/Geometry.h"
+#include "core/math/Vec2.h"
+#include "tilemaps/TMXObjectGroup.h"
+
+namespace ge {
+
+// Bits 0-28 of a GID number the tile across all sheets of a map; the top
+// three bits flip it.
+enum TMXTileFlags : uint32_t {
+    GID_FLIP_HORIZONTAL = 0x80000000u,
+    GID_FLIP_VERTICAL = 0x40000000u,
+    GID_FLIP_DIAGONAL = 0x20000000u,
+    GID_FLAGS_MASK = GID_FLIP_HORIZONTAL | GID_FLIP_VERTICAL | GID_FLIP_DIAGONAL,
+    GID_MASK = ~GID_FLAGS_MASK,
+};
+
+enum TMXOrientation {
+    TMXOrientationOrtho = 0,
+    TMXOrientationHex = 1,
+    TMXOrientationIso = 2,
+    TMXOrientationStaggered = 3,
+};
+
+// Which element a following "property" (or XML "tile") belongs to.
+enum TMXParentElement {
+    TMXPropertyNone = 0,
+    TMXPropertyMap = 1,
+    TMXPropertyLayer = 2,
+    TMXPropertyObjectGroup = 3,
+    TMXPropertyObject = 4,
+    TMXPropertyTile = 5,
+};
+
+enum TMXDataAttributes {
+    TMXLayerAttribNone = 1 << 0,
+    TMXLayerAttribBase64 = 1 << 1,
+    TMXLayerAttribGzip = 1 << 2,
+    TMXLayerAttribZlib = 1 << 3,
+};
+
+class TMXLayerInfo : public Ref {
+public:
+    TMXLayerInfo() = default;
+    ~TMXLayerInfo() override;
+
+    ValueMap& getProperties() { return _properties; }
+    void setProperties(const ValueMap& properties) { _properties = properties; }
+
+    // Replaces the tile array (C allocator; freed here while owned).
+    void setTiles(uint32_t* tiles);
+
+    ValueMap _properties;
+    std::string _name;
+    Size _layerSize;
+    uint32_t* _tiles = nullptr;
+    bool _visible = true;
+    unsigned char _opacity = 255;
+    bool _ownTiles = true;
+    Vec2 _offset;
+};
+
+class TMXTilesetInfo : public Ref {
+public:
+    TMXTilesetInfo() = default;
+    ~TMXTilesetInfo() override = default;
+
+    // The tile's cell in the sheet image, in pixels from its top-left corner.
+    Rect getRectForGID(uint32_t gid) const;
+
+    std::string _name;
+    uint32_t _firstGid = 0;
+    Size _tileSize;
+    int _spacing = 0;
+    int _margin = 0;
+    std::string _sourceImage;
+    Size _imageSize;
+};
+
+class TMXMapInfo : public Ref, public SAXDelegator {
+public:
+    // Layers larger than this many cells are refused (a corrupt or hostile
+    // size would otherwise ask for gigabytes).
+    static constexpr int64_t kMaxLayerCells = int64_t(1) << 24;
+    // External tile-sheet files nest no deeper than this.
+    static constexpr int kMaxTilesetDepth = 8;
+
+    static TMXMapInfo* create(const std::string& tmxFile);
+    static TMXMapInfo* createWithXML(const std::string& tmxString, const std::string& resourcePath);
+
+    TMXMapInfo() = default;
+    ~TMXMapInfo() override = default;
+
+    bool initWithTMXFile(const std::string& tmxFile);
+    bool initWithXML(const std::string& tmxString, const std::string& resourcePath);
+    bool parseXMLFile(const std::string& xmlFilename);
+    bool parseXMLString(const std::string& xmlString);
+
+    void startElement(void* ctx, const char* name, const char** atts) override;
+    void endElement(void* ctx, const char* name) override;
+    void textHandler(void* ctx, const char* text, int len) override;
+
+    int getOrientation() const { return _orientation; }
+    void setOrientation(int orientation) { _orientation = orientation; }
+    const Size& getMapSize() const { return _mapSize; }
+    void setMapSize(const Size& mapSize) { _mapSize = mapSize; }
+    const Size& getTileSize() const { return _tileSize; }
+    void setTileSize(const Size& tileSize) { _tileSize = tileSize; }
+    Vector<TMXLayerInfo*>& getLayers() { return _layers; }
+    void setLayers(const Vector<TMXLayerInfo*>& layers) { _layers = layers; }
+    Vector<TMXTilesetInfo*>& getTilesets() { return _tilesets; }
+    void setTilesets(const Vector<TMXTilesetInfo*>& tilesets) { _tilesets = tilesets; }
+    Vector<TMXObjectGroup*>& getObjectGroups() { return _objectGroups; }
+    void setObjectGroups(const Vector<TMXObjectGroup*>& groups) { _objectGroups = groups; }
+    int getParentElement() const { return _parentElement; }
+    void setParentElement(int element) { _parentElement = element; }
+    int getParentGID() const { return _parentGID; }
+    void setParentGID(int gid) { _parentGID = gid; }
+    int getLayerAttribs() const { return _layerAttribs; }
+    void setLayerAttribs(int attribs) { _layerAttribs = attribs; }
+    bool isStoringCharacters() const { return _storingCharacters; }
+    void setStoringCharacters(bool storing) { _storingCharacters = storing; }
+    ValueMap& getProperties() { return _properties; }
+    void setProperties(const ValueMap& properties) { _properties = properties; }
+    ValueMapIntKey& getTileProperties() { return _tileProperties; }
+    void setTileProperties(const ValueMapIntKey& properties) { _tileProperties = properties; }
+    const std::string& getCurrentString() const { return _currentString; }
+    void setCurrentString(const std::string& text) { _currentString = text; }
+    const std::string& getTMXFileName() const { return _TMXFileName; }
+    void setTMXFileName(const std::string& fileName) { _TMXFileName = fileName; }
+
+protected:
+    void initParseState(const std::string& tmxFile, const std::string& resourcePath);
+
+private:
+    void startTileset(const ValueMap& attributes);
+    void startLayer(const ValueMap& attributes);
+    void startData(const ValueMap& attributes);
+    void startObject(const ValueMap& attributes);
+    void readPoints(const ValueMap& attributes, const char* key);
+    void addProperty(const ValueMap& attributes);
+    void endData();
+    std::string folderOfMap() const;
+
+    int _orientation = TMXOrientationOrtho;
+    Size _mapSize;
+    Size _tileSize;
+    Vector<TMXLayerInfo*> _layers;
+    Vector<TMXTilesetInfo*> _tilesets;
+    Vector<TMXObjectGroup*> _objectGroups;
+    int _parentElement = TMXPropertyNone;
+    int _parentGID = 0;
+    int _layerAttribs = 0;
+    bool _storingCharacters = false;
+    ValueMap _properties;
+    int _xmlTileIndex = 0;
+    std::string _TMXFileName;
+    std::string _resources;
+    std::string _currentString;
+    ValueMapIntKey _tileProperties;
+    int _currentFirstGID = -1;
+    bool _recordFirstGID = true;
+    // Full paths of the external tile-sheet files being read, outermost
+    // first: a file that names itself (or an ancestor) is refused.
+    std::vector<std::string> _openTilesetFiles;
+};
+
+}  // namespace ge

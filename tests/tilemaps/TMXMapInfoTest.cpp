@@ -1,0 +1,271 @@
+// The tile-map reader: every layer encoding and orientation from the fixture
+// maps of tools/fixtures/make_tilemap_fixtures.py, external tile sheets,
+// objects and properties, and malformed maps.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "core/Director.h"
+#include "core/FileUtils.h"
+#include "tilemaps/TMXXMLParser.h"
+
+namespace ge {
+namespace {
+
+std::string fixture(const std::string& name) { return std::string(GE_TEST_FIXTURES) + "/tilemaps/" + name; }
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint32_t> tilesOf(const TMXLayerInfo* layer) {
+    if (!layer->_tiles) return {};
+    const size_t cells = static_cast<size_t>(layer->_layerSize.width * layer->_layerSize.height);
+    return std::vector<uint32_t>(layer->_tiles, layer->_tiles + cells);
+}
+
+const std::vector<uint32_t> kGids = {1, 2, 3, 4, 0x80000001u, 0};
+
+TEST(TMXMapInfo, ReadsEveryEncodingAndOrientation) {
+    struct Case {
+        const char* file;
+        int orientation;
+        Size tileSize;
+        bool hasTiles;
+    };
+    const Case cases[] = {
+        {"ortho-xml.tmx", TMXOrientationOrtho, Size(32, 32), true},
+        {"ortho-base64.tmx", TMXOrientationOrtho, Size(32, 32), true},
+        {"ortho-base64-wrapped.tmx", TMXOrientationOrtho, Size(32, 32), true},
+        {"ortho-zlib.tmx", TMXOrientationOrtho, Size(32, 32), true},
+        {"ortho-gzip.tmx", TMXOrientationOrtho, Size(32, 32), true},
+        {"iso-zlib.tmx", TMXOrientationIso, Size(64, 32), true},
+        {"hex-zlib.tmx", TMXOrientationHex, Size(32, 28), true},
+        {"staggered-zlib.tmx", TMXOrientationStaggered, Size(64, 32), true},
+        // Comma-separated tile data is not read: the layer has no tiles.
+        {"ortho-csv.tmx", TMXOrientationOrtho, Size(32, 32), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        TMXMapInfo* info = TMXMapInfo::create(fixture(c.file));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->getOrientation(), c.orientation);
+        EXPECT_EQ(info->getMapSize(), Size(3, 2));
+        EXPECT_EQ(info->getTileSize(), c.tileSize);
+        ASSERT_EQ(info->getLayers().size(), 1u);
+        const TMXLayerInfo* layer = info->getLayers().at(0);
+        EXPECT_EQ(layer->_name, "ground");
+        EXPECT_EQ(layer->_layerSize, Size(3, 2));
+        EXPECT_TRUE(layer->_visible);
+        EXPECT_EQ(layer->_opacity, 255);
+        if (c.hasTiles) {
+            EXPECT_EQ(tilesOf(layer), kGids);
+        } else {
+            EXPECT_EQ(layer->_tiles, nullptr);
+        }
+        ASSERT_EQ(info->getTilesets().size(), 1u);
+        const TMXTilesetInfo* sheet = info->getTilesets().at(0);
+        EXPECT_EQ(sheet->_firstGid, 1u);
+        EXPECT_EQ(sheet->_tileSize, Size(32, 32));
+        EXPECT_EQ(sheet->_sourceImage, fixture("tiles.png"));
+    }
+}
+
+TEST(TMXMapInfo, VersionOtherThanOneIsLoggedButRead) {
+    test::LogCapture log;
+    TMXMapInfo* info = TMXMapInfo::create(fixture("version-1.1.tmx"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(log.contains("ge: TMXFormat: Unsupported TMX version: 1.1"));
+    EXPECT_EQ(tilesOf(info->getLayers().at(0)), kGids);
+}
+
+TEST(TMXMapInfo, XmlTilesPastTheLayerAreIgnoredAndTheNextLayerStartsAtCellZero) {
+    TMXMapInfo* info = TMXMapInfo::create(fixture("xml-extra-tiles.tmx"));
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getLayers().size(), 2u);
+    EXPECT_EQ(tilesOf(info->getLayers().at(0)), kGids);
+    EXPECT_EQ(tilesOf(info->getLayers().at(1)), std::vector<uint32_t>(6, 2));
+}
+
+TEST(TMXMapInfo, ExternalTileSheetIsReadFromTheMapsFolderWithTheHandedFirstGid) {
+    TMXMapInfo* info = TMXMapInfo::create(fixture("external.tmx"));
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getTilesets().size(), 3u);
+    const TMXTilesetInfo* external = info->getTilesets().at(0);
+    EXPECT_EQ(external->_name, "external");
+    EXPECT_EQ(external->_firstGid, 17u);
+    EXPECT_EQ(external->_spacing, 1);
+    EXPECT_EQ(external->_margin, 2);
+    // The image path is built from the map's folder, not the sheet's.
+    EXPECT_EQ(external->_sourceImage, fixture("../tiles.png"));
+    // A tile-sheet tile's properties are keyed by its GID.
+    ASSERT_EQ(info->getTileProperties().count(18), 1u);
+    EXPECT_EQ(info->getTileProperties()[18].asValueMap().at("solid").asString(), "yes");
+    // The inline sheets after it read their own first GID again; a negative
+    // one becomes 0.
+    EXPECT_EQ(info->getTilesets().at(1)->_firstGid, 30u);
+    EXPECT_EQ(info->getTilesets().at(2)->_firstGid, 0u);
+    EXPECT_EQ(tilesOf(info->getLayers().at(0)), kGids);
+}
+
+TEST(TMXMapInfo, ImagePathFromAStringFollowsTheResourcesPath) {
+    const std::string text = readText(fixture("ortho-zlib.tmx"));
+    TMXMapInfo* withPath = TMXMapInfo::createWithXML(text, "res");
+    ASSERT_NE(withPath, nullptr);
+    EXPECT_EQ(withPath->getTilesets().at(0)->_sourceImage, "res/tiles.png");
+    EXPECT_EQ(withPath->getTMXFileName(), "");
+    TMXMapInfo* withoutPath = TMXMapInfo::createWithXML(text, "");
+    ASSERT_NE(withoutPath, nullptr);
+    EXPECT_EQ(withoutPath->getTilesets().at(0)->_sourceImage, "tiles.png");
+    EXPECT_EQ(TMXMapInfo::createWithXML("", "res"), nullptr);
+    EXPECT_EQ(TMXMapInfo::create(fixture("missing.tmx")), nullptr);
+}
+
+TEST(TMXMapInfo, ObjectsPolylinesAndProperties) {
+    Director::getInstance()->setContentScaleFactor(1.0f);
+    test::LogCapture log;
+    TMXMapInfo* info = TMXMapInfo::create(fixture("objects.tmx"));
+    ASSERT_NE(info, nullptr);
+
+    // Map, layer and group properties keep their first value.
+    EXPECT_EQ(info->getProperties().at("title").asString(), "first");
+    const TMXLayerInfo* layer = info->getLayers().at(0);
+    EXPECT_FALSE(layer->_visible);
+    EXPECT_EQ(layer->_opacity, 127);
+    EXPECT_EQ(const_cast<TMXLayerInfo*>(layer)->getProperties().at("ge_vertexz").asString(), "automatic");
+    // A property after the layer's end tag, at map level, has no owner.
+    EXPECT_TRUE(log.contains(
+        "TMX tile map: Parent element is unsupported. Cannot add property named 'stray' with value '1'"));
+    EXPECT_EQ(info->getProperties().count("stray"), 0u);
+
+    ASSERT_EQ(info->getObjectGroups().size(), 2u);
+    TMXObjectGroup* group = info->getObjectGroups().at(0);
+    EXPECT_EQ(group->getGroupName(), "things");
+    EXPECT_EQ(group->getProperty("kind").asString(), "enemies");
+    ASSERT_EQ(group->getObjects().size(), 5u);
+
+    // y flips upwards: 10 rows x 32 - 20 - 30 = 270; a property "x"
+    // replaces the position; sizes are truncated to whole pixels.
+    const ValueMap spawn = group->getObject("spawn");
+    EXPECT_EQ(spawn.at("x").asString(), "override");
+    EXPECT_FLOAT_EQ(spawn.at("y").asFloat(), 270.0f);
+    EXPECT_FLOAT_EQ(spawn.at("width").asFloat(), 5.0f);
+    EXPECT_FLOAT_EQ(spawn.at("height").asFloat(), 30.0f);
+    EXPECT_EQ(spawn.at("type").asString(), "point");
+    EXPECT_EQ(spawn.at("hp").asString(), "3");
+    EXPECT_TRUE(spawn.at("gid").isNull());
+
+    const ValueMap path = group->getObject("path");
+    const ValueVector& line = path.at("polylinePoints").asValueVector();
+    ASSERT_EQ(line.size(), 3u);
+    EXPECT_EQ(line[1].asValueMap().at("x").asInt(), 32);
+    EXPECT_EQ(line[1].asValueMap().at("y").asInt(), 0);
+    EXPECT_EQ(line[2].asValueMap().at("x").asInt(), 32);
+    EXPECT_EQ(line[2].asValueMap().at("y").asInt(), 32);
+    EXPECT_EQ(line[2].asValueMap().at("x").getType(), Value::Type::INTEGER);
+
+    // Two spaces in a row give an empty point.
+    const ValueMap area = group->getObject("area");
+    const ValueVector& polygon = area.at("points").asValueVector();
+    ASSERT_EQ(polygon.size(), 3u);
+    EXPECT_TRUE(polygon[1].asValueMap().empty());
+    EXPECT_EQ(polygon[2].asValueMap().at("x").asInt(), -8);
+
+    // The object without a name answers to the empty name.
+    EXPECT_FLOAT_EQ(group->getObject("").at("x").asFloat(), 1.0f);
+    EXPECT_TRUE(group->getObject("nobody").empty());
+
+    // A group's offset is in tiles; its points are shifted by it.
+    TMXObjectGroup* shifted = info->getObjectGroups().at(1);
+    EXPECT_EQ(shifted->getPositionOffset(), Vec2(32, 64));
+    const ValueMap p = shifted->getObject("p");
+    const ValueMap& point = p.at("points").asValueVector().at(0).asValueMap();
+    EXPECT_EQ(point.at("x").asInt(), 33);
+    EXPECT_EQ(point.at("y").asInt(), 65);
+}
+
+TEST(TMXObjectGroup, GetObjectReturnsACopyOfTheFirstMatch) {
+    TMXMapInfo* info = TMXMapInfo::create(fixture("objects.tmx"));
+    ASSERT_NE(info, nullptr);
+    TMXObjectGroup* group = info->getObjectGroups().at(0);
+    ValueMap first = group->getObject("spawn");
+    EXPECT_EQ(first.at("hp").asString(), "3");  // the later "spawn" has none
+    first["hp"] = Value("changed");
+    EXPECT_EQ(group->getObject("spawn").at("hp").asString(), "3");
+    group->getObjects()[0].asValueMap()["hp"] = Value("through the reference");
+    EXPECT_EQ(group->getObject("spawn").at("hp").asString(), "through the reference");
+    EXPECT_TRUE(group->getProperty("absent").isNull());
+}
+
+TEST(TMXTilesetInfo, RectForGidFollowsMarginSpacingAndIgnoresFlipBits) {
+    TMXTilesetInfo* sheet = createWith<TMXTilesetInfo>();
+    sheet->_tileSize = Size(32, 32);
+    sheet->_margin = 2;
+    sheet->_spacing = 1;
+    sheet->_imageSize = Size(136, 136);
+    sheet->_firstGid = 1;
+    struct Case {
+        uint32_t gid;
+        Vec2 origin;
+    };
+    const Case cases[] = {
+        {1, Vec2(2, 2)},
+        {6, Vec2(35, 35)},  // columns = (136 - 4 + 1) / 33 = 4
+        {3 | GID_FLIP_HORIZONTAL, Vec2(68, 2)},
+        {4 | GID_FLIP_VERTICAL | GID_FLIP_DIAGONAL, Vec2(101, 2)},
+        {5, Vec2(2, 35)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gid);
+        const Rect rect = sheet->getRectForGID(c.gid);
+        EXPECT_EQ(rect.origin, c.origin);
+        EXPECT_EQ(rect.size, Size(32, 32));
+    }
+    // Before the image size is known there are no columns: one row.
+    sheet->_imageSize = Size(0, 0);
+    EXPECT_EQ(sheet->getRectForGID(3).origin, Vec2(2 * 33 + 2, 2));
+}
+
+TEST(TMXMapInfo, MalformedMapsAreRefusedWithALogLine) {
+    struct Case {
+        const char* file;
+        const char* message;
+        std::vector<uint32_t> tiles;  // empty: the layer keeps no tiles
+    };
+    const Case cases[] = {
+        {"bad-truncated-zlib.tmx", "ge: TiledMap: inflate data error", {}},
+        {"bad-not-base64.tmx", "ge: TiledMap: inflate data error", {}},
+        // Only the layer's own cells are inflated, however much the data holds.
+        {"bad-oversized-zlib.tmx", "", kGids},
+        {"bad-huge-size.tmx", "too large", {}},
+        // Short data leaves the remaining cells empty.
+        {"bad-short-data.tmx", "", {1, 2, 0, 0, 0, 0}},
+        {"bad-gid-past-sheets.tmx", "", {1, 99, 0x1FFFFFFF, 0, 0, 0}},
+        {"self-tileset.tmx", "refers to itself", kGids},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::LogCapture log;
+        TMXMapInfo* info = TMXMapInfo::create(fixture(c.file));
+        ASSERT_NE(info, nullptr);
+        if (*c.message) {
+            EXPECT_TRUE(log.contains(c.message));
+        }
+        for (TMXLayerInfo* layer : info->getLayers()) {
+            if (c.tiles.empty()) {
+                EXPECT_EQ(layer->_tiles, nullptr);
+            } else {
+                EXPECT_EQ(tilesOf(layer), c.tiles);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ge
