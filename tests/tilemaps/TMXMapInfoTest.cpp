@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
+#include "core/RefPtr.h"
 #include "tilemaps/TMXXMLParser.h"
 
 namespace ge {
@@ -263,6 +265,57 @@ TEST(TMXMapInfo, MalformedMapsAreRefusedWithALogLine) {
             } else {
                 EXPECT_EQ(tilesOf(layer), c.tiles);
             }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ge
+
+namespace ge {
+namespace {
+
+// Damaged copies of every fixture map: cut short, bytes changed, attribute
+// values swapped for extreme numbers. None may crash or allocate wildly
+// (run under the sanitizers).
+TEST(TMXMapInfo, DamagedMapsNeverCrash) {
+    const char* files[] = {"ortho-xml.tmx",  "ortho-base64-wrapped.tmx", "ortho-zlib.tmx", "ortho-gzip.tmx",
+                           "iso-zlib.tmx",   "objects.tmx",              "external.tmx",   "xml-extra-tiles.tmx"};
+    const char* numbers[] = {"-1", "0", "4294967295", "99999999999", "nan", "1e30", "-1e30", ""};
+    std::mt19937 random(30);
+    test::LogCapture quiet;
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        const std::string text = readText(fixture(file));
+        ASSERT_FALSE(text.empty());
+        for (int round = 0; round < 150; ++round) {
+            std::string damaged = text;
+            switch (round % 3) {
+                case 0:
+                    damaged.resize(random() % damaged.size());
+                    break;
+                case 1:
+                    for (int i = 0; i < 4; ++i) damaged[random() % damaged.size()] = static_cast<char>(random());
+                    break;
+                default: {
+                    // Replace one quoted attribute value.
+                    size_t quote = damaged.find('"', random() % damaged.size());
+                    const size_t close = quote == std::string::npos ? quote : damaged.find('"', quote + 1);
+                    if (close == std::string::npos) break;
+                    damaged.replace(quote + 1, close - quote - 1, numbers[random() % std::size(numbers)]);
+                    break;
+                }
+            }
+            RefPtr<TMXMapInfo> info = TMXMapInfo::createWithXML(damaged, fixture(""));
+            if (!info) continue;
+            for (TMXLayerInfo* layer : info->getLayers()) {
+                if (layer->_tiles) {
+                    // Every cell the size promises can be read.
+                    volatile uint32_t sum = 0;
+                    for (uint32_t gid : tilesOf(layer)) sum = sum + gid;
+                }
+            }
+            for (TMXTilesetInfo* sheet : info->getTilesets()) sheet->getRectForGID(random());
         }
     }
 }
