@@ -7,6 +7,7 @@
 #include "ui/ImageView.h"
 #include "ui/Layout.h"
 #include "ui/LoadingBar.h"
+#include "ui/ScrollView.h"
 #include "ui/Slider.h"
 #include "ui/Text.h"
 #include "ui/Widget.h"
@@ -19,6 +20,7 @@ void registerWidgetTypes() {
     ObjectFactory::TInfo("Layout", &Layout::createInstance);
     ObjectFactory::TInfo("Button", &Button::createInstance);
     ObjectFactory::TInfo("ImageView", &ImageView::createInstance);
+    ObjectFactory::TInfo("ScrollView", &ScrollView::createInstance);
     ObjectFactory::TInfo("CheckBox", &CheckBox::createInstance);
     ObjectFactory::TInfo("Slider", &Slider::createInstance);
     ObjectFactory::TInfo("LoadingBar", &LoadingBar::createInstance);
