@@ -1,6 +1,187 @@
 #include "3d/Bundle3D.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/FileUtils.h"
+#include "core/Log.h"
+
 namespace ge {
+namespace {
+
+constexpr uint32_t kGlFloat = 5126;
+constexpr uint32_t kGlClampToEdge = 33071;
+
+// Smallest encodings, used to refuse counts the bytes left cannot hold
+// before anything is allocated for them.
+constexpr int64_t kMinReferenceBytes = 4 + 1 + 4 + 4;  // non-empty id, type, offset
+constexpr int64_t kMatrixBytes = 16 * 4;
+
+bool fits(const BundleReader& reader, uint64_t count, int64_t bytesEach) {
+    return count <= static_cast<uint64_t>(reader.remaining() / bytesEach);
+}
+
+uint32_t glEnumOf(const std::string& name) {
+    static const struct {
+        const char* name;
+        uint32_t value;
+    } table[] = {
+        {"GL_BYTE", 5120},  {"GL_UNSIGNED_BYTE", 5121}, {"GL_SHORT", 5122}, {"GL_UNSIGNED_SHORT", 5123},
+        {"GL_INT", 5124},   {"GL_UNSIGNED_INT", 5125},  {"GL_FLOAT", 5126}, {"REPEAT", 10497},
+        {"CLAMP", 33071},
+    };
+    for (const auto& entry : table) {
+        if (name == entry.name) {
+            return entry.value;
+        }
+    }
+    return 0;
+}
+
+int32_t vertexAttribOf(const std::string& name) {
+    static const char* const names[] = {
+        "VERTEX_ATTRIB_POSITION",   "VERTEX_ATTRIB_COLOR",     "VERTEX_ATTRIB_TEX_COORD",
+        "VERTEX_ATTRIB_TEX_COORD1", "VERTEX_ATTRIB_TEX_COORD2", "VERTEX_ATTRIB_TEX_COORD3",
+        "VERTEX_ATTRIB_NORMAL",     "VERTEX_ATTRIB_BLEND_WEIGHT", "VERTEX_ATTRIB_BLEND_INDEX",
+    };
+    for (int32_t i = 0; i < static_cast<int32_t>(sizeof(names) / sizeof(names[0])); ++i) {
+        if (name == names[i]) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+TextureUsage textureUsageOf(const std::string& name) {
+    static const char* const names[] = {"NONE",      "DIFFUSE", "EMISSIVE", "AMBIENT",      "SPECULAR",
+                                        "SHININESS", "NORMAL",  "BUMP",     "TRANSPARENCY", "REFLECTION"};
+    for (int32_t i = 0; i < 10; ++i) {
+        if (name == names[i]) {
+            return static_cast<TextureUsage>(i + 1);
+        }
+    }
+    return TextureUsage::UNKNOWN;
+}
+
+int32_t oldUsageToAttrib(uint32_t usage) {
+    switch (usage) {
+        case 3:
+            return 6;
+        case 4:
+            return 7;
+        case 5:
+            return 8;
+        default:
+            return static_cast<int32_t>(usage);
+    }
+}
+
+int32_t strideOf(const MeshData& mesh) { return mesh.getVertexStrideInBytes(); }
+
+}  // namespace
+
+Bundle3D* Bundle3D::getInstance() {
+    static Bundle3D* instance = new Bundle3D();
+    return instance;
+}
+
+Bundle3D::~Bundle3D() { clear(); }
+
+void Bundle3D::clear() {
+    if (_isBinary) {
+        _binaryBuffer.clear();
+        _binaryReader.init(nullptr, 0);
+        _references.clear();
+    }
+}
+
+bool Bundle3D::load(const std::string& path) {
+    if (!path.empty() && path == _path) {
+        return true;
+    }
+    const size_t slash = path.rfind('/');
+    _modelPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string suffix;
+    if (path.size() >= 4) {
+        suffix = path.substr(path.size() - 4);
+        std::transform(suffix.begin(), suffix.end(), suffix.begin(),
+                       [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    }
+    bool ok = false;
+    if (suffix == ".c3b") {
+        _isBinary = true;
+        ok = loadBinary(path);
+    } else if (suffix == ".c3t") {
+        // The text form is read by a later change.
+        _isBinary = false;
+        log("warning: Failed to read file: %s", path.c_str());
+    } else {
+        log("warning: %s is invalid file formate", path.c_str());
+    }
+    _path = ok ? path : std::string();
+    return ok;
+}
+
+bool Bundle3D::loadBinary(const std::string& path) {
+    clear();
+    FileUtils* files = FileUtils::getInstance();
+    _binaryBuffer = files ? files->getDataFromFile(path) : Data();
+    if (_binaryBuffer.isNull() || _binaryBuffer.getSize() <= 0) {
+        clear();
+        log("warning: Failed to read file: %s", path.c_str());
+        return false;
+    }
+    _binaryReader.init(_binaryBuffer.getBytes(), static_cast<int64_t>(_binaryBuffer.getSize()));
+
+    unsigned char identifier[4] = {};
+    if (_binaryReader.read(identifier, 1, 4) != 4 || memcmp(identifier, "C3B\0", 4) != 0) {
+        clear();
+        log("warning: Invalid identifier: %s", path.c_str());
+        return false;
+    }
+    unsigned char version[2] = {};
+    if (_binaryReader.read(version, 1, 2) != 2) {
+        log("warning: Failed to read version:");
+        return false;
+    }
+    char text[16];
+    snprintf(text, sizeof(text), "%d.%d", version[0], version[1]);
+    _version = text;
+
+    uint32_t count = 0;
+    if (!_binaryReader.readValue(&count) || !fits(_binaryReader, count, kMinReferenceBytes)) {
+        clear();
+        log("warning: Failed to read ref table size '%s'.", path.c_str());
+        return false;
+    }
+    _references.assign(count, BundleReference());
+    for (uint32_t i = 0; i < count; ++i) {
+        BundleReference& reference = _references[i];
+        reference.id = _binaryReader.readString();
+        if (reference.id.empty() || !_binaryReader.readValue(&reference.type) ||
+            !_binaryReader.readValue(&reference.offset)) {
+            clear();
+            log("warning: Failed to read ref number %u for bundle '%s'.", i, path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Bundle3D::seekToReference(uint32_t type, const std::string& id) {
+    for (const BundleReference& reference : _references) {
+        if (reference.type != type || (!id.empty() && reference.id != id)) {
+            continue;
+        }
+        if (!_binaryReader.seek(reference.offset, 0)) {
+            log("warning: Failed to seek to object '%s' in bundle '%s'.", reference.id.c_str(), _path.c_str());
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
 
 AABB Bundle3D::computePartAABB(const std::vector<float>& vertices, int32_t strideInBytes,
                                const MeshData::IndexArray& indices) {
@@ -19,6 +200,585 @@ AABB Bundle3D::computePartAABB(const std::vector<float>& vertices, int32_t strid
         box.updateMinMax(&position, 1);
     }
     return box;
+}
+
+bool Bundle3D::loadMeshes(MeshDataList& meshdatas) {
+    meshdatas.reset();
+    if (!_isBinary) {
+        return false;
+    }
+    if (!seekToReference(kSectionMeshes, "")) {
+        return false;
+    }
+    return isOldVersion() ? loadMeshesOld(meshdatas) : loadMeshesGeneral(meshdatas);
+}
+
+bool Bundle3D::loadMeshesOld(MeshDataList& meshdatas) {
+    const char* path = _path.c_str();
+    BundleReader& in = _binaryReader;
+    auto mesh = std::make_unique<MeshData>();
+    uint32_t attribCount = 0;
+    if (!in.readValue(&attribCount) || attribCount == 0 || !fits(in, attribCount, 8)) {
+        log("warning: Failed to read meshdata: attribCount '%s'.", path);
+        return false;
+    }
+    mesh->attributes.resize(attribCount);
+    for (MeshVertexAttribute& attribute : mesh->attributes) {
+        uint32_t usage = 0;
+        uint32_t size = 0;
+        if (!in.readValue(&usage) || !in.readValue(&size)) {
+            log("warning: Failed to read meshdata: usage or size '%s'.", path);
+            return false;
+        }
+        attribute.size = static_cast<int32_t>(size);
+        attribute.type = kGlFloat;
+        attribute.vertexAttrib = oldUsageToAttrib(usage);
+        attribute.sizeInBytes = static_cast<int32_t>(size * 4);
+    }
+    uint32_t floatCount = 0;
+    if (!in.readValue(&floatCount) || floatCount == 0) {
+        log("warning: Failed to read meshdata: vertexSizeInFloat '%s'.", path);
+        return false;
+    }
+    if (!fits(in, floatCount, 4)) {
+        log("warning: Failed to read meshdata: vertex element '%s'.", path);
+        return false;
+    }
+    mesh->vertexSizeInFloat = static_cast<int32_t>(floatCount);
+    mesh->vertices.resize(floatCount);
+    if (in.read(mesh->vertices.data(), 4, floatCount) != floatCount) {
+        log("warning: Failed to read meshdata: vertex element '%s'.", path);
+        return false;
+    }
+    uint32_t indexCount = 0;
+    if (!in.readValue(&indexCount)) {
+        log("warning: Failed to read meshdata: nIndexCount '%s'.", path);
+        return false;
+    }
+    MeshData::IndexArray indices;
+    if (indexCount > 0) {
+        if (!fits(in, indexCount, 2)) {
+            log("warning: Failed to read meshdata: indices '%s'.", path);
+            return false;
+        }
+        indices.resize(indexCount);
+        if (in.read(indices.data(), 2, indexCount) != indexCount) {
+            log("warning: Failed to read meshdata: indices '%s'.", path);
+            return false;
+        }
+    }
+    mesh->partAABBs.push_back(computePartAABB(mesh->vertices, strideOf(*mesh), indices));
+    mesh->partIndices.push_back(std::move(indices));
+    meshdatas.meshes.push_back(std::move(mesh));
+    return true;
+}
+
+bool Bundle3D::loadMeshesGeneral(MeshDataList& meshdatas) {
+    const char* path = _path.c_str();
+    BundleReader& in = _binaryReader;
+    uint32_t meshCount = 0;
+    if (!in.readValue(&meshCount)) {
+        log("warning: Failed to read meshdata: attribCount '%s'.", path);
+        return false;
+    }
+    for (uint32_t m = 0; m < meshCount; ++m) {
+        auto mesh = std::make_unique<MeshData>();
+        uint32_t attribCount = 0;
+        // Each attribute takes at least its size and two string lengths.
+        if (!in.readValue(&attribCount) || attribCount == 0 || !fits(in, attribCount, 12)) {
+            log("warning: Failed to read meshdata: attribCount '%s'.", path);
+            return false;
+        }
+        mesh->attribCount = static_cast<int32_t>(attribCount);
+        mesh->attributes.resize(attribCount);
+        for (MeshVertexAttribute& attribute : mesh->attributes) {
+            uint32_t size = 0;
+            if (!in.readValue(&size)) {
+                log("warning: Failed to read meshdata: usage or size '%s'.", path);
+                return false;
+            }
+            attribute.size = static_cast<int32_t>(size);
+            attribute.sizeInBytes = static_cast<int32_t>(size * 4);
+            attribute.type = glEnumOf(in.readString());
+            attribute.vertexAttrib = vertexAttribOf(in.readString());
+        }
+        uint32_t floatCount = 0;
+        if (!in.readValue(&floatCount) || floatCount == 0) {
+            log("warning: Failed to read meshdata: vertexSizeInFloat '%s'.", path);
+            return false;
+        }
+        if (!fits(in, floatCount, 4)) {
+            log("warning: Failed to read meshdata: vertex element '%s'.", path);
+            return false;
+        }
+        mesh->vertexSizeInFloat = static_cast<int32_t>(floatCount);
+        mesh->vertices.resize(floatCount);
+        if (in.read(mesh->vertices.data(), 4, floatCount) != floatCount) {
+            log("warning: Failed to read meshdata: vertex element '%s'.", path);
+            return false;
+        }
+        uint32_t partCount = 1;
+        if (!in.readValue(&partCount)) {
+            partCount = 1;
+        }
+        const int32_t stride = strideOf(*mesh);
+        for (uint32_t p = 0; p < partCount; ++p) {
+            mesh->partIds.push_back(in.readString());
+            uint32_t indexCount = 0;
+            if (!in.readValue(&indexCount)) {
+                log("warning: Failed to read meshdata: nIndexCount '%s'.", path);
+                return false;
+            }
+            MeshData::IndexArray indices;
+            if (indexCount > 0) {
+                if (!fits(in, indexCount, 2)) {
+                    log("warning: Failed to read meshdata: indices '%s'.", path);
+                    return false;
+                }
+                indices.resize(indexCount);
+                if (in.read(indices.data(), 2, indexCount) != indexCount) {
+                    log("warning: Failed to read meshdata: indices '%s'.", path);
+                    return false;
+                }
+            }
+            mesh->partAABBs.push_back(computePartAABB(mesh->vertices, stride, indices));
+            mesh->partIndices.push_back(std::move(indices));
+            mesh->partCount = static_cast<int32_t>(mesh->partIndices.size());
+        }
+        meshdatas.meshes.push_back(std::move(mesh));
+    }
+    return true;
+}
+
+bool Bundle3D::loadMaterials(MaterialDataList& materialdatas) {
+    materialdatas.reset();
+    if (!_isBinary || !seekToReference(kSectionMaterials, "")) {
+        return false;
+    }
+    return loadMaterialsBinary(materialdatas);
+}
+
+bool Bundle3D::loadMaterialsBinary(MaterialDataList& materialdatas) {
+    const char* path = _path.c_str();
+    BundleReader& in = _binaryReader;
+    auto oldMaterial = [&](const std::string& texturePath) {
+        MaterialData material;
+        TextureData texture;
+        texture.filename = _modelPath + texturePath;
+        texture.type = TextureUsage::DIFFUSE;
+        texture.wrapModeU = kGlClampToEdge;
+        texture.wrapModeV = kGlClampToEdge;
+        material.textures.push_back(std::move(texture));
+        materialdatas.materials.push_back(std::move(material));
+    };
+    if (_version == "0.1") {
+        const std::string texturePath = in.readString();
+        if (texturePath.empty()) {
+            log("warning: Failed to read Materialdata: texturePath is empty '%s'.", path);
+            return false;
+        }
+        oldMaterial(texturePath);
+        return true;
+    }
+    if (_version == "0.2") {
+        uint32_t count = 1;
+        if (!in.readValue(&count)) {
+            count = 1;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            const std::string texturePath = in.readString();
+            if (texturePath.empty()) {
+                log("warning: Failed to read Materialdata: texturePath is empty '%s'.", path);
+                break;
+            }
+            oldMaterial(texturePath);
+        }
+        return true;
+    }
+    uint32_t materialCount = 1;
+    if (!in.readValue(&materialCount)) {
+        materialCount = 1;
+    }
+    for (uint32_t m = 0; m < materialCount; ++m) {
+        MaterialData material;
+        material.id = in.readString();
+        float unused[14];
+        in.read(unused, 4, 14);
+        uint32_t textureCount = 1;
+        if (!in.readValue(&textureCount)) {
+            textureCount = 1;
+        }
+        for (uint32_t t = 0; t < textureCount; ++t) {
+            TextureData texture;
+            texture.id = in.readString();
+            if (texture.id.empty()) {
+                log("warning: Failed to read Materialdata: texturePath is empty '%s'.", path);
+                return false;
+            }
+            const std::string texturePath = in.readString();
+            if (texturePath.empty()) {
+                log("warning: Failed to read Materialdata: texturePath is empty '%s'.", path);
+                return false;
+            }
+            texture.filename = _modelPath + texturePath;
+            float uv[4];
+            in.read(uv, 4, 4);
+            texture.type = textureUsageOf(in.readString());
+            texture.wrapModeU = glEnumOf(in.readString());
+            texture.wrapModeV = glEnumOf(in.readString());
+            material.textures.push_back(std::move(texture));
+        }
+        materialdatas.materials.push_back(std::move(material));
+    }
+    return true;
+}
+
+bool Bundle3D::loadSkin(const std::string& /*id*/, SkinData* skindata) {
+    if (!skindata) {
+        return false;
+    }
+    skindata->reset();
+    if (!_isBinary || !seekToReference(kSectionSkin, "")) {
+        return false;
+    }
+    const char* path = _path.c_str();
+    BundleReader& in = _binaryReader;
+    in.readString();
+    Mat4 matrix;
+    if (!in.readMatrix(matrix.m)) {
+        log("warning: Failed to read SkinData: bindShape matrix  '%s'.", path);
+        return false;
+    }
+    uint32_t boneCount = 0;
+    // Each bone takes at least a string length and a matrix.
+    if (!in.readValue(&boneCount) || !fits(in, boneCount, 4 + kMatrixBytes)) {
+        log("warning: Failed to read SkinData: boneNum  '%s'.", path);
+        return false;
+    }
+    for (uint32_t i = 0; i < boneCount; ++i) {
+        skindata->skinBoneNames.push_back(in.readString());
+        if (!in.readMatrix(matrix.m)) {
+            log("warning: Failed to load SkinData: bindpos '%s'.", path);
+            return false;
+        }
+        skindata->inverseBindPoses.push_back(matrix);
+    }
+    skindata->skinBoneOriginMatrices.assign(boneCount, Mat4::IDENTITY);
+
+    // A section cut short before its root transform or link count is a
+    // failed read, not a skin without links.
+    const std::string rootName = in.readString();
+    if (!in.readMatrix(matrix.m)) {
+        log("warning: Failed to load SkinData: transform '%s'.", path);
+        return false;
+    }
+    int32_t rootIndex = skindata->skinBoneIndexOf(rootName);
+    if (rootIndex < 0) {
+        skindata->addNodeBoneName(rootName);
+        rootIndex = skindata->boneIndexOf(rootName);
+        skindata->nodeBoneOriginMatrices.push_back(matrix);
+    } else {
+        skindata->skinBoneOriginMatrices[static_cast<size_t>(rootIndex)] = matrix;
+    }
+    skindata->rootBoneIndex = rootIndex;
+
+    uint32_t linkCount = 0;
+    if (!in.readValue(&linkCount)) {
+        log("warning: Failed to load SkinData: transform '%s'.", path);
+        return false;
+    }
+    for (uint32_t i = 0; i < linkCount; ++i) {
+        const std::string name = in.readString();
+        int32_t index = skindata->skinBoneIndexOf(name);
+        const std::string parent = in.readString();
+        if (!in.readMatrix(matrix.m)) {
+            log("warning: Failed to load SkinData: transform '%s'.", path);
+            return false;
+        }
+        if (index < 0) {
+            skindata->addNodeBoneName(name);
+            index = skindata->boneIndexOf(name);
+            skindata->nodeBoneOriginMatrices.push_back(matrix);
+        } else {
+            skindata->skinBoneOriginMatrices[static_cast<size_t>(index)] = matrix;
+        }
+        int32_t parentIndex = skindata->skinBoneIndexOf(parent);
+        if (parentIndex < 0) {
+            skindata->addNodeBoneName(parent);
+            parentIndex = skindata->boneIndexOf(parent);
+        }
+        skindata->boneChildren[parentIndex].push_back(index);
+    }
+    return true;
+}
+
+bool Bundle3D::loadNodes(NodeDataList& nodedatas) {
+    if (_version == "0.1" || _version == "1.2" || _version == "0.2") {
+        return loadNodesFromSkin(nodedatas);
+    }
+    if (!_isBinary || !seekToReference(kSectionNodes, "")) {
+        return true;
+    }
+    uint32_t nodeCount = 0;
+    if (!_binaryReader.readValue(&nodeCount)) {
+        log("warning: Failed to read nodes");
+        return true;
+    }
+    for (uint32_t i = 0; i < nodeCount && _binaryReader.remaining() > 0; ++i) {
+        bool skeleton = false;
+        std::unique_ptr<NodeData> node = parseNode(&skeleton, 0);
+        if (!node) {
+            continue;
+        }
+        (skeleton ? nodedatas.skeleton : nodedatas.nodes).push_back(std::move(node));
+    }
+    return true;
+}
+
+std::unique_ptr<NodeData> Bundle3D::parseNode(bool* skeleton, int depth) {
+    const char* path = _path.c_str();
+    BundleReader& in = _binaryReader;
+    if (depth >= kMaxNodeDepth) {
+        log("warning: Failed to read nodes: deeper than %d levels '%s'.", kMaxNodeDepth, path);
+        return nullptr;
+    }
+    auto node = std::make_unique<NodeData>();
+    node->id = in.readString();
+    uint8_t isSkeleton = 0;
+    if (!in.readValue(&isSkeleton)) {
+        log("warning: Failed to read is sleleton");
+        return nullptr;
+    }
+    if (isSkeleton) {
+        *skeleton = true;
+    }
+    if (!in.readMatrix(node->transform.m)) {
+        log("warning: Failed to read transform matrix");
+        return nullptr;
+    }
+    uint32_t partCount = 0;
+    if (!in.readValue(&partCount)) {
+        log("warning: Failed to read meshdata: attribCount '%s'.", path);
+        return nullptr;
+    }
+    for (uint32_t p = 0; p < partCount; ++p) {
+        auto part = std::make_unique<ModelData>();
+        part->meshPartId = in.readString();
+        part->materialId = in.readString();
+        if (part->meshPartId.empty() || part->materialId.empty()) {
+            log("Node %s part is missing meshPartId or materialId", node->id.c_str());
+            return nullptr;
+        }
+        uint32_t boneCount = 0;
+        if (!in.readValue(&boneCount)) {
+            log("warning: Failed to read meshdata: attribCount '%s'.", path);
+            return nullptr;
+        }
+        for (uint32_t b = 0; b < boneCount; ++b) {
+            part->bones.push_back(in.readString());
+            Mat4 pose;
+            if (!in.readMatrix(pose.m)) {
+                return nullptr;
+            }
+            part->invBindPoses.push_back(pose);
+        }
+        uint32_t uvMappings = 0;
+        if (!in.readValue(&uvMappings)) {
+            log("warning: Failed to read nodedata: uvMapping '%s'.", path);
+            return nullptr;
+        }
+        for (uint32_t u = 0; u < uvMappings; ++u) {
+            uint32_t valueCount = 0;
+            if (!in.readValue(&valueCount)) {
+                log("warning: Failed to read meshdata: attribCount '%s'.", path);
+                return nullptr;
+            }
+            // The values are not used: step over them.
+            if (!fits(in, valueCount, 4)) {
+                in.seek(0, 2);
+                return nullptr;
+            }
+            in.seek(static_cast<int64_t>(valueCount) * 4, 1);
+        }
+        node->parts.push_back(std::move(part));
+    }
+    uint32_t childCount = 0;
+    if (!in.readValue(&childCount)) {
+        log("warning: Failed to read meshdata: attribCount '%s'.", path);
+        return nullptr;
+    }
+    for (uint32_t c = 0; c < childCount && in.remaining() > 0; ++c) {
+        std::unique_ptr<NodeData> child = parseNode(skeleton, depth + 1);
+        if (child) {
+            node->children.push_back(std::move(child));
+        }
+    }
+    return node;
+}
+
+bool Bundle3D::loadNodesFromSkin(NodeDataList& nodedatas) {
+    SkinData skin;
+    if (!loadSkin("", &skin)) {
+        auto node = std::make_unique<NodeData>();
+        node->parts.push_back(std::make_unique<ModelData>());
+        nodedatas.nodes.push_back(std::move(node));
+        return true;
+    }
+    std::vector<std::unique_ptr<NodeData>> bones;
+    for (size_t i = 0; i < skin.skinBoneNames.size(); ++i) {
+        auto node = std::make_unique<NodeData>();
+        node->id = skin.skinBoneNames[i];
+        node->transform = skin.skinBoneOriginMatrices[i];
+        bones.push_back(std::move(node));
+    }
+    for (size_t j = 0; j < skin.nodeBoneNames.size(); ++j) {
+        auto node = std::make_unique<NodeData>();
+        node->id = skin.nodeBoneNames[j];
+        if (j < skin.nodeBoneOriginMatrices.size()) {
+            node->transform = skin.nodeBoneOriginMatrices[j];
+        }
+        bones.push_back(std::move(node));
+    }
+    // Children are moved under their parents; a bone given twice, or made
+    // its own ancestor, is attached once and cycles are refused.
+    std::vector<NodeData*> raw;
+    for (const auto& bone : bones) {
+        raw.push_back(bone.get());
+    }
+    const int32_t count = static_cast<int32_t>(bones.size());
+    for (const auto& [parent, children] : skin.boneChildren) {
+        if (parent < 0 || parent >= count) {
+            continue;
+        }
+        for (int32_t child : children) {
+            if (child < 0 || child >= count || child == parent || !bones[static_cast<size_t>(child)]) {
+                continue;
+            }
+            // Refuse a child that is the parent's ancestor (or the parent's own holder).
+            if (!bones[static_cast<size_t>(parent)]) {
+                bool cycle = false;
+                std::vector<NodeData*> stack{raw[static_cast<size_t>(child)]};
+                while (!stack.empty() && !cycle) {
+                    NodeData* at = stack.back();
+                    stack.pop_back();
+                    for (const auto& grandchild : at->children) {
+                        if (grandchild.get() == raw[static_cast<size_t>(parent)]) {
+                            cycle = true;
+                        }
+                        stack.push_back(grandchild.get());
+                    }
+                }
+                if (cycle) {
+                    continue;
+                }
+            }
+            raw[static_cast<size_t>(parent)]->children.push_back(std::move(bones[static_cast<size_t>(child)]));
+        }
+    }
+    const int32_t root = skin.rootBoneIndex;
+    if (root >= 0 && root < count && bones[static_cast<size_t>(root)]) {
+        nodedatas.skeleton.push_back(std::move(bones[static_cast<size_t>(root)]));
+    }
+    auto node = std::make_unique<NodeData>();
+    auto part = std::make_unique<ModelData>();
+    part->bones = skin.skinBoneNames;
+    part->invBindPoses = skin.inverseBindPoses;
+    node->parts.push_back(std::move(part));
+    nodedatas.nodes.push_back(std::move(node));
+    return true;
+}
+
+bool Bundle3D::loadAnimation(const std::string& id, AnimationData* animationdata) {
+    if (!animationdata) {
+        return false;
+    }
+    animationdata->reset();
+    if (!_isBinary) {
+        return false;
+    }
+    const bool counted = _version == "0.3" || _version == "0.4";
+    const bool oldKeys = _version == "0.1" || _version == "0.2" || _version == "0.3";
+    const bool anyId = counted || _version == "0.1" || _version == "0.2";
+    if (!seekToReference(kSectionAnimations, anyId || id.empty() ? std::string() : id + "animation")) {
+        return false;
+    }
+    const char* path = _path.c_str();
+    BundleReader& in = _binaryReader;
+    uint32_t animationCount = 1;
+    if (counted && !in.readValue(&animationCount)) {
+        log("warning: Failed to read AnimationData: animNum '%s'.", path);
+        return false;
+    }
+    for (uint32_t a = 0; a < animationCount; ++a) {
+        animationdata->reset();
+        const std::string animationId = in.readString();
+        if (!in.readValue(&animationdata->totalTime)) {
+            log("warning: Failed to read AnimationData: totalTime '%s'.", path);
+            return false;
+        }
+        uint32_t boneCount = 0;
+        if (!in.readValue(&boneCount)) {
+            log("warning: Failed to read AnimationData: animNum '%s'.", path);
+            return false;
+        }
+        for (uint32_t b = 0; b < boneCount; ++b) {
+            const std::string bone = in.readString();
+            uint32_t keyCount = 0;
+            if (!in.readValue(&keyCount)) {
+                log("warning: Failed to read AnimationData: keyframeNum '%s'.", path);
+                return false;
+            }
+            // Room for the keys the bytes left can hold, at most.
+            const size_t room = std::min<uint64_t>(keyCount, static_cast<uint64_t>(in.remaining() / 4));
+            auto& rotations = animationdata->rotationKeys[bone];
+            auto& scales = animationdata->scaleKeys[bone];
+            auto& translations = animationdata->translationKeys[bone];
+            rotations.reserve(room);
+            scales.reserve(room);
+            translations.reserve(room);
+            for (uint32_t k = 0; k < keyCount; ++k) {
+                float time = 0.0f;
+                if (!in.readValue(&time)) {
+                    log("warning: Failed to read AnimationData: keytime '%s'.", path);
+                    return false;
+                }
+                uint8_t flags = 7;
+                if (!oldKeys && !in.readValue(&flags)) {
+                    log("warning: Failed to read AnimationData: transformFlag '%s'.", path);
+                    return false;
+                }
+                if (flags & 1) {
+                    float q[4];
+                    if (in.read(q, 4, 4) != 4) {
+                        log("warning: Failed to read AnimationData: rotate '%s'.", path);
+                        return false;
+                    }
+                    rotations.push_back({time, Quaternion(q[0], q[1], q[2], q[3])});
+                }
+                if (flags & 2) {
+                    float s[3];
+                    if (in.read(s, 4, 3) != 3) {
+                        log("warning: Failed to read AnimationData: scale '%s'.", path);
+                        return false;
+                    }
+                    scales.push_back({time, Vec3(s[0], s[1], s[2])});
+                }
+                if (flags & 4) {
+                    float t[3];
+                    if (in.read(t, 4, 3) != 3) {
+                        log("warning: Failed to read AnimationData: position '%s'.", path);
+                        return false;
+                    }
+                    translations.push_back({time, Vec3(t[0], t[1], t[2])});
+                }
+            }
+        }
+        if (id.empty() || id == animationId) {
+            return true;
+        }
+    }
+    animationdata->reset();
+    return false;
 }
 
 }  // namespace ge

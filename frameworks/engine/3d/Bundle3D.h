@@ -1,19 +1,80 @@
 #pragma once
-// Reader of 3D bundle files into the records of Bundle3DData.h.
+// Reader of 3D bundle files into the records of Bundle3DData.h. The binary
+// form is read here; sections are reached through the file's reference
+// table. One shared reader serves the 3D sprite and the 3D animation.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "3d/Bundle3DData.h"
+#include "3d/BundleReader.h"
+#include "core/Data.h"
 
 namespace ge {
 
+struct BundleReference {
+    std::string id;
+    uint32_t type = 0;
+    uint32_t offset = 0;
+};
+
 class Bundle3D {
 public:
+    // Section types of the reference table.
+    enum : uint32_t {
+        kSectionNodes = 2,
+        kSectionAnimations = 3,
+        kSectionMaterials = 16,
+        kSectionMeshes = 34,
+        kSectionSkin = 36,
+    };
+
+    static Bundle3D* getInstance();
+
+    Bundle3D() = default;
+    Bundle3D(const Bundle3D&) = delete;
+    Bundle3D& operator=(const Bundle3D&) = delete;
+    virtual ~Bundle3D();
+
+    virtual void clear();
+    virtual bool load(const std::string& path);
+    virtual bool loadSkin(const std::string& id, SkinData* skindata);
+    virtual bool loadAnimation(const std::string& id, AnimationData* animationdata);
+    virtual bool loadMeshes(MeshDataList& meshdatas);
+    virtual bool loadNodes(NodeDataList& nodedatas);
+    virtual bool loadMaterials(MaterialDataList& materialdatas);
+
     // The box around the positions (first three floats of each vertex) that
     // the part's indices name. An index past the vertices is skipped; an
     // empty part gives the reset box.
     static AABB computePartAABB(const std::vector<float>& vertices, int32_t strideInBytes,
                                 const MeshData::IndexArray& indices);
+
+    const std::string& getModelPath() const { return _modelPath; }
+    const std::string& getVersion() const { return _version; }
+    const std::vector<BundleReference>& getReferences() const { return _references; }
+
+    // Node records nest no deeper than this (a file cannot exhaust the stack).
+    static constexpr int kMaxNodeDepth = 256;
+
+private:
+    bool loadBinary(const std::string& path);
+    bool seekToReference(uint32_t type, const std::string& id);
+    bool isOldVersion() const { return _version == "0.1" || _version == "0.2"; }
+
+    bool loadMeshesOld(MeshDataList& meshdatas);
+    bool loadMeshesGeneral(MeshDataList& meshdatas);
+    bool loadMaterialsBinary(MaterialDataList& materialdatas);
+    bool loadNodesFromSkin(NodeDataList& nodedatas);
+    std::unique_ptr<NodeData> parseNode(bool* skeleton, int depth);
+
+    std::string _modelPath;
+    std::string _path;
+    std::string _version;
+    Data _binaryBuffer;
+    BundleReader _binaryReader;
+    std::vector<BundleReference> _references;
+    bool _isBinary = false;
 };
 
 }  // namespace ge
