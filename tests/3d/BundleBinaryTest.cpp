@@ -1,0 +1,476 @@
+// Binary bundles written by a small in-test writer at each layout version.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "3d/Bundle3D.h"
+#include "3d/BundleReader.h"
+#include "TestSupport.h"
+
+namespace ge::test {
+namespace {
+
+class Writer {
+public:
+    Writer& u8(uint8_t v) { return raw(&v, 1); }
+    Writer& u16(uint16_t v) { return raw(&v, 2); }
+    Writer& u32(uint32_t v) { return raw(&v, 4); }
+    Writer& f32(float v) { return raw(&v, 4); }
+    Writer& str(const std::string& s) {
+        u32(static_cast<uint32_t>(s.size()));
+        bytes += s;
+        return *this;
+    }
+    Writer& mat(float translationX) {
+        for (int i = 0; i < 16; ++i) {
+            f32(i % 5 == 0 ? 1.0f : (i == 12 ? translationX : 0.0f));
+        }
+        return *this;
+    }
+    Writer& floats(std::initializer_list<float> values) {
+        for (float v : values) {
+            f32(v);
+        }
+        return *this;
+    }
+    Writer& raw(const void* p, size_t n) {
+        bytes.append(static_cast<const char*>(p), n);
+        return *this;
+    }
+    std::string bytes;
+};
+
+Mat4 translation(float x) {
+    Mat4 m = Mat4::IDENTITY;
+    m.m[12] = x;
+    return m;
+}
+
+struct Version {
+    int major;
+    int minor;
+    std::string name() const { return std::to_string(major) + "." + std::to_string(minor); }
+    bool is(const char* v) const { return name() == v; }
+    bool old() const { return is("0.1") || is("0.2"); }
+    bool nodesFromSkin() const { return old() || is("1.2"); }
+};
+
+const std::vector<float> kVertices = {0, 0, 0, 0, 0, /**/ 4, -1, 2, 1, 0, /**/ -3, 5, 1, 0, 1};
+
+std::string meshSection(const Version& v) {
+    Writer w;
+    if (v.old()) {
+        w.u32(2).u32(0).u32(3).u32(2).u32(2);  // usage/size: position 3, texture coordinate 2
+        w.u32(15);
+        for (float f : kVertices) w.f32(f);
+        w.u32(3).u16(0).u16(1).u16(2);
+        return w.bytes;
+    }
+    w.u32(1);  // one mesh
+    w.u32(2).u32(3).str("GL_FLOAT").str("VERTEX_ATTRIB_POSITION").u32(2).str("GL_FLOAT").str("VERTEX_ATTRIB_TEX_COORD");
+    w.u32(15);
+    for (float f : kVertices) w.f32(f);
+    w.u32(2).str("body").u32(3).u16(0).u16(1).u16(2).str("hat").u32(1).u16(2);
+    return w.bytes;
+}
+
+std::string materialSection(const Version& v) {
+    Writer w;
+    if (v.is("0.1")) {
+        w.str("skin.png");
+    } else if (v.is("0.2")) {
+        w.u32(1).str("skin.png");
+    } else {
+        w.u32(1).str("mat");
+        for (int i = 0; i < 14; ++i) w.f32(0.5f);
+        w.u32(1).str("t0").str("skin.png").floats({0, 0, 1, 1}).str("DIFFUSE").str("REPEAT").str("CLAMP");
+    }
+    return w.bytes;
+}
+
+std::string skinSection() {
+    Writer w;
+    w.str("skin").mat(0);
+    w.u32(2).str("b0").mat(10).str("b1").mat(11);
+    w.str("b0").mat(1);
+    // Links, parent before child: b1 under b0, n0 under b1.
+    w.u32(2).str("b1").str("b0").mat(2).str("n0").str("b1").mat(3);
+    return w.bytes;
+}
+
+std::string nodeSection() {
+    Writer w;
+    w.u32(2);
+    // "rig": the only skeleton mark sits on its grandchild.
+    w.str("rig").u8(0).mat(5).u32(1).str("body").str("mat").u32(1).str("b0").mat(10).u32(1).u32(2).u32(7).u32(8);
+    w.u32(1).str("c").u8(0).mat(0).u32(0).u32(1).str("g").u8(1).mat(0).u32(0).u32(0);
+    w.str("model").u8(0).mat(6).u32(1).str("hat").str("mat").u32(0).u32(0).u32(0);
+    return w.bytes;
+}
+
+std::string animationSection(const Version& v) {
+    Writer w;
+    const bool counted = v.is("0.3") || v.is("0.4");
+    const bool flags = !(v.old() || v.is("0.3"));
+    if (counted) w.u32(2).str("idle").f32(1).u32(0);  // a first record not asked for by id
+    w.str("walk").f32(2.0f).u32(1).str("b0").u32(2);
+    w.f32(0);
+    if (flags) w.u8(7);
+    w.floats({0, 0, 0, 1}).floats({1, 1, 1}).floats({0, 0, 0});
+    w.f32(1);
+    if (flags) {
+        w.u8(4 | 8).floats({9, 8, 7});  // translation only; bit 3 is ignored
+    } else {
+        w.floats({0, 1, 0, 0}).floats({2, 2, 2}).floats({9, 8, 7});
+    }
+    return w.bytes;
+}
+
+bool counted(const Version& v) { return v.is("0.3") || v.is("0.4"); }
+
+struct Section {
+    std::string id;
+    uint32_t type;
+    std::string bytes;
+};
+
+std::string bundle(const Version& v, bool withNodes = true) {
+    std::vector<Section> sections = {
+        {"mesh", 34, meshSection(v)},
+        {"materials", 16, materialSection(v)},
+        {"skin", 36, skinSection()},
+        {v.old() || counted(v) ? "anim" : "walkanimation", 3, animationSection(v)},
+    };
+    if (withNodes) sections.push_back({"nodes", 2, nodeSection()});
+    size_t header = 4 + 2 + 4;
+    for (const Section& s : sections) header += 4 + s.id.size() + 8;
+    Writer w;
+    w.raw("C3B", 4).u8(static_cast<uint8_t>(v.major)).u8(static_cast<uint8_t>(v.minor)).u32(static_cast<uint32_t>(sections.size()));
+    size_t offset = header;
+    for (const Section& s : sections) {
+        w.str(s.id).u32(s.type).u32(static_cast<uint32_t>(offset));
+        offset += s.bytes.size();
+    }
+    for (const Section& s : sections) w.bytes += s.bytes;
+    return w.bytes;
+}
+
+class BundleBinary : public ::testing::Test {
+protected:
+    std::string place(const std::string& name, const std::string& bytes) { return _dir.write(name, bytes); }
+    // Every load gets a fresh reader, so the cache of the shared one does not hide a file.
+    TempDir _dir;
+};
+
+TEST(BundleReaderTest, ReadsWholeValuesOnly) {
+    const unsigned char bytes[] = {5, 0, 0, 0, 'a', 'b', 0xFF, 0xFF, 0, 0, 1, 2};
+    BundleReader reader;
+    reader.init(bytes, sizeof(bytes));
+    EXPECT_EQ(reader.readString(), std::string("ab\xFF\xFF\0", 5));
+    EXPECT_EQ(reader.tell(), 9);
+
+    // A string longer than what is left reads as empty and consumes its length only.
+    const unsigned char longString[] = {200, 0, 0, 0, 'x', 'y'};
+    reader.init(longString, sizeof(longString));
+    {
+        LogCapture capture;
+        EXPECT_EQ(reader.readString(), "");
+        EXPECT_EQ(reader.tell(), 4);
+    }
+    // A uint32 with two bytes left is a failed read, not a half-filled value.
+    const unsigned char two[] = {1, 2};
+    reader.init(two, sizeof(two));
+    uint32_t value = 0xAAAAAAAA;
+    {
+        LogCapture capture;
+        EXPECT_FALSE(reader.readValue(&value));
+        EXPECT_TRUE(capture.contains("warning: bundle reader out of range"));
+    }
+    EXPECT_EQ(reader.remaining(), 0);
+    // Several elements with a partial last one: the whole ones count.
+    const unsigned char five[] = {1, 0, 2, 0, 3};
+    reader.init(five, sizeof(five));
+    uint16_t out[3] = {};
+    {
+        LogCapture capture;
+        EXPECT_EQ(reader.read(out, 2, 3), 2);
+    }
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[1], 2);
+
+    BundleReader empty;
+    LogCapture capture;
+    EXPECT_FALSE(empty.seek(0, 0));
+    EXPECT_EQ(empty.read(out, 2, 1), 0);
+    EXPECT_EQ(empty.readString(), "");
+    reader.init(five, sizeof(five));
+    EXPECT_TRUE(reader.seek(-1, 2));
+    EXPECT_EQ(reader.tell(), 4);
+    EXPECT_TRUE(reader.seek(-2, 1));
+    EXPECT_EQ(reader.tell(), 2);
+    EXPECT_FALSE(reader.seek(0, 3));
+}
+
+void expectSameMeshes(const MeshDataList& a, const MeshDataList& b) {
+    ASSERT_EQ(a.meshes.size(), b.meshes.size());
+    for (size_t i = 0; i < a.meshes.size(); ++i) {
+        EXPECT_EQ(a.meshes[i]->vertices, b.meshes[i]->vertices);
+        EXPECT_EQ(a.meshes[i]->partIndices, b.meshes[i]->partIndices);
+        EXPECT_EQ(a.meshes[i]->partIds, b.meshes[i]->partIds);
+    }
+}
+
+TEST_F(BundleBinary, EachVersionReadsItsLayouts) {
+    const Version versions[] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {1, 2}};
+    for (const Version& v : versions) {
+        SCOPED_TRACE(v.name());
+        Bundle3D reader;
+        const std::string path = place("v" + v.name() + "/model.c3b", bundle(v));
+        ASSERT_TRUE(reader.load(path));
+        EXPECT_EQ(reader.getVersion(), v.name());
+
+        MeshDataList meshes;
+        ASSERT_TRUE(reader.loadMeshes(meshes));
+        ASSERT_EQ(meshes.meshes.size(), 1u);
+        const MeshData& mesh = *meshes.meshes[0];
+        EXPECT_EQ(mesh.vertices, kVertices);
+        EXPECT_EQ(mesh.vertexSizeInFloat, 15);
+        ASSERT_EQ(mesh.attributes.size(), 2u);
+        EXPECT_EQ(mesh.attributes[1].vertexAttrib, 2);
+        EXPECT_EQ(mesh.attributes[1].type, 5126u);
+        EXPECT_EQ(mesh.attributes[1].sizeInBytes, 8);
+        EXPECT_EQ(mesh.attribCount, v.old() ? 0 : 2);
+        EXPECT_EQ(mesh.partCount, v.old() ? 0 : 2);
+        const std::vector<std::string> ids = v.old() ? std::vector<std::string>() : std::vector<std::string>{"body", "hat"};
+        EXPECT_EQ(mesh.partIds, ids);
+        ASSERT_FALSE(mesh.partAABBs.empty());
+        EXPECT_EQ(mesh.partAABBs[0]._min, Vec3(-3, -1, 0));
+        EXPECT_EQ(mesh.partAABBs[0]._max, Vec3(4, 5, 2));
+
+        MaterialDataList materials;
+        ASSERT_TRUE(reader.loadMaterials(materials));
+        ASSERT_EQ(materials.materials.size(), 1u);
+        const TextureData* texture = materials.materials[0].getTextureData(TextureUsage::DIFFUSE);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->filename, reader.getModelPath() + "skin.png");
+        EXPECT_EQ(texture->id, v.old() ? "" : "t0");
+        EXPECT_EQ(texture->wrapModeU, v.old() ? 33071u : 10497u);
+        EXPECT_EQ(texture->wrapModeV, 33071u);
+
+        NodeDataList nodes;
+        ASSERT_TRUE(reader.loadNodes(nodes));
+        ASSERT_EQ(nodes.skeleton.size(), 1u);
+        ASSERT_EQ(nodes.nodes.size(), 1u);
+        if (v.nodesFromSkin()) {
+            // b0 (root, origin from the root transform) > b1 > n0; one skinned part.
+            const NodeData& root = *nodes.skeleton[0];
+            EXPECT_EQ(root.id, "b0");
+            EXPECT_EQ(root.transform, translation(1));
+            ASSERT_EQ(root.children.size(), 1u);
+            EXPECT_EQ(root.children[0]->id, "b1");
+            EXPECT_EQ(root.children[0]->transform, translation(2));
+            ASSERT_EQ(root.children[0]->children.size(), 1u);
+            EXPECT_EQ(root.children[0]->children[0]->id, "n0");
+            EXPECT_EQ(root.children[0]->children[0]->transform, translation(3));
+            ASSERT_EQ(nodes.nodes[0]->parts.size(), 1u);
+            EXPECT_EQ(nodes.nodes[0]->parts[0]->bones, (std::vector<std::string>{"b0", "b1"}));
+            EXPECT_EQ(nodes.nodes[0]->parts[0]->invBindPoses[1], translation(11));
+        } else {
+            // The skeleton mark of a grandchild moves the whole top-level node.
+            EXPECT_EQ(nodes.skeleton[0]->id, "rig");
+            EXPECT_EQ(nodes.skeleton[0]->transform, translation(5));
+            ASSERT_EQ(nodes.skeleton[0]->parts.size(), 1u);
+            EXPECT_EQ(nodes.skeleton[0]->parts[0]->materialId, "mat");
+            EXPECT_EQ(nodes.skeleton[0]->parts[0]->bones, std::vector<std::string>{"b0"});
+            EXPECT_EQ(nodes.skeleton[0]->children[0]->children[0]->id, "g");
+            EXPECT_EQ(nodes.nodes[0]->id, "model");
+        }
+
+        AnimationData animation;
+        ASSERT_TRUE(reader.loadAnimation("walk", &animation));
+        EXPECT_EQ(animation.totalTime, 2.0f);
+        const bool flags = !(v.old() || v.is("0.3"));
+        EXPECT_EQ(animation.rotationKeys["b0"].size(), flags ? 1u : 2u);
+        EXPECT_EQ(animation.scaleKeys["b0"].size(), flags ? 1u : 2u);
+        ASSERT_EQ(animation.translationKeys["b0"].size(), 2u);
+        EXPECT_EQ(animation.translationKeys["b0"][1].time, 1.0f);
+        EXPECT_EQ(animation.translationKeys["b0"][1].value, Vec3(9, 8, 7));
+
+        LogCapture capture;
+        EXPECT_FALSE(reader.loadAnimation("run", &animation));
+        EXPECT_TRUE(animation.translationKeys.empty());
+    }
+}
+
+TEST_F(BundleBinary, LoadRefusesBadFilesWithItsMessages) {
+    const std::string good = bundle({0, 5});
+    std::string noEntryId = good;
+    noEntryId[10] = 0;  // first reference id length 0
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string bytes;
+        std::string message;  // "%s" is the path
+    };
+    const Case cases[] = {
+        {"unknown suffix", "model.obj", good, "warning: %s is invalid file formate"},
+        {"three characters", "c3b", good, "warning: %s is invalid file formate"},
+        {"bad identifier", "bad.c3b", "C3X" + std::string(10, '\0'), "warning: Invalid identifier: %s"},
+        {"no version", "short.c3b", std::string("C3B\0\1", 5), "warning: Failed to read version:"},
+        {"empty first reference id", "ref.c3b", noEntryId, "warning: Failed to read ref number 0 for bundle '%s'."},
+        // Claims four billion references in a few bytes: refused before allocating.
+        {"huge reference count", "huge.c3b", std::string("C3B\0\0\5\xFF\xFF\xFF\xFF", 10) + "xyz",
+         "warning: Failed to read ref table size '%s'."},
+    };
+    for (const Case& c : cases) {
+        Bundle3D reader;
+        const std::string path = place(c.file, c.bytes);
+        LogCapture capture;
+        EXPECT_FALSE(reader.load(path)) << c.name;
+        std::string message = c.message;
+        const size_t at = message.find("%s");
+        if (at != std::string::npos) message.replace(at, 2, path);
+        EXPECT_TRUE(capture.contains(message)) << c.name << ": " << message;
+    }
+}
+
+TEST_F(BundleBinary, SuffixIsCaseInsensitiveAndTheSamePathIsReadOnce) {
+    Bundle3D reader;
+    const std::string path = place("Model.C3B", bundle({0, 5}));
+    ASSERT_TRUE(reader.load(path));
+    place("Model.C3B", "garbage");
+    EXPECT_TRUE(reader.load(path));  // answered from what is held
+    MeshDataList meshes;
+    EXPECT_TRUE(reader.loadMeshes(meshes));
+    const std::string other = place("other.c3b", bundle({0, 4}));
+    ASSERT_TRUE(reader.load(other));
+    LogCapture capture;
+    EXPECT_FALSE(reader.load(path));  // read again: now garbage
+    EXPECT_TRUE(capture.contains("warning: Invalid identifier: " + path));
+
+    // No references: every section request fails quietly.
+    const std::string none = place("none.c3b", std::string("C3B\0\0\5\0\0\0\0", 10));
+    ASSERT_TRUE(reader.load(none));
+    capture.clear();
+    MaterialDataList materials;
+    SkinData skin;
+    AnimationData animation;
+    EXPECT_FALSE(reader.loadMeshes(meshes));
+    EXPECT_FALSE(reader.loadMaterials(materials));
+    EXPECT_FALSE(reader.loadSkin("", &skin));
+    EXPECT_FALSE(reader.loadAnimation("", &animation));
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+TEST_F(BundleBinary, CountsPastTheFileFailWithoutHugeAllocations) {
+    // A mesh whose float count claims 4 GB, then one whose index count does.
+    Writer floats;
+    floats.raw("C3B", 4).u8(0).u8(5).u32(1).str("m").u32(34).u32(23);
+    floats.u32(1).u32(1).u32(3).str("GL_FLOAT").str("VERTEX_ATTRIB_POSITION").u32(0xFFFFFFFF).f32(1);
+    Writer indices;
+    indices.raw("C3B", 4).u8(0).u8(5).u32(1).str("m").u32(34).u32(23);
+    indices.u32(1).u32(1).u32(3).str("GL_FLOAT").str("VERTEX_ATTRIB_POSITION").u32(3).floats({1, 2, 3});
+    indices.u32(1).str("p").u32(0xFFFFFFFF).u16(0);
+    // A section offset past the end of the file.
+    Writer offset;
+    offset.raw("C3B", 4).u8(0).u8(5).u32(1).str("m").u32(34).u32(0xFFFFFF00);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"float count", floats.bytes, "vertex element"},
+        {"index count", indices.bytes, "indices"},
+        {"section offset", offset.bytes, "attribCount"},
+    };
+    for (const Case& c : cases) {
+        Bundle3D reader;
+        ASSERT_TRUE(reader.load(place(std::string(c.name) + ".c3b", c.bytes))) << c.name;
+        LogCapture capture;
+        MeshDataList meshes;
+        EXPECT_FALSE(reader.loadMeshes(meshes)) << c.name;
+        EXPECT_TRUE(meshes.meshes.empty()) << c.name;
+        EXPECT_TRUE(capture.contains(std::string("warning: Failed to read meshdata: ") + c.message)) << c.name;
+    }
+}
+
+// A file of nodes nested far deeper than any model: read down to the limit,
+// without exhausting the stack.
+TEST_F(BundleBinary, DeepNodeNestingStopsAtTheLimit) {
+    const int depth = 5000;
+    Writer w;
+    w.raw("C3B", 4).u8(0).u8(5).u32(1).str("n").u32(2).u32(23);
+    w.u32(1);
+    for (int i = 0; i < depth; ++i) {
+        w.str("n").u8(0).mat(0).u32(0).u32(i + 1 < depth ? 1 : 0);
+    }
+    Bundle3D reader;
+    ASSERT_TRUE(reader.load(place("deep.c3b", w.bytes)));
+    LogCapture capture;
+    NodeDataList nodes;
+    EXPECT_TRUE(reader.loadNodes(nodes));
+    ASSERT_EQ(nodes.nodes.size(), 1u);
+    int levels = 0;
+    for (const NodeData* at = nodes.nodes[0].get(); at; at = at->children.empty() ? nullptr : at->children[0].get()) {
+        ++levels;
+    }
+    EXPECT_EQ(levels, Bundle3D::kMaxNodeDepth);
+}
+
+// Every prefix of a bundle: the load fails with a message, or each section
+// either fails or reads exactly what the whole file gives.
+TEST_F(BundleBinary, EveryTruncationFailsOrReadsCompleteSections) {
+    for (const Version& v : {Version{0, 3}, Version{0, 5}, Version{0, 2}}) {
+        const std::string whole = bundle(v);
+        Bundle3D full;
+        ASSERT_TRUE(full.load(place("full" + v.name() + ".c3b", whole)));
+        MeshDataList fullMeshes;
+        MaterialDataList fullMaterials;
+        AnimationData fullAnimation;
+        SkinData fullSkin;
+        ASSERT_TRUE(full.loadMeshes(fullMeshes));
+        ASSERT_TRUE(full.loadMaterials(fullMaterials));
+        ASSERT_TRUE(full.loadAnimation("walk", &fullAnimation));
+        ASSERT_TRUE(full.loadSkin("", &fullSkin));
+
+        const std::string path = place("cut" + v.name() + ".c3b", "");
+        for (size_t size = 1; size < whole.size(); ++size) {
+            SCOPED_TRACE(v.name() + " cut at " + std::to_string(size));
+            place("cut" + v.name() + ".c3b", whole.substr(0, size));
+            Bundle3D reader;
+            LogCapture capture;
+            if (!reader.load(path)) {
+                EXPECT_FALSE(capture.lines().empty());
+                continue;
+            }
+            MeshDataList meshes;
+            if (reader.loadMeshes(meshes)) {
+                expectSameMeshes(meshes, fullMeshes);
+            }
+            MaterialDataList materials;
+            // The "0.2" path list ends at an empty path, which a cut one reads as:
+            // it keeps the materials before the cut.
+            if (reader.loadMaterials(materials) && !(v.is("0.2") && materials.materials.empty())) {
+                ASSERT_EQ(materials.materials.size(), fullMaterials.materials.size());
+                EXPECT_EQ(materials.materials[0].textures.size(), fullMaterials.materials[0].textures.size());
+            }
+            SkinData skin;
+            if (reader.loadSkin("", &skin)) {
+                EXPECT_EQ(skin.skinBoneNames, fullSkin.skinBoneNames);
+                EXPECT_EQ(skin.nodeBoneNames, fullSkin.nodeBoneNames);
+                EXPECT_EQ(skin.boneChildren, fullSkin.boneChildren);
+            }
+            AnimationData animation;
+            if (reader.loadAnimation("walk", &animation)) {
+                EXPECT_EQ(animation.translationKeys["b0"].size(), fullAnimation.translationKeys["b0"].size());
+            }
+            NodeDataList nodes;
+            EXPECT_TRUE(reader.loadNodes(nodes));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ge::test
