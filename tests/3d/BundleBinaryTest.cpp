@@ -7,6 +7,7 @@
 
 #include "3d/Bundle3D.h"
 #include "3d/BundleReader.h"
+#include "ResourceRoot.h"
 #include "TestSupport.h"
 
 namespace ge::test {
@@ -157,11 +158,14 @@ std::string bundle(const Version& v, bool withNodes = true) {
     return w.bytes;
 }
 
+// Files go to a temporary folder that is also the FileUtils root. Every test
+// makes its own reader, so the cache of the shared one does not hide a file.
 class BundleBinary : public ::testing::Test {
 protected:
+    BundleBinary() { setenv("GE_WRITABLE_PATH", (_dir.str() + "/writable").c_str(), 1); }
     std::string place(const std::string& name, const std::string& bytes) { return _dir.write(name, bytes); }
-    // Every load gets a fresh reader, so the cache of the shared one does not hide a file.
     TempDir _dir;
+    ResourceRoot _root{_dir.str()};
 };
 
 TEST(BundleReaderTest, ReadsWholeValuesOnly) {

@@ -79,6 +79,49 @@ int32_t oldUsageToAttrib(uint32_t usage) {
 
 int32_t strideOf(const MeshData& mesh) { return mesh.getVertexStrideInBytes(); }
 
+// The float count and the floats of a mesh; false (with the message) on a
+// zero or unreadable count or too few floats.
+bool readVertices(BundleReader& in, MeshData& mesh, const char* path) {
+    uint32_t floatCount = 0;
+    if (!in.readValue(&floatCount) || floatCount == 0) {
+        log("warning: Failed to read meshdata: vertexSizeInFloat '%s'.", path);
+        return false;
+    }
+    if (!fits(in, floatCount, 4)) {
+        log("warning: Failed to read meshdata: vertex element '%s'.", path);
+        return false;
+    }
+    mesh.vertexSizeInFloat = static_cast<int32_t>(floatCount);
+    mesh.vertices.resize(floatCount);
+    if (in.read(mesh.vertices.data(), 4, floatCount) != floatCount) {
+        log("warning: Failed to read meshdata: vertex element '%s'.", path);
+        return false;
+    }
+    return true;
+}
+
+// An index count and the indices of one part.
+bool readIndices(BundleReader& in, MeshData::IndexArray& indices, const char* path) {
+    uint32_t indexCount = 0;
+    if (!in.readValue(&indexCount)) {
+        log("warning: Failed to read meshdata: nIndexCount '%s'.", path);
+        return false;
+    }
+    if (indexCount == 0) {
+        return true;
+    }
+    if (!fits(in, indexCount, 2)) {
+        log("warning: Failed to read meshdata: indices '%s'.", path);
+        return false;
+    }
+    indices.resize(indexCount);
+    if (in.read(indices.data(), 2, indexCount) != indexCount) {
+        log("warning: Failed to read meshdata: indices '%s'.", path);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Bundle3D* Bundle3D::getInstance() {
@@ -235,37 +278,9 @@ bool Bundle3D::loadMeshesOld(MeshDataList& meshdatas) {
         attribute.vertexAttrib = oldUsageToAttrib(usage);
         attribute.sizeInBytes = static_cast<int32_t>(size * 4);
     }
-    uint32_t floatCount = 0;
-    if (!in.readValue(&floatCount) || floatCount == 0) {
-        log("warning: Failed to read meshdata: vertexSizeInFloat '%s'.", path);
-        return false;
-    }
-    if (!fits(in, floatCount, 4)) {
-        log("warning: Failed to read meshdata: vertex element '%s'.", path);
-        return false;
-    }
-    mesh->vertexSizeInFloat = static_cast<int32_t>(floatCount);
-    mesh->vertices.resize(floatCount);
-    if (in.read(mesh->vertices.data(), 4, floatCount) != floatCount) {
-        log("warning: Failed to read meshdata: vertex element '%s'.", path);
-        return false;
-    }
-    uint32_t indexCount = 0;
-    if (!in.readValue(&indexCount)) {
-        log("warning: Failed to read meshdata: nIndexCount '%s'.", path);
-        return false;
-    }
     MeshData::IndexArray indices;
-    if (indexCount > 0) {
-        if (!fits(in, indexCount, 2)) {
-            log("warning: Failed to read meshdata: indices '%s'.", path);
-            return false;
-        }
-        indices.resize(indexCount);
-        if (in.read(indices.data(), 2, indexCount) != indexCount) {
-            log("warning: Failed to read meshdata: indices '%s'.", path);
-            return false;
-        }
+    if (!readVertices(in, *mesh, path) || !readIndices(in, indices, path)) {
+        return false;
     }
     mesh->partAABBs.push_back(computePartAABB(mesh->vertices, strideOf(*mesh), indices));
     mesh->partIndices.push_back(std::move(indices));
@@ -302,19 +317,7 @@ bool Bundle3D::loadMeshesGeneral(MeshDataList& meshdatas) {
             attribute.type = glEnumOf(in.readString());
             attribute.vertexAttrib = vertexAttribOf(in.readString());
         }
-        uint32_t floatCount = 0;
-        if (!in.readValue(&floatCount) || floatCount == 0) {
-            log("warning: Failed to read meshdata: vertexSizeInFloat '%s'.", path);
-            return false;
-        }
-        if (!fits(in, floatCount, 4)) {
-            log("warning: Failed to read meshdata: vertex element '%s'.", path);
-            return false;
-        }
-        mesh->vertexSizeInFloat = static_cast<int32_t>(floatCount);
-        mesh->vertices.resize(floatCount);
-        if (in.read(mesh->vertices.data(), 4, floatCount) != floatCount) {
-            log("warning: Failed to read meshdata: vertex element '%s'.", path);
+        if (!readVertices(in, *mesh, path)) {
             return false;
         }
         uint32_t partCount = 1;
@@ -324,22 +327,9 @@ bool Bundle3D::loadMeshesGeneral(MeshDataList& meshdatas) {
         const int32_t stride = strideOf(*mesh);
         for (uint32_t p = 0; p < partCount; ++p) {
             mesh->partIds.push_back(in.readString());
-            uint32_t indexCount = 0;
-            if (!in.readValue(&indexCount)) {
-                log("warning: Failed to read meshdata: nIndexCount '%s'.", path);
-                return false;
-            }
             MeshData::IndexArray indices;
-            if (indexCount > 0) {
-                if (!fits(in, indexCount, 2)) {
-                    log("warning: Failed to read meshdata: indices '%s'.", path);
-                    return false;
-                }
-                indices.resize(indexCount);
-                if (in.read(indices.data(), 2, indexCount) != indexCount) {
-                    log("warning: Failed to read meshdata: indices '%s'.", path);
-                    return false;
-                }
+            if (!readIndices(in, indices, path)) {
+                return false;
             }
             mesh->partAABBs.push_back(computePartAABB(mesh->vertices, stride, indices));
             mesh->partIndices.push_back(std::move(indices));
