@@ -1,0 +1,391 @@
+#include "tilemaps/TMXLayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/Director.h"
+#include "core/Log.h"
+#include "core/StringUtils.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureAtlas.h"
+#include "renderer/TextureCache.h"
+#include "scene/Sprite.h"
+
+namespace ge {
+
+TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    return createWith<TMXLayer>(&TMXLayer::initWithTilesetInfo, tilesetInfo, layerInfo, mapInfo);
+}
+
+TMXLayer::~TMXLayer() { std::free(_tiles); }
+
+bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    if (!layerInfo || !mapInfo) {
+        log("ge: TMXLayer: no layer record or map information");
+        return false;
+    }
+    Texture2D* texture = nullptr;
+    if (tilesetInfo) {
+        TextureCache* cache = Director::getInstance()->getTextureCache();
+        texture = cache ? cache->addImage(tilesetInfo->_sourceImage) : nullptr;
+    }
+    const Size& size = layerInfo->_layerSize;
+    const float capacity = size.width * size.height * 0.35f + 1.0f;
+    const ssize_t clamped = capacity > 0.0f && capacity < float(TextureAtlas::MAX_CAPACITY)
+                                ? static_cast<ssize_t>(capacity)
+                                : TextureAtlas::MAX_CAPACITY;
+    if (!SpriteBatchNode::initWithTexture(texture, clamped)) return false;
+
+    _layerName = layerInfo->_name;
+    _layerSize = size;
+    // The layer frees the array from now on.
+    setTiles(layerInfo->_tiles);
+    layerInfo->_ownTiles = false;
+    _opacity = layerInfo->_opacity;
+    _properties = layerInfo->getProperties();
+    _contentScaleFactor = Director::getInstance()->getContentScaleFactor();
+    _tileSet = tilesetInfo;
+    _mapTileSize = mapInfo->getTileSize();
+    _layerOrientation = mapInfo->getOrientation();
+
+    const Vec2 offset = calculateLayerOffset(layerInfo->_offset);
+    setPosition(offset.x / _contentScaleFactor, offset.y / _contentScaleFactor);
+    _atlasIndexArray.clear();
+    setContentSize(Size(_layerSize.width * _mapTileSize.width / _contentScaleFactor,
+                        _layerSize.height * _mapTileSize.height / _contentScaleFactor));
+    _useAutomaticVertexZ = false;
+    _vertexZvalue = 0;
+    return true;
+}
+
+void TMXLayer::setTiles(uint32_t* tiles) {
+    if (_tiles != tiles) std::free(_tiles);
+    _tiles = tiles;
+}
+
+void TMXLayer::releaseMap() {
+    std::free(_tiles);
+    _tiles = nullptr;
+    _atlasIndexArray.clear();
+    _atlasIndexArray.shrink_to_fit();
+}
+
+Vec2 TMXLayer::calculateLayerOffset(const Vec2& offset) const {
+    const float w = _mapTileSize.width, h = _mapTileSize.height;
+    switch (_layerOrientation) {
+        case TMXOrientationOrtho:
+            return Vec2(offset.x * w, -offset.y * h);
+        case TMXOrientationIso:
+            return Vec2(w / 2 * (offset.x - offset.y), h / 2 * (-offset.x - offset.y));
+        case TMXOrientationStaggered: {
+            const float shift = static_cast<int>(std::fabs(offset.y)) % 2 == 1 ? w / 2 : 0.0f;
+            return Vec2(offset.x * w + shift, -offset.y * h / 2);
+        }
+        default:
+            return Vec2::ZERO;
+    }
+}
+
+void TMXLayer::setupTiles() {
+    Texture2D* texture = getTexture();
+    if (!texture || !_tileSet) return;
+    _tileSet->_imageSize = Size(static_cast<float>(texture->getPixelsWide()),
+                                static_cast<float>(texture->getPixelsHigh()));
+    texture->setAliasTexParameters();
+
+    auto vertexz = _properties.find("ge_vertexz");
+    if (vertexz != _properties.end()) {
+        const std::string value = vertexz->second.asString();
+        if (value == "automatic") {
+            _useAutomaticVertexZ = true;
+            const Value alpha = getProperty("ge_alpha_func");
+            const float threshold = alpha.isNull() ? 0.0f : alpha.asFloat();
+            GLProgramState* state =
+                GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST);
+            if (state) {
+                setGLProgramState(state);
+                state->setUniformFloat("GE_alpha_value", threshold);
+            }
+        } else {
+            _vertexZvalue = vertexz->second.asInt();
+        }
+    }
+    if (!_tiles) return;
+    const int width = static_cast<int>(_layerSize.width);
+    const int height = static_cast<int>(_layerSize.height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t gid = _tiles[x + y * width];
+            if (gid != 0) appendTileForGID(gid, Vec2(static_cast<float>(x), static_cast<float>(y)));
+        }
+    }
+}
+
+long TMXLayer::cellIndex(const Vec2& pos) const {
+    if (!_tiles || !(pos.x >= 0.0f) || !(pos.y >= 0.0f) || pos.x >= _layerSize.width || pos.y >= _layerSize.height ||
+        std::floor(pos.x) != pos.x || std::floor(pos.y) != pos.y) {
+        log("ge: TMXLayer: no tile at (%g, %g)", double(pos.x), double(pos.y));
+        return -1;
+    }
+    return static_cast<long>(pos.x + pos.y * _layerSize.width);
+}
+
+Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
+    const float w = _mapTileSize.width, h = _mapTileSize.height;
+    const float lw = _layerSize.width, lh = _layerSize.height;
+    Vec2 ret;
+    switch (_layerOrientation) {
+        case TMXOrientationOrtho:
+            ret = Vec2(pos.x * w, h * (lh - pos.y - 1));
+            break;
+        case TMXOrientationHex: {
+            const float diffY = static_cast<int>(pos.x) % 2 == 1 ? -h / 2 : 0.0f;
+            ret = Vec2(pos.x * w * 3 * 0.25f, h * (lh - pos.y - 1) + diffY);
+            break;
+        }
+        case TMXOrientationIso:
+            ret = Vec2(w / 2 * (lw + pos.x - pos.y - 1), h / 2 * (lh * 2 - pos.x - pos.y - 2));
+            break;
+        case TMXOrientationStaggered: {
+            const float diffX = static_cast<int>(pos.y) % 2 == 1 ? w / 2 : 0.0f;
+            ret = Vec2(pos.x * w + diffX, h * (lh - pos.y - 1) / 2);
+            break;
+        }
+        default:
+            break;
+    }
+    return Vec2(ret.x / _contentScaleFactor, ret.y / _contentScaleFactor);
+}
+
+int TMXLayer::vertexZForPos(const Vec2& pos) const {
+    if (!_useAutomaticVertexZ) return _vertexZvalue;
+    switch (_layerOrientation) {
+        case TMXOrientationOrtho:
+        case TMXOrientationStaggered:
+            return static_cast<int>(-(_layerSize.height - pos.y));
+        case TMXOrientationIso: {
+            const int maxValue = static_cast<int>(_layerSize.width + _layerSize.height);
+            return static_cast<int>(-(static_cast<float>(maxValue) - (pos.x + pos.y)));
+        }
+        default:
+            return 0;
+    }
+}
+
+Sprite* TMXLayer::reusedTileWithRect(const Rect& rect) {
+    if (!_reusedTile) {
+        _reusedTile = Sprite::createWithTexture(getTexture(), rect, false);
+        _reusedTile->setBatchNode(this);
+    } else {
+        _reusedTile->setBatchNode(nullptr);
+        _reusedTile->setTextureRect(rect, false, rect.size);
+        _reusedTile->setBatchNode(this);
+    }
+    return _reusedTile.get();
+}
+
+void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid) {
+    sprite->setPosition(getPositionAt(pos));
+    sprite->setPositionZ(static_cast<float>(vertexZForPos(pos)));
+    sprite->setAnchorPoint(Vec2::ZERO);
+    sprite->setOpacity(_opacity);
+    sprite->setFlippedX(false);
+    sprite->setFlippedY(false);
+    sprite->setRotation(0.0f);
+    if (gid & GID_FLIP_DIAGONAL) {
+        sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
+        const Size size = sprite->getContentSize();
+        sprite->setPosition(getPositionAt(pos) + Vec2(size.height / 2, size.width / 2));
+        const uint32_t flags = gid & (GID_FLIP_HORIZONTAL | GID_FLIP_VERTICAL);
+        if (flags == GID_FLIP_VERTICAL) {
+            sprite->setRotation(270.0f);
+        } else if (flags == GID_FLIP_HORIZONTAL) {
+            sprite->setRotation(90.0f);
+        } else if (flags == (GID_FLIP_HORIZONTAL | GID_FLIP_VERTICAL)) {
+            sprite->setRotation(90.0f);
+            sprite->setFlippedX(true);
+        } else {
+            sprite->setRotation(270.0f);
+            sprite->setFlippedX(true);
+        }
+    } else {
+        if (gid & GID_FLIP_HORIZONTAL) sprite->setFlippedX(true);
+        if (gid & GID_FLIP_VERTICAL) sprite->setFlippedY(true);
+    }
+}
+
+void TMXLayer::appendTileForGID(uint32_t gid, const Vec2& pos) {
+    if (gid == 0 || !_tileSet || (gid & GID_MASK) < _tileSet->_firstGid) return;
+    Rect rect = _tileSet->getRectForGID(gid);
+    rect = Rect(rect.origin.x / _contentScaleFactor, rect.origin.y / _contentScaleFactor,
+                rect.size.width / _contentScaleFactor, rect.size.height / _contentScaleFactor);
+    const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
+    Sprite* tile = reusedTileWithRect(rect);
+    setupTileSprite(tile, pos, gid);
+    const auto index = static_cast<ssize_t>(_atlasIndexArray.size());
+    insertQuadFromSprite(tile, index);
+    _atlasIndexArray.push_back(z);
+}
+
+void TMXLayer::insertTileForGID(uint32_t gid, const Vec2& pos) {
+    if ((gid & GID_MASK) == 0 || !_tileSet || (gid & GID_MASK) < _tileSet->_firstGid) return;
+    Rect rect = _tileSet->getRectForGID(gid);
+    rect = Rect(rect.origin.x / _contentScaleFactor, rect.origin.y / _contentScaleFactor,
+                rect.size.width / _contentScaleFactor, rect.size.height / _contentScaleFactor);
+    const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
+    Sprite* tile = reusedTileWithRect(rect);
+    setupTileSprite(tile, pos, gid);
+    const long index = atlasIndexForNewZ(z);
+    insertQuadFromSprite(tile, index);
+    _atlasIndexArray.insert(_atlasIndexArray.begin() + index, z);
+    for (Node* child : _children) {
+        auto* sprite = dynamic_cast<Sprite*>(child);
+        if (sprite && sprite->getAtlasIndex() >= index) sprite->setAtlasIndex(sprite->getAtlasIndex() + 1);
+    }
+    _tiles[z] = gid;
+}
+
+void TMXLayer::updateTileForGID(uint32_t gid, const Vec2& pos) {
+    Rect rect = _tileSet->getRectForGID(gid);
+    rect = Rect(rect.origin.x / _contentScaleFactor, rect.origin.y / _contentScaleFactor,
+                rect.size.width / _contentScaleFactor, rect.size.height / _contentScaleFactor);
+    const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
+    const long index = atlasIndexForExistantZ(z);
+    if (index >= 0) {
+        Sprite* tile = reusedTileWithRect(rect);
+        setupTileSprite(tile, pos, gid);
+        tile->setAtlasIndex(index);
+        tile->setDirty(true);
+        tile->updateTransform();
+    }
+    _tiles[z] = gid;
+}
+
+long TMXLayer::atlasIndexForExistantZ(int z) const {
+    auto found = std::lower_bound(_atlasIndexArray.begin(), _atlasIndexArray.end(), z);
+    if (found == _atlasIndexArray.end() || *found != z) return -1;
+    return static_cast<long>(found - _atlasIndexArray.begin());
+}
+
+long TMXLayer::atlasIndexForNewZ(int z) const {
+    return static_cast<long>(std::upper_bound(_atlasIndexArray.begin(), _atlasIndexArray.end(), z) -
+                             _atlasIndexArray.begin());
+}
+
+Sprite* TMXLayer::getTileAt(const Vec2& pos) {
+    const long cell = cellIndex(pos);
+    if (cell < 0) return nullptr;
+    const auto z = static_cast<int>(cell);
+    const uint32_t gid = _tiles[z] & GID_MASK;
+    if (gid == 0) return nullptr;
+    if (auto* existing = dynamic_cast<Sprite*>(getChildByTag(z))) return existing;
+    // A cell of a lower sheet has no quad to share.
+    const long index = atlasIndexForExistantZ(z);
+    if (index < 0) return nullptr;
+    Rect rect = _tileSet->getRectForGID(gid);
+    rect = Rect(rect.origin.x / _contentScaleFactor, rect.origin.y / _contentScaleFactor,
+                rect.size.width / _contentScaleFactor, rect.size.height / _contentScaleFactor);
+    Sprite* tile = Sprite::createWithTexture(getTexture(), rect, false);
+    tile->setBatchNode(this);
+    tile->setPosition(getPositionAt(pos));
+    tile->setPositionZ(static_cast<float>(vertexZForPos(pos)));
+    tile->setAnchorPoint(Vec2::ZERO);
+    tile->setOpacity(_opacity);
+    addSpriteWithoutQuad(tile, static_cast<int>(index), z);
+    return tile;
+}
+
+uint32_t TMXLayer::getTileGIDAt(const Vec2& pos, uint32_t* flags) const {
+    const long cell = cellIndex(pos);
+    if (cell < 0) {
+        if (flags) *flags = 0;
+        return 0;
+    }
+    const uint32_t tile = _tiles[cell];
+    if (flags) *flags = tile & GID_FLAGS_MASK;
+    return tile & GID_MASK;
+}
+
+void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, uint32_t flags) {
+    const long cell = cellIndex(pos);
+    if (cell < 0 || !_tileSet) return;
+    const auto z = static_cast<int>(cell);
+    const uint32_t currentGID = _tiles[z] & GID_MASK;
+    const uint32_t currentFlags = _tiles[z] & GID_FLAGS_MASK;
+    gid &= GID_MASK;
+    flags &= GID_FLAGS_MASK;
+    if (currentGID == gid && currentFlags == flags) return;
+    const uint32_t gidAndFlags = gid | flags;
+    if (gid == 0) {
+        removeTileAt(pos);
+    } else if (currentGID == 0) {
+        insertTileForGID(gidAndFlags, pos);
+    } else if (auto* sprite = dynamic_cast<Sprite*>(getChildByTag(z))) {
+        const Rect rect = _tileSet->getRectForGID(gid);
+        const float scale = Director::getInstance()->getContentScaleFactor();
+        const Rect scaled(rect.origin.x / scale, rect.origin.y / scale, rect.size.width / scale,
+                          rect.size.height / scale);
+        sprite->setTextureRect(scaled, false, scaled.size);
+        if (flags != 0) setupTileSprite(sprite, pos, gidAndFlags);
+        _tiles[z] = gidAndFlags;
+    } else if (atlasIndexForExistantZ(z) < 0) {
+        // A tile of a lower sheet has no quad: it gets one when it can be
+        // drawn, otherwise only the GID changes.
+        if (gid >= _tileSet->_firstGid) {
+            _tiles[z] = 0;
+            insertTileForGID(gidAndFlags, pos);
+        } else {
+            _tiles[z] = gidAndFlags;
+        }
+    } else {
+        updateTileForGID(gidAndFlags, pos);
+    }
+}
+
+void TMXLayer::removeTileAt(const Vec2& pos) {
+    const long cell = cellIndex(pos);
+    if (cell < 0) return;
+    const auto z = static_cast<int>(cell);
+    if ((_tiles[z] & GID_MASK) == 0) return;
+    const long index = atlasIndexForExistantZ(z);
+    _tiles[z] = 0;
+    if (index < 0) return;
+    _atlasIndexArray.erase(_atlasIndexArray.begin() + index);
+    if (auto* sprite = dynamic_cast<Sprite*>(getChildByTag(z))) {
+        SpriteBatchNode::removeChild(sprite, true);
+    } else {
+        getTextureAtlas()->removeQuadAtIndex(index);
+        for (Node* child : _children) {
+            auto* sprite = dynamic_cast<Sprite*>(child);
+            if (sprite && sprite->getAtlasIndex() >= index) sprite->setAtlasIndex(sprite->getAtlasIndex() - 1);
+        }
+    }
+}
+
+Value TMXLayer::getProperty(const std::string& propertyName) const {
+    auto found = _properties.find(propertyName);
+    return found != _properties.end() ? found->second : Value();
+}
+
+std::string TMXLayer::getDescription() const {
+    return StringUtils::format("<TMXLayer | tag = %d, size = %d,%d>", getTag(),
+                               static_cast<int>(_mapTileSize.width), static_cast<int>(_mapTileSize.height));
+}
+
+void TMXLayer::addChild(Node*, int, int) {}
+
+void TMXLayer::removeChild(Node* node, bool cleanup) {
+    auto* sprite = dynamic_cast<Sprite*>(node);
+    if (!sprite || sprite->getParent() != this) return;
+    const ssize_t index = sprite->getAtlasIndex();
+    if (_tiles && index >= 0 && index < static_cast<ssize_t>(_atlasIndexArray.size())) {
+        _tiles[_atlasIndexArray[index]] = 0;
+        _atlasIndexArray.erase(_atlasIndexArray.begin() + index);
+    }
+    SpriteBatchNode::removeChild(sprite, cleanup);
+}
+
+}  // namespace ge
