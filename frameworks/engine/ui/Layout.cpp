@@ -406,11 +406,15 @@ void Layout::visitSortedChildren(Renderer* renderer, uint32_t flags) {
     for (; j < protectedChildren.size(); ++j) {
         Node* child = protectedChildren[j];
         if (!child || child->getLocalZOrder() >= 0) break;
-        child->visit(renderer, _modelViewTransform, flags);
+        visitProtectedChild(child, renderer, flags);
     }
     if (isVisitableByVisitingCamera()) draw(renderer, _modelViewTransform, flags);
-    for (; j < protectedChildren.size(); ++j) protectedChildren[j]->visit(renderer, _modelViewTransform, flags);
+    for (; j < protectedChildren.size(); ++j) visitProtectedChild(protectedChildren[j], renderer, flags);
     for (; i < children.size(); ++i) children[i]->visit(renderer, _modelViewTransform, flags);
+}
+
+void Layout::visitProtectedChild(Node* child, Renderer* renderer, uint32_t flags) {
+    child->visit(renderer, _modelViewTransform, flags);
 }
 
 template <class VisitContent>

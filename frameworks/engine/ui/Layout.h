@@ -126,6 +126,9 @@ protected:
     void onAfterVisitScissor();
     // Negative-z children and protected children, this node, then the rest.
     void visitSortedChildren(Renderer* renderer, uint32_t flags);
+    // How the stencil-clipped visit visits one protected child (a list view
+    // visits only the items on screen of its inner container).
+    virtual void visitProtectedChild(Node* child, Renderer* renderer, uint32_t flags);
     // The layout itself, then the listed nodes in order.
     void visitListedChildren(Renderer* renderer, uint32_t flags, const Vector<Node*>& children);
     // The stencil sequence around `visitContent`, which visits what is clipped.

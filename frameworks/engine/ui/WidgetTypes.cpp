@@ -6,6 +6,7 @@
 #include "ui/CheckBox.h"
 #include "ui/ImageView.h"
 #include "ui/Layout.h"
+#include "ui/ListView.h"
 #include "ui/LoadingBar.h"
 #include "ui/ScrollView.h"
 #include "ui/Slider.h"
@@ -21,6 +22,7 @@ void registerWidgetTypes() {
     ObjectFactory::TInfo("Button", &Button::createInstance);
     ObjectFactory::TInfo("ImageView", &ImageView::createInstance);
     ObjectFactory::TInfo("ScrollView", &ScrollView::createInstance);
+    ObjectFactory::TInfo("ListView", &ListView::createInstance);
     ObjectFactory::TInfo("CheckBox", &CheckBox::createInstance);
     ObjectFactory::TInfo("Slider", &Slider::createInstance);
     ObjectFactory::TInfo("LoadingBar", &LoadingBar::createInstance);
