@@ -1,5 +1,8 @@
 #include "3d/Bundle3D.h"
 
+#include "3d/Bundle3DNames.h"
+#include "3d/BundleTextDocument.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +14,10 @@ namespace ge {
 namespace {
 
 constexpr uint32_t kGlFloat = 5126;
-constexpr uint32_t kGlClampToEdge = 33071;
+using bundle3d::glEnumOf;
+using bundle3d::kGlClampToEdge;
+using bundle3d::textureUsageOf;
+using bundle3d::vertexAttribOf;
 
 // Smallest encodings, used to refuse counts the bytes left cannot hold
 // before anything is allocated for them.
@@ -20,48 +26,6 @@ constexpr int64_t kMatrixBytes = 16 * 4;
 
 bool fits(const BundleReader& reader, uint64_t count, int64_t bytesEach) {
     return count <= static_cast<uint64_t>(reader.remaining() / bytesEach);
-}
-
-uint32_t glEnumOf(const std::string& name) {
-    static const struct {
-        const char* name;
-        uint32_t value;
-    } table[] = {
-        {"GL_BYTE", 5120},  {"GL_UNSIGNED_BYTE", 5121}, {"GL_SHORT", 5122}, {"GL_UNSIGNED_SHORT", 5123},
-        {"GL_INT", 5124},   {"GL_UNSIGNED_INT", 5125},  {"GL_FLOAT", 5126}, {"REPEAT", 10497},
-        {"CLAMP", 33071},
-    };
-    for (const auto& entry : table) {
-        if (name == entry.name) {
-            return entry.value;
-        }
-    }
-    return 0;
-}
-
-int32_t vertexAttribOf(const std::string& name) {
-    static const char* const names[] = {
-        "VERTEX_ATTRIB_POSITION",   "VERTEX_ATTRIB_COLOR",     "VERTEX_ATTRIB_TEX_COORD",
-        "VERTEX_ATTRIB_TEX_COORD1", "VERTEX_ATTRIB_TEX_COORD2", "VERTEX_ATTRIB_TEX_COORD3",
-        "VERTEX_ATTRIB_NORMAL",     "VERTEX_ATTRIB_BLEND_WEIGHT", "VERTEX_ATTRIB_BLEND_INDEX",
-    };
-    for (int32_t i = 0; i < static_cast<int32_t>(sizeof(names) / sizeof(names[0])); ++i) {
-        if (name == names[i]) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-TextureUsage textureUsageOf(const std::string& name) {
-    static const char* const names[] = {"NONE",      "DIFFUSE", "EMISSIVE", "AMBIENT",      "SPECULAR",
-                                        "SHININESS", "NORMAL",  "BUMP",     "TRANSPARENCY", "REFLECTION"};
-    for (int32_t i = 0; i < 10; ++i) {
-        if (name == names[i]) {
-            return static_cast<TextureUsage>(i + 1);
-        }
-    }
-    return TextureUsage::UNKNOWN;
 }
 
 int32_t oldUsageToAttrib(uint32_t usage) {
@@ -129,10 +93,14 @@ Bundle3D* Bundle3D::getInstance() {
     return instance;
 }
 
+Bundle3D::Bundle3D() = default;
+
 Bundle3D::~Bundle3D() { clear(); }
 
 void Bundle3D::clear() {
-    if (_isBinary) {
+    if (!_isBinary) {
+        _text.reset();
+    } else {
         _binaryBuffer.clear();
         _binaryReader.init(nullptr, 0);
         _references.clear();
@@ -156,9 +124,8 @@ bool Bundle3D::load(const std::string& path) {
         _isBinary = true;
         ok = loadBinary(path);
     } else if (suffix == ".c3t") {
-        // The text form is read by a later change.
         _isBinary = false;
-        log("warning: Failed to read file: %s", path.c_str());
+        ok = loadText(path);
     } else {
         log("warning: %s is invalid file formate", path.c_str());
     }
@@ -248,7 +215,7 @@ AABB Bundle3D::computePartAABB(const std::vector<float>& vertices, int32_t strid
 bool Bundle3D::loadMeshes(MeshDataList& meshdatas) {
     meshdatas.reset();
     if (!_isBinary) {
-        return false;
+        return loadMeshesText(meshdatas);
     }
     if (!seekToReference(kSectionMeshes, "")) {
         return false;
@@ -342,7 +309,10 @@ bool Bundle3D::loadMeshesGeneral(MeshDataList& meshdatas) {
 
 bool Bundle3D::loadMaterials(MaterialDataList& materialdatas) {
     materialdatas.reset();
-    if (!_isBinary || !seekToReference(kSectionMaterials, "")) {
+    if (!_isBinary) {
+        return loadMaterialsText(materialdatas);
+    }
+    if (!seekToReference(kSectionMaterials, "")) {
         return false;
     }
     return loadMaterialsBinary(materialdatas);
@@ -428,7 +398,10 @@ bool Bundle3D::loadSkin(const std::string& /*id*/, SkinData* skindata) {
         return false;
     }
     skindata->reset();
-    if (!_isBinary || !seekToReference(kSectionSkin, "")) {
+    if (!_isBinary) {
+        return loadSkinText(skindata);
+    }
+    if (!seekToReference(kSectionSkin, "")) {
         return false;
     }
     const char* path = _path.c_str();
@@ -506,7 +479,10 @@ bool Bundle3D::loadNodes(NodeDataList& nodedatas) {
     if (_version == "0.1" || _version == "1.2" || _version == "0.2") {
         return loadNodesFromSkin(nodedatas);
     }
-    if (!_isBinary || !seekToReference(kSectionNodes, "")) {
+    if (!_isBinary) {
+        return loadNodesText(nodedatas);
+    }
+    if (!seekToReference(kSectionNodes, "")) {
         return true;
     }
     uint32_t nodeCount = 0;
@@ -684,7 +660,7 @@ bool Bundle3D::loadAnimation(const std::string& id, AnimationData* animationdata
     }
     animationdata->reset();
     if (!_isBinary) {
-        return false;
+        return loadAnimationText(id, animationdata);
     }
     const bool counted = _version == "0.3" || _version == "0.4";
     const bool oldKeys = _version == "0.1" || _version == "0.2" || _version == "0.3";

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "3d/Bundle3DData.h"
+#include <memory>
+
 #include "3d/BundleReader.h"
 #include "core/Data.h"
 
 namespace ge {
+
+struct BundleTextDocument;
 
 struct BundleReference {
     std::string id;
@@ -31,7 +35,7 @@ public:
 
     static Bundle3D* getInstance();
 
-    Bundle3D() = default;
+    Bundle3D();
     Bundle3D(const Bundle3D&) = delete;
     Bundle3D& operator=(const Bundle3D&) = delete;
     virtual ~Bundle3D();
@@ -59,6 +63,12 @@ public:
 
 private:
     bool loadBinary(const std::string& path);
+    bool loadText(const std::string& path);
+    bool loadMeshesText(MeshDataList& meshdatas);
+    bool loadMaterialsText(MaterialDataList& materialdatas);
+    bool loadNodesText(NodeDataList& nodedatas);
+    bool loadSkinText(SkinData* skindata);
+    bool loadAnimationText(const std::string& id, AnimationData* animationdata);
     bool seekToReference(uint32_t type, const std::string& id);
     bool isOldVersion() const { return _version == "0.1" || _version == "0.2"; }
 
@@ -74,6 +84,7 @@ private:
     Data _binaryBuffer;
     BundleReader _binaryReader;
     std::vector<BundleReference> _references;
+    std::unique_ptr<BundleTextDocument> _text;  // the text form's buffer and document
     bool _isBinary = false;
 };
 

@@ -1,0 +1,21 @@
+#pragma once
+// The name tables shared by both bundle forms.
+#include <cstdint>
+#include <string>
+
+#include "3d/Bundle3DData.h"
+
+namespace ge {
+namespace bundle3d {
+
+// GL type names ("GL_FLOAT" ...) and wrap names ("REPEAT", "CLAMP"); 0 otherwise.
+uint32_t glEnumOf(const std::string& name);
+// Vertex attribute names ("VERTEX_ATTRIB_POSITION" ...); -1 otherwise.
+int32_t vertexAttribOf(const std::string& name);
+// Texture usage names ("NONE" ... "REFLECTION"); UNKNOWN otherwise.
+TextureUsage textureUsageOf(const std::string& name);
+
+constexpr uint32_t kGlClampToEdge = 33071;
+
+}  // namespace bundle3d
+}  // namespace ge
