@@ -1,0 +1,119 @@
+#include "tilemaps/TMXTiledMap.h"
+
+#include <algorithm>
+
+#include "core/Log.h"
+#include "core/StringUtils.h"
+#include "tilemaps/TMXLayer.h"
+
+namespace ge {
+
+TMXTiledMap* TMXTiledMap::create(const std::string& tmxFile) {
+    return createWith<TMXTiledMap>(&TMXTiledMap::initWithTMXFile, tmxFile);
+}
+
+TMXTiledMap* TMXTiledMap::createWithXML(const std::string& tmxString, const std::string& resourcePath) {
+    return createWith<TMXTiledMap>(&TMXTiledMap::initWithXML, tmxString, resourcePath);
+}
+
+TMXTiledMap::~TMXTiledMap() = default;
+
+bool TMXTiledMap::initWithTMXFile(const std::string& tmxFile) {
+    setContentSize(Size::ZERO);
+    TMXMapInfo* mapInfo = TMXMapInfo::create(tmxFile);
+    if (!mapInfo) return false;
+    buildWithMapInfo(mapInfo);
+    return true;
+}
+
+bool TMXTiledMap::initWithXML(const std::string& tmxString, const std::string& resourcePath) {
+    setContentSize(Size::ZERO);
+    TMXMapInfo* mapInfo = TMXMapInfo::createWithXML(tmxString, resourcePath);
+    if (!mapInfo) return false;
+    buildWithMapInfo(mapInfo);
+    return true;
+}
+
+TMXTilesetInfo* TMXTiledMap::tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    const Vector<TMXTilesetInfo*>& tilesets = mapInfo->getTilesets();
+    if (layerInfo->_tiles) {
+        const int width = static_cast<int>(layerInfo->_layerSize.width);
+        const int height = static_cast<int>(layerInfo->_layerSize.height);
+        for (ssize_t i = static_cast<ssize_t>(tilesets.size()) - 1; i >= 0; --i) {
+            TMXTilesetInfo* tileset = tilesets.at(i);
+            if (!tileset) continue;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const uint32_t gid = layerInfo->_tiles[x + y * width];
+                    if (gid != 0 && (gid & GID_MASK) >= tileset->_firstGid) return tileset;
+                }
+            }
+        }
+    }
+    log("ge: Warning: TMX Layer '%s' has no tiles", layerInfo->_name.c_str());
+    return nullptr;
+}
+
+TMXLayer* TMXTiledMap::parseLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    TMXTilesetInfo* tileset = tilesetForLayer(layerInfo, mapInfo);
+    // Without a sheet there is nothing to draw and no texture to draw with.
+    if (!tileset) return nullptr;
+    TMXLayer* layer = TMXLayer::create(tileset, layerInfo, mapInfo);
+    if (!layer) return nullptr;
+    layerInfo->_ownTiles = false;
+    layer->setupTiles();
+    return layer;
+}
+
+void TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo) {
+    _mapSize = mapInfo->getMapSize();
+    _tileSize = mapInfo->getTileSize();
+    _mapOrientation = mapInfo->getOrientation();
+    _objectGroups = mapInfo->getObjectGroups();
+    _properties = mapInfo->getProperties();
+    _tileProperties = mapInfo->getTileProperties();
+
+    int index = 0;
+    for (TMXLayerInfo* layerInfo : mapInfo->getLayers()) {
+        if (!layerInfo->_visible) continue;
+        TMXLayer* child = parseLayer(layerInfo, mapInfo);
+        if (!child) continue;
+        addChild(child, index, index);
+        const Size& childSize = child->getContentSize();
+        const Size& current = getContentSize();
+        setContentSize(Size(std::max(current.width, childSize.width), std::max(current.height, childSize.height)));
+        ++index;
+    }
+}
+
+TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const {
+    for (Node* child : _children) {
+        auto* layer = dynamic_cast<TMXLayer*>(child);
+        if (layer && layer->getLayerName() == layerName) return layer;
+    }
+    return nullptr;
+}
+
+TMXObjectGroup* TMXTiledMap::getObjectGroup(const std::string& groupName) const {
+    for (TMXObjectGroup* group : _objectGroups) {
+        if (group && group->getGroupName() == groupName) return group;
+    }
+    return nullptr;
+}
+
+Value TMXTiledMap::getProperty(const std::string& propertyName) const {
+    auto found = _properties.find(propertyName);
+    return found != _properties.end() ? found->second : Value();
+}
+
+Value TMXTiledMap::getPropertiesForGID(int gid) const {
+    auto found = _tileProperties.find(gid);
+    return found != _tileProperties.end() ? found->second : Value();
+}
+
+std::string TMXTiledMap::getDescription() const {
+    return StringUtils::format("<TMXTiledMap | Tag = %d, Layers = %d", getTag(),
+                               static_cast<int>(getChildrenCount()));
+}
+
+}  // namespace ge

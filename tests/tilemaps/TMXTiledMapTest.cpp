@@ -1,0 +1,118 @@
+// The tile-map node: one layer child per visible layer, the sheet each layer
+// draws from, and the look-ups by name.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "WindowStage.h"
+#include "tilemaps/TMXLayer.h"
+#include "tilemaps/TMXTiledMap.h"
+
+namespace ge {
+namespace {
+
+std::string fixture(const std::string& name) { return std::string(GE_TEST_FIXTURES) + "/tilemaps/" + name; }
+
+std::string layerXml(const std::string& name, int width, int height, const std::vector<uint32_t>& gids,
+                     bool visible = true) {
+    std::string text = "<layer name=\"" + name + "\" width=\"" + std::to_string(width) + "\" height=\"" +
+                       std::to_string(height) + "\"" + (visible ? "" : " visible=\"0\"") + "><data>";
+    for (uint32_t gid : gids) text += "<tile gid=\"" + std::to_string(gid) + "\"/>";
+    return text + "</data></layer>";
+}
+
+// Two sheets over tiles.png: GIDs 1-4 and 33-36.
+std::string mapXml(const std::string& layers) {
+    return "<map version=\"1.0\" orientation=\"orthogonal\" width=\"4\" height=\"3\" tilewidth=\"32\" "
+           "tileheight=\"32\"><properties><property name=\"level\" value=\"3\"/></properties>"
+           "<tileset firstgid=\"1\" name=\"low\" tilewidth=\"32\" tileheight=\"32\"><image source=\"tiles.png\"/>"
+           "<tile id=\"2\"><properties><property name=\"solid\" value=\"1\"/></properties></tile></tileset>"
+           "<tileset firstgid=\"33\" name=\"high\" tilewidth=\"32\" tileheight=\"32\">"
+           "<image source=\"tiles.png\"/></tileset>" +
+           layers + "<objectgroup name=\"spawns\"><object name=\"p\" x=\"1\" y=\"2\"/></objectgroup></map>";
+}
+
+class TMXTiledMapTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(stage.ok()) << stage.error(); }
+    test::WindowStage stage{64, 64};
+};
+
+TEST_F(TMXTiledMapTest, OneChildPerVisibleLayer) {
+    TMXTiledMap* map = TMXTiledMap::createWithXML(
+        mapXml(layerXml("A", 2, 3, {1, 1, 1, 1, 1, 1}) + layerXml("B", 4, 1, {1, 1, 1, 1}, false) +
+               layerXml("C", 4, 1, {2, 0, 0, 0})),
+        fixture(""));
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->getChildrenCount(), 2);
+    TMXLayer* a = map->getLayer("A");
+    TMXLayer* c = map->getLayer("C");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(a->getTag(), 0);
+    EXPECT_EQ(a->getLocalZOrder(), 0);
+    EXPECT_EQ(c->getTag(), 1);
+    EXPECT_EQ(c->getLocalZOrder(), 1);
+    EXPECT_EQ(map->getLayer("B"), nullptr);
+    // Each component of the largest layer: A is 64 x 96, C 128 x 32.
+    EXPECT_EQ(map->getContentSize(), Size(128, 96));
+    map->setTag(5);
+    EXPECT_EQ(map->getDescription(), "<TMXTiledMap | Tag = 5, Layers = 2");
+
+    EXPECT_EQ(map->getMapSize(), Size(4, 3));
+    EXPECT_EQ(map->getTileSize(), Size(32, 32));
+    EXPECT_EQ(map->getProperty("level").asString(), "3");
+    EXPECT_TRUE(map->getProperty("absent").isNull());
+    ASSERT_NE(map->getObjectGroup("spawns"), nullptr);
+    EXPECT_EQ(map->getObjectGroup("spawns")->getObjects().size(), 1u);
+    EXPECT_EQ(map->getObjectGroup("none"), nullptr);
+    EXPECT_EQ(map->getPropertiesForGID(3).asValueMap().at("solid").asString(), "1");
+    EXPECT_TRUE(map->getPropertiesForGID(4).isNull());
+    EXPECT_TRUE(map->getPropertiesForGID(3 | int(GID_FLIP_VERTICAL)).isNull());
+}
+
+TEST_F(TMXTiledMapTest, EachLayerDrawsFromTheHighestSheetItUses) {
+    struct Case {
+        std::vector<uint32_t> gids;
+        const char* sheet;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4}, "low"},
+        {{1, 2, 3, 40}, "high"},
+        {{0, 33 | GID_FLIP_HORIZONTAL, 0, 0}, "high"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        TMXTiledMap* map = TMXTiledMap::createWithXML(mapXml(layerXml("L", 4, 1, c.gids)), fixture(""));
+        ASSERT_NE(map, nullptr);
+        ASSERT_NE(map->getLayer("L"), nullptr);
+        EXPECT_EQ(map->getLayer("L")->getTileSet()->_name, c.sheet);
+    }
+}
+
+TEST_F(TMXTiledMapTest, LayersWithoutTilesAndUnreadableMaps) {
+    test::LogCapture log;
+    // An empty layer and a layer whose data is not read get no node.
+    TMXTiledMap* map = TMXTiledMap::createWithXML(
+        mapXml(layerXml("empty", 4, 1, {0, 0, 0, 0}) +
+               "<layer name=\"csv\" width=\"4\" height=\"1\"><data encoding=\"csv\">1,1,1,1</data></layer>" +
+               layerXml("drawn", 4, 1, {1, 0, 0, 0})),
+        fixture(""));
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(log.contains("ge: Warning: TMX Layer 'empty' has no tiles"));
+    EXPECT_TRUE(log.contains("ge: Warning: TMX Layer 'csv' has no tiles"));
+    ASSERT_EQ(map->getChildrenCount(), 1);
+    EXPECT_EQ(map->getLayer("drawn")->getTag(), 0);
+
+    EXPECT_EQ(TMXTiledMap::create(fixture("missing.tmx")), nullptr);
+    EXPECT_EQ(TMXTiledMap::createWithXML("", ""), nullptr);
+    TMXTiledMap* fromFile = TMXTiledMap::create(fixture("iso-zlib.tmx"));
+    ASSERT_NE(fromFile, nullptr);
+    EXPECT_EQ(fromFile->getMapOrientation(), TMXOrientationIso);
+    EXPECT_EQ(fromFile->getLayer("ground")->getTileGIDAt(Vec2(1, 1)), 1u);
+}
+
+}  // namespace
+}  // namespace ge
