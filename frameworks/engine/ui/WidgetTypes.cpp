@@ -8,6 +8,7 @@
 #include "ui/Layout.h"
 #include "ui/ListView.h"
 #include "ui/LoadingBar.h"
+#include "ui/PageView.h"
 #include "ui/ScrollView.h"
 #include "ui/Slider.h"
 #include "ui/Text.h"
@@ -23,6 +24,7 @@ void registerWidgetTypes() {
     ObjectFactory::TInfo("ImageView", &ImageView::createInstance);
     ObjectFactory::TInfo("ScrollView", &ScrollView::createInstance);
     ObjectFactory::TInfo("ListView", &ListView::createInstance);
+    ObjectFactory::TInfo("PageView", &PageView::createInstance);
     ObjectFactory::TInfo("CheckBox", &CheckBox::createInstance);
     ObjectFactory::TInfo("Slider", &Slider::createInstance);
     ObjectFactory::TInfo("LoadingBar", &LoadingBar::createInstance);
