@@ -12,6 +12,7 @@
 
 namespace ge {
 
+class EventCustom;
 class SpriteFrame;
 
 class ParticleSystemQuad : public ParticleSystem {
@@ -37,6 +38,9 @@ public:
     void setTextureWithRect(Texture2D* texture, const Rect& rect);
     void setDisplayFrame(SpriteFrame* spriteFrame);
     void refreshTextureCoordinates();
+    // The renderer stages the quads in its own buffers, so a recreated GL
+    // context leaves this system nothing to rebuild.
+    void listenRendererRecreated(EventCustom* event) { (void)event; }
 
     // The quads of a self-drawing system (null while batched).
     const V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
