@@ -12,7 +12,127 @@
 namespace ge {
 
 namespace {
+
 constexpr const char* kDefaultTextureKey = "/__firePngData";
+
+// One coordinate as a share of the window's side plus an offset in points.
+struct WindowCoordinate {
+    float share;
+    float offset;
+    float at(float side) const { return share * side + offset; }
+};
+
+// The parameters of one preset; every one runs in gravity mode and keeps
+// each particle's start size.
+struct PresetParameters {
+    float duration;
+    Vec2 gravity;
+    float speed, speedVar;
+    float radialAccel, radialAccelVar;
+    bool setsTangentialAccel;
+    float tangentialAccel, tangentialAccelVar;
+    float angle, angleVar;
+    WindowCoordinate x, y;
+    bool setsPosVar;
+    WindowCoordinate posVarX, posVarY;
+    float life, lifeVar;
+    float startSize, startSizeVar;
+    float lifetimesPerEmission;  // rate = total / this; 0: the fixed rate
+    float fixedRate;
+    Color4F startColor, startColorVar, endColor, endColorVar;
+    bool additive;
+};
+
+const PresetParameters kFire = {
+    ParticleSystem::DURATION_INFINITY, Vec2(0, 0), 60.0f, 20.0f, 0.0f, 0.0f, false, 0, 0, 90.0f, 10.0f,
+    {0.5f, 0}, {0, 60}, true, {0, 40}, {0, 20}, 3.0f, 0.25f, 54.0f, 10.0f, 3.0f, 0,
+    Color4F(0.76f, 0.25f, 0.12f, 1.0f), Color4F(0.0f, 0.0f, 0.0f, 0.0f), Color4F(0.0f, 0.0f, 0.0f, 1.0f), Color4F(0.0f, 0.0f, 0.0f, 0.0f), true};
+
+const PresetParameters kFireworks = {
+    ParticleSystem::DURATION_INFINITY, Vec2(0, -90), 180.0f, 50.0f, 0.0f, 0.0f, false, 0, 0, 90.0f, 20.0f,
+    {0.5f, 0}, {0.5f, 0}, false, {0, 0}, {0, 0}, 3.5f, 1.0f, 8.0f, 2.0f, 3.5f, 0,
+    Color4F(0.5f, 0.5f, 0.5f, 1.0f), Color4F(0.5f, 0.5f, 0.5f, 0.1f), Color4F(0.1f, 0.1f, 0.1f, 0.2f), Color4F(0.1f, 0.1f, 0.1f, 0.2f), false};
+
+const PresetParameters kSun = {
+    ParticleSystem::DURATION_INFINITY, Vec2(0, 0), 20.0f, 5.0f, 0.0f, 0.0f, false, 0, 0, 90.0f, 360.0f,
+    {0.5f, 0}, {0.5f, 0}, true, {0, 0}, {0, 0}, 1.0f, 0.5f, 30.0f, 10.0f, 1.0f, 0,
+    Color4F(0.76f, 0.25f, 0.12f, 1.0f), Color4F(0.0f, 0.0f, 0.0f, 0.0f), Color4F(0.0f, 0.0f, 0.0f, 1.0f), Color4F(0.0f, 0.0f, 0.0f, 0.0f), true};
+
+const PresetParameters kGalaxy = {
+    ParticleSystem::DURATION_INFINITY, Vec2(0, 0), 60.0f, 10.0f, -80.0f, 0.0f, true, 80.0f, 0.0f, 90.0f, 360.0f,
+    {0.5f, 0}, {0.5f, 0}, true, {0, 0}, {0, 0}, 4.0f, 1.0f, 37.0f, 10.0f, 4.0f, 0,
+    Color4F(0.12f, 0.25f, 0.76f, 1.0f), Color4F(0.0f, 0.0f, 0.0f, 0.0f), Color4F(0.0f, 0.0f, 0.0f, 1.0f), Color4F(0.0f, 0.0f, 0.0f, 0.0f), true};
+
+const PresetParameters kFlower = {
+    ParticleSystem::DURATION_INFINITY, Vec2(0, 0), 80.0f, 10.0f, -60.0f, 0.0f, true, 15.0f, 0.0f, 90.0f, 360.0f,
+    {0.5f, 0}, {0.5f, 0}, true, {0, 0}, {0, 0}, 4.0f, 1.0f, 30.0f, 10.0f, 4.0f, 0,
+    Color4F(0.5f, 0.5f, 0.5f, 1.0f), Color4F(0.5f, 0.5f, 0.5f, 0.5f), Color4F(0.0f, 0.0f, 0.0f, 1.0f), Color4F(0.0f, 0.0f, 0.0f, 0.0f), true};
+
+const PresetParameters kMeteor = {
+    ParticleSystem::DURATION_INFINITY, Vec2(-200, 200), 15.0f, 5.0f, 0.0f, 0.0f, true, 0.0f, 0.0f, 90.0f, 360.0f,
+    {0.5f, 0}, {0.5f, 0}, true, {0, 0}, {0, 0}, 2.0f, 1.0f, 60.0f, 10.0f, 2.0f, 0,
+    Color4F(0.2f, 0.4f, 0.7f, 1.0f), Color4F(0.0f, 0.0f, 0.2f, 0.1f), Color4F(0.0f, 0.0f, 0.0f, 1.0f), Color4F(0.0f, 0.0f, 0.0f, 0.0f), true};
+
+const PresetParameters kSpiral = {
+    ParticleSystem::DURATION_INFINITY, Vec2(0, 0), 150.0f, 0.0f, -380.0f, 0.0f, true, 45.0f, 0.0f, 90.0f, 0.0f,
+    {0.5f, 0}, {0.5f, 0}, true, {0, 0}, {0, 0}, 12.0f, 0.0f, 20.0f, 0.0f, 12.0f, 0,
+    Color4F(0.5f, 0.5f, 0.5f, 1.0f), Color4F(0.5f, 0.5f, 0.5f, 0.0f), Color4F(0.5f, 0.5f, 0.5f, 1.0f), Color4F(0.5f, 0.5f, 0.5f, 0.0f), false};
+
+const PresetParameters kExplosion = {
+    0.1f, Vec2(0, 0), 70.0f, 40.0f, 0.0f, 0.0f, true, 0.0f, 0.0f, 90.0f, 360.0f,
+    {0.5f, 0}, {0.5f, 0}, true, {0, 0}, {0, 0}, 5.0f, 2.0f, 15.0f, 10.0f, 0.1f, 0,
+    Color4F(0.7f, 0.1f, 0.2f, 1.0f), Color4F(0.5f, 0.5f, 0.5f, 0.0f), Color4F(0.5f, 0.5f, 0.5f, 0.0f), Color4F(0.5f, 0.5f, 0.5f, 0.0f), false};
+
+const PresetParameters kSmoke = {
+    ParticleSystem::DURATION_INFINITY, Vec2(0, 0), 25.0f, 10.0f, 0.0f, 0.0f, false, 0, 0, 90.0f, 5.0f,
+    {0.5f, 0}, {0, 0}, true, {0, 20}, {0, 0}, 4.0f, 1.0f, 60.0f, 10.0f, 4.0f, 0,
+    Color4F(0.8f, 0.8f, 0.8f, 1.0f), Color4F(0.02f, 0.02f, 0.02f, 0.0f), Color4F(0.0f, 0.0f, 0.0f, 1.0f), Color4F(0.0f, 0.0f, 0.0f, 0.0f), false};
+
+const PresetParameters kSnow = {
+    ParticleSystem::DURATION_INFINITY, Vec2(0, -1), 5.0f, 1.0f, 0.0f, 1.0f, true, 0.0f, 1.0f, -90.0f, 5.0f,
+    {0.5f, 0}, {1, 10}, true, {0.5f, 0}, {0, 0}, 45.0f, 15.0f, 10.0f, 5.0f, 0, 10,
+    Color4F(1.0f, 1.0f, 1.0f, 1.0f), Color4F(0.0f, 0.0f, 0.0f, 0.0f), Color4F(1.0f, 1.0f, 1.0f, 0.0f), Color4F(0.0f, 0.0f, 0.0f, 0.0f), false};
+
+const PresetParameters kRain = {
+    ParticleSystem::DURATION_INFINITY, Vec2(10, -10), 130.0f, 30.0f, 0.0f, 1.0f, true, 0.0f, 1.0f, -90.0f, 5.0f,
+    {0.5f, 0}, {1, 0}, true, {0.5f, 0}, {0, 0}, 4.5f, 0.0f, 4.0f, 2.0f, 0, 20,
+    Color4F(0.7f, 0.8f, 1.0f, 1.0f), Color4F(0.0f, 0.0f, 0.0f, 0.0f), Color4F(0.7f, 0.8f, 1.0f, 0.5f), Color4F(0.0f, 0.0f, 0.0f, 0.0f), false};
+
+bool applyPreset(ParticleSystemQuad* system, int count, const PresetParameters& p) {
+    if (!system->ParticleSystemQuad::initWithParticleCount(count)) return false;
+    if (&p == &kSun) system->setBlendAdditive(true);
+    const Size winSize = Director::getInstance()->getWinSize();
+    system->setDuration(p.duration);
+    system->setEmitterMode(ParticleSystem::Mode::GRAVITY);
+    system->setGravity(p.gravity);
+    system->setSpeed(p.speed);
+    system->setSpeedVar(p.speedVar);
+    system->setRadialAccel(p.radialAccel);
+    system->setRadialAccelVar(p.radialAccelVar);
+    if (p.setsTangentialAccel) {
+        system->setTangentialAccel(p.tangentialAccel);
+        system->setTangentialAccelVar(p.tangentialAccelVar);
+    }
+    system->setAngle(p.angle);
+    system->setAngleVar(p.angleVar);
+    system->setPosition(Vec2(p.x.at(winSize.width), p.y.at(winSize.height)));
+    if (p.setsPosVar) system->setPosVar(Vec2(p.posVarX.at(winSize.width), p.posVarY.at(winSize.height)));
+    system->setLife(p.life);
+    system->setLifeVar(p.lifeVar);
+    system->setStartSize(p.startSize);
+    system->setStartSizeVar(p.startSizeVar);
+    system->setEndSize(ParticleSystem::START_SIZE_EQUAL_TO_END_SIZE);
+    const float total = static_cast<float>(system->getTotalParticles());
+    system->setEmissionRate(p.lifetimesPerEmission > 0 ? total / p.lifetimesPerEmission : p.fixedRate);
+    system->setStartColor(p.startColor);
+    system->setStartColorVar(p.startColorVar);
+    system->setEndColor(p.endColor);
+    system->setEndColorVar(p.endColorVar);
+    if (Texture2D* texture = getDefaultParticleTexture()) system->setTexture(texture);
+    if (&p != &kSun) system->setBlendAdditive(p.additive);
+    return true;
+}
+
 }  // namespace
 
 Texture2D* getDefaultParticleTexture() {
@@ -37,35 +157,7 @@ ParticleFire* ParticleFire::createWithTotalParticles(int numberOfParticles) {
     return createWith<ParticleFire>(&ParticleFire::initWithParticleCount, numberOfParticles);
 }
 
-bool ParticleFire::initWithParticleCount(int numberOfParticles) {
-    if (!ParticleSystemQuad::initWithParticleCount(numberOfParticles)) return false;
-    const Size winSize = Director::getInstance()->getWinSize();
-    const float total = static_cast<float>(_totalParticles);
-    _duration = DURATION_INFINITY;
-    _emitterMode = Mode::GRAVITY;
-    setGravity(Vec2(0, 0));
-    setSpeed(60.0f);
-    setSpeedVar(20.0f);
-    setRadialAccel(0.0f);
-    setRadialAccelVar(0.0f);
-    _angle = 90.0f;
-    _angleVar = 10.0f;
-    setPosition(Vec2(winSize.width / 2, 60));
-    _posVar = Vec2(40, 20);
-    _life = 3.0f;
-    _lifeVar = 0.25f;
-    _startSize = 54.0f;
-    _startSizeVar = 10.0f;
-    _endSize = START_SIZE_EQUAL_TO_END_SIZE;
-    _emissionRate = total / 3.0f;
-    _startColor = Color4F(0.76f, 0.25f, 0.12f, 1.0f);
-    _startColorVar = Color4F(0.0f, 0.0f, 0.0f, 0.0f);
-    _endColor = Color4F(0.0f, 0.0f, 0.0f, 1.0f);
-    _endColorVar = Color4F(0.0f, 0.0f, 0.0f, 0.0f);
-    if (Texture2D* texture = getDefaultParticleTexture()) setTexture(texture);
-    setBlendAdditive(true);
-    return true;
-}
+bool ParticleFire::initWithParticleCount(int numberOfParticles) { return applyPreset(this, numberOfParticles, kFire); }
 
 ParticleFireworks* ParticleFireworks::create() { return createWith<ParticleFireworks>(&ParticleFireworks::init); }
 
@@ -73,34 +165,7 @@ ParticleFireworks* ParticleFireworks::createWithTotalParticles(int numberOfParti
     return createWith<ParticleFireworks>(&ParticleFireworks::initWithParticleCount, numberOfParticles);
 }
 
-bool ParticleFireworks::initWithParticleCount(int numberOfParticles) {
-    if (!ParticleSystemQuad::initWithParticleCount(numberOfParticles)) return false;
-    const Size winSize = Director::getInstance()->getWinSize();
-    const float total = static_cast<float>(_totalParticles);
-    _duration = DURATION_INFINITY;
-    _emitterMode = Mode::GRAVITY;
-    setGravity(Vec2(0, -90));
-    setSpeed(180.0f);
-    setSpeedVar(50.0f);
-    setRadialAccel(0.0f);
-    setRadialAccelVar(0.0f);
-    _angle = 90.0f;
-    _angleVar = 20.0f;
-    setPosition(Vec2(winSize.width / 2, winSize.height / 2));
-    _life = 3.5f;
-    _lifeVar = 1.0f;
-    _startSize = 8.0f;
-    _startSizeVar = 2.0f;
-    _endSize = START_SIZE_EQUAL_TO_END_SIZE;
-    _emissionRate = total / 3.5f;
-    _startColor = Color4F(0.5f, 0.5f, 0.5f, 1.0f);
-    _startColorVar = Color4F(0.5f, 0.5f, 0.5f, 0.1f);
-    _endColor = Color4F(0.1f, 0.1f, 0.1f, 0.2f);
-    _endColorVar = Color4F(0.1f, 0.1f, 0.1f, 0.2f);
-    if (Texture2D* texture = getDefaultParticleTexture()) setTexture(texture);
-    setBlendAdditive(false);
-    return true;
-}
+bool ParticleFireworks::initWithParticleCount(int numberOfParticles) { return applyPreset(this, numberOfParticles, kFireworks); }
 
 ParticleSun* ParticleSun::create() { return createWith<ParticleSun>(&ParticleSun::init); }
 
@@ -108,35 +173,7 @@ ParticleSun* ParticleSun::createWithTotalParticles(int numberOfParticles) {
     return createWith<ParticleSun>(&ParticleSun::initWithParticleCount, numberOfParticles);
 }
 
-bool ParticleSun::initWithParticleCount(int numberOfParticles) {
-    if (!ParticleSystemQuad::initWithParticleCount(numberOfParticles)) return false;
-    setBlendAdditive(true);
-    const Size winSize = Director::getInstance()->getWinSize();
-    const float total = static_cast<float>(_totalParticles);
-    _duration = DURATION_INFINITY;
-    _emitterMode = Mode::GRAVITY;
-    setGravity(Vec2(0, 0));
-    setSpeed(20.0f);
-    setSpeedVar(5.0f);
-    setRadialAccel(0.0f);
-    setRadialAccelVar(0.0f);
-    _angle = 90.0f;
-    _angleVar = 360.0f;
-    setPosition(Vec2(winSize.width / 2, winSize.height / 2));
-    _posVar = Vec2(0, 0);
-    _life = 1.0f;
-    _lifeVar = 0.5f;
-    _startSize = 30.0f;
-    _startSizeVar = 10.0f;
-    _endSize = START_SIZE_EQUAL_TO_END_SIZE;
-    _emissionRate = total / 1.0f;
-    _startColor = Color4F(0.76f, 0.25f, 0.12f, 1.0f);
-    _startColorVar = Color4F(0.0f, 0.0f, 0.0f, 0.0f);
-    _endColor = Color4F(0.0f, 0.0f, 0.0f, 1.0f);
-    _endColorVar = Color4F(0.0f, 0.0f, 0.0f, 0.0f);
-    if (Texture2D* texture = getDefaultParticleTexture()) setTexture(texture);
-    return true;
-}
+bool ParticleSun::initWithParticleCount(int numberOfParticles) { return applyPreset(this, numberOfParticles, kSun); }
 
 ParticleGalaxy* ParticleGalaxy::create() { return createWith<ParticleGalaxy>(&ParticleGalaxy::init); }
 
@@ -144,37 +181,7 @@ ParticleGalaxy* ParticleGalaxy::createWithTotalParticles(int numberOfParticles) 
     return createWith<ParticleGalaxy>(&ParticleGalaxy::initWithParticleCount, numberOfParticles);
 }
 
-bool ParticleGalaxy::initWithParticleCount(int numberOfParticles) {
-    if (!ParticleSystemQuad::initWithParticleCount(numberOfParticles)) return false;
-    const Size winSize = Director::getInstance()->getWinSize();
-    const float total = static_cast<float>(_totalParticles);
-    _duration = DURATION_INFINITY;
-    _emitterMode = Mode::GRAVITY;
-    setGravity(Vec2(0, 0));
-    setSpeed(60.0f);
-    setSpeedVar(10.0f);
-    setRadialAccel(-80.0f);
-    setRadialAccelVar(0.0f);
-    setTangentialAccel(80.0f);
-    setTangentialAccelVar(0.0f);
-    _angle = 90.0f;
-    _angleVar = 360.0f;
-    setPosition(Vec2(winSize.width / 2, winSize.height / 2));
-    _posVar = Vec2(0, 0);
-    _life = 4.0f;
-    _lifeVar = 1.0f;
-    _startSize = 37.0f;
-    _startSizeVar = 10.0f;
-    _endSize = START_SIZE_EQUAL_TO_END_SIZE;
-    _emissionRate = total / 4.0f;
-    _startColor = Color4F(0.12f, 0.25f, 0.76f, 1.0f);
-    _startColorVar = Color4F(0.0f, 0.0f, 0.0f, 0.0f);
-    _endColor = Color4F(0.0f, 0.0f, 0.0f, 1.0f);
-    _endColorVar = Color4F(0.0f, 0.0f, 0.0f, 0.0f);
-    if (Texture2D* texture = getDefaultParticleTexture()) setTexture(texture);
-    setBlendAdditive(true);
-    return true;
-}
+bool ParticleGalaxy::initWithParticleCount(int numberOfParticles) { return applyPreset(this, numberOfParticles, kGalaxy); }
 
 ParticleFlower* ParticleFlower::create() { return createWith<ParticleFlower>(&ParticleFlower::init); }
 
@@ -182,37 +189,7 @@ ParticleFlower* ParticleFlower::createWithTotalParticles(int numberOfParticles) 
     return createWith<ParticleFlower>(&ParticleFlower::initWithParticleCount, numberOfParticles);
 }
 
-bool ParticleFlower::initWithParticleCount(int numberOfParticles) {
-    if (!ParticleSystemQuad::initWithParticleCount(numberOfParticles)) return false;
-    const Size winSize = Director::getInstance()->getWinSize();
-    const float total = static_cast<float>(_totalParticles);
-    _duration = DURATION_INFINITY;
-    _emitterMode = Mode::GRAVITY;
-    setGravity(Vec2(0, 0));
-    setSpeed(80.0f);
-    setSpeedVar(10.0f);
-    setRadialAccel(-60.0f);
-    setRadialAccelVar(0.0f);
-    setTangentialAccel(15.0f);
-    setTangentialAccelVar(0.0f);
-    _angle = 90.0f;
-    _angleVar = 360.0f;
-    setPosition(Vec2(winSize.width / 2, winSize.height / 2));
-    _posVar = Vec2(0, 0);
-    _life = 4.0f;
-    _lifeVar = 1.0f;
-    _startSize = 30.0f;
-    _startSizeVar = 10.0f;
-    _endSize = START_SIZE_EQUAL_TO_END_SIZE;
-    _emissionRate = total / 4.0f;
-    _startColor = Color4F(0.5f, 0.5f, 0.5f, 1.0f);
-    _startColorVar = Color4F(0.5f, 0.5f, 0.5f, 0.5f);
-    _endColor = Color4F(0.0f, 0.0f, 0.0f, 1.0f);
-    _endColorVar = Color4F(0.0f, 0.0f, 0.0f, 0.0f);
-    if (Texture2D* texture = getDefaultParticleTexture()) setTexture(texture);
-    setBlendAdditive(true);
-    return true;
-}
+bool ParticleFlower::initWithParticleCount(int numberOfParticles) { return applyPreset(this, numberOfParticles, kFlower); }
 
 ParticleMeteor* ParticleMeteor::create() { return createWith<ParticleMeteor>(&ParticleMeteor::init); }
 
@@ -220,37 +197,7 @@ ParticleMeteor* ParticleMeteor::createWithTotalParticles(int numberOfParticles) 
     return createWith<ParticleMeteor>(&ParticleMeteor::initWithParticleCount, numberOfParticles);
 }
 
-bool ParticleMeteor::initWithParticleCount(int numberOfParticles) {
-    if (!ParticleSystemQuad::initWithParticleCount(numberOfParticles)) return false;
-    const Size winSize = Director::getInstance()->getWinSize();
-    const float total = static_cast<float>(_totalParticles);
-    _duration = DURATION_INFINITY;
-    _emitterMode = Mode::GRAVITY;
-    setGravity(Vec2(-200, 200));
-    setSpeed(15.0f);
-    setSpeedVar(5.0f);
-    setRadialAccel(0.0f);
-    setRadialAccelVar(0.0f);
-    setTangentialAccel(0.0f);
-    setTangentialAccelVar(0.0f);
-    _angle = 90.0f;
-    _angleVar = 360.0f;
-    setPosition(Vec2(winSize.width / 2, winSize.height / 2));
-    _posVar = Vec2(0, 0);
-    _life = 2.0f;
-    _lifeVar = 1.0f;
-    _startSize = 60.0f;
-    _startSizeVar = 10.0f;
-    _endSize = START_SIZE_EQUAL_TO_END_SIZE;
-    _emissionRate = total / 2.0f;
-    _startColor = Color4F(0.2f, 0.4f, 0.7f, 1.0f);
-    _startColorVar = Color4F(0.0f, 0.0f, 0.2f, 0.1f);
-    _endColor = Color4F(0.0f, 0.0f, 0.0f, 1.0f);
-    _endColorVar = Color4F(0.0f, 0.0f, 0.0f, 0.0f);
-    if (Texture2D* texture = getDefaultParticleTexture()) setTexture(texture);
-    setBlendAdditive(true);
-    return true;
-}
+bool ParticleMeteor::initWithParticleCount(int numberOfParticles) { return applyPreset(this, numberOfParticles, kMeteor); }
 
 ParticleSpiral* ParticleSpiral::create() { return createWith<ParticleSpiral>(&ParticleSpiral::init); }
 
@@ -258,37 +205,7 @@ ParticleSpiral* ParticleSpiral::createWithTotalParticles(int numberOfParticles) 
     return createWith<ParticleSpiral>(&ParticleSpiral::initWithParticleCount, numberOfParticles);
 }
 
-bool ParticleSpiral::initWithParticleCount(int numberOfParticles) {
-    if (!ParticleSystemQuad::initWithParticleCount(numberOfParticles)) return false;
-    const Size winSize = Director::getInstance()->getWinSize();
-    const float total = static_cast<float>(_totalParticles);
-    _duration = DURATION_INFINITY;
-    _emitterMode = Mode::GRAVITY;
-    setGravity(Vec2(0, 0));
-    setSpeed(150.0f);
-    setSpeedVar(0.0f);
-    setRadialAccel(-380.0f);
-    setRadialAccelVar(0.0f);
-    setTangentialAccel(45.0f);
-    setTangentialAccelVar(0.0f);
-    _angle = 90.0f;
-    _angleVar = 0.0f;
-    setPosition(Vec2(winSize.width / 2, winSize.height / 2));
-    _posVar = Vec2(0, 0);
-    _life = 12.0f;
-    _lifeVar = 0.0f;
-    _startSize = 20.0f;
-    _startSizeVar = 0.0f;
-    _endSize = START_SIZE_EQUAL_TO_END_SIZE;
-    _emissionRate = total / 12.0f;
-    _startColor = Color4F(0.5f, 0.5f, 0.5f, 1.0f);
-    _startColorVar = Color4F(0.5f, 0.5f, 0.5f, 0.0f);
-    _endColor = Color4F(0.5f, 0.5f, 0.5f, 1.0f);
-    _endColorVar = Color4F(0.5f, 0.5f, 0.5f, 0.0f);
-    if (Texture2D* texture = getDefaultParticleTexture()) setTexture(texture);
-    setBlendAdditive(false);
-    return true;
-}
+bool ParticleSpiral::initWithParticleCount(int numberOfParticles) { return applyPreset(this, numberOfParticles, kSpiral); }
 
 ParticleExplosion* ParticleExplosion::create() { return createWith<ParticleExplosion>(&ParticleExplosion::init); }
 
@@ -296,37 +213,7 @@ ParticleExplosion* ParticleExplosion::createWithTotalParticles(int numberOfParti
     return createWith<ParticleExplosion>(&ParticleExplosion::initWithParticleCount, numberOfParticles);
 }
 
-bool ParticleExplosion::initWithParticleCount(int numberOfParticles) {
-    if (!ParticleSystemQuad::initWithParticleCount(numberOfParticles)) return false;
-    const Size winSize = Director::getInstance()->getWinSize();
-    const float total = static_cast<float>(_totalParticles);
-    _duration = 0.1f;
-    _emitterMode = Mode::GRAVITY;
-    setGravity(Vec2(0, 0));
-    setSpeed(70.0f);
-    setSpeedVar(40.0f);
-    setRadialAccel(0.0f);
-    setRadialAccelVar(0.0f);
-    setTangentialAccel(0.0f);
-    setTangentialAccelVar(0.0f);
-    _angle = 90.0f;
-    _angleVar = 360.0f;
-    setPosition(Vec2(winSize.width / 2, winSize.height / 2));
-    _posVar = Vec2(0, 0);
-    _life = 5.0f;
-    _lifeVar = 2.0f;
-    _startSize = 15.0f;
-    _startSizeVar = 10.0f;
-    _endSize = START_SIZE_EQUAL_TO_END_SIZE;
-    _emissionRate = total / 0.1f;
-    _startColor = Color4F(0.7f, 0.1f, 0.2f, 1.0f);
-    _startColorVar = Color4F(0.5f, 0.5f, 0.5f, 0.0f);
-    _endColor = Color4F(0.5f, 0.5f, 0.5f, 0.0f);
-    _endColorVar = Color4F(0.5f, 0.5f, 0.5f, 0.0f);
-    if (Texture2D* texture = getDefaultParticleTexture()) setTexture(texture);
-    setBlendAdditive(false);
-    return true;
-}
+bool ParticleExplosion::initWithParticleCount(int numberOfParticles) { return applyPreset(this, numberOfParticles, kExplosion); }
 
 ParticleSmoke* ParticleSmoke::create() { return createWith<ParticleSmoke>(&ParticleSmoke::init); }
 
@@ -334,35 +221,7 @@ ParticleSmoke* ParticleSmoke::createWithTotalParticles(int numberOfParticles) {
     return createWith<ParticleSmoke>(&ParticleSmoke::initWithParticleCount, numberOfParticles);
 }
 
-bool ParticleSmoke::initWithParticleCount(int numberOfParticles) {
-    if (!ParticleSystemQuad::initWithParticleCount(numberOfParticles)) return false;
-    const Size winSize = Director::getInstance()->getWinSize();
-    const float total = static_cast<float>(_totalParticles);
-    _duration = DURATION_INFINITY;
-    _emitterMode = Mode::GRAVITY;
-    setGravity(Vec2(0, 0));
-    setSpeed(25.0f);
-    setSpeedVar(10.0f);
-    setRadialAccel(0.0f);
-    setRadialAccelVar(0.0f);
-    _angle = 90.0f;
-    _angleVar = 5.0f;
-    setPosition(Vec2(winSize.width / 2, 0));
-    _posVar = Vec2(20, 0);
-    _life = 4.0f;
-    _lifeVar = 1.0f;
-    _startSize = 60.0f;
-    _startSizeVar = 10.0f;
-    _endSize = START_SIZE_EQUAL_TO_END_SIZE;
-    _emissionRate = total / 4.0f;
-    _startColor = Color4F(0.8f, 0.8f, 0.8f, 1.0f);
-    _startColorVar = Color4F(0.02f, 0.02f, 0.02f, 0.0f);
-    _endColor = Color4F(0.0f, 0.0f, 0.0f, 1.0f);
-    _endColorVar = Color4F(0.0f, 0.0f, 0.0f, 0.0f);
-    if (Texture2D* texture = getDefaultParticleTexture()) setTexture(texture);
-    setBlendAdditive(false);
-    return true;
-}
+bool ParticleSmoke::initWithParticleCount(int numberOfParticles) { return applyPreset(this, numberOfParticles, kSmoke); }
 
 ParticleSnow* ParticleSnow::create() { return createWith<ParticleSnow>(&ParticleSnow::init); }
 
@@ -370,36 +229,7 @@ ParticleSnow* ParticleSnow::createWithTotalParticles(int numberOfParticles) {
     return createWith<ParticleSnow>(&ParticleSnow::initWithParticleCount, numberOfParticles);
 }
 
-bool ParticleSnow::initWithParticleCount(int numberOfParticles) {
-    if (!ParticleSystemQuad::initWithParticleCount(numberOfParticles)) return false;
-    const Size winSize = Director::getInstance()->getWinSize();
-    _duration = DURATION_INFINITY;
-    _emitterMode = Mode::GRAVITY;
-    setGravity(Vec2(0, -1));
-    setSpeed(5.0f);
-    setSpeedVar(1.0f);
-    setRadialAccel(0.0f);
-    setRadialAccelVar(1.0f);
-    setTangentialAccel(0.0f);
-    setTangentialAccelVar(1.0f);
-    _angle = -90.0f;
-    _angleVar = 5.0f;
-    setPosition(Vec2(winSize.width / 2, winSize.height + 10));
-    _posVar = Vec2(winSize.width / 2, 0);
-    _life = 45.0f;
-    _lifeVar = 15.0f;
-    _startSize = 10.0f;
-    _startSizeVar = 5.0f;
-    _endSize = START_SIZE_EQUAL_TO_END_SIZE;
-    _emissionRate = 10;
-    _startColor = Color4F(1.0f, 1.0f, 1.0f, 1.0f);
-    _startColorVar = Color4F(0.0f, 0.0f, 0.0f, 0.0f);
-    _endColor = Color4F(1.0f, 1.0f, 1.0f, 0.0f);
-    _endColorVar = Color4F(0.0f, 0.0f, 0.0f, 0.0f);
-    if (Texture2D* texture = getDefaultParticleTexture()) setTexture(texture);
-    setBlendAdditive(false);
-    return true;
-}
+bool ParticleSnow::initWithParticleCount(int numberOfParticles) { return applyPreset(this, numberOfParticles, kSnow); }
 
 ParticleRain* ParticleRain::create() { return createWith<ParticleRain>(&ParticleRain::init); }
 
@@ -407,35 +237,6 @@ ParticleRain* ParticleRain::createWithTotalParticles(int numberOfParticles) {
     return createWith<ParticleRain>(&ParticleRain::initWithParticleCount, numberOfParticles);
 }
 
-bool ParticleRain::initWithParticleCount(int numberOfParticles) {
-    if (!ParticleSystemQuad::initWithParticleCount(numberOfParticles)) return false;
-    const Size winSize = Director::getInstance()->getWinSize();
-    _duration = DURATION_INFINITY;
-    _emitterMode = Mode::GRAVITY;
-    setGravity(Vec2(10, -10));
-    setSpeed(130.0f);
-    setSpeedVar(30.0f);
-    setRadialAccel(0.0f);
-    setRadialAccelVar(1.0f);
-    setTangentialAccel(0.0f);
-    setTangentialAccelVar(1.0f);
-    _angle = -90.0f;
-    _angleVar = 5.0f;
-    setPosition(Vec2(winSize.width / 2, winSize.height));
-    _posVar = Vec2(winSize.width / 2, 0);
-    _life = 4.5f;
-    _lifeVar = 0.0f;
-    _startSize = 4.0f;
-    _startSizeVar = 2.0f;
-    _endSize = START_SIZE_EQUAL_TO_END_SIZE;
-    _emissionRate = 20;
-    _startColor = Color4F(0.7f, 0.8f, 1.0f, 1.0f);
-    _startColorVar = Color4F(0.0f, 0.0f, 0.0f, 0.0f);
-    _endColor = Color4F(0.7f, 0.8f, 1.0f, 0.5f);
-    _endColorVar = Color4F(0.0f, 0.0f, 0.0f, 0.0f);
-    if (Texture2D* texture = getDefaultParticleTexture()) setTexture(texture);
-    setBlendAdditive(false);
-    return true;
-}
+bool ParticleRain::initWithParticleCount(int numberOfParticles) { return applyPreset(this, numberOfParticles, kRain); }
 
 }  // namespace ge
