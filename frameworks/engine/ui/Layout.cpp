@@ -24,6 +24,7 @@ std::string Layout::getDescription() const { return "Layout"; }
 
 bool Layout::init() {
     if (!Widget::init()) return false;
+    onPassFocusToChild = [this](FocusDirection d, Widget* base) { return findNearestChildWidgetIndex(d, base); };
     ignoreContentAdaptWithSize(false);
     setContentSize(Size::ZERO);
     setAnchorPoint(Vec2::ZERO);

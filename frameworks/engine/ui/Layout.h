@@ -93,6 +93,9 @@ public:
     bool isLoopFocus() const { return _loopFocus; }
     void setPassFocusToChild(bool pass) { _passFocusToChild = pass; }
     bool isPassFocusToChild() const { return _passFocusToChild; }
+    Widget* findNextFocusedWidget(FocusDirection direction, Widget* current) override;
+    // Picks the child index focus enters this layout at (nearest by default).
+    std::function<int(FocusDirection, Widget*)> onPassFocusToChild;
 
     void onEnter() override;
     void onExit() override;
@@ -117,6 +120,24 @@ protected:
                                       const Vector<Node*>& children);
     void scissorClippingVisitChildren(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags,
                                       const Vector<Node*>& children);
+
+    // --- focus search ----------------------------------------------------------
+    Widget* passFocusToChild(FocusDirection direction, Widget* current);
+    Widget* previousFocusedWidget(FocusDirection direction, Widget* current);
+    Widget* nextFocusedWidget(FocusDirection direction, Widget* current);
+    Widget* findFocusEnabledChildWidgetByIndex(ssize_t index);
+    Widget* findFirstNonLayoutWidget();
+    int findFirstFocusEnabledWidgetIndex();
+    int findNearestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
+    int findFarthestChildWidgetIndex(FocusDirection direction, Widget* baseWidget);
+    float calculateNearestDistance(Widget* baseWidget);
+    float calculateFarthestDistance(Widget* baseWidget);
+    void findProperSearchingFunctor(FocusDirection direction, Widget* baseWidget);
+    Vec2 getWorldCenterPoint(Widget* widget) const;
+    Size getLayoutAccumulatedSize() const;
+    bool isLastWidgetInContainer(Widget* widget, FocusDirection direction) const;
+    bool isWidgetAncestorSupportLoopFocus(Widget* widget, FocusDirection direction) const;
+    bool isFocusEnabledChild() const;
 
     // Gives a widget the layout parameter kind this layout type reads, unless
     // it already has it as its current one.
@@ -147,6 +168,7 @@ protected:
     bool _isInterceptTouch = false;
     bool _loopFocus = false;
     bool _passFocusToChild = true;
+    bool _isFocusPassing = false;
 
     bool _backGroundScale9Enabled = false;
     Scale9Sprite* _backGroundImage = nullptr;  // a protected child

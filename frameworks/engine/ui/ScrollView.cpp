@@ -100,6 +100,14 @@ Layout::Type ScrollView::getLayoutType() const {
 }
 void ScrollView::doLayout() { _doLayoutDirty = false; }
 
+Widget* ScrollView::findNextFocusedWidget(FocusDirection direction, Widget* current) {
+    const Type type = getLayoutType();
+    if (_innerContainer && (type == Type::VERTICAL || type == Type::HORIZONTAL)) {
+        return _innerContainer->findNextFocusedWidget(direction, current);
+    }
+    return Widget::findNextFocusedWidget(direction, current);
+}
+
 // ---------------------------------------------------------------- sizes
 
 void ScrollView::onSizeChanged() {

@@ -54,6 +54,8 @@ public:
     void setLayoutType(Type type) override;
     Type getLayoutType() const override;
     void doLayout() override;
+    // Linear layouts search their inner container.
+    Widget* findNextFocusedWidget(FocusDirection direction, Widget* current) override;
 
     // --- inner container and settings --------------------------------------
     Layout* getInnerContainer() const { return _innerContainer; }

@@ -7,6 +7,10 @@
 
 namespace ge::ui {
 
+// Focus.cpp: forgets the focused widget and the navigation controller when
+// that widget is destroyed.
+void forgetFocus(Widget* widget);
+
 namespace {
 
 // Fractions of a parent size; a dimension that is not positive gives 0.
@@ -18,6 +22,7 @@ Widget::Widget() = default;
 
 Widget::~Widget() {
     if (_touchListener && _eventDispatcher) _eventDispatcher->removeEventListener(_touchListener.get());
+    forgetFocus(this);
 }
 
 Widget* Widget::create() { return createWith<Widget>(&Widget::init); }
@@ -28,6 +33,7 @@ std::string Widget::getDescription() const { return "Widget"; }
 
 bool Widget::init() {
     if (!ProtectedNode::init()) return false;
+    onFocusChanged = [this](Widget* lost, Widget* gained) { handleFocusChange(lost, gained); };
     initRenderer();
     setBright(true);
     onPressStateChangedToNormal();

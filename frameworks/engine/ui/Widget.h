@@ -22,6 +22,7 @@
 #include "ui/LayoutParameter.h"
 
 namespace ge {
+class EventListener;
 class EventListenerTouchOneByOne;
 class Event;
 }  // namespace ge
@@ -35,6 +36,7 @@ public:
     enum class PositionType { ABSOLUTE = 0, PERCENT = 1 };
     enum class BrightStyle { NONE = -1, NORMAL = 0, HIGHLIGHT = 1 };
     enum class TextureResType { LOCAL = 0, PLIST = 1 };
+    enum class FocusDirection { LEFT = 0, RIGHT = 1, UP = 2, DOWN = 3 };
 
     using ccWidgetTouchCallback = std::function<void(Ref*, TouchEventType)>;
     using ccWidgetClickCallback = std::function<void(Ref*)>;
@@ -139,11 +141,40 @@ public:
     void setCallbackName(const std::string& name) { _callbackName = name; }
     const std::string& getCallbackName() const { return _callbackName; }
 
-    // --- focus flags (direction-pad navigation is not built yet) -------------
+    // --- focus ---------------------------------------------------------------
+    // One widget in the process holds the focus; direction-pad key releases
+    // move it when navigation is enabled. The pointer is not retained and is
+    // cleared (with the navigation controller) when that widget goes.
     bool isFocused() const { return _focused; }
-    void setFocused(bool focused) { _focused = focused; }
+    // True makes this the focused widget without any event.
+    void setFocused(bool focused);
     bool isFocusEnabled() const { return _focusEnabled; }
     void setFocusEnabled(bool enabled) { _focusEnabled = enabled; }
+    void requestFocus();
+    static Widget* getCurrentFocusedWidget();
+    static void enableDpadNavigation(bool enable);
+    virtual Widget* findNextFocusedWidget(FocusDirection direction, Widget* current);
+    // Called on both widgets of a focus change with (losing, gaining).
+    std::function<void(Widget*, Widget*)> onFocusChanged;
+    // Asked first by findNextFocusedWidget; a widget returned takes the focus.
+    std::function<Widget*(FocusDirection)> onNextFocusedWidget;
+
+    class FocusNavigationController {
+    public:
+        ~FocusNavigationController();
+        void enableFocusNavigation(bool enable);
+        void setFirstFocusedWidget(Widget* widget) { _firstFocusedWidget = widget; }
+        Widget* getFirstFocusedWidget() const { return _firstFocusedWidget; }
+
+    private:
+        void addKeyboardListener();
+        void removeKeyboardListener();
+        void onKeypadKey(int keyCode);
+        EventListener* _keyboardListener = nullptr;  // retained while registered
+        Widget* _firstFocusedWidget = nullptr;
+        bool _enableFocusNavigation = false;
+        int _keyboardEventPriority = 1;
+    };
 
     // --- node overrides ------------------------------------------------------
     void onEnter() override;
@@ -169,6 +200,9 @@ protected:
     virtual Widget* createCloneInstance();
     virtual void copySpecialProperties(Widget* model) {}
     virtual void copyClonedWidgetChildren(Widget* model);
+
+    void handleFocusChange(Widget* widgetLostFocus, Widget* widgetGetFocus);
+    void dispatchFocusChange(Widget* widgetLostFocus, Widget* widgetGetFocus);
 
     void pushDownEvent();
     void moveEvent();
