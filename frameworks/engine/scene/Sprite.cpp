@@ -358,6 +358,22 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
 
 // --- batch mode -----------------------------------------------------------------------
 
+void Sprite::placeQuadCorners() {
+    const float x1 = _offsetPosition.x;
+    const float y1 = _offsetPosition.y;
+    const float x2 = x1 + _rect.size.width;
+    const float y2 = y1 + _rect.size.height;
+    const float* m = _transformToBatch.m;
+    const float z = _positionZ;
+    auto corner = [m, z](float px, float py) {
+        return Vec3(px * m[0] + py * m[4] + m[12], px * m[1] + py * m[5] + m[13], z);
+    };
+    _quad.bl.vertices = corner(x1, y1);
+    _quad.br.vertices = corner(x2, y1);
+    _quad.tl.vertices = corner(x1, y2);
+    _quad.tr.vertices = corner(x2, y2);
+}
+
 void Sprite::updateTransform() {
     if (isDirty()) {
         auto* parentSprite = _parent != _batchNode ? dynamic_cast<Sprite*>(_parent) : nullptr;
@@ -371,19 +387,7 @@ void Sprite::updateTransform() {
             } else {
                 _transformToBatch = getNodeToParentTransform();
             }
-            const float x1 = _offsetPosition.x;
-            const float y1 = _offsetPosition.y;
-            const float x2 = x1 + _rect.size.width;
-            const float y2 = y1 + _rect.size.height;
-            const float* m = _transformToBatch.m;
-            const float z = _positionZ;
-            auto corner = [m, z](float px, float py) {
-                return Vec3(px * m[0] + py * m[4] + m[12], px * m[1] + py * m[5] + m[13], z);
-            };
-            _quad.bl.vertices = corner(x1, y1);
-            _quad.br.vertices = corner(x2, y1);
-            _quad.tl.vertices = corner(x1, y2);
-            _quad.tr.vertices = corner(x2, y2);
+            placeQuadCorners();
         }
         if (_textureAtlas && _atlasIndex != INDEX_NOT_INITIALIZED) _textureAtlas->updateQuad(&_quad, _atlasIndex);
         _recursiveDirty = false;

@@ -144,6 +144,9 @@ public:
     ~Sprite() override;
 
 protected:
+    // Places the quad's four corners: the texture rectangle at its offset,
+    // through the transform to the batch.
+    void placeQuadCorners();
     void updateColor() override;
     virtual void setTextureCoords(const Rect& rect);
     // Premultiplied textures blend with (ONE, ONE_MINUS_SRC_ALPHA) and

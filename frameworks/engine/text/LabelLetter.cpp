@@ -31,19 +31,7 @@ void LabelLetter::setVisible(bool visible) {
 void LabelLetter::updateTransform() {
     if (isDirty()) {
         _transformToBatch = getNodeToParentTransform();
-        const float x1 = _offsetPosition.x;
-        const float y1 = _offsetPosition.y;
-        const float x2 = x1 + _rect.size.width;
-        const float y2 = y1 + _rect.size.height;
-        const float* m = _transformToBatch.m;
-        const float z = _positionZ;
-        auto corner = [m, z](float px, float py) {
-            return Vec3(px * m[0] + py * m[4] + m[12], px * m[1] + py * m[5] + m[13], z);
-        };
-        _quad.bl.vertices = corner(x1, y1);
-        _quad.br.vertices = corner(x2, y1);
-        _quad.tl.vertices = corner(x1, y2);
-        _quad.tr.vertices = corner(x2, y2);
+        placeQuadCorners();
         if (slotValid()) _textureAtlas->updateQuad(&_quad, _atlasIndex);
         _recursiveDirty = false;
         setDirty(false);
