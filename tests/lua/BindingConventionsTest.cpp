@@ -6,7 +6,9 @@
 #include "LuaTestSupport.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
+#include "scripting/lua-bindings/generated/lua_binding_units.h"
 #include "scripting/lua-bindings/generated/lua_ge_auto.h"
+#include "scripting/lua-bindings/manual/LuaModules.h"
 
 namespace ge::test {
 namespace {
@@ -117,6 +119,31 @@ TEST_F(BindingConventions, RegisteredClassesMatchTheDescription) {
     }
     EXPECT_LE(static_cast<int>(manifest.classes.size()), manifest.describedClasses);
     EXPECT_LE(registeredFunctions, manifest.describedFunctions);
+}
+
+// The other registration units, once the launch has run: each class sits in
+// its unit's table under its short name, that table is the registered
+// metatable, and the engine type resolves to it.
+TEST_F(BindingConventions, EveryUnitRegistersItsClassesIntoItsTable) {
+    lua::register_lua_modules(L, nullptr);
+    const auto& manifests = all_binding_manifests();
+    ASSERT_FALSE(manifests.empty());
+    EXPECT_EQ(manifests.front(), &ge_binding_manifest());
+    for (const lua::BindingManifest* manifest : manifests) {
+        for (const lua::BoundClass& c : manifest->classes) {
+            SCOPED_TRACE(manifest->module + " " + c.luaType);
+            size_t dot = c.luaType.find('.');
+            ASSERT_NE(dot, std::string::npos);
+            lua_getglobal(L, c.luaType.substr(0, dot).c_str());
+            ASSERT_TRUE(lua_istable(L, -1));
+            lua_getfield(L, -1, c.luaType.substr(dot + 1).c_str());
+            luaL_getmetatable(L, c.luaType.c_str());
+            EXPECT_TRUE(lua_istable(L, -1));
+            EXPECT_TRUE(lua_rawequal(L, -1, -2));
+            lua_pop(L, 3);
+            EXPECT_STREQ(lua::luaTypeByTypeIdName(c.typeIdName), c.luaType.c_str());
+        }
+    }
 }
 
 TEST_F(BindingConventions, NodeSceneAndRefCarryTheirTablesAndTypeNames) {

@@ -10,12 +10,29 @@
 
 #include "LuaTestSupport.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
-#include "scripting/lua-bindings/generated/lua_ge_auto.h"
+#include "scripting/lua-bindings/generated/lua_binding_units.h"
+#include "scripting/lua-bindings/manual/LuaModules.h"
 
 namespace ge::test {
 namespace {
 
 using ClassBehaviour = LuaTest;
+
+// Every generated class of every unit; the sweeps register the launch
+// modules first so that each unit's classes exist in the state.
+std::vector<const lua::BoundClass*> allBoundClasses() {
+    std::vector<const lua::BoundClass*> classes;
+    for (const lua::BindingManifest* manifest : all_binding_manifests()) {
+        for (const lua::BoundClass& c : manifest->classes) classes.push_back(&c);
+    }
+    return classes;
+}
+
+// "geui.Button" -> {"geui", "Button"}
+std::pair<std::string, std::string> splitLuaType(const std::string& luaType) {
+    size_t dot = luaType.find('.');
+    return {luaType.substr(0, dot), luaType.substr(dot + 1)};
+}
 
 struct Expectation {
     const char* code;      // a chunk that returns one value
@@ -177,6 +194,7 @@ bool pushValue(lua_State* L, const char* code) {
 }
 
 TEST_F(ClassBehaviour, EveryInstanceFunctionRefusesABadSelf) {
+    lua::register_lua_modules(L, nullptr);
     lua_pushlightuserdata(L, this);
     lua_setglobal(L, "light");
     ok("socket = require('socket'); staleNode = ge.Node:create()");
@@ -201,8 +219,8 @@ TEST_F(ClassBehaviour, EveryInstanceFunctionRefusesABadSelf) {
     for (const char* self : selves) {
         ASSERT_TRUE(pushValue(L, self)) << self;
         int selfIndex = lua_gettop(L);
-        for (const lua::BoundClass& c : ge_binding_manifest().classes) {
-            for (const lua::BoundFunction& f : c.calls) {
+        for (const lua::BoundClass* c : allBoundClasses()) {
+            for (const lua::BoundFunction& f : c->calls) {
                 if (f.kind != lua::BoundFunction::Instance) continue;
                 lua_pushcfunction(L, f.function);
                 lua_pushvalue(L, selfIndex);
@@ -215,7 +233,8 @@ TEST_F(ClassBehaviour, EveryInstanceFunctionRefusesABadSelf) {
         // The hand-written functions of the same classes: their errors vary
         // (static ones take no self), but none may crash (the sanitizer
         // build runs this too) or raise anything but a message.
-        for (const lua::BoundClass& c : ge_binding_manifest().classes) {
+        for (const lua::BoundClass* boundClass : allBoundClasses()) {
+            const lua::BoundClass& c = *boundClass;
             luaL_getmetatable(L, c.luaType.c_str());
             int table = lua_gettop(L);
             std::vector<std::string> handWritten;
@@ -279,7 +298,9 @@ const char* kInstances = R"(
     -- One object of the class `name`, or nil: from its creator taking no
     -- arguments, its singleton, or the list above.
     function makeInstance(name)
-        local cls = ge[name]
+        local module, short = name:match('^([%w_]+)%.(.+)$')
+        local cls = _G[module][short]
+        name = short
         local makers = {}
         for _, creator in ipairs({'create', 'new', 'getInstance'}) do
             local f = rawget(cls, creator)
@@ -312,13 +333,15 @@ std::string wrongCountText(const lua::BoundFunction& f, int count) {
 // form and fail its conversion, message names other than the Lua name, and
 // hand-written functions.
 TEST_F(ClassBehaviour, EveryFunctionRaisesTheFixedTextForAWrongArgumentCount) {
+    lua::register_lua_modules(L, nullptr);
     ok(kInstances);
     // Objects to call instance functions on: one of the class or of a class
     // derived from it.
-    for (const lua::BoundClass& c : ge_binding_manifest().classes) ok("makeInstance('" + c.luaType.substr(3) + "')");
+    for (const lua::BoundClass* c : allBoundClasses()) ok("makeInstance('" + c->luaType + "')");
     int top = lua_gettop(L);
     std::vector<std::string> uncovered;
-    for (const lua::BoundClass& c : ge_binding_manifest().classes) {
+    for (const lua::BoundClass* boundClass : allBoundClasses()) {
+        const lua::BoundClass& c = *boundClass;
         // An object of the class, else of a derived class.
         bool haveSelf = false;
         lua_getglobal(L, "instances");
@@ -343,8 +366,9 @@ TEST_F(ClassBehaviour, EveryFunctionRaisesTheFixedTextForAWrongArgumentCount) {
                 if (instance) {
                     lua_pushvalue(L, selfIndex);
                 } else {
-                    lua_getglobal(L, "ge");
-                    lua_getfield(L, -1, c.luaType.substr(3).c_str());
+                    auto [module, shortName] = splitLuaType(c.luaType);
+                    lua_getglobal(L, module.c_str());
+                    lua_getfield(L, -1, shortName.c_str());
                     lua_remove(L, -2);
                 }
                 for (int i = 0; i < count; ++i) lua_pushboolean(L, 0);

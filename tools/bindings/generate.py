@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the C++ Lua bindings of one module from its description.
+"""Writes the C++ Lua bindings of every registration unit from the one
+description.
 
     generate.py DESCRIPTION.yaml OUT_DIR
+    generate.py --outputs DESCRIPTION.yaml     (the files it writes, one a line)
 
 The description lists every bound class (Lua base, engine class, header) and
 every Lua function with its argument forms, written the way the class tables
@@ -10,9 +12,16 @@ read:  "(Node) | (Node, int) -> nothing",  "static () -> Node",
 is not built yet) are described but not registered, and so is every function
 whose forms need a pending class or kind.
 
-Output: lua_<module>_auto.h / .cpp with one native function per Lua function,
-one lua_register_<module>_X per class and register_all_<module>, plus a
-manifest of what was registered for the tests.
+The description's top level is the core unit (`module`, `classes`); `units`
+adds further registration units, each with the Lua table it fills (`table`)
+and its own classes. Classes of all units share the kinds: a class takes its
+base or its arguments from its own unit first, then the core unit, then the
+one other unit that has the name.
+
+Output per unit: lua_<unit>_auto.h / .cpp with one native function per Lua
+function, one lua_register_<unit>_X per class and register_all_<unit>, plus a
+manifest of what was registered for the tests; and lua_binding_units.h / .cpp
+listing every unit's manifest.
 """
 import os
 import re
@@ -141,7 +150,7 @@ class Function:
     @property
     def binding_name(self):
         suffix = "constructor" if self.kind == "new" else self.member
-        return f"lua_{self.cls.module}_{self.cls.name}_{suffix}"
+        return f"lua_{self.cls.unit.name}_{self.cls.name}_{suffix}"
 
     @property
     def message_name(self):
@@ -155,12 +164,24 @@ class Function:
         yield self.result
 
 
+class Unit:
+    """One registration unit: a register_all function and the Lua table its
+    classes go into."""
+
+    def __init__(self, name, table, namespace, classes, core=False):
+        self.name = name
+        self.table = table
+        self.core = core
+        self.classes = [Class(self, n, s, namespace) for n, s in (classes or {}).items()]
+        self.by_name = {c.name: c for c in self.classes}
+
+
 class Class:
-    def __init__(self, module, name, spec):
-        self.module = module
+    def __init__(self, unit, name, spec, namespace):
+        self.unit = unit
         self.name = name
         spec = spec or {}
-        self.cpp = spec.get("cpp", f"{module}::{name}")
+        self.cpp = spec.get("cpp", f"{namespace}::{name}")
         self.base = spec.get("base")
         # One header, or a list of them (a class whose rows call helpers of
         # the hand-written layer names their header too).
@@ -172,55 +193,83 @@ class Class:
 
     @property
     def lua_type(self):
-        return f"{self.module}.{self.name}"
+        return f"{self.unit.table}.{self.name}"
 
     @property
     def key_name(self):
         """The generated ClassKey of the class (its id resolved once)."""
-        return f"kClass_{self.name}"
+        return f"kClass_{self.name}" if self.unit.core else f"kClass_{self.unit.name}_{self.name}"
 
 
 class Generator:
     def __init__(self, description):
         self.module = description["module"]
         self.pending_kinds = set(description.get("pending_kinds") or [])
-        self.classes = [Class(self.module, n, s) for n, s in description["classes"].items()]
-        self.by_name = {c.name: c for c in self.classes}
+        self.units = [Unit(self.module, self.module, self.module, description.get("classes"), core=True)]
+        for name, spec in (description.get("units") or {}).items():
+            spec = spec or {}
+            if "table" not in spec:
+                raise DescriptionError(f"unit {name}: no table")
+            if name == self.module:
+                raise DescriptionError(f"unit {name}: the core unit's name")
+            self.units.append(Unit(name, spec["table"], spec.get("namespace", self.module), spec.get("classes")))
+        self.core = self.units[0]
+        self.classes = [c for u in self.units for c in u.classes]
         # Engine classes used as argument or result kinds without a Lua class.
         self.foreign = description.get("foreign_types") or {}
+        self.unit = self.core       # the unit being written
+        self.referenced = set()     # classes of other units its code names
         self.check()
+
+    def resolve(self, name, unit=None):
+        """The class a kind or base names, seen from `unit`."""
+        unit = unit or self.unit
+        if name in unit.by_name:
+            return unit.by_name[name]
+        if name in self.core.by_name:
+            return self.core.by_name[name]
+        found = [u.by_name[name] for u in self.units if name in u.by_name]
+        if len(found) > 1:
+            raise DescriptionError(f"{name}: named by units {', '.join(c.unit.name for c in found)}; ambiguous")
+        return found[0] if found else None
 
     def check(self):
         for c in self.classes:
-            if c.base and c.base not in self.by_name:
+            base = self.resolve(c.base, c.unit) if c.base else None
+            if c.base and base is None:
                 raise DescriptionError(f"{c.name}: unknown base {c.base}")
-            if c.base and self.by_name[c.base].pending and not c.pending:
+            if base and base.pending and not c.pending:
                 raise DescriptionError(f"{c.name}: base {c.base} is pending")
+            c.base_class = base
             for f in c.functions:
                 for kind in f.kinds():
                     name = kind[1:-1] if kind.startswith("{") else kind
-                    if (name not in ARG_KINDS and name not in RESULT_KINDS and name not in self.by_name
+                    if (name not in ARG_KINDS and name not in RESULT_KINDS and self.resolve(name, c.unit) is None
                             and name not in self.foreign):
                         raise DescriptionError(f"{c.name}.{f.lua_name}: unknown kind '{kind}'")
-                if f.until_built and self.kind_available(f.result):
+                if f.until_built and self.kind_available(f.result, c.unit):
                     raise DescriptionError(f"{c.name}.{f.lua_name}: {f.result} is built; drop until_built")
 
     def object_kind(self, kind):
-        """(C++ class, Lua type, is_vector) for object kinds, else None."""
+        """(class or None, C++ class, Lua type, is_vector) for object kinds, else None."""
         vector = kind.startswith("{") and kind.endswith("}")
         name = kind[1:-1] if vector else kind
-        if name in self.by_name:
-            return self.by_name[name].cpp, self.by_name[name].lua_type, vector
+        cls = self.resolve(name)
+        if cls:
+            if cls.unit is not self.unit:
+                self.referenced.add(cls)
+            return cls, cls.cpp, cls.lua_type, vector
         if name in self.foreign:
-            return self.foreign[name]["cpp"], f"{self.module}.{name}", vector
+            return None, self.foreign[name]["cpp"], f"{self.module}.{name}", vector
         return None
 
-    def kind_available(self, kind):
+    def kind_available(self, kind, unit=None):
         name = kind[1:-1] if kind.startswith("{") else kind
         if name in self.pending_kinds:
             return False
-        if name in self.by_name:
-            return not self.by_name[name].pending
+        cls = self.resolve(name, unit)
+        if cls:
+            return not cls.pending
         if name in self.foreign:
             return not self.foreign[name].get("pending", False)
         return True
@@ -229,25 +278,24 @@ class Generator:
         kinds = list(f.kinds())
         if f.until_built:
             kinds = kinds[:-1]  # the result is nil until its class is built
-        return not f.pending and all(self.kind_available(k) for k in kinds)
+        return not f.pending and all(self.kind_available(k, f.cls.unit) for k in kinds)
 
-    def active_classes(self):
-        return [c for c in self.classes if not c.pending]
-
-    def ordered_classes(self):
-        """Active classes, each after its base."""
+    def ordered_classes(self, unit):
+        """The unit's active classes, each after its base (a base of another
+        unit is registered by that unit, which must run first)."""
         done, order = set(), []
 
         def visit(c):
             if c.name in done:
                 return
-            if c.base:
-                visit(self.by_name[c.base])
+            if c.base_class and c.base_class.unit is unit:
+                visit(c.base_class)
             done.add(c.name)
             order.append(c)
 
-        for c in self.active_classes():
-            visit(c)
+        for c in unit.classes:
+            if not c.pending:
+                visit(c)
         return order
 
     # ---- code ----
@@ -256,11 +304,10 @@ class Generator:
         kind = param.kind
         obj = self.object_kind(kind)
         if obj:
-            cpp, lua_type, vector = obj
+            cls, cpp, lua_type, vector = obj
             if vector:
                 return (f"ge::Vector<{cpp}*>", f"luaval_to_gevector<{cpp}>(L, {index}, &{var}, {fn})")
-            name = kind[1:-1] if vector else kind
-            key = self.by_name[name].key_name if name in self.by_name else f'"{lua_type}"'
+            key = cls.key_name if cls else f'"{lua_type}"'
             return (f"{cpp}*", f'luaval_to_object<{cpp}>(L, {index}, {key}, &{var}, {fn})')
         if kind == "function":
             return ("int", f'(toluafix_isfunction(L, {index}, "LUA_FUNCTION", 0, &tolua_err) && '
@@ -274,7 +321,7 @@ class Generator:
         kind = f.result
         obj = self.object_kind(kind)
         if obj:
-            cpp, lua_type, vector = obj
+            _, cpp, lua_type, vector = obj
             if vector:
                 return "gevector_to_luaval(L, ret);"
             return f'object_to_luaval<{cpp}>(L, "{lua_type}", const_cast<{cpp}*>(static_cast<const {cpp}*>(ret)));'
@@ -416,48 +463,55 @@ class Generator:
         return (f'{{"{lua_name}", "{f.binding_name}", {f.binding_name}, ge::lua::BoundFunction::{kinds[f.kind]}, '
                 f'{"true" if len(f.forms) > 1 else "false"}, "{f.message_name}", {f.expect}, {wrong}, {few}}}')
 
-    def generate(self):
-        m = self.module
-        classes = self.ordered_classes()
-        includes = sorted({inc for c in classes for inc in c.includes} |
+    def generate(self, unit):
+        """Header and source of one unit."""
+        self.unit, self.referenced = unit, set()
+        m = unit.name
+        classes = self.ordered_classes(unit)
+        body, manifest = [], []
+        for c in classes:
+            funcs = [f for f in c.functions if self.function_available(f)]
+            for f in funcs:
+                body.append(self.binding(f))
+                body.append("")
+            base = c.base_class.lua_type if c.base_class else ""
+            if c.base_class and c.base_class.unit is not unit:
+                self.referenced.add(c.base_class)
+            body.append(f"int lua_register_{m}_{c.name}(lua_State* L) {{")
+            body.append(f'    tolua_usertype(L, "{c.lua_type}");')
+            body.append(f'    tolua_cclass(L, "{c.name}", "{c.lua_type}", "{base}", nullptr);')
+            body.append(f'    tolua_beginmodule(L, "{c.name}");')
+            for f in funcs:
+                lua_name = "new" if f.kind == "new" else f.lua_name
+                body.append(f'    tolua_function(L, "{lua_name}", {f.binding_name});')
+            body.append("    tolua_endmodule(L);")
+            body.append(f'    ge::lua::registerLuaTypeName(typeid({c.cpp}).name(), "{c.name}", "{c.lua_type}");')
+            body.append("    return 1;")
+            body.append("}")
+            body.append("")
+            names = ", ".join(f'"{"new" if f.kind == "new" else f.lua_name}"' for f in funcs)
+            calls = "".join(f"\n            {self.manifest_entry(f)}," for f in funcs)
+            manifest.append(f'    {{"{c.lua_type}", "{base}", typeid({c.cpp}).name(), {len(c.functions)}, {{{names}}}, {{{calls}}}}},')
+        # Classes of other units that this unit's code names: their keys and headers.
+        others = sorted(self.referenced, key=lambda c: (c.unit.name, c.name))
+        includes = sorted({inc for c in classes + others for inc in c.includes} |
                           {f["include"] for f in self.foreign.values() if f.get("include")})
-        cpp = [f"// Generated by tools/bindings/generate.py from the description of module \"{m}\". Do not edit.",
+        cpp = [f"// Generated by tools/bindings/generate.py from the description of unit \"{m}\". Do not edit.",
                f'#include "scripting/lua-bindings/generated/lua_{m}_auto.h"', ""]
         cpp += [f'#include "{inc}"' for inc in includes]
         cpp += ['#include "scripting/lua-bindings/manual/LuaBindingSupport.h"', "",
                 "#pragma GCC diagnostic ignored \"-Wunused-variable\"", ""]
         cpp += self.pending_checks(classes)
         cpp.append("namespace {")
-        cpp += [f'const ge::lua::ClassKey {c.key_name}{{"{c.lua_type}"}};' for c in classes]
+        cpp += [f'const ge::lua::ClassKey {c.key_name}{{"{c.lua_type}"}};' for c in classes + others]
         cpp += ["}  // namespace", ""]
-        manifest = []
-        for c in classes:
-            funcs = [f for f in c.functions if self.function_available(f)]
-            for f in funcs:
-                cpp.append(self.binding(f))
-                cpp.append("")
-            base = self.by_name[c.base].lua_type if c.base else ""
-            cpp.append(f"int lua_register_{m}_{c.name}(lua_State* L) {{")
-            cpp.append(f'    tolua_usertype(L, "{c.lua_type}");')
-            cpp.append(f'    tolua_cclass(L, "{c.name}", "{c.lua_type}", "{base}", nullptr);')
-            cpp.append(f'    tolua_beginmodule(L, "{c.name}");')
-            for f in funcs:
-                lua_name = "new" if f.kind == "new" else f.lua_name
-                cpp.append(f'    tolua_function(L, "{lua_name}", {f.binding_name});')
-            cpp.append("    tolua_endmodule(L);")
-            cpp.append(f'    ge::lua::registerLuaTypeName(typeid({c.cpp}).name(), "{c.name}", "{c.lua_type}");')
-            cpp.append("    return 1;")
-            cpp.append("}")
-            cpp.append("")
-            names = ", ".join(f'"{"new" if f.kind == "new" else f.lua_name}"' for f in funcs)
-            calls = "".join(f"\n            {self.manifest_entry(f)}," for f in funcs)
-            manifest.append(f'    {{"{c.lua_type}", "{base}", typeid({c.cpp}).name(), {len(c.functions)}, {{{names}}}, {{{calls}}}}},')
+        cpp += body
         cpp.append(f"int register_all_{m}(lua_State* L) {{")
         cpp.append("    tolua_open(L);")
         cpp.append("    tolua_module(L, nullptr, 0);")
         cpp.append("    tolua_beginmodule(L, nullptr);  // the globals table")
-        cpp.append(f'    tolua_module(L, "{m}", 0);')
-        cpp.append(f'    tolua_beginmodule(L, "{m}");')
+        cpp.append(f'    tolua_module(L, "{unit.table}", 0);')
+        cpp.append(f'    tolua_beginmodule(L, "{unit.table}");')
         for c in classes:
             cpp.append(f"    lua_register_{m}_{c.name}(L);")
         cpp.append("    tolua_endmodule(L);")
@@ -465,10 +519,10 @@ class Generator:
         cpp.append("    return 1;")
         cpp.append("}")
         cpp.append("")
-        described_functions = sum(len(c.functions) for c in self.classes)
+        described_functions = sum(len(c.functions) for c in unit.classes)
         cpp.append(f"const ge::lua::BindingManifest& {m}_binding_manifest() {{")
         cpp.append("    static const ge::lua::BindingManifest manifest{")
-        cpp.append(f'        "{m}", {len(self.classes)}, {described_functions}, {{')
+        cpp.append(f'        "{m}", {len(unit.classes)}, {described_functions}, {{')
         cpp += ["    " + line for line in manifest]
         cpp.append("    }};")
         cpp.append("    return manifest;")
@@ -478,11 +532,33 @@ class Generator:
         h = ["// Generated by tools/bindings/generate.py. Do not edit.", "#pragma once",
              '#include "scripting/lua-bindings/manual/BindingManifest.h"', "",
              "struct lua_State;", "",
-             f"// Registers module \"{m}\" and its classes; returns 1.",
+             f"// Registers unit \"{m}\" (its classes, into the Lua table \"{unit.table}\"); returns 1.",
              f"int register_all_{m}(lua_State* L);",
              f"// What register_all_{m} registers, and how much the description holds.",
              f"const ge::lua::BindingManifest& {m}_binding_manifest();", ""]
         return "\n".join(h), "\n".join(cpp)
+
+    def generate_index(self):
+        """Header and source listing every unit's manifest, core unit first."""
+        h = ["// Generated by tools/bindings/generate.py. Do not edit.", "#pragma once",
+             '#include <vector>', "",
+             '#include "scripting/lua-bindings/manual/BindingManifest.h"', "",
+             "// The manifest of every generated unit, the core unit first.",
+             "const std::vector<const ge::lua::BindingManifest*>& all_binding_manifests();", ""]
+        cpp = ["// Generated by tools/bindings/generate.py. Do not edit.",
+               '#include "scripting/lua-bindings/generated/lua_binding_units.h"', ""]
+        cpp += [f'#include "scripting/lua-bindings/generated/lua_{u.name}_auto.h"' for u in self.units]
+        cpp += ["", "const std::vector<const ge::lua::BindingManifest*>& all_binding_manifests() {",
+                "    static const std::vector<const ge::lua::BindingManifest*> manifests{"]
+        cpp += [f"        &{u.name}_binding_manifest()," for u in self.units]
+        cpp += ["    };", "    return manifests;", "}", ""]
+        return "\n".join(h), "\n".join(cpp)
+
+    def outputs(self):
+        names = []
+        for u in self.units:
+            names += [f"lua_{u.name}_auto.h", f"lua_{u.name}_auto.cpp"]
+        return names + ["lua_binding_units.h", "lua_binding_units.cpp"]
 
 
 class UniqueKeyLoader(yaml.SafeLoader):
@@ -503,29 +579,42 @@ def _construct_unique_mapping(loader, node, deep=False):
 UniqueKeyLoader.add_constructor(yaml.resolver.BaseResolver.DEFAULT_MAPPING_TAG, _construct_unique_mapping)
 
 
+def write_if_changed(path, text):
+    old = None
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            old = f.read()
+    if old != text:
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+
+
 def main(argv):
+    list_outputs = len(argv) == 3 and argv[1] == "--outputs"
     if len(argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
+    description_path = argv[2] if list_outputs else argv[1]
     try:
-        with open(argv[1], encoding="utf-8") as f:
+        with open(description_path, encoding="utf-8") as f:
             description = yaml.load(f, Loader=UniqueKeyLoader)
         gen = Generator(description)
-        header, source = gen.generate()
+        if list_outputs:
+            print("\n".join(gen.outputs()))
+            return 0
+        files = {}
+        for unit in gen.units:
+            header, source = gen.generate(unit)
+            files[f"lua_{unit.name}_auto.h"] = header
+            files[f"lua_{unit.name}_auto.cpp"] = source
+        files["lua_binding_units.h"], files["lua_binding_units.cpp"] = gen.generate_index()
     except DescriptionError as e:
-        print(f"{argv[1]}: {e}", file=sys.stderr)
+        print(f"{description_path}: {e}", file=sys.stderr)
         return 1
     out = os.path.join(argv[2], "scripting", "lua-bindings", "generated")
     os.makedirs(out, exist_ok=True)
-    for name, text in ((f"lua_{gen.module}_auto.h", header), (f"lua_{gen.module}_auto.cpp", source)):
-        path = os.path.join(out, name)
-        old = None
-        if os.path.exists(path):
-            with open(path, encoding="utf-8") as f:
-                old = f.read()
-        if old != text:
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
+    for name, text in files.items():
+        write_if_changed(os.path.join(out, name), text)
     return 0
 
 

@@ -96,6 +96,58 @@ def function_references(workdir):
     check("ok = ok && (argc < 2 || (toluafix_isfunction" in body, "function referenced after a failed conversion")
 
 
+UNITS = TINY + """
+units:
+  t_extra:
+    table: tx
+    namespace: t::extra
+    classes:
+      Widget:
+        base: Base
+        include: extra.h
+        functions:
+          attach: "(Thing) -> nothing"
+          twin: "() -> Thing"
+      Thing:
+        base: Widget
+        include: extra.h
+        functions:
+          spin: "() -> nothing"
+"""
+
+
+def units(workdir):
+    """A unit fills its own table, prefixes its bindings with its name, takes
+    bases and kinds from the core unit, and its own classes first where
+    a name is in both."""
+    result, core = generate(UNITS, workdir)
+    check(result.returncode == 0, f"units refused: {result.stderr}")
+    path = os.path.join(workdir, "scripting", "lua-bindings", "generated", "lua_t_extra_auto.cpp")
+    if core is None or not os.path.exists(path):
+        check(False, "no unit output")
+        return
+    with open(path, encoding="utf-8") as f:
+        extra = f.read()
+    check("int register_all_t_extra(lua_State* L)" in extra and 'tolua_module(L, "tx", 0);' in extra,
+          "unit table not opened")
+    check('tolua_cclass(L, "Widget", "tx.Widget", "t.Base", nullptr);' in extra, "cross-unit base")
+    check(extra.index("lua_register_t_extra_Widget(L);") < extra.index("lua_register_t_extra_Thing(L);"),
+          "unit base after derived")
+    check("static int lua_t_extra_Widget_attach(lua_State* L)" in extra, "unit binding name")
+    check("luaval_to_object<t::extra::Thing>(L, 2, kClass_t_extra_Thing," in extra, "own unit's class not first")
+    check('const ge::lua::ClassKey kClass_Base{"t.Base"};' in extra and '#include "tiny.h"' in extra,
+          "key or header of the core base missing")
+    check("t_extra_Thing" not in core and "tx." not in core, "unit leaked into the core unit")
+    index_path = os.path.join(workdir, "scripting", "lua-bindings", "generated", "lua_binding_units.cpp")
+    with open(index_path, encoding="utf-8") as f:
+        index = f.read()
+    check(index.index("&t_binding_manifest()") < index.index("&t_extra_binding_manifest()"), "manifest index order")
+    listed = subprocess.run([sys.executable, GENERATOR, "--outputs", os.path.join(workdir, "t.yaml")],
+                            capture_output=True, text=True).stdout.split()
+    check(listed == ["lua_t_auto.h", "lua_t_auto.cpp", "lua_t_extra_auto.h", "lua_t_extra_auto.cpp",
+                     "lua_binding_units.h", "lua_binding_units.cpp"], f"outputs listed: {listed}")
+
+
 def refusals(workdir):
     cases = {
         "a class described twice": (TINY + "  Thing:\n    base: Base\n", "described twice"),
@@ -105,6 +157,11 @@ def refusals(workdir):
                                                       'make: {sig: "static () -> Thing", until_built: nil}'),
                                          "Thing is built; drop until_built"),
         "a bad signature": (TINY.replace('"(number) -> nothing"', '"number -> nothing"'), "bad form"),
+        "a unit without a table": (UNITS.replace("    table: tx\n", ""), "unit t_extra: no table"),
+        "a name two other units share": (UNITS + "  t_more:\n    table: tm\n    classes:\n"
+                                         "      Gadget:\n        functions:\n          w: \"() -> Widget\"\n"
+                                         "  t_third:\n    table: t3\n    classes:\n      Widget: {}\n",
+                                         "ambiguous"),
     }
     for what, (text, message) in cases.items():
         result, _ = generate(text, workdir)
@@ -143,6 +200,7 @@ def main(argv):
     with tempfile.TemporaryDirectory() as workdir:
         source = output_and_manifest(workdir)
         function_references(workdir)
+        units(workdir)
         refusals(workdir)
         if source is not None:
             pending_checks_build(compiler, source, workdir)

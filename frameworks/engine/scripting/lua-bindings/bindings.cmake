@@ -4,17 +4,27 @@ find_program(GE_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 set(_gen_dir ${PROJECT_BINARY_DIR}/generated/scripting/lua-bindings/generated)
 set(_generator_dir ${PROJECT_SOURCE_DIR}/tools/bindings)
 set(_generator ${_generator_dir}/generate.py)
-foreach(_module ge)
-  set(_description ${PROJECT_SOURCE_DIR}/tools/bindings/${_module}.yaml)
-  set(_outputs ${_gen_dir}/lua_${_module}_auto.h ${_gen_dir}/lua_${_module}_auto.cpp)
-  add_custom_command(
-    OUTPUT ${_outputs}
-    COMMAND ${GE_PYTHON3} ${_generator} ${_description} ${PROJECT_BINARY_DIR}/generated
-    DEPENDS ${_generator} ${_description}
-    COMMENT "Generating the Lua bindings of module ${_module}"
-    VERBATIM)
-  target_sources(ge_lua PRIVATE ${_outputs})
-endforeach()
+# One description, one generator run writing every registration unit; the
+# list of files it writes is read from the description at configure time.
+set(_description ${PROJECT_SOURCE_DIR}/tools/bindings/ge.yaml)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_description} ${_generator})
+execute_process(
+  COMMAND ${GE_PYTHON3} ${_generator} --outputs ${_description}
+  OUTPUT_VARIABLE _names
+  RESULT_VARIABLE _listed
+  OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT _listed EQUAL 0)
+  message(FATAL_ERROR "tools/bindings/generate.py cannot read ${_description}")
+endif()
+string(REPLACE "\n" ";" _names "${_names}")
+list(TRANSFORM _names PREPEND ${_gen_dir}/ OUTPUT_VARIABLE _outputs)
+add_custom_command(
+  OUTPUT ${_outputs}
+  COMMAND ${GE_PYTHON3} ${_generator} ${_description} ${PROJECT_BINARY_DIR}/generated
+  DEPENDS ${_generator} ${_description}
+  COMMENT "Generating the Lua bindings"
+  VERBATIM)
+target_sources(ge_lua PRIVATE ${_outputs})
 
 # The generator on tiny descriptions: its output, its refusals, and the build
 # failing on a `pending` flag whose member the engine now has.
