@@ -1,4 +1,5 @@
-// Binary bundles written by a small in-test writer at each layout version.
+// Binary bundles at each layout version (fixtures written by
+// tools/fixtures/make_bundle_fixtures.py), and hand-made damaged files.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "3d/Bundle3D.h"
 #include "3d/BundleReader.h"
+#include "BundleFixtures.h"
 #include "ResourceRoot.h"
 #include "TestSupport.h"
 
@@ -60,102 +62,11 @@ struct Version {
 
 const std::vector<float> kVertices = {0, 0, 0, 0, 0, /**/ 4, -1, 2, 1, 0, /**/ -3, 5, 1, 0, 1};
 
-std::string meshSection(const Version& v) {
-    Writer w;
-    if (v.old()) {
-        w.u32(2).u32(0).u32(3).u32(2).u32(2);  // usage/size: position 3, texture coordinate 2
-        w.u32(15);
-        for (float f : kVertices) w.f32(f);
-        w.u32(3).u16(0).u16(1).u16(2);
-        return w.bytes;
-    }
-    w.u32(1);  // one mesh
-    w.u32(2).u32(3).str("GL_FLOAT").str("VERTEX_ATTRIB_POSITION").u32(2).str("GL_FLOAT").str("VERTEX_ATTRIB_TEX_COORD");
-    w.u32(15);
-    for (float f : kVertices) w.f32(f);
-    w.u32(2).str("body").u32(3).u16(0).u16(1).u16(2).str("hat").u32(1).u16(2);
-    return w.bytes;
-}
-
-std::string materialSection(const Version& v) {
-    Writer w;
-    if (v.is("0.1")) {
-        w.str("skin.png");
-    } else if (v.is("0.2")) {
-        w.u32(1).str("skin.png");
-    } else {
-        w.u32(1).str("mat");
-        for (int i = 0; i < 14; ++i) w.f32(0.5f);
-        w.u32(1).str("t0").str("skin.png").floats({0, 0, 1, 1}).str("DIFFUSE").str("REPEAT").str("CLAMP");
-    }
-    return w.bytes;
-}
-
-std::string skinSection() {
-    Writer w;
-    w.str("skin").mat(0);
-    w.u32(2).str("b0").mat(10).str("b1").mat(11);
-    w.str("b0").mat(1);
-    // Links, parent before child: b1 under b0, n0 under b1.
-    w.u32(2).str("b1").str("b0").mat(2).str("n0").str("b1").mat(3);
-    return w.bytes;
-}
-
-std::string nodeSection() {
-    Writer w;
-    w.u32(2);
-    // "rig": the only skeleton mark sits on its grandchild.
-    w.str("rig").u8(0).mat(5).u32(1).str("body").str("mat").u32(1).str("b0").mat(10).u32(1).u32(2).u32(7).u32(8);
-    w.u32(1).str("c").u8(0).mat(0).u32(0).u32(1).str("g").u8(1).mat(0).u32(0).u32(0);
-    w.str("model").u8(0).mat(6).u32(1).str("hat").str("mat").u32(0).u32(0).u32(0);
-    return w.bytes;
-}
-
-std::string animationSection(const Version& v) {
-    Writer w;
-    const bool counted = v.is("0.3") || v.is("0.4");
-    const bool flags = !(v.old() || v.is("0.3"));
-    if (counted) w.u32(2).str("idle").f32(1).u32(0);  // a first record not asked for by id
-    w.str("walk").f32(2.0f).u32(1).str("b0").u32(2);
-    w.f32(0);
-    if (flags) w.u8(7);
-    w.floats({0, 0, 0, 1}).floats({1, 1, 1}).floats({0, 0, 0});
-    w.f32(1);
-    if (flags) {
-        w.u8(4 | 8).floats({9, 8, 7});  // translation only; bit 3 is ignored
-    } else {
-        w.floats({0, 1, 0, 0}).floats({2, 2, 2}).floats({9, 8, 7});
-    }
-    return w.bytes;
-}
-
-bool counted(const Version& v) { return v.is("0.3") || v.is("0.4"); }
-
-struct Section {
-    std::string id;
-    uint32_t type;
-    std::string bytes;
-};
-
-std::string bundle(const Version& v, bool withNodes = true) {
-    std::vector<Section> sections = {
-        {"mesh", 34, meshSection(v)},
-        {"materials", 16, materialSection(v)},
-        {"skin", 36, skinSection()},
-        {v.old() || counted(v) ? "anim" : "walkanimation", 3, animationSection(v)},
-    };
-    if (withNodes) sections.push_back({"nodes", 2, nodeSection()});
-    size_t header = 4 + 2 + 4;
-    for (const Section& s : sections) header += 4 + s.id.size() + 8;
-    Writer w;
-    w.raw("C3B", 4).u8(static_cast<uint8_t>(v.major)).u8(static_cast<uint8_t>(v.minor)).u32(static_cast<uint32_t>(sections.size()));
-    size_t offset = header;
-    for (const Section& s : sections) {
-        w.str(s.id).u32(s.type).u32(static_cast<uint32_t>(offset));
-        offset += s.bytes.size();
-    }
-    for (const Section& s : sections) w.bytes += s.bytes;
-    return w.bytes;
+// The model of tools/fixtures/make_bundle_fixtures.py at one layout version.
+std::string bundle(const Version& v) {
+    const std::string bytes = bundleFixture("layouts/v" + v.name() + "/model.c3b");
+    EXPECT_FALSE(bytes.empty()) << "missing fixture for " << v.name();
+    return bytes;
 }
 
 // Files go to a temporary folder that is also the FileUtils root. Every test

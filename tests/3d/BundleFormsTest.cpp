@@ -1,5 +1,5 @@
-// One model described once, written as a text and as a binary bundle: both
-// load into the same records.
+// One model described once, written as a text and as a binary bundle (by
+// tools/fixtures/make_bundle_fixtures.py): both load into the same records.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,163 +8,20 @@
 #include <vector>
 
 #include "3d/Bundle3D.h"
+#include "BundleFixtures.h"
 #include "ResourceRoot.h"
 #include "TestSupport.h"
 
 namespace ge::test {
 namespace {
 
-// The model.
-struct Bone {
-    std::string name;
-    float x;  // translation of its matrix
-};
-const std::vector<float> kVertices = {0, 0, 0, 0, 0, 4, -1, 2, 1, 0, -3, 5, 1, 0, 1};
-const std::vector<std::vector<uint16_t>> kParts = {{0, 1, 2}, {2}};
-const std::vector<std::string> kPartIds = {"body", "hat"};
-const std::vector<Bone> kSkinBones = {{"b0", 10}, {"b1", 11}};
-// Bone tree: b0 (1) > b1 (2) > n0 (3).
-struct Key {
-    float time;
-    int flags;  // 1 rotation, 2 scale, 4 translation
-    float q[4];
-    float s[3];
-    float t[3];
-};
-const std::vector<Key> kKeys = {{0, 7, {0, 0, 0, 1}, {1, 1, 1}, {0, 0, 0}}, {1, 4, {}, {}, {9, 8, 7}}};
-
+// The model of tools/fixtures/make_bundle_fixtures.py, written in both forms.
 bool isOld(const std::string& v) { return v == "0.2"; }
-bool hasFlags(const std::string& v) { return v != "0.2" && v != "0.3"; }
-bool counted(const std::string& v) { return v == "0.3" || v == "0.4"; }
 
-// ---- binary ----
-struct Bin {
-    std::string b;
-    Bin& u8(uint8_t v) { b.append(reinterpret_cast<const char*>(&v), 1); return *this; }
-    Bin& u16(uint16_t v) { b.append(reinterpret_cast<const char*>(&v), 2); return *this; }
-    Bin& u32(uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); return *this; }
-    Bin& f(float v) { b.append(reinterpret_cast<const char*>(&v), 4); return *this; }
-    Bin& s(const std::string& t) { u32(static_cast<uint32_t>(t.size())); b += t; return *this; }
-    Bin& m(float x) { for (int i = 0; i < 16; ++i) f(i % 5 == 0 ? 1.0f : (i == 12 ? x : 0.0f)); return *this; }
-};
-
-std::string binary(const std::string& v) {
-    const bool old = isOld(v);
-    const bool oldKeys = !hasFlags(v);
-    Bin mesh;
-    if (old) {
-        mesh.u32(2).u32(0).u32(3).u32(2).u32(2).u32(15);
-        for (float x : kVertices) mesh.f(x);
-        mesh.u32(3);
-        for (uint16_t i : kParts[0]) mesh.u16(i);
-    } else {
-        mesh.u32(1).u32(2).u32(3).s("GL_FLOAT").s("VERTEX_ATTRIB_POSITION").u32(2).s("GL_FLOAT").s("VERTEX_ATTRIB_TEX_COORD");
-        mesh.u32(15);
-        for (float x : kVertices) mesh.f(x);
-        mesh.u32(2);
-        for (size_t p = 0; p < kParts.size(); ++p) {
-            mesh.s(kPartIds[p]).u32(static_cast<uint32_t>(kParts[p].size()));
-            for (uint16_t i : kParts[p]) mesh.u16(i);
-        }
-    }
-    Bin material;
-    if (old) {
-        material.u32(1).s("skin.png");
-    } else {
-        material.u32(1).s("mat");
-        for (int i = 0; i < 14; ++i) material.f(0);
-        material.u32(1).s("t0").s("skin.png").f(0).f(0).f(1).f(1).s("DIFFUSE").s("REPEAT").s("CLAMP");
-    }
-    Bin skin;
-    skin.s("skin").m(0).u32(2);
-    for (const Bone& bone : kSkinBones) skin.s(bone.name).m(bone.x);
-    skin.s("b0").m(1).u32(2).s("b1").s("b0").m(2).s("n0").s("b1").m(3);
-    Bin nodes;
-    nodes.u32(2);
-    nodes.s("rig").u8(1).m(5).u32(1).s("body").s("mat").u32(1).s("b0").m(10).u32(0);
-    nodes.u32(1).s("c").u8(0).m(0).u32(0).u32(0);
-    nodes.s("model").u8(0).m(6).u32(1).s("hat").s("mat").u32(0).u32(0).u32(0);
-    Bin anim;
-    if (counted(v)) anim.u32(1);
-    anim.s("walk").f(2).u32(1).s("b0").u32(static_cast<uint32_t>(kKeys.size()));
-    for (const Key& k : kKeys) {
-        anim.f(k.time);
-        if (!oldKeys) anim.u8(static_cast<uint8_t>(k.flags));
-        const int flags = oldKeys ? 7 : k.flags;
-        if (flags & 1) for (float x : k.q) anim.f(x);
-        if (flags & 2) for (float x : k.s) anim.f(x);
-        if (flags & 4) for (float x : k.t) anim.f(x);
-    }
-    struct Sec { std::string id; uint32_t type; std::string bytes; };
-    std::vector<Sec> secs = {{"m", 34, mesh.b}, {"t", 16, material.b}, {"s", 36, skin.b},
-                             {hasFlags(v) && !counted(v) ? "walkanimation" : "a", 3, anim.b}};
-    if (!old) secs.push_back({"n", 2, nodes.b});
-    size_t offset = 10;
-    for (const Sec& s : secs) offset += 4 + s.id.size() + 8;
-    Bin out;
-    out.b.append("C3B\0", 4);
-    out.u8(static_cast<uint8_t>(v[0] - '0')).u8(static_cast<uint8_t>(v[2] - '0')).u32(static_cast<uint32_t>(secs.size()));
-    for (const Sec& s : secs) { out.s(s.id).u32(s.type).u32(static_cast<uint32_t>(offset)); offset += s.bytes.size(); }
-    for (const Sec& s : secs) out.b += s.bytes;
-    return out.b;
-}
-
-// ---- text ----
-std::string num(float x) { std::ostringstream o; o << x; return o.str(); }
-std::string mat(float x) {
-    std::string out = "[";
-    for (int i = 0; i < 16; ++i) out += (i ? "," : "") + num(i % 5 == 0 ? 1.0f : (i == 12 ? x : 0.0f));
-    return out + "]";
-}
-template <typename T>
-std::string list(const std::vector<T>& values) {
-    std::string out = "[";
-    for (size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + num(static_cast<float>(values[i]));
-    return out + "]";
-}
-
-std::string text(const std::string& v) {
-    const bool old = isOld(v);
-    std::string j = "{\"version\":\"" + v + "\",";
-    const std::string attributes =
-        "\"attributes\":[{\"size\":3,\"type\":\"GL_FLOAT\",\"attribute\":\"VERTEX_ATTRIB_POSITION\"},"
-        "{\"size\":2,\"type\":\"GL_FLOAT\",\"attribute\":\"VERTEX_ATTRIB_TEX_COORD\"}]";
-    if (old) {
-        j += "\"mesh\":[{" + attributes + ",\"body\":[{\"vertexsize\":15,\"vertices\":" + list(kVertices) +
-             ",\"indexnum\":3,\"indices\":" + list(kParts[0]) + "}]}],";
-        j += "\"material\":[{\"textures\":\"skin.png\"}],";
-    } else {
-        j += "\"meshes\":[{" + attributes + ",\"vertices\":" + list(kVertices) + ",\"parts\":[";
-        for (size_t p = 0; p < kParts.size(); ++p) {
-            j += std::string(p ? "," : "") + "{\"id\":\"" + kPartIds[p] + "\",\"indices\":" + list(kParts[p]) + "}";
-        }
-        j += "]}],";
-        j += "\"materials\":[{\"id\":\"mat\",\"textures\":[{\"filename\":\"skin.png\",\"type\":\"DIFFUSE\","
-             "\"wrapModeU\":\"REPEAT\",\"wrapModeV\":\"CLAMP\"}]}],";
-        j += "\"nodes\":[{\"id\":\"rig\",\"skeleton\":true,\"transform\":" + mat(5) +
-             ",\"parts\":[{\"meshpartid\":\"body\",\"materialid\":\"mat\",\"bones\":[{\"node\":\"b0\",\"transform\":" +
-             mat(10) + "}]}],\"children\":[{\"id\":\"c\",\"transform\":" + mat(0) + "}]},";
-        j += "{\"id\":\"model\",\"skeleton\":false,\"transform\":" + mat(6) +
-             ",\"parts\":[{\"meshpartid\":\"hat\",\"materialid\":\"mat\"}]}],";
-    }
-    j += "\"skin\":[{\"bones\":[";
-    for (size_t i = 0; i < kSkinBones.size(); ++i) {
-        j += std::string(i ? "," : "") + "{\"node\":\"" + kSkinBones[i].name + "\",\"bindshape\":" + mat(kSkinBones[i].x) + "}";
-    }
-    j += "]},{\"id\":\"b0\",\"tansform\":" + mat(1) + ",\"children\":[{\"id\":\"b1\",\"tansform\":" + mat(2) +
-         ",\"children\":[{\"id\":\"n0\",\"tansform\":" + mat(3) + "}]}]}],";
-    j += std::string(old ? "\"animation\"" : "\"animations\"") + ":[{\"id\":\"walk\",\"length\":2,\"bones\":[{\"boneId\":\"b0\",\"keyframes\":[";
-    for (size_t k = 0; k < kKeys.size(); ++k) {
-        const Key& key = kKeys[k];
-        const int flags = hasFlags(v) ? key.flags : 7;
-        j += std::string(k ? "," : "") + "{\"keytime\":" + num(key.time);
-        if (flags & 1) j += ",\"rotation\":" + list(std::vector<float>(key.q, key.q + 4));
-        if (flags & 2) j += ",\"scale\":" + list(std::vector<float>(key.s, key.s + 3));
-        if (flags & 4) j += ",\"translation\":" + list(std::vector<float>(key.t, key.t + 3));
-        j += "}";
-    }
-    j += "]}]}]}";
-    return j;
+std::string fixture(const std::string& v, const char* suffix) {
+    const std::string bytes = bundleFixture("forms/v" + v + "/model" + suffix);
+    EXPECT_FALSE(bytes.empty()) << "missing fixture " << v << suffix;
+    return bytes;
 }
 
 // ---- comparison ----
@@ -226,8 +83,8 @@ TEST_F(BundleForms, TextAndBinaryLoadTheSameRecords) {
         SCOPED_TRACE(v);
         Records bin;
         Records txt;
-        loadAll(_dir.write("v" + v + "/model.c3b", binary(v)), bin);
-        loadAll(_dir.write("v" + v + "/model.c3t", text(v)), txt);
+        loadAll(_dir.write("v" + v + "/model.c3b", fixture(v, ".c3b")), bin);
+        loadAll(_dir.write("v" + v + "/model.c3t", fixture(v, ".c3t")), txt);
 
         ASSERT_EQ(bin.meshes.meshes.size(), 1u);
         ASSERT_EQ(txt.meshes.meshes.size(), 1u);
@@ -287,7 +144,18 @@ TEST_F(BundleForms, TextAndBinaryLoadTheSameRecords) {
         expectSameKeys(bin.animation.translationKeys, txt.animation.translationKeys);
         expectSameKeys(bin.animation.rotationKeys, txt.animation.rotationKeys);
         expectSameKeys(bin.animation.scaleKeys, txt.animation.scaleKeys);
-        EXPECT_FALSE(bin.animation.translationKeys.empty());
+        // Equal, and the model itself: not two equally empty reads.
+        EXPECT_EQ(bin.animation.translationKeys["b0"].size(), 2u);
+        EXPECT_EQ(a.vertices.size(), 15u);
+        EXPECT_EQ(a.partIndices.size(), isOld(v) ? 1u : 2u);
+        ASSERT_EQ(bin.materials.materials.size(), 1u);
+        EXPECT_EQ(bin.materials.materials[0].textures.size(), isOld(v) ? 1u : 2u);
+        if (!isOld(v)) {
+            EXPECT_NE(bin.materials.materials[0].getTextureData(TextureUsage::TRANSPARENCY), nullptr);
+        }
+        ASSERT_EQ(bin.nodes.skeleton.size(), 1u);
+        EXPECT_EQ(bin.nodes.skeleton[0]->id, isOld(v) ? "b0" : "rig");
+        EXPECT_EQ(bin.skin.skinBoneNames, (std::vector<std::string>{"b0", "b1"}));
     }
 }
 
