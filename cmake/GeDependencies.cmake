@@ -39,6 +39,10 @@ target_link_libraries(ge_system_deps INTERFACE
 pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 target_link_libraries(ge_system_deps INTERFACE PkgConfig::TINYXML2)
 
+# OBJ models (3d ObjLoader).
+pkg_check_modules(TINYOBJLOADER REQUIRED IMPORTED_TARGET tinyobjloader)
+target_link_libraries(ge_system_deps INTERFACE PkgConfig::TINYOBJLOADER)
+
 # System-font text (platform-linux Device): FreeType glyphs, fontconfig lookup.
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)

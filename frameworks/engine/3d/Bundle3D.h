@@ -48,6 +48,12 @@ public:
     virtual bool loadNodes(NodeDataList& nodedatas);
     virtual bool loadMaterials(MaterialDataList& materialdatas);
 
+    // Turns an OBJ model (and its material library) into the records a bundle
+    // gives: one mesh whose parts are the shapes, one material and one node
+    // per shape, ids "0", "1", ... False (logged) when the file cannot be read.
+    static bool loadObjModel(MeshDataList& meshdatas, MaterialDataList& materialdatas, NodeDataList& nodedatas,
+                             const std::string& fullPath, const char* mtlBasePath = nullptr);
+
     // The box around the positions (first three floats of each vertex) that
     // the part's indices name. An index past the vertices is skipped; an
     // empty part gives the reset box.
