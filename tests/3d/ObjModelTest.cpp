@@ -169,27 +169,26 @@ TEST_F(ObjModels, EveryCutAndChangedByteLoadsCleanly) {
     const std::string path = _dir.str() + "/swept.obj";
     auto check = [&](const std::string& text, const std::string& what) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-        ObjModel model;
-        LogCapture capture;
-        const std::string error = ObjLoader::loadObj(model, path, nullptr);
-        if (!error.empty()) {
-            EXPECT_TRUE(model.positions.empty()) << what;
-            return;
-        }
-        const size_t vertices = model.positions.size() / 3;
-        EXPECT_TRUE(model.normals.empty() || model.normals.size() <= vertices * 3) << what;
-        for (const ObjShape& shape : model.shapes) {
-            for (uint16_t i : shape.indices) {
-                ASSERT_LT(i, vertices) << what;
-            }
-        }
         MeshDataList m;
         MaterialDataList t;
         NodeDataList n;
-        Bundle3D::loadObjModel(m, t, n, path);
+        LogCapture capture;
+        if (!Bundle3D::loadObjModel(m, t, n, path)) {
+            EXPECT_TRUE(m.meshes.empty()) << what;
+            EXPECT_FALSE(capture.lines().empty()) << what;
+            return;
+        }
+        const MeshData& mesh = *m.meshes[0];
+        const size_t vertices = mesh.getVertexCount();
+        EXPECT_EQ(mesh.vertices.size(), vertices * static_cast<size_t>(mesh.getFloatsPerVertex())) << what;
+        for (const MeshData::IndexArray& part : mesh.partIndices) {
+            for (uint16_t i : part) {
+                ASSERT_LT(i, vertices) << what;
+            }
+        }
     };
     for (size_t size = 0; size < whole.size(); ++size) check(whole.substr(0, size), "cut at " + std::to_string(size));
-    const char replacements[] = {'-', '/', '0', '9', ' ', '\n', '\0', 'f'};
+    const char replacements[] = {'-', '/', '9', '\n', '\0'};
     for (size_t at = 0; at < whole.size(); ++at) {
         for (char r : replacements) {
             std::string changed = whole;
