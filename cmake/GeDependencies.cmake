@@ -47,3 +47,8 @@ target_link_libraries(ge_system_deps INTERFACE PkgConfig::TINYOBJLOADER)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 target_link_libraries(ge_system_deps INTERFACE PkgConfig::FREETYPE PkgConfig::FONTCONFIG)
+
+# Audio: OpenAL Soft plays and mixes, libsndfile reads the audio file formats.
+pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+target_link_libraries(ge_system_deps INTERFACE PkgConfig::OPENAL PkgConfig::SNDFILE)

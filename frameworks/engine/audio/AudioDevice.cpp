@@ -1,0 +1,178 @@
+#include "audio/AudioDevice.h"
+
+#include <AL/al.h>
+#include <AL/alext.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "core/Log.h"
+
+namespace ge::audio {
+namespace {
+
+constexpr int kSilentOutputRate = 44100;
+constexpr int kSilentChunkFrames = 441;  // 10 ms
+
+struct LoopbackApi {
+    LPALCLOOPBACKOPENDEVICESOFT open = nullptr;
+    LPALCISRENDERFORMATSUPPORTEDSOFT isSupported = nullptr;
+    LPALCRENDERSAMPLESSOFT render = nullptr;
+
+    bool load() {
+        if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) return false;
+        open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        isSupported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
+            alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+        render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        return open && isSupported && render;
+    }
+};
+
+struct State {
+    std::mutex mutex;
+    int users = 0;
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    bool loopback = false;
+    int captureRate = 0;       // requested capture mode
+    bool capturing = false;    // the open device is a capture device
+    LoopbackApi api;
+    std::thread silentThread;  // renders the silent output
+    std::atomic<bool> stopSilent{false};
+};
+
+State& state() {
+    static State* s = new State();  // outlives static destructors of users
+    return *s;
+}
+
+ALCdevice* openLoopback(State& s, int rate, ALCcontext** context) {
+    *context = nullptr;
+    if (!s.api.load()) return nullptr;
+    ALCdevice* device = s.api.open(nullptr);
+    if (!device) return nullptr;
+    ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+                      ALC_FREQUENCY, rate, 0};
+    if (!s.api.isSupported(device, rate, ALC_STEREO_SOFT, ALC_SHORT_SOFT)) {
+        alcCloseDevice(device);
+        return nullptr;
+    }
+    *context = alcCreateContext(device, attrs);
+    if (!*context) {
+        alcCloseDevice(device);
+        return nullptr;
+    }
+    return device;
+}
+
+void runSilentOutput(State* s, ALCdevice* device) {
+    std::vector<int16_t> scratch(kSilentChunkFrames * 2);
+    auto next = std::chrono::steady_clock::now();
+    const auto step = std::chrono::microseconds(1000000LL * kSilentChunkFrames / kSilentOutputRate);
+    while (!s->stopSilent.load()) {
+        s->api.render(device, scratch.data(), kSilentChunkFrames);
+        next += step;
+        std::this_thread::sleep_until(next);
+    }
+}
+
+void closeLocked(State& s) {
+    if (s.silentThread.joinable()) {
+        s.stopSilent = true;
+        s.silentThread.join();
+        s.stopSilent = false;
+    }
+    if (alcGetCurrentContext() == s.context) alcMakeContextCurrent(nullptr);
+    if (s.context) alcDestroyContext(s.context);
+    if (s.device) alcCloseDevice(s.device);
+    s.device = nullptr;
+    s.context = nullptr;
+    s.loopback = false;
+    s.capturing = false;
+}
+
+}  // namespace
+
+ALCcontext* AudioDevice::acquire() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.users > 0 && s.context) {
+        ++s.users;
+        alcMakeContextCurrent(s.context);
+        return s.context;
+    }
+    if (s.captureRate > 0) {
+        s.device = openLoopback(s, s.captureRate, &s.context);
+        s.loopback = s.capturing = s.device != nullptr;
+    } else {
+        s.device = alcOpenDevice(nullptr);
+        if (s.device) {
+            s.context = alcCreateContext(s.device, nullptr);
+            if (!s.context) {
+                alcCloseDevice(s.device);
+                s.device = nullptr;
+            }
+        }
+        if (!s.device) {
+            ge::log("audio: no playback device; sounds play to a silent output");
+            s.device = openLoopback(s, kSilentOutputRate, &s.context);
+            if (s.device) {
+                s.loopback = true;
+                s.silentThread = std::thread(runSilentOutput, &s, s.device);
+            }
+        }
+    }
+    if (!s.context) {
+        ge::log("audio: no OpenAL output could be opened");
+        closeLocked(s);
+        return nullptr;
+    }
+    alcMakeContextCurrent(s.context);
+    s.users = 1;
+    return s.context;
+}
+
+void AudioDevice::release() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.users <= 0) return;
+    if (--s.users == 0) closeLocked(s);
+}
+
+ALCcontext* AudioDevice::context() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.context;
+}
+
+ALCdevice* AudioDevice::device() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.device;
+}
+
+void AudioDevice::setCaptureMode(int rate) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.captureRate = rate > 0 ? rate : 0;
+}
+
+bool AudioDevice::isCaptureMode() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.capturing;
+}
+
+std::vector<int16_t> AudioDevice::render(size_t frames) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.capturing || !s.device) return {};
+    std::vector<int16_t> out(frames * 2);
+    s.api.render(s.device, out.data(), static_cast<ALCsizei>(frames));
+    return out;
+}
+
+}  // namespace ge::audio

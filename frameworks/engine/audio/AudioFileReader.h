@@ -1,0 +1,34 @@
+#pragma once
+
+// Reading a whole audio file into memory as PCM that an OpenAL buffer takes
+// directly, and resolving sound file names inside the resource root.
+
+#include <cstdint>
+#include <string>
+
+namespace ge::audio {
+
+class CDUtilities {
+public:
+    // An absolute path comes back unchanged; a relative one is looked up in
+    // the resource root (its folder part kept) and comes back unchanged when
+    // the root has no such file.
+    static std::string fullPathFromRelativePath(const std::string& path);
+};
+
+// A "wav" suffix (any case) or none: CDReadLinearPcmFile; any other suffix:
+// CDReadConvertedAudioFile. The result is a malloc'd block the caller frees,
+// with its size in bytes, OpenAL format (AL_FORMAT_MONO8 .. AL_FORMAT_STEREO16)
+// and rate; null on any refusal or error, the out-values then untouched.
+void* CDReadAudioFileData(const std::string& path, uint32_t* outSize, int32_t* outFormat, int32_t* outSampleRate);
+
+// RIFF/WAVE linear PCM, little-endian, 8 or 16 bits, 1 or 2 channels,
+// samples taken as stored.
+void* CDReadLinearPcmFile(const std::string& path, uint32_t* outSize, int32_t* outFormat, int32_t* outSampleRate);
+
+// Any file the decoder reads with 1 or 2 channels, as signed 16-bit PCM at
+// its own rate.
+void* CDReadConvertedAudioFile(const std::string& path, uint32_t* outSize, int32_t* outFormat,
+                               int32_t* outSampleRate);
+
+}  // namespace ge::audio

@@ -1,0 +1,50 @@
+#include "audio/SoundFile.h"
+
+#include <sndfile.h>
+
+namespace ge::audio {
+
+SoundFile::~SoundFile() { close(); }
+
+bool SoundFile::open(const std::string& path) {
+    close();
+    SF_INFO info{};
+    _file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!_file) {
+        _error = sf_strerror(nullptr);
+        return false;
+    }
+    if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0) {
+        _error = "invalid stream description";
+        close();
+        return false;
+    }
+    _channels = info.channels;
+    _sampleRate = info.samplerate;
+    _frames = info.frames;
+    // Integer samples at full scale, clipped rather than wrapped when a
+    // floating-point source goes past it.
+    sf_command(_file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+    sf_command(_file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    return true;
+}
+
+void SoundFile::close() {
+    if (_file) sf_close(_file);
+    _file = nullptr;
+    _channels = _sampleRate = 0;
+    _frames = 0;
+}
+
+int64_t SoundFile::readFrames(int16_t* out, int64_t frames) {
+    if (!_file || frames <= 0) return 0;
+    sf_count_t got = sf_readf_short(_file, out, frames);
+    return got > 0 ? got : 0;
+}
+
+bool SoundFile::seek(int64_t frame) {
+    if (!_file) return false;
+    return sf_seek(_file, frame, SEEK_SET) == frame;
+}
+
+}  // namespace ge::audio
