@@ -3,7 +3,9 @@
 #include <AL/al.h>
 #include <AL/alext.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -49,14 +51,15 @@ State& state() {
     return *s;
 }
 
-ALCdevice* openLoopback(State& s, int rate, ALCcontext** context) {
+// Capture renders floats, which the mixer does not dither, so silence reads
+// back as exact zeros; the silent output renders 16-bit samples.
+ALCdevice* openLoopback(State& s, int rate, ALCenum type, ALCcontext** context) {
     *context = nullptr;
     if (!s.api.load()) return nullptr;
     ALCdevice* device = s.api.open(nullptr);
     if (!device) return nullptr;
-    ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
-                      ALC_FREQUENCY, rate, 0};
-    if (!s.api.isSupported(device, rate, ALC_STEREO_SOFT, ALC_SHORT_SOFT)) {
+    ALCint attrs[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, type, ALC_FREQUENCY, rate, 0};
+    if (!s.api.isSupported(device, rate, ALC_STEREO_SOFT, type)) {
         alcCloseDevice(device);
         return nullptr;
     }
@@ -105,7 +108,7 @@ ALCcontext* AudioDevice::acquire() {
         return s.context;
     }
     if (s.captureRate > 0) {
-        s.device = openLoopback(s, s.captureRate, &s.context);
+        s.device = openLoopback(s, s.captureRate, ALC_FLOAT_SOFT, &s.context);
         s.loopback = s.capturing = s.device != nullptr;
     } else {
         s.device = alcOpenDevice(nullptr);
@@ -118,7 +121,7 @@ ALCcontext* AudioDevice::acquire() {
         }
         if (!s.device) {
             ge::log("audio: no playback device; sounds play to a silent output");
-            s.device = openLoopback(s, kSilentOutputRate, &s.context);
+            s.device = openLoopback(s, kSilentOutputRate, ALC_SHORT_SOFT, &s.context);
             if (s.device) {
                 s.loopback = true;
                 s.silentThread = std::thread(runSilentOutput, &s, s.device);
@@ -170,8 +173,13 @@ std::vector<int16_t> AudioDevice::render(size_t frames) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.capturing || !s.device) return {};
+    std::vector<float> mixed(frames * 2);
+    s.api.render(s.device, mixed.data(), static_cast<ALCsizei>(frames));
     std::vector<int16_t> out(frames * 2);
-    s.api.render(s.device, out.data(), static_cast<ALCsizei>(frames));
+    for (size_t i = 0; i < mixed.size(); ++i) {
+        const float v = std::clamp(mixed[i] * 32768.0f, -32768.0f, 32767.0f);
+        out[i] = static_cast<int16_t>(std::lround(v));
+    }
     return out;
 }
 

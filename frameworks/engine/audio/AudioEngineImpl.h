@@ -1,0 +1,73 @@
+#pragma once
+
+// The playing behind the static AudioEngine front: 24 OpenAL sources on the
+// shared output, one AudioCache per file path and one AudioPlayer per live
+// audio id. An update every 0.05 s, scheduled only while players exist,
+// finishes the sounds that ended and frees their sources.
+
+#include <AL/al.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "core/Ref.h"
+
+namespace ge {
+class Scheduler;
+}
+
+namespace ge::experimental {
+
+class AudioCache;
+class AudioPlayer;
+
+class AudioEngineImpl : public ge::Ref {
+public:
+    static constexpr int kMaxSources = 24;
+
+    AudioEngineImpl();
+    ~AudioEngineImpl() override;
+
+    bool init();
+    int play2d(const std::string& filePath, bool loop, float volume);
+    void _play2d(AudioCache* cache, int audioID);
+    std::shared_ptr<AudioCache> findOrLoadCache(const std::string& filePath, const std::function<void(bool)>& callback);
+
+    void setVolume(int audioID, float volume);
+    void setLoop(int audioID, bool loop);
+    bool pause(int audioID);
+    bool resume(int audioID);
+    void stop(int audioID);
+    void stopAll();
+    float getDuration(int audioID);
+    float getCurrentTime(int audioID);
+    bool setCurrentTime(int audioID, float time);
+    void setFinishCallback(int audioID, const std::function<void(int, const std::string&)>& callback);
+
+    void uncache(const std::string& filePath);
+    void uncacheAll();
+
+    void update(float dt);
+
+    // Sources not held by a player.
+    int freeSourceCount() const;
+
+private:
+    AudioPlayer* playerFor(int audioID);
+
+    ALuint _sources[kMaxSources] = {};
+    std::unordered_map<ALuint, bool> _sourceInUse;
+    std::unordered_map<std::string, std::shared_ptr<AudioCache>> _caches;
+    std::unordered_map<int, std::unique_ptr<AudioPlayer>> _players;
+    std::mutex _playerMutex;
+    bool _updateIdle = true;
+    int _nextAudioId = 0;
+    ge::Scheduler* _scheduler = nullptr;
+    bool _haveOutput = false;
+    bool _haveSources = false;
+};
+
+}  // namespace ge::experimental
