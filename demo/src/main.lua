@@ -84,6 +84,13 @@ local function createDemoScene()
             entry.sprite:setScale(entry.scale)
         end
         print("demo: the sprites settle")
+        -- The settle is heard: a click from each audio engine.
+        local effect = ge.SimpleAudioEngine:getInstance():playEffect("res/sounds/click.wav")
+        local clickId = geexp.AudioEngine:play2d("res/sounds/click.wav", false, 0.8)
+        geexp.AudioEngine:setFinishCallback(clickId, function(id, path)
+            print("demo: the click " .. id .. " of " .. path .. " has played")
+        end)
+        print("demo: clicks " .. tostring(effect) .. " and " .. tostring(clickId))
     end
     scene:runAction(ge.Sequence:create(ge.DelayTime:create(SETTLE_SECONDS), ge.CallFunc:create(settle)))
     return scene
@@ -91,6 +98,11 @@ end
 
 local function main()
     local director = ge.Director:getInstance()
+    -- Background music for the whole run, quietly.
+    local audio = ge.SimpleAudioEngine:getInstance()
+    audio:setMusicVolume(0.5)
+    audio:playMusic("res/sounds/music.wav", true)
+    print("demo: music " .. (audio:isMusicPlaying() and "playing" or "silent"))
     local scene = createDemoScene()
     if director:getRunningScene() then
         director:replaceScene(scene)

@@ -101,7 +101,7 @@ int register_network_module(lua_State* L) {
 std::span<const LuaModuleEntry> luaModuleEntries() {
     // Null entries wait for their subsystem.
     static constexpr LuaModuleEntry kEntries[] = {
-        {"register_simpleaudio_module", nullptr},
+        {"register_simpleaudio_module", register_simpleaudio_module},
         {"register_network_module", register_network_module},
         {"register_scenebuilder_module", nullptr},
         {"register_studio_module", nullptr},
@@ -109,7 +109,7 @@ std::span<const LuaModuleEntry> luaModuleEntries() {
         {"register_extension_module", nullptr},
         {"register_skel_module", nullptr},
         {"register_3d_module", nullptr},
-        {"register_audioengine_module", nullptr},
+        {"register_audioengine_module", register_audioengine_module},
     };
     return kEntries;
 }

@@ -20,6 +20,12 @@ int register_md5_module(lua_State* L);
 // and returns 1.
 int register_network_module(lua_State* L);
 
+// The audio module entries: the simple audio engine ("ge.SimpleAudioEngine")
+// and the audio engine ("geexp.AudioEngine", "geexp.AudioProfile" with its
+// fields, and AudioEngine's "setFinishCallback").
+int register_simpleaudio_module(lua_State* L);
+int register_audioengine_module(lua_State* L);
+
 // One Lua module entry of the launch. `registerModule` stays null until the
 // module's subsystem is part of the engine; such an entry is skipped.
 struct LuaModuleEntry {
