@@ -84,13 +84,16 @@ local function createDemoScene()
             entry.sprite:setScale(entry.scale)
         end
         print("demo: the sprites settle")
-        -- The settle is heard: a click from each audio engine.
-        local effect = ge.SimpleAudioEngine:getInstance():playEffect("res/sounds/click.wav")
-        local clickId = geexp.AudioEngine:play2d("res/sounds/click.wav", false, 0.8)
-        geexp.AudioEngine:setFinishCallback(clickId, function(id, path)
-            print("demo: the click " .. id .. " of " .. path .. " has played")
-        end)
-        print("demo: clicks " .. tostring(effect) .. " and " .. tostring(clickId))
+        -- The settle is heard: a click from each audio engine (where the
+        -- audio modules are registered).
+        if ge.SimpleAudioEngine and geexp and geexp.AudioEngine then
+            local effect = ge.SimpleAudioEngine:getInstance():playEffect("res/sounds/click.wav")
+            local clickId = geexp.AudioEngine:play2d("res/sounds/click.wav", false, 0.8)
+            geexp.AudioEngine:setFinishCallback(clickId, function(id, path)
+                print("demo: the click " .. id .. " of " .. path .. " has played")
+            end)
+            print("demo: clicks " .. tostring(effect) .. " and " .. tostring(clickId))
+        end
     end
     scene:runAction(ge.Sequence:create(ge.DelayTime:create(SETTLE_SECONDS), ge.CallFunc:create(settle)))
     return scene
@@ -99,10 +102,12 @@ end
 local function main()
     local director = ge.Director:getInstance()
     -- Background music for the whole run, quietly.
-    local audio = ge.SimpleAudioEngine:getInstance()
-    audio:setMusicVolume(0.5)
-    audio:playMusic("res/sounds/music.wav", true)
-    print("demo: music " .. (audio:isMusicPlaying() and "playing" or "silent"))
+    if ge.SimpleAudioEngine then
+        local audio = ge.SimpleAudioEngine:getInstance()
+        audio:setMusicVolume(0.5)
+        audio:playMusic("res/sounds/music.wav", true)
+        print("demo: music " .. (audio:isMusicPlaying() and "playing" or "silent"))
+    end
     local scene = createDemoScene()
     if director:getRunningScene() then
         director:replaceScene(scene)

@@ -66,47 +66,18 @@ void CDPropertyModifier::_setTargetProperty(float) {}
 float CDPropertyModifier::_getTargetProperty() { return 0.0f; }
 void CDPropertyModifier::_stopTarget() {}
 
-namespace {
-CDSoundSource* asSource(ge::Ref* ref) { return static_cast<CDSoundSource*>(ref); }
-}  // namespace
-
-CDSoundSourceFader::CDSoundSourceFader(CDSoundSource* t, int type, float s, float e) : CDPropertyModifier(t, type, s, e) {}
-void CDSoundSourceFader::_setTargetProperty(float value) { if (target()) asSource(target())->setGain(value); }
-float CDSoundSourceFader::_getTargetProperty() { return target() ? asSource(target())->gain() : 0.0f; }
-void CDSoundSourceFader::_stopTarget() { if (target()) asSource(target())->stop(); }
-
-CDSoundSourcePanner::CDSoundSourcePanner(CDSoundSource* t, int type, float s, float e) : CDPropertyModifier(t, type, s, e) {}
-void CDSoundSourcePanner::_setTargetProperty(float value) { if (target()) asSource(target())->setPan(value); }
-float CDSoundSourcePanner::_getTargetProperty() { return target() ? asSource(target())->pan() : 0.0f; }
-void CDSoundSourcePanner::_stopTarget() { if (target()) asSource(target())->stop(); }
-
-CDSoundSourcePitchBender::CDSoundSourcePitchBender(CDSoundSource* t, int type, float s, float e)
-    : CDPropertyModifier(t, type, s, e) {}
-void CDSoundSourcePitchBender::_setTargetProperty(float value) { if (target()) asSource(target())->setPitch(value); }
-float CDSoundSourcePitchBender::_getTargetProperty() { return target() ? asSource(target())->pitch() : 0.0f; }
-void CDSoundSourcePitchBender::_stopTarget() { if (target()) asSource(target())->stop(); }
-
-CDSoundEngineFader::CDSoundEngineFader(CDSoundEngine* t, int type, float s, float e) : CDPropertyModifier(t, type, s, e) {}
-void CDSoundEngineFader::_setTargetProperty(float value) {
-    if (target()) static_cast<CDSoundEngine*>(target())->setMasterGain(value);
-}
-float CDSoundEngineFader::_getTargetProperty() {
-    return target() ? static_cast<CDSoundEngine*>(target())->masterGain() : 0.0f;
-}
-void CDSoundEngineFader::_stopTarget() {
-    if (target()) static_cast<CDSoundEngine*>(target())->stopAllSounds();
-}
-
-CDLongAudioSourceFader::CDLongAudioSourceFader(CDLongAudioSource* t, int type, float s, float e)
-    : CDPropertyModifier(t, type, s, e) {}
-void CDLongAudioSourceFader::_setTargetProperty(float value) {
-    if (target()) static_cast<CDLongAudioSource*>(target())->setVolume(value);
-}
-float CDLongAudioSourceFader::_getTargetProperty() {
-    return target() ? static_cast<CDLongAudioSource*>(target())->volume() : 0.0f;
-}
-void CDLongAudioSourceFader::_stopTarget() {
-    if (target()) static_cast<CDLongAudioSource*>(target())->pause();
-}
+void CDSourceGainAccess::set(CDSoundSource* source, float value) { source->setGain(value); }
+float CDSourceGainAccess::get(CDSoundSource* source) { return source->gain(); }
+void CDSourceGainAccess::stop(CDSoundSource* source) { source->stop(); }
+void CDSourcePanAccess::set(CDSoundSource* source, float value) { source->setPan(value); }
+float CDSourcePanAccess::get(CDSoundSource* source) { return source->pan(); }
+void CDSourcePitchAccess::set(CDSoundSource* source, float value) { source->setPitch(value); }
+float CDSourcePitchAccess::get(CDSoundSource* source) { return source->pitch(); }
+void CDMasterGainAccess::set(CDSoundEngine* engine, float value) { engine->setMasterGain(value); }
+float CDMasterGainAccess::get(CDSoundEngine* engine) { return engine->masterGain(); }
+void CDMasterGainAccess::stop(CDSoundEngine* engine) { engine->stopAllSounds(); }
+void CDLongAudioVolumeAccess::set(CDLongAudioSource* source, float value) { source->setVolume(value); }
+float CDLongAudioVolumeAccess::get(CDLongAudioSource* source) { return source->volume(); }
+void CDLongAudioVolumeAccess::stop(CDLongAudioSource* source) { source->pause(); }
 
 }  // namespace ge::audio

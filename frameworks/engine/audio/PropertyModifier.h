@@ -55,49 +55,73 @@ class CDSoundSource;
 class CDSoundEngine;
 class CDLongAudioSource;
 
-class CDSoundSourceFader : public CDPropertyModifier {
+// A modifier of one property of a target of class Target; Access names how
+// the property is set and read and how the target stops (PropertyModifier.cpp).
+template <class Target, class Access>
+class CDTargetModifier : public CDPropertyModifier {
 public:
-    CDSoundSourceFader(CDSoundSource* target, int type, float startVal, float endVal);
+    CDTargetModifier(Target* target, int type, float startVal, float endVal)
+        : CDPropertyModifier(target, type, startVal, endVal) {}
+
 protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
+    Target* typedTarget() const { return static_cast<Target*>(target()); }
+    void _setTargetProperty(float value) override {
+        if (typedTarget()) Access::set(typedTarget(), value);
+    }
+    float _getTargetProperty() override { return typedTarget() ? Access::get(typedTarget()) : 0.0f; }
+    void _stopTarget() override {
+        if (typedTarget()) Access::stop(typedTarget());
+    }
 };
 
-class CDSoundSourcePanner : public CDPropertyModifier {
-public:
-    CDSoundSourcePanner(CDSoundSource* target, int type, float startVal, float endVal);
-protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
+struct CDSourceGainAccess;
+struct CDSourcePanAccess;
+struct CDSourcePitchAccess;
+struct CDMasterGainAccess;
+struct CDLongAudioVolumeAccess;
+
+// A sound source's gain, pan and pitch (stopping the source), the engine's
+// master gain (stopping every sound), a music channel's volume (pausing it).
+class CDSoundSourceFader : public CDTargetModifier<CDSoundSource, CDSourceGainAccess> {
+    using CDTargetModifier::CDTargetModifier;
+};
+class CDSoundSourcePanner : public CDTargetModifier<CDSoundSource, CDSourcePanAccess> {
+    using CDTargetModifier::CDTargetModifier;
+};
+class CDSoundSourcePitchBender : public CDTargetModifier<CDSoundSource, CDSourcePitchAccess> {
+    using CDTargetModifier::CDTargetModifier;
+};
+class CDSoundEngineFader : public CDTargetModifier<CDSoundEngine, CDMasterGainAccess> {
+    using CDTargetModifier::CDTargetModifier;
+};
+class CDLongAudioSourceFader : public CDTargetModifier<CDLongAudioSource, CDLongAudioVolumeAccess> {
+    using CDTargetModifier::CDTargetModifier;
 };
 
-class CDSoundSourcePitchBender : public CDPropertyModifier {
-public:
-    CDSoundSourcePitchBender(CDSoundSource* target, int type, float startVal, float endVal);
-protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
+struct CDSourceGainAccess {
+    static void set(CDSoundSource* source, float value);
+    static float get(CDSoundSource* source);
+    static void stop(CDSoundSource* source);
 };
-
-class CDSoundEngineFader : public CDPropertyModifier {
-public:
-    CDSoundEngineFader(CDSoundEngine* target, int type, float startVal, float endVal);
-protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
+struct CDSourcePanAccess {
+    static void set(CDSoundSource* source, float value);
+    static float get(CDSoundSource* source);
+    static void stop(CDSoundSource* source) { CDSourceGainAccess::stop(source); }
 };
-
-class CDLongAudioSourceFader : public CDPropertyModifier {
-public:
-    CDLongAudioSourceFader(CDLongAudioSource* target, int type, float startVal, float endVal);
-protected:
-    void _setTargetProperty(float value) override;
-    float _getTargetProperty() override;
-    void _stopTarget() override;
+struct CDSourcePitchAccess {
+    static void set(CDSoundSource* source, float value);
+    static float get(CDSoundSource* source);
+    static void stop(CDSoundSource* source) { CDSourceGainAccess::stop(source); }
+};
+struct CDMasterGainAccess {
+    static void set(CDSoundEngine* engine, float value);
+    static float get(CDSoundEngine* engine);
+    static void stop(CDSoundEngine* engine);
+};
+struct CDLongAudioVolumeAccess {
+    static void set(CDLongAudioSource* source, float value);
+    static float get(CDLongAudioSource* source);
+    static void stop(CDLongAudioSource* source);
 };
 
 }  // namespace ge::audio
