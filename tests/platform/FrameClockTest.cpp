@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "AppDelegate.h"
+#include "AudioCapture.h"
 #include "GLTestContext.h"
 #include "TestSupport.h"
+#include "audio/SimpleAudioEngine.h"
 #include "core/Director.h"
 #include "scene/EventDispatcher.h"
 #include "scene/EventListenerTouch.h"
@@ -246,6 +248,38 @@ TEST_F(AppDelegateTest, BackgroundStopsAndForegroundStartsTheAnimation) {
     EXPECT_EQ(chunks, (std::vector<std::string>{"if __G__ONBACKGROUND__ then __G__ONBACKGROUND__(true) end",
                                                 "if __G__ONBACKGROUND__ then __G__ONBACKGROUND__(false) end"}));
     ge::ScriptEngineManager::getInstance()->removeScriptEngine();
+}
+
+TEST_F(AppDelegateTest, TheBackgroundMusicPausesInTheBackgroundAndResumesInTheForeground) {
+    ge::test::CaptureMode capture;
+    ge::test::TempDir dir;
+    std::string wave = "RIFF";
+    const uint32_t dataBytes = 44100;  // 0.5 s of 16-bit mono at 44100 Hz
+    auto le = [&wave](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) wave.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    le(36 + dataBytes, 4);
+    wave += "WAVEfmt ";
+    le(16, 4);
+    le(1, 2);       // linear PCM
+    le(1, 2);       // mono
+    le(44100, 4);   // frames per second
+    le(88200, 4);   // bytes per second
+    le(2, 2);       // bytes per frame
+    le(16, 2);      // bits
+    wave += "data";
+    le(dataBytes, 4);
+    for (uint32_t i = 0; i < dataBytes / 2; ++i) le(static_cast<uint32_t>(i % 100 < 50 ? 8000 : -8000), 2);
+    const std::string path = dir.write("music.wav", wave);
+
+    auto* audio = simpleaudio::SimpleAudioEngine::getInstance();
+    audio->playBackgroundMusic(path.c_str(), true);
+    ASSERT_TRUE(audio->isBackgroundMusicPlaying());
+    app.applicationDidEnterBackground();
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    app.applicationWillEnterForeground();
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    simpleaudio::SimpleAudioEngine::end();
 }
 
 TEST_F(AppDelegateTest, EnteringTheBackgroundCancelsTheTouchesStillDown) {

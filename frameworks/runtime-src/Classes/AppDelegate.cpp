@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "PmxModules.h"
+#include "audio/SimpleAudioEngine.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
 #include "core/ScriptEngine.h"
@@ -30,8 +31,10 @@ void tellScripts(const char* chunk) {
 
 AppDelegate::AppDelegate() = default;
 
-// AUDIO SEAM: the audio engine ends here once it is part of the engine.
-AppDelegate::~AppDelegate() { RuntimeConfig::destroyInstance(); }
+AppDelegate::~AppDelegate() {
+    simpleaudio::SimpleAudioEngine::end();
+    RuntimeConfig::destroyInstance();
+}
 
 void AppDelegate::initGLContextAttrs() {
     ge::GLContextAttrs attrs = {8, 8, 8, 8, 24, 8};
@@ -61,12 +64,12 @@ void AppDelegate::applicationDidEnterBackground() {
     // cancelling it keeps the touch slots and the listeners' claims free.
     if (ge::GLView* view = director->getOpenGLView()) view->cancelAllTouches();
     director->stopAnimation();
-    // AUDIO SEAM: the background music pauses here.
+    simpleaudio::SimpleAudioEngine::getInstance()->pauseBackgroundMusic();
     tellScripts(kEnterBackgroundChunk);
 }
 
 void AppDelegate::applicationWillEnterForeground() {
     ge::Director::getInstance()->startAnimation();
-    // AUDIO SEAM: the background music resumes here.
+    simpleaudio::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
     tellScripts(kEnterForegroundChunk);
 }
