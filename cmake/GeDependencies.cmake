@@ -35,6 +35,12 @@ find_library(LUA_MD5_CORE NAMES liblua5.1-md5.so.0 REQUIRED)
 target_link_libraries(ge_system_deps INTERFACE
   ${TOLUAPP_LIBRARY} ${LUA_SOCKET_CORE} ${LUA_MIME_CORE} ${LUA_MD5_CORE} PkgConfig::LUAJIT)
 
+# HTTP transfers (platform's URL session) and the digests and ciphers of
+# the SDKs.
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(ge_system_deps INTERFACE CURL::libcurl OpenSSL::Crypto)
+
 # XML documents: property lists (core), later tile maps and armatures.
 pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 target_link_libraries(ge_system_deps INTERFACE PkgConfig::TINYXML2)

@@ -1,6 +1,7 @@
 #include "aggregator/ChannelAggregator.h"
 
 #include "app/CallJournal.h"
+#include "app/NotificationCenter.h"
 
 namespace platform {
 
@@ -11,6 +12,54 @@ void note(const std::string& call) { CallJournal::shared().record("CA:" + call);
 ChannelAggregator& ChannelAggregator::shared() {
     static ChannelAggregator aggregator;
     return aggregator;
+}
+
+void ChannelAggregator::start(const std::string& productKey, const std::string& productCode, const ge::ValueMap&) {
+    // The product key is a credential: the journal keeps only that one came.
+    note("start " + productCode + (productKey.empty() ? " (no key)" : " (key)"));
+}
+
+int ChannelAggregator::login() {
+    note("login");
+    return _loginAnswer;
+}
+
+void ChannelAggregator::logout() { note("logout"); }
+
+std::optional<std::string> ChannelAggregator::configValue(const std::string& key) const {
+    auto found = _config.find(key);
+    if (found == _config.end()) return std::nullopt;
+    return found->second;
+}
+
+void ChannelAggregator::pay(const ChannelOrder& order, const ChannelRole& role) {
+    note("pay " + order.gameOrderId);
+    _lastOrder = order;
+    _lastRole = role;
+}
+
+void ChannelAggregator::updateRole(const ChannelRole& role, bool create) {
+    note(std::string("updateRole ") + role.roleId + (create ? " create" : ""));
+    _lastRole = role;
+}
+
+void ChannelAggregator::announceInit(int error) {
+    NotificationCenter::defaultCenter().post(kChannelInitNotification, this, {{"error", ge::Value(error)}});
+}
+
+void ChannelAggregator::announceLogin(int error, const std::string& userToken) {
+    NotificationCenter::defaultCenter().post(kChannelLoginNotification, this,
+                                             {{"error", ge::Value(error)}, {"user_token", ge::Value(userToken)}});
+}
+
+void ChannelAggregator::announceLogout(int error) {
+    NotificationCenter::defaultCenter().post(kChannelLogoutNotification, this, {{"error", ge::Value(error)}});
+}
+
+void ChannelAggregator::announcePayment(int error, const std::string& orderId, const std::string& cpOrderId) {
+    NotificationCenter::defaultCenter().post(
+        kChannelPayNotification, this,
+        {{"error", ge::Value(error)}, {"orderId", ge::Value(orderId)}, {"cpOrderId", ge::Value(cpOrderId)}});
 }
 
 void ChannelAggregator::applicationWillResignActive() { note("willResignActive"); }
@@ -61,6 +110,12 @@ unsigned int ChannelAggregator::supportedInterfaceOrientations() {
 void ChannelAggregator::reset() {
     _urlAnswer = false;
     _orientationAnswer = 0;
+    _channelType = 0;
+    _loginAnswer = 0;
+    _userId.clear();
+    _config.clear();
+    _lastOrder.reset();
+    _lastRole.reset();
 }
 
 }  // namespace platform

@@ -1,8 +1,14 @@
 #pragma once
-// The channel aggregator SDK's application-facing handlers as the shell uses
-// them, as a recording fake: life-cycle, push registration, remote
-// notifications, URLs, user activities and orientations. Each call is
-// written to the shared call journal as "CA:<call>".
+// The channel aggregator SDK as a recording fake: the operations the
+// operations SDK calls (start, log in and out, the channel's user, its
+// configuration values and type, payment, role updates) and the
+// application-facing handlers the shell forwards (life-cycle, push
+// registration, remote notifications, URLs, user activities, orientations).
+// Each call is written to the shared call journal as "CA:<call>". Results
+// come back as announcements on the default notification centre, which a
+// test raises through the fake's side.
+#include <map>
+#include <optional>
 #include <string>
 
 #include "app/AppTypes.h"
@@ -11,9 +17,48 @@
 
 namespace platform {
 
+// Announcements; the integer result is under "error", 0 for success.
+constexpr const char* kChannelInitNotification = "ChannelAggregatorInitFinished";
+constexpr const char* kChannelLoginNotification = "ChannelAggregatorLogin";       // + "user_token"
+constexpr const char* kChannelLogoutNotification = "ChannelAggregatorLogout";
+constexpr const char* kChannelPayNotification = "ChannelAggregatorPayResult";    // + "orderId", "cpOrderId"
+
+struct ChannelOrder {
+    std::string goodsId;
+    std::string productName;
+    std::string gameOrderId;
+    int count = 1;
+    double amount = 0;
+    std::string callbackAddress;
+    std::string extra;
+};
+
+struct ChannelRole {
+    std::string serverName;
+    std::string roleName;
+    std::string serverId;
+    std::string roleId;
+    std::string balance;
+    std::string vipLevel;
+    std::string roleLevel;
+    std::string partyName;
+};
+
 class ChannelAggregator {
 public:
     static ChannelAggregator& shared();
+
+    // --- operations -----------------------------------------------------------
+    void start(const std::string& productKey, const std::string& productCode, const ge::ValueMap& launchOptions);
+    // 0 when the request was accepted; a login announcement follows.
+    int login();
+    void logout();
+    std::string currentUserId() const { return _userId; }
+    // The configuration value under `key`, or nullopt.
+    std::optional<std::string> configValue(const std::string& key) const;
+    int channelType() const { return _channelType; }
+    void pay(const ChannelOrder& order, const ChannelRole& role);
+    void updateRole(const ChannelRole& role, bool create);
 
     void applicationWillResignActive();
     void applicationDidBecomeActive();
@@ -32,12 +77,30 @@ public:
     // --- the fake's side ----------------------------------------------------
     void setURLAnswer(bool answer) { _urlAnswer = answer; }
     void setOrientationAnswer(unsigned int mask) { _orientationAnswer = mask; }
+    void setChannelType(int type) { _channelType = type; }
+    void setConfigValue(const std::string& key, const std::string& value) { _config[key] = value; }
+    void setUserId(const std::string& userId) { _userId = userId; }
+    void setLoginAnswer(int answer) { _loginAnswer = answer; }
+    // What the last pay and updateRole calls passed.
+    const std::optional<ChannelOrder>& lastOrder() const { return _lastOrder; }
+    const std::optional<ChannelRole>& lastRole() const { return _lastRole; }
+    // Posts an announcement as the channel SDK would.
+    void announceInit(int error);
+    void announceLogin(int error, const std::string& userToken);
+    void announceLogout(int error);
+    void announcePayment(int error, const std::string& orderId, const std::string& cpOrderId);
     void reset();
 
 private:
     ChannelAggregator() = default;
     bool _urlAnswer = false;
     unsigned int _orientationAnswer = 0;
+    int _channelType = 0;
+    int _loginAnswer = 0;
+    std::string _userId;
+    std::map<std::string, std::string> _config;
+    std::optional<ChannelOrder> _lastOrder;
+    std::optional<ChannelRole> _lastRole;
 };
 
 }  // namespace platform

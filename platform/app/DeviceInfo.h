@@ -22,8 +22,18 @@ struct DeviceInfo {
     // False stands for a screen too old to report its scale.
     bool screenReportsScale = true;
     std::string systemVersion = "11.0";
+    // The generic device-model text.
+    std::string model = "iPhone";
 
     static DeviceInfo& current();
+
+    // The identifier for this app's vendor on this device: a random UUID
+    // (36 characters, upper case) made once per install and kept in a
+    // private file of the writable folder.
+    static std::string identifierForVendor();
+    // The hardware's machine identifier (uname).
+    static std::string machine();
+    static unsigned long long physicalMemory();
 };
 
 }  // namespace platform

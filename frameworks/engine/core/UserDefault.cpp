@@ -356,6 +356,23 @@ std::string UserDefault::getStringForKey(const char* key, const std::string& def
     return value && value->getType() == Value::Type::STRING ? value->asString() : defaultValue;
 }
 
+Value UserDefault::getValueForKey(const char* key) {
+    std::string text;
+    if (takeLegacyText(key, &text)) {
+        setStringForKey(key, text);
+        flush();
+        return Value(text);
+    }
+    const Value* value = find(key);
+    return value ? *value : Value();
+}
+
+void UserDefault::deleteValueForKey(const char* key) {
+    if (!key) return;
+    removeLegacyEntry(key);
+    if (_values.erase(key) > 0) _dirty = true;
+}
+
 void UserDefault::setBoolForKey(const char* key, bool value) { store(key, Value(value)); }
 void UserDefault::setIntegerForKey(const char* key, int value) { store(key, Value(value)); }
 void UserDefault::setFloatForKey(const char* key, float value) { store(key, Value(value)); }

@@ -64,6 +64,12 @@ public:
     void setDoubleForKey(const char* key, double value);
     void setStringForKey(const char* key, const std::string& value);
 
+    // The stored value whatever its kind, or a Value of type NONE when the
+    // key is absent (a legacy entry reads as a string).
+    Value getValueForKey(const char* key);
+    // Removes the key; flush() makes it durable.
+    void deleteValueForKey(const char* key);
+
     // Writes the store when something changed since the last write. False
     // (logged) when the file could not be written; the values stay in memory.
     bool flush();

@@ -8,6 +8,7 @@
 
 #include "core/Director.h"
 #include "core/Log.h"
+#include "foundation/MainQueue.h"
 #include "platform-linux/EglView.h"
 #include "platform-linux/GLView.h"
 
@@ -83,6 +84,10 @@ void GEDirectorCaller::doCaller() {
         if (auto* eglView = static_cast<EglView*>(view->getEAGLView())) eglView->makeCurrent();
     }
     ++_framesInProgress;
+    // What workers handed to the main thread (replies of the SDKs' HTTP
+    // sessions) runs before the frame, as the phone's run loop drains its
+    // main queue whatever the engine's scheduler does.
+    platform::MainQueue::shared().drain();
     director->mainLoop();
     if (--_framesInProgress == 0 && _destroyPending) delete this;
 }

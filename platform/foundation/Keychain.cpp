@@ -1,0 +1,71 @@
+#include "foundation/Keychain.h"
+
+#include <sys/stat.h>
+
+#include "core/Log.h"
+#include "foundation/Crypto.h"
+#include "foundation/Json.h"
+#include "foundation/PrivateFiles.h"
+
+namespace platform::keychain {
+namespace {
+
+std::string& folderOverride() {
+    static std::string path;
+    return path;
+}
+
+// One file per item, named by a digest of what identifies it, so that any
+// service or account text makes a safe file name.
+std::string itemPath(const Query& query) {
+    std::string identity = query.itemClass + '\0' + query.service + '\0' + query.account;
+    return folder() + crypto::hexLower(crypto::md5(identity)) + ".item";
+}
+
+bool valid(const Query& query) { return !query.itemClass.empty() && !query.service.empty(); }
+
+}  // namespace
+
+void setFolder(const std::string& path) {
+    folderOverride() = path;
+    if (!folderOverride().empty() && folderOverride().back() != '/') folderOverride().push_back('/');
+}
+
+std::string folder() { return folderOverride().empty() ? files::privateFolder("keychain") : folderOverride(); }
+
+Status add(const Query& query, const std::string& data) {
+    if (!valid(query)) return Param;
+    std::string path = itemPath(query);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) return DuplicateItem;
+    ge::ValueMap item{{"class", ge::Value(query.itemClass)},
+                      {"service", ge::Value(query.service)},
+                      {"account", ge::Value(query.account)},
+                      {"accessible", ge::Value(query.accessible)},
+                      {"data", ge::Value(crypto::base64Encode(data))}};
+    auto text = json::write(ge::Value(std::move(item)), false);
+    if (!text || !files::ensurePrivateFolder(folder()) || !files::writePrivateFile(path, *text)) return IOFailure;
+    return Success;
+}
+
+Status copyMatching(const Query& query, std::string* data) {
+    if (!valid(query)) return Param;
+    auto text = files::readFile(itemPath(query));
+    if (!text) return ItemNotFound;
+    auto item = json::read(*text);
+    if (!item || item->getType() != ge::Value::Type::MAP) return IOFailure;
+    const ge::ValueMap& map = item->asValueMap();
+    auto found = map.find("data");
+    if (found == map.end() || found->second.getType() != ge::Value::Type::STRING) return IOFailure;
+    auto bytes = crypto::base64Decode(found->second.asString());
+    if (!bytes) return IOFailure;
+    if (data) *data = std::move(*bytes);
+    return Success;
+}
+
+Status remove(const Query& query) {
+    if (!valid(query)) return Param;
+    return files::removeFile(itemPath(query)) ? Success : ItemNotFound;
+}
+
+}  // namespace platform::keychain

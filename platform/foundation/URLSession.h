@@ -1,0 +1,63 @@
+#pragma once
+// The platform's HTTP session client over libcurl: one transfer per data
+// task on a worker thread, its completion run on the main queue. TLS peers
+// are verified; replies are capped in size and transfers in time, so a
+// huge or slow reply ends in an error instead of a hang.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Value.h"
+
+namespace platform {
+
+struct URLRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    double timeoutInterval = 60.0;  // seconds, for the whole transfer
+};
+
+struct HTTPURLResponse {
+    long statusCode = 0;
+    std::string contentType;  // the media type, without parameters, lower case
+};
+
+class URLSession {
+public:
+    // `error` is empty when the transfer completed (whatever its status).
+    using Completion = std::function<void(const std::string& data, const HTTPURLResponse& response,
+                                          const std::string& error)>;
+
+    // The largest reply body accepted; a longer one ends the transfer with
+    // an error.
+    static constexpr size_t kMaxReplyBytes = 8u << 20;
+
+    // Starts the transfer and returns at once; `completion` runs on the
+    // main queue (MainQueue) once it is done.
+    static void dataTask(URLRequest request, Completion completion);
+
+    // Transfers still running on workers.
+    static size_t running();
+    // Aborts every running transfer, waits for the workers and drops their
+    // completions (tests; process exit does the same).
+    static void cancelAllAndWait();
+};
+
+// What the session's JSON reply reading makes of a completed task: the
+// reply is accepted when the transfer succeeded with a status of 200-299,
+// a content type of application/json, text/json, text/javascript or
+// text/html and a body that is JSON. `object` holds the parsed body when it
+// is JSON and of an accepted type, whatever the status.
+struct JSONReply {
+    bool accepted = false;
+    std::optional<ge::Value> object;
+    std::string error;  // why it was not accepted
+};
+JSONReply readJSONReply(const std::string& data, const HTTPURLResponse& response, const std::string& error);
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+#include "operations/core/TKBrinSDKPDKeyChain.h"
+
+#include "core/Log.h"
+#include "foundation/KeyedArchiver.h"
+#include "operations/core/TKAppInfoHelper.h"
+
+std::string TKBrinSDKPDKeyChain::service() { return TKAppInfoHelper::getAppBundleID() + "01"; }
+
+platform::keychain::Query TKBrinSDKPDKeyChain::getKeychainQuery(const std::string& service) {
+    platform::keychain::Query query;
+    query.itemClass = platform::keychain::kClassGenericPassword;
+    query.service = service;
+    query.account = service;
+    query.accessible = platform::keychain::kAccessibleAfterFirstUnlock;
+    return query;
+}
+
+void TKBrinSDKPDKeyChain::save(const std::string& service, const ge::ValueMap& object) {
+    platform::keychain::Query query = getKeychainQuery(service);
+    platform::keychain::remove(query);
+    platform::keychain::add(query, platform::archiver::archive(object));
+}
+
+std::optional<ge::ValueMap> TKBrinSDKPDKeyChain::load(const std::string& service) {
+    std::string data;
+    if (platform::keychain::copyMatching(getKeychainQuery(service), &data) != platform::keychain::Success) {
+        return std::nullopt;
+    }
+    std::string reason;
+    auto object = platform::archiver::unarchive(data, &reason);
+    if (!object) ge::log("Unarchive of %s failed: %s", service.c_str(), reason.c_str());
+    return object;
+}
+
+void TKBrinSDKPDKeyChain::deleteItem(const std::string& service) {
+    platform::keychain::remove(getKeychainQuery(service));
+}
+
+void TKBrinSDKPDKeyChain::keyChainSave(const std::string& uuid) {
+    save(service(), ge::ValueMap{{TKAppInfoHelper::getAppBundleID(), ge::Value(uuid)}});
+}
+
+std::optional<std::string> TKBrinSDKPDKeyChain::keyChainLoad() {
+    auto object = load(service());
+    if (!object) return std::nullopt;
+    auto found = object->find(TKAppInfoHelper::getAppBundleID());
+    if (found == object->end() || found->second.getType() != ge::Value::Type::STRING) return std::nullopt;
+    return found->second.asString();
+}
+
+void TKBrinSDKPDKeyChain::keyChainDelete() { deleteItem(service()); }

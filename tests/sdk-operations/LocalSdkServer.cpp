@@ -1,0 +1,150 @@
+#include "LocalSdkServer.h"
+
+#include <httplib.h>
+
+#include "foundation/Crypto.h"
+#include "foundation/Json.h"
+
+namespace sdktest {
+namespace {
+
+std::string percentDecode(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::string md5Hex(const std::string& text) { return platform::crypto::hexLower(platform::crypto::md5(text)); }
+
+}  // namespace
+
+ReceivedRequest LocalSdkServer::decode(const std::string& rawTarget, const std::string& saltWord) {
+    ReceivedRequest request;
+    request.rawTarget = rawTarget;
+    size_t query = rawTarget.find('?');
+    if (query == std::string::npos) {
+        request.problem = "no query";
+        return request;
+    }
+    request.path = rawTarget.substr(0, query + 1);
+    std::string rest = rawTarget.substr(query + 1);
+    const std::string paramKey = "param=";
+    const std::string timeKey = "&timestamp=";
+    size_t timeAt = rest.rfind(timeKey);
+    if (rest.compare(0, paramKey.size(), paramKey) != 0 || timeAt == std::string::npos) {
+        request.problem = "no param or timestamp";
+        return request;
+    }
+    if (rest.find('+') != std::string::npos) {
+        request.problem = "a raw '+' in the query";
+        return request;
+    }
+    request.envelope = percentDecode(rest.substr(paramKey.size(), timeAt - paramKey.size()));
+    request.timestamp = std::stoll(rest.substr(timeAt + timeKey.size()));
+    auto inner = platform::crypto::base64Decode(request.envelope);
+    if (!inner || inner->size() < 32) {
+        request.problem = "the envelope is not base64";
+        return request;
+    }
+    std::string digest = inner->substr(inner->size() - 32);
+    std::string b1 = inner->substr(0, inner->size() - 32);
+    bool digestOk = false;
+    for (long long t : {request.timestamp, request.timestamp - 1}) {
+        digestOk = digestOk || digest == md5Hex(saltWord + std::to_string(t));
+    }
+    if (!digestOk) {
+        request.problem = "the digest does not match the time";
+        return request;
+    }
+    auto json = platform::crypto::base64Decode(b1);
+    auto parsed = json ? platform::json::read(*json) : std::nullopt;
+    if (!parsed || parsed->getType() != ge::Value::Type::MAP) {
+        request.problem = "the parameters are not a JSON object";
+        return request;
+    }
+    request.json = *json;
+    request.parameters = parsed->asValueMap();
+    return request;
+}
+
+LocalSdkServer::LocalSdkServer(std::string saltWord)
+    : _saltWord(std::move(saltWord)), _server(std::make_unique<httplib::Server>()) {
+    _server->Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+        ReceivedRequest request = decode(req.target, _saltWord);
+        if (request.problem.empty() && !req.body.empty()) request.problem = "a body";
+        if (request.problem.empty() && req.get_header_value("Content-Length") != "0") request.problem = "Content-Length";
+        if (request.problem.empty() && req.get_header_value("Content-Type") != "application/json") {
+            request.problem = "Content-Type";
+        }
+        CannedReply canned;
+        bool known = false;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _received.push_back(request);
+            auto found = _replies.find(request.path);
+            if (found != _replies.end()) {
+                canned = found->second;
+                known = true;
+            }
+        }
+        if (!request.problem.empty() || !known) {
+            res.status = request.problem.empty() ? 404 : 400;
+            res.set_content(R"({"status":0,"problem":")" + request.problem + "\"}", "application/json");
+            return;
+        }
+        if (canned.delay.count() > 0) std::this_thread::sleep_for(canned.delay);
+        res.status = canned.status;
+        if (canned.truncate) {
+            std::string body = canned.body;
+            res.set_header("Content-Length", std::to_string(body.size() * 2));
+            res.set_content_provider(
+                body.size() * 2, canned.contentType,
+                [body](size_t offset, size_t, httplib::DataSink& sink) {
+                    if (offset == 0) sink.write(body.data(), body.size());
+                    return offset == 0;  // false ends the connection early
+                });
+            return;
+        }
+        res.set_content(canned.body, canned.contentType);
+    });
+    _port = _server->bind_to_any_port("127.0.0.1");
+    _thread = std::thread([this] { _server->listen_after_bind(); });
+    while (!_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+LocalSdkServer::~LocalSdkServer() {
+    _server->stop();
+    if (_thread.joinable()) _thread.join();
+}
+
+std::string LocalSdkServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(_port); }
+
+void LocalSdkServer::reply(const std::string& path, CannedReply canned) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _replies[path] = std::move(canned);
+}
+
+std::vector<ReceivedRequest> LocalSdkServer::received() const {
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _received;
+}
+
+bool LocalSdkServer::waitForRequests(size_t count) const {
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            if (_received.size() >= count) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+}  // namespace sdktest

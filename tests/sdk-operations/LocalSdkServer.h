@@ -1,0 +1,66 @@
+#pragma once
+// A local server that plays the SDK server for tests: it listens on
+// 127.0.0.1 (a free port), decodes and checks every request the way the
+// SDK server does (POST, empty body, the two headers, the envelope and its
+// time-salted digest) and replies from a table keyed by path.
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Value.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace sdktest {
+
+struct CannedReply {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body = R"({"status":1})";
+    std::chrono::milliseconds delay{0};
+    // Declares a longer body than is sent, then closes: a truncated reply.
+    bool truncate = false;
+};
+
+struct ReceivedRequest {
+    std::string path;        // "/init?"
+    std::string rawTarget;   // the request target as it came
+    std::string envelope;    // P, percent-decoded
+    long long timestamp = 0;
+    std::string json;        // J
+    ge::ValueMap parameters; // J parsed
+    std::string problem;     // why the request was refused; empty when it passed
+};
+
+class LocalSdkServer {
+public:
+    explicit LocalSdkServer(std::string saltWord);
+    ~LocalSdkServer();
+
+    std::string baseURL() const;  // "http://127.0.0.1:<port>"
+    void reply(const std::string& path, CannedReply canned);
+    std::vector<ReceivedRequest> received() const;
+    // Waits until `count` requests have come (or a few seconds passed).
+    bool waitForRequests(size_t count) const;
+
+    // The envelope checks, as the server runs them on a raw request target.
+    static ReceivedRequest decode(const std::string& rawTarget, const std::string& saltWord);
+
+private:
+    std::string _saltWord;
+    std::unique_ptr<httplib::Server> _server;
+    std::thread _thread;
+    int _port = 0;
+    mutable std::mutex _mutex;
+    std::map<std::string, CannedReply> _replies;
+    std::vector<ReceivedRequest> _received;
+};
+
+}  // namespace sdktest
