@@ -217,6 +217,39 @@ TEST_F(SdkReplies, FailuresReachTheFailureHandlerWithTheParsedReplyOrNull) {
     drainUntil([] { return platform::URLSession::running() == 0 && platform::MainQueue::shared().pending() == 0; });
 }
 
+// The session verifies TLS peers: a server whose certificate no authority
+// signed is refused, whatever it answers.
+TEST_F(SdkReplies, AServerCertificateNoAuthoritySignedIsRefused) {
+    std::string dir = temp.str();
+    runCommand("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + dir +
+               "/key.pem -out " + dir + "/cert.pem 2>/dev/null");
+    std::string script = std::string(GE_SOURCE_DIR) + "/tests/sdk-operations/tls_server.py";
+    std::string pid = runCommand("python3 " + script + " " + dir + "/cert.pem " + dir + "/key.pem " + dir +
+                                 "/port >/dev/null 2>&1 & echo $!");
+    std::string port;
+    for (int i = 0; i < 500 && port.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        port = runCommand("cat " + dir + "/port 2>/dev/null");
+    }
+    ASSERT_FALSE(port.empty());
+    std::string error = "(none)";
+    bool done = false;
+    platform::URLRequest request;
+    request.method = "POST";
+    request.url = "https://127.0.0.1:" + port + "/init?";
+    platform::URLSession::dataTask(request, [&](const std::string&, const platform::HTTPURLResponse&,
+                                                const std::string& message) {
+        error = message;
+        done = true;
+    });
+    EXPECT_TRUE(drainUntil([&] { return done; }));
+    EXPECT_NE(error.find("certificate"), std::string::npos) << error;
+    SdkSettings::set({"https://127.0.0.1:" + port, kSalt, kAppKey, kSigningKey});
+    Outcome outcome = postAndWait("/init?", {});
+    EXPECT_TRUE(outcome.failed);
+    runCommand("kill " + pid);
+}
+
 TEST_F(SdkReplies, RequestsAndSignaturesLeaveNoCredentialInTheLog) {
     PreservationData::saveNSStringValueWith("app-key-SECRET", "appkey");
     PreservationData::saveNSStringValueWith("tk-SECRET", "TKToken");

@@ -1,0 +1,60 @@
+// Every reader of bytes from outside (server replies, stored archives and
+// keychain items, role texts, base64 and escaped texts) on every truncation
+// and on mutated copies of a valid sample: they may refuse, never crash
+// (the sanitizer build runs this).
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "SdkTestFixture.h"
+#include "foundation/Json.h"
+#include "foundation/KeyedArchiver.h"
+#include "foundation/URLSession.h"
+#include "operations/core/SPJson.h"
+#include "operations/core/ZSUserData.h"
+
+namespace sdktest {
+namespace {
+
+using SdkOutsideBytes = SdkFixture;
+
+// Every prefix, and copies with one byte set to values that matter to the
+// readers (quotes, braces, backslashes, escapes, zero, high bytes).
+std::vector<std::string> damagedCopies(const std::string& sample) {
+    std::vector<std::string> copies;
+    for (size_t n = 0; n <= sample.size(); ++n) copies.push_back(sample.substr(0, n));
+    const char kBytes[] = {'"', '{', '}', '[', '\\', 'u', ':', ',', '\0', '\xff', '\xc3', '9'};
+    for (size_t at = 0; at < sample.size(); ++at) {
+        for (char byte : kBytes) {
+            std::string copy = sample;
+            copy[at] = byte;
+            copies.push_back(copy);
+        }
+    }
+    return copies;
+}
+
+TEST_F(SdkOutsideBytes, ReadersRefuseDamagedInputWithoutHarm) {
+    const std::string reply = R"({"status":1,"time":"1700000005","data":{"uid":"u\u4e2d","list":[1,2.5e3,true,null]}})";
+    size_t accepted = 0;
+    for (const std::string& bytes : damagedCopies(reply)) {
+        platform::JSONReply read = platform::readJSONReply(bytes, {200, "application/json"}, "");
+        accepted += read.accepted;
+        ZSUserData::initWithJson(bytes);
+        SPJson json;
+        json.endoreString(bytes);
+        TKNetWorkManager::shareManager()->replaceUnicode(bytes);
+        TKNetWorkManager::shareManager()->dencode(bytes);
+    }
+    EXPECT_GT(accepted, 0u);
+
+    const std::string archive = platform::archiver::archive({{"chl_uid", ge::Value("u-1")}, {"isreal", ge::Value("1")}});
+    for (const std::string& bytes : damagedCopies(archive)) {
+        std::string reason;
+        auto record = platform::archiver::unarchive(bytes, &reason);
+        EXPECT_TRUE(record || !reason.empty());
+    }
+}
+
+}  // namespace
+}  // namespace sdktest
