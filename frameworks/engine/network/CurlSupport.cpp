@@ -1,0 +1,34 @@
+#include "network/CurlSupport.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "core/EngineSettings.h"
+
+namespace ge::network {
+
+void ensureCurlInitialised() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool configureSafeTransfer(CURL* curl) {
+    bool ok = curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+              curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+              curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+              curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    std::string caFile = EngineSettings::getInstance().getString(kCaFileSetting);
+    if (ok && !caFile.empty()) ok = curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str()) == CURLE_OK;
+    return ok;
+}
+
+uint64_t maxResponseBytes() {
+    return EngineSettings::getInstance().getUnsigned(kMaxResponseBytesSetting, kDefaultMaxResponseBytes);
+}
+
+uint64_t maxDownloadBytes() {
+    return EngineSettings::getInstance().getUnsigned(kMaxDownloadBytesSetting, kDefaultMaxDownloadBytes);
+}
+
+}  // namespace ge::network

@@ -1,0 +1,33 @@
+#pragma once
+// What every libcurl transfer of the engine shares: the library's one-time
+// set-up, verified TLS, the protocols a URL may use and the size bound.
+#include <cstdint>
+#include <string>
+
+typedef void CURL;
+
+namespace ge::network {
+
+// Setting keys (ge::EngineSettings).
+// An extra CA bundle file that TLS peers are verified against (PEM); empty:
+// the system's store only. Verification itself is never switched off.
+inline constexpr const char* kCaFileSetting = "network.caFile";
+// Upper bound of a response body kept in memory, in bytes.
+inline constexpr const char* kMaxResponseBytesSetting = "network.maxResponseBytes";
+// Upper bound of one downloaded file, in bytes.
+inline constexpr const char* kMaxDownloadBytesSetting = "network.maxDownloadBytes";
+
+inline constexpr uint64_t kDefaultMaxResponseBytes = 64ull << 20;
+inline constexpr uint64_t kDefaultMaxDownloadBytes = 2ull << 30;
+
+// curl_global_init, once per process.
+void ensureCurlInitialised();
+
+// Peer and host verification on, the configured CA file, and only http and
+// https for the URL and its redirects. False when libcurl refuses an option.
+bool configureSafeTransfer(CURL* curl);
+
+uint64_t maxResponseBytes();
+uint64_t maxDownloadBytes();
+
+}  // namespace ge::network

@@ -1,0 +1,135 @@
+#pragma once
+// What the network tests share: a peer process of tests/network/peer.py on a
+// port it picks, and a main loop stepped until a condition holds.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Director.h"
+#include "core/Scheduler.h"
+
+namespace ge::test {
+
+class PeerProcess {
+public:
+    // Starts `peer.py <args...>` and reads its "PORT <n>" line.
+    explicit PeerProcess(const std::vector<std::string>& args) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::string script = std::string(GE_SOURCE_DIR) + "/tests/network/peer.py";
+        _pid = fork();
+        if (_pid == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            std::vector<const char*> argv{"python3", script.c_str()};
+            for (const std::string& arg : args) argv.push_back(arg.c_str());
+            argv.push_back(nullptr);
+            execvp("python3", const_cast<char* const*>(argv.data()));
+            _exit(127);
+        }
+        close(fds[1]);
+        FILE* out = fdopen(fds[0], "r");
+        if (out && fscanf(out, "PORT %d", &_port) != 1) _port = 0;
+        if (out) fclose(out);
+    }
+    ~PeerProcess() {
+        if (_pid > 0) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+    }
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    int port() const { return _port; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(_port) + path;
+    }
+
+private:
+    pid_t _pid = -1;
+    int _port = 0;
+};
+
+// Runs scheduler updates (about 200 a second) until `done` holds or
+// `seconds` have passed; true when it held.
+inline bool pumpUntil(const std::function<bool()>& done, double seconds = 10.0) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        scheduler->update(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Runs scheduler updates for `seconds`.
+inline void pumpFor(double seconds) {
+    pumpUntil([] { return false; }, seconds);
+}
+
+}  // namespace ge::test
+
+namespace ge::test {
+
+// `openssl s_server -www` with a fresh self-signed certificate for
+// 127.0.0.1, written into `folder` as cert.pem (the test's CA file).
+class TlsPeer {
+public:
+    explicit TlsPeer(const std::string& folder) : _cert(folder + "/cert.pem") {
+        std::string key = folder + "/key.pem";
+        std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+                           "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + _cert +
+                           "' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) return;
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        _pid = fork();
+        if (_pid == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            execlp("openssl", "openssl", "s_server", "-accept", "127.0.0.1:0", "-cert", _cert.c_str(),
+                   "-key", key.c_str(), "-www", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        FILE* out = fdopen(fds[0], "r");
+        char line[256];
+        while (out && fgets(line, sizeof line, out)) {
+            if (sscanf(line, "ACCEPT 127.0.0.1:%d", &_port) == 1) break;
+        }
+        // The server keeps writing to the pipe: leave it open, unread.
+        _out = out;
+    }
+    ~TlsPeer() {
+        if (_pid > 0) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+        if (_out) fclose(_out);
+    }
+    TlsPeer(const TlsPeer&) = delete;
+    TlsPeer& operator=(const TlsPeer&) = delete;
+
+    int port() const { return _port; }
+    const std::string& caFile() const { return _cert; }
+
+private:
+    std::string _cert;
+    pid_t _pid = -1;
+    int _port = 0;
+    FILE* _out = nullptr;
+};
+
+}  // namespace ge::test

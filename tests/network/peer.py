@@ -1,0 +1,256 @@
+#!/usr/bin/env python3
+"""Peers for the network tests, on 127.0.0.1 at a port the system picks.
+
+  peer.py http ROOT   an HTTP/1.1 server of the files under ROOT (Range and
+                      HEAD), with the special paths below
+  peer.py ws          a frame-level WebSocket server
+
+The first line on stdout is "PORT <n>"; the peer runs until killed.
+
+HTTP special paths:
+  /status/N            answers status N with the body "status N"
+  /redirect/N/PATH     answers 302 to /redirect/N-1/PATH, and /redirect/0/PATH
+                       serves PATH
+  /echo                answers 200 with "METHOD len=<Content-Length> body=<body>",
+                       then " x-game=<value>" when the request has X-Game
+  /hang                reads the request and never answers
+  /garbage             answers bytes that are no HTTP and closes
+  /lie                 announces 1000 bytes, sends 10 and closes
+  /cut/N/PATH          announces PATH's full size, sends its first N bytes, closes
+  /norange/PATH        serves PATH whole with 200, ignoring Range
+  /slow/PATH           serves PATH after 0.3 s (counts concurrent transfers)
+  /stats               "max=<most concurrent /slow transfers> requests=<lines>"
+                       where lines are "METHOD PATH RANGE" of every request
+WebSocket: every complete message is echoed with its own type. The text
+"frames?" answers a text listing the frames received so far as
+"opcode:fin:length" items joined by " ", and "protocol?" answers the protocol
+list the client offered. "fragment-me" is answered by the text "abcdefghi" in
+three fragments. "close-me" is answered by a close frame.
+"""
+import base64
+import hashlib
+import http.server
+import os
+import socket
+import socketserver
+import struct
+import sys
+import threading
+import time
+
+lock = threading.Lock()
+state = {"active": 0, "max": 0, "log": []}
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    root = "."
+
+    def log_message(self, *args):
+        pass
+
+    def record(self):
+        with lock:
+            state["log"].append("%s %s %s" % (self.command, self.path, self.headers.get("Range", "-")))
+
+    def send_body(self, code, body, extra=()):
+        self.send_response(code)
+        self.send_header("Content-Length", str(len(body)))
+        for k, v in extra:
+            self.send_header(k, v)
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def serve_file(self, rel, ranges=True):
+        path = os.path.join(self.root, rel.lstrip("/"))
+        if not os.path.isfile(path):
+            return self.send_body(404, b"not found")
+        data = open(path, "rb").read()
+        rng = self.headers.get("Range")
+        if ranges and rng and rng.startswith("bytes="):
+            first, _, last = rng[6:].partition("-")
+            start = int(first or 0)
+            end = int(last) if last else len(data) - 1
+            if start >= len(data):
+                return self.send_body(416, b"", [("Content-Range", "bytes */%d" % len(data))])
+            part = data[start:end + 1]
+            return self.send_body(206, part, [("Content-Range", "bytes %d-%d/%d" % (start, start + len(part) - 1, len(data))),
+                                              ("Accept-Ranges", "bytes")])
+        self.send_body(200, data, [("Accept-Ranges", "bytes")] if ranges else [])
+
+    def handle_any(self):
+        self.record()
+        p = self.path
+        if p.startswith("/status/"):
+            code = int(p.split("/")[2])
+            return self.send_body(code, b"status %d" % code)
+        if p.startswith("/redirect/"):
+            _, _, n, rest = p.split("/", 3)
+            if int(n) == 0:
+                return self.serve_file(rest)
+            self.send_response(302)
+            self.send_header("Location", "/redirect/%d/%s" % (int(n) - 1, rest))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if p == "/echo":
+            length = int(self.headers.get("Content-Length", "-1"))
+            body = self.rfile.read(length) if length > 0 else b""
+            text = b"%s len=%d body=%s" % (self.command.encode(), length, body)
+            if "X-Game" in self.headers:
+                text += b" x-game=" + self.headers["X-Game"].encode()
+            return self.send_body(200, text)
+        if p == "/hang":
+            time.sleep(60)
+            return
+        if p == "/garbage":
+            self.wfile.write(b"\x00\x01garbage that is not http\r\n\r\n")
+            self.close_connection = True
+            return
+        if p == "/lie":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(b"0123456789")
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        if p.startswith("/cut/"):
+            _, _, n, rest = p.split("/", 3)
+            data = open(os.path.join(self.root, rest), "rb").read()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data[:int(n)])
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        if p.startswith("/norange/"):
+            return self.serve_file(p[len("/norange/"):], ranges=False)
+        if p.startswith("/slow/"):
+            with lock:
+                state["active"] += 1
+                state["max"] = max(state["max"], state["active"])
+            try:
+                time.sleep(0.3)
+                return self.serve_file(p[len("/slow/"):])
+            finally:
+                with lock:
+                    state["active"] -= 1
+        if p == "/stats":
+            with lock:
+                text = "max=%d requests=%s" % (state["max"], "|".join(l for l in state["log"] if not l.startswith("GET /stats")))
+            return self.send_body(200, text.encode())
+        self.serve_file(p.split("?")[0])
+
+    do_GET = do_HEAD = do_POST = do_PUT = do_DELETE = handle_any
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    request_queue_size = 128
+
+
+def ws_frame(opcode, payload, fin=True):
+    head = bytes([(0x80 if fin else 0) | opcode])
+    n = len(payload)
+    if n < 126:
+        head += bytes([n])
+    elif n < 65536:
+        head += bytes([126]) + struct.pack(">H", n)
+    else:
+        head += bytes([127]) + struct.pack(">Q", n)
+    return head + payload
+
+
+def read_exact(conn, n):
+    data = b""
+    while len(data) < n:
+        chunk = conn.recv(n - len(data))
+        if not chunk:
+            raise EOFError
+        data += chunk
+    return data
+
+
+def ws_client(conn):
+    request = b""
+    while b"\r\n\r\n" not in request:
+        chunk = conn.recv(4096)
+        if not chunk:
+            return
+        request += chunk
+    headers = {}
+    for line in request.split(b"\r\n")[1:]:
+        if b":" in line:
+            k, v = line.split(b":", 1)
+            headers[k.strip().lower().decode()] = v.strip().decode()
+    key = headers.get("sec-websocket-key", "")
+    accept = base64.b64encode(hashlib.sha1((key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11").encode()).digest()).decode()
+    offered = headers.get("sec-websocket-protocol", "")
+    reply = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: %s\r\n" % accept
+    if offered:
+        reply += "Sec-WebSocket-Protocol: %s\r\n" % offered.split(",")[0].strip()
+    conn.sendall((reply + "\r\n").encode())
+    frames = []
+    message, message_op = b"", 0
+    try:
+        while True:
+            b0, b1 = read_exact(conn, 2)
+            fin, opcode, n = b0 & 0x80, b0 & 0x0F, b1 & 0x7F
+            if n == 126:
+                n = struct.unpack(">H", read_exact(conn, 2))[0]
+            elif n == 127:
+                n = struct.unpack(">Q", read_exact(conn, 8))[0]
+            mask = read_exact(conn, 4) if b1 & 0x80 else b"\0\0\0\0"
+            payload = bytes(c ^ mask[i % 4] for i, c in enumerate(read_exact(conn, n)))
+            if opcode == 8:
+                conn.sendall(ws_frame(8, payload[:2]))
+                return
+            if opcode == 9:
+                conn.sendall(ws_frame(10, payload))
+                continue
+            if opcode in (1, 2, 0):
+                frames.append("%d:%d:%d" % (opcode, 1 if fin else 0, n))
+                if opcode:
+                    message_op, message = opcode, b""
+                message += payload
+                if not fin:
+                    continue
+                if message == b"frames?":
+                    frames.pop()
+                    conn.sendall(ws_frame(1, " ".join(frames).encode()))
+                elif message == b"protocol?":
+                    conn.sendall(ws_frame(1, offered.encode()))
+                elif message == b"fragment-me":
+                    conn.sendall(ws_frame(1, b"abc", False) + ws_frame(0, b"def", False) + ws_frame(0, b"ghi"))
+                elif message == b"close-me":
+                    conn.sendall(ws_frame(8, struct.pack(">H", 1000)))
+                else:
+                    conn.sendall(ws_frame(message_op, message))
+    except (EOFError, OSError):
+        pass
+    finally:
+        conn.close()
+
+
+def main():
+    mode = sys.argv[1]
+    if mode == "http":
+        Handler.root = sys.argv[2]
+        server = Server(("127.0.0.1", 0), Handler)
+        print("PORT %d" % server.server_address[1], flush=True)
+        server.serve_forever()
+    else:
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(16)
+        print("PORT %d" % listener.getsockname()[1], flush=True)
+        while True:
+            conn, _ = listener.accept()
+            threading.Thread(target=ws_client, args=(conn,), daemon=True).start()
+
+
+if __name__ == "__main__":
+    main()
