@@ -82,16 +82,21 @@ inline void pumpFor(double seconds) {
 
 namespace ge::test {
 
-// `openssl s_server -www` with a fresh self-signed certificate for
-// 127.0.0.1, written into `folder` as cert.pem (the test's CA file).
+// A fresh self-signed certificate for 127.0.0.1 in `folder`: cert.pem
+// (also the test's CA file) and key.pem.
+inline bool writeSelfSignedCertificate(const std::string& folder) {
+    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+                       "-addext subjectAltName=IP:127.0.0.1 -keyout '" + folder + "/key.pem' -out '" + folder +
+                       "/cert.pem' >/dev/null 2>&1";
+    return std::system(make.c_str()) == 0;
+}
+
+// `openssl s_server -www` with a fresh self-signed certificate.
 class TlsPeer {
 public:
     explicit TlsPeer(const std::string& folder) : _cert(folder + "/cert.pem") {
         std::string key = folder + "/key.pem";
-        std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
-                           "-addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + _cert +
-                           "' >/dev/null 2>&1";
-        if (std::system(make.c_str()) != 0) return;
+        if (!writeSelfSignedCertificate(folder)) return;
         int fds[2];
         if (pipe(fds) != 0) return;
         _pid = fork();

@@ -4,6 +4,7 @@
   peer.py http ROOT   an HTTP/1.1 server of the files under ROOT (Range and
                       HEAD), with the special paths below
   peer.py ws          a frame-level WebSocket server
+  peer.py wss CERT KEY the same over TLS with that certificate and key
 
 The first line on stdout is "PORT <n>"; the peer runs until killed.
 
@@ -247,9 +248,23 @@ def main():
         listener.bind(("127.0.0.1", 0))
         listener.listen(16)
         print("PORT %d" % listener.getsockname()[1], flush=True)
+        tls = None
+        if mode == "wss":
+            import ssl
+            tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            tls.load_cert_chain(sys.argv[2], sys.argv[3])
         while True:
             conn, _ = listener.accept()
-            threading.Thread(target=ws_client, args=(conn,), daemon=True).start()
+
+            def serve(conn=conn):
+                if tls:
+                    try:
+                        conn = tls.wrap_socket(conn, server_side=True)
+                    except (OSError, ValueError):
+                        conn.close()
+                        return
+                ws_client(conn)
+            threading.Thread(target=serve, daemon=True).start()
 
 
 if __name__ == "__main__":

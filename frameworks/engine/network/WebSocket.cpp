@@ -1,0 +1,450 @@
+#include "network/WebSocket.h"
+
+#include <libwebsockets.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "core/Director.h"
+#include "core/EngineSettings.h"
+#include "core/Log.h"
+#include "core/Scheduler.h"
+#include "network/CurlSupport.h"
+#include "network/WsThreadHelper.h"
+
+namespace ge::network {
+namespace {
+
+constexpr size_t kChunkSize = 2048;
+constexpr uint64_t kDefaultMaxMessageBytes = 16ull << 20;
+constexpr auto kStepPause = std::chrono::milliseconds(50);
+
+void silenceLibraryLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { lws_set_log_level(LLL_ERR, nullptr); });
+}
+
+int sharedCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
+    return WebSocket::protocolCallback(wsi, static_cast<int>(reason), user, in, len);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- thread helper
+
+WsThreadHelper::WsThreadHelper() {
+    if (Director* director = Director::getInstance()) director->getScheduler()->scheduleUpdate(this, 0, false);
+}
+
+WsThreadHelper::~WsThreadHelper() {
+    if (Director* director = Director::getInstance()) director->getScheduler()->unscheduleAllForTarget(this);
+    joinSubThread();
+    for (WsMessage* msg : _uiQueue) freeMessage(msg);
+    for (WsMessage* msg : _subThreadQueue) freeMessage(msg);
+}
+
+bool WsThreadHelper::createThread(WebSocket& ws) {
+    _ws = &ws;
+    _subThread = std::thread(&WsThreadHelper::runSubThread, this);
+    return true;
+}
+
+void WsThreadHelper::joinSubThread() {
+    if (_subThread.joinable() && _subThread.get_id() != std::this_thread::get_id()) _subThread.join();
+}
+
+void WsThreadHelper::runSubThread() {
+    _ws->onSubThreadStart();
+    while (!_needQuit) {
+        if (_ws->onSubThreadStep()) break;
+    }
+    _ws->destroyContext();
+}
+
+void WsThreadHelper::update(float /*dt*/) {
+    WsMessage* msg = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_uiQueueMutex);
+        if (_uiQueue.empty()) return;
+        msg = _uiQueue.front();
+        _uiQueue.pop_front();
+    }
+    if (_ws) _ws->onUIThreadMessage(msg);
+    freeMessage(msg);
+}
+
+void WsThreadHelper::postToUIThread(WsMessage* msg) {
+    std::lock_guard<std::mutex> lock(_uiQueueMutex);
+    _uiQueue.push_back(msg);
+}
+
+void WsThreadHelper::postToSubThread(WsMessage* msg) {
+    std::lock_guard<std::mutex> lock(_subThreadQueueMutex);
+    _subThreadQueue.push_back(msg);
+}
+
+void WsThreadHelper::freeMessage(WsMessage* msg) {
+    if (msg->what == WsMessage::TO_SUB_TEXT || msg->what == WsMessage::TO_SUB_BINARY ||
+        msg->what == WsMessage::TO_UI_MESSAGE) {
+        delete static_cast<WebSocket::Data*>(msg->obj);
+    }
+    delete msg;
+}
+
+// ---------------------------------------------------------------- connection
+
+WebSocket::WebSocket() = default;
+
+WebSocket::~WebSocket() {
+    close();
+    if (_threadHelper) {
+        _threadHelper->joinSubThread();
+        _threadHelper->release();
+    }
+    delete[] _protocols;
+    freeReceived();
+}
+
+void WebSocket::parseUrl(const std::string& url) {
+    std::string rest = url;
+    if (rest.rfind("ws://", 0) == 0) {
+        rest.erase(0, 5);
+    }
+    _useSSL = 0;
+    if (rest.rfind("wss://", 0) == 0) {
+        rest.erase(0, 6);
+        _useSSL = 1;
+    }
+    // The authority ends at the first '/', '?' or '#'; a ':' after it belongs
+    // to the path, not to the port.
+    size_t authorityEnd = rest.find_first_of("/?#");
+    std::string authority = rest.substr(0, authorityEnd);
+    std::string tail = authorityEnd == std::string::npos ? "" : rest.substr(authorityEnd);
+    _path = tail.empty() || tail[0] != '/' ? "/" + tail : tail;
+    _port = 80;
+    std::string host = authority;
+    size_t portColon = std::string::npos;
+    if (!authority.empty() && authority[0] == '[') {  // an IPv6 address
+        size_t close = authority.find(']');
+        if (close != std::string::npos) {
+            host = authority.substr(1, close - 1);
+            if (close + 1 < authority.size() && authority[close + 1] == ':') portColon = close + 1;
+        }
+    } else {
+        portColon = authority.find(':');
+        if (portColon != std::string::npos) host = authority.substr(0, portColon);
+    }
+    if (portColon != std::string::npos) _port = std::atoi(authority.c_str() + portColon + 1);
+    _host = host;
+}
+
+bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols) {
+    silenceLibraryLog();
+    _delegate = &delegate;
+    parseUrl(url);
+    // The query often carries session tokens: it stays out of the log.
+    std::string loggedPath = _path.substr(0, _path.find_first_of("?#"));
+    ge::log("[WebSocket::init] _host: %s, _port: %d, _path: %s", _host.c_str(), _port, loggedPath.c_str());
+
+    _protocolNames.clear();
+    if (protocols && !protocols->empty()) {
+        _protocolNames = *protocols;
+    } else {
+        _protocolNames.push_back("default-protocol");
+    }
+    _protocols = new lws_protocols[_protocolNames.size() + 1];
+    std::memset(_protocols, 0, sizeof(lws_protocols) * (_protocolNames.size() + 1));
+    for (size_t i = 0; i < _protocolNames.size(); ++i) {
+        _protocols[i].name = _protocolNames[i].c_str();
+        _protocols[i].callback = &sharedCallback;
+    }
+    _maxMessageBytes = EngineSettings::getInstance().getUnsigned(kMaxMessageBytesSetting, kDefaultMaxMessageBytes);
+
+    _threadHelper = new WsThreadHelper();
+    _threadHelper->createThread(*this);
+    return true;
+}
+
+std::string WebSocket::getProtocolList() const {
+    std::string joined;
+    for (const std::string& name : _protocolNames) {
+        if (!joined.empty()) joined += ", ";
+        joined += name;
+    }
+    return joined;
+}
+
+void WebSocket::queueMessage(unsigned int what, Data* data) {
+    auto* msg = new WsMessage();
+    msg->what = what;
+    msg->obj = data;
+    _threadHelper->postToSubThread(msg);
+    wakeSubThread();
+}
+
+void WebSocket::wakeSubThread() {
+    std::lock_guard<std::mutex> lock(_contextMutex);
+    if (_context) lws_cancel_service(_context);
+}
+
+void WebSocket::destroyContext() {
+    lws_context* context = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(_contextMutex);
+        context = _context;
+        _context = nullptr;
+    }
+    if (context) lws_context_destroy(context);
+}
+
+void WebSocket::send(const std::string& message) {
+    if (_readyState != State::OPEN) return;
+    auto* data = new Data();
+    data->bytes = new char[message.size() + 1];
+    std::memcpy(data->bytes, message.data(), message.size());
+    data->bytes[message.size()] = '\0';
+    data->len = static_cast<int64_t>(message.size());
+    queueMessage(WsMessage::TO_SUB_TEXT, data);
+}
+
+void WebSocket::send(const unsigned char* binaryMsg, unsigned int len) {
+    if (_readyState != State::OPEN) return;
+    auto* data = new Data();
+    data->bytes = new char[len > 0 ? len : 1];
+    if (len > 0) std::memcpy(data->bytes, binaryMsg, len);
+    data->len = len;
+    data->isBinary = true;
+    queueMessage(WsMessage::TO_SUB_BINARY, data);
+}
+
+void WebSocket::close() {
+    if (!_threadHelper) return;
+    if (Director* director = Director::getInstance()) director->getScheduler()->unscheduleAllForTarget(_threadHelper);
+    State state = _readyState.load();
+    if (state == State::CLOSING || state == State::CLOSED) return;
+    ge::log("websocket (%p) connection closed by client", static_cast<void*>(this));
+    _readyState = State::CLOSED;
+    wakeSubThread();
+    _threadHelper->joinSubThread();
+    if (_delegate) _delegate->onClose(this);
+}
+
+// ---------------------------------------------------------------- sub-thread
+
+void WebSocket::onSubThreadStart() {
+    lws_context_creation_info info;
+    std::memset(&info, 0, sizeof info);
+    info.port = CONTEXT_PORT_NO_LISTEN;
+    info.protocols = _protocols;
+    info.gid = -1;
+    info.uid = -1;
+    info.user = this;
+    info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+    // Peers are verified against the system's store, and against the
+    // configured CA file when there is one.
+    std::string caFile = EngineSettings::getInstance().getString(kCaFileSetting);
+    if (!caFile.empty()) info.client_ssl_ca_filepath = caFile.c_str();
+    lws_context* context = lws_create_context(&info);
+    if (!context) {
+        // Reported, so that the owner is not left waiting in CONNECTING.
+        onConnectionError();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(_contextMutex);
+        _context = context;
+    }
+    _readyState = State::CONNECTING;
+
+    std::string protocolList = getProtocolList();
+    lws_client_connect_info connect;
+    std::memset(&connect, 0, sizeof connect);
+    connect.context = context;
+    connect.address = _host.c_str();
+    connect.port = _port;
+    connect.ssl_connection = _useSSL ? LCCSCF_USE_SSL : 0;
+    connect.path = _path.c_str();
+    connect.host = _host.c_str();
+    connect.origin = _host.c_str();
+    connect.protocol = protocolList.c_str();
+    connect.ietf_version_or_minus_one = -1;
+    connect.pwsi = &_connection;
+    if (!lws_client_connect_via_info(&connect)) {
+        _connection = nullptr;
+        if (_readyState == State::CONNECTING) onConnectionError();
+    }
+}
+
+bool WebSocket::onSubThreadStep() {
+    State state = _readyState.load();
+    if (state == State::CLOSING || state == State::CLOSED) {
+        destroyContext();
+        // A connection that failed ends with its close event.
+        if (_readyState == State::CLOSING && !_closePosted.exchange(true)) {
+            _threadHelper->postToUIThread(new WsMessage{WsMessage::TO_UI_CLOSE, nullptr});
+        }
+        return true;
+    }
+    if (_context) lws_service(_context, 0);
+    std::this_thread::sleep_for(kStepPause);
+    return false;
+}
+
+void WebSocket::onConnectionError() {
+    _readyState = State::CLOSING;
+    _threadHelper->postToUIThread(new WsMessage{WsMessage::TO_UI_ERROR, nullptr});
+}
+
+int WebSocket::protocolCallback(lws* wsi, int reason, void* /*user*/, void* in, size_t len) {
+    lws_context* context = wsi ? lws_get_context(wsi) : nullptr;
+    auto* ws = context ? static_cast<WebSocket*>(lws_context_user(context)) : nullptr;
+    if (!ws) return 0;
+    return ws->onSocketCallback(wsi, reason, in, len);
+}
+
+int WebSocket::onSocketCallback(lws* wsi, int reason, void* in, size_t len) {
+    switch (reason) {
+        case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+            _connection = nullptr;
+            if (_readyState != State::CLOSED && _readyState != State::CLOSING) onConnectionError();
+            break;
+        case LWS_CALLBACK_CLIENT_ESTABLISHED:
+            _readyState = State::OPEN;
+            lws_callback_on_writable(wsi);
+            _threadHelper->postToUIThread(new WsMessage{WsMessage::TO_UI_OPEN, nullptr});
+            break;
+        case LWS_CALLBACK_CLOSED:
+        case LWS_CALLBACK_CLIENT_CLOSED:
+            ge::log("%s", "connection closing..");
+            _connection = nullptr;
+            _threadHelper->quitSubThread();
+            if (_readyState.exchange(State::CLOSED) != State::CLOSED && !_closePosted.exchange(true)) {
+                _threadHelper->postToUIThread(new WsMessage{WsMessage::TO_UI_CLOSE, nullptr});
+            }
+            break;
+        case LWS_CALLBACK_CLIENT_RECEIVE:
+            // Empty messages are messages too.
+            if (in || len == 0) {
+                receive(wsi, in, len);
+                if (_readyState == State::CLOSING) return -1;  // message past the bound
+            }
+            break;
+        case LWS_CALLBACK_CLIENT_WRITEABLE:
+            writeFromQueue(wsi);
+            break;
+        case LWS_CALLBACK_EVENT_WAIT_CANCELLED: {
+            // A send or close from the main thread woke the service.
+            std::lock_guard<std::mutex> lock(_threadHelper->_subThreadQueueMutex);
+            if (_connection && _readyState == State::OPEN && !_threadHelper->_subThreadQueue.empty()) {
+                lws_callback_on_writable(_connection);
+            }
+            break;
+        }
+        case LWS_CALLBACK_WSI_DESTROY:
+            // A connection that goes before its handshake completed failed.
+            if (_readyState == State::CONNECTING) onConnectionError();
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void WebSocket::freeReceived() {
+    delete[] _receivedData;
+    _receivedData = nullptr;
+    _receivedLength = 0;
+}
+
+void WebSocket::receive(lws* wsi, const void* in, size_t len) {
+    if (_receivedLength == 0) _receivedBinary = lws_frame_is_binary(wsi) != 0;
+    if (static_cast<uint64_t>(_receivedLength) + len > _maxMessageBytes) {
+        ge::log("websocket: a message longer than %llu bytes is refused",
+                static_cast<unsigned long long>(_maxMessageBytes));
+        freeReceived();
+        onConnectionError();
+        return;
+    }
+    char* gathered = new char[_receivedLength + len];
+    if (_receivedLength > 0) std::memcpy(gathered, _receivedData, _receivedLength);
+    if (len > 0) std::memcpy(gathered + _receivedLength, in, len);
+    delete[] _receivedData;
+    _receivedData = gathered;
+    _receivedLength += static_cast<int64_t>(len);
+    _remainingPayload = lws_remaining_packet_payload(wsi);
+    // A message ends with the last byte of its final fragment; fragments are
+    // gathered into one message.
+    if (_remainingPayload != 0 || !lws_is_final_fragment(wsi)) return;
+
+    auto* data = new Data();
+    data->isBinary = _receivedBinary;
+    data->len = _receivedLength;
+    data->bytes = new char[_receivedLength + (data->isBinary ? 0 : 1) + 1];
+    std::memcpy(data->bytes, _receivedData, _receivedLength);
+    if (!data->isBinary) data->bytes[_receivedLength] = '\0';
+    freeReceived();
+    _threadHelper->postToUIThread(new WsMessage{WsMessage::TO_UI_MESSAGE, data});
+}
+
+void WebSocket::writeFromQueue(lws* wsi) {
+    std::lock_guard<std::mutex> lock(_threadHelper->_subThreadQueueMutex);
+    auto& queue = _threadHelper->_subThreadQueue;
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        WsMessage* msg = *it;
+        if (msg->what != WsMessage::TO_SUB_TEXT && msg->what != WsMessage::TO_SUB_BINARY) continue;
+        auto* data = static_cast<Data*>(msg->obj);
+        size_t remaining = static_cast<size_t>(data->len - data->issued);
+        size_t chunk = std::min(remaining, kChunkSize);
+        ge::log("[websocket:send] total: %d, sent: %d, remaining: %d, buffer size: %d", static_cast<int>(data->len),
+                static_cast<int>(data->issued), static_cast<int>(remaining), static_cast<int>(chunk));
+        std::vector<unsigned char> buffer(LWS_PRE + chunk + 4);
+        if (chunk > 0) std::memcpy(buffer.data() + LWS_PRE, data->bytes + data->issued, chunk);
+        int mode;
+        if (data->issued == 0) {
+            mode = msg->what == WsMessage::TO_SUB_TEXT ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
+            if (data->len > static_cast<int64_t>(kChunkSize)) mode |= LWS_WRITE_NO_FIN;
+        } else {
+            mode = LWS_WRITE_CONTINUATION;
+            if (remaining > kChunkSize) mode |= LWS_WRITE_NO_FIN;
+        }
+        int written = lws_write(wsi, buffer.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(mode));
+        ge::log("[websocket:send] bytesWrite => %d", written);
+        if (written < 0) break;
+        if (remaining > kChunkSize) {
+            data->issued += static_cast<int64_t>(chunk);
+        } else {
+            WsThreadHelper::freeMessage(msg);
+            queue.erase(it);
+        }
+        // One write per writeable callback: the library asks for that.
+        break;
+    }
+    if (!queue.empty()) lws_callback_on_writable(wsi);
+}
+
+// ---------------------------------------------------------------- main thread
+
+void WebSocket::onUIThreadMessage(WsMessage* msg) {
+    if (!_delegate) return;
+    switch (msg->what) {
+        case WsMessage::TO_UI_OPEN:
+            _delegate->onOpen(this);
+            break;
+        case WsMessage::TO_UI_MESSAGE:
+            _delegate->onMessage(this, *static_cast<Data*>(msg->obj));
+            break;
+        case WsMessage::TO_UI_ERROR:
+            _delegate->onError(this, ErrorCode::CONNECT_FAILED);
+            break;
+        case WsMessage::TO_UI_CLOSE:
+            _threadHelper->joinSubThread();
+            _delegate->onClose(this);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace ge::network

@@ -1,0 +1,121 @@
+#pragma once
+// A WebSocket client (RFC 6455) over libwebsockets. Each connection has a
+// sub-thread that services the library; messages cross between it and the
+// main thread through the two locked queues of its WsThreadHelper, and the
+// delegate's callbacks always run on the main thread, at most one per frame.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct lws;
+struct lws_context;
+struct lws_protocols;
+
+namespace ge::network {
+
+class WsThreadHelper;
+struct WsMessage;
+
+class WebSocket {
+public:
+    enum class State : int32_t { CONNECTING = 0, OPEN = 1, CLOSING = 2, CLOSED = 3 };
+    enum class ErrorCode : int32_t { CONNECT_FAILED = 1 };
+
+    // One message's bytes. A received text message has one zero byte after
+    // its `len` bytes; a binary one has none.
+    struct Data {
+        Data() = default;
+        ~Data() { delete[] bytes; }
+        Data(const Data&) = delete;
+        Data& operator=(const Data&) = delete;
+
+        char* bytes = nullptr;
+        int64_t len = 0;
+        int64_t issued = 0;  // bytes of an outgoing message already written
+        bool isBinary = false;
+    };
+
+    class Delegate {
+    public:
+        virtual ~Delegate() = default;
+        virtual void onOpen(WebSocket* ws) = 0;
+        virtual void onMessage(WebSocket* ws, const Data& data) = 0;
+        virtual void onClose(WebSocket* ws) = 0;
+        virtual void onError(WebSocket* ws, const ErrorCode& error) = 0;
+    };
+
+    WebSocket();
+    virtual ~WebSocket();
+
+    // Stores the delegate, parses the URL, builds the protocol table and
+    // starts the sub-thread, which connects. Always true.
+    bool init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols = nullptr);
+
+    // Queued for the sub-thread in OPEN only; ignored in any other state.
+    void send(const std::string& message);                      // a text message
+    void send(const unsigned char* binaryMsg, unsigned int len);  // a binary message
+
+    // Stops delivery, and unless already closing or closed, closes the
+    // connection, waits for the sub-thread and calls onClose.
+    void close();
+    State getReadyState() const { return _readyState.load(); }
+
+    // What init parsed (also used by tests).
+    const std::string& getHost() const { return _host; }
+    int getPort() const { return _port; }
+    const std::string& getPath() const { return _path; }
+    bool usesTls() const { return _useSSL != 0; }
+    // The protocol list offered in the handshake.
+    std::string getProtocolList() const;
+
+    // The largest message gathered from the peer (the setting
+    // "network.maxWebSocketMessageBytes"); a larger one fails the connection.
+    static constexpr const char* kMaxMessageBytesSetting = "network.maxWebSocketMessageBytes";
+
+    // The library's callback of every protocol record: finds the connection
+    // through the context's user pointer. Always 0 unless the connection
+    // must be dropped.
+    static int protocolCallback(lws* wsi, int reason, void* user, void* in, size_t len);
+
+protected:
+    virtual void onSubThreadStart();
+    // True when the sub-thread should stop.
+    virtual bool onSubThreadStep();
+    virtual void onSubThreadEnd() {}
+    virtual void onUIThreadMessage(WsMessage* msg);
+
+private:
+    friend class WsThreadHelper;
+    int onSocketCallback(lws* wsi, int reason, void* in, size_t len);
+    void parseUrl(const std::string& url);
+    void queueMessage(unsigned int what, Data* data);
+    void onConnectionError();
+    void writeFromQueue(lws* wsi);
+    void receive(lws* wsi, const void* in, size_t len);
+    void freeReceived();
+    void wakeSubThread();
+    void destroyContext();
+
+    std::atomic<State> _readyState{State::CONNECTING};
+    std::string _host;
+    int _port = 80;
+    std::string _path;
+    uint64_t _remainingPayload = 0;
+    int64_t _receivedLength = 0;
+    char* _receivedData = nullptr;
+    bool _receivedBinary = false;
+    uint64_t _maxMessageBytes = 0;
+    WsThreadHelper* _threadHelper = nullptr;
+    lws* _connection = nullptr;
+    lws_context* _context = nullptr;  // written by the sub-thread under _contextMutex
+    std::mutex _contextMutex;
+    Delegate* _delegate = nullptr;
+    int _useSSL = 0;
+    std::vector<std::string> _protocolNames;
+    lws_protocols* _protocols = nullptr;
+    std::atomic<bool> _closePosted{false};
+};
+
+}  // namespace ge::network

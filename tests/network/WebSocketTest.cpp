@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EngineTest.h"
+#include "NetworkTestSupport.h"
+#include "TestSupport.h"
+#include "core/EngineSettings.h"
+#include "network/CurlSupport.h"
+#include "network/WebSocket.h"
+
+using namespace ge;
+using namespace ge::network;
+
+namespace {
+
+// Every delegate call, in order: "open", "text:<payload>", "binary:<hex>",
+// "error", "close".
+class Recorder : public WebSocket::Delegate {
+public:
+    void onOpen(WebSocket*) override { events.push_back("open"); }
+    void onMessage(WebSocket*, const WebSocket::Data& data) override {
+        if (data.isBinary) {
+            std::string hex;
+            for (int64_t i = 0; i < data.len; ++i) hex += std::to_string(static_cast<unsigned char>(data.bytes[i])) + ",";
+            events.push_back("binary:" + hex);
+        } else {
+            terminated = terminated && data.bytes[data.len] == '\0';
+            events.push_back("text:" + std::string(data.bytes, data.len));
+        }
+    }
+    void onClose(WebSocket*) override { events.push_back("close"); }
+    void onError(WebSocket*, const WebSocket::ErrorCode& code) override {
+        events.push_back(code == WebSocket::ErrorCode::CONNECT_FAILED ? "error" : "other error");
+    }
+    bool waitFor(size_t count, double seconds = 10) {
+        return test::pumpUntil([&] { return events.size() >= count; }, seconds);
+    }
+    std::vector<std::string> events;
+    bool terminated = true;
+};
+
+class WebSocketTest : public test::EngineTest {
+protected:
+    void TearDown() override {
+        EngineSettings::getInstance().resetToDefaults();
+        test::EngineTest::TearDown();
+    }
+    std::string url(const std::string& path = "/") const {
+        return "ws://127.0.0.1:" + std::to_string(peer.port()) + path;
+    }
+    // An open connection to the peer.
+    std::unique_ptr<WebSocket> open(Recorder& recorder, const std::vector<std::string>* protocols = nullptr) {
+        auto ws = std::make_unique<WebSocket>();
+        ws->init(recorder, url(), protocols);
+        EXPECT_TRUE(recorder.waitFor(1));
+        EXPECT_EQ(recorder.events.at(0), "open");
+        EXPECT_EQ(ws->getReadyState(), WebSocket::State::OPEN);
+        return ws;
+    }
+    // Sends a text and waits for the answer's event.
+    std::string ask(WebSocket& ws, Recorder& recorder, const std::string& text) {
+        size_t before = recorder.events.size();
+        ws.send(text);
+        if (!recorder.waitFor(before + 1)) return "(no answer)";
+        return recorder.events[before];
+    }
+
+    test::PeerProcess peer{{"ws"}};
+};
+
+TEST_F(WebSocketTest, UrlsAreParsedIntoHostPortAndPath) {
+    struct Case {
+        const char* url;
+        const char* host;
+        int port;
+        const char* path;
+        bool tls;
+    } cases[] = {
+        {"ws://localhost:8080/chat?room=1", "localhost", 8080, "/chat?room=1", false},
+        {"ws://localhost", "localhost", 80, "/", false},
+        {"ws://localhost/a:b", "localhost", 80, "/a:b", false},  // the ':' belongs to the path
+        {"ws://localhost?x=1", "localhost", 80, "/?x=1", false},
+        {"wss://localhost:443/s", "localhost", 443, "/s", true},
+        {"ws://[::1]:9000/v6", "::1", 9000, "/v6", false},
+    };
+    for (const Case& c : cases) {
+        Recorder recorder;
+        WebSocket ws;
+        ws.init(recorder, c.url);
+        EXPECT_EQ(ws.getHost(), c.host) << c.url;
+        EXPECT_EQ(ws.getPort(), c.port) << c.url;
+        EXPECT_EQ(ws.getPath(), c.path) << c.url;
+        EXPECT_EQ(ws.usesTls(), c.tls) << c.url;
+    }
+}
+
+TEST_F(WebSocketTest, TheQueryStaysOutOfTheLog) {
+    test::LogCapture log;
+    Recorder recorder;
+    WebSocket ws;
+    ws.init(recorder, "ws://localhost:1/socket?token=secret");
+    EXPECT_TRUE(log.contains("[WebSocket::init] _host: localhost, _port: 1, _path: /socket"));
+    for (const std::string& line : log.lines()) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+}
+
+TEST_F(WebSocketTest, TextAndBinaryMessagesAreEchoed) {
+    ASSERT_NE(peer.port(), 0);
+    Recorder recorder;
+    auto ws = open(recorder);
+    EXPECT_EQ(ask(*ws, recorder, "hello"), "text:hello");
+    EXPECT_TRUE(recorder.terminated);
+    const unsigned char bytes[] = {0, 1, 2, 255};
+    ws->send(bytes, sizeof bytes);
+    ASSERT_TRUE(recorder.waitFor(3));
+    EXPECT_EQ(recorder.events[2], "binary:0,1,2,255,");
+    ws->close();
+    EXPECT_EQ(recorder.events.back(), "close");
+    EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSED);
+}
+
+TEST_F(WebSocketTest, LongMessagesGoOutInFramesOf2048Bytes) {
+    Recorder recorder;
+    auto ws = open(recorder);
+    std::string text(5000, 'a');
+    EXPECT_EQ(ask(*ws, recorder, text), "text:" + text);
+    // opcode:fin:length of every frame the peer received.
+    EXPECT_EQ(ask(*ws, recorder, "frames?"), "text:1:0:2048 0:0:2048 0:1:904");
+    EXPECT_EQ(ask(*ws, recorder, std::string(2048, 'b')), "text:" + std::string(2048, 'b'));
+    EXPECT_EQ(ask(*ws, recorder, "frames?"), "text:1:0:2048 0:0:2048 0:1:904 1:1:2048");
+}
+
+TEST_F(WebSocketTest, FragmentedMessagesArriveWhole) {
+    Recorder recorder;
+    auto ws = open(recorder);
+    EXPECT_EQ(ask(*ws, recorder, "fragment-me"), "text:abcdefghi");
+    EXPECT_TRUE(recorder.terminated);
+}
+
+TEST_F(WebSocketTest, ProtocolsAreOffered) {
+    {
+        Recorder recorder;
+        auto ws = open(recorder);
+        EXPECT_EQ(ask(*ws, recorder, "protocol?"), "text:default-protocol");
+    }
+    {
+        Recorder recorder;
+        std::vector<std::string> names{"chat", "superchat"};
+        auto ws = open(recorder, &names);
+        EXPECT_EQ(ask(*ws, recorder, "protocol?"), "text:chat, superchat");
+    }
+}
+
+TEST_F(WebSocketTest, SendingBeforeOpenIsDropped) {
+    Recorder recorder;
+    WebSocket ws;
+    ws.init(recorder, url());
+    ws.send("early");
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(recorder.events[0], "open");
+    EXPECT_EQ(ask(ws, recorder, "frames?"), "text:");
+}
+
+TEST_F(WebSocketTest, CloseIsReportedOnce) {
+    Recorder recorder;
+    auto ws = open(recorder);
+    ws->close();
+    ws->close();
+    test::pumpFor(0.2);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "close"}));
+
+    Recorder peerClosed;
+    auto second = open(peerClosed);
+    second->send("close-me");
+    ASSERT_TRUE(peerClosed.waitFor(2));
+    EXPECT_EQ(peerClosed.events[1], "close");
+    EXPECT_EQ(second->getReadyState(), WebSocket::State::CLOSED);
+    second->close();
+    second.reset();
+    EXPECT_EQ(peerClosed.events, (std::vector<std::string>{"open", "close"}));
+}
+
+TEST_F(WebSocketTest, FailedConnectionsGiveErrorThenClose) {
+    test::PeerProcess http{{"http", "/nonexistent"}};  // answers no upgrade
+    std::string urls[] = {
+        "ws://127.0.0.1:1/",                                            // refused
+        "ws://127.0.0.1:" + std::to_string(http.port()) + "/status/404",  // handshake refused
+    };
+    for (const std::string& u : urls) {
+        Recorder recorder;
+        WebSocket ws;
+        ws.init(recorder, u);
+        ASSERT_TRUE(recorder.waitFor(2)) << u;
+        test::pumpFor(0.2);
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"error", "close"})) << u;
+        ws.send("ignored");
+    }
+}
+
+TEST_F(WebSocketTest, MessagesPastTheBoundFailTheConnection) {
+    EngineSettings::getInstance().setString(WebSocket::kMaxMessageBytesSetting, "100");
+    Recorder recorder;
+    auto ws = open(recorder);
+    ws->send(std::string(200, 'x'));
+    ASSERT_TRUE(recorder.waitFor(3));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "error", "close"}));
+}
+
+TEST_F(WebSocketTest, TlsPeersAreVerified) {
+    test::TempDir tls;
+    ASSERT_TRUE(test::writeSelfSignedCertificate(tls.str()));
+    test::PeerProcess secure{{"wss", tls.str() + "/cert.pem", tls.str() + "/key.pem"}};
+    std::string secureUrl = "wss://127.0.0.1:" + std::to_string(secure.port()) + "/";
+    {
+        Recorder recorder;
+        WebSocket ws;
+        ws.init(recorder, secureUrl);
+        ASSERT_TRUE(recorder.waitFor(2));
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"error", "close"}));
+    }
+    EngineSettings::getInstance().setString(kCaFileSetting, tls.str() + "/cert.pem");
+    Recorder recorder;
+    WebSocket ws;
+    ws.init(recorder, secureUrl);
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(recorder.events[0], "open");
+    EXPECT_EQ(ask(ws, recorder, "over tls"), "text:over tls");
+}
+
+}  // namespace
