@@ -18,7 +18,8 @@ HTTP special paths:
   /garbage             answers bytes that are no HTTP and closes
   /lie                 announces 1000 bytes, sends 10 and closes
   /cut/N/PATH          announces PATH's full size, sends its first N bytes, closes
-  /norange/PATH        serves PATH whole with 200, ignoring Range
+  /norange/PATH        serves PATH whole with 200, ignoring Range, except that
+                       "bytes=0-" is answered 206 (a server that passes a probe)
   /slow/PATH           serves PATH after 0.3 s (counts concurrent transfers)
   /stats               "max=<most concurrent /slow transfers> requests=<lines>"
                        where lines are "METHOD PATH RANGE" of every request
@@ -128,7 +129,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         if p.startswith("/norange/"):
-            return self.serve_file(p[len("/norange/"):], ranges=False)
+            probe = self.headers.get("Range") == "bytes=0-"
+            return self.serve_file(p[len("/norange/"):], ranges=probe)
         if p.startswith("/slow/"):
             with lock:
                 state["active"] += 1

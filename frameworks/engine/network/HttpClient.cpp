@@ -5,9 +5,8 @@
 #include <cstring>
 #include <thread>
 
-#include "core/Director.h"
-#include "core/Scheduler.h"
 #include "network/CurlSupport.h"
+#include "network/MainThreadQueue.h"
 
 namespace ge::network {
 namespace {
@@ -78,18 +77,16 @@ HttpClient* HttpClient::getInstance() {
 
 void HttpClient::sendImmediate(HttpRequest* request) {
     if (!request) return;
-    Director* director = Director::getInstance();
-    Scheduler* scheduler = director ? director->getScheduler() : nullptr;
-    if (!scheduler) return;
-    // Reference counts change on the main thread only: the hold of this call,
-    // the response (which holds the request) and the scheduler that will
-    // deliver it are all taken here and dropped by the main-thread task.
+    std::shared_ptr<MainThreadQueue> mainThread = MainThreadQueue::current();
+    if (!mainThread) return;
+    // Reference counts change on the main thread only: the hold of this call
+    // and the response (which holds the request) are taken here and dropped
+    // by the main-thread task.
     request->retain();
     auto* response = new HttpResponse(request);
-    scheduler->retain();
-    std::thread([this, request, response, scheduler] {
+    std::thread([this, request, response, mainThread] {
         networkThreadAlone(request, response);
-        scheduler->performFunctionInEngineThread([this, request, response, scheduler] {
+        mainThread->post([this, request, response] {
             if (const ccHttpRequestCallback& callback = request->getCallback()) {
                 callback(this, response);
             } else if (request->getTarget() && request->getSelector()) {
@@ -97,7 +94,6 @@ void HttpClient::sendImmediate(HttpRequest* request) {
             }
             response->release();
             request->release();
-            scheduler->release();
         });
     }).detach();
 }

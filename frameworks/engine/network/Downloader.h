@@ -1,0 +1,130 @@
+#pragma once
+// Files fetched over HTTP into local paths. Every file is written first to
+// its partial file (the storage path followed by ".temp") and gets its final
+// name only when it is complete. Single files run on a thread of their own;
+// a batch runs on one thread in groups of at most 20 concurrent transfers and
+// may continue partial files of an earlier attempt. The three callbacks
+// always run on the main thread.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+typedef void CURL;
+
+namespace ge {
+class FileUtils;
+}
+
+namespace ge::network {
+class MainThreadQueue;
+}
+
+namespace ge::extension {
+
+class Downloader : public std::enable_shared_from_this<Downloader> {
+public:
+    enum class ErrorCode : int32_t {
+        FILE_CREATE_ERROR = 0,
+        INCOMPLETE_FILE = 1,
+        MULTI_INTERFACE_ERROR = 5,
+        EASY_INTERFACE_ERROR = 6,
+        BAD_STORAGE_PATH = 7,
+    };
+
+    struct Error {
+        ErrorCode code = ErrorCode::FILE_CREATE_ERROR;
+        int curlmCode = 0;
+        int curleCode = 0;
+        std::string message;
+        std::string customId;
+        std::string url;
+    };
+
+    struct DownloadUnit {
+        std::string srcUrl;
+        std::string storagePath;  // full path of the file to produce
+        std::string customId;
+        bool resumeDownload = false;
+    };
+    using DownloadUnits = std::unordered_map<std::string, DownloadUnit>;
+
+    struct ProgressData {
+        std::weak_ptr<Downloader> downloader;
+        std::string customId;
+        std::string url;
+        std::string path;  // up to and including the last separator
+        std::string name;  // the rest
+        double downloaded = 0;
+        double totalToDownload = 0;
+    };
+
+    struct FileDescriptor {
+        FILE* fp = nullptr;
+        CURL* curl = nullptr;
+    };
+
+    using ErrorCallback = std::function<void(const Error& error)>;
+    using ProgressCallback =
+        std::function<void(double total, double downloaded, const std::string& url, const std::string& customId)>;
+    using SuccessCallback =
+        std::function<void(const std::string& srcUrl, const std::string& storagePath, const std::string& customId)>;
+
+    // Create it owned by a shared pointer: workers take their reference from it.
+    Downloader();
+    ~Downloader();
+
+    // Seconds; 0 leaves libcurl's default; negative values are ignored.
+    void setConnectionTimeout(int timeout);
+    int getConnectionTimeout() const { return _connectionTimeout; }
+
+    // Main thread. A file that cannot be prepared reports its error before
+    // this returns; otherwise a worker thread transfers it.
+    void downloadAsync(const std::string& srcUrl, const std::string& storagePath, const std::string& customId = "");
+    // Main thread: starts a thread running batchDownloadSync.
+    void batchDownloadAsync(const DownloadUnits& units, const std::string& batchId = "");
+    // Runs the whole batch on the calling thread; its callbacks go to the
+    // main thread, the last one the batch end ("", "", batchId).
+    void batchDownloadSync(const DownloadUnits& units, const std::string& batchId = "");
+
+    // Public: the owner assigns them before it starts a download.
+    ErrorCallback _onError;
+    ProgressCallback _onProgress;
+    SuccessCallback _onSuccess;
+
+    static constexpr int kGroupSize = 20;
+
+private:
+    struct Transfer;
+    // libcurl's write and progress functions of a transfer.
+    static size_t writeToFile(char* bytes, size_t size, size_t count, void* transfer);
+    static int transferProgress(void* transfer, int64_t total, int64_t now, int64_t, int64_t);
+
+    bool prepareDownload(const std::string& srcUrl, const std::string& storagePath, const std::string& customId,
+                         bool resumeDownload, FileDescriptor* fDesc, ProgressData* pData, Error* error);
+    void download(const std::string& srcUrl, const std::string& customId, const FileDescriptor& fDesc,
+                  const ProgressData& data);
+    // Transfers one group; gives the units to fetch again from their start.
+    DownloadUnits groupBatchDownload(const DownloadUnits& units);
+    bool probeResuming(const std::string& url);
+    bool configureTransfer(Transfer& transfer, bool batch);
+
+    void notifyError(ErrorCode code, const std::string& message, const std::string& customId = "",
+                     int curle = 0, int curlm = 0);
+    void notifyProgress(double total, double downloaded, const std::string& url, const std::string& customId);
+    void notifySuccess(const std::string& srcUrl, const std::string& storagePath, const std::string& customId);
+    bool finishFile(const ProgressData& data);
+
+    int _connectionTimeout = 5;
+    std::vector<FileDescriptor*> _fileDescriptors;
+    std::vector<ProgressData*> _progressDatas;
+    FileUtils* _fileUtils = nullptr;
+    bool _supportResuming = false;
+    // Where this worker's callbacks go (taken on the main thread).
+    std::shared_ptr<network::MainThreadQueue> _mainThread;
+};
+
+}  // namespace ge::extension

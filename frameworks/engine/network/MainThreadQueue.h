@@ -1,0 +1,32 @@
+#pragma once
+// How worker threads hand work to the main thread: the Director's scheduler,
+// taken (and retained) on the main thread when the work starts, so a worker
+// never asks the Director for it. The scheduler is released on the main
+// thread once the last holder of the queue is gone.
+#include <functional>
+#include <memory>
+
+namespace ge {
+class Scheduler;
+}
+
+namespace ge::network {
+
+class MainThreadQueue {
+public:
+    // Main thread. Null when there is no Director.
+    static std::shared_ptr<MainThreadQueue> current();
+
+    // Any thread: `task` runs on the main thread at the end of a later update.
+    void post(std::function<void()> task) const;
+
+    explicit MainThreadQueue(Scheduler* scheduler);
+    ~MainThreadQueue();
+    MainThreadQueue(const MainThreadQueue&) = delete;
+    MainThreadQueue& operator=(const MainThreadQueue&) = delete;
+
+private:
+    Scheduler* _scheduler;
+};
+
+}  // namespace ge::network

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EngineTest.h"
+#include "NetworkTestSupport.h"
+#include "TestSupport.h"
+#include "core/EngineSettings.h"
+#include "network/CurlSupport.h"
+#include "network/Downloader.h"
+
+using namespace ge;
+using ge::extension::Downloader;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string pattern(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    return bytes;
+}
+
+// Every callback of one downloader, in order.
+struct Journal {
+    struct Success {
+        std::string url, path, id;
+        bool fileThere;
+    };
+    std::vector<Downloader::Error> errors;
+    std::vector<Success> successes;
+    std::vector<std::pair<double, double>> progress;  // total, downloaded
+    std::vector<std::string> order;                   // "e:<id>", "s:<id>"
+
+    void attach(Downloader& downloader) {
+        downloader._onError = [this](const Downloader::Error& error) {
+            errors.push_back(error);
+            order.push_back("e:" + error.customId);
+        };
+        downloader._onSuccess = [this](const std::string& url, const std::string& path, const std::string& id) {
+            successes.push_back({url, path, id, path.empty() || fs::exists(path)});
+            order.push_back("s:" + id);
+        };
+        downloader._onProgress = [this](double total, double now, const std::string&, const std::string&) {
+            progress.emplace_back(total, now);
+        };
+    }
+    bool batchEnded(const std::string& batchId) const {
+        for (const Success& s : successes) {
+            if (s.url.empty() && s.path.empty() && s.id == batchId) return true;
+        }
+        return false;
+    }
+};
+
+class DownloaderTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        test::EngineTest::SetUp();
+        downloader = std::make_shared<Downloader>();
+        journal.attach(*downloader);
+    }
+    void TearDown() override {
+        EngineSettings::getInstance().resetToDefaults();
+        downloader.reset();
+        test::EngineTest::TearDown();
+    }
+    std::string out(const std::string& name) const { return (outDir.path() / name).string(); }
+    bool runBatch(const Downloader::DownloadUnits& units, const std::string& batchId = "batch") {
+        downloader->batchDownloadAsync(units, batchId);
+        return test::pumpUntil([&] { return journal.batchEnded(batchId); }, 30);
+    }
+    std::string serverLog() {
+        auto probe = std::make_shared<Downloader>();
+        Journal seen;
+        seen.attach(*probe);
+        probe->downloadAsync(peer.url("/stats"), out("stats.txt"), "stats");
+        test::pumpUntil([&] { return !seen.successes.empty() || !seen.errors.empty(); });
+        return readFile(out("stats.txt"));
+    }
+
+    test::TempDir files;
+    test::TempDir outDir;
+    test::PeerProcess peer{{"http", files.str()}};
+    std::shared_ptr<Downloader> downloader;
+    Journal journal;
+};
+
+TEST_F(DownloaderTest, SingleFileArrivesUnderItsNameWithProgress) {
+    std::string bytes = pattern(300000);
+    files.write("data.bin", bytes);
+    downloader->downloadAsync(peer.url("/data.bin"), out("data.bin"), "one");
+    ASSERT_TRUE(test::pumpUntil([&] { return !journal.successes.empty() || !journal.errors.empty(); }));
+    ASSERT_TRUE(journal.errors.empty()) << journal.errors[0].message;
+    EXPECT_EQ(journal.successes[0].url, peer.url("/data.bin"));
+    EXPECT_EQ(journal.successes[0].path, out("data.bin"));
+    EXPECT_EQ(journal.successes[0].id, "one");
+    EXPECT_TRUE(readFile(out("data.bin")) == bytes);
+    EXPECT_FALSE(fs::exists(out("data.bin.temp")));
+    ASSERT_FALSE(journal.progress.empty());
+    EXPECT_EQ(journal.progress.back(), std::make_pair(300000.0, 300000.0));
+    for (size_t i = 1; i < journal.progress.size(); ++i) EXPECT_LT(journal.progress[i - 1].second, journal.progress[i].second);
+}
+
+TEST_F(DownloaderTest, FilesThatCannotBePreparedFailAtOnce) {
+    downloader->downloadAsync(peer.url("/x"), "bare-name", "bare");
+    ASSERT_EQ(journal.errors.size(), 1u);  // before downloadAsync returned
+    EXPECT_EQ(journal.errors[0].code, Downloader::ErrorCode::BAD_STORAGE_PATH);
+    EXPECT_EQ(journal.errors[0].message, "Invalid url or filename not exist error: " + peer.url("/x"));
+    EXPECT_EQ(journal.errors[0].customId, "bare");
+
+    downloader->downloadAsync(peer.url("/x"), out("missing/folder/x"), "nofolder");
+    ASSERT_EQ(journal.errors.size(), 2u);
+    EXPECT_EQ(journal.errors[1].code, Downloader::ErrorCode::FILE_CREATE_ERROR);
+    EXPECT_EQ(journal.errors[1].message.rfind("Can not create file " + out("missing/folder/x.temp") + ": errno ", 0), 0u);
+}
+
+TEST_F(DownloaderTest, FailedSingleDownloadsLeaveNothingBehind) {
+    files.write("big.bin", pattern(4096));
+    EngineSettings::getInstance().setString(network::kMaxDownloadBytesSetting, "1000");
+    struct Case {
+        std::string path;
+        int curle;
+    } cases[] = {
+        {"/status/404", 22},  // HTTP error
+        {"/status/500", 22},
+        {"/lie", 18},         // shorter than announced
+        {"/garbage", 1},      // no HTTP at all (unsupported protocol answer)
+        {"/big.bin", 63},     // past the size bound
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string target = out("f" + std::to_string(n++));
+        fs::path existing = target;
+        journal.errors.clear();
+        downloader->downloadAsync(peer.url(c.path), target, c.path);
+        ASSERT_TRUE(test::pumpUntil([&] { return !journal.errors.empty(); })) << c.path;
+        EXPECT_EQ(journal.errors[0].code, Downloader::ErrorCode::EASY_INTERFACE_ERROR) << c.path;
+        if (c.curle != 1) {
+            EXPECT_EQ(journal.errors[0].curleCode, c.curle) << c.path;
+        }
+        EXPECT_EQ(journal.errors[0].message.rfind("Unable to download file: [curl error]", 0), 0u);
+        EXPECT_FALSE(fs::exists(target + ".temp")) << c.path;
+        EXPECT_FALSE(fs::exists(target)) << c.path;
+    }
+    EXPECT_TRUE(journal.successes.empty());
+}
+
+TEST_F(DownloaderTest, AFailedDownloadKeepsTheInstalledFile) {
+    fs::path target = out("keep.txt");
+    std::ofstream(target) << "installed";
+    downloader->downloadAsync(peer.url("/status/500"), target.string(), "keep");
+    ASSERT_TRUE(test::pumpUntil([&] { return !journal.errors.empty(); }));
+    EXPECT_EQ(readFile(target), "installed");
+}
+
+TEST_F(DownloaderTest, BatchRunsInGroupsOfTwenty) {
+    Downloader::DownloadUnits units;
+    for (int i = 0; i < 45; ++i) {
+        std::string name = "f" + std::to_string(i) + ".txt";
+        files.write(name, "file " + std::to_string(i));
+        units[name] = {peer.url("/slow/" + name), out(name), name, false};
+    }
+    ASSERT_TRUE(runBatch(units));
+    EXPECT_TRUE(journal.errors.empty());
+    EXPECT_EQ(journal.successes.size(), 46u);
+    EXPECT_EQ(journal.order.back(), "s:batch");  // the batch end comes last
+    for (const auto& success : journal.successes) EXPECT_TRUE(success.fileThere) << success.id;
+    for (int i = 0; i < 45; ++i) {
+        std::string name = "f" + std::to_string(i) + ".txt";
+        EXPECT_EQ(readFile(out(name)), "file " + std::to_string(i));
+        EXPECT_FALSE(fs::exists(out(name + ".temp")));
+    }
+    std::string log = serverLog();
+    EXPECT_EQ(log.rfind("max=20 ", 0), 0u) << log.substr(0, 20);
+}
+
+TEST_F(DownloaderTest, EmptyBatchOnlyEnds) {
+    ASSERT_TRUE(runBatch({}, "nothing"));
+    EXPECT_EQ(journal.order, (std::vector<std::string>{"s:nothing"}));
+    EXPECT_EQ(serverLog().find("HEAD"), std::string::npos);
+}
+
+TEST_F(DownloaderTest, InterruptedBatchFileContinuesWithARangeRequest) {
+    std::string bytes = pattern(100000);
+    files.write("big.bin", bytes);
+    ASSERT_TRUE(runBatch({{"big", {peer.url("/cut/40000/big.bin"), out("big.bin"), "big", true}}}, "first"));
+    ASSERT_EQ(journal.errors.size(), 1u);
+    EXPECT_EQ(journal.errors[0].code, Downloader::ErrorCode::INCOMPLETE_FILE);
+    EXPECT_EQ(journal.errors[0].message, "Unable to download file");
+    EXPECT_EQ(fs::file_size(out("big.bin.temp")), 40000u);
+    EXPECT_FALSE(fs::exists(out("big.bin")));
+
+    ASSERT_TRUE(runBatch({{"big", {peer.url("/big.bin"), out("big.bin"), "big", true}}}, "second"));
+    EXPECT_EQ(journal.errors.size(), 1u);
+    EXPECT_TRUE(readFile(out("big.bin")) == bytes);
+    EXPECT_FALSE(fs::exists(out("big.bin.temp")));
+    EXPECT_NE(serverLog().find("GET /big.bin bytes=40000-"), std::string::npos);
+}
+
+TEST_F(DownloaderTest, ServerIgnoringTheRangeStartsTheFileOver) {
+    std::string bytes = pattern(50000);
+    files.write("big.bin", bytes);
+    std::ofstream(out("big.bin.temp"), std::ios::binary) << bytes.substr(0, 20000);
+    ASSERT_TRUE(runBatch({{"big", {peer.url("/norange/big.bin"), out("big.bin"), "big", true}}}));
+    for (const auto& error : journal.errors) ADD_FAILURE() << error.message << " " << error.curleCode;
+    EXPECT_NE(serverLog().find("GET /norange/big.bin bytes=20000-"), std::string::npos);
+    EXPECT_TRUE(readFile(out("big.bin")) == bytes);  // not the prefix twice
+}
+
+TEST_F(DownloaderTest, BatchFailuresDoNotStopTheOthers) {
+    files.write("ok.txt", "fine");
+    files.write("empty.txt", "");
+    ASSERT_TRUE(runBatch({
+        {"ok", {peer.url("/ok.txt"), out("ok.txt"), "ok", false}},
+        {"empty", {peer.url("/empty.txt"), out("empty.txt"), "empty", false}},
+        {"bad", {peer.url("/status/500"), out("bad.txt"), "bad", false}},
+        {"short", {peer.url("/lie"), out("short.txt"), "short", false}},
+    }));
+    std::vector<std::string> failed;
+    for (const auto& error : journal.errors) {
+        EXPECT_EQ(error.code, Downloader::ErrorCode::INCOMPLETE_FILE);
+        failed.push_back(error.customId);
+    }
+    std::sort(failed.begin(), failed.end());
+    EXPECT_EQ(failed, (std::vector<std::string>{"bad", "short"}));
+    EXPECT_EQ(readFile(out("ok.txt")), "fine");
+    EXPECT_TRUE(fs::exists(out("empty.txt")));  // an empty file is a complete file
+    EXPECT_EQ(fs::file_size(out("empty.txt")), 0u);
+    EXPECT_FALSE(fs::exists(out("bad.txt")));
+    EXPECT_EQ(journal.order.back(), "s:batch");
+}
+
+TEST_F(DownloaderTest, HangingServerTimesOut) {
+    downloader->downloadAsync(peer.url("/hang"), out("hang.txt"), "hang");
+    ASSERT_TRUE(test::pumpUntil([&] { return !journal.errors.empty(); }, 20));
+    EXPECT_EQ(journal.errors[0].curleCode, 28);
+    EXPECT_FALSE(fs::exists(out("hang.txt.temp")));
+}
+
+TEST_F(DownloaderTest, NoCallbackReachesAnOwnerThatLetTheDownloaderGo) {
+    files.write("late.txt", "late");
+    downloader->downloadAsync(peer.url("/slow/late.txt"), out("late.txt"), "late");
+    downloader.reset();
+    test::pumpFor(1.0);
+    EXPECT_TRUE(journal.successes.empty());
+    EXPECT_TRUE(journal.progress.empty());
+}
+
+}  // namespace
