@@ -12,13 +12,18 @@ std::shared_ptr<MainThreadQueue> MainThreadQueue::current() {
     return std::make_shared<MainThreadQueue>(scheduler);
 }
 
-MainThreadQueue::MainThreadQueue(Scheduler* scheduler) : _scheduler(scheduler) {
+MainThreadQueue::MainThreadQueue(Scheduler* scheduler)
+    : _scheduler(scheduler), _mainThread(std::this_thread::get_id()) {
     _scheduler->retain();
 }
 
 MainThreadQueue::~MainThreadQueue() {
     Scheduler* scheduler = _scheduler;
-    scheduler->performFunctionInEngineThread([scheduler] { scheduler->release(); });
+    if (std::this_thread::get_id() == _mainThread) {
+        scheduler->release();
+    } else {
+        scheduler->performFunctionInEngineThread([scheduler] { scheduler->release(); });
+    }
 }
 
 void MainThreadQueue::post(std::function<void()> task) const {

@@ -5,6 +5,7 @@
 // thread once the last holder of the queue is gone.
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace ge {
 class Scheduler;
@@ -27,6 +28,7 @@ public:
 
 private:
     Scheduler* _scheduler;
+    std::thread::id _mainThread;  // where it was made
 };
 
 }  // namespace ge::network
