@@ -59,9 +59,7 @@ pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 target_link_libraries(ge_system_deps INTERFACE PkgConfig::OPENAL PkgConfig::SNDFILE)
 
-# Network (network/): HTTP and downloads over libcurl, WebSocket over
+# Network (network/): HTTP and downloads over libcurl (above), WebSocket over
 # libwebsockets, TLS through OpenSSL.
-pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(WEBSOCKETS REQUIRED IMPORTED_TARGET libwebsockets)
-pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)
-target_link_libraries(ge_system_deps INTERFACE PkgConfig::CURL PkgConfig::WEBSOCKETS PkgConfig::OPENSSL)
+target_link_libraries(ge_system_deps INTERFACE PkgConfig::WEBSOCKETS OpenSSL::SSL)
