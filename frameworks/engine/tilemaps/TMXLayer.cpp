@@ -7,12 +7,11 @@
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/StringUtils.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
 #include "scene/Sprite.h"
+#include "tilemaps/TMXCommon.h"
 
 namespace ge {
 
@@ -96,22 +95,11 @@ void TMXLayer::setupTiles() {
                                 static_cast<float>(texture->getPixelsHigh()));
     texture->setAliasTexParameters();
 
-    auto vertexz = _properties.find("ge_vertexz");
-    if (vertexz != _properties.end()) {
-        const std::string value = vertexz->second.asString();
-        if (value == "automatic") {
-            _useAutomaticVertexZ = true;
-            const Value alpha = getProperty("ge_alpha_func");
-            const float threshold = alpha.isNull() ? 0.0f : alpha.asFloat();
-            GLProgramState* state =
-                GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST);
-            if (state) {
-                setGLProgramState(state);
-                state->setUniformFloat("GE_alpha_value", threshold);
-            }
-        } else {
-            _vertexZvalue = vertexz->second.asInt();
-        }
+    const tmx::VertexZSetting vertexZ = tmx::readVertexZ(this, _properties);
+    if (vertexZ.automatic) {
+        _useAutomaticVertexZ = true;
+    } else if (_properties.count("ge_vertexz")) {
+        _vertexZvalue = vertexZ.value;
     }
     if (!_tiles) return;
     const int width = static_cast<int>(_layerSize.width);
@@ -125,12 +113,8 @@ void TMXLayer::setupTiles() {
 }
 
 long TMXLayer::cellIndex(const Vec2& pos) const {
-    if (!_tiles || !(pos.x >= 0.0f) || !(pos.y >= 0.0f) || pos.x >= _layerSize.width || pos.y >= _layerSize.height ||
-        std::floor(pos.x) != pos.x || std::floor(pos.y) != pos.y) {
-        log("ge: TMXLayer: no tile at (%g, %g)", double(pos.x), double(pos.y));
-        return -1;
-    }
-    return static_cast<long>(pos.x + pos.y * _layerSize.width);
+    const long cells = _tiles ? static_cast<long>(_layerSize.width * _layerSize.height) : 0;
+    return tmx::cellIndex(pos, _layerSize, cells, "TMXLayer");
 }
 
 Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
@@ -192,36 +176,12 @@ void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid) {
     sprite->setPositionZ(static_cast<float>(vertexZForPos(pos)));
     sprite->setAnchorPoint(Vec2::ZERO);
     sprite->setOpacity(_opacity);
-    sprite->setFlippedX(false);
-    sprite->setFlippedY(false);
-    sprite->setRotation(0.0f);
-    if (gid & GID_FLIP_DIAGONAL) {
-        sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
-        const Size size = sprite->getContentSize();
-        sprite->setPosition(getPositionAt(pos) + Vec2(size.height / 2, size.width / 2));
-        const uint32_t flags = gid & (GID_FLIP_HORIZONTAL | GID_FLIP_VERTICAL);
-        if (flags == GID_FLIP_VERTICAL) {
-            sprite->setRotation(270.0f);
-        } else if (flags == GID_FLIP_HORIZONTAL) {
-            sprite->setRotation(90.0f);
-        } else if (flags == (GID_FLIP_HORIZONTAL | GID_FLIP_VERTICAL)) {
-            sprite->setRotation(90.0f);
-            sprite->setFlippedX(true);
-        } else {
-            sprite->setRotation(270.0f);
-            sprite->setFlippedX(true);
-        }
-    } else {
-        if (gid & GID_FLIP_HORIZONTAL) sprite->setFlippedX(true);
-        if (gid & GID_FLIP_VERTICAL) sprite->setFlippedY(true);
-    }
+    tmx::applyTileFlips(sprite, getPositionAt(pos), gid);
 }
 
 void TMXLayer::appendTileForGID(uint32_t gid, const Vec2& pos) {
     if (gid == 0 || !_tileSet || (gid & GID_MASK) < _tileSet->_firstGid) return;
-    Rect rect = _tileSet->getRectForGID(gid);
-    rect = Rect(rect.origin.x / _contentScaleFactor, rect.origin.y / _contentScaleFactor,
-                rect.size.width / _contentScaleFactor, rect.size.height / _contentScaleFactor);
+    const Rect rect = tmx::tileRectInPoints(*_tileSet, gid, _contentScaleFactor);
     const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
     Sprite* tile = reusedTileWithRect(rect);
     setupTileSprite(tile, pos, gid);
@@ -232,9 +192,7 @@ void TMXLayer::appendTileForGID(uint32_t gid, const Vec2& pos) {
 
 void TMXLayer::insertTileForGID(uint32_t gid, const Vec2& pos) {
     if ((gid & GID_MASK) == 0 || !_tileSet || (gid & GID_MASK) < _tileSet->_firstGid) return;
-    Rect rect = _tileSet->getRectForGID(gid);
-    rect = Rect(rect.origin.x / _contentScaleFactor, rect.origin.y / _contentScaleFactor,
-                rect.size.width / _contentScaleFactor, rect.size.height / _contentScaleFactor);
+    const Rect rect = tmx::tileRectInPoints(*_tileSet, gid, _contentScaleFactor);
     const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
     Sprite* tile = reusedTileWithRect(rect);
     setupTileSprite(tile, pos, gid);
@@ -249,9 +207,7 @@ void TMXLayer::insertTileForGID(uint32_t gid, const Vec2& pos) {
 }
 
 void TMXLayer::updateTileForGID(uint32_t gid, const Vec2& pos) {
-    Rect rect = _tileSet->getRectForGID(gid);
-    rect = Rect(rect.origin.x / _contentScaleFactor, rect.origin.y / _contentScaleFactor,
-                rect.size.width / _contentScaleFactor, rect.size.height / _contentScaleFactor);
+    const Rect rect = tmx::tileRectInPoints(*_tileSet, gid, _contentScaleFactor);
     const int z = static_cast<int>(pos.x + pos.y * _layerSize.width);
     const long index = atlasIndexForExistantZ(z);
     if (index >= 0) {
@@ -285,9 +241,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     // A cell of a lower sheet has no quad to share.
     const long index = atlasIndexForExistantZ(z);
     if (index < 0) return nullptr;
-    Rect rect = _tileSet->getRectForGID(gid);
-    rect = Rect(rect.origin.x / _contentScaleFactor, rect.origin.y / _contentScaleFactor,
-                rect.size.width / _contentScaleFactor, rect.size.height / _contentScaleFactor);
+    const Rect rect = tmx::tileRectInPoints(*_tileSet, gid, _contentScaleFactor);
     Sprite* tile = Sprite::createWithTexture(getTexture(), rect, false);
     tile->setBatchNode(this);
     tile->setPosition(getPositionAt(pos));
@@ -324,10 +278,8 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, uint32_t flags) {
     } else if (currentGID == 0) {
         insertTileForGID(gidAndFlags, pos);
     } else if (auto* sprite = dynamic_cast<Sprite*>(getChildByTag(z))) {
-        const Rect rect = _tileSet->getRectForGID(gid);
-        const float scale = Director::getInstance()->getContentScaleFactor();
-        const Rect scaled(rect.origin.x / scale, rect.origin.y / scale, rect.size.width / scale,
-                          rect.size.height / scale);
+        const Rect scaled =
+            tmx::tileRectInPoints(*_tileSet, gid, Director::getInstance()->getContentScaleFactor());
         sprite->setTextureRect(scaled, false, scaled.size);
         if (flags != 0) setupTileSprite(sprite, pos, gidAndFlags);
         _tiles[z] = gidAndFlags;

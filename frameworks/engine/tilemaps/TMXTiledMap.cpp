@@ -1,9 +1,8 @@
 #include "tilemaps/TMXTiledMap.h"
 
-#include <algorithm>
-
 #include "core/Log.h"
 #include "core/StringUtils.h"
+#include "tilemaps/TMXCommon.h"
 #include "tilemaps/TMXLayer.h"
 
 namespace ge {
@@ -35,29 +34,16 @@ bool TMXTiledMap::initWithXML(const std::string& tmxString, const std::string& r
 }
 
 TMXTilesetInfo* TMXTiledMap::tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
-    const Vector<TMXTilesetInfo*>& tilesets = mapInfo->getTilesets();
-    if (layerInfo->_tiles) {
-        const int width = static_cast<int>(layerInfo->_layerSize.width);
-        const int height = static_cast<int>(layerInfo->_layerSize.height);
-        for (ssize_t i = static_cast<ssize_t>(tilesets.size()) - 1; i >= 0; --i) {
-            TMXTilesetInfo* tileset = tilesets.at(i);
-            if (!tileset) continue;
-            for (int y = 0; y < height; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    const uint32_t gid = layerInfo->_tiles[x + y * width];
-                    if (gid != 0 && (gid & GID_MASK) >= tileset->_firstGid) return tileset;
-                }
-            }
-        }
-    }
-    log("ge: Warning: TMX Layer '%s' has no tiles", layerInfo->_name.c_str());
-    return nullptr;
+    return tmx::tilesetForLayer(layerInfo, mapInfo);
 }
 
 TMXLayer* TMXTiledMap::parseLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
     TMXTilesetInfo* tileset = tilesetForLayer(layerInfo, mapInfo);
     // Without a sheet there is nothing to draw and no texture to draw with.
-    if (!tileset) return nullptr;
+    return tileset ? layerWithSheet(tileset, layerInfo, mapInfo) : nullptr;
+}
+
+TMXLayer* TMXTiledMap::layerWithSheet(TMXTilesetInfo* tileset, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
     TMXLayer* layer = TMXLayer::create(tileset, layerInfo, mapInfo);
     if (!layer) return nullptr;
     layerInfo->_ownTiles = false;
@@ -72,18 +58,7 @@ void TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo) {
     _objectGroups = mapInfo->getObjectGroups();
     _properties = mapInfo->getProperties();
     _tileProperties = mapInfo->getTileProperties();
-
-    int index = 0;
-    for (TMXLayerInfo* layerInfo : mapInfo->getLayers()) {
-        if (!layerInfo->_visible) continue;
-        TMXLayer* child = parseLayer(layerInfo, mapInfo);
-        if (!child) continue;
-        addChild(child, index, index);
-        const Size& childSize = child->getContentSize();
-        const Size& current = getContentSize();
-        setContentSize(Size(std::max(current.width, childSize.width), std::max(current.height, childSize.height)));
-        ++index;
-    }
+    tmx::addVisibleLayers(this, mapInfo, &TMXTiledMap::layerWithSheet);
 }
 
 TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const {

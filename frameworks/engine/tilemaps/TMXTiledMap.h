@@ -48,6 +48,7 @@ protected:
     // Null for a layer that draws no tile of any sheet (logged).
     TMXLayer* parseLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
     static TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
+    static TMXLayer* layerWithSheet(TMXTilesetInfo* tileset, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
 
     Size _mapSize;
     Size _tileSize;

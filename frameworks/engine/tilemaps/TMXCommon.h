@@ -1,0 +1,61 @@
+#pragma once
+// What both kinds of tile map and layer share: building the layer
+// children of a map, checking a cell against a layer, the tile rectangle in
+// points, the layer's vertex-z properties and the flip bits applied to a
+// tile sprite.
+#include <cstdint>
+#include <functional>
+
+#include "core/Value.h"
+#include "core/math/Geometry.h"
+#include "core/math/Vec2.h"
+
+namespace ge {
+
+class Node;
+class Sprite;
+class TMXLayerInfo;
+class TMXMapInfo;
+class TMXTilesetInfo;
+
+namespace tmx {
+
+// The sheet a layer draws from: the one with the highest first GID among
+// those its tiles use; null (logged) for a layer without tiles.
+TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
+
+// Makes a layer node for a record with its sheet; null skips the record.
+using LayerMaker = std::function<Node*(TMXTilesetInfo* sheet, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo)>;
+
+// Adds one child per visible layer record that has a sheet, made by
+// `makeLayer`, tagged and ordered 0, 1, 2 ..., and grows the map's content
+// size to the largest layer in each direction.
+void addVisibleLayers(Node* map, TMXMapInfo* mapInfo, const LayerMaker& makeLayer);
+
+// The index x + y * width of a whole cell inside a layer of `layerSize`
+// whose GID array holds `cellCount` entries, or -1 (logged, naming `owner`)
+// for a cell outside it, a fractional cell or a layer without tiles.
+long cellIndex(const Vec2& cell, const Size& layerSize, long cellCount, const char* owner);
+
+// The sheet rectangle of the GID in points (pixels divided by the content
+// scale factor).
+Rect tileRectInPoints(const TMXTilesetInfo& sheet, uint32_t gid, float contentScaleFactor);
+
+struct VertexZSetting {
+    bool automatic = false;
+    int value = 0;
+};
+
+// Reads "ge_vertexz" of the layer's properties: "automatic" turns automatic
+// vertex z on and gives the layer the alpha-test program with
+// "GE_alpha_value" from "ge_alpha_func"; another value is the layer's fixed
+// vertex z.
+VertexZSetting readVertexZ(Node* layer, const ValueMap& properties);
+
+// Clears the sprite's flips and rotation and applies the GID's flip bits:
+// a diagonal flip rotates about the tile's centre (the sprite is moved from
+// `cellPosition` by half its size), horizontal and vertical flips flip it.
+void applyTileFlips(Sprite* sprite, const Vec2& cellPosition, uint32_t gid);
+
+}  // namespace tmx
+}  // namespace ge
