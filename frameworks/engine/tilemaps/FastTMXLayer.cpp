@@ -1,0 +1,536 @@
+#include "tilemaps/FastTMXLayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/Configuration.h"
+#include "core/Director.h"
+#include "core/Log.h"
+#include "core/StringUtils.h"
+#include "core/math/AffineTransform.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/Primitive.h"
+#include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+#include "renderer/VertexIndexBuffer.h"
+#include "renderer/VertexIndexData.h"
+#include "scene/Sprite.h"
+#include "tilemaps/TMXCommon.h"
+
+namespace ge::experimental {
+
+namespace {
+
+constexpr int kVertexSize = static_cast<int>(sizeof(V3F_C4B_T2F));
+static_assert(sizeof(V3F_C4B_T2F) == 24);
+
+float contentScale() { return Director::getInstance()->getContentScaleFactor(); }
+
+}  // namespace
+
+TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    return createWith<TMXLayer>(&TMXLayer::initWithTilesetInfo, tilesetInfo, layerInfo, mapInfo);
+}
+
+TMXLayer::TMXLayer() = default;
+
+TMXLayer::~TMXLayer() { std::free(_tiles); }
+
+bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    if (!layerInfo || !mapInfo) {
+        log("ge: FastTMXLayer: no layer record or map information");
+        return false;
+    }
+    if (tilesetInfo) {
+        TextureCache* cache = Director::getInstance()->getTextureCache();
+        _texture = cache ? cache->addImage(tilesetInfo->_sourceImage) : nullptr;
+    }
+    _layerName = layerInfo->_name;
+    _layerSize = layerInfo->_layerSize;
+    const double cells = double(_layerSize.width) * double(_layerSize.height);
+    if (layerInfo->_tiles && cells >= 1.0 && cells <= double(TMXMapInfo::kMaxLayerCells)) {
+        _tileCount = static_cast<long>(cells);
+        if (layerInfo->_ownTiles) {
+            // The layer frees the array from now on.
+            _tiles = layerInfo->_tiles;
+            layerInfo->_ownTiles = false;
+        } else {
+            // Another layer owns the record's array already: keep a copy,
+            // so that each array is freed once.
+            _tiles = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * size_t(_tileCount)));
+            if (!_tiles) return false;
+            std::memcpy(_tiles, layerInfo->_tiles, sizeof(uint32_t) * size_t(_tileCount));
+        }
+    }
+    _quadsDirty = true;
+    _dirty = true;
+    setOpacity(layerInfo->_opacity);
+    _properties = layerInfo->getProperties();
+    _tileSet = tilesetInfo;
+    _mapTileSize = mapInfo->getTileSize();
+    _layerOrientation = mapInfo->getOrientation();
+
+    const float scale = contentScale();
+    const float tw = _mapTileSize.width, th = _mapTileSize.height;
+    const Vec2& offset = layerInfo->_offset;
+    Vec2 position;
+    if (_layerOrientation == TMXOrientationOrtho) {
+        position = Vec2(offset.x * tw, -offset.y * th);
+    } else if (_layerOrientation == TMXOrientationIso) {
+        position = Vec2(tw / 2 * (offset.x - offset.y), th / 2 * (-offset.x - offset.y));
+    }
+    setPosition(position.x / scale, position.y / scale);
+    setContentSize(Size(_layerSize.width * tw / scale, _layerSize.height * th / scale));
+
+    const float w = tw / scale, h = th / scale;
+    const float offY = (_layerSize.height - 1) * h;
+    switch (_layerOrientation) {
+        case TMXOrientationOrtho:
+            _tileToNodeTransform = Mat4(w, 0, 0, 0, 0, -h, 0, offY, 0, 0, 1, 0, 0, 0, 0, 1);
+            break;
+        case TMXOrientationIso:
+            _tileToNodeTransform = Mat4(w / 2, -w / 2, 0, (_layerSize.width - 1) * w / 2, -h / 2, -h / 2, 0, offY,
+                                        0, 0, 1, 0, 0, 0, 0, 1);
+            break;
+        case TMXOrientationHex:
+            _tileToNodeTransform = Mat4(h * 0.8660254f, 0, 0, 0, -h / 2, -h, 0, offY, 0, 0, 1, 0, 0, 0, 0, 1);
+            break;
+        default:
+            _tileToNodeTransform = Mat4();
+            break;
+    }
+    setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
+    _useAutomaticVertexZ = false;
+    _vertexZvalue = 0;
+    return true;
+}
+
+void TMXLayer::setupTiles() {
+    if (_texture && _tileSet) {
+        _tileSet->_imageSize = Size(static_cast<float>(_texture->getPixelsWide()),
+                                    static_cast<float>(_texture->getPixelsHigh()));
+        _texture->setAliasTexParameters();
+    }
+    const tmx::VertexZSetting vertexZ = tmx::readVertexZ(this, _properties);
+    if (vertexZ.automatic) {
+        _useAutomaticVertexZ = true;
+    } else if (_properties.count("ge_vertexz")) {
+        _vertexZvalue = vertexZ.value;
+    }
+    markTilesChanged();
+}
+
+void TMXLayer::setLayerSize(const Size& size) {
+    _layerSize = size;
+    markTilesChanged();
+}
+
+void TMXLayer::setTileSet(TMXTilesetInfo* info) {
+    _tileSet = info;
+    markTilesChanged();
+}
+
+bool TMXLayer::canDraw() const { return _tiles && _tileSet && _texture; }
+
+long TMXLayer::cellIndex(const Vec2& pos) const {
+    return tmx::cellIndex(pos, _layerSize, _tiles ? _tileCount : 0, "FastTMXLayer");
+}
+
+void TMXLayer::markTilesChanged() {
+    _quadsDirty = true;
+    _dirty = true;
+}
+
+int TMXLayer::vertexZForPos(int x, int y) const {
+    if (!_useAutomaticVertexZ) return _vertexZvalue;
+    switch (_layerOrientation) {
+        case TMXOrientationOrtho:
+            return static_cast<int>(-(_layerSize.height - float(y)));
+        case TMXOrientationIso: {
+            const int maxValue = static_cast<int>(_layerSize.width + _layerSize.height);
+            return static_cast<int>(-(maxValue - (x + y)));
+        }
+        default:
+            return 0;
+    }
+}
+
+Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
+    Vec3 point;
+    _tileToNodeTransform.transformPoint(Vec3(pos.x, pos.y, 0.0f), &point);
+    return Vec2(point.x, point.y);
+}
+
+// ------------------------------------------------------------------ quads
+
+void TMXLayer::updateTotalQuads() {
+    _quadsDirty = false;
+    _dirty = true;
+    _tileToQuadIndex.clear();
+    _totalQuads.clear();
+    _indicesVertexZOffsets.clear();
+    _quadCount = 0;
+    if (!canDraw()) return;
+
+    const float scale = contentScale();
+    const Size tileSize(_tileSet->_tileSize.width / scale, _tileSet->_tileSize.height / scale);
+    const Size& textureSize = _tileSet->_imageSize;
+    if (!(textureSize.width > 0.0f) || !(textureSize.height > 0.0f)) return;
+    const int width = static_cast<int>(_layerSize.width);
+    const int height = static_cast<int>(_layerSize.height);
+    if (width <= 0 || height <= 0) return;
+    // Only cells the GID array holds: the layer size is a plain field that
+    // scripts may change.
+    const long cells = std::min(_tileCount, long(width) * long(height));
+    _tileToQuadIndex.assign(size_t(cells), -1);
+
+    const uint32_t firstGid = _tileSet->_firstGid;
+    long used = 0;
+    for (long cell = 0; cell < cells; ++cell) {
+        const uint32_t gid = _tiles[cell];
+        if (gid != 0 && (gid & GID_MASK) >= firstGid) ++used;
+    }
+    _totalQuads.resize(size_t(used));
+
+    for (long cell = 0; cell < cells; ++cell) {
+        const uint32_t gid = _tiles[cell];
+        // A tile of a lower sheet has no place in this layer's texture.
+        if (gid == 0 || (gid & GID_MASK) < firstGid) continue;
+        const int x = static_cast<int>(cell % width), y = static_cast<int>(cell / width);
+        const int quadIndex = _quadCount++;
+        _tileToQuadIndex[size_t(cell)] = quadIndex;
+        const Vec2 p = getPositionAt(Vec2(float(x), float(y)));
+        const int z = vertexZForPos(x, y);
+        ++_indicesVertexZOffsets[z];
+
+        float x0 = p.x, y0 = p.y;
+        float x1 = p.x + tileSize.width, y1 = p.y + tileSize.height;
+        const bool diagonal = (gid & GID_FLIP_DIAGONAL) != 0;
+        if (diagonal) {
+            x1 = p.x + tileSize.height;
+            y1 = p.y + tileSize.width;
+        }
+        if (gid & GID_FLIP_HORIZONTAL) std::swap(x0, x1);
+        if (gid & GID_FLIP_VERTICAL) std::swap(y0, y1);
+
+        V3F_C4B_T2F_Quad& quad = _totalQuads[size_t(quadIndex)];
+        const float vz = static_cast<float>(z);
+        if (!diagonal) {
+            quad.bl.vertices = Vec3(x0, y1, vz);
+            quad.br.vertices = Vec3(x1, y1, vz);
+            quad.tl.vertices = Vec3(x0, y0, vz);
+            quad.tr.vertices = Vec3(x1, y0, vz);
+        } else {
+            quad.bl.vertices = Vec3(x0, y1, vz);
+            quad.br.vertices = Vec3(x0, y0, vz);
+            quad.tl.vertices = Vec3(x1, y1, vz);
+            quad.tr.vertices = Vec3(x1, y0, vz);
+        }
+        const Rect rect = _tileSet->getRectForGID(gid);
+        const float s0 = rect.origin.x / textureSize.width;
+        const float s1 = s0 + rect.size.width / textureSize.width;
+        const float t0 = rect.origin.y / textureSize.height;
+        const float t1 = t0 + rect.size.height / textureSize.height;
+        quad.bl.texCoords = Tex2F{s0, t0};
+        quad.br.texCoords = Tex2F{s1, t0};
+        quad.tl.texCoords = Tex2F{s0, t1};
+        quad.tr.texCoords = Tex2F{s1, t1};
+        const Color4B white(255, 255, 255, 255);
+        quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = white;
+    }
+
+    int start = 0;
+    for (auto& [z, count] : _indicesVertexZOffsets) {
+        const int number = count;
+        count = start;
+        start += number;
+    }
+
+    const bool wide = _quadCount > kMaxShortIndexQuads &&
+                      Configuration::getInstance()->checkForGLExtension("GL_OES_element_index_uint");
+    _indexedQuads = wide ? _quadCount : std::min(_quadCount, kMaxShortIndexQuads);
+    if (_indexedQuads < _quadCount) {
+        log("ge: FastTMXLayer: layer '%s' has %d tiles; without 32-bit indices only the first %d are drawn",
+            _layerName.c_str(), _quadCount, kMaxShortIndexQuads);
+    }
+    updateVertexBuffer();
+}
+
+void TMXLayer::updateVertexBuffer() {
+    if (_quadCount == 0) return;
+    const int vertices = _quadCount * 4;
+    if (!_vertexBuffer || _vertexBuffer->getVertexNumber() < vertices) {
+        _vertexBuffer = VertexBuffer::create(kVertexSize, vertices);
+        if (!_vertexBuffer) return;
+        if (!_vData) _vData = VertexData::create();
+        _vData->setStream(_vertexBuffer.get(), VertexStreamAttribute(0, GLProgram::VERTEX_ATTRIB_POSITION, GL_FLOAT, 3));
+        _vData->setStream(_vertexBuffer.get(),
+                          VertexStreamAttribute(12, GLProgram::VERTEX_ATTRIB_COLOR, GL_UNSIGNED_BYTE, 4, true));
+        _vData->setStream(_vertexBuffer.get(),
+                          VertexStreamAttribute(16, GLProgram::VERTEX_ATTRIB_TEX_COORD, GL_FLOAT, 2));
+    }
+    _vertexBuffer->updateVertices(_totalQuads.data(), vertices, 0);
+}
+
+// --------------------------------------------------------------- culling
+
+bool TMXLayer::wideIndices() const { return _indexedQuads > kMaxShortIndexQuads; }
+
+template <typename Index>
+void TMXLayer::writeVisibleIndices(std::vector<Index>& indices, const Rect& cells, int overX, int overY) {
+    indices.resize(size_t(_quadCount) * 6);
+    const int width = static_cast<int>(_layerSize.width);
+    const auto cellCount = static_cast<long>(_tileToQuadIndex.size());
+    const int yBegin = static_cast<int>(std::max(0.0f, cells.origin.y - float(overY)));
+    const int yEnd = static_cast<int>(std::min(cells.origin.y + cells.size.height + float(overY), _layerSize.height));
+    const int xBegin = static_cast<int>(std::max(0.0f, cells.origin.x - float(overX)));
+    const int xEnd = static_cast<int>(std::min(cells.origin.x + cells.size.width + float(overX), _layerSize.width));
+    for (int y = yBegin; y < yEnd; ++y) {
+        for (int x = xBegin; x < xEnd; ++x) {
+            const long cell = long(x) + long(y) * width;
+            if (cell >= cellCount) break;
+            const int quad = _tileToQuadIndex[size_t(cell)];
+            if (quad < 0 || quad >= _indexedQuads) continue;
+            int& slot = _indicesVertexZNumber[vertexZForPos(x, y)];
+            Index* out = &indices[size_t(slot) * 6];
+            const auto base = static_cast<Index>(quad * 4);
+            out[0] = base;
+            out[1] = static_cast<Index>(base + 1);
+            out[2] = static_cast<Index>(base + 2);
+            out[3] = static_cast<Index>(base + 3);
+            out[4] = static_cast<Index>(base + 2);
+            out[5] = static_cast<Index>(base + 1);
+            ++slot;
+            _usedIndices = std::max(_usedIndices, slot * 6);
+        }
+    }
+}
+
+void TMXLayer::updateTiles(const Rect& culledRect) {
+    const float scale = contentScale();
+    Rect cells = RectApplyTransform(culledRect, _tileToNodeTransform.getInversed());
+    cells.origin.y += 1;
+    cells.size.width = std::ceil(cells.origin.x + cells.size.width) - std::floor(cells.origin.x);
+    cells.size.height = std::ceil(cells.origin.y + cells.size.height) - std::floor(cells.origin.y);
+    cells.origin.x = std::floor(cells.origin.x);
+    cells.origin.y = std::floor(cells.origin.y);
+
+    const float largest = std::max(_tileSet->_tileSize.width, _tileSet->_tileSize.height) / scale;
+    const float w = _mapTileSize.width / scale, h = _mapTileSize.height / scale;
+    int overX = 0, overY = 0;
+    if (_layerOrientation == TMXOrientationOrtho) {
+        if (w > 0.0f) overX = std::max(0, static_cast<int>(std::ceil(largest / w)) - 1);
+        if (h > 0.0f) overY = std::max(0, static_cast<int>(std::ceil(largest / h)) - 1);
+    } else if (_layerOrientation == TMXOrientationIso) {
+        const Rect extra = RectApplyTransform(Rect(0, 0, std::max(0.0f, largest - w), std::max(0.0f, largest - h)),
+                                              _tileToNodeTransform.getInversed());
+        overX = static_cast<int>(std::ceil(extra.origin.x + extra.size.width) - std::floor(extra.origin.x));
+        overY = static_cast<int>(std::ceil(extra.origin.y + extra.size.height) - std::floor(extra.origin.y));
+    }
+
+    _indicesVertexZNumber.clear();
+    for (const auto& [z, start] : _indicesVertexZOffsets) _indicesVertexZNumber[z] = start;
+    _usedIndices = 0;
+    if (wideIndices()) {
+        writeVisibleIndices(_wideIndicesData, cells, overX, overY);
+    } else {
+        writeVisibleIndices(_indices, cells, overX, overY);
+    }
+    for (auto it = _indicesVertexZNumber.begin(); it != _indicesVertexZNumber.end();) {
+        it->second -= _indicesVertexZOffsets[it->first];
+        it = it->second == 0 ? _indicesVertexZNumber.erase(it) : std::next(it);
+    }
+}
+
+void TMXLayer::updateIndexBuffer() {
+    const auto type = wideIndices() ? IndexBuffer::IndexType::INDEX_TYPE_UINT_32
+                                    : IndexBuffer::IndexType::INDEX_TYPE_SHORT_16;
+    const int needed = _quadCount * 6;
+    if (needed == 0) return;
+    if (!_indexBuffer || _indexBuffer->getIndexType() != type || _indexBuffer->getIndexNumber() < needed) {
+        _indexBuffer = IndexBuffer::create(type, needed);
+        // Primitives draw from the buffer they were made with.
+        _primitives.clear();
+        if (!_indexBuffer) return;
+    }
+    if (_usedIndices == 0) return;
+    if (wideIndices()) {
+        _indexBuffer->updateIndices(_wideIndicesData.data(), _usedIndices, 0);
+    } else {
+        _indexBuffer->updateIndices(_indices.data(), _usedIndices, 0);
+    }
+}
+
+void TMXLayer::updatePrimitives() {
+    // A z without visible cells draws nothing, not the range it had before.
+    for (const auto& [z, primitive] : _primitives) {
+        if (primitive && !_indicesVertexZNumber.count(z)) primitive->setCount(0);
+    }
+    if (!_indexBuffer || !_vData) return;
+    for (const auto& [z, number] : _indicesVertexZNumber) {
+        RefPtr<Primitive>& primitive = _primitives[z];
+        if (!primitive) primitive = Primitive::create(_vData.get(), _indexBuffer.get(), GL_TRIANGLES);
+        if (!primitive) continue;
+        primitive->setStart(_indicesVertexZOffsets[z] * 6);
+        primitive->setCount(number * 6);
+    }
+}
+
+void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    if (_quadsDirty) updateTotalQuads();
+    if (!canDraw() || _quadCount == 0) return;
+    if (flags != 0 || _dirty) {
+        const Size& window = Director::getInstance()->getWinSize();
+        const Rect screen(0, 0, window.width, window.height);
+        updateTiles(RectApplyTransform(screen, transform.getInversed()));
+        updateIndexBuffer();
+        updatePrimitives();
+        _dirty = false;
+    }
+    if (_renderCommands.size() < _primitives.size()) _renderCommands.resize(_primitives.size());
+    size_t next = 0;
+    for (const auto& [z, primitive] : _primitives) {
+        if (!primitive || primitive->getCount() <= 0) continue;
+        PrimitiveCommand& command = _renderCommands[next++];
+        command.init(static_cast<float>(z), _texture->getName(), getGLProgramState(),
+                     BlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}, primitive.get(), transform);
+        renderer->addCommand(&command);
+    }
+}
+
+std::vector<uint32_t> TMXLayer::visibleIndices() const {
+    std::vector<uint32_t> result;
+    if (wideIndices()) {
+        result.assign(_wideIndicesData.begin(), _wideIndicesData.begin() + _usedIndices);
+    } else {
+        result.assign(_indices.begin(), _indices.begin() + std::min<size_t>(_indices.size(), size_t(_usedIndices)));
+    }
+    return result;
+}
+
+std::vector<TMXLayer::ZRange> TMXLayer::drawnRanges() const {
+    std::vector<ZRange> result;
+    for (const auto& [z, primitive] : _primitives) {
+        if (primitive) result.push_back(ZRange{z, primitive->getStart(), primitive->getCount()});
+    }
+    return result;
+}
+
+int TMXLayer::getTileQuadIndex(const Vec2& pos) const {
+    const long cell = cellIndex(pos);
+    if (cell < 0 || cell >= static_cast<long>(_tileToQuadIndex.size())) return -1;
+    return _tileToQuadIndex[size_t(cell)];
+}
+
+// ----------------------------------------------------------------- tiles
+
+uint32_t TMXLayer::getTileGIDAt(const Vec2& pos, uint32_t* flags) const {
+    const long cell = cellIndex(pos);
+    uint32_t tile = cell >= 0 ? _tiles[cell] : 0;
+    if (cell >= 0 && (tile & GID_MASK) == 0) {
+        auto found = _spriteContainer.find(static_cast<int>(cell));
+        tile = found != _spriteContainer.end() ? found->second.second : 0;
+    }
+    if (flags) *flags = tile & GID_FLAGS_MASK;
+    return tile & GID_MASK;
+}
+
+Sprite* TMXLayer::getTileAt(const Vec2& pos) {
+    const uint32_t gid = getTileGIDAt(pos);
+    if (gid == 0) return nullptr;
+    const auto index = static_cast<int>(cellIndex(pos));
+    auto found = _spriteContainer.find(index);
+    if (found != _spriteContainer.end()) return found->second.first;
+    // A tile of a lower sheet (or a layer without a sheet) has no image here.
+    if (!_texture || !_tileSet || gid < _tileSet->_firstGid) return nullptr;
+    const Rect rect = tmx::tileRectInPoints(*_tileSet, gid, contentScale());
+    Sprite* tile = Sprite::createWithTexture(_texture.get(), rect, false);
+    if (!tile) return nullptr;
+    const int x = index % static_cast<int>(_layerSize.width), y = index / static_cast<int>(_layerSize.width);
+    tile->setAnchorPoint(Vec2::ZERO);
+    tile->setPosition(getPositionAt(pos));
+    tile->setPositionZ(static_cast<float>(vertexZForPos(x, y)));
+    tile->setOpacity(getOpacity());
+    tile->setTag(index);
+    addChild(tile, index, index);
+    _spriteContainer[index] = {tile, gid};
+    _tiles[index] = 0;
+    markTilesChanged();
+    return tile;
+}
+
+void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, uint32_t flags) {
+    const long cell = cellIndex(pos);
+    if (cell < 0) return;
+    gid &= GID_MASK;
+    flags &= GID_FLAGS_MASK;
+    uint32_t currentFlags = 0;
+    const uint32_t current = getTileGIDAt(pos, &currentFlags);
+    if (current == gid && currentFlags == flags) return;
+    if (gid == 0) {
+        removeTileAt(pos);
+        return;
+    }
+    const auto index = static_cast<int>(cell);
+    auto found = _spriteContainer.find(index);
+    if (current != 0 && found != _spriteContainer.end()) {
+        Sprite* sprite = found->second.first;
+        if (_tileSet) {
+            const Rect rect = tmx::tileRectInPoints(*_tileSet, gid, contentScale());
+            sprite->setTextureRect(rect, false, rect.size);
+        }
+        reorderChild(sprite, index);
+        if (flags != 0) setupTileSprite(sprite, pos, gid | flags);
+        found->second.second = gid | flags;
+        return;
+    }
+    if (_tiles[cell] != (gid | flags)) {
+        _tiles[cell] = gid | flags;
+        markTilesChanged();
+    }
+}
+
+void TMXLayer::removeTileAt(const Vec2& pos) {
+    if (getTileGIDAt(pos) == 0) return;
+    const auto index = static_cast<int>(cellIndex(pos));
+    if (_tiles[index] != 0) {
+        _tiles[index] = 0;
+        markTilesChanged();
+    }
+    auto found = _spriteContainer.find(index);
+    if (found != _spriteContainer.end()) removeChild(found->second.first, true);
+}
+
+void TMXLayer::removeChild(Node* child, bool cleanup) {
+    if (child) {
+        auto found = _spriteContainer.find(child->getTag());
+        if (found != _spriteContainer.end() && found->second.first == child) _spriteContainer.erase(found);
+    }
+    Node::removeChild(child, cleanup);
+}
+
+void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid) {
+    if (!sprite) return;
+    const Vec2 position = getPositionAt(pos);
+    sprite->setPosition(position);
+    sprite->setPositionZ(static_cast<float>(vertexZForPos(static_cast<int>(pos.x), static_cast<int>(pos.y))));
+    sprite->setAnchorPoint(Vec2::ZERO);
+    sprite->setOpacity(getOpacity());
+    tmx::applyTileFlips(sprite, position, gid);
+}
+
+Value TMXLayer::getProperty(const std::string& propertyName) const {
+    auto found = _properties.find(propertyName);
+    return found != _properties.end() ? found->second : Value();
+}
+
+std::string TMXLayer::getDescription() const {
+    return StringUtils::format("<FastTMXLayer | tag = %d, size = %d,%d>", getTag(),
+                               static_cast<int>(_mapTileSize.width), static_cast<int>(_mapTileSize.height));
+}
+
+}  // namespace ge::experimental

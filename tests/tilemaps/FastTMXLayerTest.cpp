@@ -1,0 +1,354 @@
+// The buffer-drawn tile layer and its map: visible-cell culling with the
+// overhang, quads and flips, sprites taken out of the quads, vertex z as one
+// primitive per z, layers past 16-bit indices, and drawn frames matching the
+// sprite-batch layer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TestSupport.h"
+#include "WindowStage.h"
+#include "core/Director.h"
+#include "core/RefPtr.h"
+#include "renderer/Renderer.h"
+#include "scene/Scene.h"
+#include "scene/Sprite.h"
+#include "tilemaps/FastTMXLayer.h"
+#include "tilemaps/FastTMXTiledMap.h"
+#include "tilemaps/TMXTiledMap.h"
+
+namespace ge {
+namespace {
+
+using FastLayer = experimental::TMXLayer;
+using FastMap = experimental::TMXTiledMap;
+
+std::string fixture(const std::string& name) { return std::string(GE_TEST_FIXTURES) + "/tilemaps/" + name; }
+
+// One XML-encoded layer over tiles.png (2 x 2 tiles of 32 px: red, green,
+// blue, white for GIDs 1-4), with a sheet of sheetTile-pixel tiles.
+std::string mapXml(const char* orientation, int width, int height, const std::vector<uint32_t>& gids,
+                   const std::string& layerProperties = "", int sheetTile = 32, int tileWidth = 32,
+                   int tileHeight = 32) {
+    const std::string sheet = std::to_string(sheetTile);
+    std::string text = "<map version=\"1.0\" orientation=\"" + std::string(orientation) + "\" width=\"" +
+                       std::to_string(width) + "\" height=\"" + std::to_string(height) + "\" tilewidth=\"" +
+                       std::to_string(tileWidth) + "\" tileheight=\"" + std::to_string(tileHeight) + "\">" +
+                       "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"" + sheet + "\" tileheight=\"" + sheet +
+                       "\"><image source=\"tiles.png\"/></tileset><layer name=\"l\" width=\"" +
+                       std::to_string(width) + "\" height=\"" + std::to_string(height) + "\">" + layerProperties +
+                       "<data>";
+    for (uint32_t gid : gids) text += "<tile gid=\"" + std::to_string(gid) + "\"/>";
+    return text + "</data></layer></map>";
+}
+
+// GID of cell (x, y): the four tiles in turn.
+std::vector<uint32_t> pattern(int width, int height) {
+    std::vector<uint32_t> gids;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) gids.push_back(uint32_t((x + y) % 4 + 1));
+    }
+    return gids;
+}
+
+const test::RGBA kTileColour[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+
+class FastTMXLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(stage.ok()) << stage.error(); }
+
+    FastMap* makeMap(const std::string& xml) {
+        Scene* scene = stage.runScene();
+        FastMap* map = FastMap::createWithXML(xml, fixture(""));
+        if (map) scene->addChild(map);
+        return map;
+    }
+
+    // The cells whose quads the last culling pass indexed, from the quads'
+    // positions (orthogonal layers of 32-pixel cells).
+    static std::set<std::pair<int, int>> indexedCells(FastLayer* layer) {
+        std::set<std::pair<int, int>> cells;
+        const std::vector<uint32_t> indices = layer->visibleIndices();
+        const auto& quads = layer->getQuads();
+        for (size_t i = 0; i < indices.size(); i += 6) {
+            const Vec3& corner = quads[indices[i] / 4].tl.vertices;
+            cells.emplace(int(corner.x / 32), int(layer->getLayerSize().height) - 1 - int(corner.y / 32));
+        }
+        return cells;
+    }
+
+    // Cells of the layer whose squares overlap the window (area > 0), with
+    // `extra` more cells on every side.
+    static std::set<std::pair<int, int>> cellsInWindow(FastLayer* layer, const Vec2& mapPosition, int extra) {
+        std::set<std::pair<int, int>> cells;
+        const int height = int(layer->getLayerSize().height);
+        const Size window = Director::getInstance()->getWinSize();
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < int(layer->getLayerSize().width); ++x) {
+                const float left = mapPosition.x + float(x) * 32, bottom = mapPosition.y + float(height - 1 - y) * 32;
+                const float grow = float(extra) * 32;
+                if (left - grow < window.width && left + 32 + grow > 0 && bottom - grow < window.height &&
+                    bottom + 32 + grow > 0) {
+                    cells.emplace(x, y);
+                }
+            }
+        }
+        return cells;
+    }
+
+    test::WindowStage stage{96, 64};
+};
+
+TEST_F(FastTMXLayerTest, IndexesOnlyTheCellsInTheWindowAndFollowsTheMap) {
+    FastMap* map = makeMap(mapXml("orthogonal", 100, 100, pattern(100, 100)));
+    ASSERT_NE(map, nullptr);
+    FastLayer* layer = map->getLayer("l");
+    ASSERT_NE(layer, nullptr);
+    const Vec2 positions[] = {{0, 0}, {-16, -16}, {-1000.5f, -2000.25f}, {-3100, -3150}, {40, 10}};
+    for (const Vec2& position : positions) {
+        SCOPED_TRACE(testing::Message() << position.x << ", " << position.y);
+        map->setPosition(position);
+        stage.frame();
+        const auto cells = indexedCells(layer);
+        EXPECT_EQ(cells, cellsInWindow(layer, position, 0));
+        EXPECT_EQ(layer->visibleIndices().size(), cells.size() * 6);
+    }
+    EXPECT_EQ(layer->getQuads().size(), 10000u);
+    // Nothing moves: the pass is not run again and the indices stay.
+    const auto before = layer->visibleIndices();
+    stage.frame();
+    EXPECT_EQ(layer->visibleIndices(), before);
+}
+
+TEST_F(FastTMXLayerTest, LargeSheetTilesAddOverhangCells) {
+    // 64-pixel sheet tiles on a 32-pixel grid: one more cell on every side.
+    FastMap* map = makeMap(mapXml("orthogonal", 20, 20, std::vector<uint32_t>(400, 1), "", 64));
+    ASSERT_NE(map, nullptr);
+    FastLayer* layer = map->getLayer("l");
+    ASSERT_NE(layer, nullptr);
+    map->setPosition(Vec2(-160, -160));
+    stage.frame();
+    EXPECT_EQ(indexedCells(layer), cellsInWindow(layer, Vec2(-160, -160), 1));
+}
+
+TEST_F(FastTMXLayerTest, FlipBitsMoveCornersButNotTextureCoordinates) {
+    FastMap* map = makeMap(mapXml("orthogonal", 3, 1, {2, 2 | GID_FLIP_HORIZONTAL, 2 | GID_FLIP_VERTICAL}));
+    ASSERT_NE(map, nullptr);
+    FastLayer* layer = map->getLayer("l");
+    stage.frame();
+    const auto& quads = layer->getQuads();
+    ASSERT_EQ(quads.size(), 3u);
+    const V3F_C4B_T2F_Quad &plain = quads[0], &horizontal = quads[1], &vertical = quads[2];
+    EXPECT_EQ(plain.bl.vertices, Vec3(0, 32, 0));
+    EXPECT_EQ(plain.br.vertices, Vec3(32, 32, 0));
+    EXPECT_EQ(horizontal.bl.vertices, Vec3(64, 32, 0));
+    EXPECT_EQ(horizontal.br.vertices, Vec3(32, 32, 0));
+    EXPECT_EQ(vertical.bl.vertices, Vec3(64, 0, 0));
+    EXPECT_EQ(vertical.tl.vertices, Vec3(64, 32, 0));
+    for (const V3F_C4B_T2F_Quad& quad : quads) {
+        // GID 2 is the right half of the top row of the 64 x 64 sheet.
+        EXPECT_EQ(quad.bl.texCoords.u, 0.5f);
+        EXPECT_EQ(quad.bl.texCoords.v, 0.0f);
+        EXPECT_EQ(quad.tr.texCoords.u, 1.0f);
+        EXPECT_EQ(quad.tr.texCoords.v, 0.5f);
+        EXPECT_EQ(quad.bl.colors, Color4B(255, 255, 255, 255));
+    }
+    // Drawn: green in the plain and both flipped cells.
+    for (int x : {16, 48, 80}) EXPECT_EQ(stage.pixel(x, 16), kTileColour[1]) << x;
+}
+
+TEST_F(FastTMXLayerTest, ATileTakenAsASpriteLeavesTheQuads) {
+    FastMap* map = makeMap(mapXml("orthogonal", 3, 2, {1, 2, 3, 4, 1, 2}));
+    ASSERT_NE(map, nullptr);
+    FastLayer* layer = map->getLayer("l");
+    stage.frame();
+    ASSERT_EQ(layer->getQuads().size(), 6u);
+
+    RefPtr<Sprite> kept = layer->getTileAt(Vec2(1, 1));
+    Sprite* tile = kept.get();
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(layer->getTileAt(Vec2(1, 1)), tile);
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(1, 1)), 1u);
+    EXPECT_EQ(tile->getParent(), layer);
+    EXPECT_EQ(tile->getTag(), 4);
+    EXPECT_EQ(tile->getLocalZOrder(), 4);
+    EXPECT_EQ(tile->getPosition(), Vec2(32, 0));
+    stage.frame();
+    EXPECT_EQ(layer->getQuads().size(), 5u);
+    EXPECT_EQ(layer->getTileQuadIndex(Vec2(1, 1)), -1);
+    // The sprite draws the tile where the quad was, and moves with it.
+    EXPECT_EQ(stage.pixel(48, 16), kTileColour[0]);
+    tile->setPosition(Vec2(64, 32));
+    stage.frame();
+    EXPECT_EQ(stage.pixel(80, 48), kTileColour[0]);
+    EXPECT_EQ(stage.pixel(48, 16), (test::RGBA{0, 0, 0, 255}));
+
+    // A new GID on the sprite's cell changes the sprite, not the quads.
+    layer->setTileGID(3, Vec2(1, 1), GID_FLIP_HORIZONTAL);
+    uint32_t flags = 0;
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(1, 1), &flags), 3u);
+    EXPECT_EQ(flags, uint32_t(GID_FLIP_HORIZONTAL));
+    EXPECT_TRUE(tile->isFlippedX());
+    EXPECT_EQ(tile->getTextureRect(), Rect(0, 32, 32, 32));
+
+    layer->removeTileAt(Vec2(1, 1));
+    EXPECT_EQ(tile->getParent(), nullptr);
+    EXPECT_EQ(layer->getChildrenCount(), 0);
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(1, 1)), 0u);
+
+    // Into an empty cell: a quad again.
+    layer->setTileGID(4, Vec2(1, 1));
+    stage.frame();
+    EXPECT_EQ(layer->getQuads().size(), 6u);
+    EXPECT_EQ(stage.pixel(48, 16), kTileColour[3]);
+}
+
+TEST_F(FastTMXLayerTest, AutomaticVertexZDrawsOnePrimitivePerRow) {
+    const std::string automatic = "<properties><property name=\"ge_vertexz\" value=\"automatic\"/></properties>";
+    FastMap* map = makeMap(mapXml("orthogonal", 2, 3, {1, 1, 2, 2, 3, 3}, automatic));
+    ASSERT_NE(map, nullptr);
+    FastLayer* layer = map->getLayer("l");
+    // All three rows in the window: y 48-80, 16-48, -16-16.
+    map->setPosition(Vec2(0, -16));
+    stage.frame();
+    EXPECT_EQ(Director::getInstance()->getRenderer()->getDrawnBatches(), 3);
+    const auto ranges = layer->drawnRanges();
+    ASSERT_EQ(ranges.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ranges[size_t(i)].z, i - 3);
+        EXPECT_EQ(ranges[size_t(i)].start, 12 * i);  // the top row has the lowest z
+        EXPECT_EQ(ranges[size_t(i)].count, 12);
+    }
+    EXPECT_EQ(stage.pixel(16, 56), kTileColour[0]);
+    EXPECT_EQ(stage.pixel(16, 32), kTileColour[1]);
+    EXPECT_EQ(stage.pixel(16, 8), kTileColour[2]);
+
+    // Scrolled so that only the top row is in the window: the other z values
+    // draw nothing instead of their old ranges.
+    map->setPosition(Vec2(0, -64));
+    stage.frame();
+    const auto scrolled = layer->drawnRanges();
+    ASSERT_EQ(scrolled.size(), 3u);
+    EXPECT_EQ(scrolled[0].count, 12);
+    EXPECT_EQ(scrolled[1].count, 0);
+    EXPECT_EQ(scrolled[2].count, 0);
+    EXPECT_EQ(Director::getInstance()->getRenderer()->getDrawnBatches(), 1);
+    EXPECT_EQ(stage.pixel(16, 16), kTileColour[0]);
+    EXPECT_EQ(stage.pixel(16, 48), (test::RGBA{0, 0, 0, 255}));
+}
+
+TEST_F(FastTMXLayerTest, LayersPastSixteenBitIndicesDrawEveryTile) {
+    // 200 x 100 cells: the last quads are far past 65,536 vertices.
+    std::vector<uint32_t> gids(200 * 100, 4);
+    gids[199 + 99 * 200] = 3;  // the bottom-right cell is blue
+    FastMap* map = makeMap(mapXml("orthogonal", 200, 100, gids));
+    ASSERT_NE(map, nullptr);
+    map->setPosition(Vec2(-199 * 32, 0));
+    stage.frame();
+    EXPECT_EQ(stage.pixel(16, 16), kTileColour[2]);
+    EXPECT_EQ(stage.pixel(16, 48), kTileColour[3]);
+}
+
+TEST_F(FastTMXLayerTest, DrawsTheSameFrameAsTheSpriteBatchLayer) {
+    struct Case {
+        const char* orientation;
+        int tileWidth, tileHeight;
+    };
+    for (const Case& c : {Case{"orthogonal", 32, 32}, Case{"isometric", 32, 16}}) {
+        SCOPED_TRACE(c.orientation);
+        const std::string xml = mapXml(c.orientation, 5, 4,
+                                       {1, 2, 3, 4, 1, 2 | GID_FLIP_HORIZONTAL, 3, 0, 4, 1, 2, 3, 4, 1, 2 | GID_FLIP_VERTICAL,
+                                        3, 4, 0, 2, 1},
+                                       "", 32, c.tileWidth, c.tileHeight);
+        Scene* scene = stage.runScene();
+        scene->addChild(TMXTiledMap::createWithXML(xml, fixture("")));
+        stage.frame();
+        const std::vector<uint8_t> reference = stage.pixels();
+
+        scene = stage.runScene();
+        scene->addChild(FastMap::createWithXML(xml, fixture("")));
+        stage.frame();
+        EXPECT_EQ(stage.pixels(), reference);
+    }
+}
+
+TEST_F(FastTMXLayerTest, MapBuiltLikeTheTiledMap) {
+    const std::string xml =
+        "<map version=\"1.0\" orientation=\"orthogonal\" width=\"2\" height=\"1\" tilewidth=\"32\" tileheight=\"32\">"
+        "<properties><property name=\"level\" value=\"3\"/></properties>"
+        "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"32\" tileheight=\"32\"><image source=\"tiles.png\"/>"
+        "<tile id=\"1\"><properties><property name=\"solid\" value=\"1\"/></properties></tile></tileset>"
+        "<layer name=\"A\" width=\"2\" height=\"1\"><data><tile gid=\"1\"/><tile gid=\"2\"/></data></layer>"
+        "<layer name=\"B\" width=\"2\" height=\"1\" visible=\"0\"><data><tile gid=\"1\"/><tile gid=\"1\"/></data>"
+        "</layer><layer name=\"C\" width=\"1\" height=\"1\"><data><tile gid=\"3\"/></data></layer>"
+        "<layer name=\"empty\" width=\"1\" height=\"1\"><data><tile gid=\"0\"/></data></layer>"
+        "<objectgroup name=\"spawns\"><object name=\"p\" x=\"1\" y=\"2\"/></objectgroup></map>";
+    FastMap* map = FastMap::createWithXML(xml, fixture(""));
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->getChildrenCount(), 2);
+    EXPECT_EQ(map->getLayer("A")->getTag(), 0);
+    EXPECT_EQ(map->getLayer("C")->getTag(), 1);
+    EXPECT_EQ(map->getLayer("C")->getLocalZOrder(), 1);
+    EXPECT_EQ(map->getLayer("B"), nullptr);
+    EXPECT_EQ(map->getContentSize(), Size(64, 32));
+    EXPECT_EQ(map->getProperty("level").asString(), "3");
+    EXPECT_TRUE(map->getProperty("none").isNull());
+    EXPECT_EQ(map->getPropertiesForGID(2).asValueMap().at("solid").asString(), "1");
+    EXPECT_TRUE(map->getPropertiesForGID(1).isNull());
+    ASSERT_NE(map->getObjectGroup("spawns"), nullptr);
+    EXPECT_EQ(map->getObjectGroup("nope"), nullptr);
+    map->setTag(5);
+    EXPECT_EQ(map->getDescription(), "<FastTMXTiledMap | Tag = 5, Layers = 2");
+    map->getLayer("A")->setTag(7);
+    EXPECT_EQ(map->getLayer("A")->getDescription(), "<FastTMXLayer | tag = 7, size = 32,32>");
+    EXPECT_EQ(FastMap::create(fixture("missing.tmx")), nullptr);
+    EXPECT_NE(FastMap::create(fixture("ortho-zlib.tmx")), nullptr);
+}
+
+TEST_F(FastTMXLayerTest, CellsOutsideTheLayerAndLayersWithoutTilesAreRefused) {
+    FastMap* map = makeMap(mapXml("orthogonal", 3, 2, {1, 2, 3, 4, 1, 2}));
+    ASSERT_NE(map, nullptr);
+    FastLayer* layer = map->getLayer("l");
+    test::LogCapture log;
+    for (const Vec2& cell : {Vec2(-1, 0), Vec2(3, 0), Vec2(0, 2), Vec2(0.5f, 0), Vec2(1e9f, 1e9f)}) {
+        EXPECT_EQ(layer->getTileAt(cell), nullptr);
+        EXPECT_EQ(layer->getTileGIDAt(cell), 0u);
+        layer->setTileGID(2, cell);
+        layer->removeTileAt(cell);
+    }
+    EXPECT_TRUE(log.contains("ge: FastTMXLayer: no tile at (3, 0)"));
+    // A larger layer size set by a script reads no cell past the array.
+    layer->setLayerSize(Size(50, 50));
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(10, 10)), 0u);
+    stage.frame();
+
+    // A layer made without records (as a script's "new") draws nothing.
+    RefPtr<FastLayer> empty = RefPtr<FastLayer>::adopt(new FastLayer());
+    empty->setLayerSize(Size(4, 4));
+    stage.runScene()->addChild(empty.get());
+    EXPECT_EQ(empty->getTileAt(Vec2(0, 0)), nullptr);
+    empty->setTileGID(1, Vec2(0, 0));
+    stage.frame();
+    EXPECT_EQ(stage.pixel(16, 16), (test::RGBA{0, 0, 0, 255}));
+}
+
+TEST_F(FastTMXLayerTest, TwoLayersFromOneRecordEachKeepTheirTiles) {
+    RefPtr<TMXMapInfo> info = TMXMapInfo::createWithXML(mapXml("orthogonal", 2, 1, {1, 2}), fixture(""));
+    ASSERT_NE(info, nullptr);
+    TMXLayerInfo* record = info->getLayers().at(0);
+    RefPtr<FastLayer> first = FastLayer::create(info->getTilesets().at(0), record, info.get());
+    RefPtr<FastLayer> second = FastLayer::create(info->getTilesets().at(0), record, info.get());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    first->setTileGID(3, Vec2(0, 0));
+    EXPECT_EQ(second->getTileGIDAt(Vec2(0, 0)), 1u);
+    first = nullptr;
+    EXPECT_EQ(second->getTileGIDAt(Vec2(1, 0)), 2u);
+}
+
+}  // namespace
+}  // namespace ge
