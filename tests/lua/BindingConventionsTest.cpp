@@ -52,6 +52,9 @@ const std::map<std::string, std::set<std::string>> kManualServiceFunctions = {
     {"ge.LayerMultiplex", {"create"}},
     {"ge.SpriteBatchNode", {"getDescendants", "setBlendFunc"}},
     {"ge.Label", {"createWithTTF"}},
+    // Tile maps.
+    {"ge.TMXLayer", {"getTileGIDAt", "setTiles"}},
+    {"ge.TMXTiledMap", {"getPropertiesForGID"}},
     // Shaders, draw nodes and streaks.
     {"ge.GLProgram",
      {"create", "getProgram", "setUniformLocationF32", "getUniform", "setUniformLocationWithMatrix2fv",
@@ -69,6 +72,11 @@ const std::map<std::string, std::set<std::string>> kManualServiceFunctions = {
       "isSwallowsTouches", "setKeyboardEnabled", "isKeyboardEnabled", "setAccelerometerEnabled",
       "isAccelerometerEnabled", "setAccelerometerInterval"}},
 };
+
+// Short class names that the unit "ge_experimental", registered right after
+// the core unit, takes over.
+const std::map<std::string, std::string> kShortNamesTakenLater = {
+    {"TMXLayer", "geexp.TMXLayer"}, {"TMXTiledMap", "geexp.TMXTiledMap"}};
 
 // The function names a class table holds itself (not tolua++'s events).
 std::set<std::string> ownFunctions(lua_State* L, const std::string& luaType) {
@@ -115,7 +123,10 @@ TEST_F(BindingConventions, RegisteredClassesMatchTheDescription) {
         registeredFunctions += static_cast<int>(c.functions.size());
 
         EXPECT_STREQ(lua::luaTypeByTypeIdName(c.typeIdName), c.luaType.c_str());
-        EXPECT_STREQ(lua::luaTypeByClassName(shortName), c.luaType.c_str());
+        // A unit registered later at the stack's start takes the short name over.
+        auto taken = kShortNamesTakenLater.find(shortName);
+        EXPECT_STREQ(lua::luaTypeByClassName(shortName),
+                     taken != kShortNamesTakenLater.end() ? taken->second.c_str() : c.luaType.c_str());
     }
     EXPECT_LE(static_cast<int>(manifest.classes.size()), manifest.describedClasses);
     EXPECT_LE(registeredFunctions, manifest.describedFunctions);

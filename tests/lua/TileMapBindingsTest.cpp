@@ -1,6 +1,8 @@
 // Tile maps from Lua: a map loaded and drawn, a layer's tile changed, an
-// object group read, and the atlas drawn from a TGA index map.
+// object group read, the atlas drawn from a TGA index map, and the
+// buffer-drawn map and layer of the "geexp" table.
 #include "LuaFrameSupport.h"
+#include "scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace ge::test {
 namespace {
@@ -71,6 +73,84 @@ TEST_F(TileMapBindings, AtlasFromATgaIndexMap) {
     EXPECT_EQ(eval("before.g"), "11");
     EXPECT_EQ(eval("atlas:getTileAt({x = 1, y = 0}).r"), "2");
     EXPECT_EQ(eval("ge.TileMapAtlas:create('atlas-sheet.png', 'map-3x2-32bit.tga', 16, 16)"), "nil");
+}
+
+// GIDs with their flags, a whole GID array and a tile's properties, on the
+// sprite-batch classes.
+TEST_F(TileMapBindings, TileGidsFlagsAndPropertiesByHand) {
+    ok(R"(
+        map = ge.TMXTiledMap:create("ortho-zlib.tmx")
+        layer = map:getLayer("ground")
+    )");
+    EXPECT_EQ(eval("select('#', layer:getTileGIDAt({x = 1, y = 1}))"), "2");
+    EXPECT_EQ(eval("table.concat({layer:getTileGIDAt({x = 1, y = 1})}, ' ')"), "1 0");
+    EXPECT_EQ(eval("table.concat({layer:getTileGIDAt({x = 1, y = 1}, 5)}, ' ')"), "1 -2147483648");
+    ok("layer:setTiles({4, 3, 2, 1, 4, 3})");
+    EXPECT_EQ(eval("table.concat({layer:getTileGIDAt({x = 2, y = 1}, 0)}, ' ')"), "3 0");
+    // A table of another length than the layer's cells changes nothing.
+    ok("layer:setTiles({1, 1})");
+    EXPECT_EQ(eval("layer:getTileGIDAt({x = 2, y = 1})"), "3");
+    EXPECT_NE(run("layer:setTiles()").find("ge.TMXLayer:setTiles has wrong number of arguments: 0, was expecting 1"),
+              std::string::npos);
+
+    ok(R"(external = ge.TMXTiledMap:create("external.tmx"))");
+    EXPECT_EQ(eval("external:getPropertiesForGID(18).solid"), "yes");
+    EXPECT_EQ(eval("external:getPropertiesForGID(17)"), "nil");
+}
+
+TEST_F(TileMapBindings, BufferDrawnMapLoadedEditedAndDrawn) {
+    ok(R"(
+        map = geexp.TMXTiledMap:create("ortho-zlib.tmx")
+        layer = map:getLayer("ground")
+        layer:setTileGID(4, {x = 1, y = 0})
+        layer:setTileGID(2, {x = 2, y = 0}, 0x60000000)
+        objects = geexp.TMXTiledMap:create("objects.tmx")
+    )");
+    EXPECT_EQ(eval("tolua.type(map)"), "geexp.TMXTiledMap");
+    EXPECT_EQ(eval("tolua.type(layer)"), "geexp.TMXLayer");
+    // Registered after the core classes of the same short names.
+    EXPECT_STREQ(lua::luaTypeByClassName("TMXLayer"), "geexp.TMXLayer");
+    EXPECT_STREQ(lua::luaTypeByClassName("TMXTiledMap"), "geexp.TMXTiledMap");
+    EXPECT_EQ(eval("geexp.TMXTiledMap:create('missing.tmx')"), "nil");
+    EXPECT_EQ(eval("map:getLayer('nope')"), "nil");
+    EXPECT_EQ(eval("map:getProperty('nope')"), "nil");
+    EXPECT_EQ(eval("layer:getProperty('nope')"), "nil");
+    EXPECT_EQ(eval("objects:getObjectGroup('things'):getObject('spawn').y"), "270");
+    EXPECT_EQ(eval("layer:getLayerName() .. ' ' .. layer:getLayerSize().width"), "ground 3");
+    EXPECT_EQ(eval("layer:getPositionAt({x = 2, y = 1}).x"), "64");
+
+    // The GID and the flags read as a signed 32-bit number.
+    struct Case {
+        const char* call;
+        const char* values;
+    };
+    for (const Case& c : {Case{"layer:getTileGIDAt({x = 0, y = 0})", "1 0"},
+                          Case{"layer:getTileGIDAt({x = 1, y = 1}, 0)", "1 -2147483648"},
+                          Case{"layer:getTileGIDAt({x = 2, y = 0}, 123)", "2 1610612736"},
+                          Case{"layer:getTileGIDAt({x = 1, y = 0})", "4 0"},
+                          Case{"layer:getTileGIDAt('a')", ""}, Case{"layer:getTileGIDAt({x = 0, y = 0}, 'b')", ""},
+                          Case{"geexp.TMXLayer:new():getTileGIDAt({x = 0, y = 0})", "0 0"}}) {
+        EXPECT_EQ(eval(std::string("table.concat({") + c.call + "}, ' ')"), c.values) << c.call;
+    }
+    EXPECT_NE(run("layer:getTileGIDAt()").find(
+                  "geexp.TMXLayer:getTileGIDAt has wrong number of arguments: 0, was expecting 1"),
+              std::string::npos);
+    EXPECT_NE(run("layer:setTileGID('x', {x = 0, y = 0})").find("was expecting 2"), std::string::npos);
+
+    // Drawn: cell (1, 0) now white, cell (0, 0) red.
+    ok(R"(
+        local scene = ge.Scene:create()
+        scene:addChild(map)
+        ge.Director:getInstance():runWithScene(scene)
+    )");
+    frame();
+    frame();
+    EXPECT_EQ(pixel(48, 48), (RGBA{255, 255, 255, 255}));
+    EXPECT_EQ(pixel(16, 48), (RGBA{255, 0, 0, 255}));
+    // A tile taken as a sprite still reports its GID.
+    ok("sprite = layer:getTileAt({x = 0, y = 0})");
+    EXPECT_EQ(eval("tolua.type(sprite) .. ' ' .. sprite:getTag()"), "ge.Sprite 0");
+    EXPECT_EQ(eval("layer:getTileGIDAt({x = 0, y = 0})"), "1");
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "scripting/lua-bindings/generated/lua_ge_auto.h"
+#include "scripting/lua-bindings/generated/lua_ge_experimental_auto.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "scripting/lua-bindings/manual/LuaClassCache.h"
 #include "scripting/lua-bindings/manual/LuaGlobals.h"
 #include "scripting/lua-bindings/manual/ScriptCipher.h"
 #include "scripting/lua-bindings/manual/ScriptHandlerMgr.h"
+#include "scripting/lua-bindings/manual/lua_ge_experimental_manual.h"
 #include "scripting/lua-bindings/manual/lua_ge_manual.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 
@@ -146,6 +148,8 @@ bool LuaStack::init() {
     lua::registerGlobalFunctions(L);
     register_all_ge(L);
     register_all_ge_manual(L);
+    register_all_ge_experimental(L);
+    register_all_ge_experimental_manual(L);
     register_ge_utils_module(L);
     lua::registerGlobalMathFunctions(L);
     tolua_script_handler_mgr_open(L);

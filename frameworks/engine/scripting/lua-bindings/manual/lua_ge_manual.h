@@ -19,6 +19,9 @@ int register_ge_sprites_manual(lua_State* L);
 int register_ge_nodes_manual(lua_State* L);
 // The TTF label creator; called by register_all_ge_manual.
 int register_ge_text_manual(lua_State* L);
+// Tile GIDs with their flags, a layer's GID array and a tile's properties;
+// called by register_all_ge_manual.
+int register_ge_tilemaps_manual(lua_State* L);
 // The module ge.utils ("captureScreen"); registered after
 // register_all_ge_manual.
 int register_ge_utils_module(lua_State* L);
