@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -13,6 +15,7 @@
 #include "TestSupport.h"
 #include "WindowStage.h"
 #include "core/Director.h"
+#include "core/FileUtils.h"
 #include "core/RefPtr.h"
 #include "renderer/Renderer.h"
 #include "scene/Scene.h"
@@ -348,6 +351,50 @@ TEST_F(FastTMXLayerTest, TwoLayersFromOneRecordEachKeepTheirTiles) {
     EXPECT_EQ(second->getTileGIDAt(Vec2(0, 0)), 1u);
     first = nullptr;
     EXPECT_EQ(second->getTileGIDAt(Vec2(1, 0)), 2u);
+}
+
+// Maps damaged the way the reader's sweep damages them, built and drawn by
+// both map kinds, and layer sizes a script sets: never a crash, a read past
+// the GID array or an out-of-range conversion.
+TEST_F(FastTMXLayerTest, DamagedMapsAndSizesBuildAndDrawSafely) {
+    const char* files[] = {"ortho-xml.tmx", "ortho-zlib.tmx", "iso-zlib.tmx", "hex-zlib.tmx", "staggered-zlib.tmx"};
+    const char* numbers[] = {"-1", "0", "4294967295", "99999999999", "nan", "1e30", "-1e30", "0.5", ""};
+    std::mt19937 random(134);
+    test::LogCapture quiet;
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        const std::string text = FileUtils::getInstance()->getStringFromFile(fixture(file));
+        ASSERT_FALSE(text.empty());
+        for (int round = 0; round < 40; ++round) {
+            std::string damaged = text;
+            if (round % 2 == 0) {
+                for (int i = 0; i < 3; ++i) damaged[random() % damaged.size()] = static_cast<char>(random());
+            } else {
+                size_t quote = damaged.find('"', random() % damaged.size());
+                const size_t close = quote == std::string::npos ? quote : damaged.find('"', quote + 1);
+                if (close == std::string::npos) continue;
+                damaged.replace(quote + 1, close - quote - 1, numbers[random() % std::size(numbers)]);
+            }
+            Scene* scene = stage.runScene();
+            if (FastMap* map = FastMap::createWithXML(damaged, fixture(""))) {
+                scene->addChild(map);
+                map->setPosition(Vec2(-float(random() % 64), -float(random() % 64)));
+            }
+            stage.frame();
+        }
+    }
+    Scene* scene = stage.runScene();
+    FastMap* map = FastMap::createWithXML(mapXml("isometric", 3, 2, {1, 2, 3, 4, 1, 2}), fixture(""));
+    ASSERT_NE(map, nullptr);
+    scene->addChild(map);
+    FastLayer* layer = map->getLayer("l");
+    for (const Size& size : {Size(1e30f, 1), Size(-3, 2), Size(NAN, NAN), Size(1, 1e30f), Size(3, 2)}) {
+        layer->setLayerSize(size);
+        layer->getTileAt(Vec2(0, 0));
+        layer->setTileGID(2, Vec2(0, 0));
+        stage.frame();
+    }
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(0, 0)), 2u);
 }
 
 }  // namespace

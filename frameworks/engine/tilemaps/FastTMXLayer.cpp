@@ -30,6 +30,16 @@ static_assert(sizeof(V3F_C4B_T2F) == 24);
 
 float contentScale() { return Director::getInstance()->getContentScaleFactor(); }
 
+// A cell bound in 0 .. limit; NaN counts as 0.
+int cellBound(double value, int limit) {
+    if (!(value > 0.0)) return 0;
+    return value < double(limit) ? static_cast<int>(value) : limit;
+}
+
+// A side of the layer in cells; 0 for one no GID array can hold (the size
+// is a plain field that scripts may set).
+int cellSide(float side) { return cellBound(side, int(TMXMapInfo::kMaxLayerCells)); }
+
 }  // namespace
 
 TMXLayer* TMXLayer::create(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
@@ -149,11 +159,9 @@ int TMXLayer::vertexZForPos(int x, int y) const {
     if (!_useAutomaticVertexZ) return _vertexZvalue;
     switch (_layerOrientation) {
         case TMXOrientationOrtho:
-            return static_cast<int>(-(_layerSize.height - float(y)));
-        case TMXOrientationIso: {
-            const int maxValue = static_cast<int>(_layerSize.width + _layerSize.height);
-            return static_cast<int>(-(maxValue - (x + y)));
-        }
+            return -(cellSide(_layerSize.height) - y);
+        case TMXOrientationIso:
+            return -(cellSide(_layerSize.width) + cellSide(_layerSize.height) - (x + y));
         default:
             return 0;
     }
@@ -180,8 +188,8 @@ void TMXLayer::updateTotalQuads() {
     const Size tileSize(_tileSet->_tileSize.width / scale, _tileSet->_tileSize.height / scale);
     const Size& textureSize = _tileSet->_imageSize;
     if (!(textureSize.width > 0.0f) || !(textureSize.height > 0.0f)) return;
-    const int width = static_cast<int>(_layerSize.width);
-    const int height = static_cast<int>(_layerSize.height);
+    const int width = cellSide(_layerSize.width);
+    const int height = cellSide(_layerSize.height);
     if (width <= 0 || height <= 0) return;
     // Only cells the GID array holds: the layer size is a plain field that
     // scripts may change.
@@ -282,13 +290,16 @@ bool TMXLayer::wideIndices() const { return _indexedQuads > kMaxShortIndexQuads;
 
 template <typename Index>
 void TMXLayer::writeVisibleIndices(std::vector<Index>& indices, const Rect& cells, int overX, int overY) {
+    // Bounds in double: a NaN or huge rectangle (a degenerate transform) gives
+    // an empty or whole range, never an out-of-range conversion.
     indices.resize(size_t(_quadCount) * 6);
-    const int width = static_cast<int>(_layerSize.width);
+    const int width = cellSide(_layerSize.width);
     const auto cellCount = static_cast<long>(_tileToQuadIndex.size());
-    const int yBegin = static_cast<int>(std::max(0.0f, cells.origin.y - float(overY)));
-    const int yEnd = static_cast<int>(std::min(cells.origin.y + cells.size.height + float(overY), _layerSize.height));
-    const int xBegin = static_cast<int>(std::max(0.0f, cells.origin.x - float(overX)));
-    const int xEnd = static_cast<int>(std::min(cells.origin.x + cells.size.width + float(overX), _layerSize.width));
+    const int height = cellSide(_layerSize.height);
+    const int yBegin = cellBound(double(cells.origin.y) - overY, height);
+    const int yEnd = cellBound(double(cells.origin.y) + cells.size.height + overY, height);
+    const int xBegin = cellBound(double(cells.origin.x) - overX, width);
+    const int xEnd = cellBound(double(cells.origin.x) + cells.size.width + overX, width);
     for (int y = yBegin; y < yEnd; ++y) {
         for (int x = xBegin; x < xEnd; ++x) {
             const long cell = long(x) + long(y) * width;
@@ -321,15 +332,17 @@ void TMXLayer::updateTiles(const Rect& culledRect) {
 
     const float largest = std::max(_tileSet->_tileSize.width, _tileSet->_tileSize.height) / scale;
     const float w = _mapTileSize.width / scale, h = _mapTileSize.height / scale;
+    // Bounded by the layer: sizes come from the map file.
+    const int width = cellSide(_layerSize.width), height = cellSide(_layerSize.height);
     int overX = 0, overY = 0;
     if (_layerOrientation == TMXOrientationOrtho) {
-        if (w > 0.0f) overX = std::max(0, static_cast<int>(std::ceil(largest / w)) - 1);
-        if (h > 0.0f) overY = std::max(0, static_cast<int>(std::ceil(largest / h)) - 1);
+        if (w > 0.0f) overX = cellBound(std::ceil(double(largest) / w) - 1, width);
+        if (h > 0.0f) overY = cellBound(std::ceil(double(largest) / h) - 1, height);
     } else if (_layerOrientation == TMXOrientationIso) {
         const Rect extra = RectApplyTransform(Rect(0, 0, std::max(0.0f, largest - w), std::max(0.0f, largest - h)),
                                               _tileToNodeTransform.getInversed());
-        overX = static_cast<int>(std::ceil(extra.origin.x + extra.size.width) - std::floor(extra.origin.x));
-        overY = static_cast<int>(std::ceil(extra.origin.y + extra.size.height) - std::floor(extra.origin.y));
+        overX = cellBound(std::ceil(double(extra.origin.x) + extra.size.width) - std::floor(extra.origin.x), width);
+        overY = cellBound(std::ceil(double(extra.origin.y) + extra.size.height) - std::floor(extra.origin.y), height);
     }
 
     _indicesVertexZNumber.clear();
@@ -450,7 +463,8 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     const Rect rect = tmx::tileRectInPoints(*_tileSet, gid, contentScale());
     Sprite* tile = Sprite::createWithTexture(_texture.get(), rect, false);
     if (!tile) return nullptr;
-    const int x = index % static_cast<int>(_layerSize.width), y = index / static_cast<int>(_layerSize.width);
+    const int width = std::max(1, cellSide(_layerSize.width));
+    const int x = index % width, y = index / width;
     tile->setAnchorPoint(Vec2::ZERO);
     tile->setPosition(getPositionAt(pos));
     tile->setPositionZ(static_cast<float>(vertexZForPos(x, y)));
