@@ -1,6 +1,5 @@
 #include "tilemaps/TMXTiledMap.h"
 
-#include "core/Log.h"
 #include "core/StringUtils.h"
 #include "tilemaps/TMXCommon.h"
 #include "tilemaps/TMXLayer.h"
@@ -17,22 +16,6 @@ TMXTiledMap* TMXTiledMap::createWithXML(const std::string& tmxString, const std:
 
 TMXTiledMap::~TMXTiledMap() = default;
 
-bool TMXTiledMap::initWithTMXFile(const std::string& tmxFile) {
-    setContentSize(Size::ZERO);
-    TMXMapInfo* mapInfo = TMXMapInfo::create(tmxFile);
-    if (!mapInfo) return false;
-    buildWithMapInfo(mapInfo);
-    return true;
-}
-
-bool TMXTiledMap::initWithXML(const std::string& tmxString, const std::string& resourcePath) {
-    setContentSize(Size::ZERO);
-    TMXMapInfo* mapInfo = TMXMapInfo::createWithXML(tmxString, resourcePath);
-    if (!mapInfo) return false;
-    buildWithMapInfo(mapInfo);
-    return true;
-}
-
 TMXTilesetInfo* TMXTiledMap::tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
     return tmx::tilesetForLayer(layerInfo, mapInfo);
 }
@@ -40,51 +23,14 @@ TMXTilesetInfo* TMXTiledMap::tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo
 TMXLayer* TMXTiledMap::parseLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
     TMXTilesetInfo* tileset = tilesetForLayer(layerInfo, mapInfo);
     // Without a sheet there is nothing to draw and no texture to draw with.
-    return tileset ? layerWithSheet(tileset, layerInfo, mapInfo) : nullptr;
+    return tileset ? static_cast<TMXLayer*>(makeLayer(tileset, layerInfo, mapInfo)) : nullptr;
 }
 
-TMXLayer* TMXTiledMap::layerWithSheet(TMXTilesetInfo* tileset, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
-    TMXLayer* layer = TMXLayer::create(tileset, layerInfo, mapInfo);
-    if (!layer) return nullptr;
-    layerInfo->_ownTiles = false;
-    layer->setupTiles();
-    return layer;
+Node* TMXTiledMap::makeLayer(TMXTilesetInfo* tileset, TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
+    return createLayer<TMXLayer>(tileset, layerInfo, mapInfo);
 }
 
-void TMXTiledMap::buildWithMapInfo(TMXMapInfo* mapInfo) {
-    _mapSize = mapInfo->getMapSize();
-    _tileSize = mapInfo->getTileSize();
-    _mapOrientation = mapInfo->getOrientation();
-    _objectGroups = mapInfo->getObjectGroups();
-    _properties = mapInfo->getProperties();
-    _tileProperties = mapInfo->getTileProperties();
-    tmx::addVisibleLayers(this, mapInfo, &TMXTiledMap::layerWithSheet);
-}
-
-TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const {
-    for (Node* child : _children) {
-        auto* layer = dynamic_cast<TMXLayer*>(child);
-        if (layer && layer->getLayerName() == layerName) return layer;
-    }
-    return nullptr;
-}
-
-TMXObjectGroup* TMXTiledMap::getObjectGroup(const std::string& groupName) const {
-    for (TMXObjectGroup* group : _objectGroups) {
-        if (group && group->getGroupName() == groupName) return group;
-    }
-    return nullptr;
-}
-
-Value TMXTiledMap::getProperty(const std::string& propertyName) const {
-    auto found = _properties.find(propertyName);
-    return found != _properties.end() ? found->second : Value();
-}
-
-Value TMXTiledMap::getPropertiesForGID(int gid) const {
-    auto found = _tileProperties.find(gid);
-    return found != _tileProperties.end() ? found->second : Value();
-}
+TMXLayer* TMXTiledMap::getLayer(const std::string& layerName) const { return layerNamed<TMXLayer>(layerName); }
 
 std::string TMXTiledMap::getDescription() const {
     return StringUtils::format("<TMXTiledMap | Tag = %d, Layers = %d", getTag(),
