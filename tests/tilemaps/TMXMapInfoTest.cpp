@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -76,6 +77,58 @@ TEST(TMXMapInfo, ReadsEveryEncodingAndOrientation) {
         EXPECT_EQ(sheet->_firstGid, 1u);
         EXPECT_EQ(sheet->_tileSize, Size(32, 32));
         EXPECT_EQ(sheet->_sourceImage, fixture("tiles.png"));
+    }
+}
+
+// The map editor's own saving of each map (resaved/, its --export-map) reads
+// into the same records as the map it saved.
+TEST(TMXMapInfo, MapsResavedByTheEditorReadTheSame) {
+    const char* names[] = {"ortho-xml.tmx", "ortho-csv.tmx",  "ortho-base64.tmx",   "ortho-base64-wrapped.tmx",
+                           "ortho-zlib.tmx", "ortho-gzip.tmx", "iso-zlib.tmx",       "hex-zlib.tmx",
+                           "staggered-zlib.tmx", "objects.tmx"};
+    test::LogCapture quiet;
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        RefPtr<TMXMapInfo> original = TMXMapInfo::create(fixture(name));
+        RefPtr<TMXMapInfo> resaved = TMXMapInfo::create(fixture(std::string("resaved/") + name));
+        ASSERT_NE(original, nullptr);
+        ASSERT_NE(resaved, nullptr);
+        EXPECT_EQ(resaved->getOrientation(), original->getOrientation());
+        EXPECT_EQ(resaved->getMapSize(), original->getMapSize());
+        EXPECT_EQ(resaved->getTileSize(), original->getTileSize());
+        ASSERT_EQ(resaved->getLayers().size(), original->getLayers().size());
+        for (size_t i = 0; i < original->getLayers().size(); ++i) {
+            const TMXLayerInfo* a = original->getLayers().at(i);
+            const TMXLayerInfo* b = resaved->getLayers().at(i);
+            EXPECT_EQ(b->_name, a->_name);
+            EXPECT_EQ(b->_layerSize, a->_layerSize);
+            EXPECT_EQ(b->_visible, a->_visible);
+            EXPECT_EQ(b->_opacity, a->_opacity);
+            EXPECT_EQ(tilesOf(b), tilesOf(a));
+        }
+        ASSERT_EQ(resaved->getTilesets().size(), original->getTilesets().size());
+        for (size_t i = 0; i < original->getTilesets().size(); ++i) {
+            const TMXTilesetInfo* a = original->getTilesets().at(i);
+            const TMXTilesetInfo* b = resaved->getTilesets().at(i);
+            EXPECT_EQ(b->_firstGid, a->_firstGid);
+            EXPECT_EQ(b->_tileSize, a->_tileSize);
+            EXPECT_EQ(std::filesystem::weakly_canonical(b->_sourceImage),
+                      std::filesystem::weakly_canonical(a->_sourceImage));
+        }
+        ASSERT_EQ(resaved->getObjectGroups().size(), original->getObjectGroups().size());
+        for (size_t i = 0; i < original->getObjectGroups().size(); ++i) {
+            const ValueVector& a = original->getObjectGroups().at(i)->getObjects();
+            const ValueVector& b = resaved->getObjectGroups().at(i)->getObjects();
+            ASSERT_EQ(b.size(), a.size());
+            for (size_t j = 0; j < a.size(); ++j) {
+                for (const char* key : {"name", "x", "y", "width", "height"}) {
+                    const ValueMap& ma = a[j].asValueMap();
+                    const ValueMap& mb = b[j].asValueMap();
+                    EXPECT_EQ(mb.count(key) ? mb.at(key).asString() : "", ma.count(key) ? ma.at(key).asString() : "")
+                        << key;
+                }
+            }
+        }
     }
 }
 
