@@ -57,6 +57,11 @@ bool GridBase::initWithSize(const Size& gridSize, Texture2D* texture, bool flipp
             static_cast<double>(gridSize.height));
         return false;
     }
+    if (!fitsGridSize(gridSize)) {
+        log("ge: Grid: refused a grid of %g x %g cells: too many vertices", static_cast<double>(gridSize.width),
+            static_cast<double>(gridSize.height));
+        return false;
+    }
     if (!texture || !texture->getName()) {
         log("ge: Grid: no texture to draw into");
         return false;

@@ -68,6 +68,10 @@ public:
     ~GridBase() override;
 
 protected:
+    // Whether a grid kind can lay out that many cells (its index type bounds
+    // the vertex count); the base takes any.
+    virtual bool fitsGridSize(const Size&) const { return true; }
+
     bool _active = false;
     int _reuseGrid = 0;
     Size _gridSize;
