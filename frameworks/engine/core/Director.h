@@ -128,7 +128,8 @@ public:
     // Keeps the running scene on the stack; the new one runs from the next frame.
     void pushScene(Scene* scene);
     // Replaces the top of the stack; the outgoing scene gets cleanup.
-    void replaceScene(Scene* scene);
+    // Virtual so that the transitions, below the director library, hand over.
+    virtual void replaceScene(Scene* scene) = 0;
     // Ends the Director when the stack becomes empty.
     void popScene();
     void popToRootScene();
@@ -285,6 +286,7 @@ public:
     void startAnimation() override;
     void stopAnimation() override;
     void drawScene() override;
+    void replaceScene(Scene* scene) override;
 
     Size getVisibleSize() const override;
     Vec2 getVisibleOrigin() const override;

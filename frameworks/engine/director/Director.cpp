@@ -18,7 +18,6 @@
 #include "core/Scheduler.h"
 #include "core/UserDefault.h"
 #include "core/Value.h"
-#include "director/TransitionSeam.h"
 #include "platform-linux/Application.h"
 #include "platform-linux/GLView.h"
 #include "renderer/GLProgramCache.h"
@@ -36,6 +35,7 @@
 #include "text/FontAtlasCache.h"
 #include "text/FontFreeType.h"
 #include "text/FontFNT.h"
+#include "transitions/TransitionScene.h"
 
 namespace ge {
 
@@ -243,7 +243,7 @@ void Director::pushScene(Scene* scene) {
     _nextScene = scene;
 }
 
-void Director::replaceScene(Scene* scene) {
+void DisplayLinkDirector::replaceScene(Scene* scene) {
     if (!scene) {
         log("ge: Director::replaceScene: the scene is null");
         return;
@@ -309,8 +309,8 @@ void Director::popToSceneStackLevel(int level) {
 }
 
 void Director::setNextScene() {
-    bool runningIsTransition = transitionseam::isTransitionScene(_runningScene);
-    bool nextIsTransition = transitionseam::isTransitionScene(_nextScene);
+    const bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
+    const bool nextIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
 
     // A transition scene enters and leaves the scenes it joins itself.
     if (!nextIsTransition && _runningScene) {

@@ -1,7 +1,0 @@
-#include "director/TransitionSeam.h"
-
-namespace ge::transitionseam {
-
-bool isTransitionScene(Scene*) { return false; }
-
-}  // namespace ge::transitionseam

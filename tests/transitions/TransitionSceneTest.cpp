@@ -1,0 +1,212 @@
+// Scene transitions: the hand-over of every kind, input kept off while they
+// run, the scenes reset afterwards, fades and cross-fades by pixels, and the
+// scenes and durations they refuse or correct.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TransitionFixture.h"
+#include "actions/ActionInterval.h"
+#include "transitions/TransitionScene.h"
+
+namespace ge::test {
+namespace {
+
+TEST_F(TransitionTest, FadeCoversAndSwapsAtHalfTime) {
+    auto* fade = TransitionFade::create(1.0f, inScene);
+    ASSERT_NE(fade, nullptr);
+    director->replaceScene(fade);
+    stage->frame();  // installs the transition; its actions start
+    ASSERT_EQ(director->getRunningScene(), fade);
+    EXPECT_FALSE(inputEnabled());
+
+    // Frame k after the start has run the actions for (k - 1) / 60 s.
+    int darkest = -1, swapped = -1, least = 1000;
+    RGBA before{}, after{};
+    for (int k = 1; k <= 70 && director->getRunningScene() == fade; ++k) {
+        stage->frame();
+        const RGBA p = centre();
+        if (p[0] + p[1] + p[2] < least) {
+            least = p[0] + p[1] + p[2];
+            darkest = k;
+        }
+        if (swapped < 0 && inScene->isVisible() && !outScene->isVisible()) swapped = k;
+        if (k == 16) before = p;
+        if (k == 46) after = p;
+        if (director->getRunningScene() == fade) EXPECT_FALSE(inputEnabled()) << k;
+    }
+    const float coveredAt = static_cast<float>(darkest - 1) * kFrame;
+    EXPECT_NEAR(coveredAt, 0.5f, kFrame) << "fully covered";
+    EXPECT_LE(least, 2);
+    EXPECT_EQ(swapped, darkest) << "swapped when covered";
+    EXPECT_GT(before[0], 100);  // the red scene, half faded
+    EXPECT_LT(before[0], 160);
+    EXPECT_EQ(before[1], 0);
+    EXPECT_GT(after[1], 100);   // the green scene, half back
+    EXPECT_LT(after[1], 160);
+
+    stage->frame();
+    EXPECT_EQ(director->getRunningScene(), inScene);
+    EXPECT_TRUE(inputEnabled());
+    EXPECT_EQ(centre(), (RGBA{0, 255, 0, 255}));
+    expectReset(inScene);
+    expectReset(outScene);
+}
+
+TEST_F(TransitionTest, EveryKindHandsOverAndResetsBothScenes) {
+    using Make = std::function<TransitionScene*(float, Scene*)>;
+    const std::vector<std::pair<std::string, Make>> kinds = {
+        {"RotoZoom", [](float d, Scene* s) { return TransitionRotoZoom::create(d, s); }},
+        {"JumpZoom", [](float d, Scene* s) { return TransitionJumpZoom::create(d, s); }},
+        {"MoveInL", [](float d, Scene* s) { return TransitionMoveInL::create(d, s); }},
+        {"MoveInR", [](float d, Scene* s) { return TransitionMoveInR::create(d, s); }},
+        {"MoveInT", [](float d, Scene* s) { return TransitionMoveInT::create(d, s); }},
+        {"MoveInB", [](float d, Scene* s) { return TransitionMoveInB::create(d, s); }},
+        {"SlideInL", [](float d, Scene* s) { return TransitionSlideInL::create(d, s); }},
+        {"SlideInR", [](float d, Scene* s) { return TransitionSlideInR::create(d, s); }},
+        {"SlideInT", [](float d, Scene* s) { return TransitionSlideInT::create(d, s); }},
+        {"SlideInB", [](float d, Scene* s) { return TransitionSlideInB::create(d, s); }},
+        {"ShrinkGrow", [](float d, Scene* s) { return TransitionShrinkGrow::create(d, s); }},
+        {"FlipX", [](float d, Scene* s) { return TransitionFlipX::create(d, s); }},
+        {"FlipY", [](float d, Scene* s) { return TransitionFlipY::create(d, s, 1); }},
+        {"FlipAngular", [](float d, Scene* s) { return TransitionFlipAngular::create(d, s); }},
+        {"ZoomFlipX", [](float d, Scene* s) { return TransitionZoomFlipX::create(d, s, 0); }},
+        {"ZoomFlipY", [](float d, Scene* s) { return TransitionZoomFlipY::create(d, s); }},
+        {"ZoomFlipAngular", [](float d, Scene* s) { return TransitionZoomFlipAngular::create(d, s); }},
+        {"Fade", [](float d, Scene* s) { return TransitionFade::create(d, s); }},
+        {"CrossFade", [](float d, Scene* s) { return TransitionCrossFade::create(d, s); }},
+    };
+    for (const float duration : {0.2f, 0.0f, -1.0f}) {
+        for (const auto& [name, make] : kinds) {
+            SCOPED_TRACE(name + " over " + std::to_string(duration));
+            Scene* from = director->getRunningScene();
+            ASSERT_EQ(from, outScene);
+            TransitionScene* transition = make(duration, inScene);
+            ASSERT_NE(transition, nullptr);
+            EXPECT_EQ(transition->getOutScene(), from);
+            EXPECT_EQ(transition->getDuration(), duration > 0 ? duration : 0.0f);
+            director->replaceScene(transition);
+            const int frames = framesUntilHandedOver(30);
+            EXPECT_GT(frames, 0);
+            EXPECT_LE(frames, duration > 0 ? 16 : 4);
+            EXPECT_TRUE(inputEnabled());
+            expectReset(inScene);
+            expectReset(from);
+            // The next round starts from the scene just shown.
+            std::swap(inScene, outScene);
+        }
+    }
+}
+
+TEST_F(TransitionTest, DrawingOrderAndOrientations) {
+    EXPECT_TRUE(TransitionScene::create(1, inScene)->isInSceneOnTop());
+    EXPECT_FALSE(TransitionSlideInL::create(1, inScene)->isInSceneOnTop());
+    EXPECT_TRUE(TransitionSlideInR::create(1, inScene)->isInSceneOnTop());
+    EXPECT_FALSE(TransitionSlideInT::create(1, inScene)->isInSceneOnTop());
+    EXPECT_TRUE(TransitionSlideInB::create(1, inScene)->isInSceneOnTop());
+    EXPECT_EQ(TransitionFlipX::create(1, inScene)->getOrientation(), 1);
+    EXPECT_EQ(TransitionFlipY::create(1, inScene)->getOrientation(), 0);
+    EXPECT_EQ(TransitionFlipAngular::create(1, inScene)->getOrientation(), 1);
+    EXPECT_EQ(TransitionZoomFlipY::create(1, inScene)->getOrientation(), 0);
+    EXPECT_EQ(TransitionZoomFlipAngular::create(1, inScene, 0)->getOrientation(), 0);
+
+    // The ease of the move-in wraps a new action; MoveTo (0, 0) each call.
+    auto* move = TransitionMoveInL::create(1, inScene);
+    ActionInterval* a = move->action();
+    ActionInterval* b = move->action();
+    EXPECT_NE(a, b);
+    EXPECT_NE(move->easeActionWithAction(a), a);
+}
+
+TEST_F(TransitionTest, JumpZoomMovesTheScenesOnSchedule) {
+    director->replaceScene(TransitionJumpZoom::create(2.0f, inScene));
+    stage->frame();
+    // Frame k after the start has run the actions for (k - 1) / 60 s.
+    int k = 0;
+    auto at = [&](float seconds) {
+        while (static_cast<float>(k - 1) * kFrame < seconds - kFrame / 2) {
+            stage->frame();
+            ++k;
+        }
+    };
+    at(0.5f);  // the out scene shrank to half
+    EXPECT_NEAR(outScene->getScale(), 0.5f, 0.01f);
+    EXPECT_NEAR(outScene->getPositionX(), 0.0f, 0.01f);
+    at(1.0f);  // then jumped left by the width
+    EXPECT_NEAR(outScene->getPositionX(), -kSize, 0.01f);
+    EXPECT_NEAR(inScene->getPositionX(), kSize, 0.01f);  // the in scene waited
+    EXPECT_NEAR(inScene->getScale(), 0.5f, 0.01f);
+    at(1.5f);  // and jumped in
+    EXPECT_NEAR(inScene->getPositionX(), 0.0f, 0.01f);
+    EXPECT_NEAR(inScene->getScale(), 0.5f, 0.01f);
+    at(1.75f);
+    EXPECT_NEAR(inScene->getScale(), 0.75f, 0.02f);
+}
+
+TEST_F(TransitionTest, CrossFadeDrawsThroughRenderTextures) {
+    director->replaceScene(TransitionCrossFade::create(1.0f, inScene));
+    stage->frame();
+    for (int k = 0; k < 31; ++k) stage->frame();
+    // Half-way the red capture, half transparent, is blended over the green
+    // one: each colour at half strength.
+    const RGBA mid = centre();
+    EXPECT_NEAR(mid[0], 128, 6);
+    EXPECT_NEAR(mid[1], 128, 6);
+    EXPECT_GT(framesUntilHandedOver(40), 0);
+    EXPECT_EQ(centre(), (RGBA{0, 255, 0, 255}));
+}
+
+TEST_F(TransitionTest, CrossFadeWithoutRenderTexturesStillHandsOver) {
+    // No render texture can be that large.
+    director->setContentScaleFactor(1000.0f);
+    LogCapture log;
+    director->replaceScene(TransitionCrossFade::create(1.0f, inScene));
+    const int frames = framesUntilHandedOver(5);
+    director->setContentScaleFactor(1.0f);
+    EXPECT_GT(frames, 0);
+    EXPECT_TRUE(inputEnabled());
+    EXPECT_TRUE(log.contains("no render texture for the incoming scene"));
+    expectReset(inScene);
+    expectReset(outScene);
+}
+
+TEST_F(TransitionTest, WithoutARunningSceneAnEmptySceneGoesOut) {
+    stage.reset();
+    stage.emplace(kSize, kSize, "transitions");
+    ASSERT_TRUE(stage->ok());
+    director = stage->director;
+    ASSERT_EQ(director->getRunningScene(), nullptr);
+    auto* fade = TransitionFade::create(0.1f, inScene);
+    ASSERT_NE(fade, nullptr);
+    ASSERT_NE(fade->getOutScene(), nullptr);
+    EXPECT_NE(fade->getOutScene(), inScene);
+    director->runWithScene(fade);
+    EXPECT_GT(framesUntilHandedOver(20), 0);
+}
+
+TEST_F(TransitionTest, RefusesAMissingOrRunningScene) {
+    LogCapture log;
+    EXPECT_EQ(TransitionFade::create(1, nullptr), nullptr);
+    EXPECT_EQ(TransitionFlipX::create(1, nullptr, 1), nullptr);
+    EXPECT_EQ(TransitionSceneOriented::create(1, nullptr, 0), nullptr);
+    EXPECT_EQ(TransitionMoveInL::create(1, nullptr), nullptr);
+    EXPECT_TRUE(log.contains("no scene to go to"));
+    EXPECT_EQ(TransitionCrossFade::create(1, outScene), nullptr);
+    EXPECT_TRUE(log.contains("is the running scene"));
+}
+
+TEST_F(TransitionTest, ATransitionReplacedMidWayLeavesNoCallback) {
+    director->replaceScene(TransitionMoveInR::create(1.0f, inScene));
+    for (int k = 0; k < 10; ++k) stage->frame();
+    Scene* third = Scene::create();
+    director->replaceScene(third);
+    for (int k = 0; k < 80; ++k) stage->frame();  // the first transition's finish never fires
+    EXPECT_EQ(director->getRunningScene(), third);
+    EXPECT_TRUE(inputEnabled());
+}
+
+}  // namespace
+}  // namespace ge::test
