@@ -10,7 +10,10 @@
 
 #include "TransitionFixture.h"
 #include "actions/ActionInterval.h"
+#include "transitions/TransitionPageTurn.h"
+#include "transitions/TransitionProgress.h"
 #include "transitions/TransitionScene.h"
+#include "transitions/TransitionTiles.h"
 
 namespace ge::test {
 namespace {
@@ -36,7 +39,9 @@ TEST_F(TransitionTest, FadeCoversAndSwapsAtHalfTime) {
         if (swapped < 0 && inScene->isVisible() && !outScene->isVisible()) swapped = k;
         if (k == 16) before = p;
         if (k == 46) after = p;
-        if (director->getRunningScene() == fade) EXPECT_FALSE(inputEnabled()) << k;
+        if (director->getRunningScene() == fade) {
+            EXPECT_FALSE(inputEnabled()) << k;
+        }
     }
     const float coveredAt = static_cast<float>(darkest - 1) * kFrame;
     EXPECT_NEAR(coveredAt, 0.5f, kFrame) << "fully covered";
@@ -78,6 +83,22 @@ TEST_F(TransitionTest, EveryKindHandsOverAndResetsBothScenes) {
         {"ZoomFlipAngular", [](float d, Scene* s) { return TransitionZoomFlipAngular::create(d, s); }},
         {"Fade", [](float d, Scene* s) { return TransitionFade::create(d, s); }},
         {"CrossFade", [](float d, Scene* s) { return TransitionCrossFade::create(d, s); }},
+        {"PageTurn", [](float d, Scene* s) { return TransitionPageTurn::create(d, s, false); }},
+        {"PageTurnBack", [](float d, Scene* s) { return TransitionPageTurn::create(d, s, true); }},
+        {"RadialCCW", [](float d, Scene* s) { return TransitionProgressRadialCCW::create(d, s); }},
+        {"RadialCW", [](float d, Scene* s) { return TransitionProgressRadialCW::create(d, s); }},
+        {"Horizontal", [](float d, Scene* s) { return TransitionProgressHorizontal::create(d, s); }},
+        {"Vertical", [](float d, Scene* s) { return TransitionProgressVertical::create(d, s); }},
+        {"InOut", [](float d, Scene* s) { return TransitionProgressInOut::create(d, s); }},
+        {"OutIn", [](float d, Scene* s) { return TransitionProgressOutIn::create(d, s); }},
+        {"BareProgress", [](float d, Scene* s) { return TransitionProgress::create(d, s); }},
+        {"TurnOffTiles", [](float d, Scene* s) { return TransitionTurnOffTiles::create(d, s); }},
+        {"SplitCols", [](float d, Scene* s) { return TransitionSplitCols::create(d, s); }},
+        {"SplitRows", [](float d, Scene* s) { return TransitionSplitRows::create(d, s); }},
+        {"FadeTR", [](float d, Scene* s) { return TransitionFadeTR::create(d, s); }},
+        {"FadeBL", [](float d, Scene* s) { return TransitionFadeBL::create(d, s); }},
+        {"FadeUp", [](float d, Scene* s) { return TransitionFadeUp::create(d, s); }},
+        {"FadeDown", [](float d, Scene* s) { return TransitionFadeDown::create(d, s); }},
     };
     for (const float duration : {0.2f, 0.0f, -1.0f}) {
         for (const auto& [name, make] : kinds) {

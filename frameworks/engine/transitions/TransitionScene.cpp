@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "actions/ActionCamera.h"
+#include "actions/ActionGrid.h"
 #include "actions/ActionEase.h"
 #include "actions/ActionInstant.h"
 #include "actions/ActionInterval.h"
@@ -46,10 +47,19 @@ TransitionScene* TransitionScene::create(float duration, Scene* scene) {
 TransitionScene::TransitionScene() = default;
 TransitionScene::~TransitionScene() { stopSceneActions(); }
 
-void TransitionScene::runOnScene(Scene* scene, Action* action) {
+void TransitionScene::runOnScene(Node* scene, Action* action) {
     if (!scene || !action) return;
     _sceneActions.emplace_back(action);
     scene->runAction(action);
+}
+
+void TransitionScene::runGridAction(Node* proxy, ActionInterval* action) {
+    if (!action) {
+        log("ge: TransitionScene: no grid action for this window; handing over at once");
+        finish();
+        return;
+    }
+    runOnScene(proxy, Sequence::create(action, finishAction(), StopGrid::create(), nullptr));
 }
 
 void TransitionScene::stopSceneActions() {

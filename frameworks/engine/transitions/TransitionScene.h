@@ -62,10 +62,13 @@ protected:
     void handOver(float dt);
     // A call of finish, to end an action sequence.
     FiniteTimeAction* finishAction();
-    // Runs an action of the transition on one of its scenes.
-    void runOnScene(Scene* scene, Action* action);
+    // Runs an action of the transition on one of its scenes or proxies.
+    void runOnScene(Node* node, Action* action);
     // Stops those of them still running.
     void stopSceneActions();
+    // Runs sequence(action, finish, StopGrid) on a grid proxy; without an
+    // action (none could be made for the window) hands over at once.
+    void runGridAction(Node* proxy, ActionInterval* action);
 
     RefPtr<Scene> _inScene;
     RefPtr<Scene> _outScene;
