@@ -68,6 +68,20 @@ protected:
     TiledGrid3D* tiledGrid() const;
 };
 
+// An effect with an amplitude and an amplitude rate (1 after creation).
+template <typename Base>
+class WithAmplitude : public Base {
+public:
+    float getAmplitude() const { return _amplitude; }
+    void setAmplitude(float amplitude) { _amplitude = amplitude; }
+    float getAmplitudeRate() const { return _amplitudeRate; }
+    void setAmplitudeRate(float rate) { _amplitudeRate = rate; }
+
+protected:
+    float _amplitude = 0.0f;
+    float _amplitudeRate = 1.0f;
+};
+
 // Switches off the grid of the grid node it runs on.
 class StopGrid : public ActionInstant {
 public:

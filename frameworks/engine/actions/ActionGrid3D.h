@@ -8,18 +8,7 @@
 
 namespace ge {
 
-// An effect with an amplitude and an amplitude rate.
-class AmplitudeGrid3DAction : public Grid3DAction {
-public:
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude) { _amplitude = amplitude; }
-    float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float rate) { _amplitudeRate = rate; }
-
-protected:
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
-};
+using AmplitudeGrid3DAction = WithAmplitude<Grid3DAction>;
 
 // Every vertex moves in depth along a sine over x + y.
 class Waves3D : public AmplitudeGrid3DAction {

@@ -112,39 +112,25 @@ private:
 };
 
 // Tiles move in depth along a sine over their bottom-left corner's x + y.
-class WavesTiles3D : public TiledGrid3DAction {
+class WavesTiles3D : public WithAmplitude<TiledGrid3DAction> {
 public:
     static WavesTiles3D* create(float duration, const Size& gridSize, unsigned int waves, float amplitude);
     WavesTiles3D* clone() const override;
     void update(float time) override;
 
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude) { _amplitude = amplitude; }
-    float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float rate) { _amplitudeRate = rate; }
-
 private:
     unsigned int _waves = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 
 // Tiles jump in depth, alternate tiles in opposite phase.
-class JumpTiles3D : public TiledGrid3DAction {
+class JumpTiles3D : public WithAmplitude<TiledGrid3DAction> {
 public:
     static JumpTiles3D* create(float duration, const Size& gridSize, unsigned int jumps, float amplitude);
     JumpTiles3D* clone() const override;
     void update(float time) override;
 
-    float getAmplitude() const { return _amplitude; }
-    void setAmplitude(float amplitude) { _amplitude = amplitude; }
-    float getAmplitudeRate() const { return _amplitudeRate; }
-    void setAmplitudeRate(float rate) { _amplitudeRate = rate; }
-
 private:
     unsigned int _jumps = 0;
-    float _amplitude = 0.0f;
-    float _amplitudeRate = 1.0f;
 };
 
 // Alternate rows slide left and right by the window's width.

@@ -48,16 +48,26 @@ void drawMesh(const std::vector<Vec3>& vertices, const std::vector<GLfloat>& tex
     }
 }
 
+// The laid-out vertices become the current ones, once per reuse count.
+void reuseVertices(int& reuseCount, const std::vector<Vec3>& vertices, std::vector<Vec3>& original) {
+    if (reuseCount <= 0) return;
+    original = vertices;
+    --reuseCount;
+}
+
+template <typename Grid, typename... Args>
+Grid* createGrid(const Size& gridSize, Args... args) {
+    return createWith<Grid>([&](Grid* grid) { return grid->initWithSize(gridSize, args...); });
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ Grid3D
 
-Grid3D* Grid3D::create(const Size& gridSize) {
-    return createWith<Grid3D>([&](Grid3D* grid) { return grid->initWithSize(gridSize); });
-}
+Grid3D* Grid3D::create(const Size& gridSize) { return createGrid<Grid3D>(gridSize); }
 
 Grid3D* Grid3D::create(const Size& gridSize, Texture2D* texture, bool flipped) {
-    return createWith<Grid3D>([&](Grid3D* grid) { return grid->initWithSize(gridSize, texture, flipped); });
+    return createGrid<Grid3D>(gridSize, texture, flipped);
 }
 
 Grid3D::Grid3D() = default;
@@ -143,20 +153,14 @@ void Grid3D::afterBlit() {
 
 void Grid3D::blit() { drawMesh(_vertices, _texCoordinates, _indices); }
 
-void Grid3D::reuse() {
-    if (_reuseGrid <= 0) return;
-    _originalVertices = _vertices;
-    --_reuseGrid;
-}
+void Grid3D::reuse() { reuseVertices(_reuseGrid, _vertices, _originalVertices); }
 
 // ------------------------------------------------------------------ TiledGrid3D
 
-TiledGrid3D* TiledGrid3D::create(const Size& gridSize) {
-    return createWith<TiledGrid3D>([&](TiledGrid3D* grid) { return grid->initWithSize(gridSize); });
-}
+TiledGrid3D* TiledGrid3D::create(const Size& gridSize) { return createGrid<TiledGrid3D>(gridSize); }
 
 TiledGrid3D* TiledGrid3D::create(const Size& gridSize, Texture2D* texture, bool flipped) {
-    return createWith<TiledGrid3D>([&](TiledGrid3D* grid) { return grid->initWithSize(gridSize, texture, flipped); });
+    return createGrid<TiledGrid3D>(gridSize, texture, flipped);
 }
 
 TiledGrid3D::TiledGrid3D() = default;
@@ -230,10 +234,6 @@ void TiledGrid3D::calculateVertexPoints() {
 
 void TiledGrid3D::blit() { drawMesh(_vertices, _texCoordinates, _indices); }
 
-void TiledGrid3D::reuse() {
-    if (_reuseGrid <= 0) return;
-    _originalVertices = _vertices;
-    --_reuseGrid;
-}
+void TiledGrid3D::reuse() { reuseVertices(_reuseGrid, _vertices, _originalVertices); }
 
 }  // namespace ge
