@@ -71,6 +71,14 @@ const std::map<std::string, std::set<std::string>> kManualServiceFunctions = {
       "setTouchEnabled", "isTouchEnabled", "setTouchMode", "getTouchMode", "setSwallowsTouches",
       "isSwallowsTouches", "setKeyboardEnabled", "isKeyboardEnabled", "setAccelerometerEnabled",
       "isAccelerometerEnabled", "setAccelerometerInterval"}},
+    // Menus: the tap handler and the creation functions taking lists.
+    {"ge.MenuItem", {"registerScriptTapHandler", "unregisterScriptTapHandler"}},
+    {"ge.Menu", {"create", "alignItemsInColumns", "alignItemsInRows"}},
+    {"ge.MenuItemToggle", {"create"}},
+    {"ge.MenuItemLabel", {"create"}},
+    {"ge.MenuItemFont", {"create"}},
+    {"ge.MenuItemSprite", {"create"}},
+    {"ge.MenuItemImage", {"create"}},
 };
 
 // Short class names that the unit "ge_experimental", registered right after

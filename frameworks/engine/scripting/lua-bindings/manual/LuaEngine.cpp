@@ -5,6 +5,7 @@
 #include "core/EventAcceleration.h"
 #include "core/Log.h"
 #include "core/Touch.h"
+#include "scene/Node.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace ge {
@@ -114,6 +115,7 @@ bool LuaEngine::parseConfig(int type, const char* str) {
 int LuaEngine::sendEvent(ScriptEvent* event) {
     if (!event) return 0;
     switch (event->type) {
+        case kMenuClickedEvent: return handleMenuClickedEvent(event->data);
         case kScheduleEvent: return handleScheduleEvent(event->data);
         case kCommonEvent: return handleCommonEvent(event->data);
         case kControlEvent: return handleControlEvent(event->data);
@@ -145,6 +147,19 @@ int LuaEngine::handleCommonEvent(void* data) {
         numArgs = 2;
     }
     int result = _stack->executeFunctionByHandler(common->handler, numArgs);
+    _stack->clean();
+    return result;
+}
+
+// The menu item: its tap handler with (tag, item).
+int LuaEngine::handleMenuClickedEvent(void* data) {
+    auto* item = dynamic_cast<Node*>(static_cast<Ref*>(data));
+    if (!item) return 0;
+    int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(item, ScriptHandlerMgr::HandlerType::MENU_CLICKED);
+    if (handler == 0) return 0;
+    _stack->pushInt(item->getTag());
+    _stack->pushObject(item, "ge.MenuItem");
+    int result = _stack->executeFunctionByHandler(handler, 2);
     _stack->clean();
     return result;
 }

@@ -182,6 +182,7 @@ int register_all_ge_manual(lua_State* L) {
     register_ge_actions_manual(L);
     register_ge_services_manual(L);
     register_ge_layers_manual(L);
+    register_ge_menus_manual(L);
     register_ge_sprites_manual(L);
     register_ge_text_manual(L);
     register_ge_tilemaps_manual(L);

@@ -11,6 +11,7 @@ int register_ge_services_manual(lua_State* L);
 // Layer input switches and handlers, LayerMultiplex creator; called by
 // register_all_ge_manual.
 int register_ge_layers_manual(lua_State* L);
+int register_ge_menus_manual(lua_State* L);
 // Blend functions, grey sprites, texture parameters, asynchronous texture
 // loads and batch descendants; called by register_all_ge_manual.
 int register_ge_sprites_manual(lua_State* L);

@@ -1,0 +1,131 @@
+// Transitions, menus and grid actions from Lua: a scene replaced through a
+// transition, a menu whose item calls a Lua function when tapped, and grid
+// effects with their grids and per-tile functions.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LuaFrameSupport.h"
+#include "core/Director.h"
+#include "platform-linux/GLViewImpl.h"
+#include "scene/EventDispatcher.h"
+
+namespace ge::test {
+namespace {
+
+class TransitionMenuBindings : public LuaFrameTest {
+protected:
+    // Touch 1 at GL point (x, y) of the 64 x 64 view.
+    void touch(const std::string& phase, float x, float y) {
+        intptr_t id = 1;
+        float px = x, py = kSide - y;
+        if (phase == "began") stage->view->handleTouchesBegin(1, &id, &px, &py);
+        if (phase == "ended") stage->view->handleTouchesEnd(1, &id, &px, &py);
+    }
+};
+
+TEST_F(TransitionMenuBindings, ReplaceSceneThroughATransition) {
+    ok("d = ge.Director:getInstance()\n"
+       "red = ge.Scene:create(); red:addChild(ge.LayerColor:create({r = 255, g = 0, b = 0, a = 255}))\n"
+       "d:runWithScene(red)");
+    frame();
+    frame();
+    EXPECT_EQ(pixel(32, 32), (RGBA{255, 0, 0, 255}));
+    ok("green = ge.Scene:create(); green:addChild(ge.LayerColor:create({r = 0, g = 255, b = 0, a = 255}))\n"
+       "t = ge.TransitionFade:create(0.2, green, {r = 255, g = 255, b = 255})\n"
+       "d:replaceScene(t)");
+    EXPECT_EQ(eval("tolua.type(t)"), "ge.TransitionFade");
+    frame();
+    EXPECT_FALSE(Director::getInstance()->getEventDispatcher()->isEnabled());
+    for (int i = 0; i < 8; ++i) frame();
+    const RGBA mid = pixel(32, 32);  // towards white
+    EXPECT_GT(mid[2], 100);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(eval("d:getRunningScene() == green"), "true");
+    EXPECT_EQ(pixel(32, 32), (RGBA{0, 255, 0, 255}));
+    EXPECT_TRUE(Director::getInstance()->getEventDispatcher()->isEnabled());
+
+    // Creation forms and their messages; the red scene is gone with the hand-over.
+    ok("other = ge.Scene:create(); other:retain()");
+    EXPECT_EQ(eval("tolua.type(ge.TransitionFlipX:create(0.5, other))"), "ge.TransitionFlipX");
+    EXPECT_EQ(eval("tolua.type(ge.TransitionPageTurn:create(0.5, other, true))"), "ge.TransitionPageTurn");
+    EXPECT_EQ(eval("tolua.type(ge.TransitionSplitRows:create(1, other):action())"), "ge.SplitRows");
+    EXPECT_EQ(eval("tolua.type(ge.TransitionProgressRadialCCW:create(1, other))"),
+              "ge.TransitionProgressRadialCCW");
+    EXPECT_EQ(run("ge.TransitionScene:create(1)"),
+              "ge.TransitionScene:create has wrong number of arguments: 1, was expecting 2\n ");
+    EXPECT_EQ(run("ge.TransitionFlipX:create(1, 2)"),
+              "ge.TransitionFlipX:create has wrong number of arguments: 2, was expecting 3");
+    EXPECT_EQ(eval("ge.TransitionFade:create(1, nil)"), "nil");
+    EXPECT_EQ(eval("ge.TransitionFade:create(1, green)"), "nil");  // the running scene
+    ok("other:release()");
+}
+
+TEST_F(TransitionMenuBindings, AMenuItemCallsItsLuaFunction) {
+    ok("d = ge.Director:getInstance(); scene = ge.Scene:create(); d:runWithScene(scene)\n"
+       "normal = ge.LayerColor:create({r = 0, g = 0, b = 255, a = 255}, 20, 20)\n"
+       "item = ge.MenuItemSprite:create(normal, nil)\n"
+       "item:setTag(7)\n"
+       "taps = {}\n"
+       "item:registerScriptTapHandler(function(tag, sender) taps[#taps + 1] = tag .. ':' .. tolua.type(sender) end)\n"
+       "toggle = ge.MenuItemToggle:create(ge.MenuItemFont:create('a'), ge.MenuItemFont:create('b'))\n"
+       "toggle:setPosition(200, 200)\n"
+       "menu = ge.Menu:create(item, toggle)\n"
+       "scene:addChild(menu)");
+    frame();
+    frame();
+    touch("began", 32, 32);
+    touch("ended", 32, 32);
+    EXPECT_EQ(eval("table.concat(taps, ' ')"), "7:ge.MenuItemSprite");
+    ok("item:setEnabled(false)");
+    touch("began", 32, 32);
+    touch("ended", 32, 32);
+    ok("item:setEnabled(true); item:unregisterScriptTapHandler()");
+    touch("began", 32, 32);
+    touch("ended", 32, 32);
+    EXPECT_EQ(eval("#taps"), "1");
+
+    ok("toggle:activate(); toggle:activate(); toggle:activate()");
+    EXPECT_EQ(eval("toggle:getSelectedIndex()"), "1");
+    ok("toggle:setSelectedIndex(9)");  // refused
+    EXPECT_EQ(eval("toggle:getSelectedIndex()"), "1");
+    EXPECT_EQ(eval("ge.MenuItemFont:getFontSize()"), "32");
+    EXPECT_EQ(eval("ge.MenuItemFont:getFontName()"), "Marker Felt");
+    ok("menu:alignItemsInColumns(1, 1)");
+    EXPECT_EQ(eval("item:rect().width"), "20");
+}
+
+TEST_F(TransitionMenuBindings, GridEffectsAndTheirGrids) {
+    ok("d = ge.Director:getInstance(); scene = ge.Scene:create(); d:runWithScene(scene)\n"
+       "node = ge.NodeGrid:create(); scene:addChild(node)\n"
+       "ripple = ge.Ripple3D:create(1, {width = 4, height = 4}, {x = 32, y = 32}, 20, 2, 3)");
+    EXPECT_EQ(eval("node:getGrid()"), "nil");
+    EXPECT_EQ(eval("ripple:getGrid() ~= ripple:getGrid()"), "true");
+    EXPECT_EQ(eval("tolua.type(ripple:getGrid())"), "ge.Grid3D");
+    EXPECT_EQ(eval("ge.PageTurn3D:create(1, {width = 2, height = 2}):getGrid():getNeedDepthTestForBlit()"), "true");
+    EXPECT_EQ(eval("ge.Lens3D:create(1, {width = 2, height = 2}, {x = 0, y = 0}, 5):getLensEffect()"),
+              "0.69999998807907");
+    EXPECT_EQ(eval("ge.SplitRows:create(1, 3):getGrid():getGridSize().height"), "3");
+    EXPECT_EQ(eval("ge.FadeOutTRTiles:create(1, {width = 4, height = 4}):testFunc({width = 1, height = 1}, 0.5)"),
+              "0.015625");
+    EXPECT_EQ(eval("ge.FadeOutBLTiles:create(1, {width = 4, height = 4}):testFunc({width = 1, height = 1}, 0)"),
+              "4096");
+    EXPECT_EQ(run("ge.TurnOffTiles:create(1, {width = 2, height = 2}, 1, 2)"),
+              "ge.TurnOffTiles:create has wrong number of arguments: 4, was expecting 2");
+    EXPECT_EQ(eval("ge.Waves3D:create(1, {width = 0, height = 2}, 1, 1)"), "nil");
+
+    ok("node:runAction(ge.Sequence:create(ripple, ge.StopGrid:create()))");
+    for (int i = 0; i < 4; ++i) frame();
+    EXPECT_EQ(eval("tolua.type(node:getGrid())"), "ge.Grid3D");
+    EXPECT_EQ(eval("node:getGrid():isActive()"), "true");
+    for (int i = 0; i < 62; ++i) frame();
+    EXPECT_EQ(eval("node:getGrid():isActive()"), "false");
+    // On a plain node a grid action does nothing and breaks nothing.
+    ok("plain = ge.Node:create(); scene:addChild(plain)\n"
+       "plain:runAction(ge.Sequence:create(ge.ShakyTiles3D:create(0.05, {width = 2, height = 2}, 0, false),"
+       " ge.ReuseGrid:create(1), ge.StopGrid:create()))");
+    for (int i = 0; i < 6; ++i) frame();
+}
+
+}  // namespace
+}  // namespace ge::test
