@@ -1,6 +1,7 @@
 #include "EngineReset.h"
 
 #include "FakeGLView.h"
+#include "3d/Sprite3D.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/Ref.h"
@@ -20,6 +21,7 @@ void resetEngine() {
     ScriptEngineManager::getInstance()->removeScriptEngine();
     LuaEngine::destroyInstance();
     GEAccelerometerDispatcher::destroyInstance();
+    Sprite3DCache::destroyInstance();  // its buffers belong to the test's GL context
 
     Director::getInstance()->end();
     Director::getInstance()->mainLoop();  // purges and frees the Director
