@@ -228,8 +228,10 @@ TEST_F(Sprite3DTest, BundlesBuildNodesSkinsAndAttachNodes) {
     EXPECT_NEAR(follower->lastDrawTransform.m[13], 2, 1e-4f);
     // The skinned command carries the two bones' palette.
     EXPECT_EQ(mesh->getSkin()->getMatrixPaletteSize(), 6);
+    RefPtr<AttachNode> kept(tip);
     sprite->removeAttachNode("tip");
-    EXPECT_EQ(tip->getParent(), nullptr);
+    EXPECT_EQ(kept->getParent(), nullptr);
+    EXPECT_NE(sprite->getAttachNode("tip"), nullptr);  // made anew
 
     // A skin naming a bone the skeleton lacks: the model is refused.
     const std::string missing = _dir.write("rig/ghost.c3t", R"({"version":"0.5",
@@ -257,7 +259,9 @@ TEST_F(Sprite3DTest, TheBoxFollowsTheNodeAndVisibleMeshes) {
     EXPECT_EQ(sprite->getAABB()._min, Vec3(10, 0, 0));
     EXPECT_EQ(sprite->getBoundingBox().origin, Vec2(10, 0));
     sprite->getMesh()->setVisible(false);
-    EXPECT_EQ(sprite->getAABB()._min, Vec3(99999 + 10, 99999, 99999));
+    // No visible mesh: the box around the corners of the reset box, moved.
+    EXPECT_EQ(sprite->getAABB()._min, Vec3(-99999 + 10, -99999, -99999));
+    EXPECT_EQ(sprite->getAABB()._max, Vec3(99999 + 10, 99999, 99999));
 }
 
 // ---- meshes and their buffers ----
