@@ -63,3 +63,8 @@ target_link_libraries(ge_system_deps INTERFACE PkgConfig::OPENAL PkgConfig::SNDF
 # libwebsockets, TLS through OpenSSL.
 pkg_check_modules(WEBSOCKETS REQUIRED IMPORTED_TARGET libwebsockets)
 target_link_libraries(ge_system_deps INTERFACE PkgConfig::WEBSOCKETS OpenSSL::SSL)
+
+# 2D rigid-body physics (physics/): Chipmunk 7.
+find_library(CHIPMUNK_LIBRARY NAMES chipmunk REQUIRED)
+find_path(CHIPMUNK_INCLUDE_DIR chipmunk/chipmunk.h REQUIRED)
+target_link_libraries(ge_system_deps INTERFACE ${CHIPMUNK_LIBRARY} m)

@@ -1,6 +1,7 @@
 #include "scene/Node.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <regex>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "scene/Component.h"
 #include "scene/ComponentContainer.h"
 #include "scene/EventDispatcher.h"
+#include "scene/PhysicsSeam.h"
 #include "scene/Scene.h"
 
 namespace ge {
@@ -40,6 +42,7 @@ AffineTransform toAffine(const Mat4& matrix) {
 }  // namespace
 
 int Node::s_globalOrderOfArrival = 1;
+int Node::s_attachedPhysicsBodies = 0;
 
 Node::Node() {
     Director* director = Director::getInstance();
@@ -65,6 +68,7 @@ Node::~Node() {
     removeAllComponents();
     delete _componentContainer;
     _componentContainer = nullptr;
+    if (_physicsBody) setPhysicsBody(nullptr);
 
     _actionManager = nullptr;
     if (_scheduler) {
@@ -113,16 +117,19 @@ void Node::setScaleX(float scaleX) {
     if (_scaleX == scaleX) return;
     _scaleX = scaleX;
     markTransformDirty();
+    pushPhysicsScale();
 }
 
 void Node::setScaleY(float scaleY) {
     if (_scaleY == scaleY) return;
     _scaleY = scaleY;
     markTransformDirty();
+    pushPhysicsScale();
 }
 
 void Node::setScaleZ(float scaleZ) {
     if (_scaleZ == scaleZ) return;
+    if (_physicsBody) log("Node WARNING: PhysicsBody doesn't support setScaleZ");
     _scaleZ = scaleZ;
     markTransformDirty();
 }
@@ -131,6 +138,7 @@ void Node::setScale(float scale) {
     if (_scaleX == scale && _scaleY == scale && _scaleZ == scale) return;
     _scaleX = _scaleY = _scaleZ = scale;
     markTransformDirty();
+    pushPhysicsScale();
 }
 
 void Node::setScale(float scaleX, float scaleY) {
@@ -138,6 +146,7 @@ void Node::setScale(float scaleX, float scaleY) {
     _scaleX = scaleX;
     _scaleY = scaleY;
     markTransformDirty();
+    pushPhysicsScale();
 }
 
 void Node::setPosition(const Vec2& position) { setPosition(position.x, position.y); }
@@ -147,6 +156,10 @@ void Node::setPosition(float x, float y) {
     _position.set(x, y);
     markTransformDirty();
     _usingNormalizedPosition = false;
+    if (s_attachedPhysicsBodies > 0 &&
+        !(_physicsBody && physicsseam::get()->isWritingPosition(_physicsBody))) {
+        updatePhysicsBodyPosition(getScene());
+    }
 }
 
 void Node::getPosition(float* x, float* y) const {
@@ -183,6 +196,7 @@ void Node::setNormalizedPosition(const Vec2& position) {
 
 void Node::setSkewX(float skewX) {
     if (_skewX == skewX) return;
+    if (_physicsBody) log("Node WARNING: PhysicsBody doesn't support setSkewX");
     _skewX = skewX;
     _skewTanDirty = true;
     markTransformDirty();
@@ -190,12 +204,18 @@ void Node::setSkewX(float skewX) {
 
 void Node::setSkewY(float skewY) {
     if (_skewY == skewY) return;
+    if (_physicsBody) log("Node WARNING: PhysicsBody doesn't support setSkewY");
     _skewY = skewY;
     _skewTanDirty = true;
     markTransformDirty();
 }
 
 void Node::setAnchorPoint(const Vec2& point) {
+    if (_physicsBody && !point.equals(Vec2::ANCHOR_MIDDLE)) {
+        log("Node warning: This node has a physics body, the anchor must be in the middle, you cann't change this to "
+            "other value.");
+        return;
+    }
     if (point.equals(_anchorPoint)) return;
     _anchorPoint = point;
     _anchorPointInPoints.set(_contentSize.width * point.x, _contentSize.height * point.y);
@@ -221,6 +241,10 @@ void Node::setRotation(float rotation) {
     _rotationZ_X = _rotationZ_Y = rotation;
     _rotationTrigDirty = true;
     markTransformDirty();
+    if (s_attachedPhysicsBodies > 0 &&
+        !(_physicsBody && physicsseam::get()->isWritingRotation(_physicsBody))) {
+        updatePhysicsBodyRotation(getScene());
+    }
 }
 
 void Node::setRotation3D(const Vec3& rotation) {
@@ -230,12 +254,14 @@ void Node::setRotation3D(const Vec3& rotation) {
     _rotationY = rotation.y;
     _rotationZ_X = _rotationZ_Y = rotation.z;
     _rotationTrigDirty = true;
+    if (_physicsBody) log("Node WARNING: PhysicsBody doesn't support setRotation3D");
 }
 
 Vec3 Node::getRotation3D() const { return Vec3(_rotationX, _rotationY, _rotationZ_X); }
 
 void Node::setRotationSkewX(float rotationX) {
     if (_rotationZ_X == rotationX) return;
+    if (_physicsBody) log("Node WARNING: PhysicsBody doesn't support setRotationSkewX");
     _rotationZ_X = rotationX;
     _rotationTrigDirty = true;
     markTransformDirty();
@@ -243,6 +269,7 @@ void Node::setRotationSkewX(float rotationX) {
 
 void Node::setRotationSkewY(float rotationY) {
     if (_rotationZ_Y == rotationY) return;
+    if (_physicsBody) log("Node WARNING: PhysicsBody doesn't support setRotationSkewY");
     _rotationZ_Y = rotationY;
     _rotationTrigDirty = true;
     markTransformDirty();
@@ -309,6 +336,13 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     }
     child->setParent(this);
     child->updateOrderOfArrival();
+
+    if (Scene* scene = getScene(); scene && scene->getPhysicsWorld()) {
+        child->updatePhysicsBodyScale(scene);
+        child->updatePhysicsBodyPosition(scene);
+        child->updatePhysicsBodyRotation(scene);
+        scene->addChildToPhysicsWorld(child);
+    }
 
     if (_running) {
         child->onEnter();
@@ -462,6 +496,7 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
             child->onExitTransitionDidStart();
             child->onExit();
         }
+        child->removeFromPhysicsWorld();
         if (cleanup) child->cleanup();
         child->setParent(nullptr);
     }
@@ -473,6 +508,7 @@ void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
+    child->removeFromPhysicsWorld();
     if (doCleanup) child->cleanup();
     child->setParent(nullptr);
     // The exit hooks may have changed the list; erase the child where it is now.
@@ -555,6 +591,108 @@ void Node::cleanup() {
     if (_scheduler) _scheduler->unscheduleAllForTarget(this);
     Vector<Node*> children = _children;
     for (Node* child : children) child->cleanup();
+}
+
+// ---------------------------------------------------------------- physics
+
+void Node::setPhysicsBody(PhysicsBody* body) {
+    if (body == _physicsBody) return;
+    PhysicsSeam* physics = physicsseam::get();
+    if (!physics) return;  // no body exists before the physics library is installed
+    if (body) {
+        if (Node* owner = physics->getNode(body)) owner->setPhysicsBody(nullptr);
+        physics->setNode(body, this);
+        physics->asRef(body)->retain();
+        ++s_attachedPhysicsBodies;
+        if (!_anchorPoint.fuzzyEquals(Vec2::ANCHOR_MIDDLE, FLT_EPSILON)) {
+            log("Node warning: setPhysicsBody sets anchor point to Vec2::ANCHOR_MIDDLE.");
+            setAnchorPoint(Vec2::ANCHOR_MIDDLE);
+        }
+    }
+    if (PhysicsBody* old = _physicsBody) {
+        _physicsBody = nullptr;
+        PhysicsWorld* world = physics->getWorld(old);
+        physics->removeFromWorld(old);
+        physics->setNode(old, nullptr);
+        --s_attachedPhysicsBodies;
+        physics->asRef(old)->release();
+        if (body && world) physics->addBody(world, body);
+    }
+    _physicsBody = body;
+    _physicsScaleStartX = _scaleX;
+    _physicsScaleStartY = _scaleY;
+    if (!body) return;
+
+    for (Node* ancestor = _parent; ancestor; ancestor = ancestor->_parent) {
+        auto* scene = dynamic_cast<Scene*>(ancestor);
+        if (scene && scene->getPhysicsWorld()) {
+            physics->addBody(scene->getPhysicsWorld(), body);
+            updatePhysicsBodyScale(scene);
+            updatePhysicsBodyPosition(scene);
+            updatePhysicsBodyRotation(scene);
+            return;
+        }
+    }
+    updatePhysicsBodyScale(nullptr);
+    updatePhysicsBodyPosition(nullptr);
+    updatePhysicsBodyRotation(nullptr);
+}
+
+void Node::removeFromPhysicsWorld() {
+    if (s_attachedPhysicsBodies == 0) return;
+    if (_physicsBody) physicsseam::get()->removeFromWorld(_physicsBody);
+    for (Node* child : _children) child->removeFromPhysicsWorld();
+}
+
+void Node::updatePhysicsBodyPosition(Scene* scene) {
+    if (_physicsBody) {
+        Vec2 position = _position;
+        if (scene && scene->getPhysicsWorld() && _parent && _parent != scene) {
+            position = scene->convertToNodeSpace(_parent->convertToWorldSpace(_position));
+        }
+        physicsseam::get()->setPosition(_physicsBody, position);
+    }
+    for (Node* child : _children) child->updatePhysicsBodyPosition(scene);
+}
+
+void Node::updatePhysicsBodyRotation(Scene* scene) {
+    if (_physicsBody) {
+        float rotation = _rotationZ_X;
+        if (scene && scene->getPhysicsWorld()) {
+            for (Node* ancestor = _parent; ancestor && ancestor != scene; ancestor = ancestor->_parent) {
+                rotation += ancestor->getRotation();
+            }
+        }
+        physicsseam::get()->setRotation(_physicsBody, rotation);
+    }
+    for (Node* child : _children) {
+        child->updatePhysicsBodyRotation(scene);
+        child->updatePhysicsBodyPosition(scene);
+    }
+}
+
+void Node::updatePhysicsBodyScale(Scene* scene) {
+    if (_physicsBody) {
+        float scaleX = _scaleX / _physicsScaleStartX;
+        float scaleY = _scaleY / _physicsScaleStartY;
+        if (scene && scene->getPhysicsWorld()) {
+            for (Node* ancestor = _parent; ancestor && ancestor != scene; ancestor = ancestor->_parent) {
+                scaleX *= ancestor->getScaleX();
+                scaleY *= ancestor->getScaleY();
+            }
+        }
+        physicsseam::get()->setScale(_physicsBody, scaleX, scaleY);
+    }
+    for (Node* child : _children) child->updatePhysicsBodyScale(scene);
+}
+
+void Node::pushPhysicsScale() {
+    if (Scene::getPhysicsSceneCount() == 0 || s_attachedPhysicsBodies == 0) return;
+    Scene* scene = getScene();
+    if (scene && !scene->getPhysicsWorld()) return;
+    updatePhysicsBodyScale(scene);
+    updatePhysicsBodyPosition(scene);
+    updatePhysicsBodyRotation(scene);
 }
 
 // ---------------------------------------------------------------- drawing

@@ -31,6 +31,7 @@ class ComponentContainer;
 class EventDispatcher;
 class GLProgram;
 class GLProgramState;
+class PhysicsBody;
 class Renderer;
 class Scene;
 class Scheduler;
@@ -333,6 +334,21 @@ public:
 
     virtual bool init();
 
+    // Physics. The node retains the body it carries; while the node is under a
+    // scene with a physics world the body is in that world, and the node
+    // pushes its position, rotation and scale into it (and into the bodies
+    // of its descendants) whenever they change. The anchor point of a node
+    // with a body stays in the middle.
+    void setPhysicsBody(PhysicsBody* body);
+    PhysicsBody* getPhysicsBody() const { return _physicsBody; }
+    // Takes the bodies of this node and of every descendant out of their worlds.
+    void removeFromPhysicsWorld();
+    // Push this node's value into its body, then into the bodies below it.
+    // `scene` is the node's scene (an ancestor) or null.
+    virtual void updatePhysicsBodyPosition(Scene* scene);
+    virtual void updatePhysicsBodyRotation(Scene* scene);
+    virtual void updatePhysicsBodyScale(Scene* scene);
+
     // Public for create functions and subclasses; use create().
     Node();
     ~Node() override;
@@ -358,6 +374,9 @@ protected:
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
     // Stamps the node with the next value of the process-wide arrival counter.
     void updateOrderOfArrival();
+    // After a scale setter: while a physics scene exists, pushes scale,
+    // position and rotation into the bodies of this subtree.
+    void pushPhysicsScale();
 
     // What a visit reads and writes comes first, close together: the two
     // matrices a moving node rebuilds, what they are built from, the children
@@ -441,7 +460,14 @@ protected:
     std::function<void()> _onEnterTransitionDidFinishCallback;
     std::function<void()> _onExitTransitionDidStartCallback;
 
+    PhysicsBody* _physicsBody = nullptr;  // retained
+    float _physicsScaleStartX = 1.0f;     // the scale when the body was attached
+    float _physicsScaleStartY = 1.0f;
+
     static int s_globalOrderOfArrival;
+    // Bodies attached to nodes, process-wide: while none is, moving a node
+    // has nothing to push and skips the walk over its subtree.
+    static int s_attachedPhysicsBodies;
 };
 
 }  // namespace ge

@@ -1,15 +1,18 @@
 #include "scene/Scene.h"
 
 #include <cstdio>
+#include <functional>
 
 #include "core/Director.h"
 #include "core/EventCustom.h"
+#include "core/Log.h"
 #include "renderer/Renderer.h"
 #include "renderer/RendererEnvironment.h"
 #include "scene/Camera.h"
 #include "scene/EventDispatcher.h"
 #include "scene/EventListenerCustom.h"
 #include "scene/Light.h"
+#include "scene/PhysicsSeam.h"
 
 namespace ge {
 
@@ -26,7 +29,15 @@ Scene::Scene() {
     }
 }
 
+int Scene::s_physicsSceneCount = 0;
+
 Scene::~Scene() {
+    if (_physicsWorld) {
+        --s_physicsSceneCount;
+        PhysicsWorld* world = _physicsWorld;
+        _physicsWorld = nullptr;
+        physicsseam::get()->deleteWorld(world);
+    }
     // Cameras and lights still listed must not reach back into a dead scene.
     for (Camera* camera : _cameras) camera->_scene = nullptr;
     _cameras.clear();
@@ -45,6 +56,49 @@ Scene* Scene::createWithSize(const Size& size) {
         scene->setContentSize(size);
         return true;
     });
+}
+
+Scene* Scene::createWithPhysics() { return createWith<Scene>(&Scene::initWithPhysics); }
+
+bool Scene::initWithPhysics() {
+    Director* director = Director::getInstance();
+    if (!director) return false;
+    PhysicsSeam* physics = physicsseam::get();
+    if (!physics) {
+        log("ge: Scene::initWithPhysics: no physics library is installed");
+        return false;
+    }
+    setContentSize(director->getWinSize());
+    _physicsWorld = physics->constructWorld(this);
+    if (!_physicsWorld) return false;
+    scheduleUpdate();
+    ++s_physicsSceneCount;
+    return true;
+}
+
+void Scene::addChild(Node* child, int localZOrder, int tag) {
+    Node::addChild(child, localZOrder, tag);
+    addChildToPhysicsWorld(child);
+}
+
+void Scene::addChild(Node* child, int localZOrder, const std::string& name) {
+    Node::addChild(child, localZOrder, name);
+    addChildToPhysicsWorld(child);
+}
+
+void Scene::addChildToPhysicsWorld(Node* child) {
+    if (!_physicsWorld || !child) return;
+    PhysicsSeam* physics = physicsseam::get();
+    std::function<void(Node*)> addBodies = [&](Node* node) {
+        if (PhysicsBody* body = node->getPhysicsBody()) physics->addBody(_physicsWorld, body);
+        for (Node* grandchild : node->getChildren()) addBodies(grandchild);
+    };
+    addBodies(child);
+}
+
+void Scene::update(float delta) {
+    Node::update(delta);
+    if (_physicsWorld) physicsseam::get()->autoStep(_physicsWorld, delta);
 }
 
 bool Scene::init() {

@@ -13,6 +13,7 @@ namespace ge {
 class BaseLight;
 class Camera;
 class EventListenerCustom;
+class PhysicsWorld;
 
 class Scene : public Node {
 public:
@@ -20,6 +21,9 @@ public:
     static Scene* create();
     // A scene of the given size; init is not called.
     static Scene* createWithSize(const Size& size);
+    // A scene of the window's size that owns a physics world and steps it
+    // from its update; null without a Director or when the world cannot be built.
+    static Scene* createWithPhysics();
 
     std::string getDescription() const override;
 
@@ -32,6 +36,20 @@ public:
     const std::vector<BaseLight*>& getLights() const { return _lights; }
 
     bool init() override;
+    bool initWithPhysics();
+
+    // The scene's physics world, owned; null for a scene made without physics.
+    PhysicsWorld* getPhysicsWorld() const { return _physicsWorld; }
+    // Every way of adding a direct child feeds the bodies of the child's
+    // subtree to the physics world.
+    using Node::addChild;
+    void addChild(Node* child, int localZOrder, int tag) override;
+    void addChild(Node* child, int localZOrder, const std::string& name) override;
+    void addChildToPhysicsWorld(Node* child);
+    // The node's update, then one automatic step of the physics world.
+    void update(float delta) override;
+    // Scenes with a physics world alive in the process.
+    static int getPhysicsSceneCount() { return s_physicsSceneCount; }
 
     Scene();
     ~Scene() override;
@@ -51,6 +69,9 @@ protected:
     Camera* _defaultCamera = nullptr;  // held as a child
     RefPtr<EventListenerCustom> _projectionChangedListener;
     std::vector<BaseLight*> _lights;  // not retained; lights add themselves on entering
+    PhysicsWorld* _physicsWorld = nullptr;  // owned
+
+    static int s_physicsSceneCount;
 };
 
 }  // namespace ge

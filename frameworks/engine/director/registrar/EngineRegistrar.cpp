@@ -6,13 +6,15 @@
 //   - the Director's creator (a DisplayLinkDirector),
 //   - the FileUtils creator (a FileUtilsLinux),
 //   - the console's engine commands,
-//   - the widget classes' creators in the object factory.
+//   - the widget classes' creators in the object factory,
+//   - the physics operations that nodes and scenes call.
 // It is built as a library of its own (ge_director_registrar) that the
 // ge_engine target links whole, so every executable has it even though no
 // code names it.
 #include "core/Console.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
+#include "physics/PhysicsSeamInstall.h"
 #include "platform-linux/FileUtilsLinux.h"
 #include "ui/WidgetTypes.h"
 
@@ -28,6 +30,7 @@ FileUtils* createFileUtils() { return new FileUtilsLinux(); }
     FileUtils::setCreator(&createFileUtils);
     Console::setEngineCommandInstaller(&Console::addEngineCommands);
     ui::registerWidgetTypes();
+    physics::installSceneHooks();
     return true;
 }();
 
