@@ -5,6 +5,7 @@
 
 #include "core/Director.h"
 #include "platform-linux/GLView.h"
+#include "ui/LayoutComponent.h"
 #include "ui/Widget.h"
 
 namespace ge::ui {
@@ -35,6 +36,22 @@ size_t characterLength(unsigned char lead) {
 }
 
 }  // namespace
+
+void Helper::doLayout(Node* root) {
+    if (!s_layoutSystemActive || !root) return;
+    for (Node* child : root->getChildren()) {
+        auto* component = dynamic_cast<LayoutComponent*>(child->getComponent(LayoutComponent::COMPONENT_NAME));
+        if (!component || !child->getParent()) continue;
+        if (component->isUsingPercentPosition()) {
+            component->setPercentPosition(component->getPercentPosition());
+        } else if (component->getReferencePoint() != LayoutComponent::ReferencePoint::BOTTOM_LEFT) {
+            component->setRelativePosition(component->getRelativePosition());
+        }
+        if (component->isUsingPercentContentSize()) {
+            component->setPercentContentSize(component->getPercentContentSize());
+        }
+    }
+}
 
 Widget* Helper::seekWidgetByTag(Widget* root, int tag) {
     return seek(root, [tag](Widget* widget) { return widget->getTag() == tag; });

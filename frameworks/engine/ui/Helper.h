@@ -1,7 +1,8 @@
 #pragma once
 // Static helpers for widget trees: searches by tag, name and action tag
 // (depth first, through widget children only), UTF-8 substrings by
-// character, and a node's box in the GL view's frame coordinates.
+// character, the layout pass over layout components, and a node's box in the
+// GL view's frame coordinates.
 #include <cstddef>
 #include <string>
 
@@ -24,6 +25,10 @@ public:
     // start past the end, a bad lead byte, or a character cut off by the end.
     static std::string getSubStringOfUTF8String(const std::string& text, std::string::size_type start,
                                                 std::string::size_type length);
+    // Re-applies the layout component ("__ui_layout") of each direct child of
+    // `root` against the child's parent: the position first, then the size.
+    // Components of another class under that name are passed over.
+    static void doLayout(Node* root);
     static void changeLayoutSystemActiveState(bool active) { s_layoutSystemActive = active; }
     static bool isLayoutSystemActive() { return s_layoutSystemActive; }
     // Origin at the top left of the view's frame.
