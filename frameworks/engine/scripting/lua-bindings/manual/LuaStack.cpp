@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "scripting/lua-bindings/generated/lua_ge_auto.h"
 #include "scripting/lua-bindings/generated/lua_ge_experimental_auto.h"
+#include "scripting/lua-bindings/generated/lua_ge_physics_auto.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "scripting/lua-bindings/manual/LuaClassCache.h"
 #include "scripting/lua-bindings/manual/LuaGlobals.h"
@@ -14,6 +15,7 @@
 #include "scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 #include "scripting/lua-bindings/manual/lua_ge_experimental_manual.h"
 #include "scripting/lua-bindings/manual/lua_ge_manual.h"
+#include "scripting/lua-bindings/manual/lua_ge_physics_manual.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 
 extern "C" {
@@ -150,6 +152,8 @@ bool LuaStack::init() {
     register_all_ge_manual(L);
     register_all_ge_experimental(L);
     register_all_ge_experimental_manual(L);
+    register_all_ge_physics(L);
+    register_all_ge_physics_manual(L);
     register_ge_utils_module(L);
     lua::registerGlobalMathFunctions(L);
     tolua_script_handler_mgr_open(L);

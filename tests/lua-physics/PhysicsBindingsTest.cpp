@@ -1,0 +1,122 @@
+// The physics classes from Lua: bodies on nodes in a physics scene, contact
+// handlers, queries, constants and the bindings' error texts.
+#include <string>
+
+#include "EngineTest.h"
+#include "LuaTestSupport.h"
+#include "scene/EventDispatcher.h"
+
+namespace {
+
+class PhysicsBindingsTest : public ge::test::LuaTest {
+protected:
+    void SetUp() override {
+        LuaTest::SetUp();
+        director()->getEventDispatcher()->setEnabled(true);  // as a running Director has it
+        // A physics scene stepped by hand, a floor, and a ball above it.
+        ok("scene = ge.Scene:createWithPhysics(); scene:retain()\n"
+           "world = scene:getPhysicsWorld()\n"
+           "floor = ge.Node:create()\n"
+           "floor:setPhysicsBody(ge.PhysicsBody:createEdgeSegment({x = 0, y = 0}, {x = 400, y = 0}))\n"
+           "scene:addChild(floor)\n"
+           "ball = ge.Sprite:create()\n"
+           "ball:setPhysicsBody(ge.PhysicsBody:createCircle(10))\n"
+           "ball:setPosition(200, 60)\n"
+           "scene:addChild(ball)\n"
+           "function run(n) for i = 1, n do scene:update(1 / 60) end end");
+    }
+    void TearDown() override {
+        ok("scene:release()");
+        LuaTest::TearDown();
+    }
+};
+
+TEST_F(PhysicsBindingsTest, ABallFallsOntoTheFloorAndALuaListenerHearsIt) {
+    ok("begins = 0; separates = 0\n"
+       "ball:getPhysicsBody():setContactTestBitmask(1)\n"
+       "floor:getPhysicsBody():setContactTestBitmask(1)\n"
+       "listener = ge.EventListenerPhysicsContact:create()\n"
+       "listener:registerScriptHandler(function(contact)\n"
+       "  begins = begins + 1\n"
+       "  shapes = tolua.type(contact:getShapeA()) .. ',' .. tolua.type(contact:getShapeB())\n"
+       "  return true\n"
+       "end, 53)\n"
+       "listener:registerScriptHandler(function(contact) separates = separates + 1 end, 56)\n"
+       "listener:registerScriptHandler(function() error('kind 57 is no contact kind') end, 57)\n"
+       "scene:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)\n"
+       "run(120)");
+    EXPECT_EQ(eval("begins > 0"), "true");
+    EXPECT_EQ(eval("math.abs(ball:getPositionY() - 11) < 0.2"), "true");  // radius 10, border 1
+    EXPECT_NE(eval("shapes").find("ge.PhysicsShapeCircle"), std::string::npos);
+    EXPECT_NE(eval("shapes").find("ge.PhysicsShapeEdgeSegment"), std::string::npos);
+    EXPECT_EQ(eval("ball:getPhysicsBody():getWorld() ~= nil"), "true");
+    EXPECT_EQ(eval("tolua.type(world:getScene())"), "ge.Scene");
+    ok("scene:getEventDispatcher():removeEventListener(listener)");
+}
+
+TEST_F(PhysicsBindingsTest, ABeginHandlerAnsweringNilLetsThePairPass) {
+    ok("ball:getPhysicsBody():setContactTestBitmask(1)\n"
+       "floor:getPhysicsBody():setContactTestBitmask(1)\n"
+       "listener = ge.EventListenerPhysicsContact:create()\n"
+       "listener:registerScriptHandler(function() end, 53)\n"
+       "scene:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)\n"
+       "run(120)");
+    EXPECT_EQ(eval("ball:getPositionY() < -20"), "true");
+    ok("scene:getEventDispatcher():removeEventListener(listener)");
+}
+
+TEST_F(PhysicsBindingsTest, QueriesCallTheirFunctionPerShape) {
+    ok("run(1); hits = {}\n"
+       "world:rayCast(function(w, info)\n"
+       "  hits[#hits + 1] = string.format('%s %.2f %.1f', tolua.type(info.shape), info.fraction, info.ended.y)\n"
+       "  return true\n"
+       "end, {x = 200, y = 100}, {x = 200, y = -10})\n"
+       "once = 0\n"
+       "world:rayCast(function() once = once + 1 end, {x = 200, y = 100}, {x = 200, y = -10})\n"
+       "world:rayCast(function() once = once + 100 end, {x = 200, y = 100}, 'not a point')\n"
+       "found = 0\n"
+       "world:queryPoint(function(w, shape) found = found + 1; return true end, ball:getPhysicsBody():getPosition())");
+    EXPECT_EQ(eval("#hits"), "2");
+    EXPECT_EQ(eval("once"), "1");
+    EXPECT_EQ(eval("found"), "1");
+}
+
+TEST_F(PhysicsBindingsTest, ShapesMaterialsAndPointsCrossAsTables) {
+    EXPECT_EQ(eval("PHYSICS_INFINITY > 1e308"), "true");
+    EXPECT_EQ(eval("ge.PhysicsWorld.DEBUGDRAW_ALL"), "7");
+    ok("b = ge.PhysicsBody:createCircle(10, {density = 2})");
+    EXPECT_EQ(eval("b:getFirstShape():getRestitution()"), "0");  // absent fields read as 0
+    ok("b:setCategoryBitmask(-1)");
+    EXPECT_EQ(eval("b:getCategoryBitmask()"), "-1");
+    ok("poly = ge.PhysicsShapePolygon:create({{x = 0, y = 0}, {x = 10, y = 0}, {x = 0, y = 10}})");
+    EXPECT_EQ(eval("poly:getDensity()"), "0");
+    EXPECT_EQ(eval("#poly:getPoints()"), "3");
+    ok("body = ge.PhysicsBody:createPolygon({{x = 0, y = 0}, {x = 10, y = 0}, {x = 0, y = 10}})");
+    EXPECT_EQ(eval("string.format('%.1f', body:getFirstShape():getDensity())"), "0.1");
+    ok("chain = ge.PhysicsShapeEdgeChain:create({{x = 0, y = 0}, {x = 10, y = 0}, {x = 10, y = 10}})");
+    EXPECT_EQ(eval("#chain:getPoints()"), "3");
+    EXPECT_EQ(eval("#ge.PhysicsShapeBox:create({width = 4, height = 2}):getPoints()"), "4");
+    ok("c = ge.PhysicsShape:recenterPoints({{x = 0, y = 0}, {x = 4, y = 0}, {x = 4, y = 4}, {x = 0, y = 4}})");
+    EXPECT_EQ(eval("c[1].x .. ',' .. c[1].y"), "-2,-2");
+    EXPECT_EQ(eval("ge.PhysicsShapeCircle:create(5):getBody()"), "nil");
+    EXPECT_EQ(eval("#ball:getPhysicsBody():getShapes()"), "1");
+}
+
+TEST_F(PhysicsBindingsTest, WrongCountsAndBadArgumentsRaiseTheirTexts) {
+    EXPECT_NE(run("ge.PhysicsShapeBox:create()").find(
+                  "ge.PhysicsShapeBox:create has wrong number of arguments: 0, was expecting 1"),
+              std::string::npos);
+    EXPECT_NE(run("ball:getPhysicsBody():getFirstShape():getFriction(1)").find(
+                  "ge.PhysicsShape:getFriction has wrong number of arguments: 1, was expecting 0"),
+              std::string::npos);
+    EXPECT_NE(run("ge.PhysicsBody:create({})").find("ge.PhysicsBody:create has wrong number of arguments: 1, was "
+                                                     "expecting 2"),
+              std::string::npos);
+    EXPECT_NE(run("world:rayCast(function() end)").find("rayCast has wrong number of arguments: 1, was expecting 4"),
+              std::string::npos);
+    EXPECT_NE(run("ge.EventListenerPhysicsContact:create():registerScriptHandler(1)")
+                  .find("'registerScriptHandler' has wrong number of arguments: 1, was expecting 2"),
+              std::string::npos);
+}
+
+}  // namespace
