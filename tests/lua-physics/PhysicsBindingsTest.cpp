@@ -84,8 +84,9 @@ TEST_F(PhysicsBindingsTest, QueriesCallTheirFunctionPerShape) {
 TEST_F(PhysicsBindingsTest, ShapesMaterialsAndPointsCrossAsTables) {
     EXPECT_EQ(eval("PHYSICS_INFINITY > 1e308"), "true");
     EXPECT_EQ(eval("ge.PhysicsWorld.DEBUGDRAW_ALL"), "7");
-    ok("b = ge.PhysicsBody:createCircle(10, {density = 2})");
+    ok("b = ge.PhysicsBody:createPolygon({{x = 0, y = 0}, {x = 10, y = 0}, {x = 0, y = 10}}, {density = 2})");
     EXPECT_EQ(eval("b:getFirstShape():getRestitution()"), "0");  // absent fields read as 0
+    EXPECT_EQ(eval("b:getFirstShape():getDensity()"), "2");
     ok("b:setCategoryBitmask(-1)");
     EXPECT_EQ(eval("b:getCategoryBitmask()"), "-1");
     ok("poly = ge.PhysicsShapePolygon:create({{x = 0, y = 0}, {x = 10, y = 0}, {x = 0, y = 10}})");

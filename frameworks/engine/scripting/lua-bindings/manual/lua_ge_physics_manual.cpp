@@ -138,37 +138,6 @@ int lua_ge_physics_PhysicsShapeEdgeChain_create(lua_State* L) {
         ge::PHYSICSSHAPE_MATERIAL_DEFAULT, 1.0f, &ge::PhysicsShapeEdgeChain::create);
 }
 
-// The material forms of the single-shape creators: radius or size or points
-// [, material [, offset or border]].
-int lua_ge_physics_PhysicsBody_createCircle(lua_State* L) {
-    const int argc = lua_gettop(L) - 1;
-    if (argc < 1 || argc > 3) return luaL_error(L, kClassCount, "ge.PhysicsBody:createCircle", argc, 1);
-    double radius = 0;
-    PhysicsMaterial material = ge::PHYSICSBODY_MATERIAL_DEFAULT;
-    Vec2 offset;
-    bool ok = luaval_to_number(L, 2, &radius, "lua_ge_physics_PhysicsBody_createCircle");
-    if (ok && argc >= 2) ok = luaval_to_physics_material(L, 3, &material);
-    if (ok && argc >= 3) ok = luaval_to_vec2(L, 4, &offset, "lua_ge_physics_PhysicsBody_createCircle");
-    if (!ok) return ge::lua::invalidArguments(L, "lua_ge_physics_PhysicsBody_createCircle");
-    object_to_luaval<ge::PhysicsBody>(L, "ge.PhysicsBody",
-                                      ge::PhysicsBody::createCircle(static_cast<float>(radius), material, offset));
-    return 1;
-}
-
-int lua_ge_physics_PhysicsBody_createBox(lua_State* L) {
-    const int argc = lua_gettop(L) - 1;
-    if (argc < 1 || argc > 3) return luaL_error(L, kClassCount, "ge.PhysicsBody:createBox", argc, 1);
-    ge::Size size;
-    PhysicsMaterial material = ge::PHYSICSBODY_MATERIAL_DEFAULT;
-    Vec2 offset;
-    bool ok = luaval_to_size(L, 2, &size, "lua_ge_physics_PhysicsBody_createBox");
-    if (ok && argc >= 2) ok = luaval_to_physics_material(L, 3, &material);
-    if (ok && argc >= 3) ok = luaval_to_vec2(L, 4, &offset, "lua_ge_physics_PhysicsBody_createBox");
-    if (!ok) return ge::lua::invalidArguments(L, "lua_ge_physics_PhysicsBody_createBox");
-    object_to_luaval<ge::PhysicsBody>(L, "ge.PhysicsBody", ge::PhysicsBody::createBox(size, material, offset));
-    return 1;
-}
-
 int lua_ge_physics_PhysicsShape_recenterPoints(lua_State* L) {
     const int argc = lua_gettop(L) - 1;
     if (argc < 1 || argc > 2) return luaL_error(L, kClassCount, "recenterPoints", argc, 2);
@@ -412,9 +381,7 @@ int register_all_ge_physics_manual(lua_State* L) {
                       {{"getJoints", lua_ge_physics_PhysicsBody_getJoints},
                        {"createPolygon", lua_ge_physics_PhysicsBody_createPolygon},
                        {"createEdgeChain", lua_ge_physics_PhysicsBody_createEdgeChain},
-                       {"createEdgePolygon", lua_ge_physics_PhysicsBody_createEdgePolygon},
-                       {"createCircle", lua_ge_physics_PhysicsBody_createCircle},
-                       {"createBox", lua_ge_physics_PhysicsBody_createBox}});
+                       {"createEdgePolygon", lua_ge_physics_PhysicsBody_createEdgePolygon}});
     addClassFunctions(L, "ge.PhysicsShape",
                       {{"recenterPoints", lua_ge_physics_PhysicsShape_recenterPoints},
                        {"getPolyonCenter", lua_ge_physics_PhysicsShape_getPolyonCenter}});
