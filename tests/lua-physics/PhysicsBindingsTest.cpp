@@ -103,6 +103,43 @@ TEST_F(PhysicsBindingsTest, ShapesMaterialsAndPointsCrossAsTables) {
     EXPECT_EQ(eval("#ball:getPhysicsBody():getShapes()"), "1");
 }
 
+// Material tables: the shape and body defaults, absent fields reading as 0,
+// a fresh table from every getMaterial, and the optional border and offset.
+TEST_F(PhysicsBindingsTest, MaterialTablesCrossBothWays) {
+    auto material = [&](const std::string& shape) {
+        return eval("(function(m) return string.format('%g %g %g', m.density, m.restitution, m.friction) end)(" +
+                    shape + ":getMaterial())");
+    };
+    struct Case {
+        const char* shape;
+        const char* material;
+    };
+    const Case cases[] = {
+        {"ge.PhysicsShapeCircle:create(10)", "0 0.5 0.5"},
+        {"ge.PhysicsShapeCircle:create(10, {density = 2})", "2 0 0"},
+        {"ge.PhysicsShapeBox:create({width = 4, height = 2}, {density = 1, restitution = 0.25, friction = 0.75})",
+         "1 0.25 0.75"},
+        {"ge.PhysicsShapeEdgeSegment:create({x = 0, y = 0}, {x = 5, y = 0}, {friction = 1}, 2)", "0 0 1"},
+        {"ge.PhysicsShapeEdgeBox:create({width = 4, height = 2}, {restitution = 1}, 0, {x = 1, y = 1})", "0 1 0"},
+        {"ge.PhysicsBody:createCircle(5):getFirstShape()", "0.1 0.5 0.5"},
+        {"ge.PhysicsBody:createBox({width = 4, height = 2}, {density = 3}):getFirstShape()", "3 0 0"},
+        {"ge.PhysicsBody:createEdgeBox({width = 4, height = 2}, {density = 3}, 2):getFirstShape()", "3 0 0"},
+        {"ge.PhysicsBody:createEdgeSegment({x = 0, y = 0}, {x = 5, y = 0}):getFirstShape()", "0.1 0.5 0.5"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(material(c.shape), c.material) << c.shape;
+    ok("shape = ball:getPhysicsBody():getFirstShape()\n"
+       "first = shape:getMaterial(); first.density = 9\n"
+       "shape:setMaterial({density = 4, restitution = 0.5})");
+    EXPECT_EQ(material("shape"), "4 0.5 0");
+    EXPECT_EQ(eval("shape:getMaterial() ~= shape:getMaterial()"), "true");
+    EXPECT_EQ(eval("ge.PhysicsShapeCircle:create(10, {}, {x = 3, y = 4}):getOffset().x"), "3");
+    EXPECT_NE(run("ge.PhysicsShapeCircle:create(10, 7)").find(
+                  "invalid arguments in function 'lua_ge_physics_PhysicsShapeCircle_create'"),
+              std::string::npos);
+    EXPECT_NE(run("shape:setMaterial()").find("ge.PhysicsShape:setMaterial has wrong number of arguments: 0"),
+              std::string::npos);
+}
+
 TEST_F(PhysicsBindingsTest, WrongCountsAndBadArgumentsRaiseTheirTexts) {
     EXPECT_NE(run("ge.PhysicsShapeBox:create()").find(
                   "ge.PhysicsShapeBox:create has wrong number of arguments: 0, was expecting 1"),

@@ -55,6 +55,8 @@ ARG_KINDS = {
     "strings": ("std::vector<std::string>", "luaval_to_std_vector_string({L}, {i}, &{v}, {fn})"),
     "FontDefinition": ("ge::FontDefinition", "luaval_to_fontdefinition({L}, {i}, &{v}, {fn})"),
     "TTFConfig": ("ge::TTFConfig", "luaval_to_ttfconfig({L}, {i}, &{v}, {fn})"),
+    # Needs the header manual/LuaPhysicsConversions.h among the class's includes.
+    "PhysicsMaterial": ("ge::PhysicsMaterial", "luaval_to_physics_material({L}, {i}, &{v}, {fn})"),
     "function": ("int", None),
     "any": (None, None),
 }
@@ -82,6 +84,7 @@ RESULT_KINDS = {
     "Value": "gevalue_to_luaval(L, ret);",
     "strings": "std_vector_string_to_luaval(L, ret);",
     "TTFConfig": "ttfconfig_to_luaval(L, ret);",
+    "PhysicsMaterial": "physics_material_to_luaval(L, ret);",
 }
 
 # Wrong-count texts of the three binding kinds.

@@ -2,6 +2,7 @@
 // Lua (world queries, contact handlers) or publish constants; added to the
 // generated physics classes.
 #include "scripting/lua-bindings/manual/lua_ge_physics_manual.h"
+#include "scripting/lua-bindings/manual/LuaPhysicsConversions.h"
 
 #include <cstdlib>
 #include <functional>
@@ -43,21 +44,6 @@ constexpr int kContactBegin = 53;
 constexpr int kContactPreSolve = 54;
 constexpr int kContactPostSolve = 55;
 constexpr int kContactSeparate = 56;
-
-// A material table: "density", "restitution", "friction"; absent fields read as 0.
-bool luaval_to_physics_material(lua_State* L, int index, PhysicsMaterial* out) {
-    if (!lua_istable(L, index)) return false;
-    auto field = [&](const char* name) {
-        lua_getfield(L, index, name);
-        const float value = lua_isnumber(L, -1) ? static_cast<float>(lua_tonumber(L, -1)) : 0.0f;
-        lua_pop(L, 1);
-        return value;
-    };
-    out->density = field("density");
-    out->restitution = field("restitution");
-    out->friction = field("friction");
-    return true;
-}
 
 // A point list read from `index`, freed on every path.
 struct PointList {
