@@ -54,6 +54,32 @@ TEST_F(PhysicsBindingsTest, ABallFallsOntoTheFloorAndALuaListenerHearsIt) {
     ok("scene:getEventDispatcher():removeEventListener(listener)");
 }
 
+// The contact data a begin handler sees: the points of this step, no data
+// of a step before, and a fresh table per call.
+TEST_F(PhysicsBindingsTest, ABeginHandlerReadsTheContactData) {
+    ok(R"(ball:getPhysicsBody():setContactTestBitmask(1)
+          floor:getPhysicsBody():setContactTestBitmask(1)
+          listener = ge.EventListenerPhysicsContact:create()
+          listener:registerScriptHandler(function(contact)
+            if seen then return true end
+            local data = contact:getContactData()
+            seen = {count = #data.points, max = data.POINT_MAX, normalY = data.normal.y,
+                    pointY = data.points[1].y, pre = contact:getPreContactData(),
+                    fresh = contact:getContactData() ~= data}
+            return true
+          end, 53)
+          scene:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+          run(120))");
+    EXPECT_EQ(eval("seen.count >= 1 and seen.count <= 4"), "true");
+    EXPECT_EQ(eval("seen.max"), "4");
+    EXPECT_EQ(eval("math.abs(math.abs(seen.normalY) - 1) < 1e-3"), "true");
+    EXPECT_EQ(eval("math.abs(seen.pointY) < 2"), "true");
+    EXPECT_EQ(eval("seen.pre"), "nil");
+    EXPECT_EQ(eval("seen.fresh"), "true");
+    EXPECT_EQ(eval("type(ge.PhysicsDebugDraw)"), "table");
+    ok("scene:getEventDispatcher():removeEventListener(listener)");
+}
+
 TEST_F(PhysicsBindingsTest, ABeginHandlerAnsweringNilLetsThePairPass) {
     ok("ball:getPhysicsBody():setContactTestBitmask(1)\n"
        "floor:getPhysicsBody():setContactTestBitmask(1)\n"

@@ -4,7 +4,11 @@ extern "C" {
 #include "lua.h"
 }
 
+#include <algorithm>
+
+#include "physics/PhysicsContact.h"
 #include "physics/PhysicsShape.h"
+#include "scripting/lua-bindings/manual/LuaBasicConversions.h"
 
 bool luaval_to_physics_material(lua_State* L, int index, ge::PhysicsMaterial* out, const char*) {
     if (!out || !lua_istable(L, index)) return false;
@@ -28,4 +32,16 @@ void physics_material_to_luaval(lua_State* L, const ge::PhysicsMaterial& materia
     lua_setfield(L, -2, "restitution");
     lua_pushnumber(L, material.friction);
     lua_setfield(L, -2, "friction");
+}
+
+void physics_contactdata_to_luaval(lua_State* L, const ge::PhysicsContactData* data) {
+    if (!data) return;
+    lua_createtable(L, 0, 3);
+    // The library may report more points than the record holds.
+    vec2_array_to_luaval(L, data->points, std::clamp(data->count, 0, ge::PhysicsContactData::POINT_MAX));
+    lua_setfield(L, -2, "points");
+    vec2_to_luaval(L, data->normal);
+    lua_setfield(L, -2, "normal");
+    lua_pushnumber(L, ge::PhysicsContactData::POINT_MAX);
+    lua_setfield(L, -2, "POINT_MAX");
 }
