@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "PhysicsTestSupport.h"
+#include "scene/ProtectedNode.h"
 #include "scene/DrawNode.h"
 
 namespace physicstest {
@@ -170,6 +171,26 @@ TEST_F(PhysicsWorldTest, BodiesEnterAndLeaveWithTheirNodes) {
     ge::test::LogCapture logs;
     world->removeBody(body);
     EXPECT_TRUE(logs.contains("Physics Warnning: this body doesn't belong to this world"));
+}
+
+// Protected children (a widget's inner nodes) carry bodies like children.
+TEST_F(PhysicsWorldTest, ProtectedChildrenBringAndTakeTheirBodies) {
+    auto* holder = ge::ProtectedNode::create();
+    scene->addChild(holder);
+    ge::Node* inner = ge::Node::create();
+    PhysicsBody* body = PhysicsBody::createCircle(5);
+    inner->setPhysicsBody(body);
+    holder->addProtectedChild(inner);
+    EXPECT_EQ(body->getWorld(), world);
+    holder->removeProtectedChild(inner, true);
+    EXPECT_EQ(body->getWorld(), nullptr);
+    ge::Node* again = ge::Node::create();
+    PhysicsBody* second = PhysicsBody::createCircle(5);
+    again->setPhysicsBody(second);
+    holder->addProtectedChild(again);
+    EXPECT_EQ(second->getWorld(), world);
+    holder->removeAllProtectedChildren();
+    EXPECT_TRUE(world->getAllBodies().empty());
 }
 
 TEST_F(PhysicsWorldTest, ARayCastReportsContactNormalAndFraction) {

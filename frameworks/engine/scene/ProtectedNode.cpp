@@ -5,6 +5,7 @@
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/ScriptEngine.h"
+#include "scene/Scene.h"
 
 namespace ge {
 
@@ -73,6 +74,13 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
     child->setTag(tag);
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
+    // As addChild does: the child's bodies join the scene's physics world.
+    if (Scene* scene = getScene(); scene && scene->getPhysicsWorld()) {
+        child->updatePhysicsBodyScale(scene);
+        child->updatePhysicsBodyPosition(scene);
+        child->updatePhysicsBodyRotation(scene);
+        scene->addChildToPhysicsWorld(child);
+    }
 
     if (_running) {
         child->onEnter();
@@ -99,6 +107,8 @@ void ProtectedNode::detachProtectedChild(Node* child, bool cleanup) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
+    // A removed child's bodies leave their world, as with removeChild.
+    child->removeFromPhysicsWorld();
     if (cleanup) child->cleanup();
     child->setParent(nullptr);
     // The exit hooks may have changed the list; erase the child where it is now.
@@ -126,6 +136,7 @@ void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup) {
             child->onExitTransitionDidStart();
             child->onExit();
         }
+        child->removeFromPhysicsWorld();
         if (cleanup) child->cleanup();
         child->setParent(nullptr);
     }
