@@ -14,6 +14,9 @@
 #include "audio/AudioDevice.h"
 #include "audio/AudioEngine.h"
 #include "audio/AudioEngineImpl.h"
+#include "audio/AudioSession.h"
+#include "app/NotificationCenter.h"
+#include <AL/alc.h>
 #include "core/Scheduler.h"
 
 using ge::experimental::AudioCache;
@@ -225,6 +228,31 @@ TEST_F(AudioEngineTest, EndStartsAfreshWithNewIds) {
     EXPECT_EQ(AudioEngine::play2d(path), 0);
     EXPECT_NE(AudioEngine::implementation(), nullptr);
     EXPECT_TRUE(waitPlaying(0));
+}
+
+TEST_F(AudioEngineTest, InterruptionsTakeTheContextAwayUntilTheyEndInTheForeground) {
+    using ge::audio::AudioSession;
+    AudioSession& session = AudioSession::sharedInstance();
+    session.reset();
+    ASSERT_TRUE(AudioEngine::lazyInit());
+    ALCcontext* context = alcGetCurrentContext();
+    ASSERT_NE(context, nullptr);
+    session.beginInterruption();
+    EXPECT_EQ(alcGetCurrentContext(), nullptr);
+    session.endInterruption();
+    EXPECT_EQ(alcGetCurrentContext(), context);
+
+    // Ended in the background: back only when the application is active.
+    session.beginInterruption();
+    session.setApplicationActive(false);
+    session.endInterruption();
+    EXPECT_EQ(alcGetCurrentContext(), nullptr);
+    session.setApplicationActive(true);
+    platform::NotificationCenter::defaultCenter().post(ge::audio::UIApplicationDidBecomeActiveNotification);
+    EXPECT_EQ(alcGetCurrentContext(), context);
+    EXPECT_EQ(session.category(), ge::audio::AVAudioSessionCategoryAmbient);
+    EXPECT_TRUE(session.isActive());
+    session.reset();
 }
 
 // ---- caches and streaming

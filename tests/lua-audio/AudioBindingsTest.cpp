@@ -12,6 +12,7 @@
 #include "audio/AudioSession.h"
 #include "audio/SimpleAudioEngine.h"
 #include "core/Scheduler.h"
+#include "scripting/lua-bindings/manual/LuaClassCache.h"
 #include "scripting/lua-bindings/manual/LuaModules.h"
 
 using ge::experimental::AudioEngine;
@@ -44,6 +45,7 @@ protected:
         ge::audio::AudioSession::sharedInstance().reset();
         ge::lua::register_simpleaudio_module(L);
         ge::lua::register_audioengine_module(L);
+        ge::lua::installClassCache(L);  // as the launch does
         path = dir.write("tone.wav", sineWave(0.2));
         lua_pushstring(L, path.c_str());
         lua_setglobal(L, "TONE");
@@ -129,6 +131,9 @@ TEST_F(AudioBindingsTest, ProfilesFromLua) {
     ok("a = geexp.AudioEngine:play2d(TONE, false, 1, p)");
     EXPECT_EQ(eval("geexp.AudioEngine:play2d(TONE, false, 1, p)"), "-1");
     EXPECT_EQ(eval("geexp.AudioEngine:getProfile(5).maxInstances"), "1");
+    EXPECT_EQ(eval("geexp.AudioEngine:getProfile(5).name"), "5");
+    // A number is looked up as a name: the id of `a` names no profile.
+    EXPECT_EQ(eval("geexp.AudioEngine:getProfile(a)"), "nil");
     EXPECT_EQ(eval("geexp.AudioEngine:getProfile('none')"), "nil");
     EXPECT_EQ(eval("geexp.AudioEngine:getDefaultProfile().maxInstances"), "0");
     ok("p.maxInstances = 'many'");

@@ -8,6 +8,8 @@
 #include "audio/AudioDevice.h"
 #include "audio/AudioEngine.h"
 #include "audio/AudioPlayer.h"
+#include "audio/AudioSession.h"
+#include "app/NotificationCenter.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
 #include "core/Scheduler.h"
@@ -17,7 +19,45 @@ namespace {
 void printIdError(const char* signature, int audioID, ALenum error) {
     std::fprintf(stderr, "%s: audio id = %d, error = %x\n", signature, audioID, error);
 }
+// Set when an interruption ends while the application is in the background.
+bool gResumeWhenActive = false;
 }  // namespace
+
+AudioEngineSessionHandler::AudioEngineSessionHandler() {
+    auto& center = platform::NotificationCenter::defaultCenter();
+    auto handler = [this](const platform::Notification& notification) { handleInterruption(notification); };
+    center.addObserver(this, ge::audio::AVAudioSessionInterruptionNotification, handler);
+    center.addObserver(this, ge::audio::UIApplicationDidBecomeActiveNotification, handler);
+}
+
+AudioEngineSessionHandler::~AudioEngineSessionHandler() { platform::NotificationCenter::defaultCenter().removeObserver(this); }
+
+void AudioEngineSessionHandler::handleInterruption(const platform::Notification& notification) {
+    ge::audio::AudioSession& session = ge::audio::AudioSession::sharedInstance();
+    ALCcontext* context = ge::audio::AudioDevice::context();
+    if (notification.name == ge::audio::AVAudioSessionInterruptionNotification) {
+        auto type = notification.userInfo.find(ge::audio::AVAudioSessionInterruptionTypeKey);
+        if (type == notification.userInfo.end()) return;
+        if (type->second.asInt() == 1) {
+            alcMakeContextCurrent(nullptr);
+        } else if (type->second.asInt() == 0) {
+            if (!session.isApplicationActive()) {
+                gResumeWhenActive = true;
+            } else {
+                session.setActive(true);
+                alcMakeContextCurrent(context);
+            }
+        }
+    } else if (notification.name == ge::audio::UIApplicationDidBecomeActiveNotification && gResumeWhenActive) {
+        gResumeWhenActive = false;
+        if (session.setCategory(ge::audio::AVAudioSessionCategoryAmbient)) {
+            session.setActive(true);
+            alcMakeContextCurrent(context);
+        } else {
+            std::fprintf(stderr, "Fail to set audio session.");
+        }
+    }
+}
 
 AudioEngineImpl::AudioEngineImpl() {
     _sourceInUse.max_load_factor(1.0f);
@@ -39,6 +79,7 @@ AudioEngineImpl::~AudioEngineImpl() {
 }
 
 bool AudioEngineImpl::init() {
+    _sessionHandler = std::make_unique<AudioEngineSessionHandler>();
     if (!ge::audio::AudioDevice::acquire()) return false;
     _haveOutput = true;
     alGetError();

@@ -18,11 +18,26 @@
 namespace ge {
 class Scheduler;
 }
+namespace platform {
+struct Notification;
+}
 
 namespace ge::experimental {
 
 class AudioCache;
 class AudioPlayer;
+
+// Keeps the OpenAL context in step with audio-session interruptions: none is
+// current while one lasts; it comes back when the interruption ends, or,
+// when it ended in the background, when the application becomes active.
+class AudioEngineSessionHandler {
+public:
+    AudioEngineSessionHandler();
+    ~AudioEngineSessionHandler();
+    AudioEngineSessionHandler(const AudioEngineSessionHandler&) = delete;
+    AudioEngineSessionHandler& operator=(const AudioEngineSessionHandler&) = delete;
+    void handleInterruption(const platform::Notification& notification);
+};
 
 class AudioEngineImpl : public ge::Ref {
 public:
@@ -66,6 +81,7 @@ private:
     bool _updateIdle = true;
     int _nextAudioId = 0;
     ge::Scheduler* _scheduler = nullptr;
+    std::unique_ptr<AudioEngineSessionHandler> _sessionHandler;
     bool _haveOutput = false;
     bool _haveSources = false;
 };

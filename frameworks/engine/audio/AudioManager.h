@@ -27,10 +27,6 @@ class LongAudioPlayer;
 class CDLongAudioSource;
 
 constexpr const char* kCDN_AudioManagerInitialised = "kCDN_AudioManagerInitialised";
-// The application's lifecycle notifications the manager observes.
-constexpr const char* UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
-constexpr const char* UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
-constexpr const char* UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
 
 constexpr int kCDNoBuffer = -1;
 

@@ -1,5 +1,7 @@
 #include "audio/AudioSession.h"
 
+#include "app/NotificationCenter.h"
+
 namespace ge::audio {
 
 AudioSession& AudioSession::sharedInstance() {
@@ -19,12 +21,23 @@ bool AudioSession::setActive(bool active) {
     return true;
 }
 
+namespace {
+void postInterruption(int type) {
+    ge::ValueMap info;
+    info[AVAudioSessionInterruptionTypeKey] = ge::Value(type);
+    platform::NotificationCenter::defaultCenter().post(AVAudioSessionInterruptionNotification, &AudioSession::sharedInstance(),
+                                                       info);
+}
+}  // namespace
+
 void AudioSession::beginInterruption() {
     if (_delegate) _delegate->beginInterruption();
+    postInterruption(1);
 }
 
 void AudioSession::endInterruption() {
     if (_delegate) _delegate->endInterruption();
+    postInterruption(0);
 }
 
 void AudioSession::reset() { *this = AudioSession(); }

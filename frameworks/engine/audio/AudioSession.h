@@ -15,6 +15,16 @@ constexpr const char* AVAudioSessionCategorySoloAmbient = "AVAudioSessionCategor
 constexpr const char* AVAudioSessionCategoryPlayback = "AVAudioSessionCategoryPlayback";
 constexpr const char* AVAudioSessionCategoryPlayAndRecord = "AVAudioSessionCategoryPlayAndRecord";
 
+// The application's lifecycle notifications the audio classes observe.
+constexpr const char* UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+constexpr const char* UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+constexpr const char* UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+
+// Posted on every interruption, with the user-info key
+// "AVAudioSessionInterruptionTypeKey": 1 when it begins, 0 when it ends.
+constexpr const char* AVAudioSessionInterruptionNotification = "AVAudioSessionInterruptionNotification";
+constexpr const char* AVAudioSessionInterruptionTypeKey = "AVAudioSessionInterruptionTypeKey";
+
 class AudioSessionDelegate {
 public:
     virtual ~AudioSessionDelegate() = default;
@@ -42,8 +52,13 @@ public:
     void setRoute(const std::string& route) { _route = route; }
     void setActivationResult(std::function<bool(bool)> result) { _activationResult = std::move(result); }
     void setCategoryResult(bool ok) { _categoryOk = ok; }
+    // Tell the delegate and post AVAudioSessionInterruptionNotification.
     void beginInterruption();
     void endInterruption();
+    // Whether the application is in the foreground (it is unless a test
+    // says otherwise).
+    bool isApplicationActive() const { return _applicationActive; }
+    void setApplicationActive(bool active) { _applicationActive = active; }
     // Back to the defaults: no category, inactive, no other audio, a
     // speaker route, every change accepted, no delegate.
     void reset();
@@ -55,6 +70,7 @@ private:
     std::string _route = "Speaker";
     std::function<bool(bool)> _activationResult;
     bool _categoryOk = true;
+    bool _applicationActive = true;
     AudioSessionDelegate* _delegate = nullptr;
 };
 

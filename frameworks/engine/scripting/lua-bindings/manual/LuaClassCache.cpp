@@ -387,6 +387,12 @@ void installClassCache(lua_State* L) {
         lua_rawget(L, mt);
         bool fresh = lua_iscfunction(L, -1) && findRecord(lua_topointer(L, mt)) == nullptr;
         lua_pop(L, 1);
+        // A class with fields (tolua_variable: the ".get" table) needs
+        // tolua++'s __index, which reads them: leave it too.
+        lua_pushstring(L, ".get");
+        lua_rawget(L, mt);
+        fresh = fresh && lua_isnil(L, -1);
+        lua_pop(L, 1);
         if (fresh) {
             state->records.push_back(installClass(L, mt, name.c_str(), twinIndexMaker, state->peersRef));
             added = true;

@@ -18,6 +18,8 @@
 //   registered like the class (registry[twin] is the class name, tolua_super
 //   has an entry), so tolua.type, tolua.cast and tolua_isusertype accept it.
 // - A class table accepts new functions (`ge.Sprite.f = ...`).
+// - Classes with fields (tolua_variable, such as geexp.AudioProfile) keep
+//   tolua++'s own __index and __newindex, which read and write them.
 //
 // Records belong to their state and go when it closes. Main thread only.
 #include <cstddef>
