@@ -31,6 +31,9 @@ namespace {
 
 std::string g_lastError;
 
+bool g_hasWindowTarget = false;
+EglSurface::WindowTarget g_windowTarget;
+
 // One EGL display serves every surface of the process; it is terminated when
 // the last surface goes.
 struct SharedDisplay {
@@ -126,6 +129,11 @@ void reportGLError(const char* where, int line) {
 
 }  // namespace
 
+void EglSurface::setWindowTarget(const WindowTarget* target) {
+    g_hasWindowTarget = target != nullptr;
+    g_windowTarget = target ? *target : WindowTarget();
+}
+
 EglSurface* EglSurface::create(const Config& config) {
     return createWith<EglSurface>(&EglSurface::init, config);
 }
@@ -151,7 +159,7 @@ bool EglSurface::init(const Config& config) {
     }
     _pixelFormat = config.pixelFormat;
     _depthFormat = config.depthFormat;
-    if (!createContext(config)) return false;
+    if (g_hasWindowTarget ? !adoptWindowContext(g_windowTarget) : !createContext(config)) return false;
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     _discardFramebufferSupported = hasExtension(extensions, "GL_EXT_discard_framebuffer");
     _discardFramebuffer = reinterpret_cast<void*>(glExtensions().discardFramebufferEXT);
@@ -208,6 +216,44 @@ bool EglSurface::createContext(const Config& config) {
     if (!makeCurrent()) return fail("the OpenGL ES 2 context cannot be made current (error " + hex(eglGetError()) + ")");
     loadFenceFunctions();
     return true;
+}
+
+bool EglSurface::adoptWindowContext(const WindowTarget& target) {
+    if (!target.display || !target.context || !target.surface) return fail("the window has no EGL context");
+    _display = target.display;
+    _context = target.context;
+    _surface = target.surface;
+    _windowed = true;
+    if (!makeCurrent()) return fail("the window's context cannot be made current (error " + hex(eglGetError()) + ")");
+    loadFenceFunctions();
+    return true;
+}
+
+void EglSurface::presentOnWindow() {
+    using BlitFramebuffer = void (*)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
+    static auto blit = reinterpret_cast<BlitFramebuffer>(eglGetProcAddress("glBlitFramebuffer"));
+    EGLint width = 0, height = 0;
+    eglQuerySurface(_display, _surface, EGL_WIDTH, &width);
+    eglQuerySurface(_display, _surface, EGL_HEIGHT, &height);
+    if (blit && width > 0 && height > 0) {
+        constexpr GLenum kReadFramebuffer = 0x8CA8, kDrawFramebuffer = 0x8CA9;
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(kReadFramebuffer, _defaultFramebuffer);
+        glBindFramebuffer(kDrawFramebuffer, 0);
+        blit(0, 0, _backingWidth, _backingHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+    }
+    if (!eglSwapBuffers(_display, _surface)) {
+        const EGLint error = eglGetError();
+        if (error == EGL_CONTEXT_LOST && !_contextLost) {
+            _contextLost = true;
+            log("ge: the window's OpenGL ES context was lost");
+        }
+    }
 }
 
 void EglSurface::loadFenceFunctions() {
@@ -336,6 +382,7 @@ void EglSurface::present() {
         }
     }
     fenceFrame();
+    if (_windowed) presentOnWindow();
 }
 
 std::vector<uint8_t> EglSurface::readPixels(int x, int y, int width, int height) const {
@@ -401,12 +448,13 @@ EglSurface::~EglSurface() {
         if (makeCurrent()) destroyFramebuffer();
         if (previous != EGL_NO_CONTEXT && previous != _context) {
             eglMakeCurrent(_display, previousDraw, previousRead, previous);
-        } else {
+        } else if (!_windowed) {
             eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         }
-        eglDestroyContext(_display, _context);
+        // A window's context and surface are the window's to destroy.
+        if (!_windowed) eglDestroyContext(_display, _context);
     }
-    if (_surface) eglDestroySurface(_display, _surface);
+    if (_surface && !_windowed) eglDestroySurface(_display, _surface);
     if (_holdsDisplay) releaseDisplay();
 }
 

@@ -37,6 +37,18 @@ public:
         uint32_t depthFormat = kDepth24Stencil8;
     };
 
+    // A window's EGL display, context and window surface, made and owned by
+    // a window back end (DesktopWindow). While one is set, a new surface
+    // uses that context instead of making its own, and presenting also
+    // copies the frame onto the window (scaled to its size) and swaps.
+    struct WindowTarget {
+        void* display = nullptr;  // EGLDisplay
+        void* context = nullptr;  // EGLContext
+        void* surface = nullptr;  // EGLSurface of the window
+    };
+    // Null goes back to headless surfaces.
+    static void setWindowTarget(const WindowTarget* target);
+
     // Creates the context, makes it current and builds the framebuffer.
     // Null on failure; the reason is logged and kept in getLastError().
     static EglSurface* create(const Config& config);
@@ -55,6 +67,11 @@ public:
     // Presented frames whose fence has not been waited for yet (at most
     // kMaxFramesInFlight - 1 after present; 0 without fences).
     int getFramesInFlight() const { return _fenceCount; }
+    // Whether this surface presents onto a window, and whether the window's
+    // context was lost while presenting (logged; nothing shows any more).
+    bool isWindowed() const { return _windowed; }
+    bool isContextLost() const { return _contextLost; }
+
     // Whether frames are fenced (EGL_KHR_fence_sync is offered).
     bool hasFrameFences() const { return _createSync != nullptr; }
 
@@ -82,6 +99,8 @@ private:
     bool init(const Config& config);
     bool fail(const std::string& reason);
     bool createContext(const Config& config);
+    bool adoptWindowContext(const WindowTarget& target);
+    void presentOnWindow();
     bool createFramebuffer();
     void destroyFramebuffer();
     void loadFenceFunctions();
@@ -92,6 +111,8 @@ private:
     void* _context = nullptr;  // EGLContext
     void* _surface = nullptr;  // EGLSurface: a 1x1 pbuffer when surfaceless is not offered
     bool _holdsDisplay = false;
+    bool _windowed = false;  // context and surface belong to the window
+    bool _contextLost = false;
     int _backingWidth = 0;
     int _backingHeight = 0;
     uint32_t _pixelFormat = kFormatRGBA8;

@@ -1,20 +1,26 @@
-// The client executable: launches the engine on a headless GL surface and
-// runs the frame loop, in stepped mode (a fixed number of frames, as fast as
-// GL goes) or in real time, optionally writing frames as PNG files.
+// The client executable: launches the engine on a headless GL surface (or,
+// with --window, in a desktop window) and runs the frame loop, in stepped
+// mode (a fixed number of frames, as fast as GL goes) or in real time,
+// optionally writing frames as PNG files.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "FrameCapture.h"
 #include "core/FileUtils.h"
+#include "core/UserDefault.h"
 #include "core/Log.h"
+#include "platform-linux/DesktopWindow.h"
+#include "platform-linux/EglView.h"
 #include "platform-linux/FileUtilsLinux.h"
 #include "platform-linux/GEDirectorCaller.h"
+#include "platform-linux/GLView.h"
 
 namespace {
 
@@ -31,6 +37,8 @@ constexpr const char* kUsage =
     "  --height N          screen height in points (default 1136)\n"
     "  --frames N          frames to run (default 180 in stepped mode; none in real time)\n"
     "  --realtime          run at 60 Hz on the wall clock instead of stepping\n"
+    "  --window            show the game in a desktop window (real time; needs a display)\n"
+    "  --scale F           the window's pixels per point (default 1, at most 8)\n"
     "  --capture-dir DIR   write frames there as frame-NNNNN.png\n"
     "  --capture-every K   write every K-th frame, and always the last (default 60)\n"
     "  --open-url URL      hand URL to the app after launch, as another app opening it would\n"
@@ -44,6 +52,8 @@ struct ClientOptions {
     int captureEvery = kDefaultCaptureEvery;
     int frames = 0;  // 0: the mode's default
     bool realtime = false;
+    bool window = false;
+    float scale = 1.0f;
     AppController::Options screen;
 };
 
@@ -66,6 +76,14 @@ void stopIfRequested(AppController& controller) {
     controller.applicationDidBecomeActive();
 }
 
+bool parseScale(const char* text, float* value) {
+    char* end = nullptr;
+    const float parsed = std::strtof(text, &end);
+    if (end == text || *end != '\0' || !(parsed > 0.0f) || parsed > 8.0f) return false;
+    *value = parsed;
+    return true;
+}
+
 bool parseCount(const char* text, int max, int* value) {
     char* end = nullptr;
     long parsed = std::strtol(text, &end, 10);
@@ -86,6 +104,11 @@ int parseArguments(int argc, char** argv, ClientOptions* options) {
             options->realtime = true;
             continue;
         }
+        if (arg == "--window") {
+            options->window = true;
+            options->realtime = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "ge-client: %s needs a value\n%s", arg.c_str(), kUsage);
             return 2;
@@ -102,6 +125,11 @@ int parseArguments(int argc, char** argv, ClientOptions* options) {
             options->captureDir = value;
         } else if (arg == "--capture-every") {
             ok = parseCount(value, 1 << 30, &options->captureEvery);
+        } else if (arg == "--scale") {
+            if (!parseScale(value, &options->scale)) {
+                std::fprintf(stderr, "ge-client: --scale wants a number above 0 and at most 8, not \"%s\"\n", value);
+                return 2;
+            }
         } else if (arg == "--frames") {
             ok = parseCount(value, 1 << 30, &options->frames);
         } else if (arg == "--width") {
@@ -131,7 +159,33 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, requestQuit);
     std::signal(SIGTSTP, requestStop);
 
+    // Declared before the application so that it ends after it: the
+    // engine's GL surface draws into the window's context until the end.
+    std::unique_ptr<ge::DesktopWindow> window;
     AppDelegate application;
+
+    if (options.window) {
+        // The window's formats come from the context attributes.
+        application.initGLContextAttrs();
+        ge::EglSurface::Config bits;
+        const ge::GLContextAttrs attrs = ge::GLView::getGLContextAttrs();
+        bits.redBits = attrs.redBits;
+        bits.greenBits = attrs.greenBits;
+        bits.blueBits = attrs.blueBits;
+        bits.alphaBits = attrs.alphaBits;
+        bits.depthBits = attrs.depthBits;
+        bits.stencilBits = attrs.stencilBits;
+        std::string error;
+        window = ge::DesktopWindow::open(static_cast<int>(static_cast<float>(options.screen.width) * options.scale),
+                                         static_cast<int>(static_cast<float>(options.screen.height) * options.scale),
+                                         "ge-client", bits, &error);
+        if (!window) {
+            std::fprintf(stderr, "ge-client: --window: %s\n", error.c_str());
+            return 1;
+        }
+        const ge::EglSurface::WindowTarget target = window->getTarget();
+        ge::EglSurface::setWindowTarget(&target);
+    }
 
     // For the whole process, so that a file-access object a script destroys
     // and recreates finds the same folders.
@@ -144,10 +198,28 @@ int main(int argc, char** argv) {
 
     FrameCapture capture(controller.getView(), options.captureDir, options.captureEvery);
     if (!capture.prepare()) return 1;
-    auto afterFrame = [&capture, &controller](int frame) {
+    if (window) {
+        window->attach(controller.getView(), options.scale);
+        // Minimising and restoring: as a terminal's stop and continue.
+        window->setIconifyHandler([&controller](bool iconified) {
+            if (iconified) {
+                controller.applicationWillResignActive();
+                controller.applicationDidEnterBackground();
+            } else {
+                controller.applicationWillEnterForeground();
+                controller.applicationDidBecomeActive();
+            }
+        });
+    }
+    auto afterFrame = [&capture, &controller, &window](int frame) {
         capture.frameDone(frame);
         stopIfRequested(controller);
+        if (window) window->pollEvents();
         return true;
+    };
+    auto contextLost = [&controller] {
+        ge::EglView* view = controller.getView();
+        return view && view->getSurface() && view->getSurface()->isContextLost();
     };
 
     controller.applicationDidBecomeActive();
@@ -158,13 +230,22 @@ int main(int argc, char** argv) {
     }
     int frames = 0;
     if (options.realtime) {
-        frames = ge::GEDirectorCaller::runRealTime(options.frames, afterFrame, [] { return g_quitRequested != 0; });
+        frames = ge::GEDirectorCaller::runRealTime(options.frames, afterFrame, [&window, &contextLost] {
+            return g_quitRequested != 0 || (window && (window->shouldClose() || contextLost()));
+        });
     } else {
         frames = ge::GEDirectorCaller::runStepped(options.frames > 0 ? options.frames : kDefaultFrames, 0, afterFrame);
     }
     controller.applicationWillResignActive();
     controller.applicationWillTerminate();
+    // Closing the window ends the game as the phone's terminate does: what
+    // the game stored is written before the process goes.
+    if (window) ge::UserDefault::getInstance()->flush();
     capture.finish(frames);
     ge::log("ge: %d frames run", frames);
+    if (contextLost()) {
+        std::fprintf(stderr, "ge-client: the window's OpenGL ES context was lost\n");
+        return 1;
+    }
     return capture.failed() ? 1 : 0;
 }

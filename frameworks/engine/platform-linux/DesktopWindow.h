@@ -1,0 +1,62 @@
+#pragma once
+// A window on the desktop (X11 or Wayland, through GLFW) with an OpenGL ES 2
+// context on EGL, for running the client where it can be seen and played:
+// the engine's GL surface draws into that context and presents onto the
+// window (EglSurface::WindowTarget); the left mouse button becomes one touch
+// of the platform view; closing and minimising the window are reported.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform-linux/EglSurface.h"
+
+struct GLFWwindow;
+
+namespace ge {
+
+class EglView;
+
+class DesktopWindow {
+public:
+    // A window of width x height pixels with the colour, depth and stencil
+    // bits asked; null with the reason in `error` when there is no display,
+    // or it offers no EGL OpenGL ES 2 window.
+    static std::unique_ptr<DesktopWindow> open(int width, int height, const std::string& title,
+                                               const EglSurface::Config& bits, std::string* error);
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    EglSurface::WindowTarget getTarget() const;
+
+    // Mouse input goes to the view as touches, at window pixels divided by
+    // `scale` (the view's points).
+    void attach(EglView* view, float scale);
+    // Called with true when the window is minimised, false when restored.
+    void setIconifyHandler(std::function<void(bool)> handler) { _onIconify = std::move(handler); }
+
+    // Handles what the window system queued: input, close, minimise.
+    void pollEvents();
+    // The window's close button was pressed.
+    bool shouldClose() const;
+
+    // The touch id the left mouse button stands for.
+    static constexpr intptr_t kMouseTouchId = 1;
+
+private:
+    DesktopWindow() = default;
+    static DesktopWindow* from(GLFWwindow* window);
+    void mouseButton(int button, int action);
+    void cursorMoved(double x, double y);
+
+    GLFWwindow* _window = nullptr;
+    EglView* _view = nullptr;  // not retained: the Director's GL view holds it
+    float _scale = 1.0f;
+    bool _pressed = false;
+    // Where the cursor was at the last event handled, in window pixels:
+    // events queued together are handled in order, each at its own place.
+    double _cursorX = 0, _cursorY = 0;
+    std::function<void(bool)> _onIconify;
+};
+
+}  // namespace ge
