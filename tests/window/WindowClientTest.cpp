@@ -347,6 +347,12 @@ TEST_F(WindowClientTest, WithoutADisplayItSaysSoAndFails) {
     const int status = pclose(pipe);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
     EXPECT_NE(output.find("ge-client: --window: no display can be opened"), std::string::npos) << output;
+
+    for (const char* scale : {"0", "-1", "8.5", "x", "nan"}) {
+        const std::string bad = "'" + clientPath().string() + "' --window --scale " + scale + " > /dev/null 2>&1";
+        const int code = std::system(bad.c_str());
+        EXPECT_TRUE(WIFEXITED(code) && WEXITSTATUS(code) == 2) << scale;
+    }
 }
 
 }  // namespace
