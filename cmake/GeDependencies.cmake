@@ -11,15 +11,16 @@ pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
 pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
-# The desktop window (platform-linux DesktopWindow): GLFW over X11, EGL.
-pkg_check_modules(GLFW3 REQUIRED IMPORTED_TARGET glfw3)
+# The desktop window (platform-linux DesktopWindow): GLFW over X11, EGL; its
+# headers only, the library is loaded when a window is asked for.
+pkg_check_modules(GLFW3 REQUIRED glfw3)
 
 # Everything engine code may include from the system.
 add_library(ge_system_deps INTERFACE)
 target_link_libraries(ge_system_deps INTERFACE
   Threads::Threads ZLIB::ZLIB PNG::PNG PkgConfig::EGL PkgConfig::GLESV2
   PkgConfig::XXHASH ${CMAKE_DL_LIBS})
-target_link_libraries(ge_system_deps INTERFACE PkgConfig::MINIZIP PkgConfig::GLFW3)
+target_link_libraries(ge_system_deps INTERFACE PkgConfig::MINIZIP)
 
 # Image decoders and encoders (renderer/Image).
 find_package(JPEG REQUIRED)

@@ -1,5 +1,5 @@
 #pragma once
-// A window on the desktop (X11 or Wayland, through GLFW) with an OpenGL ES 2
+// A window on the desktop (X11, through GLFW, loaded on first use) with an OpenGL ES 2
 // context on EGL, for running the client where it can be seen and played:
 // the engine's GL surface draws into that context and presents onto the
 // window (EglSurface::WindowTarget); the left mouse button becomes one touch
