@@ -39,9 +39,26 @@ struct Glfw {
 
 Glfw g_glfw;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define GE_KEEP_WINDOW_LIBRARIES_LOADED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GE_KEEP_WINDOW_LIBRARIES_LOADED 1
+#endif
+#endif
+
 bool loadGlfw(std::string* error) {
     if (g_glfw.Init) return true;
-    void* library = dlopen("libglfw.so.3", RTLD_NOW | RTLD_LOCAL);
+#ifdef GE_KEEP_WINDOW_LIBRARIES_LOADED
+    // Under AddressSanitizer only: the X libraries GLFW opens stay mapped
+    // after it closes them, so that the leak check at exit can name their
+    // process-lifetime blocks instead of reporting nameless ones.
+    for (const char* name : {"libX11.so.6", "libX11-xcb.so.1", "libxcb.so.1", "libXrandr.so.2", "libXinerama.so.1",
+                             "libXcursor.so.1", "libXi.so.6", "libXext.so.6", "libXrender.so.1", "libXxf86vm.so.1"}) {
+        dlopen(name, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    }
+#endif
+    void* library = dlopen("libglfw.so.3", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!library) {
         *error = "the GLFW library (libglfw.so.3, Debian package libglfw3) cannot be loaded";
         return false;

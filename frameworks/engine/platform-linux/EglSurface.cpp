@@ -224,6 +224,10 @@ bool EglSurface::adoptWindowContext(const WindowTarget& target) {
     _context = target.context;
     _surface = target.surface;
     _windowed = true;
+#ifdef GE_KEEP_GL_DRIVER_LOADED
+    // The window's display loaded the driver: it stays mapped as ours does.
+    keepGLDriverLoaded();
+#endif
     if (!makeCurrent()) return fail("the window's context cannot be made current (error " + hex(eglGetError()) + ")");
     loadFenceFunctions();
     return true;
