@@ -7,9 +7,10 @@
 #include <cstdio>
 
 #include "core/Director.h"
+#include "core/IMEDispatcher.h"
+#include "core/StringUtils.h"
 #include "core/Log.h"
 #include "platform-linux/GLView.h"
-#include "platform-linux/ImeSeam.h"
 #include "platform-linux/Screen.h"
 
 namespace ge {
@@ -186,14 +187,26 @@ bool EglView::resignFirstResponder() {
     return true;
 }
 
+namespace {
+// Typed text goes on only when it is well-formed UTF-8.
+void dispatchTypedText(const std::string& text) {
+    std::u32string characters;
+    if (!StringUtils::UTF8ToUTF32(text, characters)) {
+        log("ge: typed text of %zu bytes is not UTF-8; refused", text.size());
+        return;
+    }
+    IMEDispatcher::getInstance()->dispatchInsertText(text.data(), text.size());
+}
+}  // namespace
+
 void EglView::insertText(const std::string& text) {
     _markedText.reset();
-    imeseam::dispatchInsertText(text.data(), text.size());
+    dispatchTypedText(text);
 }
 
 void EglView::deleteBackward() {
     _markedText.reset();
-    imeseam::dispatchDeleteBackward();
+    IMEDispatcher::getInstance()->dispatchDeleteBackward();
 }
 
 void EglView::setMarkedText(const std::string& text) {
@@ -206,7 +219,7 @@ void EglView::unmarkText() {
     if (!_markedText) return;
     const std::string text = std::move(*_markedText);
     _markedText.reset();
-    imeseam::dispatchInsertText(text.data(), text.size());
+    dispatchTypedText(text);
 }
 
 // ------------------------------------------------------------------ keyboard
@@ -244,24 +257,26 @@ void EglView::onKeyboardNotification(KeyboardNotification kind, const Rect& begi
         rect->size.height /= scaleY;
     }
 
+    KeyboardNotificationInfo info{begin, end, duration};
+    IMEDispatcher* dispatcher = IMEDispatcher::getInstance();
     switch (kind) {
         case KeyboardNotification::WILL_SHOW:
             _keyboardShowNotification = StoredNotification{beginInView, endInView, duration};
-            imeseam::dispatchKeyboardWillShow(begin, end, duration);
+            dispatcher->dispatchKeyboardWillShow(info);
             break;
         case KeyboardNotification::DID_SHOW:
-            imeseam::dispatchKeyboardDidShow(begin, end, duration);
+            dispatcher->dispatchKeyboardDidShow(info);
             _caretRect = end;
             _caretRect.origin.y = viewHeight - (end.origin.y + end.size.height + kSmallSystemFontSize);
             _caretRect.size.height = 0;
             _isKeyboardShown = true;
             break;
         case KeyboardNotification::WILL_HIDE:
-            imeseam::dispatchKeyboardWillHide(begin, end, duration);
+            dispatcher->dispatchKeyboardWillHide(info);
             break;
         case KeyboardNotification::DID_HIDE:
             _caretRect = Rect();
-            imeseam::dispatchKeyboardDidHide(begin, end, duration);
+            dispatcher->dispatchKeyboardDidHide(info);
             _isKeyboardShown = false;
             break;
     }

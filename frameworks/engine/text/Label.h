@@ -133,7 +133,7 @@ public:
     int getStringNumLines();
     int getStringLength();
 
-    void setTextColor(const Color4B& color);
+    virtual void setTextColor(const Color4B& color);
     const Color4B& getTextColor() const { return _textColor; }
 
     void setAlignment(TextHAlignment hAlignment) { setAlignment(hAlignment, _vAlignment); }
