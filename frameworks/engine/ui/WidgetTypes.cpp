@@ -12,6 +12,7 @@
 #include "ui/ScrollView.h"
 #include "ui/Slider.h"
 #include "ui/Text.h"
+#include "ui/TextField.h"
 #include "ui/Widget.h"
 
 namespace ge::ui {
@@ -31,6 +32,7 @@ void registerWidgetTypes() {
     ObjectFactory::TInfo("Text", &Text::createInstance);
     ObjectFactory::TInfo("TextBMFont", &TextBMFont::createInstance);
     ObjectFactory::TInfo("TextAtlas", &TextAtlas::createInstance);
+    ObjectFactory::TInfo("TextField", &TextField::createInstance);
     ObjectFactory::TInfo("HBox", +[]() -> Ref* { return HBox::create(); });
     ObjectFactory::TInfo("VBox", +[]() -> Ref* { return VBox::create(); });
     ObjectFactory::TInfo("RelativeBox", +[]() -> Ref* { return RelativeBox::create(); });
