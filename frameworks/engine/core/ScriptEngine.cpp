@@ -1,5 +1,7 @@
 #include "core/ScriptEngine.h"
 
+#include <cstring>
+
 namespace ge {
 namespace {
 ScriptEngineManager* g_manager = nullptr;
@@ -36,6 +38,25 @@ bool ScriptEngineManager::sendNodeEventExtended(void* node, int action) {
     BasicScriptData data{node, &action};
     ScriptEvent event{kNodeEvent, &data};
     return engine->sendEvent(&event) != 0;
+}
+
+namespace {
+
+void copyName(char (&dst)[64], const char* src) {
+    if (!src) {
+        dst[0] = '\0';
+        return;
+    }
+    std::strncpy(dst, src, sizeof(dst) - 1);
+    dst[sizeof(dst) - 1] = '\0';
+}
+
+}  // namespace
+
+CommonScriptData::CommonScriptData(int handlerId, const char* name, Ref* source, const char* className)
+    : handler(handlerId), eventSource(source) {
+    copyName(eventName, name);
+    copyName(eventSourceClassName, className);
 }
 
 }  // namespace ge

@@ -53,6 +53,19 @@ struct TouchesScriptData {
     Event* event;
 };
 
+// A common event (kind 9): the script function held under the handler is
+// called with the event name and, when there is one, the source pushed
+// under its class name ("ge.Ref" when empty). Both texts are cut to 63
+// bytes.
+struct CommonScriptData {
+    int handler = 0;
+    char eventName[64] = {};
+    Ref* eventSource = nullptr;
+    char eventSourceClassName[64] = {};
+
+    CommonScriptData(int handlerId, const char* name, Ref* source = nullptr, const char* className = nullptr);
+};
+
 struct SchedulerScriptData {
     int handler;
     float elapse;

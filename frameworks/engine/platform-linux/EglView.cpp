@@ -178,12 +178,15 @@ bool EglView::canBecomeFirstResponder() {
 bool EglView::becomeFirstResponder() {
     _isUseUITextField = false;
     _isFirstResponder = canBecomeFirstResponder();
+    if (_isFirstResponder) showKeyboard();
     return _isFirstResponder;
 }
 
 bool EglView::resignFirstResponder() {
+    const bool was = _isFirstResponder;
     _isUseUITextField = true;
     _isFirstResponder = false;
+    if (was) hideKeyboard();
     return true;
 }
 
@@ -295,6 +298,29 @@ void EglView::doAnimationWhenAnotherEditBeClicked() {
     if (!_keyboardShowNotification) return;
     const StoredNotification stored = *_keyboardShowNotification;
     onKeyboardNotification(KeyboardNotification::WILL_SHOW, stored.begin, stored.end, stored.duration);
+}
+
+// -------------------------------------------------------- simulated keyboard
+
+void EglView::setSimulatedKeyboard(const Rect& frame, float duration) {
+    _simulatedKeyboard = frame;
+    _simulatedKeyboardDuration = duration;
+}
+
+void EglView::showKeyboard() {
+    if (_simulatedKeyboard.size.equals(Size::ZERO) || _isKeyboardShown) return;
+    Rect below = _simulatedKeyboard;
+    below.origin.y = _frame.size.height;
+    onKeyboardNotification(KeyboardNotification::WILL_SHOW, below, _simulatedKeyboard, _simulatedKeyboardDuration);
+    onKeyboardNotification(KeyboardNotification::DID_SHOW, below, _simulatedKeyboard, _simulatedKeyboardDuration);
+}
+
+void EglView::hideKeyboard() {
+    if (_simulatedKeyboard.size.equals(Size::ZERO) || !_isKeyboardShown) return;
+    Rect below = _simulatedKeyboard;
+    below.origin.y = _frame.size.height;
+    onKeyboardNotification(KeyboardNotification::WILL_HIDE, _simulatedKeyboard, below, _simulatedKeyboardDuration);
+    onKeyboardNotification(KeyboardNotification::DID_HIDE, _simulatedKeyboard, below, _simulatedKeyboardDuration);
 }
 
 }  // namespace ge

@@ -102,6 +102,17 @@ public:
     // Runs the last will-show notification again, for a newly chosen edit box.
     void doAnimationWhenAnotherEditBeClicked();
 
+    // --- the simulated on-screen keyboard -------------------------------------
+    // Its frame when up (view points, origin at the top left) and the time it
+    // takes to slide. Without a frame (the default) no notification is posted.
+    void setSimulatedKeyboard(const Rect& frame, float duration);
+    const Rect& getSimulatedKeyboardFrame() const { return _simulatedKeyboard; }
+    // Slides the keyboard in from below the view (will-show, did-show), or
+    // out (will-hide, did-hide); nothing when it is already there or gone.
+    // Taking or leaving the first responder shows or hides it.
+    void showKeyboard();
+    void hideKeyboard();
+
     std::string getDescription() const;
     ~EglView() override;
 
@@ -138,6 +149,8 @@ private:
     std::optional<StoredNotification> _keyboardShowNotification;
     bool _isKeyboardShown = false;
     bool _multiSampling = false;
+    Rect _simulatedKeyboard;
+    float _simulatedKeyboardDuration = 0.25f;
 };
 
 }  // namespace ge

@@ -13,15 +13,6 @@ namespace {
 
 LuaEngine* g_luaEngine = nullptr;
 
-void copyName(char (&dst)[64], const char* src) {
-    if (!src) {
-        dst[0] = '\0';
-        return;
-    }
-    std::strncpy(dst, src, sizeof(dst) - 1);
-    dst[sizeof(dst) - 1] = '\0';
-}
-
 // The phase names that layer touch handlers receive, by action code.
 const char* touchPhase(int action) {
     switch (action) {
@@ -34,12 +25,6 @@ const char* touchPhase(int action) {
 }
 
 }  // namespace
-
-CommonScriptData::CommonScriptData(int handlerId, const char* name, Ref* source, const char* className)
-    : handler(handlerId), eventSource(source) {
-    copyName(eventName, name);
-    copyName(eventSourceClassName, className);
-}
 
 LuaEngine* LuaEngine::getInstance() {
     if (!g_luaEngine) {

@@ -10,16 +10,6 @@
 
 namespace ge {
 
-// Record of a common script event (kind 9).
-struct CommonScriptData {
-    int handler = 0;
-    char eventName[64] = {};
-    Ref* eventSource = nullptr;
-    char eventSourceClassName[64] = {};
-
-    CommonScriptData(int handlerId, const char* name, Ref* source = nullptr, const char* className = nullptr);
-};
-
 // Record of the engine callbacks that go through handleEvent.
 struct BasicScriptData;
 

@@ -1,0 +1,297 @@
+#include "ui/EditBoxImplLinux.h"
+
+#include "core/Director.h"
+#include "core/Log.h"
+#include "core/Scheduler.h"
+#include "core/math/AffineTransform.h"
+#include "platform-linux/EglView.h"
+#include "platform-linux/GLView.h"
+#include "ui/EditBox.h"
+
+namespace ge::ui {
+
+namespace {
+
+using platform::TextInputControl;
+
+// The system font of this platform's controls.
+constexpr char kSystemFontName[] = "Helvetica";
+
+int keyboardTypeFor(int inputMode) {
+    switch (inputMode) {
+        case 1: return 7;  // e-mail address
+        case 2: return 8;  // decimal pad
+        case 3: return 5;  // phone pad
+        case 4: return 3;  // URL
+        case 5: return 8;  // decimal pad
+        default: return 0;
+    }
+}
+
+int returnKeyFor(int returnType) {
+    switch (returnType) {
+        case 1: return 9;  // done
+        case 2: return 7;  // send
+        case 3: return 6;  // search
+        case 4: return 1;  // go
+        default: return 0;
+    }
+}
+
+GLView* glView() {
+    Director* director = Director::getInstance();
+    return director ? director->getOpenGLView() : nullptr;
+}
+
+float glScaleX() {
+    GLView* view = glView();
+    return view ? view->getScaleX() : 1.0f;
+}
+
+float glScaleY() {
+    GLView* view = glView();
+    return view ? view->getScaleY() : 1.0f;
+}
+
+bool isLeadSurrogate(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
+
+}  // namespace
+
+EditBoxImpl* createEditBoxImpl(EditBox* editBox) { return new EditBoxImplLinux(editBox); }
+
+EditBoxImplLinux::EditBoxImplLinux(EditBox* editBox) : EditBoxImplCommon(editBox) {}
+
+EditBoxImplLinux::~EditBoxImplLinux() {
+    // The box is going: its control leaves without reporting to it.
+    if (_textInput) {
+        _textInput->setDelegate(nullptr);
+        _textInput->resignFirstResponder();
+        _textInput->setInSuperview(false);
+    }
+}
+
+EglView* EditBoxImplLinux::platformView() {
+    GLView* view = glView();
+    return view ? static_cast<EglView*>(view->getEAGLView()) : nullptr;
+}
+
+static float contentScaleFactor() {
+    EglView* view = static_cast<EglView*>(glView() ? glView()->getEAGLView() : nullptr);
+    return view ? view->getContentScaleFactor() : 1.0f;
+}
+
+// --------------------------------------------------------------------- the control
+
+void EditBoxImplLinux::createNativeControl(const Rect& frame) {
+    const float c = contentScaleFactor();
+    _frameRect = Rect(0, 0, frame.size.width * glScaleX() / c, frame.size.height * glScaleY() / c);
+    _editState = false;
+    _dataInputMode = 4;
+    _keyboardReturnType = 0;
+    setTextInput(std::make_unique<TextInputControl>(TextInputControl::Kind::SINGLE_LINE, _frameRect));
+}
+
+void EditBoxImplLinux::setTextInput(std::unique_ptr<TextInputControl> control) {
+    control->setHidden(true);
+    control->setReturnKeyType(0);
+    control->setDelegate(this);
+    const TextInputControl* old = _textInput.get();
+    control->setTextColor(old && old->textColor() ? old->textColor() : platform::ControlColor{1, 1, 1, 1});
+    control->setText(old ? old->text() : "");
+    control->setPlaceholder(old ? old->placeholder() : "");
+    control->setFont(old && old->font() ? old->font()
+                                        : platform::ControlFont{"", static_cast<float>(_frameRect.size.height * 2 / 3)});
+    // Secure entry is the control's own state: a new control keeps it, so a
+    // password never shows in clear after a switch of lines.
+    if (old) control->setSecureTextEntry(old->isSecureTextEntry());
+    if (_textInput) {
+        _textInput->setDelegate(nullptr);
+        _textInput->resignFirstResponder();
+        _textInput->setInSuperview(false);
+    }
+    _textInput = std::move(control);
+    applyInputFlag(_dataInputMode);
+    applyReturnType(_keyboardReturnType);
+}
+
+void EditBoxImplLinux::setNativeInputMode(int inputMode) {
+    const bool multiLine = inputMode == 0;
+    if (multiLine != _textInput->isMultiLine()) {
+        setTextInput(std::make_unique<TextInputControl>(
+            multiLine ? TextInputControl::Kind::MULTI_LINE : TextInputControl::Kind::SINGLE_LINE,
+            _frameRect));
+    }
+    _textInput->setKeyboardType(keyboardTypeFor(inputMode));
+}
+
+void EditBoxImplLinux::setNativeInputFlag(int inputFlag) {
+    _dataInputMode = inputFlag;
+    applyInputFlag(inputFlag);
+}
+
+void EditBoxImplLinux::applyInputFlag(int flag) {
+    switch (flag) {
+        case 0: _textInput->setSecureTextEntry(true); break;
+        case 1: _textInput->setAutocorrectionType(1); break;
+        case 2: _textInput->setAutocapitalizationType(1); break;
+        case 3: _textInput->setAutocapitalizationType(2); break;
+        case 4: _textInput->setAutocapitalizationType(3); break;
+        default: break;
+    }
+}
+
+void EditBoxImplLinux::setNativeReturnType(int returnType) {
+    _keyboardReturnType = returnType;
+    applyReturnType(returnType);
+}
+
+void EditBoxImplLinux::applyReturnType(int type) { _textInput->setReturnKeyType(returnKeyFor(type)); }
+
+platform::ControlFont EditBoxImplLinux::makeFont(const std::string& name, int size) const {
+    const float points = size == -1 ? _textInput->frame().size.height * 2 / 3
+                                    : static_cast<float>(static_cast<int>(glScaleX() * size / contentScaleFactor()));
+    return platform::ControlFont{name, points};
+}
+
+void EditBoxImplLinux::setNativeFont(const char* fontName, int fontSize) {
+    _textInput->setFont(makeFont(fontName ? fontName : "", fontSize));
+}
+
+void EditBoxImplLinux::setNativeFontColor(const Color4B& color) {
+    _textInput->setTextColor(platform::ControlColor{color.r / 255.0f, color.g / 255.0f, color.b / 255.0f,
+                                                    color.a / 255.0f});
+}
+
+const char* EditBoxImplLinux::getText() {
+    std::u16string text = _textInput->utf16Text();
+    std::erase(text, u'\uFFFC');  // object replacement characters
+    _textCache = platform::utf16ToUtf8(text);
+    return _textCache.c_str();
+}
+
+void EditBoxImplLinux::setNativeText(const char* text) {
+    const std::string value = text ? text : "";
+    if (value != _textInput->text()) _textInput->setText(value);
+}
+
+void EditBoxImplLinux::setNativePlaceHolder(const char* text) { _textInput->setPlaceholder(text ? text : ""); }
+
+void EditBoxImplLinux::setNativeVisible(bool visible) { _textInput->setHidden(!visible); }
+
+void EditBoxImplLinux::setNativeContentSize(const Size& size) {
+    const float c = contentScaleFactor();
+    Rect frame = _textInput->frame();
+    frame.size = Size(size.width / c, size.height / c);
+    _textInput->setFrame(frame);
+}
+
+const char* EditBoxImplLinux::getNativeDefaultFontName() {
+    const auto& font = _textInput->font();
+    _defaultFontName = font && !font->name.empty() ? font->name : kSystemFontName;
+    return _defaultFontName.c_str();
+}
+
+void EditBoxImplLinux::nativeOpenKeyboard() {
+    _textInput->setHidden(false);
+    _textInput->setInSuperview(true);
+    if (!_textInput->becomeFirstResponder()) return;
+    if (EglView* view = platformView()) view->showKeyboard();
+}
+
+void EditBoxImplLinux::nativeCloseKeyboard() {
+    _textInput->resignFirstResponder();
+    _textInput->setInSuperview(false);
+}
+
+void EditBoxImplLinux::doAnimationWhenKeyboardMove(float duration, float distance) {
+    if (!_editState && distance >= 0) return;
+    if (EglView* view = platformView()) view->doAnimationWhenKeyboardMoveWithDuration(duration, distance);
+}
+
+// ------------------------------------------------------------------------ placing
+
+void EditBoxImplLinux::setPosition(const Vec2& position) {
+    _controlPosition = position;
+    placeControl();
+}
+
+void EditBoxImplLinux::setAnchorPoint(const Vec2& anchorPoint) {
+    log("[Edit text] anchor point = (%f, %f)", anchorPoint.x, anchorPoint.y);
+    _controlAnchorPoint = anchorPoint;
+    setPosition(_controlPosition);
+}
+
+void EditBoxImplLinux::updatePosition(float) {
+    if (_textInput) placeControl();
+}
+
+void EditBoxImplLinux::placeControl() {
+    if (!_textInput) return;
+    const Size size = _editBox->getContentSize();
+    Rect rect = RectApplyAffineTransform(Rect(0, 0, size.width, size.height),
+                                         _editBox->getNodeToWorldAffineTransform());
+    GLView* view = glView();
+    const Vec2 viewport = view ? view->getViewPortRect().origin : Vec2::ZERO;
+    const float x = rect.origin.x * glScaleX() + viewport.x;
+    const float y = (rect.origin.y + rect.size.height) * glScaleY() + viewport.y;
+    EglView* platform = platformView();
+    const float c = platform ? platform->getContentScaleFactor() : 1.0f;
+    const float h = platform ? static_cast<float>(platform->getHeight()) : 0.0f;
+    Rect frame = _textInput->frame();
+    frame.origin = Vec2(x / c, (h - y) / c);
+    _textInput->setFrame(frame);
+}
+
+// ------------------------------------------------------------ the control's delegate
+
+bool EditBoxImplLinux::shouldBeginEditing(TextInputControl*) {
+    _editState = true;
+    EglView* view = platformView();
+    if (view && view->isKeyboardShown()) {
+        // Next turn of the loop: re-align the view for this box.
+        if (Director* director = Director::getInstance()) {
+            director->getScheduler()->performFunctionInEngineThread([] {
+                if (EglView* again = platformView()) again->doAnimationWhenAnotherEditBeClicked();
+            });
+        }
+    }
+    editBoxEditingDidBegin();
+    return true;
+}
+
+bool EditBoxImplLinux::shouldEndEditing(TextInputControl* control) {
+    _editState = false;
+    if (control->isMultiLine()) refreshInactiveText();
+    editBoxEditingDidEnd(control->text());
+    if (EglView* view = platformView()) view->hideKeyboard();
+    return true;
+}
+
+bool EditBoxImplLinux::shouldChangeCharacters(TextInputControl* control, size_t location, size_t length,
+                                              const std::u16string& replacement) {
+    const int max = getMaxLength();
+    if (max < 0) return true;
+    const size_t current = control->utf16Text().size();
+    if (location + length > current) return false;
+    return static_cast<size_t>(max) + length >= current + replacement.size();
+}
+
+void EditBoxImplLinux::textDidChange(TextInputControl* control) {
+    const int max = getMaxLength();
+    std::u16string text = control->utf16Text();
+    if (static_cast<unsigned>(max) < text.size()) {
+        size_t cut = static_cast<size_t>(max);
+        // Never half a surrogate pair.
+        if (cut > 0 && isLeadSurrogate(text[cut - 1])) --cut;
+        text.resize(cut);
+        control->setText(platform::utf16ToUtf8(text));
+    }
+    editBoxEditingChanged(control->text());
+}
+
+bool EditBoxImplLinux::shouldReturn(TextInputControl* control) {
+    if (control == _textInput.get()) control->resignFirstResponder();
+    return false;
+}
+
+}  // namespace ge::ui

@@ -1,0 +1,230 @@
+// The edit box: inactive labels, the view moving for the keyboard, the
+// editing callbacks in order (delegate, then script), and the native text
+// control's rules (lines, length limit in UTF-16 units, flags).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../ui/UiFixture.h"
+#include "app/TextInputControl.h"
+#include "core/ScriptEngine.h"
+#include "platform-linux/EglView.h"
+#include "scripting/lua-bindings/manual/LuaEngine.h"
+#include "scripting/lua-bindings/manual/tolua_fix.h"
+#include "text/Label.h"
+#include "ui/EditBox.h"
+#include "ui/EditBoxImplLinux.h"
+#include "ui/Scale9Sprite.h"
+
+namespace {
+
+using ge::ui::EditBox;
+using ge::ui::EditBoxImplLinux;
+using platform::TextInputControl;
+
+class Recorder : public ge::ui::EditBoxDelegate {
+public:
+    std::string* log = nullptr;
+    bool removeOnEnd = false;
+    void editBoxEditingDidBegin(EditBox*) override { *log += "began;"; }
+    void editBoxEditingDidEnd(EditBox* box) override {
+        *log += "ended;";
+        if (removeOnEnd) box->removeFromParent();  // the scene held the last reference
+    }
+    void editBoxTextChanged(EditBox*, const std::string& text) override { *log += "changed[" + text + "];"; }
+    void editBoxReturn(EditBox* box) override { *log += std::string("return[") + box->getText() + "];"; }
+};
+
+class EditBoxTest : public uitest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        box = EditBox::create(ge::Size(40, 10), ge::ui::Scale9Sprite::create());
+        ASSERT_NE(box, nullptr);
+        box->setAnchorPoint(ge::Vec2::ZERO);
+        box->setPosition(ge::Vec2(12, 20));  // covers x 12..52, y 20..30
+        recorder.log = &events;
+        box->setDelegate(&recorder);
+        scene->addChild(box);
+        stage->frame();
+    }
+    void TearDown() override {
+        platform::TextInputControl* control = TextInputControl::firstResponder();
+        if (control) control->setDelegate(nullptr);
+        UiTest::TearDown();
+    }
+    EditBoxImplLinux* impl() const { return static_cast<EditBoxImplLinux*>(box->getImpl()); }
+    TextInputControl* control() const { return impl()->getControl(); }
+    ge::EglView* platformView() const { return stage->view->getView(); }
+    void tapBox() {
+        touch("began", 30, 25);
+        touch("ended", 30, 25);
+    }
+
+    EditBox* box = nullptr;
+    Recorder recorder;
+};
+
+TEST_F(EditBoxTest, InactiveLabelsShowPlaceholderTextOrPasswordMask) {
+    ge::Label* text = impl()->getTextLabel();
+    ge::Label* hint = impl()->getPlaceholderLabel();
+    box->setPlaceHolder("name");
+    box->setPlaceHolder(nullptr);  // ignored
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_FALSE(text->isVisible());
+    EXPECT_EQ(hint->getString(), "name");
+    EXPECT_STREQ(box->getPlaceHolder(), "name");
+
+    box->setText("\xE4\xB8\xAD\xE6\x96\x87");
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_EQ(text->getString(), "\xE4\xB8\xAD\xE6\x96\x87");
+    EXPECT_EQ(control()->text(), "\xE4\xB8\xAD\xE6\x96\x87");
+
+    box->setInputFlag(EditBox::InputFlag::PASSWORD);
+    box->setText("\xE4\xB8\xAD\xE6\x96\x87");
+    std::string six;
+    for (int i = 0; i < 6; ++i) six += "\xE2\x97\x8F";
+    EXPECT_EQ(text->getString(), six);  // one per byte
+    EXPECT_TRUE(control()->isSecureTextEntry());
+    EXPECT_EQ(box->getDescription(), "EditBox");
+}
+
+TEST_F(EditBoxTest, TheViewMovesUpByWhatTheKeyboardCoversPlusTheMargin) {
+    // The keyboard's top 3 points below the box's bottom (y 20): the box,
+    // lowered by the 4-point margin, overlaps it by 1 point.
+    platformView()->setSimulatedKeyboard(ge::Rect(0, 64 - 17, 64, 17), 0.25f);
+    const float originalY = platformView()->getFrame().origin.y;
+    tapBox();
+    EXPECT_TRUE(impl()->isEditing());
+    EXPECT_TRUE(platformView()->isKeyboardShown());
+    EXPECT_FLOAT_EQ(box->getAdjustHeight(), 1.0f);
+    EXPECT_FLOAT_EQ(platformView()->getFrame().origin.y, originalY - 1.0f);
+
+    control()->resignFirstResponder();  // editing ends: the keyboard goes, the view returns
+    EXPECT_FALSE(platformView()->isKeyboardShown());
+    EXPECT_FLOAT_EQ(platformView()->getFrame().origin.y, originalY);
+
+    // A keyboard that stays 5 points below the box moves nothing.
+    platformView()->setSimulatedKeyboard(ge::Rect(0, 64 - 15, 64, 15), 0.25f);
+    box->setPosition(ge::Vec2(12, 20));
+    tapBox();
+    EXPECT_FLOAT_EQ(platformView()->getFrame().origin.y, originalY);
+}
+
+TEST_F(EditBoxTest, EditingReportsToTheDelegateThenToTheScriptWithTheBoxAlive) {
+    ge::LuaEngine* engine = ge::LuaEngine::getInstance();
+    ASSERT_NE(engine, nullptr);
+    ge::ScriptEngineManager::getInstance()->setScriptEngine(engine);
+    lua_State* L = engine->getLuaStack()->getLuaState();
+    ASSERT_EQ(luaL_dostring(L,
+                            "seen = ''\n"
+                            "return function(name, source) seen = seen .. 'script.' .. name .. '(' .. type(source) .. ');' end"),
+              0);
+    const int handler = toluafix_ref_function(L, lua_gettop(L), 0);
+    lua_pop(L, 1);
+    ASSERT_NE(handler, 0);
+    box->registerScriptEditBoxHandler(handler);
+    box->setInputMode(EditBox::InputMode::SINGLE_LINE);
+    recorder.removeOnEnd = true;
+
+    tapBox();
+    control()->typeText("hi");
+    control()->pressReturn();  // a single-line field ends editing, no newline
+
+    lua_getglobal(L, "seen");
+    const std::string script = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    EXPECT_EQ(events, "began;changed[hi];ended;return[hi];");
+    EXPECT_EQ(script, "script.began(userdata);script.changed(userdata);script.ended(userdata);script.return(userdata);");
+    EXPECT_EQ(box->getParent(), nullptr);
+    EXPECT_STREQ(box->getText(), "hi");  // alive until the frame ends
+    stage->frame();
+}
+
+TEST_F(EditBoxTest, WithoutAScriptHandlerOnlyTheDelegateHears) {
+    tapBox();
+    control()->typeText("a\nb");  // the default mode is multi-line: the newline is text
+    EXPECT_TRUE(impl()->isEditing());
+    EXPECT_EQ(control()->text(), "a\nb");
+    control()->resignFirstResponder();
+    EXPECT_EQ(events, "began;changed[a\nb];ended;return[a\nb];");
+    EXPECT_TRUE(impl()->getTextLabel()->isVisible());
+    EXPECT_TRUE(control()->isHidden());
+}
+
+TEST_F(EditBoxTest, SwitchingLinesKeepsWhatTheControlShowsAndItsSecureEntry) {
+    EXPECT_TRUE(control()->isMultiLine());  // ANY on the native side
+    box->setText("typed");
+    box->setPlaceHolder("hint");
+    box->setFontColor(ge::Color3B(255, 0, 0));
+    box->setInputFlag(EditBox::InputFlag::PASSWORD);
+    box->setInputFlag(EditBox::InputFlag::SENSITIVE);
+    EXPECT_TRUE(control()->isSecureTextEntry());  // flags add up on one control
+    EXPECT_EQ(control()->autocorrectionType(), 1);
+
+    box->setInputMode(EditBox::InputMode::EMAIL_ADDRESS);
+    ASSERT_FALSE(control()->isMultiLine());
+    EXPECT_EQ(control()->text(), "typed");
+    EXPECT_EQ(control()->placeholder(), "hint");
+    EXPECT_EQ(control()->textColor(), (platform::ControlColor{1, 0, 0, 1}));
+    EXPECT_EQ(control()->keyboardType(), 7);
+    EXPECT_TRUE(control()->isSecureTextEntry());  // not shown in clear after the switch
+
+    box->setReturnType(EditBox::KeyboardReturnType::SEARCH);
+    EXPECT_EQ(control()->returnKeyType(), 6);
+    box->setInputMode(EditBox::InputMode::ANY);
+    EXPECT_TRUE(control()->isMultiLine());
+    EXPECT_EQ(control()->returnKeyType(), 6);
+}
+
+TEST_F(EditBoxTest, MaxLengthCountsUtf16UnitsAndNeverSplitsAPair) {
+    struct Case {
+        int max;
+        const char* before;
+        const char* action;  // "type", "replace-last", "unasked"
+        const char* input;
+        const char* after;
+    };
+    const char* smile = "\xF0\x9F\x98\x80";  // two UTF-16 units
+    const std::string fourThenSmile = std::string("abcd") + smile;
+    const Case cases[] = {
+        {5, "abcde", "type", "f", "abcde"},
+        {5, "abcde", "replace-last", "z", "abcdz"},
+        {5, "", "type", "1234567", ""},
+        {5, "", "unasked", "abcdefg", "abcde"},
+        {5, "", "unasked", fourThenSmile.c_str(), "abcd"},
+        {-1, "", "type", "1234567", "1234567"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + c.input);
+        box->setMaxLength(c.max);
+        box->setText(c.before);
+        tapBox();
+        const std::string action = c.action;
+        if (action == "type") control()->typeText(c.input);
+        if (action == "replace-last") control()->replaceCharacters(control()->utf16Text().size() - 1, 1, c.input);
+        if (action == "unasked") control()->changeTextWithoutAsking(c.input);
+        EXPECT_EQ(control()->text(), c.after);
+        control()->resignFirstResponder();
+        EXPECT_STREQ(box->getText(), c.after);
+    }
+}
+
+TEST_F(EditBoxTest, ObjectReplacementCharactersAreNotReadBack) {
+    box->setText("a\xEF\xBF\xBC" "b");
+    EXPECT_STREQ(box->getText(), "ab");
+}
+
+TEST_F(EditBoxTest, LeavingTheSceneClosesTheKeyboard) {
+    tapBox();
+    EXPECT_TRUE(control()->isFirstResponder());
+    box->retain();
+    box->removeFromParent();
+    EXPECT_FALSE(control()->isFirstResponder());
+    EXPECT_FALSE(control()->isInSuperview());
+    EXPECT_EQ(events, "began;ended;return[];");
+    box->release();
+}
+
+}  // namespace
