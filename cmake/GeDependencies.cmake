@@ -71,3 +71,7 @@ target_link_libraries(ge_system_deps INTERFACE PkgConfig::WEBSOCKETS OpenSSL::SS
 find_library(CHIPMUNK_LIBRARY NAMES chipmunk REQUIRED)
 find_path(CHIPMUNK_INCLUDE_DIR chipmunk/chipmunk.h REQUIRED)
 target_link_libraries(ge_system_deps INTERFACE ${CHIPMUNK_LIBRARY} m)
+
+# The video player's decoding (platform-linux MoviePlayer): FFmpeg.
+pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
+target_link_libraries(ge_system_deps INTERFACE PkgConfig::LIBAV)

@@ -1,0 +1,239 @@
+#include "platform-linux/MoviePlayer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Log.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+namespace ge {
+
+namespace {
+// Pictures larger than this on a side are refused before anything is allocated.
+constexpr int kMaxSide = 8192;
+}  // namespace
+
+struct MoviePlayer::Decoder {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    SwsContext* scaler = nullptr;
+    AVFrame* picture = nullptr;
+    AVPacket* packet = nullptr;
+    int stream = -1;
+    double timeBase = 0;
+    double duration = 0;
+    double nextPts = 0;      // of the frame decoded but not yet shown
+    bool hasPending = false;  // a decoded frame waits in `picture`
+    bool drained = false;     // the decoder has given its last frame
+
+    ~Decoder() {
+        sws_freeContext(scaler);
+        av_frame_free(&picture);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+    }
+
+    bool open(const std::string& url, SourceType type, std::string* error) {
+        AVDictionary* options = nullptr;
+        // Only what the source kind names: a file is a file, a stream is HTTP(S).
+        av_dict_set(&options, "protocol_whitelist", type == SourceType::STREAMING ? "http,https,tcp,tls" : "file", 0);
+        const std::string location = type == SourceType::STREAMING ? url : "file:" + url;
+        const int opened = avformat_open_input(&format, location.c_str(), nullptr, &options);
+        av_dict_free(&options);
+        if (opened < 0) return fail(error, "cannot open");
+        if (avformat_find_stream_info(format, nullptr) < 0) return fail(error, "no stream information");
+        const AVCodec* decoder = nullptr;
+        stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+        if (stream < 0 || !decoder) return fail(error, "no video stream");
+        AVStream* video = format->streams[stream];
+        codec = avcodec_alloc_context3(decoder);
+        if (!codec || avcodec_parameters_to_context(codec, video->codecpar) < 0) return fail(error, "no decoder");
+        if (codec->width <= 0 || codec->height <= 0 || codec->width > kMaxSide || codec->height > kMaxSide) {
+            return fail(error, "picture size out of range");
+        }
+        if (avcodec_open2(codec, decoder, nullptr) < 0) return fail(error, "decoder does not open");
+        timeBase = av_q2d(video->time_base);
+        if (video->duration != AV_NOPTS_VALUE && video->duration > 0) {
+            duration = static_cast<double>(video->duration) * timeBase;
+        } else if (format->duration > 0) {
+            duration = static_cast<double>(format->duration) / AV_TIME_BASE;
+        }
+        picture = av_frame_alloc();
+        packet = av_packet_alloc();
+        if (!picture || !packet) return fail(error, "out of memory");
+        return true;
+    }
+
+    static bool fail(std::string* error, const char* why) {
+        *error = why;
+        return false;
+    }
+
+    // The next decoded frame into `picture`: 1, 0 at the end, -1 on an error.
+    int next() {
+        for (;;) {
+            const int received = avcodec_receive_frame(codec, picture);
+            if (received == 0) return 1;
+            if (received == AVERROR_EOF) return 0;
+            if (received != AVERROR(EAGAIN)) return -1;
+            const int read = av_read_frame(format, packet);
+            if (read == AVERROR_EOF) {
+                if (avcodec_send_packet(codec, nullptr) < 0) return 0;
+                continue;
+            }
+            if (read < 0) return -1;
+            if (packet->stream_index != stream) {
+                av_packet_unref(packet);
+                continue;
+            }
+            const int sent = avcodec_send_packet(codec, packet);
+            av_packet_unref(packet);
+            if (sent < 0 && sent != AVERROR(EAGAIN)) return -1;
+        }
+    }
+
+    double ptsOf(const AVFrame* frame) const {
+        const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : frame->pts;
+        return pts == AV_NOPTS_VALUE ? 0.0 : static_cast<double>(pts) * timeBase;
+    }
+
+    bool rewind() {
+        if (av_seek_frame(format, stream, 0, AVSEEK_FLAG_BACKWARD) < 0) return false;
+        avcodec_flush_buffers(codec);
+        hasPending = false;
+        drained = false;
+        return true;
+    }
+
+    bool toRGBA(std::vector<uint8_t>* out, int* width, int* height) {
+        const int w = picture->width;
+        const int h = picture->height;
+        if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
+        scaler = sws_getCachedContext(scaler, w, h, static_cast<AVPixelFormat>(picture->format), w, h,
+                                      AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!scaler) return false;
+        out->resize(static_cast<size_t>(w) * h * 4);
+        uint8_t* planes[4] = {out->data(), nullptr, nullptr, nullptr};
+        int strides[4] = {w * 4, 0, 0, 0};
+        if (sws_scale(scaler, picture->data, picture->linesize, 0, h, planes, strides) != h) return false;
+        *width = w;
+        *height = h;
+        return true;
+    }
+};
+
+MoviePlayer::MoviePlayer(const std::string& url, SourceType type) : _url(url), _sourceType(type) {
+    // What goes wrong is logged here once, not by the libraries.
+    static const bool quiet = [] {
+        av_log_set_level(AV_LOG_QUIET);
+        return true;
+    }();
+    (void)quiet;
+    auto decoder = std::make_unique<Decoder>();
+    if (decoder->open(url, type, &_error)) {
+        _decoder = std::move(decoder);
+    } else {
+        log("ge: the video \"%s\" cannot be played: %s", url.c_str(), _error.c_str());
+    }
+}
+
+MoviePlayer::~MoviePlayer() = default;
+
+bool MoviePlayer::isPlayable() const { return _decoder != nullptr; }
+
+double MoviePlayer::duration() const { return _decoder ? _decoder->duration : 0.0; }
+
+void MoviePlayer::setState(PlaybackState state) {
+    if (_state == state) return;
+    _state = state;
+    if (_onStateChange) _onStateChange();
+}
+
+void MoviePlayer::finish(FinishReason reason) {
+    if (_onFinish) _onFinish(reason);
+}
+
+void MoviePlayer::play() {
+    if (!_decoder) {
+        finish(FinishReason::PLAYBACK_ERROR);
+        return;
+    }
+    if (_state == PlaybackState::PLAYING) return;
+    if (_frameSerial == 0 && !decodeTo(_position)) return;
+    setState(PlaybackState::PLAYING);
+}
+
+void MoviePlayer::pause() {
+    if (_state == PlaybackState::PLAYING) setState(PlaybackState::PAUSED);
+}
+
+void MoviePlayer::stop() {
+    if (_state == PlaybackState::STOPPED) return;
+    _position = 0;
+    if (_decoder) _decoder->rewind();
+    _frameSerial = 0;
+    setState(PlaybackState::STOPPED);
+}
+
+void MoviePlayer::setCurrentPlaybackTime(double seconds) {
+    if (!_decoder || !std::isfinite(seconds)) return;
+    const double target = std::clamp(seconds, 0.0, _decoder->duration);
+    if (target < _position || _decoder->drained) _decoder->rewind();
+    _position = target;
+    decodeTo(_position);
+}
+
+void MoviePlayer::advance(double seconds) {
+    if (_state != PlaybackState::PLAYING || !_decoder || !(seconds > 0)) return;
+    _position += seconds;
+    if (!decodeTo(_position)) return;
+    if (_decoder->drained && _position >= _decoder->duration) {
+        finish(FinishReason::PLAYBACK_ENDED);
+        if (_state == PlaybackState::PLAYING) stop();
+    }
+}
+
+bool MoviePlayer::decodeTo(double seconds) {
+    Decoder& d = *_decoder;
+    for (;;) {
+        if (!d.hasPending) {
+            if (d.drained) break;
+            const int got = d.next();
+            if (got < 0) {
+                _error = "decoding failed";
+                log("ge: the video \"%s\" stopped: %s", _url.c_str(), _error.c_str());
+                _decoder.reset();
+                finish(FinishReason::PLAYBACK_ERROR);
+                _state = PlaybackState::STOPPED;
+                if (_onStateChange) _onStateChange();
+                return false;
+            }
+            if (got == 0) {
+                d.drained = true;
+                break;
+            }
+            d.hasPending = true;
+            d.nextPts = d.ptsOf(d.picture);
+        }
+        // The first frame shows at once; later ones when their time comes.
+        if (_frameSerial != 0 && d.nextPts > seconds + 1e-6) break;
+        if (!d.toRGBA(&_frame, &_width, &_height)) {
+            _error = "frame conversion failed";
+            _decoder.reset();
+            finish(FinishReason::PLAYBACK_ERROR);
+            return false;
+        }
+        ++_frameSerial;
+        d.hasPending = false;
+    }
+    return true;
+}
+
+}  // namespace ge
