@@ -75,3 +75,7 @@ target_link_libraries(ge_system_deps INTERFACE ${CHIPMUNK_LIBRARY} m)
 # The video player's decoding (platform-linux MoviePlayer): FFmpeg.
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 target_link_libraries(ge_system_deps INTERFACE PkgConfig::LIBAV)
+
+# The web view's page loads (platform-linux WebBrowserView): libcurl.
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+target_link_libraries(ge_system_deps INTERFACE PkgConfig::CURL)
