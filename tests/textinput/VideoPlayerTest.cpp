@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../ui/UiFixture.h"
+#include "VideoClip.h"
 #include "platform-linux/MoviePlayer.h"
 #include "scene/Sprite.h"
 #include "ui/VideoPlayer.h"
@@ -21,15 +22,7 @@ namespace {
 using ge::MoviePlayer;
 using ge::experimental::ui::VideoPlayer;
 
-// Made at build time beside the test program: 1 s, 10 frames a second,
-// red for the first half, blue for the second.
-std::string clipPath() {
-    char exe[PATH_MAX] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string dir = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-    dir = dir.substr(0, dir.find_last_of('/'));
-    return dir + "/fixtures/video/colours.mp4";
-}
+using videotest::clipPath;
 
 std::vector<char> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

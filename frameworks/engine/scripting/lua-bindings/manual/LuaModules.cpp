@@ -5,6 +5,9 @@
 #include "scripting/lua-bindings/manual/LuaEngine.h"
 #include "scripting/lua-bindings/manual/LuaJson.h"
 #include "scripting/lua-bindings/manual/ScriptKeys.h"
+#include "scripting/lua-bindings/manual/lua_ge_video_manual.h"
+#include "scripting/lua-bindings/generated/lua_ge_experimental_video_auto.h"
+#include "scripting/lua-bindings/generated/lua_ge_ui_auto.h"
 
 extern "C" {
 #include "lauxlib.h"
@@ -98,6 +101,19 @@ int register_network_module(lua_State* L) {
     return 1;
 }
 
+// The ui classes, then the video player (whose Lua base is geui.Widget)
+// with its hand-written listener.
+int register_ui_module(lua_State* L) {
+    lua_getglobal(L, "_G");
+    if (lua_istable(L, -1)) {
+        register_all_ge_ui(L);
+        register_all_ge_experimental_video(L);
+        register_all_ge_experimental_video_manual(L);
+    }
+    lua_pop(L, 1);
+    return 1;
+}
+
 std::span<const LuaModuleEntry> luaModuleEntries() {
     // Null entries wait for their subsystem.
     static constexpr LuaModuleEntry kEntries[] = {
@@ -105,7 +121,7 @@ std::span<const LuaModuleEntry> luaModuleEntries() {
         {"register_network_module", register_network_module},
         {"register_scenebuilder_module", nullptr},
         {"register_studio_module", nullptr},
-        {"register_ui_module", nullptr},
+        {"register_ui_module", register_ui_module},
         {"register_extension_module", nullptr},
         {"register_skel_module", nullptr},
         {"register_3d_module", nullptr},

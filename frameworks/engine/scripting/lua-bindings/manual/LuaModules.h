@@ -19,6 +19,8 @@ int register_md5_module(lua_State* L);
 // Like every module entry it registers only when the global "_G" is a table,
 // and returns 1.
 int register_network_module(lua_State* L);
+// The ui classes ("geui"), then the video player ("geexp").
+int register_ui_module(lua_State* L);
 
 // The audio module entries: the simple audio engine ("ge.SimpleAudioEngine")
 // and the audio engine ("geexp.AudioEngine", "geexp.AudioProfile" with its
