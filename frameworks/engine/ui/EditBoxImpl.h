@@ -110,6 +110,8 @@ public:
 protected:
     void initInactiveLabels(const Size& size);
     void placeInactiveLabels();
+    // The native font (of the text or the placeholder), then the label's.
+    void applyFont(Label* label, const char* fontName, int fontSize, bool placeholder);
     // The text as the inactive label shows it (masked for passwords).
     std::string displayedText(const std::string& text) const;
     // The x scale of the text label's node-to-world transform.

@@ -88,26 +88,26 @@ std::string EditBoxImplCommon::displayedText(const std::string& text) const {
     return mask;
 }
 
-void EditBoxImplCommon::setFont(const char* fontName, int fontSize) {
+void EditBoxImplCommon::applyFont(Label* label, const char* fontName, int fontSize, bool placeholder) {
     const std::string name = fontName ? fontName : "";
-    setNativeFont(name.c_str(), static_cast<int>(static_cast<float>(fontSize) * labelWorldScaleX()));
-    if (!_label) return;
-    if (!name.empty()) _label->setSystemFontName(name);
+    const int nativeSize = static_cast<int>(static_cast<float>(fontSize) * labelWorldScaleX());
+    if (placeholder) {
+        setNativePlaceholderFont(name.c_str(), nativeSize);
+    } else {
+        setNativeFont(name.c_str(), nativeSize);
+    }
+    if (!label) return;
+    if (!name.empty()) label->setSystemFontName(name);
     if (fontSize >= 1) {
-        _label->setSystemFontSize(static_cast<float>(fontSize));
+        label->setSystemFontSize(static_cast<float>(fontSize));
         placeInactiveLabels();
     }
 }
 
+void EditBoxImplCommon::setFont(const char* fontName, int fontSize) { applyFont(_label, fontName, fontSize, false); }
+
 void EditBoxImplCommon::setPlaceholderFont(const char* fontName, int fontSize) {
-    const std::string name = fontName ? fontName : "";
-    setNativePlaceholderFont(name.c_str(), static_cast<int>(static_cast<float>(fontSize) * labelWorldScaleX()));
-    if (!_labelPlaceHolder) return;
-    if (!name.empty()) _labelPlaceHolder->setSystemFontName(name);
-    if (fontSize >= 1) {
-        _labelPlaceHolder->setSystemFontSize(static_cast<float>(fontSize));
-        placeInactiveLabels();
-    }
+    applyFont(_labelPlaceHolder, fontName, fontSize, true);
 }
 
 void EditBoxImplCommon::setFontColor(const Color4B& color) {

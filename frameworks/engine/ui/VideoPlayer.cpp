@@ -3,29 +3,16 @@
 #include <algorithm>
 #include <new>
 
-#include "core/Director.h"
 #include "core/FileUtils.h"
-#include "platform-linux/EglView.h"
-#include "platform-linux/GLView.h"
 #include "renderer/Texture2D.h"
 #include "scene/Sprite.h"
+#include "ui/NativeViewFrame.h"
 
 namespace ge::experimental::ui {
 
 namespace {
 
 constexpr int kFrameSpriteZ = -1;
-
-GLView* glView() {
-    Director* director = Director::getInstance();
-    return director ? director->getOpenGLView() : nullptr;
-}
-
-float contentScaleFactor() {
-    GLView* view = glView();
-    auto* platform = view ? static_cast<EglView*>(view->getEAGLView()) : nullptr;
-    return platform ? platform->getContentScaleFactor() : 1.0f;
-}
 
 }  // namespace
 
@@ -284,22 +271,10 @@ void VideoPlayer::showCurrentFrame() {
 void VideoPlayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     Widget::draw(renderer, transform, flags);
     if (!(flags & FLAGS_TRANSFORM_DIRTY)) return;
-    GLView* view = glView();
-    Director* director = Director::getInstance();
-    if (!view || !director) return;
-    const Size frame = view->getFrameSize();
-    const double scaleX = view->getScaleX();
-    const double scaleY = view->getScaleY();
-    const Size win = director->getWinSize();
-    const double factor = contentScaleFactor();
-    const Vec2 lb = convertToWorldSpace(Vec2::ZERO);
-    const Vec2 rt = convertToWorldSpace(Vec2(_contentSize.width, _contentSize.height));
-    const double left = (frame.width / 2.0 + (lb.x - win.width / 2.0) * scaleX) / factor;
-    const double top = (frame.height / 2.0 - (rt.y - win.height / 2.0) * scaleY) / factor;
-    const double width = (rt.x - lb.x) * scaleX / factor;
-    const double height = (rt.y - lb.y) * scaleY / factor;
-    _videoView->setFrame(static_cast<int>(left), static_cast<int>(top), static_cast<int>(width),
-                         static_cast<int>(height));
+    ge::ui::NativeViewFrame frame;
+    if (!ge::ui::nativeViewFrameOf(this, &frame)) return;
+    _videoView->setFrame(static_cast<int>(frame.x), static_cast<int>(frame.y), static_cast<int>(frame.width),
+                         static_cast<int>(frame.height));
 }
 
 ge::ui::Widget* VideoPlayer::createCloneInstance() { return VideoPlayer::create(); }

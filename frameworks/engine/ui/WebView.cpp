@@ -4,12 +4,10 @@
 #include <cctype>
 #include <sstream>
 
-#include "core/Director.h"
 #include "core/EngineSettings.h"
 #include "core/Log.h"
 #include "core/RefPtr.h"
-#include "platform-linux/EglView.h"
-#include "platform-linux/GLView.h"
+#include "ui/NativeViewFrame.h"
 
 namespace ge::experimental::ui {
 
@@ -41,11 +39,6 @@ std::string hostOf(const std::string& url) {
 
 bool isLoopback(const std::string& host) {
     return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
-}
-
-GLView* glView() {
-    Director* director = Director::getInstance();
-    return director ? director->getOpenGLView() : nullptr;
 }
 
 }  // namespace
@@ -184,24 +177,10 @@ void WebViewImpl::setVisible(bool visible) { _wrapper->setVisible(visible); }
 
 void WebViewImpl::draw(Renderer*, const Mat4&, uint32_t flags) {
     if (!(flags & Node::FLAGS_TRANSFORM_DIRTY)) return;
-    GLView* view = glView();
-    Director* director = Director::getInstance();
-    if (!view || !director) return;
-    auto* platform = static_cast<EglView*>(view->getEAGLView());
-    const double factor = platform ? platform->getContentScaleFactor() : 1.0;
-    const Size frame = view->getFrameSize();
-    const double scaleX = view->getScaleX();
-    const double scaleY = view->getScaleY();
-    const Size win = director->getWinSize();
-    const Size size = _webView->getContentSize();
-    const Vec2 lb = _webView->convertToWorldSpace(Vec2::ZERO);
-    const Vec2 rt = _webView->convertToWorldSpace(Vec2(size.width, size.height));
-    const double x = (frame.width / 2.0 + (lb.x - win.width / 2.0) * scaleX) / factor;
-    const double y = (frame.height / 2.0 - (rt.y - win.height / 2.0) * scaleY) / factor;
-    const double width = (rt.x - lb.x) * scaleX / factor;
-    const double height = (rt.y - lb.y) * scaleY / factor;
-    _wrapper->setFrame(static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
-                       static_cast<float>(height));
+    ge::ui::NativeViewFrame frame;
+    if (!ge::ui::nativeViewFrameOf(_webView, &frame)) return;
+    _wrapper->setFrame(static_cast<float>(frame.x), static_cast<float>(frame.y), static_cast<float>(frame.width),
+                       static_cast<float>(frame.height));
 }
 
 // ====================================================================== WebView
