@@ -38,8 +38,8 @@ find_library(LUA_MD5_CORE NAMES liblua5.1-md5.so.0 REQUIRED)
 target_link_libraries(ge_system_deps INTERFACE
   ${TOLUAPP_LIBRARY} ${LUA_SOCKET_CORE} ${LUA_MIME_CORE} ${LUA_MD5_CORE} PkgConfig::LUAJIT)
 
-# HTTP transfers (platform's URL session) and the digests and ciphers of
-# the SDKs.
+# HTTP transfers (platform's URL session, the web view's page loads) and
+# the digests and ciphers of the SDKs.
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 target_link_libraries(ge_system_deps INTERFACE CURL::libcurl OpenSSL::Crypto)
@@ -75,7 +75,3 @@ target_link_libraries(ge_system_deps INTERFACE ${CHIPMUNK_LIBRARY} m)
 # The video player's decoding (platform-linux MoviePlayer): FFmpeg.
 pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
 target_link_libraries(ge_system_deps INTERFACE PkgConfig::LIBAV)
-
-# The web view's page loads (platform-linux WebBrowserView): libcurl.
-pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
-target_link_libraries(ge_system_deps INTERFACE PkgConfig::CURL)
