@@ -9,6 +9,7 @@
 #include "../core-console-threads/ConsoleFixture.h"
 #include "../ui/UiFixture.h"
 #include "app/TextInputControl.h"
+#include "director/ConsoleKeyboard.h"
 #include "platform-linux/EglView.h"
 #include "text/TextFieldTTF.h"
 #include "ui/EditBox.h"
@@ -24,6 +25,7 @@ protected:
         const int fd = consoletest::listenOnLoopback(&port);
         ASSERT_GE(fd, 0);
         ASSERT_TRUE(console->listenOnFileDescriptor(fd));
+        ge::addKeyboardCommand(console);
         client = std::make_unique<consoletest::Client>(port);
         ASSERT_EQ(client->readUntil("> "), "> ");
     }

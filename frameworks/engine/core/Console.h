@@ -140,7 +140,6 @@ private:
     void commandSceneGraph(int fd, const std::string& args);
     void commandTextures(int fd, const std::string& args);
     void commandTouch(int fd, const std::string& args);
-    void commandKeyboard(int fd, const std::string& args);
     void commandVersion(int fd, const std::string& args);
     // Reads the rest of an "upload" line from the socket; false when the
     // connection broke (the client is then dropped).

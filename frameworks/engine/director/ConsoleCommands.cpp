@@ -10,12 +10,10 @@
 #include <memory>
 #include <sstream>
 
-#include "app/TextInputControl.h"
 #include "core/Console.h"
 #include "core/Director.h"
 #include "core/StringUtils.h"
 #include "core/Utils.h"
-#include "platform-linux/EglView.h"
 #include "platform-linux/GLView.h"
 #include "renderer/TextureCache.h"
 #include "scene/Node.h"
@@ -38,35 +36,6 @@ const char kTouchHelp[] =
     "\tswipe x1 y1 x2 y2: simulate touch swipe from (x1,y1) to (x2,y2).\n";
 
 const char kTouchInvalid[] = "touch: invalid arguments.\n";
-
-const char kKeyboardHelp[] =
-    "available keyboard directives:\n"
-    "\ttype text: type the text (\\n is the return key) into the native text control being edited, else the GL view\n"
-    "\tbackspace: delete the last character\n"
-    "\treturn: press the return key\n"
-    "\tmark text: compose text in the GL view; commit: commit it\n"
-    "\tframe x y w h [seconds]: the simulated keyboard's frame (view points, top left)\n"
-    "\tshow, hide: slide the simulated keyboard in or out\n";
-
-const char kKeyboardInvalid[] = "keyboard: invalid arguments.\n";
-
-EglView* platformView() {
-    GLView* view = Director::getInstance()->getOpenGLView();
-    return view ? static_cast<EglView*>(view->getEAGLView()) : nullptr;
-}
-
-std::string unescapeNewlines(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            out += '\n';
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 // A swipe queues one move per step; longer swipes take longer steps.
 constexpr float kMaxSwipeSteps = 1000.0f;
@@ -107,8 +76,6 @@ void Console::addEngineCommands(Console* console) {
     console->addCommand({"texture", "Flush or print the TextureCache info. Args: [flush | ] ", bind(&Console::commandTextures)});
     console->addCommand({"touch", "simulate touch event via console, type -h or [touch help] to list supported directives",
                 bind(&Console::commandTouch)});
-    console->addCommand({"keyboard", "type text as the on-screen keyboard would, type -h or [keyboard help] to list supported directives",
-                bind(&Console::commandKeyboard)});
 }
 
 void Console::commandDirector(int fd, const std::string& args) {
@@ -315,75 +282,6 @@ void Console::commandTouch(int fd, const std::string& args) {
         } else {
             sendText(fd, kTouchInvalid);
         }
-    }
-}
-
-// Text goes where a user's typing would: the native text control being
-// edited, else the GL view (and through it the input-method dispatcher).
-void Console::commandKeyboard(int fd, const std::string& args) {
-    if (args == "help" || args == "-h") {
-        sendText(fd, kKeyboardHelp);
-        return;
-    }
-    const size_t space = args.find(' ');
-    const std::string directive = args.substr(0, space);
-    const std::string rest = space == std::string::npos ? std::string() : args.substr(space + 1);
-    if (directive == "type" || directive == "mark") {
-        if (rest.empty()) {
-            sendText(fd, kKeyboardInvalid);
-            return;
-        }
-        const std::string text = unescapeNewlines(rest);
-        const bool mark = directive == "mark";
-        runOnMainThread([text, mark] {
-            if (platform::TextInputControl* control = platform::TextInputControl::firstResponder(); control && !mark) {
-                control->typeText(text);
-            } else if (EglView* view = platformView()) {
-                if (mark) {
-                    view->setMarkedText(text);
-                } else {
-                    view->insertText(text);
-                }
-            }
-        });
-    } else if (directive == "backspace" || directive == "return" || directive == "commit" || directive == "show" ||
-               directive == "hide") {
-        runOnMainThread([directive] {
-            platform::TextInputControl* control = platform::TextInputControl::firstResponder();
-            EglView* view = platformView();
-            if (directive == "backspace") {
-                if (control) {
-                    control->deleteBackward();
-                } else if (view) {
-                    view->deleteBackward();
-                }
-            } else if (directive == "return") {
-                if (control) {
-                    control->pressReturn();
-                } else if (view) {
-                    view->insertText("\n");
-                }
-            } else if (view) {
-                if (directive == "commit") view->unmarkText();
-                if (directive == "show") view->showKeyboard();
-                if (directive == "hide") view->hideKeyboard();
-            }
-        });
-    } else if (directive == "frame") {
-        const std::vector<std::string> pieces = splitBySpace(rest);
-        const bool numbers = std::all_of(pieces.begin(), pieces.end(), [](const std::string& p) { return isFloatText(p); });
-        if ((pieces.size() != 4 && pieces.size() != 5) || !numbers) {
-            sendText(fd, kKeyboardInvalid);
-            return;
-        }
-        auto number = [&pieces](size_t i) { return static_cast<float>(utils::atof(pieces[i].c_str())); };
-        const Rect frame(number(0), number(1), number(2), number(3));
-        const float duration = pieces.size() == 5 ? number(4) : 0.25f;
-        runOnMainThread([frame, duration] {
-            if (EglView* view = platformView()) view->setSimulatedKeyboard(frame, duration);
-        });
-    } else {
-        sendText(fd, kKeyboardInvalid);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Director.h"
 #include "core/Log.h"
+#include "director/ConsoleKeyboard.h"
 #include "platform-linux/Application.h"
 #include "platform-linux/EglSurface.h"
 #include "platform-linux/EglView.h"
@@ -35,6 +36,8 @@ bool AppController::launch(const Options& options) {
     _sideImages = ge::computeSideImageFrames(bounds.size.width, bounds.size.height);
 
     ge::Director::getInstance()->setOpenGLView(ge::GLViewImpl::createWithEAGLView(_view.get()));
+    // Typing from the debug console, for a headless run.
+    ge::addKeyboardCommand(ge::Director::getInstance()->getConsole());
 
     // The SDK glue keeps the launch (no options here), reaches the engine's
     // background hooks and presents the SDK screens on this controller's view.
