@@ -143,7 +143,6 @@ protected:
     float _maxScale = 0.0f;
     Rect _parentScissorRect;
     bool _scissorRestored = false;
-    EventListenerTouchOneByOne* _touchListenerOneByOne = nullptr;  // held by the dispatcher
     CustomCommand _beforeDrawCommand;
     CustomCommand _afterDrawCommand;
 };
