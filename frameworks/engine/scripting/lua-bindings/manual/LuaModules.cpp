@@ -5,6 +5,7 @@
 #include "scripting/lua-bindings/manual/LuaEngine.h"
 #include "scripting/lua-bindings/manual/LuaJson.h"
 #include "scripting/lua-bindings/manual/ScriptKeys.h"
+#include "scripting/lua-bindings/manual/lua_ge_extension_manual.h"
 #include "scripting/lua-bindings/manual/lua_ge_video_manual.h"
 #include "scripting/lua-bindings/generated/lua_ge_experimental_video_auto.h"
 #include "scripting/lua-bindings/generated/lua_ge_ui_auto.h"
@@ -122,7 +123,7 @@ std::span<const LuaModuleEntry> luaModuleEntries() {
         {"register_scenebuilder_module", nullptr},
         {"register_studio_module", nullptr},
         {"register_ui_module", register_ui_module},
-        {"register_extension_module", nullptr},
+        {"register_extension_module", register_extension_module},
         {"register_skel_module", nullptr},
         {"register_3d_module", nullptr},
         {"register_audioengine_module", register_audioengine_module},
