@@ -1,0 +1,144 @@
+// A table view of 10,000 rows scrolled through the Director's frame on Mesa
+// (headless, 480 x 320): rows 32 points high, each a cell holding one image,
+// about ten on screen, the content offset moved one step further every frame
+// for 300 frames (a screen every 30 frames).
+//
+//   BM_TableViewScroll   300 frames of scrolling ("frame_us" per frame,
+//                        "cells_alive" = used + waiting cells at the end);
+//                        baseline: the ten or so visible images as plain
+//                        sprites in one node moved by hand the same way
+//                        ("ratio" = ours / baseline). Cells are recycled,
+//                        so cells_alive stays at the visible rows.
+//
+// Run (Release or RelWithDebInfo build with -DGE_BUILD_BENCH=ON):
+//   build/bench/bench_table_view --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <GLES2/gl2.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "BenchStage.h"
+#include "TestSupport.h"
+#include "extension/TableView.h"
+#include "renderer/Image.h"
+#include "scene/Node.h"
+#include "scene/Sprite.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using ge::Size;
+using ge::Vec2;
+using ge::extension::TableView;
+using ge::extension::TableViewCell;
+
+constexpr int kFrames = 300;
+constexpr int kRows = 10000;
+constexpr float kRowHeight = 32;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+std::string writeRowImage(const ge::test::TempDir& dir) {
+    std::vector<unsigned char> pixels(16 * 16 * 4);
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = 90;
+        pixels[i + 1] = 140;
+        pixels[i + 2] = 220;
+        pixels[i + 3] = 255;
+    }
+    ge::Image image;
+    image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 16, 16, 8);
+    const std::string path = (dir.path() / "row.png").string();
+    image.saveToFile(path, false);
+    return path;
+}
+
+// Rows that reuse recycled cells; a new cell gets one stretched image.
+struct Rows : ge::extension::TableViewDataSource {
+    Size tableCellSizeForIndex(TableView*, ssize_t) override { return Size(ge::bench::kWidth, kRowHeight); }
+    TableViewCell* tableCellAtIndex(TableView* table, ssize_t) override {
+        TableViewCell* cell = table->dequeueCell();
+        if (cell) return cell;
+        cell = TableViewCell::create();
+        ge::Sprite* sprite = ge::Sprite::create(image);
+        sprite->setAnchorPoint(Vec2::ZERO);
+        sprite->setScale(static_cast<float>(ge::bench::kWidth) / 16, kRowHeight / 16);
+        cell->addChild(sprite);
+        return cell;
+    }
+    ssize_t numberOfCellsInTableView(TableView*) override { return kRows; }
+    std::string image;
+};
+
+void frame(ge::bench::Stage& stage) {
+    stage.frame();
+    glFinish();
+}
+
+void BM_TableViewScroll(benchmark::State& state) {
+    ge::bench::Stage stage;
+    if (!stage.ok()) {
+        state.SkipWithError("no EGL surface");
+        return;
+    }
+    ge::test::TempDir dir;
+    Rows rows;
+    rows.image = writeRowImage(dir);
+
+    TableView* table = TableView::create(&rows, Size(ge::bench::kWidth, ge::bench::kHeight));
+    table->setVerticalFillOrder(TableView::VerticalFillOrder::TOP_DOWN);
+    table->reloadData();
+    stage.scene->addChild(table);
+    frame(stage);
+
+    const float step = static_cast<float>(ge::bench::kHeight) / 30;
+    const float top = table->minContainerOffset().y;
+    double ours = 0;
+    for (auto _ : state) {
+        table->setContentOffset(Vec2(0, top));
+        const auto start = Clock::now();
+        for (int f = 0; f < kFrames; ++f) {
+            table->setContentOffset(table->getContentOffset() + Vec2(0, step));
+            frame(stage);
+        }
+        const double elapsed = seconds(start);
+        ours += elapsed;
+        state.SetIterationTime(elapsed);
+    }
+    const double alive = static_cast<double>(table->getUsedCellCount() + table->getFreeCellCount());
+    table->removeFromParent();
+
+    // The visible images as plain sprites, moved by hand.
+    ge::Node* root = ge::Node::create();
+    const int visible = static_cast<int>(ge::bench::kHeight / kRowHeight) + 1;
+    for (int i = 0; i < visible; ++i) {
+        ge::Sprite* sprite = ge::Sprite::create(rows.image);
+        sprite->setAnchorPoint(Vec2::ZERO);
+        sprite->setScale(static_cast<float>(ge::bench::kWidth) / 16, kRowHeight / 16);
+        sprite->setPosition(Vec2(0, static_cast<float>(ge::bench::kHeight) - kRowHeight * static_cast<float>(i + 1)));
+        root->addChild(sprite);
+    }
+    stage.scene->addChild(root);
+    frame(stage);
+    double baseline = 0;
+    for (int64_t i = 0; i < state.iterations(); ++i) {
+        const auto start = Clock::now();
+        for (int f = 0; f < kFrames; ++f) {
+            root->setPositionY(std::fmod(static_cast<float>(f) * step, kRowHeight));
+            frame(stage);
+        }
+        baseline += seconds(start);
+    }
+    const double frames = static_cast<double>(state.iterations()) * kFrames;
+    state.counters["frame_us"] = ours * 1e6 / frames;
+    state.counters["baseline_frame_us"] = baseline * 1e6 / frames;
+    state.counters["ratio"] = baseline > 0 ? ours / baseline : 0;
+    state.counters["cells_alive"] = alive;
+}
+BENCHMARK(BM_TableViewScroll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
