@@ -24,7 +24,6 @@
 #include "BenchStage.h"
 #include "TestSupport.h"
 #include "extension/TableView.h"
-#include "renderer/Image.h"
 #include "scene/Node.h"
 #include "scene/Sprite.h"
 
@@ -41,21 +40,6 @@ constexpr int kRows = 10000;
 constexpr float kRowHeight = 32;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-std::string writeRowImage(const ge::test::TempDir& dir) {
-    std::vector<unsigned char> pixels(16 * 16 * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = 90;
-        pixels[i + 1] = 140;
-        pixels[i + 2] = 220;
-        pixels[i + 3] = 255;
-    }
-    ge::Image image;
-    image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 16, 16, 8);
-    const std::string path = (dir.path() / "row.png").string();
-    image.saveToFile(path, false);
-    return path;
-}
 
 // Rows that reuse recycled cells; a new cell gets one stretched image.
 struct Rows : ge::extension::TableViewDataSource {
@@ -87,7 +71,7 @@ void BM_TableViewScroll(benchmark::State& state) {
     }
     ge::test::TempDir dir;
     Rows rows;
-    rows.image = writeRowImage(dir);
+    rows.image = ge::bench::writeBlueImage(dir, "row.png");
 
     TableView* table = TableView::create(&rows, Size(ge::bench::kWidth, ge::bench::kHeight));
     table->setVerticalFillOrder(TableView::VerticalFillOrder::TOP_DOWN);

@@ -22,7 +22,6 @@
 
 #include "BenchStage.h"
 #include "TestSupport.h"
-#include "renderer/Image.h"
 #include "scene/Node.h"
 #include "scene/Sprite.h"
 #include "ui/ImageView.h"
@@ -39,21 +38,6 @@ constexpr float kItemHeight = 32;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-std::string writeItemImage(const ge::test::TempDir& dir) {
-    std::vector<unsigned char> pixels(16 * 16 * 4);
-    for (size_t i = 0; i < pixels.size(); i += 4) {
-        pixels[i] = 90;
-        pixels[i + 1] = 140;
-        pixels[i + 2] = 220;
-        pixels[i + 3] = 255;
-    }
-    ge::Image image;
-    image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), 16, 16, 8);
-    const std::string path = (dir.path() / "item.png").string();
-    image.saveToFile(path, false);
-    return path;
-}
-
 void frame(ge::bench::Stage& stage) {
     stage.frame();
     glFinish();
@@ -66,7 +50,7 @@ void BM_ListViewScroll(benchmark::State& state) {
         return;
     }
     ge::test::TempDir dir;
-    const std::string image = writeItemImage(dir);
+    const std::string image = ge::bench::writeBlueImage(dir, "item.png");
     const int count = static_cast<int>(state.range(0));
     const Size itemSize(ge::bench::kWidth, kItemHeight);
 

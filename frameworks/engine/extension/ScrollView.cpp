@@ -356,34 +356,15 @@ void ScrollView::onAfterDraw() {
 
 void ScrollView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!isVisible() || !isVisitableByVisitingCamera()) return;
-    const uint32_t flags = processParentFlags(parentTransform, parentFlags);
-    Director* director = Director::getInstance();
-    director->pushMatrix(Director::MATRIX_STACK_MODELVIEW);
-    director->loadMatrix(Director::MATRIX_STACK_MODELVIEW, _modelViewTransform);
-
+    // The scissor commands bracket the node's own visit: children with a
+    // negative z, the view, the other children.
     _beforeDrawCommand.init(_globalZOrder);
     _beforeDrawCommand.func = [this] { onBeforeDraw(); };
     renderer->addCommand(&_beforeDrawCommand);
-
-    if (!_children.empty()) {
-        sortAllChildren();
-        const auto& children = _children.raw();
-        size_t i = 0;
-        for (; i < children.size(); ++i) {
-            Node* child = children[i];
-            if (child->getLocalZOrder() >= 0) break;
-            child->visit(renderer, _modelViewTransform, flags);
-        }
-        draw(renderer, _modelViewTransform, flags);
-        for (; i < children.size(); ++i) children[i]->visit(renderer, _modelViewTransform, flags);
-    } else {
-        draw(renderer, _modelViewTransform, flags);
-    }
-
+    Layer::visit(renderer, parentTransform, parentFlags);
     _afterDrawCommand.init(_globalZOrder);
     _afterDrawCommand.func = [this] { onAfterDraw(); };
     renderer->addCommand(&_afterDrawCommand);
-    director->popMatrix(Director::MATRIX_STACK_MODELVIEW);
 }
 
 bool ScrollView::onTouchBegan(Touch* touch, Event*) {
