@@ -97,6 +97,7 @@ int register_network_module(lua_State* L) {
     lua_getglobal(L, "_G");
     if (lua_istable(L, -1)) {
         preload_luasocket(L);
+        register_web_socket(L);
     }
     lua_pop(L, 1);
     return 1;

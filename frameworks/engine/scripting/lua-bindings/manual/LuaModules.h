@@ -22,6 +22,9 @@ int register_network_module(lua_State* L);
 // The ui classes ("geui"), then the video player ("geexp").
 int register_ui_module(lua_State* L);
 
+// ge.WebSocket (hand-written), part of the network module.
+int register_web_socket(lua_State* L);
+
 // The audio module entries: the simple audio engine ("ge.SimpleAudioEngine")
 // and the audio engine ("geexp.AudioEngine", "geexp.AudioProfile" with its
 // fields, and AudioEngine's "setFinishCallback").

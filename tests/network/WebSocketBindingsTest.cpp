@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LuaTestSupport.h"
+#include "NetworkTestSupport.h"
+#include "scripting/lua-bindings/manual/LuaModules.h"
+
+namespace {
+
+class WebSocketBindingsTest : public ge::test::LuaTest {
+protected:
+    void SetUp() override {
+        LuaTest::SetUp();
+        ge::lua::register_lua_modules(L, nullptr);
+        ok("events = {}\n"
+           "function record(kind) return function(value)\n"
+           "  if type(value) == 'table' then value = 'table:' .. table.concat(value, ',') end\n"
+           "  events[#events + 1] = kind .. '=' .. tostring(value) end end\n");
+    }
+    // Steps the main loop until the script recorded `count` events.
+    bool waitFor(int count) {
+        return ge::test::pumpUntil([&] { return std::stoi(eval("#events")) >= count; });
+    }
+    std::string url() const { return "ws://127.0.0.1:" + std::to_string(peer.port()) + "/"; }
+
+    ge::test::PeerProcess peer{{"ws"}};
+};
+
+TEST_F(WebSocketBindingsTest, ScriptsTalkThroughHandlers) {
+    ok("ws = ge.WebSocket:create('" + url() + "')\n"
+       "ws:registerScriptHandler(record('open'), 0)\n"
+       "ws:registerScriptHandler(record('ignored'), 1)\n"
+       "ws:registerScriptHandler(record('message'), 1)\n"
+       "ws:registerScriptHandler(record('close'), 2)\n"
+       "ws:registerScriptHandler(record('error'), 3)\n");
+    EXPECT_EQ(eval("ws:getReadyState()"), "0");
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_EQ(eval("events[1]"), "open=");
+    EXPECT_EQ(eval("ws:getReadyState()"), "1");
+    ok("ws:sendString('hello')");
+    ASSERT_TRUE(waitFor(2));
+    EXPECT_EQ(eval("events[2]"), "message=hello");
+    ok("ws:sendString('a\\0\\255')");  // a zero byte: sent as binary
+    ASSERT_TRUE(waitFor(3));
+    EXPECT_EQ(eval("events[3]"), "message=table:97,0,255");
+    ok("ws:close()");
+    ASSERT_TRUE(waitFor(4));
+    EXPECT_EQ(eval("events[4]"), "close=");
+    EXPECT_EQ(eval("ws:getReadyState()"), "3");
+    EXPECT_EQ(eval("#events"), "4");
+}
+
+TEST_F(WebSocketBindingsTest, ErrorHandlersAreNeverCalled) {
+    ok("ws = ge.WebSocket:createByAProtocol('ws://127.0.0.1:1/', 'chat')\n"
+       "ws:registerScriptHandler(record('error'), 3)\n"
+       "ws:registerScriptHandler(record('close'), 2)\n");
+    ASSERT_TRUE(waitFor(1));
+    ge::test::pumpFor(0.2);
+    EXPECT_EQ(eval("table.concat(events, ' ')"), "close=");
+}
+
+TEST_F(WebSocketBindingsTest, UnregisteredHandlersAreNotCalled) {
+    ok("ws = ge.WebSocket:create('" + url() + "')\n"
+       "ws:registerScriptHandler(record('open'), 0)\n"
+       "ws:registerScriptHandler(record('message'), 1)\n"
+       "ws:unregisterScriptHandler(1)\n");
+    ASSERT_TRUE(waitFor(1));
+    ok("ws:sendString('x')");
+    ge::test::pumpFor(0.5);
+    EXPECT_EQ(eval("#events"), "1");
+    ok("ws:close(); ws = nil; collectgarbage()");
+}
+
+TEST_F(WebSocketBindingsTest, ArgumentsAreChecked) {
+    struct Case {
+        const char* code;
+        const char* error;
+    } cases[] = {
+        {"ge.WebSocket:create('ws://h/', 'extra')",
+         "error in function 'create'.\n     argument #3 is 'string'; '[no object]' expected."},
+        {"ge.WebSocket:create(nil)", "error in function 'create'.\n     argument #2 is 'nil'; 'string' expected."},
+        {"ge.WebSocket:createByAProtocol('ws://h/')", "error in function 'createByAProtocol'."},
+        {"ge.WebSocket:createByProtocolArray('ws://h/', {'a'})", "error in function 'createByProtocolArray'."},
+        {"ge.WebSocket.getReadyState({})", "error in function 'getReadyState'."},
+        {"ge.WebSocket:create('ws://127.0.0.1:1/'):sendString()", "error in function 'sendString'."},
+        {"ge.WebSocket:create('ws://127.0.0.1:1/'):registerScriptHandler(1, 0)",
+         "error in function 'registerScriptHandler'."},
+        {"ge.WebSocket:create('ws://127.0.0.1:1/'):unregisterScriptHandler('x')",
+         "error in function 'unregisterScriptHandler'."},
+    };
+    for (const Case& c : cases) {
+        std::string error = run(c.code);
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.code << "\n" << error;
+    }
+    ok("collectgarbage()");
+}
+
+}  // namespace
