@@ -26,7 +26,12 @@ using HandlerType = ScriptHandlerMgr::HandlerType;
 
 class LuaWebSocket : public network::WebSocket, public network::WebSocket::Delegate {
 public:
-    ~LuaWebSocket() override { ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(this); }
+    // The handlers go first, then the connection closes while this object is
+    // still whole (the base's destructor would call a delegate already gone).
+    ~LuaWebSocket() override {
+        ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(this);
+        close();
+    }
 
     void onOpen(network::WebSocket* ws) override { callWithEmptyString(ws, HandlerType::WEBSOCKET_OPEN); }
     void onClose(network::WebSocket* ws) override { callWithEmptyString(ws, HandlerType::WEBSOCKET_CLOSE); }
