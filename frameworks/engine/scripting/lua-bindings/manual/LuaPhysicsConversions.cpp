@@ -38,7 +38,8 @@ void physics_contactdata_to_luaval(lua_State* L, const ge::PhysicsContactData* d
     if (!data) return;
     lua_createtable(L, 0, 3);
     // The library may report more points than the record holds.
-    vec2_array_to_luaval(L, data->points, std::clamp(data->count, 0, ge::PhysicsContactData::POINT_MAX));
+    const int most = ge::PhysicsContactData::POINT_MAX;  // a copy: the constant has no definition to bind to
+    vec2_array_to_luaval(L, data->points, std::clamp(data->count, 0, most));
     lua_setfield(L, -2, "points");
     vec2_to_luaval(L, data->normal);
     lua_setfield(L, -2, "normal");
