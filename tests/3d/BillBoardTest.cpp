@@ -8,6 +8,7 @@
 #include "3d/BillBoard.h"
 #include "WindowStage.h"
 #include "core/Log.h"
+#include "core/RefPtr.h"
 #include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "scene/Camera.h"
@@ -39,7 +40,7 @@ protected:
         return c;
     }
     BillBoard* board(BillBoard::Mode mode, const Vec3& at) {
-        BillBoard* b = BillBoard::createWithTexture(texture, mode);
+        BillBoard* b = BillBoard::createWithTexture(texture.get(), mode);
         b->setPosition3D(at);
         b->setCameraMask(2);
         scene->addChild(b);
@@ -56,7 +57,8 @@ protected:
     }
 
     WindowStage stage{64, 64};
-    Texture2D* texture = nullptr;
+    // Held here: the first frame drains the pool the texture was handed to.
+    RefPtr<Texture2D> texture;
     Scene* scene = nullptr;
 };
 
