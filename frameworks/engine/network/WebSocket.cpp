@@ -112,10 +112,10 @@ void WebSocket::parseUrl(const std::string& url) {
     if (rest.rfind("ws://", 0) == 0) {
         rest.erase(0, 5);
     }
-    _useSSL = 0;
+    _usesTls = false;
     if (rest.rfind("wss://", 0) == 0) {
         rest.erase(0, 6);
-        _useSSL = 1;
+        _usesTls = true;
     }
     // The authority ends at the first '/', '?' or '#'; a ':' after it belongs
     // to the path, not to the port.
@@ -264,7 +264,7 @@ void WebSocket::onSubThreadStart() {
     connect.context = context;
     connect.address = _host.c_str();
     connect.port = _port;
-    connect.ssl_connection = _useSSL ? LCCSCF_USE_SSL : 0;
+    connect.ssl_connection = _usesTls ? LCCSCF_USE_SSL : 0;
     connect.path = _path.c_str();
     connect.host = _host.c_str();
     connect.origin = _host.c_str();

@@ -66,7 +66,7 @@ public:
     const std::string& getHost() const { return _host; }
     int getPort() const { return _port; }
     const std::string& getPath() const { return _path; }
-    bool usesTls() const { return _useSSL != 0; }
+    bool usesTls() const { return _usesTls; }
     // The protocol list offered in the handshake.
     std::string getProtocolList() const;
 
@@ -112,7 +112,7 @@ private:
     lws_context* _context = nullptr;  // written by the sub-thread under _contextMutex
     std::mutex _contextMutex;
     Delegate* _delegate = nullptr;
-    int _useSSL = 0;
+    bool _usesTls = false;  // a "wss:" address
     std::vector<std::string> _protocolNames;
     lws_protocols* _protocols = nullptr;
     std::atomic<bool> _closePosted{false};
