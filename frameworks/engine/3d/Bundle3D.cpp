@@ -635,6 +635,8 @@ bool Bundle3D::loadNodesFromSkin(NodeDataList& nodedatas) {
                     }
                 }
                 if (cycle) {
+                    log("warning: skin link of %s under %s would close a cycle; refused",
+                        raw[static_cast<size_t>(child)]->id.c_str(), raw[static_cast<size_t>(parent)]->id.c_str());
                     continue;
                 }
             }

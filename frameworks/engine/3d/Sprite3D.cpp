@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "3d/Animate3D.h"
 #include "3d/AttachNode.h"
 #include "3d/Bundle3D.h"
 #include "core/Director.h"
@@ -76,7 +77,10 @@ Sprite3D* Sprite3D::create(const std::string& modelPath, const std::string& text
     return sprite;
 }
 
-Sprite3D::~Sprite3D() { clearModel(); }
+Sprite3D::~Sprite3D() {
+    Animate3D::removeSprite(this);
+    clearModel();
+}
 
 void Sprite3D::clearModel() {
     _meshes.clear();
