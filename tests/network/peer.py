@@ -14,7 +14,7 @@ HTTP special paths:
                        serves PATH
   /echo                answers 200 with "METHOD len=<Content-Length> body=<body>",
                        then " x-game=<value>" when the request has X-Game
-  /hang                reads the request and never answers
+  /hang, /hang/ANY     reads the request and never answers
   /garbage             answers bytes that are no HTTP and closes
   /lie                 announces 1000 bytes, sends 10 and closes
   /cut/N/PATH          announces PATH's full size, sends its first N bytes, closes
@@ -103,7 +103,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if "X-Game" in self.headers:
                 text += b" x-game=" + self.headers["X-Game"].encode()
             return self.send_body(200, text)
-        if p == "/hang":
+        if p == "/hang" or p.startswith("/hang/"):
             time.sleep(60)
             return
         if p == "/garbage":

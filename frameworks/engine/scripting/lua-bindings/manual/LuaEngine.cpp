@@ -259,7 +259,16 @@ int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data) {
     if (!basic || !basic->nativeObject) return 0;
     int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(basic->nativeObject, type);
     if (handler == 0) return 0;
-    int result = _stack->executeFunctionByHandler(handler, 0);
+    // The asset manager's progress and error handlers receive the int the
+    // value points at; the other kinds receive nothing.
+    int args = 0;
+    if ((type == ScriptHandlerMgr::HandlerType::ASSETSMANAGER_PROGRESS ||
+         type == ScriptHandlerMgr::HandlerType::ASSETSMANAGER_ERROR) &&
+        basic->value) {
+        _stack->pushInt(*static_cast<const int*>(basic->value));
+        args = 1;
+    }
+    int result = _stack->executeFunctionByHandler(handler, args);
     _stack->clean();
     return result;
 }

@@ -13,6 +13,7 @@
 #include "extension/ScrollView.h"
 #include "extension/TableView.h"
 #include "scripting/lua-bindings/generated/lua_ge_extension_auto.h"
+#include "scripting/lua-bindings/manual/LuaAssetsManagerDelegate.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"
 #include "scripting/lua-bindings/manual/LuaEngine.h"
@@ -319,6 +320,7 @@ int register_all_ge_extension_manual(lua_State* L) {
         L, "ge.Control",
         {{"registerControlEventHandler", lua_ge_extension_Control_registerControlEventHandler},
          {"unregisterControlEventHandler", lua_ge_extension_Control_unregisterControlEventHandler}});
+    ge::lua::addClassFunction(L, "ge.AssetsManager", "setDelegate", ge::lua::lua_ge_extension_AssetsManager_setDelegate);
     ge::lua::addClassFunctions(L, "ge.ScrollView",
                                {{"setDelegate", lua_ge_extension_ScrollView_setDelegate},
                                 {"registerScriptHandler", lua_ge_extension_ScrollView_registerScriptHandler},

@@ -1,0 +1,404 @@
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "EngineTest.h"
+#include "NetworkTestSupport.h"
+#include "SettingsFolder.h"
+#include "TestSupport.h"
+#include "ZipFixture.h"
+#include "core/EngineSettings.h"
+#include "core/FileUtils.h"
+#include "core/RefPtr.h"
+#include "core/UserDefault.h"
+#include "network/AssetsManager.h"
+#include "network/CurlSupport.h"
+#include "network/ZipExtractor.h"
+
+using namespace ge;
+using ge::extension::AssetsManager;
+using ge::test::ZipEntry;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A plain blocking GET with libcurl (the peer's /stats).
+std::string fetch(const std::string& url) {
+    std::string body;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
+        static_cast<std::string*>(out)->append(data, size * count);
+        return size * count;
+    });
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+    return body;
+}
+
+// What one manager reported, in order: "p" for a run of progress reports,
+// "s" for success, "e<code>" for an error.
+struct Reports {
+    std::vector<std::string> events;
+    std::vector<int> percents;
+
+    AssetsManager* create(const std::string& package, const std::string& version, const std::string& storage) {
+        return AssetsManager::create(
+            package.c_str(), version.c_str(), storage.c_str(),
+            [this](int code) { events.push_back("e" + std::to_string(code)); },
+            [this](int percent) {
+                percents.push_back(percent);
+                if (events.empty() || events.back() != "p") events.push_back("p");
+            },
+            [this] { events.push_back("s"); });
+    }
+    std::string last() const { return events.empty() ? "" : events.back(); }
+};
+
+class AssetsManagerTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        test::EngineTest::SetUp();
+        settings.emplace(settingsDir.str());
+        // The manager makes no storage folder of its own.
+        fs::create_directories(storagePath());
+    }
+    void TearDown() override {
+        EngineSettings::getInstance().resetToDefaults();
+        settings.reset();
+        test::EngineTest::TearDown();
+    }
+
+    std::string storage() const { return (storageDir.path() / "update").string(); }
+    fs::path storagePath(const std::string& name = "") const { return storageDir.path() / "update" / name; }
+    std::string stored(const char* prefix, const std::string& package) {
+        return UserDefault::getInstance()->getStringForKey(AssetsManager::keyWithHash(prefix, package).c_str());
+    }
+    // One update to its end (a success or an error) with the scheduler pumped.
+    bool runUpdate(AssetsManager* manager, Reports& reports) {
+        size_t before = reports.events.size();
+        manager->update();
+        return test::pumpUntil(
+            [&] {
+                for (size_t i = before; i < reports.events.size(); ++i) {
+                    if (reports.events[i] != "p") return true;
+                }
+                return false;
+            },
+            20);
+    }
+    // Lets the reports of a check arrive.
+    static void settle() { test::pumpFor(0.05); }
+    std::string serverLog() { return fetch(peer.url("/stats")); }
+    static size_t count(const std::string& text, const std::string& what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    }
+    // A package with a folder entry, files without folder entries and a
+    // stored entry large enough for several progress reports.
+    void writePackage(const std::string& name, const std::string& version) {
+        std::string big;
+        for (int i = 0; i < 40000; ++i) big += std::to_string(i * 7919 % 100003) + version;
+        ASSERT_TRUE(test::writeZip((files.path() / name).string(), {{"src/", ""},
+                                                                    {"src/main.lua", "return '" + version + "'"},
+                                                                    {"res/a/b/c.txt", "deep " + version},
+                                                                    {"res/big.bin", big, false, true}}));
+    }
+
+    test::TempDir settingsDir;
+    std::optional<test::SettingsFolder> settings;
+    test::TempDir files;
+    test::TempDir storageDir;
+    test::PeerProcess peer{{"http", files.str()}};
+};
+
+TEST_F(AssetsManagerTest, UpdatesOnceThenIsNewestAndUpdatesAgainForANewVersion) {
+    files.write("version.txt", "1.0");
+    writePackage("pkg.zip", "1.0");
+    const std::string package = peer.url("/pkg.zip");
+    Reports reports;
+    RefPtr<AssetsManager> manager = reports.create(package, peer.url("/version.txt"), storage());
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(std::string(manager->getStoragePath()), storage() + "/");
+    const std::vector<std::string> searchPaths = FileUtils::getInstance()->getSearchPaths();
+
+    ASSERT_TRUE(runUpdate(manager.get(), reports));
+    EXPECT_EQ(reports.events, (std::vector<std::string>{"p", "s"}));
+    ASSERT_FALSE(reports.percents.empty());
+    EXPECT_TRUE(std::is_sorted(reports.percents.begin(), reports.percents.end()));
+    EXPECT_EQ(reports.percents.back(), 100);
+    EXPECT_EQ(readFile(storagePath("src/main.lua")), "return '1.0'");
+    EXPECT_EQ(readFile(storagePath("res/a/b/c.txt")), "deep 1.0");
+    EXPECT_FALSE(fs::exists(storagePath(AssetsManager::kTempPackageName)));
+    EXPECT_FALSE(fs::exists(storagePath(AssetsManager::kStagingFolderName)));
+    EXPECT_EQ(manager->getVersion(), "1.0");
+    EXPECT_EQ(stored(AssetsManager::kCurrentVersionKey, package), "1.0");
+    EXPECT_EQ(stored(AssetsManager::kDownloadedVersionKey, package), "");
+    std::vector<std::string> expected = searchPaths;
+    expected.insert(expected.begin(), storage() + "/");
+    EXPECT_EQ(FileUtils::getInstance()->getSearchPaths(), expected);
+
+    // The same package URL shares the recorded version: nothing to do.
+    Reports again;
+    RefPtr<AssetsManager> second = again.create(package, peer.url("/version.txt"), storage());
+    ASSERT_TRUE(runUpdate(second.get(), again));
+    EXPECT_EQ(again.events, (std::vector<std::string>{"e2"}));
+    EXPECT_EQ(count(serverLog(), "GET /pkg.zip"), 1u);
+    // A version text differing only by a line end is another version.
+    files.write("version.txt", "1.0\n");
+    EXPECT_TRUE(second->checkUpdate());
+    // Another package URL keeps a version of its own.
+    Reports other;
+    RefPtr<AssetsManager> third = other.create(peer.url("/redirect/0/pkg.zip"), peer.url("/version.txt"), storage());
+    EXPECT_EQ(third->getVersion(), "");
+
+    // Version 2.0: downloaded and installed over 1.0, its progress reported
+    // from the start again.
+    files.write("version.txt", "2.0");
+    writePackage("pkg.zip", "2.0");
+    reports.percents.clear();
+    ASSERT_TRUE(runUpdate(manager.get(), reports));
+    EXPECT_EQ(reports.last(), "s");
+    ASSERT_FALSE(reports.percents.empty());
+    EXPECT_EQ(reports.percents.back(), 100);
+    EXPECT_EQ(readFile(storagePath("src/main.lua")), "return '2.0'");
+    EXPECT_EQ(manager->getVersion(), "2.0");
+
+    manager->deleteVersion();
+    EXPECT_EQ(manager->getVersion(), "");
+}
+
+TEST_F(AssetsManagerTest, RefusesWhatIsNoZipPackageAndRunsOneUpdateAtATime) {
+    files.write("version.txt", "1.0");
+    writePackage("pkg.zip", "1.0");
+    test::LogCapture log;
+    Reports reports;
+    RefPtr<AssetsManager> manager = reports.create(peer.url("/pkg.tar"), peer.url("/version.txt"), storage());
+    manager->update();
+    settle();
+    EXPECT_TRUE(log.contains("no version file url, or no package url, or the package is not a zip file"));
+    EXPECT_TRUE(reports.events.empty());
+    EXPECT_EQ(count(serverLog(), "/version.txt"), 0u);
+
+    // ".zip" in the middle is enough; here the version request fails.
+    manager->setPackageUrl(peer.url("/pkg.zip?build=7").c_str());
+    manager->setVersionFileUrl(peer.url("/status/500").c_str());
+    ASSERT_TRUE(runUpdate(manager.get(), reports));
+    EXPECT_EQ(reports.events, (std::vector<std::string>{"e1"}));
+
+    // A second update while one runs returns at once.
+    reports.events.clear();
+    manager->setPackageUrl(peer.url("/slow/pkg.zip").c_str());
+    manager->setVersionFileUrl(peer.url("/version.txt").c_str());
+    manager->update();
+    manager->update();
+    ASSERT_TRUE(test::pumpUntil([&] { return reports.last() == "s"; }, 20));
+    test::pumpFor(0.2);
+    EXPECT_EQ(std::count(reports.events.begin(), reports.events.end(), "s"), 1);
+    EXPECT_EQ(count(serverLog(), "GET /version.txt"), 1u);
+}
+
+TEST_F(AssetsManagerTest, FailedTransfersReportNetworkErrorsAndLeaveNothing) {
+    writePackage("pkg.zip", "1.0");
+    files.write("version.txt", "1.0");
+    EngineSettings::getInstance().setString(network::kMaxDownloadBytesSetting, "100000");
+    struct Case {
+        std::string version;
+        std::string package;
+    } cases[] = {
+        {"/status/404", "/pkg.zip"},
+        {"/status/500", "/pkg.zip"},
+        {"/garbage", "/pkg.zip"},
+        {"/version.txt", "/status/500/pkg.zip"},
+        {"/version.txt", "/cut/100/pkg.zip"},  // fewer bytes than announced
+        {"/version.txt", "/pkg.zip"},          // past the download bound
+    };
+    for (const Case& c : cases) {
+        Reports reports;
+        RefPtr<AssetsManager> manager = reports.create(peer.url(c.package), peer.url(c.version), storage());
+        ASSERT_TRUE(runUpdate(manager.get(), reports)) << c.version << " " << c.package;
+        EXPECT_EQ(reports.last(), "e1") << c.version << " " << c.package;
+        EXPECT_EQ(std::count(reports.events.begin(), reports.events.end(), "e1"), 1);
+        EXPECT_EQ(manager->getVersion(), "");
+        EXPECT_EQ(stored(AssetsManager::kDownloadedVersionKey, peer.url(c.package)), "");
+        EXPECT_TRUE(fs::is_empty(storagePath())) << c.version << " " << c.package;
+    }
+
+    // No storage folder: the package file cannot be made.
+    EngineSettings::getInstance().resetToDefaults();
+    Reports reports;
+    RefPtr<AssetsManager> manager =
+        reports.create(peer.url("/pkg.zip"), peer.url("/version.txt"), storagePath("missing").string());
+    ASSERT_TRUE(runUpdate(manager.get(), reports));
+    EXPECT_EQ(reports.events, (std::vector<std::string>{"e0"}));
+    EXPECT_FALSE(fs::exists(storagePath("missing")));
+}
+
+TEST_F(AssetsManagerTest, AStalledPackageTransferEnds) {
+    files.write("version.txt", "1.0");
+    Reports reports;
+    RefPtr<AssetsManager> manager = reports.create(peer.url("/hang/pkg.zip"), peer.url("/version.txt"), storage());
+    ASSERT_TRUE(runUpdate(manager.get(), reports));
+    EXPECT_EQ(reports.events, (std::vector<std::string>{"e1"}));
+    EXPECT_TRUE(fs::is_empty(storagePath()));
+}
+
+TEST_F(AssetsManagerTest, APackageThatCannotBeUnpackedChangesNothingInstalled) {
+    // Version 1.0 is installed.
+    files.write("version.txt", "1.0");
+    writePackage("pkg.zip", "1.0");
+    const std::string package = peer.url("/pkg.zip");
+    Reports reports;
+    RefPtr<AssetsManager> manager = reports.create(package, peer.url("/version.txt"), storage());
+    ASSERT_TRUE(runUpdate(manager.get(), reports));
+    ASSERT_EQ(reports.last(), "s");
+    const std::string installed = readFile(storagePath("src/main.lua"));
+
+    struct Case {
+        std::string what;
+        std::vector<ZipEntry> entries;
+    } cases[] = {
+        {"an entry leaving the folder", {{"src/main.lua", "evil"}, {"../../escaped.lua", "x"}}},
+        {"an absolute entry", {{"src/main.lua", "evil"}, {"/tmp/escaped.lua", "x"}}},
+        {"a link entry", {{"src/main.lua", "evil"}, {"src/link", "/etc", true}}},
+        {"a damaged second entry", {{"src/main.lua", "evil"}, {"res/x.txt", "0123456789abcdef", false, true}}},
+        {"a file where the storage has a folder", {{"src/main.lua", "evil"}, {"res", "file"}}},
+        {"not a zip", {}},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        std::string version = "bad-" + std::to_string(++round);
+        files.write("version.txt", version);
+        if (c.entries.empty()) {
+            files.write("pkg.zip", "this is no archive");
+        } else {
+            ASSERT_TRUE(test::writeZip((files.path() / "pkg.zip").string(), c.entries));
+        }
+        if (c.what == "a damaged second entry") {
+            std::string bytes = readFile(files.path() / "pkg.zip");
+            bytes[bytes.find("0123456789abcdef") + 5] = 'X';
+            files.write("pkg.zip", bytes);
+        }
+        reports.events.clear();
+        ASSERT_TRUE(runUpdate(manager.get(), reports)) << c.what;
+        EXPECT_EQ(reports.last(), "e3") << c.what;
+        EXPECT_EQ(readFile(storagePath("src/main.lua")), installed) << c.what;
+        EXPECT_FALSE(fs::exists(storagePath("src/link"))) << c.what;
+        EXPECT_FALSE(fs::exists(storageDir.path() / "escaped.lua")) << c.what;
+        EXPECT_FALSE(fs::exists(storagePath(AssetsManager::kTempPackageName))) << c.what;
+        EXPECT_FALSE(fs::exists(storagePath(AssetsManager::kStagingFolderName))) << c.what;
+        EXPECT_EQ(manager->getVersion(), "1.0") << c.what;
+        EXPECT_EQ(stored(AssetsManager::kDownloadedVersionKey, package), "") << c.what;
+    }
+    EXPECT_FALSE(fs::exists("/tmp/escaped.lua"));
+
+    // The downloaded version was reset, so the next update downloads again.
+    files.write("version.txt", "3.0");
+    writePackage("pkg.zip", "3.0");
+    size_t before = count(serverLog(), "GET /pkg.zip");
+    ASSERT_TRUE(runUpdate(manager.get(), reports));
+    EXPECT_EQ(reports.last(), "s");
+    EXPECT_EQ(count(serverLog(), "GET /pkg.zip"), before + 1);
+    EXPECT_EQ(readFile(storagePath("src/main.lua")), "return '3.0'");
+}
+
+TEST_F(AssetsManagerTest, APackageDownloadedBeforeIsUnpackedWithoutDownloadingAgain) {
+    files.write("version.txt", "5.0");
+    const std::string package = peer.url("/pkg.zip");
+    // An earlier run downloaded 5.0 and stopped before installing it.
+    ASSERT_TRUE(test::writeZip(storagePath(AssetsManager::kTempPackageName).string(), {{"kept.txt", "from before"}}));
+    UserDefault::getInstance()->setStringForKey(AssetsManager::keyWithHash(AssetsManager::kDownloadedVersionKey,
+                                                                           package).c_str(), "5.0");
+    Reports reports;
+    RefPtr<AssetsManager> manager = reports.create(package, peer.url("/version.txt"), storage());
+    ASSERT_TRUE(runUpdate(manager.get(), reports));
+    EXPECT_EQ(reports.events, (std::vector<std::string>{"s"}));
+    EXPECT_EQ(readFile(storagePath("kept.txt")), "from before");
+    EXPECT_EQ(count(serverLog(), "GET /pkg.zip"), 0u);
+    EXPECT_EQ(manager->getVersion(), "5.0");
+}
+
+TEST_F(AssetsManagerTest, TheUnpackedBytesAreBounded) {
+    files.write("version.txt", "1.0");
+    writePackage("pkg.zip", "1.0");
+    EngineSettings::getInstance().setString(network::kMaxUnpackedBytesSetting, "1000");
+    test::LogCapture log;
+    Reports reports;
+    RefPtr<AssetsManager> manager = reports.create(peer.url("/pkg.zip"), peer.url("/version.txt"), storage());
+    ASSERT_TRUE(runUpdate(manager.get(), reports));
+    EXPECT_EQ(reports.last(), "e3");
+    EXPECT_FALSE(fs::exists(storagePath("res/big.bin")));
+    EXPECT_TRUE(log.contains("start uncompressing"));
+}
+
+TEST_F(AssetsManagerTest, ADroppedManagerLivesUntilItsUpdateEnds) {
+    files.write("version.txt", "1.0");
+    writePackage("pkg.zip", "1.0");
+    Reports reports;
+    AssetsManager* manager = reports.create(peer.url("/pkg.zip"), peer.url("/version.txt"), storage());
+    manager->update();
+    // The autoreleased manager loses its last outside reference here.
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    ASSERT_TRUE(test::pumpUntil([&] { return reports.last() == "s"; }, 20));
+    EXPECT_EQ(readFile(storagePath("src/main.lua")), "return '1.0'");
+}
+
+TEST_F(AssetsManagerTest, TheVersionRequestVerifiesTls) {
+    test::TempDir certs;
+    test::TlsPeer tls(certs.str());
+    ASSERT_GT(tls.port(), 0);
+    const std::string url = "https://127.0.0.1:" + std::to_string(tls.port()) + "/";
+    Reports reports;
+    RefPtr<AssetsManager> manager = reports.create(url + "pkg.zip", url, storage());
+    EXPECT_FALSE(manager->checkUpdate());
+    settle();
+    EXPECT_EQ(reports.events, (std::vector<std::string>{"e1"}));
+
+    EngineSettings::getInstance().setString(network::kCaFileSetting, tls.caFile());
+    EXPECT_TRUE(manager->checkUpdate());
+}
+
+TEST_F(AssetsManagerTest, ReplacingTheDelegateOfCreate) {
+    struct Recorder : extension::AssetsManagerDelegateProtocol {
+        std::vector<int> errors;
+        void onUpdateError(AssetsManager::ErrorCode code) override { errors.push_back(static_cast<int>(code)); }
+        void onUpdateProgress(int) override {}
+        void onUpdateSuccess() override {}
+    } recorder;
+    Reports reports;
+    RefPtr<AssetsManager> manager = reports.create(peer.url("/pkg.zip"), peer.url("/status/404"), storage());
+    // The delegate that create made is deleted here, not when the manager
+    // ends; the recorder stays the caller's.
+    manager->setDelegate(&recorder);
+    EXPECT_FALSE(manager->checkUpdate());
+    settle();
+    EXPECT_EQ(recorder.errors, std::vector<int>{1});
+    EXPECT_TRUE(reports.events.empty());
+    manager->setDelegate(nullptr);
+    EXPECT_FALSE(manager->checkUpdate());
+    settle();
+    EXPECT_EQ(recorder.errors.size(), 1u);
+
+    // Constructed directly: a storage folder gets its "/", nulls read as "".
+    RefPtr<AssetsManager> plain = RefPtr<AssetsManager>::adopt(new AssetsManager(nullptr, nullptr, "folder"));
+    EXPECT_EQ(std::string(plain->getStoragePath()), "folder/");
+    EXPECT_EQ(std::string(plain->getPackageUrl()), "");
+    EXPECT_FALSE(plain->checkUpdate());
+    plain->setConnectionTimeout(7);
+    EXPECT_EQ(plain->getConnectionTimeout(), 7u);
+}
+
+}  // namespace
