@@ -2,6 +2,7 @@
 
 #include "app/CallJournal.h"
 #include "app/NotificationCenter.h"
+#include "app/RunLoop.h"
 
 namespace platform {
 
@@ -17,14 +18,21 @@ ChannelAggregator& ChannelAggregator::shared() {
 void ChannelAggregator::start(const std::string& productKey, const std::string& productCode, const ge::ValueMap&) {
     // The product key is a credential: the journal keeps only that one came.
     note("start " + productCode + (productKey.empty() ? " (no key)" : " (key)"));
+    if (_initResult) performOnNextPass([this, error = *_initResult] { announceInit(error); });
 }
 
 int ChannelAggregator::login() {
     note("login");
+    if (_loginAnswer == 0 && _loginResult) {
+        performOnNextPass([this, result = *_loginResult] { announceLogin(result.first, result.second); });
+    }
     return _loginAnswer;
 }
 
-void ChannelAggregator::logout() { note("logout"); }
+void ChannelAggregator::logout() {
+    note("logout");
+    performOnNextPass([this] { announceLogout(0); });
+}
 
 std::optional<std::string> ChannelAggregator::configValue(const std::string& key) const {
     auto found = _config.find(key);
@@ -36,6 +44,12 @@ void ChannelAggregator::pay(const ChannelOrder& order, const ChannelRole& role) 
     note("pay " + order.gameOrderId);
     _lastOrder = order;
     _lastRole = role;
+    if (_paymentResult) {
+        const std::string channelOrder = "CH-" + std::to_string(++_channelOrders);
+        performOnNextPass([this, error = *_paymentResult, channelOrder, cpOrder = order.gameOrderId] {
+            announcePayment(error, channelOrder, cpOrder);
+        });
+    }
 }
 
 void ChannelAggregator::updateRole(const ChannelRole& role, bool create) {
@@ -116,6 +130,10 @@ void ChannelAggregator::reset() {
     _config.clear();
     _lastOrder.reset();
     _lastRole.reset();
+    _initResult.reset();
+    _loginResult.reset();
+    _paymentResult.reset();
+    _channelOrders = 0;
 }
 
 }  // namespace platform

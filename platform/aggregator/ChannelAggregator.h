@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/AppTypes.h"
 #include "core/Data.h"
@@ -89,6 +90,12 @@ public:
     void announceLogin(int error, const std::string& userToken);
     void announceLogout(int error);
     void announcePayment(int error, const std::string& orderId, const std::string& cpOrderId);
+    // Scripted announcements that follow start, login and pay on the main
+    // loop's next pass, as the channel SDK's would (none unless scripted;
+    // a logout is always announced).
+    void scriptInitResult(int error) { _initResult = error; }
+    void scriptLoginResult(int error, const std::string& userToken) { _loginResult = {error, userToken}; }
+    void scriptPaymentResult(int error) { _paymentResult = error; }
     void reset();
 
 private:
@@ -101,6 +108,10 @@ private:
     std::map<std::string, std::string> _config;
     std::optional<ChannelOrder> _lastOrder;
     std::optional<ChannelRole> _lastRole;
+    std::optional<int> _initResult;
+    std::optional<std::pair<int, std::string>> _loginResult;
+    std::optional<int> _paymentResult;
+    int _channelOrders = 0;
 };
 
 }  // namespace platform

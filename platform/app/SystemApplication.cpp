@@ -24,6 +24,7 @@ void SystemApplication::terminate(int status) {
 
 void SystemApplication::reset() {
     _idleTimerDisabled = false;
+    _statusBarHidden = false;
     _orientation = InterfaceOrientation::Portrait;
     _respondsToOpenURL = true;
     _openURLAnswer = true;

@@ -38,6 +38,8 @@ public:
 
     InterfaceOrientation statusBarOrientation() const { return _orientation; }
     void setStatusBarOrientation(InterfaceOrientation orientation) { _orientation = orientation; }
+    bool isStatusBarHidden() const { return _statusBarHidden; }
+    void setStatusBarHidden(bool hidden, bool /*animated*/) { _statusBarHidden = hidden; }
 
     // Whether the application offers openURL at all (old systems did not).
     bool respondsToOpenURL() const { return _respondsToOpenURL; }
@@ -59,6 +61,7 @@ private:
     SystemApplication() { reset(); }
 
     bool _idleTimerDisabled = false;
+    bool _statusBarHidden = false;
     InterfaceOrientation _orientation = InterfaceOrientation::Portrait;
     bool _respondsToOpenURL = true;
     bool _openURLAnswer = true;

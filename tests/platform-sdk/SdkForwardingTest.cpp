@@ -16,10 +16,9 @@ protected:
             {[] { platform::CallJournal::shared().record("engine:didEnterBackground"); },
              [] { platform::CallJournal::shared().record("engine:willEnterForeground"); }});
     }
-    static void answerURLs(bool channel, bool plugin, bool facade) {
+    static void answerURLs(bool channel, bool plugin) {
         platform::ChannelAggregator::shared().setURLAnswer(channel);
         platform::PluginAggregator::shared().setURLAnswer(plugin);
-        StatisticsSDKAPI::sharedInstance()->setURLAnswer(facade);
     }
     AppControllerSdk* controller = AppControllerSdk::getInstance();
 };
@@ -53,48 +52,38 @@ TEST_F(SdkForwardingTest, LifeCycleAndPushCallbacksReachTheReceiversInOrder) {
 }
 
 TEST_F(SdkForwardingTest, UrlCallbacksReachEveryReceiverInTheirOrder) {
-    answerURLs(true, true, true);
+    // The facade passes the URL on to the channel aggregator (its entries
+    // are the second "CA:" ones); the URL with options stays with it.
+    answerURLs(true, true);
     controller->handleOpenURL("game://a");
-    EXPECT_EQ(journal(), (Entries{"CA:handleOpenURL game://a", "PA:handleOpenURL game://a", "F:handleOpenURL game://a"}));
+    EXPECT_EQ(journal(), (Entries{"CA:handleOpenURL game://a", "PA:handleOpenURL game://a", "CA:handleOpenURL game://a"}));
 
     platform::CallJournal::shared().clear();
     controller->openURL("game://b", "com.example.source", ge::Value());
-    EXPECT_EQ(journal(), (Entries{"CA:openURL game://b", "F:openURL game://b", "PA:openURL game://b"}));
+    EXPECT_EQ(journal(), (Entries{"CA:openURL game://b", "CA:openURL game://b", "PA:openURL game://b"}));
 
     platform::CallJournal::shared().clear();
     controller->openURLWithOptions("game://c", {});
-    EXPECT_EQ(journal(), (Entries{"CA:openURLWithOptions game://c", "F:openURLWithOptions game://c",
-                                  "PA:openURLWithOptions game://c"}));
+    EXPECT_EQ(journal(), (Entries{"CA:openURLWithOptions game://c", "PA:openURLWithOptions game://c"}));
 
     platform::CallJournal::shared().clear();
     controller->continueUserActivity({"browsing-web", "https://example.com/x"});
-    EXPECT_EQ(journal(), (Entries{"CA:continueUserActivity browsing-web", "F:continueUserActivity browsing-web"}));
+    EXPECT_EQ(journal(),
+              (Entries{"CA:continueUserActivity browsing-web", "CA:continueUserActivity browsing-web"}));
 }
 
-TEST_F(SdkForwardingTest, AUrlIsHandledWhenAnyReceiverTookIt) {
-    answerURLs(false, false, false);
-    EXPECT_FALSE(controller->handleOpenURL("unknown://"));
-    EXPECT_FALSE(controller->openURL("unknown://", "", ge::Value()));
-    EXPECT_FALSE(controller->openURLWithOptions("unknown://", {}));
-    EXPECT_FALSE(controller->continueUserActivity({"x", ""}));
-
-    const bool answers[][3] = {{true, false, false}, {false, true, false}, {false, false, true}};
-    for (const auto& answer : answers) {
-        answerURLs(answer[0], answer[1], answer[2]);
-        EXPECT_TRUE(controller->handleOpenURL("game://"));
-        EXPECT_TRUE(controller->openURL("game://", "", ge::Value()));
-        EXPECT_TRUE(controller->openURLWithOptions("game://", {}));
-    }
-    answerURLs(false, true, false);  // the plug-in aggregator hears no user activities
-    EXPECT_FALSE(controller->continueUserActivity({"x", ""}));
-    answerURLs(false, false, true);
+TEST_F(SdkForwardingTest, UrlCallbacksAnswerYesEvenWhenNoReceiverTakesTheUrl) {
+    answerURLs(false, false);
+    EXPECT_TRUE(controller->handleOpenURL("unknown://"));
+    EXPECT_TRUE(controller->openURL("unknown://", "", ge::Value()));
+    EXPECT_TRUE(controller->openURLWithOptions("unknown://", {}));
     EXPECT_TRUE(controller->continueUserActivity({"x", ""}));
 }
 
 TEST_F(SdkForwardingTest, OrientationsAreAllFourWhateverTheReceiversSay) {
     platform::ChannelAggregator::shared().setOrientationAnswer(2);
     EXPECT_EQ(controller->supportedInterfaceOrientationsForWindow(), 30u);
-    EXPECT_EQ(journal(), (Entries{"CA:supportedInterfaceOrientations", "F:supportedInterfaceOrientations"}));
+    EXPECT_EQ(journal(), (Entries{"CA:supportedInterfaceOrientations", "CA:supportedInterfaceOrientations"}));
 }
 
 }  // namespace

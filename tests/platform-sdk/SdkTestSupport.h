@@ -21,7 +21,7 @@
 #include "core/Scheduler.h"
 #include "core/ScriptEngine.h"
 #include "network/Reachability.h"
-#include "operations/StatisticsSDKAPI.h"
+#include "operations/facade/StatisticsSDKAPI.h"
 #include "platform-linux/FileUtilsLinux.h"
 #include "scripting/lua-bindings/manual/LuaEngine.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
@@ -80,7 +80,7 @@ protected:
         platform::CallJournal::shared().clear();
         platform::PluginAggregator::shared().reset();
         platform::ChannelAggregator::shared().reset();
-        StatisticsSDKAPI::sharedInstance()->reset();
+        StatisticsSDKAPI::sharedInstance()->resetForTesting();
         platform::AlertPresenter::shared().reset();
         platform::SystemApplication::shared().reset();
         platform::NotificationCenter::defaultCenter().removeAllObservers();

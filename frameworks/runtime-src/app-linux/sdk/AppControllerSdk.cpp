@@ -15,7 +15,8 @@
 #include "app/SystemApplication.h"
 #include "core/Log.h"
 #include "network/Reachability.h"
-#include "operations/StatisticsSDKAPI.h"
+#include "operations/facade/StatisticsSDKAPI.h"
+#include "operations/plugin/NQSDKClass.h"
 
 namespace {
 
@@ -205,6 +206,8 @@ void AppControllerSdk::dosdkInit() {
     } else {
         ge::log("ge: the information property list has no %s dictionary", platform::PluginAggregator::kConfigKey);
     }
+    // The maker's plug-in is part of the app: the aggregator finds it by name.
+    NQSDKPlugin::registerWithAggregator();
     platform::PluginAggregator& aggregator = platform::PluginAggregator::shared();
     aggregator.initWithConfig(config);
     aggregator.applicationDidFinishLaunching(state().launchOptions);
@@ -361,7 +364,7 @@ bool AppControllerSdk::continueUserActivity(const platform::UserActivity& activi
 
 unsigned int AppControllerSdk::supportedInterfaceOrientationsForWindow() {
     platform::ChannelAggregator::shared().supportedInterfaceOrientations();
-    StatisticsSDKAPI::sharedInstance()->supportedInterfaceOrientations();
+    StatisticsSDKAPI::sharedInstance()->supportedInterfaceOrientationsForWindow();
     return platform::kOrientationMaskAll;
 }
 
