@@ -5,6 +5,7 @@
 #include "app/RunLoop.h"
 #include "core/Log.h"
 #include "operations/core/PreservationData.h"
+#include "operations/core/SdkLog.h"
 #include "operations/core/TKNetWorkManager.h"
 #include "operations/facade/FacadeValues.h"
 #include "operations/facade/SdkTimers.h"
@@ -198,7 +199,7 @@ void StatisticsSDKAPI::stopPolling() {
 }
 
 void StatisticsSDKAPI::channelRechargeNotice(const platform::Notification& notification) {
-    ge::log("支付毁掉--%s", convertToJsonData(notification.userInfo).c_str());
+    ge::log("支付毁掉--%s", sdk_log::redactedParameters(notification.userInfo).c_str());
 }
 
 void StatisticsSDKAPI::doGiftorider(const std::string&, const std::string&, const std::string&) {}

@@ -1,0 +1,203 @@
+// Starting the SDK from a script: the plug-in from the information
+// dictionary, the advert report and its repeats, the channel's
+// initialisation, the network monitor and the "/init?" request.
+#include <algorithm>
+
+#include "FacadeTestSupport.h"
+
+namespace facadetest {
+namespace {
+
+using Entries = std::vector<std::string>;
+using platform::NetworkReachabilityStatus;
+
+bool started() {
+    const auto& entries = platform::CallJournal::shared().entries();
+    return std::find(entries.begin(), entries.end(), "CA:start pc-1 (key)") != entries.end();
+}
+
+TEST_F(FacadeTest, AScriptStartsThePluginTheFacadeAndTheInitRequest) {
+    ge::test::LogCapture log;
+    server.reply("/init?", {200, "application/json", kInitReply});
+    platform::ChannelAggregator::shared().scriptInitResult(0);
+    platform::PluginAggregator& aggregator = platform::PluginAggregator::shared();
+    aggregator.scriptAdvertErrors({"timed out", "timed out"});
+    Recorder inits(sdk_notifications::kInitCallBack);
+
+    lua("pmx.Sdk.init()");
+    ASSERT_EQ(aggregator.plugins().size(), 1u);
+    auto* plugin = dynamic_cast<NQSDKPlugin*>(aggregator.plugins().front().get());
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_EQ(plugin->appid, kGameId);
+    EXPECT_EQ(plugin->appkey, kGameKey);
+    EXPECT_EQ(plugin->pkey, "pk-1");
+    EXPECT_EQ(plugin->pcode, "pc-1");
+    EXPECT_EQ(aggregator.defaultUserPlugin(), plugin);
+    EXPECT_EQ(aggregator.defaultPayPlugin(), plugin);
+    EXPECT_FALSE(plugin->hasAccountCenter());
+    EXPECT_TRUE(platform::SystemApplication::shared().isStatusBarHidden());
+
+    // Device report, first advert report and its error; the repeat waits a second.
+    pass();
+    pass();
+    EXPECT_EQ(aggregator.advertReports(), 1);
+    director->getScheduler()->update(0.5f);
+    pass();
+    EXPECT_EQ(aggregator.advertReports(), 1);
+    director->getScheduler()->update(0.5f);
+    pass();
+    EXPECT_EQ(aggregator.advertReports(), 2);
+    EXPECT_FALSE(started());
+    advance(1);
+    pass();
+    EXPECT_EQ(aggregator.advertReports(), 3);
+    EXPECT_TRUE(started());
+
+    ASSERT_TRUE(until([&] { return !sdkEvents().empty(); }));
+    EXPECT_EQ(sdkEvents(), Entries{"initDone|nil|nil"});
+    const auto sent = requests("/init?");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].problem, "");
+    EXPECT_EQ(param(sent[0], "app_key"), kGameKey);
+    EXPECT_EQ(param(sent[0], "gid"), kGameId);
+    EXPECT_EQ(stored("game_id"), kGameId);
+    EXPECT_EQ(stored("appkey"), kGameKey);
+    EXPECT_EQ(stored("buoy_switch"), "1");
+    EXPECT_EQ(stored("kf_url"), "https://kf.example/");
+    EXPECT_EQ(stored("osNetMode"), "WIFI");
+    EXPECT_FALSE(platform::NetworkMonitor::shared().isMonitoring());
+    ASSERT_EQ(inits.posted.size(), 1u);
+    EXPECT_EQ(inits.posted[0].at("code").asInt(), 1);
+    EXPECT_EQ(inits.posted[0].at("gameid").asString(), "g-77");
+    EXPECT_EQ(aggregator.pluginEvents(), Entries{"init"});
+
+    // Nothing more follows, however long the loop runs; no credential was logged.
+    advance(3);
+    settle();
+    EXPECT_EQ(aggregator.advertReports(), 3);
+    EXPECT_EQ(requests("/init?").size(), 1u);
+    EXPECT_EQ(sdkEvents(), Entries{"initDone|nil|nil"});
+    for (const std::string& line : log.lines()) EXPECT_EQ(line.find(kGameKey), std::string::npos) << line;
+    EXPECT_TRUE(log.contains("初始化成功----<redacted>"));
+}
+
+TEST_F(FacadeTest, TheFacadeStartsAfterTheThirdFailedAdvertReportAndOnlyOnce) {
+    platform::PluginAggregator& aggregator = platform::PluginAggregator::shared();
+    aggregator.scriptAdvertErrors({"e1", "e2", "e3", "e4"});
+    lua("pmx.Sdk.init()");
+    pass();
+    pass();
+    advance(1);
+    pass();
+    EXPECT_FALSE(started());
+    advance(1);
+    pass();
+    EXPECT_TRUE(started());
+    advance(3);
+    EXPECT_EQ(aggregator.advertReports(), 3);
+
+    // A second device report changes nothing.
+    auto* plugin = dynamic_cast<NQSDKPlugin*>(aggregator.plugins().front().get());
+    ASSERT_NE(plugin, nullptr);
+    plugin->submitDeviceCompleted();
+    advance(2);
+    EXPECT_EQ(aggregator.advertReports(), 3);
+    EXPECT_EQ(std::count(platform::CallJournal::shared().entries().begin(),
+                         platform::CallJournal::shared().entries().end(), "CA:start pc-1 (key)"),
+              1);
+}
+
+TEST_F(FacadeTest, WithoutServiceTheInitFailsSilentlyAndIsSentOnceMoreWhenTheNetworkReturns) {
+    server.reply("/init?", {503, "text/plain", "down"});
+    lua("pmx.Sdk.init()");
+    ASSERT_TRUE(until(started));
+    platform::NetworkMonitor::shared().changeStatus(NetworkReachabilityStatus::NotReachable);
+    Recorder inits(sdk_notifications::kInitCallBack);
+    platform::ChannelAggregator::shared().announceInit(0);
+    ASSERT_TRUE(until([&] { return requests("/init?").size() == 1; }));
+    settle();
+    EXPECT_EQ(stored("osNetMode"), "无服务");
+    EXPECT_TRUE(inits.posted.empty());
+    EXPECT_TRUE(sdkEvents().empty());
+    EXPECT_TRUE(platform::NetworkMonitor::shared().isMonitoring());
+
+    server.reply("/init?", {200, "application/json", kInitReply});
+    platform::NetworkMonitor::shared().changeStatus(NetworkReachabilityStatus::ReachableViaWWAN);
+    ASSERT_TRUE(until([&] { return !sdkEvents().empty(); }));
+    EXPECT_EQ(sdkEvents(), Entries{"initDone|nil|nil"});
+    EXPECT_EQ(stored("osNetMode"), "4G");
+    EXPECT_FALSE(platform::NetworkMonitor::shared().isMonitoring());
+
+    // The monitor stopped: later changes send nothing.
+    platform::NetworkMonitor::shared().changeStatus(NetworkReachabilityStatus::NotReachable);
+    platform::NetworkMonitor::shared().changeStatus(NetworkReachabilityStatus::ReachableViaWiFi);
+    settle();
+    EXPECT_EQ(requests("/init?").size(), 2u);
+    EXPECT_EQ(inits.posted.size(), 1u);
+}
+
+TEST_F(FacadeTest, AnEarlierInstallSendsTheInitAtOnceWithItsStoredNetMode) {
+    server.reply("/init?", {200, "application/json", kInitReply});
+    platform::UserDefaults::standard().setObject(ge::Value(true), "notFirst");
+    PreservationData::saveNSStringValueWith(std::string("4G"), "osNetMode");
+    StatisticsSDKAPI* facade = StatisticsSDKAPI::sharedInstance();
+    facade->didFinishLaunchingWithOptions({}, kGameId, kGameKey, "pk-1", "pc-1");
+    platform::ChannelAggregator::shared().announceInit(0);
+    EXPECT_EQ(server.received().size(), 0u);  // the request is on its way
+    ASSERT_TRUE(until([&] { return requests("/init?").size() == 1; }));
+    settle();
+    // The monitor only keeps the mode up to date.
+    EXPECT_TRUE(platform::NetworkMonitor::shared().isMonitoring());
+    EXPECT_EQ(stored("osNetMode"), "WIFI");
+    platform::NetworkMonitor::shared().changeStatus(NetworkReachabilityStatus::ReachableViaWWAN);
+    settle();
+    EXPECT_EQ(stored("osNetMode"), "4G");
+    EXPECT_EQ(requests("/init?").size(), 1u);
+}
+
+TEST_F(FacadeTest, AFailedChannelInitialisationEndsTheChain) {
+    ge::test::LogCapture log;
+    Recorder inits(sdk_notifications::kInitCallBack);
+    StatisticsSDKAPI::sharedInstance()->didFinishLaunchingWithOptions({}, kGameId, kGameKey, "pk-1", "pc-1");
+    platform::ChannelAggregator::shared().announceInit(-21);
+    settle();
+    EXPECT_TRUE(log.contains("渠道初始化失败"));
+    EXPECT_FALSE(platform::NetworkMonitor::shared().isMonitoring());
+    EXPECT_TRUE(server.received().empty());
+    EXPECT_TRUE(inits.posted.empty());
+}
+
+TEST_F(FacadeTest, ARefusedInitIsPostedWithTheServersWordsAndStoresNothing) {
+    server.reply("/init?", {200, "application/json",
+                            R"({"status":0,"info":"no such game","code":"7","msg":"refused","data":{"k":"v"}})"});
+    Recorder inits(sdk_notifications::kInitCallBack);
+    ge::test::LogCapture log;
+    StatisticsSDKAPI::sharedInstance()->didFinishLaunchingWithOptions({}, kGameId, kGameKey, "pk-1", "pc-1");
+    platform::ChannelAggregator::shared().announceInit(0);
+    ASSERT_TRUE(until([&] { return inits.posted.size() == 1; }));
+    const ge::ValueMap& userInfo = inits.posted[0];
+    EXPECT_EQ(userInfo.at("code").asString(), "7");
+    EXPECT_EQ(userInfo.at("msg").asString(), "refused");
+    EXPECT_EQ(userInfo.at("data").asValueMap().at("k").asString(), "v");
+    EXPECT_EQ(userInfo.count("gameid"), 0u);
+    EXPECT_EQ(stored("game_id"), "(absent)");
+    EXPECT_EQ(stored("appkey"), "(absent)");
+    EXPECT_TRUE(log.contains("init fail-----no such game"));
+}
+
+TEST_F(FacadeTest, ReplyAndCompactJsonForms) {
+    StatisticsSDKAPI* facade = StatisticsSDKAPI::sharedInstance();
+    // Spaces inside texts are data and stay; none are added between tokens.
+    EXPECT_EQ(facade->convertToJsonData({{"role_name", ge::Value("a b")}, {"n", ge::Value(2)}}),
+              R"({"n":2,"role_name":"a b"})");
+    EXPECT_EQ(facade->getANullableString(ge::Value(), ge::Value()), "");
+    EXPECT_EQ(facade->getANullableString(ge::Value(), ge::Value(12)), "12");
+    EXPECT_EQ(facade->base64DecodeString("5Lit5paH"), "中文");
+    platform::SystemApplication::shared().setStatusBarOrientation(platform::InterfaceOrientation::LandscapeLeft);
+    EXPECT_TRUE(facade->isLandse());
+    platform::SystemApplication::shared().setStatusBarOrientation(platform::InterfaceOrientation::PortraitUpsideDown);
+    EXPECT_FALSE(facade->isLandse());
+}
+
+}  // namespace
+}  // namespace facadetest
