@@ -44,6 +44,7 @@
 #include "operations/plugin/NQSDKClass.h"
 #include "platform-linux/FileUtilsLinux.h"
 #include "scripting/lua-bindings/manual/LuaEngine.h"
+#include "scripting/lua-bindings/manual/LuaJson.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 #include "sdk/AppControllerSdk.h"
 
@@ -102,6 +103,7 @@ protected:
         engine = ge::LuaEngine::getInstance();
         ge::ScriptEngineManager::getInstance()->setScriptEngine(engine);
         register_pmx_module(engine->getLuaStack()->getLuaState());
+        ge::lua::register_json_module(engine->getLuaStack()->getLuaState());
         lua("sdkEvents = {}\n"
             "function __G__ON_SDK_CALLBACK__(event, result, json)\n"
             "  sdkEvents[#sdkEvents + 1] = table.concat({tostring(event), tostring(result), tostring(json)}, '|')\n"
