@@ -17,6 +17,19 @@ bool parseDate(const std::string& text, std::tm* out) {
     return strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", out) != nullptr;
 }
 
+int daysInMonth(int year, int month);
+
+// The date `months` months after `date`, the day kept within the month.
+std::tm* addMonths(const std::tm& date, long months, std::tm* out) {
+    *out = date;
+    const long total = date.tm_mon + months;
+    out->tm_year = date.tm_year + static_cast<int>(total / 12);
+    out->tm_mon = static_cast<int>(total % 12);
+    out->tm_mday = std::min(date.tm_mday, daysInMonth(1900 + out->tm_year, out->tm_mon));
+    out->tm_isdst = -1;
+    return out;
+}
+
 int daysInMonth(int year, int month) {  // month 0-11
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -197,32 +210,33 @@ void HCCountdown::countDownWithStratTimeStamp(int64_t start, int64_t finish, Cou
 
 void HCCountdown::pleaseInsertStarTimeo(const std::string& start, const std::string& end) {
     std::tm from{}, to{};
-    if (!parseDate(start, &from) || !parseDate(end, &to)) {
-        ge::log("两个时间相差%ld年%ld月%ld日%ld小时%ld分钟%ld秒", 0L, 0L, 0L, 0L, 0L, 0L);
-        return;
+    long parts[6] = {0, 0, 0, 0, 0, 0};
+    if (parseDate(start, &from) && parseDate(end, &to)) {
+        from.tm_isdst = -1;
+        to.tm_isdst = -1;
+        std::tm first = from, last = to;
+        const std::time_t firstTime = std::mktime(&first);
+        const std::time_t lastTime = std::mktime(&last);
+        const long sign = lastTime < firstTime ? -1 : 1;
+        if (sign < 0) std::swap(from, to);
+        const std::time_t target = sign < 0 ? firstTime : lastTime;
+        // Whole months first (a day past the month's end is its last day),
+        // then days, hours, minutes and seconds of what is left.
+        long months = 0;
+        while (months < 120000 && std::mktime(addMonths(from, months + 1, &first)) <= target) ++months;
+        std::tm anchor{};
+        const std::time_t anchorTime = std::mktime(addMonths(from, months, &anchor));
+        long rest = static_cast<long>(std::difftime(target, anchorTime));
+        parts[0] = months / 12;
+        parts[1] = months % 12;
+        parts[2] = rest / 86400;
+        rest %= 86400;
+        parts[3] = rest / 3600;
+        parts[4] = (rest / 60) % 60;
+        parts[5] = rest % 60;
+        for (long& part : parts) part *= sign;
     }
-    // Components from the first date to the second, borrowing downwards.
-    const bool backwards = std::mktime(&to) < std::mktime(&from);
-    if (backwards) std::swap(from, to);
-    long seconds = to.tm_sec - from.tm_sec;
-    long minutes = to.tm_min - from.tm_min;
-    long hours = to.tm_hour - from.tm_hour;
-    long days = to.tm_mday - from.tm_mday;
-    long months = to.tm_mon - from.tm_mon;
-    long years = to.tm_year - from.tm_year;
-    if (seconds < 0) seconds += 60, --minutes;
-    if (minutes < 0) minutes += 60, --hours;
-    if (hours < 0) hours += 24, --days;
-    if (days < 0) {
-        const int month = to.tm_mon == 0 ? 11 : to.tm_mon - 1;
-        const int year = 1900 + (to.tm_mon == 0 ? to.tm_year - 1 : to.tm_year);
-        days += daysInMonth(year, month);
-        --months;
-    }
-    if (months < 0) months += 12, --years;
-    const long sign = backwards ? -1 : 1;
-    ge::log("两个时间相差%ld年%ld月%ld日%ld小时%ld分钟%ld秒", sign * years, sign * months, sign * days, sign * hours,
-            sign * minutes, sign * seconds);
+    ge::log("两个时间相差%ld年%ld月%ld日%ld小时%ld分钟%ld秒", parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
 }
 
 void HCCountdown::destoryTimer() {
