@@ -136,9 +136,8 @@ TEST_F(ClientTest, TheEntryScriptSeesTheRegisteredModulesFromItsFirstLine) {
 TEST_F(ClientTest, AUrlGivenAtLaunchReachesTheReceivers) {
     RunResult run = runClient(folders() + " --frames 1 --width 16 --height 16 --open-url 'demo://open?token=secret'");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    // The stand-in receivers take no URL; the URL is never logged.
-    EXPECT_NE(run.output.find("the URL given at launch was not taken by any receiver"), std::string::npos)
-        << run.output;
+    // The operations SDK's facade takes every URL; the URL is never logged.
+    EXPECT_NE(run.output.find("the URL given at launch was taken"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("secret"), std::string::npos) << run.output;
 }
 
