@@ -67,8 +67,10 @@ void PluginAggregator::registerPluginClass(const std::string& className, PluginF
 }
 
 PluginAggregator& PluginAggregator::shared() {
-    static PluginAggregator aggregator;
-    return aggregator;
+    // Lives for the process: its plug-ins observe the notification centre,
+    // which may be gone when statics are destroyed at exit.
+    static PluginAggregator* aggregator = new PluginAggregator();
+    return *aggregator;
 }
 
 void PluginAggregator::initWithConfig(const ge::ValueMap& config) {

@@ -1,0 +1,88 @@
+// The client itself: a script asks pmx.Sdk for the start, a charge and a
+// role report; the plug-in loads from the information dictionary, its
+// requests reach the local SDK server, and the process ends cleanly.
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "LocalSdkServer.h"
+#include "TestSupport.h"
+#include "gtest/gtest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path clientPath() {
+    fs::path self = fs::read_symlink("/proc/self/exe");
+    return self.parent_path().parent_path() / "frameworks" / "runtime-src" / "app-linux" / "ge-client";
+}
+
+TEST(ClientSdkTest, AScriptReachesThePluginAndTheSdkServerAndTheClientEndsCleanly) {
+    ASSERT_TRUE(fs::exists(clientPath())) << clientPath();
+    sdktest::LocalSdkServer server("qwertyui");
+    ge::test::TempDir dir;
+    dir.write("resources/Info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>CFBundleIdentifier</key><string>com.example.game</string>
+<key>PluginAggregator</key><dict>
+  <key>channel</key><string>1001</string>
+  <key>Plugins</key><array><dict>
+    <key>name</key><string>Plugin</string>
+    <key>nq_app_id</key><string>g-77</string>
+    <key>nq_app_key</key><string>gk-client-key</string>
+    <key>nq_product_key</key><string>pk-1</string>
+    <key>nq_product_code</key><string>pc-1</string>
+  </dict></array>
+</dict>
+<key>OperationsSDK</key><dict>
+  <key>ServerURL</key><string>)" + server.baseURL() + R"(</string>
+  <key>SaltWord</key><string>qwertyui</string>
+</dict>
+</dict></plist>
+)");
+    dir.write("resources/src/main.lua", R"(
+function __G__ON_SDK_CALLBACK__(event, result, json) print('sdk event: ' .. tostring(event)) end
+pmx.Sdk.init()
+print('charge: ' .. tostring(pmx.Sdk.openCharge(json.encode({productId = 'gem', price = 12345, orderId = 'G-1'}))))
+print('role: ' .. tostring(pmx.Sdk.setRoleInfor(json.encode({dataType = 1, serverId = 7, roleId = 'r9'}))))
+)");
+    const std::string command = "'" + clientPath().string() + "' --resources '" + (dir.path() / "resources").string() +
+                                "' --writable '" + (dir.path() / "writable").string() + "' --capture-dir '" +
+                                (dir.path() / "frames").string() + "' --frames 120 --width 16 --height 16 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::array<char, 4096> buffer;
+    size_t count = 0;
+    while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), count);
+    const int status = pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+
+    EXPECT_NE(output.find("NQsdk initWithParams"), std::string::npos) << output;
+    EXPECT_NE(output.find("__submitWithAdvert"), std::string::npos) << output;
+    EXPECT_NE(output.find("charge: true"), std::string::npos) << output;
+    EXPECT_NE(output.find("role: true"), std::string::npos) << output;
+    // The channel never finished its initialisation: the script heard nothing.
+    EXPECT_EQ(output.find("sdk event"), std::string::npos) << output;
+    EXPECT_EQ(output.find("gk-client-key"), std::string::npos) << output;
+
+    ASSERT_TRUE(server.waitForRequests(2));
+    bool order = false, role = false;
+    for (const auto& request : server.received()) {
+        EXPECT_EQ(request.problem, "") << request.path;
+        if (request.path == "/pay/createOrder?") {
+            order = true;
+            EXPECT_EQ(request.parameters.at("money").asString(), "123.45");
+        }
+        if (request.path == "/character/report?") role = true;
+    }
+    EXPECT_TRUE(order);
+    EXPECT_TRUE(role);
+}
+
+}  // namespace
