@@ -48,6 +48,13 @@ void RunLoopTimer::invalidate() {
     autorelease();
 }
 
+void releaseTimer(RunLoopTimer*& timer) {
+    if (!timer) return;
+    timer->invalidate();
+    timer->release();
+    timer = nullptr;
+}
+
 void performOnNextPass(std::function<void()> function) {
     ge::Scheduler* scheduler = ge::Director::getInstance()->getScheduler();
     if (!scheduler || !function) return;

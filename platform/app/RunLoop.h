@@ -36,6 +36,10 @@ private:
     Block _block;
 };
 
+// Invalidates and lets go of a timer the caller holds (retained), and
+// clears the holder; nothing when it holds none.
+void releaseTimer(RunLoopTimer*& timer);
+
 // Runs the function on the main loop's next pass: at the end of the next
 // scheduler update. Main thread.
 void performOnNextPass(std::function<void()> function);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "../platform-sdk/SdkTestSupport.h"
 #include "EngineReset.h"
 #include "LocalSdkServer.h"
 #include "PmxModules.h"
@@ -82,16 +83,12 @@ constexpr const char* kLoginReply = R"({"status":"1","info":"ok","data":{"uid":"
 constexpr const char* kOrderReply = R"({"status":1,"info":"ok","msg":"created"})";
 constexpr const char* kRoleReply = R"({"status":1,"msg":"ok"})";
 
-class FacadeTest : public ::testing::Test {
+class FacadeTest : public sdktest::SdkTest {
 protected:
     void SetUp() override {
-        ge::setLogToStdout(false);
         settings = std::make_unique<ge::test::SettingsFolder>(temp.str());
-        director = ge::Director::getInstance();
-        files = static_cast<ge::FileUtilsLinux*>(ge::FileUtils::getInstance());
-        savedRoot = files->getResourceRoot();
-        temp.write("bundle/Info.plist", infoPlist());
-        files->setResourceRoot((temp.path() / "bundle").string() + "/");
+        SdkTest::SetUp();
+        bundle.write("Info.plist", infoPlist());
         resetAll();
         SdkSettings::set({server.baseURL(), kSalt, kAppKey, kSigningKey});
         TKNetWorkManager::setTimeoutInterval(5.0);
@@ -99,15 +96,9 @@ protected:
         platform::ChannelAggregator::shared().setUserId("cu-5");
         platform::ChannelAggregator::shared().setConfigValue("customchl", "chl-7");
         NQSDKPlugin::registerWithAggregator();
-
-        engine = ge::LuaEngine::getInstance();
-        ge::ScriptEngineManager::getInstance()->setScriptEngine(engine);
-        register_pmx_module(engine->getLuaStack()->getLuaState());
-        ge::lua::register_json_module(engine->getLuaStack()->getLuaState());
-        lua("sdkEvents = {}\n"
-            "function __G__ON_SDK_CALLBACK__(event, result, json)\n"
-            "  sdkEvents[#sdkEvents + 1] = table.concat({tostring(event), tostring(result), tostring(json)}, '|')\n"
-            "end");
+        lua_State* L = engine->getLuaStack()->getLuaState();
+        register_pmx_module(L);
+        ge::lua::register_json_module(L);
     }
 
     void TearDown() override {
@@ -116,24 +107,17 @@ protected:
         resetAll();
         SdkSettings::reset();
         TKNetWorkManager::setTimeoutInterval(60.0);
-        files->setResourceRoot(savedRoot);
-        ge::test::resetEngine();
+        SdkTest::TearDown();
         settings.reset();
     }
 
     static void resetAll() {
+        resetFakes();
         AppControllerSdk::resetForTesting();
         pmx::resetSdkForTesting();
-        StatisticsSDKAPI::sharedInstance()->resetForTesting();
         NQSDKPlugin::resetForTesting();
         timer::sharedInstance()->resetForTesting();
-        platform::PluginAggregator::shared().reset();
-        platform::ChannelAggregator::shared().reset();
-        platform::CallJournal::shared().clear();
-        platform::NotificationCenter::defaultCenter().removeAllObservers();
         platform::NetworkMonitor::shared().reset();
-        platform::Reachability::setSimulatedStatus(platform::NetworkStatus::ReachableViaWiFi);
-        platform::SystemApplication::shared().reset();
     }
 
     // One pass of the main loop without time passing.
@@ -166,30 +150,6 @@ protected:
             director->getScheduler()->update(1.0f);
             platform::MainQueue::shared().drain();
         }
-    }
-
-    void lua(const std::string& code) {
-        lua_State* L = engine->getLuaStack()->getLuaState();
-        ASSERT_EQ(luaL_loadstring(L, code.c_str()), 0) << lua_tostring(L, -1);
-        ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
-    }
-
-    // What __G__ON_SDK_CALLBACK__ received, one "event|result|json" per call.
-    std::vector<std::string> sdkEvents() {
-        lua_State* L = engine->getLuaStack()->getLuaState();
-        std::vector<std::string> events;
-        lua_getglobal(L, "sdkEvents");
-        for (int i = 1;; ++i) {
-            lua_rawgeti(L, -1, i);
-            if (lua_isnil(L, -1)) {
-                lua_pop(L, 1);
-                break;
-            }
-            events.emplace_back(lua_tostring(L, -1));
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-        return events;
     }
 
     // The requests the server got for `path`.
@@ -244,10 +204,6 @@ protected:
 
     ge::test::TempDir temp;
     std::unique_ptr<ge::test::SettingsFolder> settings;
-    ge::Director* director = nullptr;
-    ge::FileUtilsLinux* files = nullptr;
-    std::string savedRoot;
-    ge::LuaEngine* engine = nullptr;
     sdktest::LocalSdkServer server{kSalt};
 };
 

@@ -95,11 +95,7 @@ void TimerManager::tick() {
 void TimerManager::resetForTesting() {
     _taskArray.clear();
     _counter = 0;
-    if (_timer) {
-        _timer->invalidate();
-        _timer->release();
-        _timer = nullptr;
-    }
+    platform::releaseTimer(_timer);
     startTimer();
 }
 
@@ -126,10 +122,7 @@ void timer::createTimerWithTime() {
 
 void timer::stop() {
     ++_generation;
-    if (!_source) return;
-    _source->invalidate();
-    _source->release();
-    _source = nullptr;
+    platform::releaseTimer(_source);
 }
 
 void timer::resetForTesting() {
@@ -239,9 +232,4 @@ void HCCountdown::pleaseInsertStarTimeo(const std::string& start, const std::str
     ge::log("两个时间相差%ld年%ld月%ld日%ld小时%ld分钟%ld秒", parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
 }
 
-void HCCountdown::destoryTimer() {
-    if (!_timer) return;
-    _timer->invalidate();
-    _timer->release();
-    _timer = nullptr;
-}
+void HCCountdown::destoryTimer() { platform::releaseTimer(_timer); }

@@ -192,10 +192,7 @@ void StatisticsSDKAPI::pollTick(const std::string& orderId, unsigned int generat
 
 void StatisticsSDKAPI::stopPolling() {
     ++_pollGeneration;
-    if (!_pollTimer) return;
-    _pollTimer->invalidate();
-    _pollTimer->release();
-    _pollTimer = nullptr;
+    platform::releaseTimer(_pollTimer);
 }
 
 void StatisticsSDKAPI::channelRechargeNotice(const platform::Notification& notification) {

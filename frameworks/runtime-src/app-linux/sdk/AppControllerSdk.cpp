@@ -15,6 +15,7 @@
 #include "app/SystemApplication.h"
 #include "core/Log.h"
 #include "network/Reachability.h"
+#include "operations/facade/FacadeValues.h"
 #include "operations/facade/StatisticsSDKAPI.h"
 #include "operations/plugin/NQSDKClass.h"
 
@@ -47,40 +48,10 @@ void forgetAlert() {
     s.alert = nullptr;
 }
 
-void stopRetryTimer() {
-    ControllerState& s = state();
-    if (!s.retryTimer) return;
-    s.retryTimer->invalidate();
-    s.retryTimer->release();
-    s.retryTimer = nullptr;
-}
+void stopRetryTimer() { platform::releaseTimer(state().retryTimer); }
 
 // Numbers as their plain text (123, not 123.0); texts unchanged.
-std::string textOf(const ge::Value& value) {
-    switch (value.getType()) {
-        case ge::Value::Type::BYTE:
-            return std::to_string(value.asInt());
-        case ge::Value::Type::INTEGER:
-            return value.asString();  // all 64 bits
-        case ge::Value::Type::FLOAT:
-        case ge::Value::Type::DOUBLE: {
-            const double number = value.asDouble();
-            char text[64];
-            if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 1e15) {
-                std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(number));
-            } else {
-                std::snprintf(text, sizeof(text), "%.15g", number);
-            }
-            return text;
-        }
-        case ge::Value::Type::BOOLEAN:
-            return value.asBool() ? "1" : "0";
-        case ge::Value::Type::STRING:
-            return value.asString();
-        default:
-            return std::string();
-    }
-}
+std::string textOf(const ge::Value& value) { return facade_values::text(value); }
 
 // Values under these keys are secrets and never reach the log.
 bool isSecretKey(const std::string& key) {
