@@ -199,5 +199,26 @@ TEST_F(FacadeTest, ReplyAndCompactJsonForms) {
     EXPECT_FALSE(facade->isLandse());
 }
 
+TEST_F(FacadeTest, TheAttributionTokenIsPostedAsTextAndItsAnswerHandedBack) {
+    StatisticsSDKAPI* facade = StatisticsSDKAPI::sharedInstance();
+    ge::test::LogCapture log;
+    std::optional<ge::ValueMap> answer;
+    // Nobody listens on the default address: an empty answer.
+    facade->sendToken("tok-1", [&](const ge::ValueMap& reply) { answer = reply; });
+    ASSERT_TRUE(until([&] { return answer.has_value(); }));
+    EXPECT_TRUE(answer->empty());
+    EXPECT_TRUE(log.contains("请求失败LogAds：sendToken ERR"));
+
+    // The local server answers JSON (it refuses what is not an envelope).
+    bundle.write("Info.plist", infoPlist(server.baseURL()));
+    answer.reset();
+    facade->sendToken("tok-2", [&](const ge::ValueMap& reply) { answer = reply; });
+    ASSERT_TRUE(until([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->count("problem"), 1u);
+    EXPECT_TRUE(log.contains("请求成功"));
+    facade->sendToken("tok-3", nullptr);
+    settle();
+}
+
 }  // namespace
 }  // namespace facadetest

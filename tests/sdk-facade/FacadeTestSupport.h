@@ -58,7 +58,7 @@ constexpr const char* kSigningKey = "c2lnbmluZyBjb25zdGFudCBvZiB0aGUgdGVzdHMhIQ=
 constexpr const char* kGameId = "g-77";
 constexpr const char* kGameKey = "gk-s3cr3t-key";
 
-inline std::string infoPlist() {
+inline std::string infoPlist(const std::string& attributionURL = "http://127.0.0.1:9") {
     return std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
 <key>CFBundleIdentifier</key><string>com.example.game</string>
@@ -72,6 +72,7 @@ inline std::string infoPlist() {
     <key>nq_product_code</key><string>pc-1</string>
   </dict></array>
 </dict>
+<key>OperationsSDK</key><dict><key>AttributionURL</key><string>)" + attributionURL + R"(</string></dict>
 </dict></plist>
 )";
 }
