@@ -13,8 +13,11 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
+#include <vector>
 #include <string>
 
+#include "ClientRun.h"
 #include "TestSupport.h"
 #include "core/FileUtils.h"
 #include "core/Ref.h"
@@ -24,31 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The client is built beside the tests: <build>/frameworks/runtime-src/app-linux.
-fs::path clientPath() {
-    fs::path self = fs::read_symlink("/proc/self/exe");
-    return self.parent_path().parent_path() / "frameworks" / "runtime-src" / "app-linux" / "ge-client";
-}
-
-struct RunResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-// Runs the client with the arguments (and environment assignments placed
-// before it), collecting standard output and error.
-RunResult runClient(const std::string& arguments, const std::string& environment = "") {
-    RunResult result;
-    const std::string command = environment + " '" + clientPath().string() + "' " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer;
-    size_t count = 0;
-    while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), count);
-    int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
+using ge::test::clientPath;
+using ge::test::runClient;
+using RunResult = ge::test::ClientRun;
 
 class ClientTest : public ::testing::Test {
 protected:
@@ -64,10 +45,15 @@ protected:
 };
 
 TEST_F(ClientTest, RunsSteppedFramesHeadlessAndWritesTheLastFrame) {
-    // The demo game as resources.
-    const std::string arguments = "--resources '" + (fs::path(GE_SOURCE_DIR) / "demo").string() + "' --writable '" +
-                                  (dir.path() / "writable").string() + "' --capture-dir '" + captures().string() + "'";
-    RunResult run = runClient(arguments + " --frames 7 --capture-every 3 --width 64 --height 48");
+    // A screen that turns from red towards yellow in a second.
+    fs::create_directories(dir.path() / "resources" / "src");
+    std::ofstream(dir.path() / "resources" / "src" / "main.lua")
+        << "local scene = ge.Scene:create()\n"
+        << "local colour = ge.LayerColor:create({r = 255, g = 0, b = 0, a = 255})\n"
+        << "colour:runAction(ge.TintTo:create(1, 255, 255, 0))\n"
+        << "scene:addChild(colour)\n"
+        << "ge.Director:getInstance():runWithScene(scene)\n";
+    RunResult run = runClient(folders() + " --frames 7 --capture-every 3 --width 64 --height 48");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("7 frames run"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("[LUA ERROR]"), std::string::npos) << run.output;
@@ -84,8 +70,7 @@ TEST_F(ClientTest, RunsSteppedFramesHeadlessAndWritesTheLastFrame) {
     ASSERT_TRUE(image.initWithImageFileFullPath((captures() / "frame-00007.png").string()));
     EXPECT_EQ(image.getWidth(), 64);
     EXPECT_EQ(image.getHeight(), 48);
-    // The demo's colour cycle starts at red and turns towards yellow: a few
-    // updates in, the corners are red with a little green.
+    // A few updates in, the corners are red with a little green.
     const int channels = image.hasAlpha() ? 4 : 3;
     for (int index : {0, 64 * 48 - 1}) {
         const unsigned char* pixel = image.getData() + index * channels;
@@ -230,6 +215,144 @@ TEST_F(ClientTest, ATerminalStopSendsTheAppToTheBackgroundAndContinueBringsItBac
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     reaper.pid = 0;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(logPath);
+}
+
+// A script that prints each touch and key it hears with the frames drawn
+// so far, from a listener that hears them whatever the scene.
+constexpr const char* kEventPrinter =
+    "local director = ge.Director:getInstance()\n"
+    "local function note(what) print('heard ' .. what .. ' after ' .. director:getTotalFrames()) end\n"
+    "local touches = ge.EventListenerTouchOneByOne:create()\n"
+    "for kind, phase in pairs({[40] = 'began', [41] = 'moved', [42] = 'ended', [43] = 'cancelled'}) do\n"
+    "  touches:registerScriptHandler(function(touch)\n"
+    "    local at = touch:getLocation()\n"
+    "    note(phase .. ' ' .. at.x .. ',' .. at.y .. ' #' .. touch:getId())\n"
+    "    return true\n"
+    "  end, kind)\n"
+    "end\n"
+    "director:getEventDispatcher():addEventListenerWithFixedPriority(touches, 1)\n"
+    "local keys = ge.EventListenerKeyboard:create()\n"
+    "keys:registerScriptHandler(function(code) note('pressed ' .. code) end, 38)\n"
+    "keys:registerScriptHandler(function(code) note('released ' .. code) end, 39)\n"
+    "director:getEventDispatcher():addEventListenerWithFixedPriority(keys, 1)\n"
+    "director:runWithScene(ge.Scene:create())\n";
+
+TEST_F(ClientTest, ReplaysTouchesAndKeysBeforeTheirFrames) {
+    dir.write("resources/src/main.lua", kEventPrinter);
+    const std::string input = dir.write("input.txt",
+                                        "# a comment, then a blank line\n"
+                                        "\n"
+                                        "2 touch began 10 20\n"
+                                        "3 touch moved 100 200 \n"
+                                        "4 touch began 300 400 5\n"
+                                        "4 touch cancelled 300 400 5\r\n"
+                                        "4 touch ended 100 200\n"
+                                        "5 key pressed 7\n"
+                                        "  6   key   released   7\n"
+                                        "99 key pressed 8\n");
+    RunResult run = runClient(folders() + " --frames 6 --input '" + input + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // Screen points from the top left reach the scripts in GL points from
+    // the bottom left (the screen is 1136 high), mapped to the design size
+    // as a real touch is (within a point here); the second finger is a
+    // touch of its own. Events come in file order, those of frame N one
+    // frame after those of frame N - 1.
+    struct Heard {
+        std::string what;
+        float x = 0, y = 0;
+        int frame = 0;
+    };
+    const Heard expected[] = {{"began #0", 10, 1116, 0},     {"moved #0", 100, 936, 1},    {"began #1", 300, 736, 2},
+                              {"cancelled #1", 300, 736, 2}, {"ended #0", 100, 936, 2},    {"pressed 7", 0, 0, 3},
+                              {"released 7", 0, 0, 4}};
+    std::vector<Heard> heard;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        Heard h;
+        char what[32] = {};
+        char id[8] = {};
+        if (std::sscanf(line.c_str(), "heard %31s %f,%f %7s after %d", what, &h.x, &h.y, id, &h.frame) == 5) {
+            h.what = std::string(what) + " " + id;
+        } else if (std::sscanf(line.c_str(), "heard %31s %7s after %d", what, id, &h.frame) == 3) {
+            h.what = std::string(what) + " " + id;
+            h.x = h.y = 0;
+        } else {
+            continue;
+        }
+        heard.push_back(h);
+    }
+    ASSERT_EQ(heard.size(), std::size(expected)) << run.output;
+    for (size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ(heard[i].what, expected[i].what) << i;
+        EXPECT_NEAR(heard[i].x, expected[i].x, 1.0f) << i;
+        EXPECT_NEAR(heard[i].y, expected[i].y, 1.0f) << i;
+        EXPECT_EQ(heard[i].frame - heard[0].frame, expected[i].frame) << i;
+    }
+    // A line past the last frame is never delivered.
+    EXPECT_EQ(run.output.find("pressed 8"), std::string::npos) << run.output;
+}
+
+TEST_F(ClientTest, RefusesAnInputFileWithABadLineNamingTheLine) {
+    struct Case {
+        const char* text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"0 touch began 1 1\n", "line 1:"},
+        {"x touch began 1 1\n", "line 1:"},
+        {"1\n", "line 1:"},
+        {"1 tap began 1 1\n", "line 1:"},
+        {"1 touch pressed 1 1\n", "line 1:"},
+        {"1 touch began 1\n", "line 1:"},
+        {"1 touch began nan 1\n", "line 1:"},
+        {"1 touch began 1 1e99\n", "line 1:"},
+        {"1 touch began 1 1 -2\n", "line 1:"},
+        {"1 touch began 1 1 2 junk\n", "line 1:"},
+        {"1 key pressed\n", "line 1:"},
+        {"1 key down 7\n", "line 1:"},
+        {"1 key pressed 7 8\n", "line 1:"},
+        {"1 key pressed 99999999999\n", "line 1:"},
+        {"# fine\n\n1 key pressed 7\n1 key pressd 7\n", "line 4:"},
+        {"3 key pressed 7\n2 key released 7\n", "line 2:"},
+    };
+    dir.write("resources/src/main.lua", "print('the script ran')\n");
+    for (const Case& c : cases) {
+        const std::string input = dir.write("input.txt", c.text);
+        RunResult run = runClient(folders() + " --frames 1 --width 16 --height 16 --input '" + input + "'");
+        EXPECT_EQ(run.exitCode, 2) << c.text << run.output;
+        EXPECT_NE(run.output.find(std::string("--input ") + input + ": " + c.line), std::string::npos)
+            << c.text << run.output;
+        EXPECT_EQ(run.output.find("the script ran"), std::string::npos) << c.text << run.output;
+    }
+    RunResult missing = runClient(folders() + " --frames 1 --input '" + (dir.path() / "none.txt").string() + "'");
+    EXPECT_EQ(missing.exitCode, 2) << missing.output;
+    EXPECT_NE(missing.output.find("cannot read"), std::string::npos) << missing.output;
+}
+
+TEST_F(ClientTest, StatsReportTheMedianAndWorstFrameAndTheManifestUrlReachesScripts) {
+    dir.write("resources/src/main.lua", "print('manifest: ' .. tostring(os.getenv('GE_UPDATE_MANIFEST')))\n");
+    RunResult run = runClient(folders() + " --frames 5 --width 16 --height 16 --stats" +
+                                  " --update-manifest 'http://127.0.0.1:1/project.manifest'",
+                              "env -u GE_UPDATE_MANIFEST");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("manifest: http://127.0.0.1:1/project.manifest"), std::string::npos) << run.output;
+    const size_t at = run.output.find("ms per frame over 5 frames: median ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    double median = -1, worst = -1;
+    int frame = 0;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + at, "ms per frame over 5 frames: median %lf ms, worst %lf ms (frame %d)",
+                          &median, &worst, &frame),
+              3)
+        << run.output;
+    EXPECT_GT(median, 0.0);
+    EXPECT_GE(worst, median);
+    EXPECT_GE(frame, 1);
+    EXPECT_LE(frame, 5);
+
+    // Without the option, and without stats, neither shows.
+    RunResult plain = runClient(folders() + " --frames 1 --width 16 --height 16", "env -u GE_UPDATE_MANIFEST");
+    EXPECT_NE(plain.output.find("manifest: nil"), std::string::npos) << plain.output;
+    EXPECT_EQ(plain.output.find("ms per frame"), std::string::npos) << plain.output;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The client executable: launches the engine on a headless GL surface (or,
 // with --window, in a desktop window) and runs the frame loop, in stepped
 // mode (a fixed number of frames, as fast as GL goes) or in real time,
-// optionally writing frames as PNG files.
+// optionally writing frames as PNG files, replaying recorded input and
+// timing the frames.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "FrameCapture.h"
+#include "FrameStats.h"
+#include "InputReplay.h"
 #include "core/FileUtils.h"
 #include "core/UserDefault.h"
 #include "core/Log.h"
@@ -42,6 +45,16 @@ constexpr const char* kUsage =
     "  --capture-dir DIR   write frames there as frame-NNNNN.png\n"
     "  --capture-every K   write every K-th frame, and always the last (default 60)\n"
     "  --open-url URL      hand URL to the app after launch, as another app opening it would\n"
+    "  --update-manifest URL  the manifest a game's update check reads; scripts see it as\n"
+    "                      os.getenv(\"GE_UPDATE_MANIFEST\") (without it the check is skipped)\n"
+    "  --input FILE        replay touches and keys, one per line (blank lines and # comments skipped):\n"
+    "                        FRAME touch began|moved|ended|cancelled X Y [ID]\n"
+    "                        FRAME key pressed|released CODE\n"
+    "                      delivered before frame FRAME (from 1), lines in frame order; X and Y in\n"
+    "                      screen points from the top left (mapped to the game's design size as a\n"
+    "                      real touch is), ID the finger (default 0), CODE the key code scripts\n"
+    "                      receive; a bad line is refused with its number\n"
+    "  --stats             print the milliseconds per frame at the end: median and worst\n"
     "  --help              show this text\n";
 
 struct ClientOptions {
@@ -49,6 +62,9 @@ struct ClientOptions {
     std::string writable;
     std::string captureDir;
     std::string openURL;
+    std::string updateManifest;
+    std::string inputFile;
+    bool stats = false;
     int captureEvery = kDefaultCaptureEvery;
     int frames = 0;  // 0: the mode's default
     bool realtime = false;
@@ -104,6 +120,10 @@ int parseArguments(int argc, char** argv, ClientOptions* options) {
             options->realtime = true;
             continue;
         }
+        if (arg == "--stats") {
+            options->stats = true;
+            continue;
+        }
         if (arg == "--window") {
             options->window = true;
             options->realtime = true;
@@ -121,6 +141,10 @@ int parseArguments(int argc, char** argv, ClientOptions* options) {
             options->writable = value;
         } else if (arg == "--open-url") {
             options->openURL = value;
+        } else if (arg == "--update-manifest") {
+            options->updateManifest = value;
+        } else if (arg == "--input") {
+            options->inputFile = value;
         } else if (arg == "--capture-dir") {
             options->captureDir = value;
         } else if (arg == "--capture-every") {
@@ -153,6 +177,16 @@ int parseArguments(int argc, char** argv, ClientOptions* options) {
 int main(int argc, char** argv) {
     ClientOptions options;
     if (int parsed = parseArguments(argc, argv, &options)) return parsed == 1 ? 0 : 2;
+    InputReplay replay;
+    if (!options.inputFile.empty()) {
+        std::string error;
+        if (!replay.load(options.inputFile, &error)) {
+            std::fprintf(stderr, "ge-client: --input %s: %s\n", options.inputFile.c_str(), error.c_str());
+            return 2;
+        }
+    }
+    // Before the launch: the entry script reads it.
+    if (!options.updateManifest.empty()) ::setenv("GE_UPDATE_MANIFEST", options.updateManifest.c_str(), 1);
 
     // Before the launch, so that a signal during it waits for the first frame.
     std::signal(SIGINT, requestQuit);
@@ -211,10 +245,14 @@ int main(int argc, char** argv) {
             }
         });
     }
-    auto afterFrame = [&capture, &controller, &window](int frame) {
+    FrameStats stats;
+    auto afterFrame = [&capture, &controller, &window, &stats, &replay](int frame) {
+        stats.frameDrawn(frame);
         capture.frameDone(frame);
         stopIfRequested(controller);
         if (window) window->pollEvents();
+        replay.deliverUpTo(frame + 1);
+        stats.resume();
         return true;
     };
     auto contextLost = [&controller] {
@@ -228,7 +266,9 @@ int main(int argc, char** argv) {
         ge::log("ge: the URL given at launch was %s",
                 controller.openURL(options.openURL) ? "taken" : "not taken by any receiver");
     }
+    replay.deliverUpTo(1);
     int frames = 0;
+    stats.start();
     if (options.realtime) {
         frames = ge::GEDirectorCaller::runRealTime(options.frames, afterFrame, [&window, &contextLost] {
             return g_quitRequested != 0 || (window && (window->shouldClose() || contextLost()));
@@ -243,6 +283,7 @@ int main(int argc, char** argv) {
     if (window) ge::UserDefault::getInstance()->flush();
     capture.finish(frames);
     ge::log("ge: %d frames run", frames);
+    if (options.stats) ge::log("ge: ms per frame over %s", stats.summary().c_str());
     if (contextLost()) {
         std::fprintf(stderr, "ge-client: the window's OpenGL ES context was lost\n");
         return 1;

@@ -1,0 +1,180 @@
+#include "InputReplay.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "core/Director.h"
+#include "core/EventKeyboard.h"
+#include "core/EventSink.h"
+#include "platform-linux/GLView.h"
+
+namespace {
+
+constexpr long kMaxFrame = 1L << 30;
+constexpr long kMaxWhole = 2147483647L;
+
+bool readWhole(const std::string& token, long min, long max, long* value) {
+    if (token.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long parsed = std::strtol(token.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < min || parsed > max) return false;
+    *value = parsed;
+    return true;
+}
+
+bool readNumber(const std::string& token, float* value) {
+    if (token.empty()) return false;
+    char* end = nullptr;
+    const float parsed = std::strtof(token.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(parsed)) return false;
+    *value = parsed;
+    return true;
+}
+
+using Kind = InputReplay::Event::Kind;
+
+bool touchPhase(const std::string& word, Kind* kind) {
+    if (word == "began") *kind = Kind::TOUCH_BEGAN;
+    else if (word == "moved") *kind = Kind::TOUCH_MOVED;
+    else if (word == "ended") *kind = Kind::TOUCH_ENDED;
+    else if (word == "cancelled") *kind = Kind::TOUCH_CANCELLED;
+    else return false;
+    return true;
+}
+
+bool keyPhase(const std::string& word, Kind* kind) {
+    if (word == "pressed") *kind = Kind::KEY_PRESSED;
+    else if (word == "released") *kind = Kind::KEY_RELEASED;
+    else return false;
+    return true;
+}
+
+// One line's event, or the reason it is refused.
+bool parseLine(const std::vector<std::string>& words, InputReplay::Event* event, std::string* reason) {
+    long frame = 0;
+    if (!readWhole(words[0], 1, kMaxFrame, &frame)) {
+        *reason = "the frame \"" + words[0] + "\" is not a whole number from 1";
+        return false;
+    }
+    event->frame = static_cast<int>(frame);
+    if (words.size() < 2) {
+        *reason = "a frame needs \"touch\" or \"key\" after it";
+        return false;
+    }
+    if (words[1] == "touch") {
+        if (words.size() < 5 || words.size() > 6) {
+            *reason = "a touch is FRAME touch began|moved|ended|cancelled X Y [ID]";
+            return false;
+        }
+        if (!touchPhase(words[2], &event->kind)) {
+            *reason = "\"" + words[2] + "\" is no touch phase (began, moved, ended, cancelled)";
+            return false;
+        }
+        if (!readNumber(words[3], &event->x) || !readNumber(words[4], &event->y)) {
+            *reason = "a touch's X and Y are finite numbers";
+            return false;
+        }
+        if (words.size() == 6 && !readWhole(words[5], 0, kMaxWhole, &event->id)) {
+            *reason = "a touch's ID is a whole number from 0";
+            return false;
+        }
+        return true;
+    }
+    if (words[1] == "key") {
+        if (words.size() != 4) {
+            *reason = "a key is FRAME key pressed|released CODE";
+            return false;
+        }
+        if (!keyPhase(words[2], &event->kind)) {
+            *reason = "\"" + words[2] + "\" is no key phase (pressed, released)";
+            return false;
+        }
+        long code = 0;
+        if (!readWhole(words[3], 0, kMaxWhole, &code)) {
+            *reason = "a key's CODE is a whole number from 0";
+            return false;
+        }
+        event->code = static_cast<int>(code);
+        return true;
+    }
+    *reason = "\"" + words[1] + "\" is neither \"touch\" nor \"key\"";
+    return false;
+}
+
+}  // namespace
+
+bool InputReplay::parse(const std::string& text, std::string* error) {
+    std::vector<Event> events;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::istringstream split(line);
+        std::vector<std::string> words;
+        for (std::string word; split >> word;) words.push_back(word);
+        if (words.empty() || words[0][0] == '#') continue;
+        Event event;
+        std::string reason;
+        if (parseLine(words, &event, &reason)) {
+            if (!events.empty() && event.frame < events.back().frame) {
+                reason = "frame " + std::to_string(event.frame) + " comes after frame " +
+                         std::to_string(events.back().frame) + ": lines go in frame order";
+            } else {
+                events.push_back(event);
+                continue;
+            }
+        }
+        if (error) *error = "line " + std::to_string(number) + ": " + reason + " (\"" + line + "\")";
+        return false;
+    }
+    _events = std::move(events);
+    _next = 0;
+    return true;
+}
+
+bool InputReplay::load(const std::string& path, std::string* error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        if (error) *error = "cannot read " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad()) {
+        if (error) *error = "cannot read " + path;
+        return false;
+    }
+    return parse(text.str(), error);
+}
+
+void InputReplay::deliverUpTo(int frame) {
+    ge::Director* director = ge::Director::getInstance();
+    ge::GLView* view = director ? director->getOpenGLView() : nullptr;
+    for (; _next < _events.size() && _events[_next].frame <= frame; ++_next) {
+        const Event& event = _events[_next];
+        if (event.kind == Event::Kind::KEY_PRESSED || event.kind == Event::Kind::KEY_RELEASED) {
+            ge::EventSink* sink = director ? director->getEventSink() : nullptr;
+            if (!sink) continue;
+            ge::EventKeyboard key(event.code, event.kind == Event::Kind::KEY_PRESSED);
+            sink->dispatchEvent(&key);
+            continue;
+        }
+        if (!view) continue;
+        intptr_t ids[1] = {static_cast<intptr_t>(event.id)};
+        float xs[1] = {event.x};
+        float ys[1] = {event.y};
+        switch (event.kind) {
+            case Event::Kind::TOUCH_BEGAN: view->handleTouchesBegin(1, ids, xs, ys); break;
+            case Event::Kind::TOUCH_MOVED: view->handleTouchesMove(1, ids, xs, ys); break;
+            case Event::Kind::TOUCH_ENDED: view->handleTouchesEnd(1, ids, xs, ys); break;
+            default: view->handleTouchesCancel(1, ids, xs, ys); break;
+        }
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Replays touches and keys from a text file at fixed frames, so that a
+// stepped run with input renders the same frames every time.
+//
+// One event per line; blank lines and lines starting with '#' are skipped:
+//   FRAME touch began|moved|ended|cancelled X Y [ID]
+//   FRAME key pressed|released CODE
+// FRAME (from 1) is the frame before which the event is delivered; lines
+// come in frame order. X and Y are screen points from the top left; ID
+// tells fingers apart (default 0). CODE is the key code the scripts see.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class InputReplay {
+public:
+    struct Event {
+        enum class Kind { TOUCH_BEGAN, TOUCH_MOVED, TOUCH_ENDED, TOUCH_CANCELLED, KEY_PRESSED, KEY_RELEASED };
+        int frame = 0;
+        Kind kind = Kind::TOUCH_BEGAN;
+        float x = 0.0f;
+        float y = 0.0f;
+        long id = 0;   // the finger of a touch
+        int code = 0;  // the code of a key
+    };
+
+    // Reads the events of a whole text; false with `error` naming the line
+    // ("line 3: ...") when a line is not one of the forms above.
+    bool parse(const std::string& text, std::string* error);
+    // Reads the file; false with `error` when it cannot be read or parsed.
+    bool load(const std::string& path, std::string* error);
+
+    // Hands the running engine every event due before `frame` runs (those
+    // of earlier frames not yet delivered too): touches to the GL view (the
+    // surface has one pixel per point), keys to the event dispatcher.
+    void deliverUpTo(int frame);
+
+    const std::vector<Event>& events() const { return _events; }
+
+private:
+    std::vector<Event> _events;
+    std::size_t _next = 0;
+};
