@@ -1,6 +1,5 @@
 // The demo game (demo/src/main.lua) run headless for stepped frames.
 #include <algorithm>
-#include <cstdlib>
 
 #include "LuaFrameSupport.h"
 #include "core/Director.h"
@@ -27,44 +26,45 @@ protected:
     LogCapture log;
 };
 
-TEST_F(DemoScript, RunsItsSceneWithSpritesOverTheColourCycle) {
+TEST_F(DemoScript, ShowsTheTitleAndItsPlayItemLeadsIntoTheLevel) {
     engine->executeScriptFile("src/main.lua");
     ASSERT_FALSE(luaErrorLogged());
-    for (int i = 0; i < 6; ++i) frame();
+    for (int i = 0; i < 3; ++i) frame();
     ASSERT_NE(Director::getInstance()->getRunningScene(), nullptr);
-    // The colours start at red and turn towards yellow.
-    const RGBA corner = pixel(0, 0);
-    EXPECT_EQ(corner[0], 255);
-    EXPECT_GT(corner[1], 0);
-    EXPECT_LT(corner[1], 64);
-    EXPECT_EQ(corner[2], 0);
-    EXPECT_EQ(pixel(kSide - 1, kSide - 1), corner);
-    // The sprites cover a good part of the middle.
-    const std::vector<uint8_t> all = stage->pixels();
-    int covered = 0;
-    for (size_t i = 0; i + 3 < all.size(); i += 4) {
-        if (std::abs(all[i] - corner[0]) + std::abs(all[i + 1] - corner[1]) + std::abs(all[i + 2] - corner[2]) > 60) {
-            ++covered;
-        }
-    }
-    EXPECT_GT(covered, kSide * kSide / 20);
+    // The title's sky, light blue at the top (rows count from the bottom).
+    const RGBA top = pixel(0, kSide - 1);
+    EXPECT_NEAR(top[0], 90, 6);
+    EXPECT_NEAR(top[1], 170, 6);
+    EXPECT_NEAR(top[2], 250, 6);
+    EXPECT_EQ(eval("ge.Director:getInstance():getRunningScene():getPhysicsWorld() == nil"), "true");
 
-    // Two seconds in, the call-back runs once and the pulses stop.
-    EXPECT_EQ(linesWith("demo: the sprites settle"), 0);
-    for (int i = 0; i < 150; ++i) frame();
-    EXPECT_EQ(linesWith("demo: the sprites settle"), 1);
+    // PLAY, as a tap on it would: the fade leads into the level, a physics
+    // scene with the tile map, where gems start to fall.
     ok(R"(
-        pulsing = 0
-        local scene = ge.Director:getInstance():getRunningScene()
-        for _, ring in ipairs(scene:getChildren()) do
-            for _, sprite in ipairs(ring:getChildren()) do
-                if sprite:getActionByTag(1) then pulsing = pulsing + 1 end
+        local function find(node)
+            if tolua.type(node) == "ge.MenuItemLabel" then return node end
+            for _, child in ipairs(node:getChildren()) do
+                local found = find(child)
+                if found then return found end
             end
         end
+        find(ge.Director:getInstance():getRunningScene()):activate()
     )");
-    EXPECT_EQ(eval("pulsing"), "0");
-    // A second of the cycle later the colour has moved on to yellow and beyond.
-    EXPECT_GT(pixel(0, 0)[1], 200);
+    EXPECT_EQ(linesWith("demo: play"), 1);
+    for (int i = 0; i < 60; ++i) frame();
+    ok(R"(
+        local scene = ge.Director:getInstance():getRunningScene()
+        world = scene:getPhysicsWorld() ~= nil
+        maps, gems = 0, 0
+        for _, child in ipairs(scene:getChildren()) do
+            if tolua.type(child) == "ge.TMXTiledMap" then maps = maps + 1 end
+            if child:getTag() == 2 then gems = gems + 1 end
+        end
+    )");
+    EXPECT_EQ(eval("world"), "true");
+    EXPECT_EQ(eval("maps"), "1");
+    EXPECT_NE(eval("gems"), "0");
+    EXPECT_EQ(linesWith("demo: the level \"The meadow\" starts"), 1);
     EXPECT_FALSE(luaErrorLogged());
 }
 

@@ -1,0 +1,64 @@
+-- The title screen: the game's name, the best score, a bobbing row of gems
+-- and the player, and a menu whose PLAY button fades into the level.
+local look = require("look")
+local services = require("services")
+local sprites = require("sprites")
+
+local title = {}
+
+local TRANSITION_SECONDS = 0.4
+
+local function bobbingGem(x, y, delay)
+    local gem = ge.Sprite:create("res/sprites/gem.png")
+    gem:setPosition(x, y)
+    gem:runAction(ge.Sequence:create(ge.DelayTime:create(delay), ge.CallFunc:create(function(node)
+        local bob = ge.Sequence:create(ge.MoveBy:create(0.5, {x = 0, y = 18}), ge.MoveBy:create(0.5, {x = 0, y = -18}))
+        node:runAction(ge.RepeatForever:create(bob))
+    end)))
+    return gem
+end
+
+function title.createScene()
+    local game = require("game")
+    local director = ge.Director:getInstance()
+    local size = director:getVisibleSize()
+    local origin = director:getVisibleOrigin()
+    local cx = origin.x + size.width / 2
+
+    local scene = ge.Scene:create()
+    scene:addChild(ge.LayerGradient:create({r = 90, g = 170, b = 250, a = 255}, {r = 70, g = 40, b = 120, a = 255}))
+
+    local name = look.label("GEM FALL", 104, {r = 255, g = 220, b = 60, a = 255}, 6)
+    name:setPosition(cx, origin.y + size.height * 0.72)
+    scene:addChild(name)
+    local line = look.label("catch the falling gems", 34)
+    line:setPosition(cx, origin.y + size.height * 0.72 - 100)
+    scene:addChild(line)
+    local best = look.label("BEST " .. services.bestScore(), 44, {r = 180, g = 255, b = 180, a = 255})
+    best:setPosition(cx, origin.y + size.height * 0.52)
+    scene:addChild(best)
+
+    for i, x in ipairs({cx - 180, cx, cx + 180}) do
+        scene:addChild(bobbingGem(x, origin.y + size.height * 0.86, 0.15 * (i - 1)))
+    end
+
+    local player = sprites.player()
+    player:setPosition(cx, origin.y + 200)
+    player:setScale(1.5)
+    player:runAction(sprites.walking())
+    scene:addChild(player)
+
+    local play = ge.MenuItemLabel:create(look.label("PLAY", 80, {r = 255, g = 255, b = 255, a = 255}, 5))
+    play:registerScriptTapHandler(function()
+        play:setEnabled(false)
+        services.playEffect("click")
+        print("demo: play")
+        director:replaceScene(ge.TransitionFade:create(TRANSITION_SECONDS, game.createScene()))
+    end)
+    local menu = ge.Menu:create(play)
+    menu:setPosition(cx, origin.y + size.height * 0.37)
+    scene:addChild(menu)
+    return scene
+end
+
+return title
