@@ -59,8 +59,7 @@ end
 
 function game.createScene()
     local director = ge.Director:getInstance()
-    local size = director:getVisibleSize()
-    local origin = director:getVisibleOrigin()
+    local size, origin = look.visible()
 
     local scene = ge.Scene:createWithPhysics()
     scene:getPhysicsWorld():setGravity({x = 0, y = GRAVITY})

@@ -16,4 +16,10 @@ function look.label(text, size, colour, outlineWidth)
     return label
 end
 
+-- The visible area: its size and its origin.
+function look.visible()
+    local director = ge.Director:getInstance()
+    return director:getVisibleSize(), director:getVisibleOrigin()
+end
+
 return look

@@ -21,8 +21,7 @@ end
 function title.createScene()
     local game = require("game")
     local director = ge.Director:getInstance()
-    local size = director:getVisibleSize()
-    local origin = director:getVisibleOrigin()
+    local size, origin = look.visible()
     local cx = origin.x + size.width / 2
 
     local scene = ge.Scene:create()
