@@ -355,4 +355,20 @@ TEST_F(ClientTest, StatsReportTheMedianAndWorstFrameAndTheManifestUrlReachesScri
     EXPECT_EQ(plain.output.find("ms per frame"), std::string::npos) << plain.output;
 }
 
+// A label's atlas that only the font cache holds when the process ends (the
+// label went, nothing purged the cache) stays the cache's: the leak check of
+// a sanitizer build finds nothing lost at exit.
+TEST_F(ClientTest, AnAtlasOnlyTheFontCacheHoldsAtExitIsNotLost) {
+    fs::create_directories(dir.path() / "resources" / "src");
+    fs::copy_file(fs::path(GE_SOURCE_DIR) / "demo" / "res" / "fonts" / "game.ttf",
+                  dir.path() / "resources" / "game.ttf");
+    std::ofstream(dir.path() / "resources" / "src" / "main.lua")
+        << "local label = ge.Label:createWithTTF('Hi', 'game.ttf', 20)\n"
+        << "label:enableOutline({r = 0, g = 0, b = 0, a = 255}, 2)\n"
+        << "ge.Director:getInstance():runWithScene(ge.Scene:create())\n";
+    RunResult run = runClient(folders() + " --frames 3 --width 16 --height 16");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("[LUA ERROR]"), std::string::npos) << run.output;
+}
+
 }  // namespace

@@ -22,8 +22,10 @@ std::string resolvedName(const std::string& name) {
 
 }  // namespace
 
-std::unordered_map<std::string, FontAtlas*> FontAtlasCache::s_atlasMap;
-std::unordered_map<FontAtlas*, unsigned int> FontAtlasCache::s_purgedHeld;
+std::unordered_map<std::string, FontAtlas*>& FontAtlasCache::s_atlasMap =
+    *new std::unordered_map<std::string, FontAtlas*>();
+std::unordered_map<FontAtlas*, unsigned int>& FontAtlasCache::s_purgedHeld =
+    *new std::unordered_map<FontAtlas*, unsigned int>();
 
 std::string FontAtlasCache::keyForTTF(const TTFConfig& config) {
     bool useDistanceField = config.distanceFieldEnabled && config.outlineSize <= 0;

@@ -63,10 +63,13 @@ private:
     static FontAtlas* cached(const std::string& key);
     static FontAtlas* store(const std::string& key, Font* font);
 
-    static std::unordered_map<std::string, FontAtlas*> s_atlasMap;
+    // Both maps live as long as the process and are never destroyed: an
+    // atlas still cached when the process ends (nothing purged it) stays
+    // held by the cache, not dropped by a map's destructor at exit.
+    static std::unordered_map<std::string, FontAtlas*>& s_atlasMap;
     // Atlases a purge took out of the map while labels still held them: the
     // labels' references are given back through releaseFontAtlas all the same.
-    static std::unordered_map<FontAtlas*, unsigned int> s_purgedHeld;
+    static std::unordered_map<FontAtlas*, unsigned int>& s_purgedHeld;
 };
 
 }  // namespace ge
