@@ -34,7 +34,9 @@ function services.logIn()
     entry = scheduler:scheduleScriptFunc(function()
         scheduler:unscheduleScriptEntry(entry)
         if not loginAnswered then
-            print("demo: no log-in: pmx.Sdk.init did not answer (the SDK stand-in has no aggregator set up)")
+            -- The demo ships no SDK configuration (Info.plist) and no SDK
+            -- server, so the channel never reports its start.
+            print("demo: no log-in: pmx.Sdk.init did not answer (the demo has no SDK configuration or server)")
         end
     end, LOGIN_WAIT_SECONDS, false)
 end
