@@ -41,19 +41,65 @@ function services.logIn()
     end, LOGIN_WAIT_SECONDS, false)
 end
 
--- The URL comes from the client's command line (--update-manifest).
+-- The game's own version, compared with the manifest's.
+local GAME_VERSION = "1.0.0"
+-- Event codes of ge.EventAssetsManagerEx.
+local LOCAL_MANIFEST_MISSING, MANIFEST_DOWNLOAD_FAILED, MANIFEST_PARSE_FAILED = 0, 1, 2
+local NEW_VERSION_AVAILABLE, ALREADY_CURRENT = 3, 4
+
+-- The check runs while the game does; its outcome is a log line. The URL
+-- comes from the client's command line (--update-manifest) and stays out
+-- of the log: such URLs may carry tokens.
 function services.checkForUpdate()
     local url = os.getenv("GE_UPDATE_MANIFEST")
     if not url or url == "" then
         print("demo: no update manifest given; the update check is skipped")
         return
     end
-    -- The URL itself stays out of the log: such URLs may carry tokens.
-    if not ge.AssetsManagerEx then
+    if not (ge.AssetsManagerEx and ge.EventListenerAssetsManagerEx) then
         print("demo: the update check is skipped: ge.AssetsManagerEx is not in this build")
         return
     end
-    print("demo: the update check is skipped: this game does not drive ge.AssetsManagerEx yet")
+    -- The game's manifest names the remote one; the manager keeps its
+    -- files in the writable folder.
+    local files = ge.FileUtils:getInstance()
+    local storage = files:getWritablePath() .. "update/"
+    files:createDirectory(storage)
+    local manifestPath = storage .. "game.manifest"
+    local out = io.open(manifestPath, "wb")
+    if not out then
+        print("demo: the update check is skipped: its manifest cannot be written")
+        return
+    end
+    out:write(json.encode({packageUrl = url:match("^(.*/)") or url, remoteManifestUrl = url,
+                           version = GAME_VERSION, assets = {}, searchPaths = {}}))
+    out:close()
+
+    local manager = ge.AssetsManagerEx:create(manifestPath, storage)
+    if not manager then
+        print("demo: the update check is skipped: the asset manager cannot start")
+        return
+    end
+    manager:retain()
+    local dispatcher = ge.Director:getInstance():getEventDispatcher()
+    local listener
+    listener = ge.EventListenerAssetsManagerEx:create(manager, function(event)
+        local code = event:getEventCode()
+        if code == NEW_VERSION_AVAILABLE then
+            local remote = manager:getRemoteManifest()
+            print("demo: an update is available: version " .. (remote and remote:getVersion() or "?"))
+        elseif code == ALREADY_CURRENT then
+            print("demo: the game is up to date (version " .. GAME_VERSION .. ")")
+        elseif code == LOCAL_MANIFEST_MISSING or code == MANIFEST_DOWNLOAD_FAILED or code == MANIFEST_PARSE_FAILED then
+            print("demo: the update check failed (event " .. code .. ")")
+        else
+            return
+        end
+        dispatcher:removeEventListener(listener)
+        manager:release()
+    end)
+    dispatcher:addEventListenerWithFixedPriority(listener, 1)
+    manager:checkUpdate()
 end
 
 function services.bestScore()
