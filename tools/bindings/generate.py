@@ -99,6 +99,22 @@ class DescriptionError(Exception):
     pass
 
 
+def split_top_level(text):
+    """The parameters of a form: commas inside a default value's brackets
+    ("Size = ge::Size(2, -2)") do not separate."""
+    parts, depth, start = [], 0, 0
+    for i, ch in enumerate(text):
+        if ch in "([{":
+            depth += 1
+        elif ch in ")]}":
+            depth -= 1
+        elif ch == "," and depth == 0:
+            parts.append(text[start:i])
+            start = i + 1
+    parts.append(text[start:])
+    return parts
+
+
 class Param:
     def __init__(self, kind, default=None):
         self.kind = kind
@@ -147,7 +163,7 @@ class Function:
             inner = form[1:-1].strip()
             params = []
             if inner:
-                for part in inner.split(","):
+                for part in split_top_level(inner):
                     kind, _, default = part.partition("=")
                     params.append(Param(kind.strip(), default.strip() or None))
             self.forms.append(params)

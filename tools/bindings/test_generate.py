@@ -96,6 +96,19 @@ def function_references(workdir):
     check("ok = ok && (argc < 2 || (toluafix_isfunction" in body, "function referenced after a failed conversion")
 
 
+def defaults_with_commas(workdir):
+    """A default value may hold commas inside its brackets."""
+    text = TINY.replace('go: "(number) -> nothing"',
+                        'go: "(number) -> nothing"\n      shade: "(Color4B = ge::Color4B(0, 0, 0, 255), Size = ge::Size(2, -2), int = 0) -> nothing"')
+    result, source = generate(text, workdir)
+    check(result.returncode == 0 and source is not None, f"default with commas refused: {result.stderr}")
+    if source is None:
+        return
+    check("ge::Color4B arg0 = ge::Color4B(0, 0, 0, 255);" in source and "ge::Size arg1 = ge::Size(2, -2);" in source,
+          "default value split at its inner commas")
+    check("if (argc >= 0 && argc <= 3) {" in source, "three parameters, all optional")
+
+
 UNITS = TINY + """
 units:
   t_extra:
@@ -200,6 +213,7 @@ def main(argv):
     with tempfile.TemporaryDirectory() as workdir:
         source = output_and_manifest(workdir)
         function_references(workdir)
+        defaults_with_commas(workdir)
         units(workdir)
         refusals(workdir)
         if source is not None:
