@@ -48,6 +48,15 @@ int wrongCount(lua_State* L, const char* name, int argc, int expected) {
     return raise(L, "%s has wrong number of arguments: %d, was expecting %d \n", name, argc, expected);
 }
 
+bool tableHasField(lua_State* L, int index, const char* name) {
+    if (!lua_istable(L, index)) return false;
+    lua_pushstring(L, name);
+    lua_rawget(L, index < 0 ? index - 1 : index);
+    bool present = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    return present;
+}
+
 int invalidArguments(lua_State* L, const char* function) {
     return raise(L, "invalid arguments in function '%s'", function);
 }

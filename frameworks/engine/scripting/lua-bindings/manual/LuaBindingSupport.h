@@ -66,6 +66,10 @@ inline void pushString(lua_State* L, const char* s) { tolua_pushstring(L, s); }
 // prefix); `format` takes lua_pushfstring's directives.
 int raise(lua_State* L, const char* format, ...);
 
+// Whether the value at `index` is a table with a non-nil field `name` (read
+// without metamethods).
+bool tableHasField(lua_State* L, int index, const char* name);
+
 // Raises the "invalid arguments" error of a binding.
 int invalidArguments(lua_State* L, const char* function);
 
