@@ -6,6 +6,7 @@
 #include "scripting/lua-bindings/manual/LuaJson.h"
 #include "scripting/lua-bindings/manual/ScriptKeys.h"
 #include "scripting/lua-bindings/manual/lua_ge_extension_manual.h"
+#include "scripting/lua-bindings/manual/lua_ge_ui_manual.h"
 #include "scripting/lua-bindings/manual/lua_ge_video_manual.h"
 #include "scripting/lua-bindings/generated/lua_ge_experimental_video_auto.h"
 #include "scripting/lua-bindings/generated/lua_ge_ui_auto.h"
@@ -103,14 +104,17 @@ int register_network_module(lua_State* L) {
     return 1;
 }
 
-// The ui classes, then the video player (whose Lua base is geui.Widget)
-// with its hand-written listener.
+// The ui classes and their hand-written functions, then the video player
+// (whose Lua base is geui.Widget) with its listener, then the focus
+// listener's Lua side.
 int register_ui_module(lua_State* L) {
     lua_getglobal(L, "_G");
     if (lua_istable(L, -1)) {
         register_all_ge_ui(L);
+        register_all_ge_ui_manual(L);
         register_all_ge_experimental_video(L);
         register_all_ge_experimental_video_manual(L);
+        register_focus_listener_manual(L);
     }
     lua_pop(L, 1);
     return 1;

@@ -1,0 +1,288 @@
+// The hand-written ui functions: widget listeners that call Lua functions
+// with (sender, event), their lifetimes in the handler registry, the margin
+// table, the image view's grey state and the focus listener.
+#include "TestSupport.h"
+#include "UiLuaFixture.h"
+#include "platform-linux/GLViewImpl.h"
+#include "scene/EventListenerFocus.h"
+#include "scripting/lua-bindings/manual/ScriptHandlerMgr.h"
+#include "ui/ListView.h"
+
+namespace ge::test {
+namespace {
+
+class UiListenerBindings : public UiLuaTest {
+protected:
+    void SetUp() override {
+        UiLuaTest::SetUp();
+        ok("scene = ge.Scene:create(); ge.Director:getInstance():runWithScene(scene)");
+        frame();
+    }
+    // Touch 1 at GL point (x, y) of the 64 x 64 view.
+    void touch(const char* phase, float x, float y) {
+        intptr_t id = 1;
+        float px = x;
+        float py = static_cast<float>(kSide) - y;
+        const std::string p = phase;
+        if (p == "began") stage->view->handleTouchesBegin(1, &id, &px, &py);
+        if (p == "moved") stage->view->handleTouchesMove(1, &id, &px, &py);
+        if (p == "ended") stage->view->handleTouchesEnd(1, &id, &px, &py);
+        if (p == "cancelled") stage->view->handleTouchesCancel(1, &id, &px, &py);
+    }
+    void tap(float x, float y) {
+        touch("began", x, y);
+        touch("ended", x, y);
+    }
+    int functionRefs() { return registryCount("toluafix_refid_function_mapping"); }
+};
+
+std::string countText(const std::string& head, int count, int expected) {
+    return head + " has wrong number of arguments: " + std::to_string(count) + ", was expecting " +
+           std::to_string(expected) + "\n";
+}
+
+TEST_F(UiListenerBindings, ArgumentCountsSelvesAndKinds) {
+    ok("w = geui.Widget:create(); lv = geui.ListView:create(); p = geui.LayoutParameter:create(); i = geui.ImageView:create()");
+    struct Row {
+        const char* code;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"w:addTouchEventListener()", countText("'addTouchEventListener' function of Widget", 0, 1)},
+        {"geui.CheckBox:create():addEventListener(1, 2)", countText("'addEventListener' function of CheckBox", 2, 1)},
+        {"geui.Slider:create():addEventListener()", countText("'addEventListener' function of Slider", 0, 1)},
+        {"geui.TextField:create():addEventListener()", countText("'addEventListener' function of TextField", 0, 1)},
+        {"geui.PageView:create():addEventListener()", countText("'addEventListener' function of PageView", 0, 1)},
+        {"geui.ScrollView:create():addEventListener()", countText("'addEventListener' function of ScrollView", 0, 1)},
+        {"lv:addEventListener()", countText("'addEventListener' function of ListView", 0, 1)},
+        {"lv:addScrollViewEventListener()", countText("'addScrollViewEventListener' function of ListView", 0, 1)},
+        {"p:setMargin()", countText("'setMargin' function of LayoutParameter", 0, 1)},
+        {"p:getMargin(1)", countText("'getMargin' function of LayoutParameter", 1, 0)},
+        {"i:isGrey(1)", "geui.ImageView:isGrey has wrong number of arguments: 1, was expecting 0 \n"},
+        {"i:setGrey()", "geui.ImageView:setGrey has wrong number of arguments: 0, was expecting 1 \n"},
+        {"i:setGrey('x')", "invalid arguments in function 'lua_ge_ImageView_setGrey'"},
+        {"ge.EventListenerFocus:create(1)", countText("ge.EventListenerFocus:create", 1, 0)},
+        {"ge.EventListenerFocus:create():registerScriptHandler()",
+         countText("ge.EventListenerFocus:registerScriptHandler", 0, 1)},
+        {"ge.EventListenerFocus:create():clone(1)", countText("ge.EventListenerFocus:clone", 1, 0)},
+        // The object is checked: nil, another class or a freed widget raise.
+        {"geui.Widget.addTouchEventListener(nil, print)", "invalid 'self' in function 'lua_ge_Widget_addTouchEventListener'"},
+        {"geui.CheckBox.addEventListener(w, print)", "invalid 'self' in function 'lua_ge_CheckBox_addEventListener'"},
+        {"geui.ListView.addScrollViewEventListener(geui.ScrollView:create(), print)",
+         "invalid 'self' in function 'lua_ge_ListView_addScrollViewEventListener'"},
+        {"geui.LayoutParameter.setMargin(w, {})", "invalid 'self' in function 'lua_ge_LayoutParameter_setMargin'"},
+        {"geui.ImageView.setGrey(w, true)", "invalid 'self' in function 'lua_ge_ImageView_setGrey'"},
+        {"ge.EventListenerFocus.clone(w)", "invalid 'self' in function 'tolua_ge_EventListenerFocus_clone'"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(run(row.code), row.error) << row.code;
+
+    // A freed widget's box.
+    ok("freed = geui.Button:create()");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(run("freed:addTouchEventListener(print)"), "invalid 'self' in function 'lua_ge_Widget_addTouchEventListener'");
+    // Setting a margin from a value that cannot be indexed raises Lua's own error.
+    EXPECT_NE(run("p:setMargin(5)"), "");
+}
+
+TEST_F(UiListenerBindings, MarginsAndGreyState) {
+    expectValues({
+        {"local p = geui.LayoutParameter:create(); p:setMargin({left = 5}); local m = p:getMargin(); "
+         "return m.left .. ' ' .. m.top .. ' ' .. m.right .. ' ' .. m.bottom",
+         "5 0 0 0"},
+        {"local p = geui.LinearLayoutParameter:create(); p:setMargin({left = '1', top = 2.5, right = {}, bottom = -3}); "
+         "local m = p:getMargin(); return m.left .. ' ' .. m.top .. ' ' .. m.right .. ' ' .. m.bottom",
+         "1 2.5 0 -3"},
+        {"local p = geui.LayoutParameter:create(); return rawequal(p:getMargin(), p:getMargin())", "false"},
+        {"local p = geui.LayoutParameter:create(); p:setMargin({left = 1}); pcall(p.setMargin, p, 7); return p:getMargin().left",
+         "1"},
+        {"local i = geui.ImageView:create('red2.png'); return rawequal(i:setGrey(true), i) and i:isGrey()", "true"},
+        {"local i = geui.ImageView:create('red2.png'); i:setGrey(true):setVisible(false); return tostring(i:isVisible()) .. tostring(i:isGrey())",
+         "falsetrue"},
+        {"local i = geui.ImageView:create('red2.png'); i:setGrey(true); pcall(i.setGrey, i, 'x'); i:setGrey(nil); return i:isGrey()",
+         "false"},
+    });
+}
+
+TEST_F(UiListenerBindings, TouchListenersCallTheNewestFunctionAndLiveWithTheWidget) {
+    const int refsBefore = functionRefs();
+    ok(R"(
+        b = geui.Button:create('red2.png')
+        b:setScale9Enabled(true)
+        b:setContentSize({width = 20, height = 20})
+        b:setPosition({x = 32, y = 32})
+        scene:addChild(b)
+        b:addTouchEventListener(function(sender, kind) hear('first', kind) end)
+        b:addTouchEventListener(function(sender, kind) hear(tolua.type(sender), rawequal(sender, b), kind) end)
+    )");
+    frame();  // touches reach widgets in the order the last frame drew them
+    auto* button = global<ui::Widget>("b");
+    EXPECT_EQ(ScriptHandlerMgr::getInstance()->getObjectHandler(
+                  button, static_cast<ScriptHandlerMgr::HandlerType>(10001)) != 0, true);
+    tap(32, 32);
+    EXPECT_EQ(heard(), "geui.Button true 0,geui.Button true 2");
+    clearHeard();
+    // Began inside, moved and ended outside: moves are 1, the end outside 3.
+    touch("began", 32, 32);
+    touch("moved", 60, 60);
+    touch("ended", 60, 60);
+    EXPECT_EQ(heard(), "geui.Button true 0,geui.Button true 1,geui.Button true 3");
+    EXPECT_EQ(functionRefs(), refsBefore + 2);
+    // The widget goes: both functions are released.
+    ok("b:removeFromParent(); b = nil");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(functionRefs(), refsBefore);
+}
+
+TEST_F(UiListenerBindings, AMissingOrFailingFunctionIsLoggedAndTheWidgetGoesOn) {
+    ok(R"(
+        w = geui.Layout:create()
+        w:setContentSize({width = 64, height = 64})
+        w:setTouchEnabled(true)
+        scene:addChild(w)
+        w:addTouchEventListener(nil)
+    )");
+    frame();
+    {
+        LogCapture log;
+        tap(10, 10);
+        EXPECT_TRUE(log.contains("[LUA ERROR] function refid '0' does not reference a Lua function"));
+    }
+    ok("n = 0; w:addTouchEventListener(function(sender, kind) n = n + 1; error('boom ' .. kind) end)");
+    {
+        LogCapture log;
+        tap(10, 10);
+        tap(10, 10);
+        bool logged = false;
+        for (const std::string& line : log.lines()) logged = logged || line.find("boom 2") != std::string::npos;
+        EXPECT_TRUE(logged);
+    }
+    EXPECT_EQ(eval("n"), "4");
+}
+
+TEST_F(UiListenerBindings, AHandlerMayRemoveItsOwnWidget) {
+    ok(R"(
+        b = geui.Button:create('red2.png')
+        b:setScale9Enabled(true)
+        b:setContentSize({width = 20, height = 20})
+        b:setPosition({x = 32, y = 32})
+        scene:addChild(b)
+        b:addTouchEventListener(function(sender, kind)
+            hear(kind)
+            if kind == 0 then sender:removeFromParent() end
+        end)
+        b = nil
+    )");
+    frame();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    touch("began", 32, 32);
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    touch("moved", 33, 33);
+    touch("ended", 33, 33);
+    frame();
+    EXPECT_EQ(heard().substr(0, 1), "0");
+}
+
+TEST_F(UiListenerBindings, CheckBoxAndSliderEvents) {
+    ok(R"(
+        c = geui.CheckBox:create('red2.png', 'blue2.png', 'green2.png', 'red2.png', 'red2.png')
+        c:ignoreContentAdaptWithSize(false)
+        c:setContentSize({width = 20, height = 20})
+        c:setPosition({x = 16, y = 16})
+        scene:addChild(c)
+        c:addTouchEventListener(function(s, kind) hear('touch', kind) end)
+        c:addEventListener(function(s, kind) hear(tolua.type(s), kind) end)
+    )");
+    frame();
+    tap(16, 16);
+    EXPECT_EQ(heard(), "touch 0,touch 2,geui.CheckBox 0");
+    clearHeard();
+    // From a script: the handler runs before setSelected returns; the same
+    // state again calls nothing.
+    ok("c:setSelected(false); hear('returned'); c:setSelected(false)");
+    EXPECT_EQ(heard(), "geui.CheckBox 1,returned");
+
+    clearHeard();
+    ok(R"(
+        s = geui.Slider:create()
+        s:loadBarTexture('red2.png')
+        s:loadSlidBallTextures('blue2.png', 'blue2.png', 'blue2.png')
+        s:setScale9Enabled(true)
+        s:setContentSize({width = 40, height = 8})
+        s:setPosition({x = 32, y = 48})
+        scene:addChild(s)
+        s:addEventListener(function(sender, kind) hear('slider', kind, sender:getPercent()) end)
+        s:setPercent(50)
+    )");
+    frame();
+    EXPECT_EQ(heard(), "");
+    touch("began", 32, 48);
+    touch("moved", 42, 48);
+    touch("moved", 52, 48);
+    touch("ended", 52, 48);
+    EXPECT_EQ(heard(), "slider 0 50,slider 0 75,slider 0 100");
+}
+
+TEST_F(UiListenerBindings, AListViewTakesSelectionAndScrollListenersApart) {
+    ok(R"(
+        lv = geui.ListView:create()
+        lv:setDirection(1)
+        lv:setContentSize({width = 64, height = 30})
+        lv:setPosition({x = 0, y = 0})
+        for i = 1, 5 do
+            local item = geui.Layout:create()
+            item:setContentSize({width = 64, height = 20})
+            item:setTouchEnabled(true)
+            lv:pushBackCustomItem(item)
+        end
+        scene:addChild(lv)
+        lv:addEventListener(function(sender, kind) hear('select', kind, sender:getCurSelectedIndex()) end)
+        lv:addScrollViewEventListener(function(sender, kind) hear('scroll', kind) end)
+    )");
+    frame();
+    clearHeard();  // the first layout's jump reports its scroll
+    // The top item (index 0) sits at the top of the 30-point view.
+    tap(10, 25);
+    EXPECT_EQ(heard(), "select 0 0,select 1 0");
+    clearHeard();
+    touch("began", 10, 5);
+    touch("moved", 10, 25);
+    touch("ended", 10, 25);
+    const std::string events = heard();
+    EXPECT_NE(events.find("scroll 4"), std::string::npos) << events;
+    EXPECT_EQ(events.find("select 1"), std::string::npos) << events;
+}
+
+TEST_F(UiListenerBindings, FocusListenersAndTheirClones) {
+    ok(R"(
+        dispatcher = ge.Director:getInstance():getEventDispatcher()
+        listener = ge.EventListenerFocus:create()
+        listener:registerScriptHandler(function(lost, gained)
+            hear(tostring(lost and tolua.type(lost)), tostring(gained and gained:getName()))
+        end)
+        dispatcher:addEventListenerWithFixedPriority(listener, 1)
+        a = geui.Widget:create(); a:setName('a'); scene:addChild(a)
+        b = geui.Button:create(); b:setName('b'); scene:addChild(b)
+        a:requestFocus()
+    )");
+    EXPECT_EQ(heard(), "nil a");
+    clearHeard();
+    ok("b:requestFocus()");
+    EXPECT_EQ(heard(), "geui.Widget b");
+    EXPECT_EQ(eval("tolua.type(listener)"), "ge.EventListenerFocus");
+    auto* source = global<EventListenerFocus>("listener");
+    EXPECT_NE(ScriptHandlerMgr::getInstance()->getObjectHandler(source, ScriptHandlerMgr::HandlerType::EVENT_FOCUS), 0);
+
+    // The clone keeps calling after its source is gone.
+    clearHeard();
+    ok("copy = listener:clone(); dispatcher:addEventListenerWithFixedPriority(copy, 1)");
+    auto* copy = global<EventListenerFocus>("copy");
+    EXPECT_NE(ScriptHandlerMgr::getInstance()->getObjectHandler(copy, ScriptHandlerMgr::HandlerType::EVENT_FOCUS), 0);
+    ok("dispatcher:removeEventListener(listener); listener = nil");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    frame();
+    ok("a:requestFocus()");
+    EXPECT_EQ(heard(), "geui.Button a");
+}
+
+}  // namespace
+}  // namespace ge::test
