@@ -132,6 +132,11 @@ class Function:
         self.expect = spec.get("expect")
         self.calls = spec.get("call")
         self.pending = bool(spec.get("pending", False))
+        # `count_text: instance`: a class function whose wrong-count text is
+        # the instance one (" \n" at the end).
+        self.count_text = spec.get("count_text")
+        if self.count_text not in (None, "instance"):
+            raise DescriptionError(f"{cls.name}.{lua_name}: count_text takes only instance")
         # `until_built: nil`: the result's class is not built yet; the
         # binding checks its arguments and returns nil.
         self.until_built = spec.get("until_built")
@@ -402,7 +407,7 @@ class Generator:
         if any(p.kind == "function" for form in f.forms for p in form):
             lines.append("    tolua_Error tolua_err;")
         overloaded = len(f.forms) > 1
-        if f.kind == "static":
+        if f.kind == "static" and f.count_text != "instance":
             fmt = FMT_STATIC_OVERLOADED if overloaded else FMT_STATIC
         else:
             fmt = FMT_INSTANCE
@@ -478,6 +483,8 @@ class Generator:
         """A BoundFunction: what a wrong-count call of the binding raises."""
         lua_name = "new" if f.kind == "new" else f.lua_name
         kinds = {"instance": "Instance", "static": "Static", "new": "Constructor"}
+        if f.count_text == "instance":
+            kinds["static"] = "StaticWithInstanceText"
         wrong = max(len(form) for form in f.forms) + 1
         # Too few: below the shortest form (counting defaults), none when that is 0.
         few = min(sum(1 for p in form if p.default is None) for form in f.forms) - 1

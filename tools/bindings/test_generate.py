@@ -109,6 +109,20 @@ def defaults_with_commas(workdir):
     check("if (argc >= 0 && argc <= 3) {" in source, "three parameters, all optional")
 
 
+def instance_count_text(workdir):
+    """A class function may end its wrong-count text as an instance one."""
+    text = TINY.replace('make: "static () -> Thing"', 'make: {sig: "static () -> Thing", count_text: instance}')
+    result, source = generate(text, workdir)
+    check(result.returncode == 0 and source is not None, f"count_text refused: {result.stderr}")
+    if source is None:
+        return
+    check('"%s has wrong number of arguments: %d, was expecting %d \\n", "t.Thing:make", argc, 0' in source,
+          "class function with the instance wrong-count text")
+    check("ge::lua::BoundFunction::StaticWithInstanceText" in source, "manifest kind of that text")
+    bad, _ = generate(TINY.replace('make: "static () -> Thing"', 'make: {sig: "static () -> Thing", count_text: x}'), workdir)
+    check(bad.returncode != 0, "an unknown count_text accepted")
+
+
 UNITS = TINY + """
 units:
   t_extra:
@@ -214,6 +228,7 @@ def main(argv):
         source = output_and_manifest(workdir)
         function_references(workdir)
         defaults_with_commas(workdir)
+        instance_count_text(workdir)
         units(workdir)
         refusals(workdir)
         if source is not None:

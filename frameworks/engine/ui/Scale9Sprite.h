@@ -111,13 +111,14 @@ public:
     // The nine pieces that exist, in creation order (for tests and tools).
     const Vector<Node*>& getPieces() const { return _protectedChildren; }
     virtual void prepareSlicesForVisit();
+    // Public here: scripts reset the pieces' cascaded colour and opacity.
+    void disableCascadeOpacity() override;
+    void disableCascadeColor() override;
 
     Scale9Sprite();
     ~Scale9Sprite() override;
 
 protected:
-    void disableCascadeOpacity() override;
-    void disableCascadeColor() override;
 
     void cleanupSlicedSprites();
     void createSlicedSprites();

@@ -12,7 +12,9 @@ namespace ge::lua {
 // raises: "<messageName> has wrong number of arguments: <wrongCount>, was
 // expecting <expect>" followed by the text of its kind (likewise fewCount).
 struct BoundFunction {
-    enum Kind { Instance, Static, Constructor };
+    // StaticWithInstanceText: a class function whose wrong-count text ends
+    // as an instance function's (" \n").
+    enum Kind { Instance, Static, Constructor, StaticWithInstanceText };
     std::string name;     // in the class table ("new" for a constructor)
     std::string binding;  // "lua_ge_Node_setPosition", named by "invalid 'self'" and "invalid arguments"
     int (*function)(lua_State*) = nullptr;
