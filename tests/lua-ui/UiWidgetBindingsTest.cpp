@@ -2,6 +2,7 @@
 // values passed for left-out arguments, the error texts of the count and
 // conversion rules, and the types that objects arrive under.
 #include "UiLuaFixture.h"
+#include "scripting/lua-bindings/generated/lua_binding_units.h"
 #include "text/Label.h"
 #include "ui/Layout.h"
 #include "ui/Text.h"
@@ -175,6 +176,36 @@ TEST_F(UiWidgetBindings, CallbackEntriesClearTheWidgetsCallback) {
     EXPECT_EQ(run("w:addClickEventListener()"), instanceCount("geui.Widget:addClickEventListener", 0, 1));
     EXPECT_EQ(clicks, 0);
     EXPECT_EQ(heard(), "");
+}
+
+}  // namespace
+}  // namespace ge::test
+
+namespace ge::test {
+namespace {
+
+// `new` builds without the initialiser: every function of the class that
+// takes no argument runs on such an object without touching what the
+// initialiser would have made (the sanitizer build runs this too).
+TEST_F(UiWidgetBindings, ObjectsMadeWithNewTakeEveryCallWithoutArguments) {
+    ok("scene = ge.Scene:create(); ge.Director:getInstance():runWithScene(scene)");
+    for (const lua::BindingManifest* manifest : all_binding_manifests()) {
+        if (manifest->module != "ge_ui") continue;
+        for (const lua::BoundClass& c : manifest->classes) {
+            const std::string shortName = c.luaType.substr(c.luaType.find('.') + 1);
+            ok("made = rawget(geui." + shortName + ", 'new') and geui." + shortName + ":new()");
+            if (eval("made") == "nil") continue;
+            if (eval("made.addChild ~= nil") == "true") ok("scene:addChild(made)");
+            for (const lua::BoundFunction& f : c.calls) {
+                if (f.kind != lua::BoundFunction::Instance || f.fewCount >= 0 || f.wrongCount != 1) continue;
+                // Only functions taking no argument at all: a wrong count never reaches the engine.
+                std::string error = run("made:" + f.name + "()");
+                EXPECT_TRUE(error.empty() || error.find("invalid") == std::string::npos) << f.messageName << ": " << error;
+            }
+            ok("if made.removeFromParent then made:removeFromParent() end; made = nil");
+            frame();
+        }
+    }
 }
 
 }  // namespace
