@@ -11,11 +11,6 @@ namespace {
 
 using UiContainerBindings = UiLuaTest;
 
-std::string countText(const std::string& name, int count, int expected, const char* tail) {
-    return name + " has wrong number of arguments: " + std::to_string(count) + ", was expecting " +
-           std::to_string(expected) + tail;
-}
-
 // Widget classes that no Lua class is registered for.
 class PlainItem : public ui::Widget {};
 class PlainPage : public ui::Layout {};

@@ -18,21 +18,6 @@ protected:
         ok("scene = ge.Scene:create(); ge.Director:getInstance():runWithScene(scene)");
         frame();
     }
-    // Touch 1 at GL point (x, y) of the 64 x 64 view.
-    void touch(const char* phase, float x, float y) {
-        intptr_t id = 1;
-        float px = x;
-        float py = static_cast<float>(kSide) - y;
-        const std::string p = phase;
-        if (p == "began") stage->view->handleTouchesBegin(1, &id, &px, &py);
-        if (p == "moved") stage->view->handleTouchesMove(1, &id, &px, &py);
-        if (p == "ended") stage->view->handleTouchesEnd(1, &id, &px, &py);
-        if (p == "cancelled") stage->view->handleTouchesCancel(1, &id, &px, &py);
-    }
-    void tap(float x, float y) {
-        touch("began", x, y);
-        touch("ended", x, y);
-    }
     int functionRefs() { return registryCount("toluafix_refid_function_mapping"); }
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "LuaFrameSupport.h"
+#include "platform-linux/GLViewImpl.h"
 #include "scripting/lua-bindings/manual/LuaModules.h"
 
 namespace ge::test {
@@ -18,6 +19,22 @@ protected:
            "t[i] = tostring((select(i, ...))) end heard[#heard + 1] = table.concat(t, ' ') end");
     }
     std::string heard() { return eval("table.concat(heard, ',')"); }
+
+    // Touch 1 at GL point (x, y) of the view (origin bottom left).
+    void touch(const char* phase, float x, float y) {
+        intptr_t id = 1;
+        float px = x;
+        float py = static_cast<float>(kSide) - y;
+        const std::string p = phase;
+        if (p == "began") stage->view->handleTouchesBegin(1, &id, &px, &py);
+        if (p == "moved") stage->view->handleTouchesMove(1, &id, &px, &py);
+        if (p == "ended") stage->view->handleTouchesEnd(1, &id, &px, &py);
+        if (p == "cancelled") stage->view->handleTouchesCancel(1, &id, &px, &py);
+    }
+    void tap(float x, float y) {
+        touch("began", x, y);
+        touch("ended", x, y);
+    }
     void clearHeard() { ok("heard = {}"); }
 
     struct Case {
@@ -46,5 +63,13 @@ protected:
         }
     }
 };
+
+// "<name> has wrong number of arguments: <count>, was expecting <expected>"
+// followed by `tail` (" \n" instance functions, "\n " class functions, ""
+// overloaded class functions).
+inline std::string countText(const std::string& name, int count, int expected, const char* tail) {
+    return name + " has wrong number of arguments: " + std::to_string(count) + ", was expecting " +
+           std::to_string(expected) + tail;
+}
 
 }  // namespace ge::test

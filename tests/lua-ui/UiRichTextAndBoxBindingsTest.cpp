@@ -22,11 +22,6 @@ protected:
     }
 };
 
-std::string countText(const std::string& name, int count, int expected, const char* tail) {
-    return name + " has wrong number of arguments: " + std::to_string(count) + ", was expecting " +
-           std::to_string(expected) + tail;
-}
-
 TEST_F(UiRichTextAndBoxBindings, CountsConversionsAndOverloadsRaiseTheFixedTexts) {
     ok("s9 = geui.Scale9Sprite:create(); rt = geui.RichText:create(); eb = geui.EditBox:create({width = 40, height = 10}, 'red2.png')");
     struct Row {
@@ -176,12 +171,6 @@ TEST_F(UiRichTextAndBoxBindings, EditBoxFormsAndItsScriptHandler) {
     EXPECT_NE(eval("box:getScriptEditBoxHandler()"), "0");
     frame();
     frame();
-    auto tap = [&](float x, float y) {
-        intptr_t id = 1;
-        float px = x, py = static_cast<float>(kSide) - y;
-        stage->view->handleTouchesBegin(1, &id, &px, &py);
-        stage->view->handleTouchesEnd(1, &id, &px, &py);
-    };
     tap(30, 25);
     auto* impl = static_cast<ui::EditBoxImplLinux*>(global<ui::EditBox>("box")->getImpl());
     ASSERT_NE(impl, nullptr);

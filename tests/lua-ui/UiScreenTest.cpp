@@ -17,19 +17,6 @@ protected:
         setenv("FONTCONFIG_FILE", (std::string(GE_TEST_FIXTURES) + "/fonts/fonts.conf").c_str(), 0);
         UiLuaTest::SetUp();
     }
-    void touch(const char* phase, float x, float y) {
-        intptr_t id = 1;
-        float px = x;
-        float py = static_cast<float>(kSide) - y;
-        const std::string p = phase;
-        if (p == "began") stage->view->handleTouchesBegin(1, &id, &px, &py);
-        if (p == "moved") stage->view->handleTouchesMove(1, &id, &px, &py);
-        if (p == "ended") stage->view->handleTouchesEnd(1, &id, &px, &py);
-    }
-    void tap(float x, float y) {
-        touch("began", x, y);
-        touch("ended", x, y);
-    }
 };
 
 // The screen (GL points, origin bottom left, 64 x 64):

@@ -12,10 +12,6 @@ namespace {
 
 using UiWidgetBindings = UiLuaTest;
 
-std::string countText(const std::string& name, int count, int expected, const char* tail) {
-    return name + " has wrong number of arguments: " + std::to_string(count) + ", was expecting " +
-           std::to_string(expected) + tail;
-}
 std::string instanceCount(const std::string& name, int count, int expected) {
     return countText(name, count, expected, " \n");
 }
