@@ -237,6 +237,30 @@ TEST_F(UiListenerBindings, AListViewTakesSelectionAndScrollListenersApart) {
     EXPECT_EQ(events.find("select 1"), std::string::npos) << events;
 }
 
+TEST_F(UiListenerBindings, PageAndScrollViewsReportTurnsAndScrolls) {
+    ok(R"(
+        pv = geui.PageView:create()
+        pv:setContentSize({width = 64, height = 64})
+        for i = 1, 3 do pv:addPage(geui.Layout:create()) end
+        scene:addChild(pv)
+        pv:addEventListener(function(sender, kind) hear(tolua.type(sender), kind, sender:getCurPageIndex()) end)
+        sv = geui.ScrollView:create()
+        sv:setContentSize({width = 20, height = 20})
+        sv:setInnerContainerSize({width = 20, height = 100})
+        scene:addChild(sv)
+        sv:addEventListener(function(sender, kind) hear(tolua.type(sender), kind) end)
+    )");
+    frame();
+    clearHeard();
+    ok("pv:scrollToPage(2)");
+    for (int i = 0; i < 60; ++i) frame();
+    EXPECT_EQ(heard(), "geui.PageView 0 2");
+    clearHeard();
+    ok("sv:scrollToBottom(0.1, false)");
+    for (int i = 0; i < 12; ++i) frame();
+    EXPECT_NE(heard().find("geui.ScrollView 4"), std::string::npos) << heard();
+}
+
 TEST_F(UiListenerBindings, FocusListenersAndTheirClones) {
     ok(R"(
         dispatcher = ge.Director:getInstance():getEventDispatcher()
