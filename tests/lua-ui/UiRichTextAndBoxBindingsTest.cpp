@@ -130,6 +130,25 @@ TEST_F(UiRichTextAndBoxBindings, RichTextElementsAndBoxes) {
     ok("rt:insertElement(small, 1); rt:removeElement(big); rt:formatText()");
     EXPECT_EQ(eval("rt:getContentSize().width"), "2");
 
+    // Elements made with `new` and never initialised, a bare element among
+    // them: each is laid out by its class, a bare one has no content.
+    ok(R"(
+        rt2 = geui.RichText:create()
+        rt2:pushBackElement(geui.RichElement:new())
+        rt2:pushBackElement(geui.RichElementImage:new())
+        rt2:pushBackElement(geui.RichElementCustomNode:new())
+        rt2:pushBackElement(geui.RichElementText:new())
+        rt2:pushBackElement(big)
+        rt2:formatText()
+        rt2:ignoreContentAdaptWithSize(false)
+        rt2:setContentSize({width = 30, height = 30})
+        rt2:formatText()
+    )");
+    EXPECT_EQ(global<ui::RichElement>("big")->getType(), ui::RichElement::Type::IMAGE);
+    ok("image = geui.RichElementImage:new(); custom = geui.RichElementCustomNode:new()");
+    EXPECT_EQ(global<ui::RichElement>("image")->getType(), ui::RichElement::Type::IMAGE);
+    EXPECT_EQ(global<ui::RichElement>("custom")->getType(), ui::RichElement::Type::CUSTOM);
+
     expectValues({
         {"return tolua.type(geui.RichElementText:create(1, {r = 0, g = 0, b = 0}, 255, 'a', 'Arial', 12))", "geui.RichElementText"},
         {"return geui.RichElementText:new():init(1, {r = 0, g = 0, b = 0}, 255, 'a', 'Arial', 12)", "true"},

@@ -212,20 +212,15 @@ void RichText::formatText() {
         addNewLine();
         for (RichElement* element : _richElements) {
             Node* renderer = nullptr;
-            switch (element->_type) {
-            case RichElement::Type::CUSTOM:
-                renderer = static_cast<RichElementCustomNode*>(element)->_customNode.get();
-                break;
-            case RichElement::Type::IMAGE:
-                renderer = Sprite::create(static_cast<RichElementImage*>(element)->_filePath);
-                break;
-            case RichElement::Type::TEXT: {
-                auto* text = static_cast<RichElementText*>(element);
+            // By the element's class: a bare RichElement has no content.
+            if (auto* custom = dynamic_cast<RichElementCustomNode*>(element)) {
+                renderer = custom->_customNode.get();
+            } else if (auto* image = dynamic_cast<RichElementImage*>(element)) {
+                renderer = Sprite::create(image->_filePath);
+            } else if (auto* text = dynamic_cast<RichElementText*>(element)) {
                 renderer = makeLabel(text->_text, text->_fontName, text->_fontSize);
-                break;
             }
-            }
-            if (!renderer) continue;  // a missing image is skipped
+            if (!renderer) continue;  // a missing image, or no content, is skipped
             renderer->setColor(element->_color);
             renderer->setOpacity(element->_opacity);
             pushToLine(renderer);
@@ -233,19 +228,13 @@ void RichText::formatText() {
     } else {
         addNewLine();
         for (RichElement* element : _richElements) {
-            switch (element->_type) {
-            case RichElement::Type::TEXT: {
-                auto* text = static_cast<RichElementText*>(element);
+            if (auto* text = dynamic_cast<RichElementText*>(element)) {
                 handleTextRenderer(text->_text, text->_fontName, text->_fontSize, element->_color,
                                    element->_opacity);
-                break;
-            }
-            case RichElement::Type::IMAGE:
-                handleNodeRenderer(Sprite::create(static_cast<RichElementImage*>(element)->_filePath));
-                break;
-            case RichElement::Type::CUSTOM:
-                handleNodeRenderer(static_cast<RichElementCustomNode*>(element)->_customNode.get());
-                break;
+            } else if (auto* image = dynamic_cast<RichElementImage*>(element)) {
+                handleNodeRenderer(Sprite::create(image->_filePath));
+            } else if (auto* custom = dynamic_cast<RichElementCustomNode*>(element)) {
+                handleNodeRenderer(custom->_customNode.get());
             }
         }
     }

@@ -48,6 +48,7 @@ class RichElementImage : public RichElement {
 public:
     static RichElementImage* create(int tag, const Color3B& color, uint8_t opacity, const std::string& filePath);
     bool init(int tag, const Color3B& color, uint8_t opacity, const std::string& filePath);
+    RichElementImage() { _type = Type::IMAGE; }
 
 protected:
     friend class RichText;
@@ -58,6 +59,7 @@ class RichElementCustomNode : public RichElement {
 public:
     static RichElementCustomNode* create(int tag, const Color3B& color, uint8_t opacity, Node* customNode);
     bool init(int tag, const Color3B& color, uint8_t opacity, Node* customNode);
+    RichElementCustomNode() { _type = Type::CUSTOM; }
 
 protected:
     friend class RichText;
