@@ -117,7 +117,10 @@ def split_top_level(text):
 
 class Param:
     def __init__(self, kind, default=None):
-        self.kind = kind
+        # "unconverted K": a K parameter that has no converter, so the form's
+        # conversion always fails (the binding raises its conversion error).
+        self.unconverted = kind.startswith("unconverted ")
+        self.kind = kind[len("unconverted "):].strip() if self.unconverted else kind
         self.default = default
 
 
@@ -328,6 +331,10 @@ class Generator:
 
     def convert(self, param, index, var, fn):
         kind = param.kind
+        if param.unconverted:
+            if kind not in ARG_KINDS or ARG_KINDS[kind][1] is None:
+                raise DescriptionError(f"unconverted {kind}: only value kinds")
+            return (ARG_KINDS[kind][0], "false")
         obj = self.object_kind(kind)
         if obj:
             cls, cpp, lua_type, vector = obj

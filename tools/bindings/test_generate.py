@@ -123,6 +123,20 @@ def instance_count_text(workdir):
     check(bad.returncode != 0, "an unknown count_text accepted")
 
 
+def unconverted(workdir):
+    """An "unconverted" parameter never converts: the call is not reached and
+    the conversion error is raised."""
+    text = TINY.replace('go: "(number) -> nothing"', 'go: "(number) -> nothing"\n      tint: "(unconverted Color3B) -> nothing"')
+    result, source = generate(text, workdir)
+    check(result.returncode == 0 and source is not None, f"unconverted parameter refused: {result.stderr}")
+    if source is None:
+        return
+    body = source[source.find("static int lua_t_Thing_tint"):]
+    body = body[:body.find("\n}\n")]
+    check("ge::Color3B arg0{};" in body and "ok &= false;" in body, "unconverted parameter converted")
+    check("invalidArguments(L, \"lua_t_Thing_tint\")" in body, "no conversion error")
+
+
 UNITS = TINY + """
 units:
   t_extra:
@@ -229,6 +243,7 @@ def main(argv):
         function_references(workdir)
         defaults_with_commas(workdir)
         instance_count_text(workdir)
+        unconverted(workdir)
         units(workdir)
         refusals(workdir)
         if source is not None:

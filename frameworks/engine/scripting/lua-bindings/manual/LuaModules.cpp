@@ -130,7 +130,7 @@ std::span<const LuaModuleEntry> luaModuleEntries() {
         {"register_ui_module", register_ui_module},
         {"register_extension_module", register_extension_module},
         {"register_skel_module", nullptr},
-        {"register_3d_module", nullptr},
+        {"register_3d_module", register_3d_module},
         {"register_audioengine_module", register_audioengine_module},
     };
     return kEntries;

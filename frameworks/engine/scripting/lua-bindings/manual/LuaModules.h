@@ -30,6 +30,9 @@ int register_web_socket(lua_State* L);
 // fields, and AudioEngine's "setFinishCallback").
 int register_simpleaudio_module(lua_State* L);
 int register_audioengine_module(lua_State* L);
+// The 3D classes, ge.Sprite3D's setBlendFunc and getAABB, and the value
+// classes ge.AABB, ge.OBB and ge.Ray.
+int register_3d_module(lua_State* L);
 
 // One Lua module entry of the launch. `registerModule` stays null until the
 // module's subsystem is part of the engine; such an entry is skipped.
