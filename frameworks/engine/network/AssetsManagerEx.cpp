@@ -1,0 +1,679 @@
+#include "network/AssetsManagerEx.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "core/Director.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "network/AssetDigest.h"
+#include "network/EventListenerAssetsManagerEx.h"
+#include "scene/EventDispatcher.h"
+
+namespace ge::extension {
+namespace {
+
+const char* const kVersionFile = "version.manifest";
+const char* const kCachedManifest = "project.manifest";
+const char* const kTempManifest = "project.manifest.temp";
+const char* const kStagingFolder = "update.staging/";
+const char* const kJournal = "update.journal";
+const char* const kPartialSuffix = ".temp";
+
+// One component of a version text: digits compare as numbers, anything else
+// byte by byte.
+int compareComponent(const std::string& a, const std::string& b) {
+    auto digits = [](const std::string& s) {
+        if (s.empty()) return false;
+        for (char c : s) {
+            if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        }
+        return true;
+    };
+    if (digits(a) && digits(b)) {
+        std::string x = a.substr(std::min(a.find_first_not_of('0'), a.size()));
+        std::string y = b.substr(std::min(b.find_first_not_of('0'), b.size()));
+        if (x.size() != y.size()) return x.size() < y.size() ? -1 : 1;
+        return x.compare(y) < 0 ? -1 : (x == y ? 0 : 1);
+    }
+    int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::vector<std::string> splitVersion(const std::string& version) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t dot = version.find('.', start);
+        parts.push_back(version.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos) return parts;
+        start = dot + 1;
+    }
+}
+
+std::string folderOf(const std::string& path) {
+    size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
+bool writeWholeFile(const std::string& path, const std::string& text) {
+    std::string temp = path + ".saving";
+    FILE* file = std::fopen(temp.c_str(), "wb");
+    bool ok = file != nullptr;
+    if (ok) {
+        ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
+             fsync(fileno(file)) == 0;
+        ok = std::fclose(file) == 0 && ok;
+    }
+    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(temp.c_str());
+    return ok;
+}
+
+// Dotted version texts compared component by component.
+int compareVersionTexts(const std::string& a, const std::string& b) {
+    std::vector<std::string> x = splitVersion(a);
+    std::vector<std::string> y = splitVersion(b);
+    for (size_t i = 0; i < x.size() && i < y.size(); ++i) {
+        int c = compareComponent(x[i], y[i]);
+        if (c != 0) return c;
+    }
+    if (x.size() == y.size()) return 0;
+    return x.size() < y.size() ? -1 : 1;
+}
+
+}  // namespace
+
+const std::string AssetsManagerEx::VERSION_ID = "@version";
+const std::string AssetsManagerEx::MANIFEST_ID = "@manifest";
+const std::string AssetsManagerEx::BATCH_UPDATE_ID = "@batch_update";
+
+AssetsManagerEx* AssetsManagerEx::create(const std::string& manifestUrl, const std::string& storagePath) {
+    auto* manager = new (std::nothrow) AssetsManagerEx(manifestUrl, storagePath);
+    if (manager) manager->autorelease();
+    return manager;
+}
+
+AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::string& storagePath)
+    : _fileUtils(FileUtils::getInstance()), _initialManifestPath(manifestUrl) {
+    _eventName = EventListenerAssetsManagerEx::listenerIdOf(this);
+    Director* director = Director::getInstance();
+    _eventDispatcher = director ? director->getEventDispatcher() : nullptr;
+
+    _downloader = std::make_shared<Downloader>();
+    _downloader->setConnectionTimeout(8);
+    // Each callback holds the manager while it runs: a listener may let the
+    // last reference go.
+    _downloader->_onError = [this](const Downloader::Error& error) {
+        RefPtr<AssetsManagerEx> hold(this);
+        onDownloadError(error);
+    };
+    _downloader->_onProgress = [this](double total, double downloaded, const std::string& url,
+                                      const std::string& customId) {
+        RefPtr<AssetsManagerEx> hold(this);
+        onDownloadProgress(total, downloaded, url, customId);
+    };
+    _downloader->_onSuccess = [this](const std::string& srcUrl, const std::string& path, const std::string& customId) {
+        RefPtr<AssetsManagerEx> hold(this);
+        onDownloadSuccess(srcUrl, path, customId);
+    };
+
+    _storagePath = storagePath;
+    if (!_storagePath.empty() && _storagePath.back() != '/') _storagePath += '/';
+    if (_fileUtils) _fileUtils->createDirectory(_storagePath);
+    _versionFilePath = _storagePath + kVersionFile;
+    _cachedManifestPath = _storagePath + kCachedManifest;
+    _tempManifestPath = _storagePath + kTempManifest;
+    _stagingPath = _storagePath + kStagingFolder;
+    _journalPath = _storagePath + kJournal;
+
+    // An update that was being put in force when the process stopped is
+    // finished before anything reads the storage folder.
+    if (_fileUtils && _fileUtils->isFileExist(_journalPath)) finishJournal();
+    createManifests();
+}
+
+AssetsManagerEx::~AssetsManagerEx() {
+    _downloader->_onError = nullptr;
+    _downloader->_onProgress = nullptr;
+    _downloader->_onSuccess = nullptr;
+}
+
+void AssetsManagerEx::sendEvent(EventCode code, const std::string& assetId, const std::string& message,
+                                int curleCode, int curlmCode) {
+    if (!_eventDispatcher) return;
+    EventAssetsManagerEx event(_eventName, this, code, assetId, message, curleCode, curlmCode, _percent,
+                               _percentByFile);
+    _eventDispatcher->dispatchEvent(&event);
+}
+
+// --- manifests ----------------------------------------------------------------------------
+
+void AssetsManagerEx::createManifests() {
+    _ready = _fileUtils != nullptr;
+    _localManifest = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest());
+    _tempManifest = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest());
+    _remoteManifest = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest());
+    if (!_ready || !_localManifest || !_tempManifest || !_remoteManifest) {
+        _ready = false;
+        _localManifest = nullptr;
+        _tempManifest = nullptr;
+        _remoteManifest = nullptr;
+        return;
+    }
+    chooseLocalManifest();
+    _tempManifest->parseManifestFile(_tempManifestPath);
+    if (!_tempManifest->isLoaded()) _fileUtils->removeFile(_tempManifestPath);
+}
+
+void AssetsManagerEx::chooseLocalManifest() {
+    RefPtr<Manifest> cached;
+    if (_fileUtils->isFileExist(_cachedManifestPath)) {
+        cached = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest());
+        if (cached) cached->parseManifestFile(_cachedManifestPath);
+        if (!cached || !cached->isLoaded()) {
+            _fileUtils->removeFile(_cachedManifestPath);
+            cached = nullptr;
+        }
+    }
+    _localManifest->parseManifestFile(_initialManifestPath);
+    if (_localManifest->isLoaded() && cached) {
+        // Dotted versions compare by number, so the app's 1.10 is newer
+        // than a cached 1.9.
+        if (compareVersionTexts(_localManifest->getVersion(), cached->getVersion()) > 0) {
+            _fileUtils->removeDirectory(_storagePath);
+            _fileUtils->createDirectory(_storagePath);
+        } else {
+            _localManifest = cached;
+        }
+    } else if (!_localManifest->isLoaded() && cached) {
+        _localManifest = cached;
+    }
+    if (_localManifest->isLoaded()) {
+        _localManifest->prependToSearchPaths();
+    } else {
+        ge::log("AssetsManagerEx : No local manifest file found error.\n");
+        sendEvent(EventCode::LOCAL_MANIFEST_MISSING);
+    }
+}
+
+bool AssetsManagerEx::guardReady() {
+    if (!_ready) {
+        ge::log("AssetsManagerEx : Manifests uninited.\n");
+        sendEvent(EventCode::LOCAL_MANIFEST_MISSING);
+        return false;
+    }
+    if (!_localManifest->isLoaded()) {
+        ge::log("AssetsManagerEx : No local manifest file found error.\n");
+        sendEvent(EventCode::LOCAL_MANIFEST_MISSING);
+        return false;
+    }
+    return true;
+}
+
+// --- the steps ----------------------------------------------------------------------------
+
+void AssetsManagerEx::checkUpdate() {
+    if (!guardReady()) return;
+    switch (_state) {
+    case State::IDLE:
+    case State::VERSION_PENDING:
+        fetchVersionFile();
+        break;
+    case State::UPDATE_AVAILABLE:
+    case State::UPDATE_FAILED:
+        sendEvent(EventCode::NEW_VERSION_AVAILABLE);
+        break;
+    case State::UP_TO_DATE:
+        sendEvent(EventCode::ALREADY_CURRENT);
+        break;
+    default:
+        break;
+    }
+}
+
+void AssetsManagerEx::update() {
+    if (!guardReady()) return;
+    _updateRequested = true;
+    switch (_state) {
+    case State::IDLE:
+        _state = State::VERSION_PENDING;
+        fetchVersionFile();
+        break;
+    case State::VERSION_PENDING:
+        fetchVersionFile();
+        break;
+    case State::VERSION_DOWNLOADED:
+        readVersionFile();
+        break;
+    case State::MANIFEST_PENDING:
+        fetchRemoteManifest();
+        break;
+    case State::MANIFEST_DOWNLOADED:
+        readRemoteManifest();
+        break;
+    case State::UPDATE_AVAILABLE:
+    case State::UPDATE_FAILED:
+        if (_remoteManifest->isLoaded()) {
+            beginUpdate();
+        } else {
+            _state = State::MANIFEST_PENDING;
+            fetchRemoteManifest();
+        }
+        break;
+    case State::UPDATING:
+    case State::UP_TO_DATE:
+        _updateRequested = false;
+        break;
+    default:
+        break;  // a download is running: the request is remembered
+    }
+}
+
+void AssetsManagerEx::fetchVersionFile() {
+    if (_state != State::IDLE && _state != State::VERSION_PENDING) return;
+    const std::string& url = _localManifest->getVersionFileUrl();
+    if (!url.empty()) {
+        _state = State::VERSION_DOWNLOADING;
+        _downloader->downloadAsync(url, _versionFilePath, VERSION_ID);
+    } else {
+        ge::log("AssetsManagerEx : No version file found, step skipped\n");
+        _state = State::MANIFEST_PENDING;
+        fetchRemoteManifest();
+    }
+}
+
+void AssetsManagerEx::fetchRemoteManifest() {
+    if (_state != State::MANIFEST_PENDING) return;
+    const std::string& url = _localManifest->getManifestFileUrl();
+    if (!url.empty()) {
+        _state = State::MANIFEST_DOWNLOADING;
+        _downloader->downloadAsync(url, _tempManifestPath, MANIFEST_ID);
+    } else {
+        ge::log("AssetsManagerEx : No manifest file found, check update failed\n");
+        sendEvent(EventCode::MANIFEST_DOWNLOAD_FAILED);
+        _state = State::IDLE;
+    }
+}
+
+void AssetsManagerEx::readVersionFile() {
+    if (_state != State::VERSION_DOWNLOADED) return;
+    _remoteManifest->parseVersionFile(_versionFilePath);
+    if (!_remoteManifest->isVersionLoaded()) {
+        ge::log("AssetsManagerEx : Fail to parse version file, step skipped\n");
+        _state = State::MANIFEST_PENDING;
+        fetchRemoteManifest();
+    } else if (_localManifest->sameVersionAs(_remoteManifest.get())) {
+        _state = State::UP_TO_DATE;
+        sendEvent(EventCode::ALREADY_CURRENT);
+    } else {
+        _state = State::UPDATE_AVAILABLE;
+        sendEvent(EventCode::NEW_VERSION_AVAILABLE);
+        if (_updateRequested) {
+            _state = State::MANIFEST_PENDING;
+            fetchRemoteManifest();
+        }
+    }
+}
+
+void AssetsManagerEx::readRemoteManifest() {
+    if (_state != State::MANIFEST_DOWNLOADED) return;
+    _remoteManifest->parseManifestFile(_tempManifestPath);
+    if (!_remoteManifest->isLoaded()) {
+        ge::log("AssetsManagerEx : Error parsing manifest file\n");
+        sendEvent(EventCode::MANIFEST_PARSE_FAILED);
+        _state = State::IDLE;
+    } else if (_localManifest->sameVersionAs(_remoteManifest.get())) {
+        _state = State::UP_TO_DATE;
+        sendEvent(EventCode::ALREADY_CURRENT);
+    } else {
+        _state = State::UPDATE_AVAILABLE;
+        sendEvent(EventCode::NEW_VERSION_AVAILABLE);
+        if (_updateRequested) beginUpdate();
+    }
+}
+
+std::string AssetsManagerEx::stagedPathOf(const std::string& path) const { return _stagingPath + path; }
+
+void AssetsManagerEx::beginUpdate() {
+    if (_state != State::UPDATE_AVAILABLE) return;
+    _state = State::UPDATING;
+    _failedUnits.clear();
+    _downloadUnits.clear();
+    _downloadedSizes.clear();
+    _totalToDownload = 0;
+    _remainingToDownload = 0;
+    _percent = 0;
+    _percentByFile = 0;
+    _sizesCollected = 0;
+    _totalSize = 0;
+    _sizesComplete = false;
+
+    if (_tempManifest->isLoaded() && _tempManifest->sameVersionAs(_remoteManifest.get())) {
+        // Resume: the staged files of the earlier attempt stay.
+        Downloader::DownloadUnits units;
+        _tempManifest->collectUnfinishedDownloads(units);
+        for (auto& [key, unit] : units) {
+            const std::string& path = _tempManifest->getAssets().at(key).path;
+            unit.storagePath = stagedPathOf(path);
+            _fileUtils->createDirectory(folderOf(unit.storagePath));
+        }
+        _downloadUnits = units;
+        startBatch("Resuming from previous unfinished update, %d files remains to be finished.");
+    } else {
+        _tempManifest = _remoteManifest;
+        // Files staged for another version are never put in force.
+        _fileUtils->removeDirectory(_stagingPath);
+        _fileUtils->createDirectory(_stagingPath);
+        auto diff = _localManifest->diffAssets(_remoteManifest.get());
+        if (diff.empty()) {
+            _updateRequested = false;
+            finishUpdate();
+            return;
+        }
+        const std::string& packageUrl = _remoteManifest->getPackageUrl();
+        for (const auto& [key, change] : diff) {
+            if (change.kind == Manifest::DiffType::REMOVED_ASSET) continue;  // removed when applied
+            Downloader::DownloadUnit unit;
+            unit.srcUrl = packageUrl + change.entry.path;
+            unit.storagePath = stagedPathOf(change.entry.path);
+            unit.customId = key;
+            _fileUtils->createDirectory(folderOf(unit.storagePath));
+            _downloadUnits.emplace(key, unit);
+        }
+        for (const auto& [key, entry] : _remoteManifest->getAssets()) {
+            if (!diff.count(key)) _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::DONE);
+        }
+        startBatch("Start to update %d files from remote package.");
+    }
+    _updateRequested = false;
+}
+
+void AssetsManagerEx::startBatch(const char* messageFormat) {
+    _totalToDownload = _remainingToDownload = static_cast<int32_t>(_downloadUnits.size());
+    _downloader->batchDownloadAsync(_downloadUnits, BATCH_UPDATE_ID);
+    char message[160];
+    std::snprintf(message, sizeof message, messageFormat, _totalToDownload);
+    sendEvent(EventCode::PROGRESS, "", message);
+}
+
+void AssetsManagerEx::downloadFailedAssets() {
+    if (!_ready) {
+        ge::log("AssetsManagerEx : Manifests uninited.\n");
+        sendEvent(EventCode::LOCAL_MANIFEST_MISSING);
+        return;
+    }
+    // Only a failed batch has anything to fetch again; elsewhere this would
+    // put a manifest in force without its assets.
+    if (_state != State::UPDATE_FAILED) return;
+    ge::log("AssetsManagerEx : Start update %lu failed assets.\n", static_cast<unsigned long>(_failedUnits.size()));
+    downloadAssets(_failedUnits);
+}
+
+void AssetsManagerEx::downloadAssets(const Downloader::DownloadUnits& units) {
+    if (_state == State::UPDATING || !_localManifest || !_localManifest->isLoaded() || !_remoteManifest ||
+        !_remoteManifest->isLoaded()) {
+        return;
+    }
+    if (!units.empty()) {
+        _state = State::UPDATING;
+        _downloadUnits = units;
+        _downloader->batchDownloadAsync(_downloadUnits, BATCH_UPDATE_ID);
+    } else if (_remainingToDownload <= 0) {
+        finishUpdate();
+    }
+}
+
+// --- downloader callbacks ------------------------------------------------------------------
+
+void AssetsManagerEx::onDownloadError(const Downloader::Error& error) {
+    if (error.customId == VERSION_ID) {
+        ge::log("AssetsManagerEx : Fail to download version file, step skipped\n");
+        _state = State::MANIFEST_PENDING;
+        fetchRemoteManifest();
+    } else if (error.customId == MANIFEST_ID) {
+        sendEvent(EventCode::MANIFEST_DOWNLOAD_FAILED, error.customId, error.message, error.curleCode,
+                  error.curlmCode);
+        _state = State::IDLE;
+    } else {
+        auto unit = _downloadUnits.find(error.customId);
+        if (unit != _downloadUnits.end()) _failedUnits.emplace(unit->first, unit->second);
+        sendEvent(EventCode::ASSET_FAILED, error.customId, error.message, error.curleCode, error.curlmCode);
+    }
+}
+
+void AssetsManagerEx::onDownloadProgress(double total, double downloaded, const std::string&,
+                                         const std::string& customId) {
+    if (customId == VERSION_ID || customId == MANIFEST_ID) {
+        // Before the size is announced the step counts as just begun.
+        _percent = total > 0 ? static_cast<float>(100 * downloaded / total) : 0.0f;
+        sendEvent(EventCode::PROGRESS, customId);
+        return;
+    }
+    double sum = 0;
+    bool found = false;
+    for (auto& [key, size] : _downloadedSizes) {
+        if (key == customId) {
+            size = downloaded;
+            found = true;
+        }
+        sum += size;
+    }
+    if (!found) {
+        if (_tempManifest) _tempManifest->setAssetDownloadState(customId, Manifest::DownloadState::IN_PROGRESS);
+        _downloadedSizes.emplace(customId, downloaded);
+        sum += downloaded;
+        _totalSize += total;
+        ++_sizesCollected;
+        if (_sizesCollected >= _totalToDownload) _sizesComplete = true;
+    }
+    if (_sizesComplete && _state == State::UPDATING && _totalSize > 0) {
+        double percent = 100 * sum / _totalSize;
+        if (std::floor(percent) != std::floor(static_cast<double>(_percent))) {
+            _percent = static_cast<float>(percent);
+            sendEvent(EventCode::PROGRESS);
+        }
+    }
+}
+
+void AssetsManagerEx::onDownloadSuccess(const std::string&, const std::string& storagePath,
+                                        const std::string& customId) {
+    if (customId == VERSION_ID) {
+        _state = State::VERSION_DOWNLOADED;
+        readVersionFile();
+        return;
+    }
+    if (customId == MANIFEST_ID) {
+        _state = State::MANIFEST_DOWNLOADED;
+        readRemoteManifest();
+        return;
+    }
+    if (customId == BATCH_UPDATE_ID) {
+        if (_state != State::UPDATING) return;
+        if (_failedUnits.empty() && _remainingToDownload <= 0) {
+            finishUpdate();
+        } else {
+            failUpdate();
+        }
+        return;
+    }
+    // One asset. Its bytes count only once they match the manifest's MD5.
+    static const std::unordered_map<std::string, Manifest::AssetEntry> kNone;
+    const auto& assets = _remoteManifest ? _remoteManifest->getAssets() : kNone;
+    auto asset = assets.find(customId);
+    if (asset != assets.end() && !verifyStaged(customId, asset->second)) {
+        _fileUtils->removeFile(storagePath);
+        auto unit = _downloadUnits.find(customId);
+        if (unit != _downloadUnits.end()) _failedUnits.emplace(unit->first, unit->second);
+        sendEvent(EventCode::ASSET_FAILED, customId, "The file does not match its MD5: " + asset->second.path);
+        return;
+    }
+    if (asset != assets.end()) _tempManifest->setAssetDownloadState(customId, Manifest::DownloadState::DONE);
+    if (_downloadUnits.count(customId)) {
+        --_remainingToDownload;
+        if (_totalToDownload > 0) {
+            _percentByFile = 100.0f * static_cast<float>(_totalToDownload - _remainingToDownload) /
+                             static_cast<float>(_totalToDownload);
+        }
+        sendEvent(EventCode::PROGRESS);
+    }
+    sendEvent(EventCode::ASSET_DONE, customId);
+    _failedUnits.erase(customId);
+}
+
+// --- putting an update in force ------------------------------------------------------------
+
+bool AssetsManagerEx::verifyStaged(const std::string& key, const Manifest::AssetEntry& entry) const {
+    std::string digest;
+    std::string path = stagedPathOf(entry.path);
+    if (!md5OfFile(path, &digest)) {
+        ge::log("AssetsManagerEx : the downloaded file of %s is missing: %s\n", key.c_str(), path.c_str());
+        return false;
+    }
+    if (!sameDigest(digest, entry.md5)) {
+        ge::log("AssetsManagerEx : the MD5 of %s is %s, its manifest says %s\n", key.c_str(), digest.c_str(),
+                entry.md5.c_str());
+        return false;
+    }
+    return true;
+}
+
+void AssetsManagerEx::markFailed(const std::string& key) {
+    _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::NOT_STARTED);
+    const Manifest::AssetEntry& entry = _remoteManifest->getAssets().at(key);
+    Downloader::DownloadUnit unit;
+    unit.srcUrl = _remoteManifest->getPackageUrl() + entry.path;
+    unit.storagePath = stagedPathOf(entry.path);
+    unit.customId = key;
+    _failedUnits[key] = unit;
+    ++_remainingToDownload;
+}
+
+void AssetsManagerEx::failUpdate() {
+    _tempManifest->saveToFile(_tempManifestPath);
+    _state = State::UPDATE_FAILED;
+    sendEvent(EventCode::UPDATE_INCOMPLETE);
+}
+
+void AssetsManagerEx::finishUpdate() {
+    auto diff = _localManifest->diffAssets(_remoteManifest.get());
+    // Every new or changed file is checked once more: staged files of an
+    // earlier run may be gone or damaged.
+    bool failed = false;
+    std::vector<std::string> removed;
+    std::vector<std::string> archives;
+    for (const auto& [key, change] : diff) {
+        if (change.kind == Manifest::DiffType::REMOVED_ASSET) {
+            removed.push_back(change.entry.path);
+            continue;
+        }
+        _fileUtils->removeFile(stagedPathOf(change.entry.path) + kPartialSuffix);
+        if (!verifyStaged(key, change.entry)) {
+            markFailed(key);
+            sendEvent(EventCode::ASSET_FAILED, key, "The file does not match its MD5: " + change.entry.path);
+            failed = true;
+        } else if (change.entry.compressed) {
+            archives.push_back(key);
+        }
+    }
+    if (!failed) {
+        for (const std::string& key : archives) {
+            std::string path = stagedPathOf(_remoteManifest->getAssets().at(key).path);
+            if (unzipArchive(path)) continue;
+            sendEvent(EventCode::DECOMPRESS_FAILED, "", "Unable to decompress file " + path);
+            _fileUtils->removeFile(path);
+            markFailed(key);
+            failed = true;
+        }
+    }
+    if (failed) {
+        failUpdate();
+        return;
+    }
+    for (const std::string& key : archives) {
+        _fileUtils->removeFile(stagedPathOf(_remoteManifest->getAssets().at(key).path));
+    }
+
+    std::string journal;
+    for (const std::string& path : removed) journal += path + "\n";
+    if (!writeWholeFile(_journalPath, journal)) {
+        ge::log("AssetsManagerEx : can not write %s: errno %d\n", _journalPath.c_str(), errno);
+        failUpdate();
+        return;
+    }
+    if (!applyStaged(removed)) {
+        // The journal stays: the next manager finishes the move.
+        _state = State::UPDATE_FAILED;
+        sendEvent(EventCode::UPDATE_INCOMPLETE);
+        return;
+    }
+    _localManifest = _remoteManifest;
+    _remoteManifest = nullptr;
+    _localManifest->prependToSearchPaths();
+    _state = State::UP_TO_DATE;
+    sendEvent(EventCode::UPDATE_DONE);
+}
+
+bool AssetsManagerEx::applyStaged(const std::vector<std::string>& removedPaths) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path staging(_stagingPath);
+    bool ok = true;
+    if (fs::is_directory(fs::symlink_status(staging, ec))) {
+        for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            fs::file_status status = it->symlink_status(ec);
+            if (ec || !fs::is_regular_file(status)) continue;  // folders are made below; links never followed
+            fs::path relative = it->path().lexically_relative(staging);
+            fs::path target = fs::path(_storagePath) / relative;
+            fs::create_directories(target.parent_path(), ec);
+            fs::rename(it->path(), target, ec);
+            if (ec) {
+                ge::log("AssetsManagerEx : can not move %s into place: %s\n", relative.c_str(), ec.message().c_str());
+                ok = false;
+                ec.clear();
+            }
+        }
+        if (ec) {
+            ge::log("AssetsManagerEx : can not read %s: %s\n", _stagingPath.c_str(), ec.message().c_str());
+            return false;
+        }
+    }
+    if (!ok) return false;
+    for (const std::string& path : removedPaths) {
+        if (Manifest::isContainedPath(path)) _fileUtils->removeFile(_storagePath + path);
+    }
+    if (_fileUtils->isFileExist(_tempManifestPath) &&
+        !_fileUtils->renameFile(_storagePath, kTempManifest, kCachedManifest)) {
+        ge::log("AssetsManagerEx : can not put %s in force: errno %d\n", _tempManifestPath.c_str(), errno);
+        return false;
+    }
+    _fileUtils->removeDirectory(_stagingPath);
+    _fileUtils->removeFile(_journalPath);
+    return true;
+}
+
+void AssetsManagerEx::finishJournal() {
+    std::ifstream in(_journalPath);
+    std::vector<std::string> removed;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty()) removed.push_back(line);
+    }
+    ge::log("AssetsManagerEx : finishing the update that was being put in force\n");
+    applyStaged(removed);
+}
+
+bool AssetsManagerEx::unzipArchive(const std::string& zipPath) {
+    (void)zipPath;
+    return false;
+}
+
+}  // namespace ge::extension
