@@ -18,6 +18,8 @@ HTTP special paths:
   /garbage             answers bytes that are no HTTP and closes
   /lie                 announces 1000 bytes, sends 10 and closes
   /cut/N/PATH          announces PATH's full size, sends its first N bytes, closes
+  /flaky/N/PATH        the first GET of it without a Range header is answered
+                       as /cut/N/PATH; every other request serves PATH
   /norange/PATH        serves PATH whole with 200, ignoring Range, except that
                        "bytes=0-" is answered 206 (a server that passes a probe)
   /slow/PATH           serves PATH after 0.3 s (counts concurrent transfers)
@@ -41,7 +43,7 @@ import threading
 import time
 
 lock = threading.Lock()
-state = {"active": 0, "max": 0, "log": []}
+state = {"active": 0, "max": 0, "log": [], "flaky": set()}
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -120,6 +122,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if p.startswith("/cut/"):
             _, _, n, rest = p.split("/", 3)
+            data = open(os.path.join(self.root, rest), "rb").read()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data[:int(n)])
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        if p.startswith("/flaky/"):
+            _, _, n, rest = p.split("/", 3)
+            with lock:
+                first = self.command == "GET" and "Range" not in self.headers and p not in state["flaky"]
+                if first:
+                    state["flaky"].add(p)
+            if not first:
+                return self.serve_file(rest)
             data = open(os.path.join(self.root, rest), "rb").read()
             self.send_response(200)
             self.send_header("Content-Length", str(len(data)))

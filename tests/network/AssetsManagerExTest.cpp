@@ -1,0 +1,564 @@
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "EngineTest.h"
+#include "NetworkTestSupport.h"
+#include "TestSupport.h"
+#include "core/Director.h"
+#include "core/FileUtils.h"
+#include "core/RefPtr.h"
+#include "network/AssetsManagerEx.h"
+#include "network/EventAssetsManagerEx.h"
+#include "network/EventListenerAssetsManagerEx.h"
+#include "scene/EventDispatcher.h"
+
+using namespace ge;
+using ge::extension::AssetsManagerEx;
+using ge::extension::EventAssetsManagerEx;
+using ge::extension::EventListenerAssetsManagerEx;
+using Code = EventAssetsManagerEx::EventCode;
+using State = AssetsManagerEx::State;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string md5(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    std::string hex;
+    char two[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(two, sizeof two, "%02x", digest[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+std::string pattern(size_t size, int seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + seed + i / 251) & 0xff);
+    return bytes;
+}
+
+struct Seen {
+    Code code;
+    std::string assetId;
+    std::string message;
+    float percent;
+    float percentByFile;
+    int curle;
+};
+
+// Every event of one manager, through a listener on the Director's dispatcher.
+struct EventLog {
+    std::vector<Seen> events;
+    EventListenerAssetsManagerEx* listener = nullptr;
+
+    void listen(AssetsManagerEx* manager) {
+        stop();
+        listener = EventListenerAssetsManagerEx::create(manager, [this](EventAssetsManagerEx* event) {
+            events.push_back({event->getEventCode(), event->getAssetId(), event->getMessage(), event->getPercent(),
+                              event->getPercentByFile(), event->getCURLECode()});
+        });
+        Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+    }
+    void stop() {
+        if (listener) Director::getInstance()->getEventDispatcher()->removeEventListener(listener);
+        listener = nullptr;
+    }
+    bool has(Code code) const {
+        for (const Seen& seen : events) {
+            if (seen.code == code) return true;
+        }
+        return false;
+    }
+    // The codes in order, PROGRESS left out.
+    std::vector<Code> steps() const {
+        std::vector<Code> codes;
+        for (const Seen& seen : events) {
+            if (seen.code != Code::PROGRESS) codes.push_back(seen.code);
+        }
+        return codes;
+    }
+    std::vector<std::string> ids(Code code) const {
+        std::vector<std::string> out;
+        for (const Seen& seen : events) {
+            if (seen.code == code) out.push_back(seen.assetId);
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+struct Asset {
+    Asset(std::string b = "", std::string p = "", std::string m = "", bool c = false)
+        : bytes(std::move(b)), path(std::move(p)), md5(std::move(m)), compressed(c) {}
+    std::string bytes;
+    std::string path;  // empty: the key
+    std::string md5;   // empty: that of bytes
+    bool compressed;
+};
+
+class AssetsManagerExTest : public test::EngineTest {
+protected:
+    void SetUp() override {
+        test::EngineTest::SetUp();
+        director->getEventDispatcher()->setEnabled(true);
+    }
+    void TearDown() override {
+        log.stop();
+        test::EngineTest::TearDown();
+    }
+
+    // A manifest text; its version file holds the same version keys.
+    std::string manifest(const std::string& version, const std::map<std::string, Asset>& assets,
+                         const std::string& package = "/pkg/") const {
+        std::string json = "{\n  \"packageUrl\": \"" + peer.url(package) + "\",\n  \"remoteManifestUrl\": \"" +
+                           peer.url(manifestPath) + "\",\n  \"remoteVersionUrl\": \"" +
+                           peer.url("/version.manifest") + "\",\n  \"version\": \"" + version +
+                           "\",\n  \"assets\": {";
+        bool first = true;
+        for (const auto& [key, asset] : assets) {
+            json += first ? "\n" : ",\n";
+            first = false;
+            json += "    \"" + key + "\": {\"md5\": \"" + (asset.md5.empty() ? md5(asset.bytes) : asset.md5) + "\"";
+            if (!asset.path.empty()) json += ", \"path\": \"" + asset.path + "\"";
+            if (asset.compressed) json += ", \"compressed\": true";
+            json += "}";
+        }
+        return json + "\n  },\n  \"searchPaths\": []\n}\n";
+    }
+    // Publishes a version on the server: its files under pkg/, its manifest
+    // and its version file.
+    void publish(const std::string& version, const std::map<std::string, Asset>& assets,
+                 const std::string& package = "/pkg/") {
+        for (const auto& [key, asset] : assets) {
+            server.write(package.substr(1) + (asset.path.empty() ? key : asset.path), asset.bytes);
+        }
+        server.write("project.manifest", manifest(version, assets, package));
+        server.write("version.manifest", "{\"version\": \"" + version + "\"}");
+    }
+    // The app's own manifest (and files) in its bundle folder.
+    std::string bundle(const std::string& version, const std::map<std::string, Asset>& assets) {
+        for (const auto& [key, asset] : assets) app.write(key, asset.bytes);
+        return app.write("project.manifest", manifest(version, assets));
+    }
+    // A state as a finished earlier update leaves it in S.
+    void installed(const std::string& version, const std::map<std::string, Asset>& assets,
+                   const std::map<std::string, std::string>& files) {
+        storage.write("project.manifest", manifest(version, assets));
+        for (const auto& [path, bytes] : files) storage.write(path, bytes);
+    }
+    RefPtr<AssetsManagerEx> make(const std::string& initial) {
+        RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(initial, storage.str());
+        log.events.clear();
+        log.listen(manager.get());
+        return manager;
+    }
+    bool runUntil(Code code, double seconds = 15) {
+        return test::pumpUntil([&] { return log.has(code); }, seconds);
+    }
+    std::string stored(const std::string& path) const { return readFile(storage.path() / path); }
+    bool storedExists(const std::string& path) const { return fs::exists(storage.path() / path); }
+    std::string serverLog() {
+        test::TempDir out;
+        auto downloader = std::make_shared<ge::extension::Downloader>();
+        bool done = false;
+        downloader->_onSuccess = [&](const std::string&, const std::string&, const std::string&) { done = true; };
+        downloader->_onError = [&](const ge::extension::Downloader::Error&) { done = true; };
+        downloader->downloadAsync(peer.url("/stats"), (out.path() / "stats").string(), "stats");
+        test::pumpUntil([&] { return done; });
+        return readFile(out.path() / "stats");
+    }
+
+    // Where the manifests written from here say the newest manifest is.
+    std::string manifestPath = "/project.manifest";
+    test::TempDir server;
+    test::TempDir app;
+    test::TempDir storage;
+    test::PeerProcess peer{{"http", server.str()}};
+    EventLog log;
+};
+
+// Version 1.0 ships with the app; 2.0 changes a.txt, adds c/new.txt and
+// keeps b.txt.
+const std::map<std::string, Asset> kV1 = {{"a.txt", {"a one"}}, {"b.txt", {"b same"}}};
+const std::map<std::string, Asset> kV2 = {{"a.txt", {"a two"}}, {"b.txt", {"b same"}}, {"c/new.txt", {"new"}}};
+
+TEST_F(AssetsManagerExTest, UpdateRunsEndToEndAndPutsTheNewVersionInForce) {
+    publish("2.0", kV2);
+    auto manager = make(bundle("1.0", kV1));
+    EXPECT_EQ(manager->getLocalManifest()->getVersion(), "1.0");
+    manager->update();
+    ASSERT_TRUE(runUntil(Code::UPDATE_DONE));
+
+    // The version file, then the manifest, each finds the new version.
+    EXPECT_EQ(log.steps(), (std::vector<Code>{Code::NEW_VERSION_AVAILABLE, Code::NEW_VERSION_AVAILABLE,
+                                              Code::ASSET_DONE, Code::ASSET_DONE, Code::UPDATE_DONE}));
+    EXPECT_EQ(log.ids(Code::ASSET_DONE), (std::vector<std::string>{"a.txt", "c/new.txt"}));
+    bool started = false;
+    for (const Seen& seen : log.events) {
+        if (seen.message == "Start to update 2 files from remote package.") started = true;
+    }
+    EXPECT_TRUE(started);
+    const Seen& done = log.events.back();
+    EXPECT_FLOAT_EQ(done.percentByFile, 100);
+    EXPECT_GE(done.percent, 99);  // the overall percentage, sent per whole percent
+    EXPECT_EQ(manager->getState(), State::UP_TO_DATE);
+    EXPECT_EQ(manager->getRemoteManifest(), nullptr);
+    EXPECT_EQ(manager->getLocalManifest()->getVersion(), "2.0");
+
+    EXPECT_EQ(stored("a.txt"), "a two");
+    EXPECT_EQ(stored("c/new.txt"), "new");
+    EXPECT_FALSE(storedExists("b.txt"));  // unchanged: still the app's own
+    EXPECT_TRUE(storedExists("project.manifest"));
+    EXPECT_FALSE(storedExists("project.manifest.temp"));
+    EXPECT_FALSE(storedExists("update.staging"));
+    EXPECT_FALSE(storedExists("update.journal"));
+    EXPECT_EQ(FileUtils::getInstance()->getSearchPaths().front(), storage.str() + "/");
+    EXPECT_EQ(FileUtils::getInstance()->fullPathForFilename("a.txt"), storage.str() + "/a.txt");
+
+    // Later calls: nothing more to do.
+    manager->update();
+    manager->checkUpdate();
+    EXPECT_EQ(log.events.back().code, Code::ALREADY_CURRENT);
+
+    // A new manager takes the stored manifest and finds nothing newer.
+    auto again = make(app.str() + "/project.manifest");
+    EXPECT_EQ(again->getLocalManifest()->getVersion(), "2.0");
+    again->checkUpdate();
+    ASSERT_TRUE(runUntil(Code::ALREADY_CURRENT));
+    EXPECT_EQ(again->getState(), State::UP_TO_DATE);
+}
+
+TEST_F(AssetsManagerExTest, CheckThenUpdateFetchesTheManifestWithoutTheVersionAgain) {
+    publish("2.0", kV2);
+    auto manager = make(bundle("1.0", kV1));
+    manager->checkUpdate();
+    ASSERT_TRUE(runUntil(Code::NEW_VERSION_AVAILABLE));
+    EXPECT_EQ(manager->getState(), State::UPDATE_AVAILABLE);
+    EXPECT_TRUE(manager->getRemoteManifest()->isVersionLoaded());
+    EXPECT_FALSE(manager->getRemoteManifest()->isLoaded());
+    manager->update();
+    ASSERT_TRUE(runUntil(Code::UPDATE_DONE));
+    std::string requests = serverLog();
+    size_t first = requests.find("GET /version.manifest");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(requests.find("GET /version.manifest", first + 1), std::string::npos) << requests;
+}
+
+TEST_F(AssetsManagerExTest, EqualAssetTablesFinishAtOnce) {
+    publish("1.1", kV1);
+    auto manager = make(bundle("1.0", kV1));
+    manager->update();
+    ASSERT_TRUE(runUntil(Code::UPDATE_DONE));
+    EXPECT_FALSE(log.has(Code::ASSET_DONE));
+    EXPECT_EQ(stored("project.manifest"), readFile(server.path() / "project.manifest"));
+    EXPECT_FALSE(storedExists("project.manifest.temp"));
+}
+
+TEST_F(AssetsManagerExTest, AFailedBatchKeepsTheVersionInForceAndResumesOnlyWhatIsLeft) {
+    // 2.0 is in force from an earlier update. 3.0 changes a.txt, adds a
+    // file whose first transfer breaks off and one the server lacks, and
+    // drops gone.txt.
+    std::map<std::string, Asset> v2 = kV2;
+    v2["gone.txt"] = {"old"};
+    installed("2.0", v2, {{"a.txt", "a two"}, {"c/new.txt", "new"}, {"gone.txt", "old"}});
+    std::string big = pattern(200000, 3);
+    std::map<std::string, Asset> v3 = kV2;
+    v3["a.txt"] = {"a three"};
+    v3["big.bin"] = {big, "flaky/1000/big.bin"};
+    v3["late.txt"] = {"late"};
+    v3.erase("gone.txt");
+    publish("3.0", v3, "/");
+    server.write("big.bin", big);  // what the flaky path serves
+    fs::remove(server.path() / "late.txt");
+
+    auto manager = make(bundle("1.0", kV1));
+    EXPECT_EQ(manager->getLocalManifest()->getVersion(), "2.0");
+    manager->update();
+    ASSERT_TRUE(runUntil(Code::UPDATE_INCOMPLETE));
+    EXPECT_EQ(manager->getState(), State::UPDATE_FAILED);
+    EXPECT_EQ(log.ids(Code::ASSET_FAILED), (std::vector<std::string>{"big.bin", "late.txt"})) << serverLog();
+    EXPECT_EQ(log.ids(Code::ASSET_DONE), (std::vector<std::string>{"a.txt"}));
+    // Nothing of 3.0 is in force.
+    EXPECT_EQ(stored("a.txt"), "a two");
+    EXPECT_EQ(stored("gone.txt"), "old");
+    EXPECT_NE(stored("project.manifest").find("\"2.0\""), std::string::npos);
+    // The states for a later run: done, begun, not begun.
+    std::string temp = stored("project.manifest.temp");
+    auto stateOf = [&](const std::string& key) {
+        size_t at = temp.find("\"" + key + "\"");
+        size_t state = temp.find("\"downloadState\": ", at);
+        size_t end = temp.find('}', at);
+        return state < end ? temp.substr(state + 17, 1) : std::string("-");
+    };
+    EXPECT_EQ(stateOf("a.txt"), "2");
+    EXPECT_EQ(stateOf("b.txt"), "2");
+    EXPECT_EQ(stateOf("big.bin"), "1");
+    EXPECT_EQ(stateOf("late.txt"), "-");
+
+    // The server gets the missing file; a new manager goes on from there.
+    server.write("late.txt", "late");
+    manager = nullptr;
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    auto resumed = make(bundle("1.0", kV1));
+    EXPECT_EQ(resumed->getLocalManifest()->getVersion(), "2.0");  // still usable
+    resumed->update();
+    ASSERT_TRUE(runUntil(Code::UPDATE_DONE));
+    bool resuming = false;
+    for (const Seen& seen : log.events) {
+        if (seen.message == "Resuming from previous unfinished update, 2 files remains to be finished.") resuming = true;
+    }
+    EXPECT_TRUE(resuming);
+    EXPECT_EQ(log.ids(Code::ASSET_DONE), (std::vector<std::string>{"big.bin", "late.txt"}));
+    EXPECT_TRUE(stored("flaky/1000/big.bin") == big);
+    EXPECT_EQ(stored("a.txt"), "a three");
+    EXPECT_EQ(stored("late.txt"), "late");
+    EXPECT_FALSE(storedExists("gone.txt"));
+    EXPECT_NE(stored("project.manifest").find("\"3.0\""), std::string::npos);
+
+    // a.txt was fetched once; big.bin went on from where it broke off.
+    std::string requests = serverLog();
+    size_t first = requests.find("GET /a.txt");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(requests.find("GET /a.txt", first + 1), std::string::npos) << requests;
+    EXPECT_NE(requests.find("GET /flaky/1000/big.bin bytes="), std::string::npos) << requests;
+    EXPECT_EQ(requests.find("GET /flaky/1000/big.bin bytes=0-"), std::string::npos) << requests;
+}
+
+TEST_F(AssetsManagerExTest, RetryingFailedAssetsFinishesTheUpdate) {
+    std::map<std::string, Asset> v2 = kV2;
+    v2["late.txt"] = {"late"};
+    publish("2.0", v2);
+    fs::remove(server.path() / "pkg/late.txt");
+    auto manager = make(bundle("1.0", kV1));
+    manager->downloadFailedAssets();  // nothing failed yet: nothing happens
+    EXPECT_EQ(manager->getState(), State::IDLE);
+    manager->update();
+    ASSERT_TRUE(runUntil(Code::UPDATE_INCOMPLETE));
+    const Seen* failed = nullptr;
+    for (const Seen& seen : log.events) {
+        if (seen.code == Code::ASSET_FAILED) failed = &seen;
+    }
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->assetId, "late.txt");
+    EXPECT_EQ(failed->curle, 22);  // the server's 404
+    EXPECT_GT(failed->percentByFile, 0);  // the percentages reached so far
+    manager->update();  // does not start over
+    EXPECT_EQ(manager->getState(), State::UPDATE_FAILED);
+
+    server.write("pkg/late.txt", "late");
+    log.events.clear();
+    manager->downloadFailedAssets();
+    ASSERT_TRUE(runUntil(Code::UPDATE_DONE));
+    EXPECT_EQ(log.ids(Code::ASSET_DONE), (std::vector<std::string>{"late.txt"}));
+    EXPECT_EQ(stored("late.txt"), "late");
+    EXPECT_EQ(stored("a.txt"), "a two");
+    manager->downloadFailedAssets();  // after success: nothing
+    EXPECT_EQ(manager->getState(), State::UP_TO_DATE);
+}
+
+TEST_F(AssetsManagerExTest, BadServersGiveErrorEventsAndLoseNothingInstalled) {
+    struct Case {
+        const char* name;
+        std::string manifestPath;  // the newest manifest's URL path, in the manifest in force
+        std::string package;       // the asset files' URL path
+        std::map<std::string, Asset> assets;
+        Code expected;
+        std::string failedId;
+    } cases[] = {
+        {"manifest answered 500", "/status/500", "/pkg/", kV2, Code::MANIFEST_DOWNLOAD_FAILED, "@manifest"},
+        {"manifest of garbage", "/garbage.manifest", "/pkg/", kV2, Code::MANIFEST_PARSE_FAILED, ""},
+        {"manifest cut short", "/cut/20/project.manifest", "/pkg/", kV2, Code::MANIFEST_DOWNLOAD_FAILED,
+         "@manifest"},
+        {"path out of the storage folder", "/project.manifest", "/pkg/", {{"a.txt", {"x", "../escape.txt"}}},
+         Code::MANIFEST_PARSE_FAILED, ""},
+        {"checksum that does not match", "/project.manifest", "/pkg/", {{"a.txt", {"a evil", "", md5("a three")}}},
+         Code::UPDATE_INCOMPLETE, "a.txt"},
+        {"asset answered 500", "/project.manifest", "/status/500/", {{"a.txt", {"a three"}}},
+         Code::UPDATE_INCOMPLETE, "a.txt"},
+        {"asset cut short", "/project.manifest", "/cut/3/pkg/", {{"a.txt", {"a three"}}}, Code::UPDATE_INCOMPLETE,
+         "a.txt"},
+    };
+    server.write("garbage.manifest", "{\"version\": \"3.0\", garbage");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(storage.path());
+        fs::create_directories(storage.path());
+        manifestPath = c.manifestPath;
+        installed("2.0", kV2, {{"a.txt", "a two"}, {"c/new.txt", "new"}});
+        manifestPath = "/project.manifest";
+        for (const auto& [key, asset] : c.assets) {
+            if (asset.path.find("..") == std::string::npos) server.write("pkg/" + key, asset.bytes);
+        }
+        server.write("version.manifest", "{\"version\": \"3.0\"}");
+        server.write("project.manifest", manifest("3.0", c.assets, c.package));
+        auto manager = make(bundle("1.0", kV1));
+        manager->update();
+        ASSERT_TRUE(runUntil(c.expected));
+        if (!c.failedId.empty()) {
+            bool seen = false;
+            for (const Seen& event : log.events) {
+                if ((event.code == Code::ASSET_FAILED || event.code == Code::MANIFEST_DOWNLOAD_FAILED) &&
+                    event.assetId == c.failedId)
+                    seen = true;
+            }
+            EXPECT_TRUE(seen) << c.failedId;
+        }
+        EXPECT_FALSE(log.has(Code::UPDATE_DONE));
+        EXPECT_EQ(stored("a.txt"), "a two");
+        EXPECT_EQ(stored("c/new.txt"), "new");
+        EXPECT_NE(stored("project.manifest").find("\"2.0\""), std::string::npos);
+        EXPECT_FALSE(fs::exists(storage.path().parent_path() / "escape.txt"));
+        EXPECT_FALSE(storedExists("update.journal"));
+        EXPECT_FALSE(storedExists("update.staging/a.txt"));  // a file that failed is not kept
+        EXPECT_TRUE(manager->getState() == State::IDLE || manager->getState() == State::UPDATE_FAILED);
+        auto after = make(bundle("1.0", kV1));
+        EXPECT_EQ(after->getLocalManifest()->getVersion(), "2.0");
+    }
+}
+
+TEST_F(AssetsManagerExTest, AManagerDroppedMidUpdateLeavesTheVersionInForce) {
+    installed("2.0", kV2, {{"a.txt", "a two"}, {"c/new.txt", "new"}});
+    std::map<std::string, Asset> v3;
+    for (int i = 0; i < 6; ++i) v3["f" + std::to_string(i)] = {"three " + std::to_string(i)};
+    v3["a.txt"] = {"a three"};
+    for (const auto& [key, asset] : v3) server.write("pkg/" + key, asset.bytes);
+    server.write("project.manifest", manifest("3.0", v3, "/slow/pkg/"));
+    server.write("version.manifest", "{\"version\": \"3.0\"}");
+    auto manager = make(bundle("1.0", kV1));
+    manager->update();
+    ASSERT_TRUE(test::pumpUntil([&] { return manager->getState() == State::UPDATING; }));
+    manager = nullptr;  // the process goes away with the batch under way
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    test::pumpFor(0.8);
+    EXPECT_EQ(stored("a.txt"), "a two");
+    EXPECT_FALSE(storedExists("f0"));
+    EXPECT_NE(stored("project.manifest").find("\"2.0\""), std::string::npos);
+    auto after = make(bundle("1.0", kV1));
+    EXPECT_EQ(after->getLocalManifest()->getVersion(), "2.0");
+    EXPECT_EQ(FileUtils::getInstance()->fullPathForFilename("a.txt"), storage.str() + "/a.txt");
+}
+
+TEST_F(AssetsManagerExTest, AnUpdateStoppedWhileBeingAppliedIsFinishedByTheNextRun) {
+    // What a stop in the middle of the move leaves: some files moved, the
+    // rest staged, the journal naming the file to remove, the new manifest
+    // not yet in force.
+    installed("2.0", kV2, {{"a.txt", "a three"}, {"c/new.txt", "new"}, {"gone.txt", "old"}});
+    std::map<std::string, Asset> v3 = kV2;
+    v3["a.txt"] = {"a three"};
+    v3["c/new.txt"] = {"new three"};
+    storage.write("project.manifest.temp", manifest("3.0", v3));
+    storage.write("update.staging/c/new.txt", "new three");
+    storage.write("update.journal", "gone.txt\n../outside.txt\n");
+    app.write("../outside.txt", "keep");
+
+    auto manager = make(bundle("1.0", kV1));
+    EXPECT_EQ(manager->getLocalManifest()->getVersion(), "3.0");
+    EXPECT_EQ(stored("c/new.txt"), "new three");
+    EXPECT_EQ(stored("a.txt"), "a three");
+    EXPECT_FALSE(storedExists("gone.txt"));
+    EXPECT_FALSE(storedExists("update.journal"));
+    EXPECT_FALSE(storedExists("update.staging"));
+    EXPECT_FALSE(storedExists("project.manifest.temp"));
+    EXPECT_EQ(readFile(app.path() / "../outside.txt"), "keep");  // a journal line outside S is ignored
+}
+
+TEST_F(AssetsManagerExTest, TheNewerOfAppAndStoredManifestIsInForce) {
+    struct Case {
+        const char* app;
+        const char* stored;
+        const char* inForce;
+        bool storageEmptied;
+    } cases[] = {
+        {"2.0", "1.9", "2.0", true},
+        {"1.10", "1.9", "1.10", true},  // dotted numbers, not text order
+        {"1.9", "1.10", "1.10", false},
+        {"2.0", "2.0", "2.0", false},
+        {"1.0", "1.0.1", "1.0.1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.app) + " vs " + c.stored);
+        fs::remove_all(storage.path());
+        fs::create_directories(storage.path());
+        installed(c.stored, kV2, {{"a.txt", "a two"}});
+        auto manager = make(bundle(c.app, kV1));
+        EXPECT_EQ(manager->getLocalManifest()->getVersion(), c.inForce);
+        EXPECT_EQ(storedExists("a.txt"), !c.storageEmptied);
+        EXPECT_EQ(storedExists("project.manifest"), !c.storageEmptied);
+    }
+}
+
+TEST_F(AssetsManagerExTest, WithoutALocalManifestEveryCallReportsIt) {
+    test::LogCapture lines;
+    auto manager = make(app.str() + "/none.manifest");
+    EXPECT_TRUE(lines.contains("AssetsManagerEx : No local manifest file found error."));
+    EXPECT_TRUE(log.events.empty());  // the one sent while it was made reached no one
+    manager->checkUpdate();
+    manager->update();
+    EXPECT_EQ(log.steps(), (std::vector<Code>{Code::LOCAL_MANIFEST_MISSING, Code::LOCAL_MANIFEST_MISSING}));
+}
+
+TEST_F(AssetsManagerExTest, WithoutAManifestUrlTheCheckFails) {
+    std::string text = manifest("1.0", kV1);
+    size_t at = text.find("\"remoteManifestUrl\"");
+    text.replace(at, 19, "\"otherKey\"");
+    at = text.find("\"remoteVersionUrl\"");
+    text.replace(at, 18, "\"otherKey2\"");
+    auto manager = make(app.write("project.manifest", text));
+    test::LogCapture lines;
+    manager->checkUpdate();
+    EXPECT_EQ(log.steps(), (std::vector<Code>{Code::MANIFEST_DOWNLOAD_FAILED}));
+    EXPECT_EQ(manager->getState(), State::IDLE);
+    EXPECT_TRUE(lines.contains("AssetsManagerEx : No version file found, step skipped"));
+    EXPECT_TRUE(lines.contains("AssetsManagerEx : No manifest file found, check update failed"));
+}
+
+TEST_F(AssetsManagerExTest, ListenersHearTheirOwnManagerOnly) {
+    fs::create_directories(storage.path() / "two");
+    RefPtr<AssetsManagerEx> one = AssetsManagerEx::create(app.str() + "/none", storage.str());
+    RefPtr<AssetsManagerEx> two = AssetsManagerEx::create(app.str() + "/none", storage.str() + "/two");
+    std::vector<std::string> heard;
+    auto* dispatcher = Director::getInstance()->getEventDispatcher();
+    auto* first = EventListenerAssetsManagerEx::create(one.get(), [&](EventAssetsManagerEx* event) {
+        heard.push_back(event->getAssetsManagerEx() == one.get() ? "first:one" : "first:other");
+    });
+    RefPtr<EventListenerAssetsManagerEx> copy = first->clone();
+    dispatcher->addEventListenerWithFixedPriority(first, 1);
+    EXPECT_EQ(first->getListenerID(), "__ge_assets_manager_" + [&] {
+        char text[32];
+        std::snprintf(text, sizeof text, "%p", static_cast<void*>(one.get()));
+        return std::string(text);
+    }());
+    two->checkUpdate();
+    EXPECT_TRUE(heard.empty());
+    one->checkUpdate();
+    EXPECT_EQ(heard, (std::vector<std::string>{"first:one"}));
+    dispatcher->addEventListenerWithFixedPriority(copy.get(), 2);
+    one->checkUpdate();
+    EXPECT_EQ(heard, (std::vector<std::string>{"first:one", "first:one", "first:one"}));
+    dispatcher->removeEventListener(first);
+    dispatcher->removeEventListener(copy.get());
+
+    // Listeners that cannot work are refused.
+    auto* noManager = EventListenerAssetsManagerEx::create(nullptr, [&](EventAssetsManagerEx*) {});
+    auto* noCallback = EventListenerAssetsManagerEx::create(one.get(), nullptr);
+    ASSERT_NE(noManager, nullptr);
+    EXPECT_FALSE(noManager->checkAvailable());
+    EXPECT_FALSE(noCallback->checkAvailable());
+}
+
+}  // namespace
