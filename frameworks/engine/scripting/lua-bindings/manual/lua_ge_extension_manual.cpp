@@ -331,6 +331,7 @@ int register_all_ge_extension_manual(lua_State* L) {
                                 {"create", lua_ge_extension_TableView_create},
                                 {"registerScriptHandler", lua_ge_extension_TableView_registerScriptHandler},
                                 {"unregisterScriptHandler", lua_ge_extension_TableView_unregisterScriptHandler}});
+    register_assets_manager_ex_manual(L);
     return 0;
 }
 

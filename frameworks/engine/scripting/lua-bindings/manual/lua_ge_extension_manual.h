@@ -8,3 +8,5 @@ struct lua_State;
 // global "_G" is a table; returns 1.
 int register_extension_module(lua_State* L);
 int register_all_ge_extension_manual(lua_State* L);
+// ge.EventListenerAssetsManagerEx:create (lua_ge_assets_manager_ex_manual.cpp).
+int register_assets_manager_ex_manual(lua_State* L);

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <cstdio>
+#include <string>
+
+#include "LuaTestSupport.h"
+#include "NetworkTestSupport.h"
+#include "TestSupport.h"
+#include "scene/EventDispatcher.h"
+#include "scripting/lua-bindings/manual/LuaModules.h"
+
+namespace {
+
+std::string md5(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    std::string hex;
+    char two[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(two, sizeof two, "%02x", digest[i]);
+        hex += two;
+    }
+    return hex;
+}
+
+class AssetsManagerExBindingsTest : public ge::test::LuaTest {
+protected:
+    void SetUp() override {
+        LuaTest::SetUp();
+        director()->getEventDispatcher()->setEnabled(true);
+        ge::lua::register_lua_modules(L, nullptr);
+    }
+    // A version of the content: its files under pkg/ and its manifest.
+    std::string manifest(const std::string& version, const std::string& a, const std::string& b) const {
+        return "{\"packageUrl\": \"" + peer.url("/pkg/") + "\", \"remoteManifestUrl\": \"" +
+               peer.url("/project.manifest") + "\", \"version\": \"" + version + "\", \"assets\": {" +
+               "\"a.lua\": {\"md5\": \"" + md5(a) + "\"}, \"b.png\": {\"md5\": \"" + md5(b) + "\"}}}";
+    }
+
+    ge::test::TempDir server;
+    ge::test::TempDir app;
+    ge::test::TempDir storage;
+    ge::test::PeerProcess peer{{"http", server.str()}};
+};
+
+// A script's progress bar: the width follows the events' percentages, and
+// the script learns the end from UPDATE_DONE.
+TEST_F(AssetsManagerExBindingsTest, AScriptFollowsAnUpdateThroughItsListener) {
+    std::string big(300000, 'x');
+    server.write("pkg/a.lua", "return 2");
+    server.write("pkg/b.png", big);
+    server.write("project.manifest", manifest("2.0", "return 2", big));
+    std::string initial = app.write("project.manifest", manifest("1.0", "return 1", "old"));
+    ok("codes, bar, done = {}, 0, false\n"
+       "am = ge.AssetsManagerEx:create('" + initial + "', '" + storage.str() + "')\n"
+       "am:retain()\n"
+       "listener = ge.EventListenerAssetsManagerEx:create(am, function(event)\n"
+       "  local code = event:getEventCode()\n"
+       "  if code ~= 5 then codes[#codes + 1] = code end\n"
+       "  if code == 5 then bar = math.max(bar, math.floor(event:getPercentByFile() * 2)) end\n"
+       "  if code == 6 then assert(event:getAssetsManagerEx() == am) end\n"
+       "  if code == 8 then done = true; doneMessage = event:getMessage() end\n"
+       "end)\n"
+       "ge.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)\n"
+       "assert(am:getLocalManifest():getVersion() == '1.0')\n"
+       "assert(am:getLocalManifest():isLoaded())\n"
+       "assert(am:getState() == 0)\n"
+       "am:update()\n");
+    ASSERT_TRUE(ge::test::pumpUntil([&] { return eval("done") == "true"; }, 15));
+    EXPECT_EQ(eval("bar"), "200");
+    EXPECT_EQ(eval("doneMessage"), "");
+    // Progress aside: NEW_VERSION_AVAILABLE from the manifest, two assets
+    // done, UPDATE_DONE.
+    EXPECT_EQ(eval("table.concat(codes, ',')"), "3,6,6,8");
+    EXPECT_EQ(eval("am:getState()"), "9");
+    EXPECT_EQ(eval("am:getLocalManifest():getVersion()"), "2.0");
+    EXPECT_EQ(eval("am:getRemoteManifest() == nil"), "true");
+    EXPECT_EQ(eval("am:getStoragePath()"), storage.str() + "/");
+    ok("ge.Director:getInstance():getEventDispatcher():removeEventListener(listener)\n"
+       "am:release()\n");
+}
+
+TEST_F(AssetsManagerExBindingsTest, ListenerCreationChecksItsArguments) {
+    ok("am = ge.AssetsManagerEx:create('" + app.str() + "/none', '" + storage.str() + "')");
+    std::string error = run("ge.EventListenerAssetsManagerEx:create(am)");
+    EXPECT_NE(error.find("create has wrong number of arguments: 1, was expecting 2 \n"), std::string::npos) << error;
+    // A value that is not a function: the listener is made, each event logs.
+    ge::test::LogCapture lines;
+    ok("listener = ge.EventListenerAssetsManagerEx:create(am, 5)\n"
+       "ge.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)\n"
+       "am:checkUpdate()\n"
+       "ge.Director:getInstance():getEventDispatcher():removeEventListener(listener)\n");
+    EXPECT_TRUE(lines.contains("does not reference a Lua function")) << "";
+}
+
+}  // namespace
