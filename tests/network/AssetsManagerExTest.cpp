@@ -463,8 +463,11 @@ TEST_F(AssetsManagerExTest, AnUpdateStoppedWhileBeingAppliedIsFinishedByTheNextR
     v3["c/new.txt"] = {"new three"};
     storage.write("project.manifest.temp", manifest("3.0", v3));
     storage.write("update.staging/c/new.txt", "new three");
-    storage.write("update.journal", "gone.txt\n../outside.txt\n");
-    app.write("../outside.txt", "keep");
+    std::string outside = app.write("outside.txt", "keep");
+    std::string beside = "../" + storage.path().filename().string() + "-beside.txt";  // a file next to S
+    storage.write("update.journal",
+                  "gone.txt\n" + beside + "\n" + outside + "\nc/../../" + beside.substr(3) + "\n\n\\x\n");
+    storage.write(beside, "keep");
 
     auto manager = make(bundle("1.0", kV1));
     EXPECT_EQ(manager->getLocalManifest()->getVersion(), "3.0");
@@ -474,7 +477,10 @@ TEST_F(AssetsManagerExTest, AnUpdateStoppedWhileBeingAppliedIsFinishedByTheNextR
     EXPECT_FALSE(storedExists("update.journal"));
     EXPECT_FALSE(storedExists("update.staging"));
     EXPECT_FALSE(storedExists("project.manifest.temp"));
-    EXPECT_EQ(readFile(app.path() / "../outside.txt"), "keep");  // a journal line outside S is ignored
+    // Journal lines naming files outside S are ignored.
+    EXPECT_EQ(readFile(outside), "keep");
+    EXPECT_EQ(readFile(storage.path() / beside), "keep");
+    fs::remove(storage.path() / beside);
 }
 
 TEST_F(AssetsManagerExTest, TheNewerOfAppAndStoredManifestIsInForce) {
