@@ -1,6 +1,7 @@
 #pragma once
 // What the network tests share: a peer process of tests/network/peer.py on a
 // port it picks, and a main loop stepped until a condition holds.
+#include <openssl/evp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,5 +137,23 @@ private:
     int _port = 0;
     FILE* _out = nullptr;
 };
+
+}  // namespace ge::test
+
+namespace ge::test {
+
+// The MD5 of `bytes` in lower-case hex, as manifests write it.
+inline std::string md5Hex(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    static const char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        hex.push_back(kHex[digest[i] >> 4]);
+        hex.push_back(kHex[digest[i] & 15]);
+    }
+    return hex;
+}
 
 }  // namespace ge::test

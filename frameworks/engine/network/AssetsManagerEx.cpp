@@ -1,6 +1,5 @@
 #include "network/AssetsManagerEx.h"
 
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "network/AssetDigest.h"
+#include "network/AtomicFile.h"
 #include "network/EventListenerAssetsManagerEx.h"
 #include "scene/EventDispatcher.h"
 
@@ -61,20 +61,6 @@ std::vector<std::string> splitVersion(const std::string& version) {
 std::string folderOf(const std::string& path) {
     size_t separator = path.find_last_of("/\\");
     return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-}
-
-bool writeWholeFile(const std::string& path, const std::string& text) {
-    std::string temp = path + ".saving";
-    FILE* file = std::fopen(temp.c_str(), "wb");
-    bool ok = file != nullptr;
-    if (ok) {
-        ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
-             fsync(fileno(file)) == 0;
-        ok = std::fclose(file) == 0 && ok;
-    }
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
 }
 
 // Dotted version texts compared component by component.
@@ -603,7 +589,7 @@ void AssetsManagerEx::finishUpdate() {
 
     std::string journal;
     for (const std::string& path : removed) journal += path + "\n";
-    if (!writeWholeFile(_journalPath, journal)) {
+    if (!writeFileAtomically(_journalPath, journal)) {
         ge::log("AssetsManagerEx : can not write %s: errno %d\n", _journalPath.c_str(), errno);
         failUpdate();
         return;

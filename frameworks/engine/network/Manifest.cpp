@@ -2,7 +2,6 @@
 
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "core/FileUtils.h"
 #include "core/JsonReader.h"
 #include "core/Log.h"
+#include "network/AtomicFile.h"
 
 namespace ge::extension {
 namespace {
@@ -253,19 +253,8 @@ bool Manifest::saveToFile(const std::string& path) {
     writer.SetIndent(' ', 4);
     _document.Accept(writer);
     std::string text = std::string(buffer.GetString(), buffer.GetSize()) + "\n";
-    std::string temp = path + ".saving";
-    FILE* file = std::fopen(temp.c_str(), "w");
-    bool ok = file != nullptr;
-    if (ok) {
-        ok = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
-             fsync(fileno(file)) == 0;
-        ok = std::fclose(file) == 0 && ok;
-    }
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ge::log("Manifest: can not write %s: errno %d", path.c_str(), errno);
-        std::remove(temp.c_str());
-    }
+    bool ok = writeFileAtomically(path, text);
+    if (!ok) ge::log("Manifest: can not write %s: errno %d", path.c_str(), errno);
     return ok;
 }
 
