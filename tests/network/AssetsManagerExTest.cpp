@@ -40,6 +40,20 @@ std::string pattern(size_t size, int seed) {
     return bytes;
 }
 
+// A zip archive holding `entries` (name, bytes), made with Python's zipfile.
+std::string makeZip(const fs::path& folder, const std::vector<std::pair<std::string, std::string>>& entries) {
+    fs::path path = folder / "made.zip";
+    std::string command = "python3 -c \"import sys, zipfile\n"
+                          "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                          "for i in range(2, len(sys.argv), 2): z.writestr(sys.argv[i], sys.argv[i + 1])\n"
+                          "z.close()\" '" + path.string() + "'";
+    for (const auto& [name, bytes] : entries) command += " '" + name + "' '" + bytes + "'";
+    if (std::system(command.c_str()) != 0) return "";
+    std::string bytes = readFile(path);
+    fs::remove(path);
+    return bytes;
+}
+
 struct Seen {
     Code code;
     std::string assetId;
@@ -469,6 +483,63 @@ TEST_F(AssetsManagerExTest, AnUpdateStoppedWhileBeingAppliedIsFinishedByTheNextR
     EXPECT_EQ(readFile(outside), "keep");
     EXPECT_EQ(readFile(storage.path() / beside), "keep");
     fs::remove(storage.path() / beside);
+}
+
+TEST_F(AssetsManagerExTest, CompressedAssetsAreUnpackedBesideThemselves) {
+    test::TempDir work;
+    // No folder entry for d/: its folder is made all the same.
+    std::string zip = makeZip(work.path(), {{"d/f.txt", "inner"}, {"top.txt", "top"}});
+    ASSERT_FALSE(zip.empty());
+    std::map<std::string, Asset> v2 = kV2;
+    v2["res"] = {zip, "pack/res.zip", "", true};
+    publish("2.0", v2);
+    auto manager = make(bundle("1.0", kV1));
+    manager->update();
+    ASSERT_TRUE(runUntil(Code::UPDATE_DONE));
+    EXPECT_FALSE(log.has(Code::DECOMPRESS_FAILED));
+    EXPECT_EQ(stored("pack/d/f.txt"), "inner");
+    EXPECT_EQ(stored("pack/top.txt"), "top");
+    EXPECT_FALSE(storedExists("pack/res.zip"));
+    EXPECT_FALSE(storedExists("update.unpacking"));
+    EXPECT_FALSE(storedExists("update.staging"));
+}
+
+TEST_F(AssetsManagerExTest, ArchivesThatWouldWriteOutsideAreRefusedAndNothingIsApplied) {
+    installed("2.0", kV2, {{"a.txt", "a two"}, {"c/new.txt", "new"}});
+    test::TempDir work;
+    std::string beside = storage.path().filename().string() + "-zip-escape.txt";
+    struct Case {
+        const char* name;
+        std::string zip;
+    } cases[] = {
+        {"parent folder", makeZip(work.path(), {{"ok.txt", "ok"}, {"../../" + beside, "evil"}})},
+        {"absolute name", makeZip(work.path(), {{storage.path().parent_path().string() + "/" + beside, "evil"}})},
+        {"not a zip", "PK\x03\x04 not really"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.zip.empty());
+        std::map<std::string, Asset> v3 = kV2;
+        v3["a.txt"] = {"a three"};
+        v3["res"] = {c.zip, "pack/res.zip", "", true};
+        publish("3.0", v3);
+        auto manager = make(bundle("1.0", kV1));
+        manager->update();
+        ASSERT_TRUE(runUntil(Code::UPDATE_INCOMPLETE));
+        const Seen* failed = nullptr;
+        for (const Seen& seen : log.events) {
+            if (seen.code == Code::DECOMPRESS_FAILED) failed = &seen;
+        }
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->message, "Unable to decompress file " + storage.str() + "/update.staging/pack/res.zip");
+        EXPECT_EQ(manager->getState(), State::UPDATE_FAILED);
+        EXPECT_FALSE(fs::exists(storage.path().parent_path() / beside));
+        EXPECT_EQ(stored("a.txt"), "a two");
+        EXPECT_FALSE(storedExists("pack"));
+        EXPECT_FALSE(storedExists("ok.txt"));
+        EXPECT_NE(stored("project.manifest").find("\"2.0\""), std::string::npos);
+        log.stop();
+    }
 }
 
 TEST_F(AssetsManagerExTest, TheNewerOfAppAndStoredManifestIsInForce) {

@@ -15,6 +15,7 @@
 #include "network/AssetDigest.h"
 #include "network/AtomicFile.h"
 #include "network/EventListenerAssetsManagerEx.h"
+#include "network/ZipExtractor.h"
 #include "scene/EventDispatcher.h"
 
 namespace ge::extension {
@@ -25,6 +26,7 @@ const char* const kCachedManifest = "project.manifest";
 const char* const kTempManifest = "project.manifest.temp";
 const char* const kStagingFolder = "update.staging/";
 const char* const kJournal = "update.journal";
+const char* const kUnpackingFolder = "update.unpacking/";
 const char* const kPartialSuffix = ".temp";
 
 // One component of a version text: digits compare as numbers, anything else
@@ -657,9 +659,57 @@ void AssetsManagerEx::finishJournal() {
     applyStaged(removed);
 }
 
+// Unpacks a staged archive beside itself, through a folder of its own, so a
+// refused or damaged archive leaves the staged files as they were.
 bool AssetsManagerEx::unzipArchive(const std::string& zipPath) {
-    (void)zipPath;
-    return false;
+    std::string root = folderOf(zipPath);
+    if (root.empty()) {
+        ge::log("AssetsManagerEx : no root path specified for zip file %s\n", zipPath.c_str());
+        return false;
+    }
+    const std::string unpacking = _storagePath + kUnpackingFolder;
+    network::ZipExtractor::Result result = network::ZipExtractor::extract(zipPath, unpacking);
+    using Status = network::ZipExtractor::Status;
+    const char* name = result.entry.c_str();
+    switch (result.status) {
+    case Status::OK:
+        break;
+    case Status::CANNOT_OPEN:
+        ge::log("AssetsManagerEx : can not open downloaded zip file %s\n", zipPath.c_str());
+        return false;
+    case Status::CANNOT_READ_GLOBAL:
+        ge::log("AssetsManagerEx : can not read file global info of %s\n", zipPath.c_str());
+        return false;
+    case Status::CANNOT_READ_ENTRY:
+        ge::log("AssetsManagerEx : can not read compressed file info\n");
+        return false;
+    case Status::CANNOT_CREATE_FOLDER:
+        ge::log("AssetsManagerEx : can not create directory %s\n", (root + result.entry).c_str());
+        return false;
+    case Status::CANNOT_OPEN_ENTRY:
+        ge::log("AssetsManagerEx : can not extract file %s\n", name);
+        return false;
+    case Status::CANNOT_CREATE_FILE:
+        ge::log("AssetsManagerEx : can not create decompress destination file %s\n", (root + result.entry).c_str());
+        return false;
+    case Status::CANNOT_READ_DATA:
+    case Status::CANNOT_WRITE:
+        ge::log("AssetsManagerEx : can not read zip file %s, error code is %d\n", name, result.code);
+        return false;
+    case Status::CANNOT_READ_NEXT:
+        ge::log("AssetsManagerEx : can not read next file for decompressing\n");
+        return false;
+    case Status::UNSAFE_ENTRY:
+    case Status::TOO_LARGE:
+        ge::log("AssetsManagerEx : refused the entry %s of %s\n", name, zipPath.c_str());
+        return false;
+    }
+    std::string problem;
+    if (!network::ZipExtractor::moveInto(unpacking, root, &problem)) {
+        ge::log("AssetsManagerEx : can not unpack %s: %s\n", zipPath.c_str(), problem.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace ge::extension
