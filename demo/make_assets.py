@@ -18,6 +18,8 @@ demo/res:
                         and "ground", the object group "solids" (what the
                         physics world collides with) and the object "spawn"
                         (the player's start) in the group "marks".
+  ui/button.png         the title's button, 240 x 72, and its pressed look.
+  ui/button-pressed.png
   sounds/catch.wav      a rising blip: a gem caught.
   sounds/miss.wav       a falling thud: a gem reached the ground.
 
@@ -233,6 +235,14 @@ def level():
         out.write(text)
 
 
+def buttons():
+    for name, fill, edge in [("button", (60, 150, 90, 255), (20, 70, 40, 255)),
+                             ("button-pressed", (40, 110, 65, 255), (20, 70, 40, 255))]:
+        def draw(d, s, fill=fill, edge=edge):
+            d.rounded_rectangle([2 * s, 2 * s, 238 * s, 70 * s], radius=20 * s, fill=fill, outline=edge, width=4 * s)
+        save_png(smooth((240, 72), draw), os.path.join(RES, "ui", name + ".png"))
+
+
 def sounds():
     folder = os.path.join(RES, "sounds")
     os.makedirs(folder, exist_ok=True)
@@ -249,6 +259,7 @@ def main():
     spark()
     tiles()
     level()
+    buttons()
     sounds()
     return 0
 

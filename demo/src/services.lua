@@ -126,6 +126,18 @@ function services.playMusic()
     engine:playMusic("res/sounds/music.wav", true)
 end
 
+local musicOn = true
+
+function services.musicOn() return musicOn end
+
+function services.setMusicOn(on)
+    musicOn = on
+    local engine = audio()
+    if not engine then return end
+    if on then engine:resumeMusic() else engine:pauseMusic() end
+    print("demo: the music " .. (on and "plays" or "pauses"))
+end
+
 function services.playEffect(name)
     local engine = audio()
     if engine then engine:playEffect("res/sounds/" .. name .. ".wav") end

@@ -47,6 +47,24 @@ function title.createScene()
     player:runAction(sprites.walking())
     scene:addChild(player)
 
+    -- The sound button pauses and resumes the music.
+    local sound = geui and geui.Button and geui.Button:create("res/ui/button.png", "res/ui/button-pressed.png")
+    if sound then
+        local function caption()
+            sound:setTitleText(services.musicOn() and "SOUND ON" or "SOUND OFF")
+        end
+        sound:setTitleFontName(look.FONT)
+        sound:setTitleFontSize(32)
+        caption()
+        sound:setPosition(cx, origin.y + size.height * 0.26)
+        sound:addTouchEventListener(function(_, event)
+            if event ~= 2 then return end
+            services.setMusicOn(not services.musicOn())
+            caption()
+        end)
+        scene:addChild(sound)
+    end
+
     local play = ge.MenuItemLabel:create(look.label("PLAY", 80, {r = 255, g = 255, b = 255, a = 255}, 5))
     play:registerScriptTapHandler(function()
         play:setEnabled(false)

@@ -96,6 +96,10 @@ TEST_F(DemoGameTest, TheScriptedPlayScoresAndTheNextRunReadsTheBestScore) {
     EXPECT_EQ(run.output.find("[LUA ERROR]"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("demo: best score so far 0\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("demo: no update manifest given; the update check is skipped"), std::string::npos);
+    // The sound button, tapped twice on the title screen.
+    const size_t paused = run.output.find("demo: the music pauses\n");
+    ASSERT_NE(paused, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("demo: the music plays\n", paused), std::string::npos) << run.output;
     // Five gems caught, two missed on the platforms; the back key ends it.
     EXPECT_NE(run.output.find("demo: score 50\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("demo: score 60"), std::string::npos) << run.output;
