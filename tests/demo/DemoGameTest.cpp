@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "../network/NetworkTestSupport.h"
 #include "ClientRun.h"
 #include "TestSupport.h"
 #include "core/Ref.h"
@@ -162,6 +163,33 @@ TEST_F(DemoGameTest, TheSameRunTwiceGivesTheSameFrames) {
         const std::string one = readFile(captures("one") / file);
         ASSERT_FALSE(one.empty()) << file;
         EXPECT_TRUE(one == readFile(captures("two") / file)) << file;
+    }
+}
+
+// The update check asks the manifest given on the command line, served by a
+// local peer: a newer version, the same one, and no manifest at all. The
+// URL never reaches the log.
+TEST_F(DemoGameTest, TheUpdateCheckReadsTheManifestGivenOnTheCommandLine) {
+    dir.write("peer/newer.manifest", R"({"packageUrl": "http://127.0.0.1/", "version": "1.1.0", "assets": {}})");
+    dir.write("peer/same.manifest", R"({"packageUrl": "http://127.0.0.1/", "version": "1.0.0", "assets": {}})");
+    ge::test::PeerProcess peer({"http", (dir.path() / "peer").string()});
+    ASSERT_GT(peer.port(), 0);
+    const fs::path demo = fs::path(GE_SOURCE_DIR) / "demo";
+    const std::pair<const char*, const char*> cases[] = {
+        {"/newer.manifest", "demo: an update is available: version 1.1.0\n"},
+        {"/same.manifest", "demo: the game is up to date (version 1.0.0)\n"},
+        {"/none.manifest", "demo: the update check failed (event 1)\n"},
+    };
+    int run = 0;
+    for (const auto& [path, expected] : cases) {
+        const std::string name = "update" + std::to_string(++run);
+        ge::test::ClientRun client = ge::test::runClient(
+            "--resources '" + demo.string() + "' --writable '" + writable(name).string() + "' --frames 120 " +
+            "--update-manifest '" + peer.url(path) + "'");
+        ASSERT_EQ(client.exitCode, 0) << client.output;
+        EXPECT_NE(client.output.find(expected), std::string::npos) << path << "\n" << client.output;
+        EXPECT_EQ(client.output.find(path), std::string::npos) << client.output;
+        EXPECT_EQ(client.output.find("[LUA ERROR]"), std::string::npos) << client.output;
     }
 }
 
