@@ -99,6 +99,7 @@ int register_network_module(lua_State* L) {
     if (lua_istable(L, -1)) {
         preload_luasocket(L);
         register_web_socket(L);
+        register_xml_http_request(L);
     }
     lua_pop(L, 1);
     return 1;

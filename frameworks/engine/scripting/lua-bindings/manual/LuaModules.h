@@ -14,8 +14,8 @@ void preload_luasocket(lua_State* L);
 // The "md5" module (sum, exor, crypt, decrypt, sumhexa), also as global md5.
 int register_md5_module(lua_State* L);
 
-// The network module entry: LuaSocket's preload (preload_luasocket); the
-// WebSocket and XMLHttpRequest classes join it with the network subsystem.
+// The network module entry: LuaSocket's preload (preload_luasocket), then
+// the WebSocket and XMLHttpRequest classes.
 // Like every module entry it registers only when the global "_G" is a table,
 // and returns 1.
 int register_network_module(lua_State* L);
@@ -24,6 +24,9 @@ int register_ui_module(lua_State* L);
 
 // ge.WebSocket (hand-written), part of the network module.
 int register_web_socket(lua_State* L);
+// ge.XMLHttpRequest (hand-written, over the HTTP client), registered last by
+// the network module.
+int register_xml_http_request(lua_State* L);
 
 // The audio module entries: the simple audio engine ("ge.SimpleAudioEngine")
 // and the audio engine ("geexp.AudioEngine", "geexp.AudioProfile" with its
