@@ -53,6 +53,9 @@ protected:
 TEST_F(ZipExtractorTest, UnpacksFilesAndFoldersAndMakesMissingFolders) {
     std::string big(100000, 'x');
     std::vector<std::string> made;
+    // Folders and files follow the process's file-creation mask: nothing
+    // unpacked is writable by others.
+    mode_t mask = umask(022);
     ZipExtractor::Options options = ZipExtractor::defaultOptions();
     options.onFolderCreated = [&](const std::string& folder) { made.push_back(folder); };
     // No folder entries for a/ and a/b/ (an archive made with `zip -D`).
@@ -73,6 +76,10 @@ TEST_F(ZipExtractorTest, UnpacksFilesAndFoldersAndMakesMissingFolders) {
     EXPECT_TRUE(fs::is_directory(root / "empty"));
     EXPECT_EQ(readFile(root / "name..with..dots"), "ok");
     EXPECT_EQ(made, (std::vector<std::string>{"a/", "a/b/", "empty/"}));
+    umask(mask);
+    for (const char* name : {"a", "a/b", "empty", "a/b/c.txt"}) {
+        EXPECT_EQ(fs::status(root / name).permissions() & fs::perms::others_write, fs::perms::none) << name;
+    }
 }
 
 TEST_F(ZipExtractorTest, StaleStagingFolderIsEmptiedFirst) {
