@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "LuaTestSupport.h"
@@ -111,14 +113,19 @@ TEST_F(XMLHttpRequestBindingsTest, ErrorStatusesFailuresAndBounds) {
         EXPECT_EQ(eval("done.response"), c.response) << c.send;
     }
     // Nobody listens on port 1.
-    ASSERT_TRUE(sendAndWait("x = ge.XMLHttpRequest:new(); x:open('GET', 'http://127.0.0.1:1/')\n"
+    ASSERT_TRUE(sendAndWait("done = nil; x = ge.XMLHttpRequest:new(); x:open('GET', 'http://127.0.0.1:1/')\n"
                             "x:registerScriptHandler(function() done = x end); x:send()"));
     EXPECT_EQ(eval("done.status"), "0");
 }
 
 TEST_F(XMLHttpRequestBindingsTest, TimeoutEndsAHangingRequest) {
+    // A peer of its own, ended below so that the late reply comes in while
+    // the engine still runs.
+    std::optional<ge::test::PeerProcess> hanging;
+    hanging.emplace(std::vector<std::string>{"http", files.str()});
     auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(sendAndWait("request('GET', '/hang', function(x) x.timeout = 300 end):send()"));
+    ASSERT_TRUE(sendAndWait("x = ge.XMLHttpRequest:new(); x.timeout = 300; x:open('GET', '" + hanging->url("/hang") +
+                            "')\nx:registerScriptHandler(function() calls = calls + 1; done = x end); x:send()"));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 0.25);
     EXPECT_LT(seconds, 5.0);
@@ -126,6 +133,10 @@ TEST_F(XMLHttpRequestBindingsTest, TimeoutEndsAHangingRequest) {
     EXPECT_EQ(eval("done.readyState"), "4");
     EXPECT_EQ(eval("done.status"), "0");
     EXPECT_EQ(eval("done.response"), "");
+    // The late reply (a reset connection) is dropped: no second call.
+    hanging.reset();
+    ge::test::pumpFor(0.5);
+    EXPECT_EQ(eval("calls"), "1");
     // The timer is gone: the object can send again.
     ASSERT_TRUE(sendAndWait("done:open('GET', '" + peer.url("/hello.txt") + "'); local x = done; done = nil\n"
                             "x:registerScriptHandler(function() done = x end); x:send()"));
