@@ -6,17 +6,9 @@
 // client says so and fails.
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,130 +19,15 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "XSession.h"
 #include "core/Ref.h"
 #include "renderer/Image.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-fs::path clientPath() {
-    fs::path self = fs::read_symlink("/proc/self/exe");
-    return self.parent_path().parent_path() / "frameworks" / "runtime-src" / "app-linux" / "ge-client";
-}
-
-bool onPath(const char* tool) {
-    const std::string command = std::string("command -v ") + tool + " > /dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-// Output of a shell command.
-std::string capture(const std::string& command) {
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return output;
-    std::array<char, 4096> buffer;
-    size_t count = 0;
-    while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), count);
-    pclose(pipe);
-    return output;
-}
-
-// An Xvfb of its own; it reports the display number it took.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "640x480x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&_pid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) _name = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (_pid > 0) {
-            kill(_pid, SIGTERM);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
-    const std::string& name() const { return _name; }
-
-private:
-    pid_t _pid = -1;
-    std::string _name;
-};
-
-// The client running in the background, its output in a file.
-class RunningClient {
-public:
-    RunningClient(const std::string& display, const std::string& arguments, const fs::path& output)
-        : _output(output) {
-        const std::string command = "DISPLAY=" + display + " exec '" + clientPath().string() + "' " + arguments +
-                                    " > '" + output.string() + "' 2>&1";
-        std::vector<std::string> args = {"/bin/sh", "-c", command};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&_pid, "/bin/sh", nullptr, nullptr, argv.data(), environ) != 0) _pid = -1;
-    }
-    ~RunningClient() {
-        if (_pid > 0 && waitExit(0ms) == kRunning) {
-            kill(_pid, SIGKILL);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
-    static constexpr int kRunning = -2;
-    // The exit code, -1 for a signal, or kRunning after the wait.
-    int waitExit(std::chrono::milliseconds wait) {
-        if (_exitCode != kRunning) return _exitCode;
-        const auto until = std::chrono::steady_clock::now() + wait;
-        do {
-            int status = 0;
-            if (waitpid(_pid, &status, WNOHANG) == _pid) {
-                _exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-                return _exitCode;
-            }
-            std::this_thread::sleep_for(20ms);
-        } while (std::chrono::steady_clock::now() < until);
-        return kRunning;
-    }
-    std::string output() const {
-        std::ifstream in(_output);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    // Waits until the output holds the text.
-    bool waitFor(const std::string& text, std::chrono::milliseconds wait = 10s) const {
-        const auto until = std::chrono::steady_clock::now() + wait;
-        while (output().find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
-    }
-
-private:
-    pid_t _pid = -1;
-    int _exitCode = kRunning;
-    fs::path _output;
-};
+using namespace ge::test;
 
 // A static scene: a green background, a red square at the bottom left, and
 // a touch listener that prints each phase with its GL location.
@@ -194,59 +71,6 @@ protected:
 
     ge::test::TempDir dir;
 };
-
-std::string windowOf(const std::string& display) {
-    std::string id = capture("DISPLAY=" + display + " timeout 10 xdotool search --sync --name '^ge-client$' 2>/dev/null");
-    if (const size_t end = id.find('\n'); end != std::string::npos) id.resize(end);
-    return id;
-}
-
-void xdotool(const std::string& display, const std::string& commands) {
-    const std::string command = "DISPLAY=" + display + " xdotool " + commands + " > /dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-// Asks the window to close, as its close button does.
-void requestClose(const std::string& displayName, unsigned long window) {
-    Display* display = XOpenDisplay(displayName.c_str());
-    ASSERT_NE(display, nullptr);
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-    XCloseDisplay(display);
-}
-
-// The window's pixels as RGB, rows top-down.
-std::vector<uint8_t> windowPixels(const std::string& displayName, unsigned long window, int* width, int* height) {
-    std::vector<uint8_t> rgb;
-    Display* display = XOpenDisplay(displayName.c_str());
-    if (!display) return rgb;
-    XWindowAttributes attributes{};
-    XGetWindowAttributes(display, window, &attributes);
-    *width = attributes.width;
-    *height = attributes.height;
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image) {
-        for (int y = 0; y < attributes.height; ++y) {
-            for (int x = 0; x < attributes.width; ++x) {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                rgb.push_back(static_cast<uint8_t>((pixel & image->red_mask) >> 16));
-                rgb.push_back(static_cast<uint8_t>((pixel & image->green_mask) >> 8));
-                rgb.push_back(static_cast<uint8_t>(pixel & image->blue_mask));
-            }
-        }
-        XDestroyImage(image);
-    }
-    XCloseDisplay(display);
-    return rgb;
-}
 
 TEST_F(WindowClientTest, ShowsTheHeadlessFrameTakesTheMouseAsATouchAndClosesCleanly) {
     // The headless frame of the same scene.
@@ -297,9 +121,9 @@ TEST_F(WindowClientTest, ShowsTheHeadlessFrameTakesTheMouseAsATouchAndClosesClea
         // A drag inside the red square (30 x 20 points at the bottom left),
         // in window pixels from the top left.
         const int x0 = int(10 * c.scale), y0 = int(110 * c.scale), x1 = int(20 * c.scale), y1 = int(105 * c.scale);
-        xdotool(display.name(), "mousemove --window " + id + " " + std::to_string(x0) + " " + std::to_string(y0) +
+        ASSERT_TRUE(xdotool(display.name(), "mousemove --window " + id + " " + std::to_string(x0) + " " + std::to_string(y0) +
                                     " mousedown 1 mousemove --window " + id + " " + std::to_string(x1) + " " +
-                                    std::to_string(y1) + " mouseup 1");
+                                    std::to_string(y1) + " mouseup 1"));
         ASSERT_TRUE(client.waitFor("TOUCH ended")) << client.output();
         // One touch (slot 0) in GL points from the bottom left; the
         // Director's unprojection leaves a small error.

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "app/TextInputControl.h"
 #include "core/Console.h"
 #include "core/Director.h"
 #include "core/Scheduler.h"
 #include "core/Utils.h"
 #include "platform-linux/EglView.h"
 #include "platform-linux/GLView.h"
+#include "platform-linux/KeyboardInput.h"
 
 namespace ge {
 namespace {
@@ -67,33 +67,20 @@ void keyboardCommand(int fd, const std::string& args) {
         const std::string text = unescapeNewlines(rest);
         const bool mark = directive == "mark";
         runOnMainThread([text, mark] {
-            if (platform::TextInputControl* control = platform::TextInputControl::firstResponder(); control && !mark) {
-                control->typeText(text);
+            if (!mark) {
+                keyboard::typeText(platformView(), text);
             } else if (EglView* view = platformView()) {
-                if (mark) {
-                    view->setMarkedText(text);
-                } else {
-                    view->insertText(text);
-                }
+                view->setMarkedText(text);
             }
         });
     } else if (directive == "backspace" || directive == "return" || directive == "commit" || directive == "show" ||
                directive == "hide") {
         runOnMainThread([directive] {
-            platform::TextInputControl* control = platform::TextInputControl::firstResponder();
             EglView* view = platformView();
             if (directive == "backspace") {
-                if (control) {
-                    control->deleteBackward();
-                } else if (view) {
-                    view->deleteBackward();
-                }
+                keyboard::deleteBackward(view);
             } else if (directive == "return") {
-                if (control) {
-                    control->pressReturn();
-                } else if (view) {
-                    view->insertText("\n");
-                }
+                keyboard::pressReturn(view);
             } else if (view) {
                 if (directive == "commit") view->unmarkText();
                 if (directive == "show") view->showKeyboard();

@@ -7,7 +7,11 @@
 #define GLFW_EXPOSE_NATIVE_EGL
 #include <GLFW/glfw3native.h>
 
+#include "core/Director.h"
+#include "core/StringUtils.h"
 #include "platform-linux/EglView.h"
+#include "platform-linux/GLViewImpl.h"
+#include "platform-linux/KeyboardInput.h"
 
 namespace ge {
 
@@ -27,7 +31,10 @@ struct Glfw {
     decltype(&::glfwInit) Init = nullptr;
     decltype(&::glfwMakeContextCurrent) MakeContextCurrent = nullptr;
     decltype(&::glfwPollEvents) PollEvents = nullptr;
+    decltype(&::glfwSetCharCallback) SetCharCallback = nullptr;
     decltype(&::glfwSetCursorPosCallback) SetCursorPosCallback = nullptr;
+    decltype(&::glfwSetFramebufferSizeCallback) SetFramebufferSizeCallback = nullptr;
+    decltype(&::glfwSetKeyCallback) SetKeyCallback = nullptr;
     decltype(&::glfwSetMouseButtonCallback) SetMouseButtonCallback = nullptr;
     decltype(&::glfwSetWindowIconifyCallback) SetWindowIconifyCallback = nullptr;
     decltype(&::glfwSetWindowUserPointer) SetWindowUserPointer = nullptr;
@@ -75,7 +82,10 @@ bool loadGlfw(std::string* error) {
     loaded.Init = reinterpret_cast<decltype(loaded.Init)>(dlsym(library, "glfwInit"));
     loaded.MakeContextCurrent = reinterpret_cast<decltype(loaded.MakeContextCurrent)>(dlsym(library, "glfwMakeContextCurrent"));
     loaded.PollEvents = reinterpret_cast<decltype(loaded.PollEvents)>(dlsym(library, "glfwPollEvents"));
+    loaded.SetCharCallback = reinterpret_cast<decltype(loaded.SetCharCallback)>(dlsym(library, "glfwSetCharCallback"));
     loaded.SetCursorPosCallback = reinterpret_cast<decltype(loaded.SetCursorPosCallback)>(dlsym(library, "glfwSetCursorPosCallback"));
+    loaded.SetFramebufferSizeCallback = reinterpret_cast<decltype(loaded.SetFramebufferSizeCallback)>(dlsym(library, "glfwSetFramebufferSizeCallback"));
+    loaded.SetKeyCallback = reinterpret_cast<decltype(loaded.SetKeyCallback)>(dlsym(library, "glfwSetKeyCallback"));
     loaded.SetMouseButtonCallback = reinterpret_cast<decltype(loaded.SetMouseButtonCallback)>(dlsym(library, "glfwSetMouseButtonCallback"));
     loaded.SetWindowIconifyCallback = reinterpret_cast<decltype(loaded.SetWindowIconifyCallback)>(dlsym(library, "glfwSetWindowIconifyCallback"));
     loaded.SetWindowUserPointer = reinterpret_cast<decltype(loaded.SetWindowUserPointer)>(dlsym(library, "glfwSetWindowUserPointer"));
@@ -83,7 +93,7 @@ bool loadGlfw(std::string* error) {
     loaded.Terminate = reinterpret_cast<decltype(loaded.Terminate)>(dlsym(library, "glfwTerminate"));
     loaded.WindowHint = reinterpret_cast<decltype(loaded.WindowHint)>(dlsym(library, "glfwWindowHint"));
     loaded.WindowShouldClose = reinterpret_cast<decltype(loaded.WindowShouldClose)>(dlsym(library, "glfwWindowShouldClose"));
-    const void* all[] = {reinterpret_cast<const void*>(loaded.CreateWindow), reinterpret_cast<const void*>(loaded.DefaultWindowHints), reinterpret_cast<const void*>(loaded.DestroyWindow), reinterpret_cast<const void*>(loaded.GetEGLContext), reinterpret_cast<const void*>(loaded.GetEGLDisplay), reinterpret_cast<const void*>(loaded.GetEGLSurface), reinterpret_cast<const void*>(loaded.GetError), reinterpret_cast<const void*>(loaded.GetWindowUserPointer), reinterpret_cast<const void*>(loaded.Init), reinterpret_cast<const void*>(loaded.MakeContextCurrent), reinterpret_cast<const void*>(loaded.PollEvents), reinterpret_cast<const void*>(loaded.SetCursorPosCallback), reinterpret_cast<const void*>(loaded.SetMouseButtonCallback), reinterpret_cast<const void*>(loaded.SetWindowIconifyCallback), reinterpret_cast<const void*>(loaded.SetWindowUserPointer), reinterpret_cast<const void*>(loaded.SwapInterval), reinterpret_cast<const void*>(loaded.Terminate), reinterpret_cast<const void*>(loaded.WindowHint), reinterpret_cast<const void*>(loaded.WindowShouldClose)};
+    const void* all[] = {reinterpret_cast<const void*>(loaded.CreateWindow), reinterpret_cast<const void*>(loaded.DefaultWindowHints), reinterpret_cast<const void*>(loaded.DestroyWindow), reinterpret_cast<const void*>(loaded.GetEGLContext), reinterpret_cast<const void*>(loaded.GetEGLDisplay), reinterpret_cast<const void*>(loaded.GetEGLSurface), reinterpret_cast<const void*>(loaded.GetError), reinterpret_cast<const void*>(loaded.GetWindowUserPointer), reinterpret_cast<const void*>(loaded.Init), reinterpret_cast<const void*>(loaded.MakeContextCurrent), reinterpret_cast<const void*>(loaded.PollEvents), reinterpret_cast<const void*>(loaded.SetCharCallback), reinterpret_cast<const void*>(loaded.SetCursorPosCallback), reinterpret_cast<const void*>(loaded.SetFramebufferSizeCallback), reinterpret_cast<const void*>(loaded.SetKeyCallback), reinterpret_cast<const void*>(loaded.SetMouseButtonCallback), reinterpret_cast<const void*>(loaded.SetWindowIconifyCallback), reinterpret_cast<const void*>(loaded.SetWindowUserPointer), reinterpret_cast<const void*>(loaded.SwapInterval), reinterpret_cast<const void*>(loaded.Terminate), reinterpret_cast<const void*>(loaded.WindowHint), reinterpret_cast<const void*>(loaded.WindowShouldClose)};
     for (const void* function : all) {
         if (!function) {
             *error = "the GLFW library lacks functions of version 3.3";
@@ -115,7 +125,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(int width, int height, const 
     g_glfw.WindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
     g_glfw.WindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     g_glfw.WindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
-    g_glfw.WindowHint(GLFW_RESIZABLE, GLFW_FALSE);
+    g_glfw.WindowHint(GLFW_RESIZABLE, GLFW_TRUE);
     g_glfw.WindowHint(GLFW_RED_BITS, bits.redBits);
     g_glfw.WindowHint(GLFW_GREEN_BITS, bits.greenBits);
     g_glfw.WindowHint(GLFW_BLUE_BITS, bits.blueBits);
@@ -138,6 +148,15 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(int width, int height, const 
     });
     g_glfw.SetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
         if (DesktopWindow* self = from(w)) self->cursorMoved(x, y);
+    });
+    g_glfw.SetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int) {
+        if (DesktopWindow* self = from(w)) self->keyChanged(key, action);
+    });
+    g_glfw.SetCharCallback(window, [](GLFWwindow* w, unsigned int codepoint) {
+        if (DesktopWindow* self = from(w)) self->characterTyped(codepoint);
+    });
+    g_glfw.SetFramebufferSizeCallback(window, [](GLFWwindow* w, int width, int height) {
+        if (DesktopWindow* self = from(w)) self->resized(width, height);
     });
     g_glfw.SetWindowIconifyCallback(window, [](GLFWwindow* w, int iconified) {
         DesktopWindow* self = from(w);
@@ -190,6 +209,62 @@ void DesktopWindow::cursorMoved(double x, double y) {
     _cursorY = y;
     if (!_pressed || !_view) return;
     _view->touchesMoved({{kMouseTouchId, static_cast<float>(x) / _scale, static_cast<float>(y) / _scale}});
+}
+
+// Escape is the phone's back key; so is Backspace, unless a text field has
+// the keyboard, where it deletes. Return ends a line there. Held keys repeat
+// deleting and returns, never the back key.
+void DesktopWindow::keyChanged(int key, int action) {
+    const bool typing = keyboard::isTaken(_view);
+    if (key == GLFW_KEY_ESCAPE || (key == GLFW_KEY_BACKSPACE && !typing)) {
+        if (action == GLFW_PRESS && _backKeyHeldBy == 0) {
+            _backKeyHeldBy = key;
+            keyboard::sendBackKey(true);
+        } else if (action == GLFW_RELEASE && _backKeyHeldBy == key) {
+            _backKeyHeldBy = 0;
+            keyboard::sendBackKey(false);
+        }
+        return;
+    }
+    if (action == GLFW_RELEASE) {
+        // A back key held by Backspace is let go even when a text field
+        // took the keyboard meanwhile.
+        if (key == _backKeyHeldBy) {
+            _backKeyHeldBy = 0;
+            keyboard::sendBackKey(false);
+        }
+        return;
+    }
+    if (!typing) return;
+    if (key == GLFW_KEY_BACKSPACE) {
+        keyboard::deleteBackward(_view);
+    } else if (key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER) {
+        keyboard::pressReturn(_view);
+    }
+}
+
+void DesktopWindow::characterTyped(unsigned int codepoint) {
+    if (!keyboard::isTaken(_view)) return;
+    std::string utf8;
+    if (!StringUtils::UTF32ToUTF8(std::u32string(1, static_cast<char32_t>(codepoint)), utf8)) return;
+    keyboard::typeText(_view, utf8);
+}
+
+// The engine's frame keeps the window's pixels per point: the view takes
+// the window's size divided by the scale, and the GL view applies its
+// resolution policy to the new size.
+void DesktopWindow::resized(int width, int height) {
+    if (!_view || width < 1 || height < 1) return;
+    const float pixelsPerPoint = _scale * _view->getContentScaleFactor();
+    const Rect frame(0, 0, static_cast<float>(width) / pixelsPerPoint, static_cast<float>(height) / pixelsPerPoint);
+    if (frame.size.width < 1.0f || frame.size.height < 1.0f) return;
+    Director* director = Director::getInstance();
+    auto* glView = director ? dynamic_cast<GLViewImpl*>(director->getOpenGLView()) : nullptr;
+    if (glView && glView->getView() == _view) {
+        glView->resizeView(frame);
+    } else {
+        _view->setFrame(frame);
+    }
 }
 
 }  // namespace ge

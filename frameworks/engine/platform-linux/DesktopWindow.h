@@ -3,7 +3,10 @@
 // context on EGL, for running the client where it can be seen and played:
 // the engine's GL surface draws into that context and presents onto the
 // window (EglSurface::WindowTarget); the left mouse button becomes one touch
-// of the platform view; closing and minimising the window are reported.
+// of the platform view; keys become the phone's back key or typing
+// (platform-linux/KeyboardInput.h); resizing the window resizes the view
+// under the GL view's resolution policy; closing and minimising the window
+// are reported.
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,12 +33,13 @@ public:
     EglSurface::WindowTarget getTarget() const;
 
     // Mouse input goes to the view as touches, at window pixels divided by
-    // `scale` (the view's points).
+    // `scale` (the view's points); a resized window gives the view its size
+    // divided by `scale`.
     void attach(EglView* view, float scale);
     // Called with true when the window is minimised, false when restored.
     void setIconifyHandler(std::function<void(bool)> handler) { _onIconify = std::move(handler); }
 
-    // Handles what the window system queued: input, close, minimise.
+    // Handles what the window system queued: input, resizing, close, minimise.
     void pollEvents();
     // The window's close button was pressed.
     bool shouldClose() const;
@@ -48,6 +52,9 @@ private:
     static DesktopWindow* from(GLFWwindow* window);
     void mouseButton(int button, int action);
     void cursorMoved(double x, double y);
+    void keyChanged(int key, int action);
+    void characterTyped(unsigned int codepoint);
+    void resized(int width, int height);
 
     GLFWwindow* _window = nullptr;
     EglView* _view = nullptr;  // not retained: the Director's GL view holds it
@@ -57,6 +64,7 @@ private:
     // events queued together are handled in order, each at its own place.
     double _cursorX = 0, _cursorY = 0;
     std::function<void(bool)> _onIconify;
+    int _backKeyHeldBy = 0;  // the key that pressed the back key, 0 when up
 };
 
 }  // namespace ge

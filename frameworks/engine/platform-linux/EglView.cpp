@@ -70,9 +70,9 @@ EglView::~EglView() = default;
 
 // ------------------------------------------------------------------ geometry
 
-void EglView::setFrame(const Rect& frame) {
+void EglView::setFrame(const Rect& frame, bool drawNow) {
     _frame = frame;
-    layoutSubviews();
+    layout(drawNow);
 }
 
 void EglView::setContentScaleFactor(float scale) {
@@ -92,14 +92,14 @@ int EglView::getHeight() const {
     return static_cast<int>(std::trunc(std::trunc(_frame.size.height) * _contentScaleFactor));
 }
 
-void EglView::layoutSubviews() {
+void EglView::layout(bool drawNow) {
     if (!_renderer) return;
     if (!_renderer->resize(std::max(getWidth(), 1), std::max(getHeight(), 1))) {
         log("ge: the surface of %dx%d pixels is not complete", getWidth(), getHeight());
     }
     _size = Size(static_cast<float>(_renderer->getWidth()), static_cast<float>(_renderer->getHeight()));
     // Show the new size now rather than at the next tick.
-    if (_glView && directorView() == _glView) Director::getInstance()->drawScene();
+    if (drawNow && _glView && directorView() == _glView) Director::getInstance()->drawScene();
 }
 
 Vec2 EglView::convertPointFromViewToSurface(const Vec2& point) const {

@@ -42,8 +42,9 @@ public:
 
     // --- geometry ----------------------------------------------------------
     const Rect& getFrame() const { return _frame; }
-    // A new frame or scale lays the view out again.
-    void setFrame(const Rect& frame);
+    // A new frame or scale lays the view out again; `drawNow` false leaves
+    // the immediate frame of the layout to the caller.
+    void setFrame(const Rect& frame, bool drawNow = true);
     float getContentScaleFactor() const { return _contentScaleFactor; }
     void setContentScaleFactor(float scale);
     // The surface size in pixels: the bounds size truncated, times the
@@ -52,7 +53,7 @@ public:
     int getHeight() const;
     // Resizes the surface to the view; when the Director shows this view a
     // frame is drawn at once so that the new size shows.
-    void layoutSubviews();
+    void layoutSubviews() { layout(true); }
     Vec2 convertPointFromViewToSurface(const Vec2& point) const;
     Rect convertRectFromViewToSurface(const Rect& rect) const;
 
@@ -124,6 +125,7 @@ private:
     enum class TouchPhase { BEGAN, MOVED, ENDED, CANCELLED };
     void handleTouches(TouchPhase phase, const std::vector<TouchPoint>& touches);
     GLView* directorView() const;
+    void layout(bool drawNow);
 
     struct StoredNotification {
         Rect begin;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/Director.h"
 #include "core/Log.h"
 #include "platform-linux/EglSurface.h"
 #include "platform-linux/EglView.h"
@@ -105,5 +106,14 @@ float GLViewImpl::getContentScaleFactor() const { return _eaglview ? _eaglview->
 bool GLViewImpl::isRetinaDisplay() const { return getContentScaleFactor() == 2.0f; }
 
 void* GLViewImpl::getEAGLView() const { return _eaglview.get(); }
+
+void GLViewImpl::resizeView(const Rect& frame) {
+    if (!_eaglview) return;
+    _eaglview->setFrame(frame, false);
+    _screenSize = Size(static_cast<float>(_eaglview->getWidth()), static_cast<float>(_eaglview->getHeight()));
+    applyResolutionPolicy();
+    Director* director = Director::getInstance();
+    if (director && director->getOpenGLView() == this) director->drawScene();
+}
 
 }  // namespace ge

@@ -41,6 +41,12 @@ public:
     // True only at exactly 2.
     bool isRetinaDisplay() const override;
     void* getEAGLView() const override;
+    // The platform view takes a new frame (view points; a desktop window was
+    // resized): the frame size becomes its new size in pixels, the current
+    // resolution policy is applied to it again (scales, viewport, the
+    // Director's window size and projection), and, when the Director shows
+    // this view, a frame is drawn at once.
+    void resizeView(const Rect& frame);
     EglView* getView() const { return _eaglview.get(); }
 
     ~GLViewImpl() override;

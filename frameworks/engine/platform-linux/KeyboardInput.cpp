@@ -1,0 +1,47 @@
+#include "platform-linux/KeyboardInput.h"
+
+#include "app/TextInputControl.h"
+#include "core/Director.h"
+#include "core/EventKeyboard.h"
+#include "core/EventSink.h"
+#include "platform-linux/EglView.h"
+
+namespace ge::keyboard {
+
+bool isTaken(const EglView* view) {
+    return platform::TextInputControl::firstResponder() != nullptr || (view && view->isFirstResponder());
+}
+
+void typeText(EglView* view, const std::string& utf8) {
+    if (platform::TextInputControl* control = platform::TextInputControl::firstResponder()) {
+        control->typeText(utf8);
+    } else if (view) {
+        view->insertText(utf8);
+    }
+}
+
+void deleteBackward(EglView* view) {
+    if (platform::TextInputControl* control = platform::TextInputControl::firstResponder()) {
+        control->deleteBackward();
+    } else if (view) {
+        view->deleteBackward();
+    }
+}
+
+void pressReturn(EglView* view) {
+    if (platform::TextInputControl* control = platform::TextInputControl::firstResponder()) {
+        control->pressReturn();
+    } else if (view) {
+        view->insertText("\n");
+    }
+}
+
+void sendBackKey(bool pressed) {
+    Director* director = Director::getInstance();
+    EventSink* sink = director ? director->getEventSink() : nullptr;
+    if (!sink) return;
+    EventKeyboard event(kBackKeyCode, pressed);
+    sink->dispatchEvent(&event);
+}
+
+}  // namespace ge::keyboard

@@ -1,0 +1,32 @@
+#pragma once
+// Where a user's keys go. Typing goes to the native text control being
+// edited (platform/app/TextInputControl) when there is one, else to the
+// platform view and through it to the input-method dispatcher. The phone's
+// back key goes to the keyboard listeners as key code 7, the code the
+// scripts' keypad handlers read as "backClicked". The console's keyboard
+// command and the desktop window both type through here. Main thread only.
+#include <string>
+
+namespace ge {
+
+class EglView;
+
+namespace keyboard {
+
+constexpr int kBackKeyCode = 7;
+
+// A native text control is being edited, or the view took the keyboard for
+// a text field of the engine's own.
+bool isTaken(const EglView* view);
+
+void typeText(EglView* view, const std::string& utf8);
+void deleteBackward(EglView* view);
+// A native control presses its return key; the view is sent a newline.
+void pressReturn(EglView* view);
+
+// The back key pressed or released, as a keyboard event for the Director's
+// event dispatcher.
+void sendBackKey(bool pressed);
+
+}  // namespace keyboard
+}  // namespace ge

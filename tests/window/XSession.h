@@ -1,0 +1,74 @@
+#pragma once
+// What the window tests share: a virtual X server of their own (Xvfb, on a
+// display number it picks itself, so tests run side by side), programs run
+// on it in the background, and xdotool and Xlib to find, drive, read and
+// close windows.
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ge::test {
+
+// The client executable of this build.
+std::filesystem::path clientPath();
+bool onPath(const char* tool);
+// Standard output of a shell command.
+std::string capture(const std::string& command);
+
+// An Xvfb of its own; it reports the display number it took.
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(const std::string& screen = "640x480x24");
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    // ":N", empty when the server did not start.
+    const std::string& name() const { return _name; }
+
+private:
+    pid_t _pid = -1;
+    std::string _name;
+};
+
+// A shell command running in the background on a display, its output in a
+// file; killed when still running at destruction.
+class RunningProcess {
+public:
+    RunningProcess(const std::string& display, const std::string& command, const std::filesystem::path& output);
+    ~RunningProcess();
+    RunningProcess(const RunningProcess&) = delete;
+    RunningProcess& operator=(const RunningProcess&) = delete;
+
+    static constexpr int kRunning = -2;
+    // The exit code, -1 for a signal, or kRunning after the wait.
+    int waitExit(std::chrono::milliseconds wait);
+    std::string output() const;
+    // Waits until the output holds the text.
+    bool waitFor(const std::string& text, std::chrono::milliseconds wait = std::chrono::seconds(10)) const;
+
+private:
+    pid_t _pid = -1;
+    int _exitCode = kRunning;
+    std::filesystem::path _output;
+};
+
+// The client with its arguments.
+class RunningClient : public RunningProcess {
+public:
+    RunningClient(const std::string& display, const std::string& arguments, const std::filesystem::path& output);
+};
+
+// The id of the window named "ge-client" (waits up to 10 s), empty when none.
+std::string windowOf(const std::string& display);
+// Runs xdotool with the commands; false when it fails.
+bool xdotool(const std::string& display, const std::string& commands);
+// Asks the window to close, as its close button does.
+void requestClose(const std::string& displayName, unsigned long window);
+// The window's pixels as RGB, rows top-down.
+std::vector<uint8_t> windowPixels(const std::string& displayName, unsigned long window, int* width, int* height);
+
+}  // namespace ge::test
