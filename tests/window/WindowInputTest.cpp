@@ -4,6 +4,8 @@
 // the keypad handler and the background callbacks.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -264,6 +266,32 @@ TEST_F(WindowInputTest, MinimisingAndRestoringSendTheBackgroundAndForegroundCall
               (std::vector<std::string>{"BACKGROUND true", "BACKGROUND false"}));
     requestClose(display.name(), std::stoul(id));
     EXPECT_EQ(client.waitExit(10s), 0) << client.output();
+}
+
+// Bad displays end the run with a message naming what is missing and exit
+// code 1, never a signal or a hang: one whose EGL offers nothing (no EGL
+// vendor library found), and one that goes away while the game runs.
+TEST_F(WindowInputTest, ADisplayWithoutEglOrOneThatGoesAwayEndsTheRunWithOne) {
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    writeScript(2);
+    {
+        RunningProcess client(display.name(),
+                              "env __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent.json '" + clientPath().string() + "' " +
+                                  arguments(),
+                              dir.path() / "no-egl.txt");
+        EXPECT_EQ(client.waitExit(10s), 1) << client.output();
+        EXPECT_NE(client.output().find("ge-client: --window: the display offers no OpenGL ES 2 window on EGL"),
+                  std::string::npos)
+            << client.output();
+    }
+    RunningClient client(display.name(), arguments(), dir.path() / "lost.txt");
+    ASSERT_TRUE(client.waitFor("SCENE RUNNING")) << client.output();
+    std::this_thread::sleep_for(200ms);
+    display.stop(SIGKILL);
+    EXPECT_EQ(client.waitExit(10s), 1) << client.output();
+    EXPECT_NE(client.output().find("ge-client: the connection to the window's display was lost"), std::string::npos)
+        << client.output();
 }
 
 }  // namespace

@@ -66,11 +66,13 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
     if (!number.empty()) _name = ":" + number;
 }
 
-VirtualDisplay::~VirtualDisplay() {
-    if (_pid > 0) {
-        kill(_pid, SIGTERM);
-        waitpid(_pid, nullptr, 0);
-    }
+VirtualDisplay::~VirtualDisplay() { stop(SIGTERM); }
+
+void VirtualDisplay::stop(int signal) {
+    if (_pid <= 0) return;
+    kill(_pid, signal);
+    waitpid(_pid, nullptr, 0);
+    _pid = -1;
 }
 
 RunningProcess::RunningProcess(const std::string& display, const std::string& command, const fs::path& output)

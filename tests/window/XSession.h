@@ -28,6 +28,8 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
     // ":N", empty when the server did not start.
     const std::string& name() const { return _name; }
+    // Ends the server with the signal (SIGKILL: as a crash) and waits for it.
+    void stop(int signal);
 
 private:
     pid_t _pid = -1;

@@ -1,6 +1,11 @@
 #include "platform-linux/DesktopWindow.h"
 
 #include <dlfcn.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -8,6 +13,7 @@
 #include <GLFW/glfw3native.h>
 
 #include "core/Director.h"
+#include "core/Log.h"
 #include "core/StringUtils.h"
 #include "platform-linux/EglView.h"
 #include "platform-linux/GLViewImpl.h"
@@ -45,6 +51,35 @@ struct Glfw {
 };
 
 Glfw g_glfw;
+
+// Whether the window system's connection broke (the display went away):
+// GLFW and EGL carry on without telling, and the driver's present on a
+// broken connection never returns, so the connection's error state is asked
+// and a thread watches its socket for the display hanging up. The X
+// libraries are already loaded by GLFW; without them nothing is watched.
+struct XConnection {
+    void* (*GetX11Display)() = nullptr;          // glfwGetX11Display
+    void* (*GetXCBConnection)(void*) = nullptr;  // XGetXCBConnection
+    int (*ConnectionHasError)(void*) = nullptr;  // xcb_connection_has_error
+    int (*GetFileDescriptor)(void*) = nullptr;   // xcb_get_file_descriptor
+};
+
+XConnection g_connection;
+
+void loadConnectionCheck(void* glfw) {
+    XConnection loaded;
+    loaded.GetX11Display = reinterpret_cast<void* (*)()>(dlsym(glfw, "glfwGetX11Display"));
+    void* x11xcb = dlopen("libX11-xcb.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (x11xcb) loaded.GetXCBConnection = reinterpret_cast<void* (*)(void*)>(dlsym(x11xcb, "XGetXCBConnection"));
+    if (xcb) {
+        loaded.ConnectionHasError = reinterpret_cast<int (*)(void*)>(dlsym(xcb, "xcb_connection_has_error"));
+        loaded.GetFileDescriptor = reinterpret_cast<int (*)(void*)>(dlsym(xcb, "xcb_get_file_descriptor"));
+    }
+    if (loaded.GetX11Display && loaded.GetXCBConnection && loaded.ConnectionHasError && loaded.GetFileDescriptor) {
+        g_connection = loaded;
+    }
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 #define GE_KEEP_WINDOW_LIBRARIES_LOADED 1
@@ -102,6 +137,7 @@ bool loadGlfw(std::string* error) {
         }
     }
     g_glfw = loaded;
+    loadConnectionCheck(library);
     return true;
 }
 
@@ -166,6 +202,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(int width, int height, const 
 }
 
 DesktopWindow::~DesktopWindow() {
+    stopWatching();
     if (_window) g_glfw.DestroyWindow(_window);
     g_glfw.Terminate();
 }
@@ -190,6 +227,59 @@ void DesktopWindow::attach(EglView* view, float scale) {
 void DesktopWindow::pollEvents() { g_glfw.PollEvents(); }
 
 bool DesktopWindow::shouldClose() const { return g_glfw.WindowShouldClose(_window) == GLFW_TRUE; }
+
+namespace {
+int connectionSocket() {
+    if (!g_connection.ConnectionHasError) return -1;
+    void* display = g_connection.GetX11Display();
+    void* connection = display ? g_connection.GetXCBConnection(display) : nullptr;
+    return connection ? g_connection.GetFileDescriptor(connection) : -1;
+}
+}  // namespace
+
+bool DesktopWindow::isDisplayLost() const {
+    if (_displayLost) return true;
+    if (!g_connection.ConnectionHasError) return false;
+    void* display = g_connection.GetX11Display();
+    void* connection = display ? g_connection.GetXCBConnection(display) : nullptr;
+    return connection && g_connection.ConnectionHasError(connection) != 0;
+}
+
+void DesktopWindow::watchDisplay(std::function<void()> stuck, std::chrono::milliseconds grace) {
+    const int socket = connectionSocket();
+    if (socket < 0 || _watch.joinable()) return;
+    _watchStop = eventfd(0, EFD_CLOEXEC);
+    if (_watchStop < 0) return;
+    _watch = std::thread([this, socket, stuck = std::move(stuck), grace] {
+        // Only a hang-up wakes this thread: the window's events are read by
+        // the main thread.
+        pollfd watched[2] = {{socket, POLLRDHUP, 0}, {_watchStop, POLLIN, 0}};
+        for (;;) {
+            if (poll(watched, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (watched[1].revents != 0) return;
+            if (watched[0].revents != 0) break;
+        }
+        _displayLost = true;
+        pollfd stop{_watchStop, POLLIN, 0};
+        int ready = 0;
+        do {
+            ready = poll(&stop, 1, static_cast<int>(grace.count()));
+        } while (ready < 0 && errno == EINTR);
+        if (ready == 0 && stuck) stuck();
+    });
+}
+
+void DesktopWindow::stopWatching() {
+    if (!_watch.joinable()) return;
+    const uint64_t one = 1;
+    if (write(_watchStop, &one, sizeof one) != static_cast<ssize_t>(sizeof one)) log("ge: the display watch cannot be stopped");
+    _watch.join();
+    close(_watchStop);
+    _watchStop = -1;
+}
 
 void DesktopWindow::mouseButton(int button, int action) {
     if (button != GLFW_MOUSE_BUTTON_LEFT || !_view) return;

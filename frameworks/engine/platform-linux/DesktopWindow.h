@@ -7,9 +7,12 @@
 // (platform-linux/KeyboardInput.h); resizing the window resizes the view
 // under the GL view's resolution policy; closing and minimising the window
 // are reported.
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform-linux/EglSurface.h"
 
@@ -43,6 +46,15 @@ public:
     void pollEvents();
     // The window's close button was pressed.
     bool shouldClose() const;
+    // The connection to the display broke (the window system went away):
+    // nothing shows or arrives any more.
+    bool isDisplayLost() const;
+    // Watches the connection from a thread of its own. When the display
+    // hangs up, isDisplayLost turns true; when the window is still open
+    // `grace` later (the main thread stuck in the driver's present, which
+    // does not return on a broken connection), `stuck` is called on that
+    // thread: it is expected to end the process.
+    void watchDisplay(std::function<void()> stuck, std::chrono::milliseconds grace);
 
     // The touch id the left mouse button stands for.
     static constexpr intptr_t kMouseTouchId = 1;
@@ -55,6 +67,7 @@ private:
     void keyChanged(int key, int action);
     void characterTyped(unsigned int codepoint);
     void resized(int width, int height);
+    void stopWatching();
 
     GLFWwindow* _window = nullptr;
     EglView* _view = nullptr;  // not retained: the Director's GL view holds it
@@ -65,6 +78,9 @@ private:
     double _cursorX = 0, _cursorY = 0;
     std::function<void(bool)> _onIconify;
     int _backKeyHeldBy = 0;  // the key that pressed the back key, 0 when up
+    std::atomic<bool> _displayLost = false;
+    std::thread _watch;
+    int _watchStop = -1;  // eventfd that ends the watch
 };
 
 }  // namespace ge

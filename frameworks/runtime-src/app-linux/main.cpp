@@ -3,6 +3,7 @@
 // mode (a fixed number of frames, as fast as GL goes) or in real time,
 // optionally writing frames as PNG files, replaying recorded input and
 // timing the frames.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,8 @@ struct ClientOptions {
     float scale = 1.0f;
     AppController::Options screen;
 };
+
+constexpr const char* kDisplayLost = "ge-client: the connection to the window's display was lost\n";
 
 volatile std::sig_atomic_t g_quitRequested = 0;
 
@@ -234,6 +237,14 @@ int main(int argc, char** argv) {
     if (!capture.prepare()) return 1;
     if (window) {
         window->attach(controller.getView(), options.scale);
+        // A display that goes away ends the run (below), unless the driver
+        // hangs in presenting to it: then the watch ends the process.
+        window->watchDisplay(
+            [] {
+                std::fputs(kDisplayLost, stderr);
+                std::_Exit(1);
+            },
+            std::chrono::seconds(2));
         // Minimising and restoring: as a terminal's stop and continue.
         window->setIconifyHandler([&controller](bool iconified) {
             if (iconified) {
@@ -271,7 +282,8 @@ int main(int argc, char** argv) {
     stats.start();
     if (options.realtime) {
         frames = ge::GEDirectorCaller::runRealTime(options.frames, afterFrame, [&window, &contextLost] {
-            return g_quitRequested != 0 || (window && (window->shouldClose() || contextLost()));
+            return g_quitRequested != 0 ||
+                   (window && (window->shouldClose() || window->isDisplayLost() || contextLost()));
         });
     } else {
         frames = ge::GEDirectorCaller::runStepped(options.frames > 0 ? options.frames : kDefaultFrames, 0, afterFrame);
@@ -287,6 +299,12 @@ int main(int argc, char** argv) {
     if (contextLost()) {
         std::fprintf(stderr, "ge-client: the window's OpenGL ES context was lost\n");
         return 1;
+    }
+    if (window && window->isDisplayLost()) {
+        // The window's libraries cannot end cleanly on a broken connection.
+        std::fputs(kDisplayLost, stderr);
+        std::fflush(nullptr);
+        std::_Exit(1);
     }
     return capture.failed() ? 1 : 0;
 }
