@@ -20,6 +20,9 @@ namespace {
 constexpr size_t kChunkSize = 2048;
 constexpr uint64_t kDefaultMaxMessageBytes = 16ull << 20;
 constexpr auto kStepPause = std::chrono::milliseconds(50);
+// libwebsockets' first client-connection flag (bit 0) asks for TLS; the
+// wss tests fail if it does not.
+constexpr int kClientTlsFlag = 1 << 0;
 
 void silenceLibraryLog() {
     static std::once_flag once;
@@ -264,7 +267,7 @@ void WebSocket::onSubThreadStart() {
     connect.context = context;
     connect.address = _host.c_str();
     connect.port = _port;
-    connect.ssl_connection = _usesTls ? LCCSCF_USE_SSL : 0;
+    connect.ssl_connection = _usesTls ? kClientTlsFlag : 0;
     connect.path = _path.c_str();
     connect.host = _host.c_str();
     connect.origin = _host.c_str();
