@@ -19,8 +19,6 @@ namespace {
 void printIdError(const char* signature, int audioID, ALenum error) {
     std::fprintf(stderr, "%s: audio id = %d, error = %x\n", signature, audioID, error);
 }
-// Set when an interruption ends while the application is in the background.
-bool gResumeWhenActive = false;
 }  // namespace
 
 AudioEngineSessionHandler::AudioEngineSessionHandler() {
@@ -42,14 +40,14 @@ void AudioEngineSessionHandler::handleInterruption(const platform::Notification&
             alcMakeContextCurrent(nullptr);
         } else if (type->second.asInt() == 0) {
             if (!session.isApplicationActive()) {
-                gResumeWhenActive = true;
+                _resumeWhenActive = true;
             } else {
                 session.setActive(true);
                 alcMakeContextCurrent(context);
             }
         }
-    } else if (notification.name == ge::audio::UIApplicationDidBecomeActiveNotification && gResumeWhenActive) {
-        gResumeWhenActive = false;
+    } else if (notification.name == ge::audio::UIApplicationDidBecomeActiveNotification && _resumeWhenActive) {
+        _resumeWhenActive = false;
         if (session.setCategory(ge::audio::AVAudioSessionCategoryAmbient)) {
             session.setActive(true);
             alcMakeContextCurrent(context);

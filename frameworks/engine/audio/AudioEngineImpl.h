@@ -37,6 +37,10 @@ public:
     AudioEngineSessionHandler(const AudioEngineSessionHandler&) = delete;
     AudioEngineSessionHandler& operator=(const AudioEngineSessionHandler&) = delete;
     void handleInterruption(const platform::Notification& notification);
+
+private:
+    // Set when an interruption ends while the application is in the background.
+    bool _resumeWhenActive = false;
 };
 
 class AudioEngineImpl : public ge::Ref {

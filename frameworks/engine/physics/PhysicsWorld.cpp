@@ -421,9 +421,8 @@ bool PhysicsWorld::onCollisionBegin(PhysicsContact& contact) {
     PhysicsBody* bodyB = shapeB->getBody();
 
     if (bodyA) {
-        std::vector<PhysicsJoint*> joints = bodyA->getJoints();
-        for (PhysicsJoint* joint : joints) {
-            if (std::find(_joints.begin(), _joints.end(), joint) == _joints.end()) continue;
+        for (PhysicsJoint* joint : bodyA->getJoints()) {
+            if (joint->getWorld() != this) continue;  // a joint is in this world's list exactly when so
             PhysicsBody* other = joint->getBodyA() == bodyA ? joint->getBodyB() : joint->getBodyA();
             if (!joint->isCollisionEnabled() && other == bodyB) {
                 contact.setNotificationEnabled(false);

@@ -36,12 +36,14 @@ void pressReturn(EglView* view) {
     }
 }
 
-void sendBackKey(bool pressed) {
+void sendKey(int code, bool pressed) {
     Director* director = Director::getInstance();
     EventSink* sink = director ? director->getEventSink() : nullptr;
     if (!sink) return;
-    EventKeyboard event(kBackKeyCode, pressed);
+    EventKeyboard event(code, pressed);
     sink->dispatchEvent(&event);
 }
+
+void sendBackKey(bool pressed) { sendKey(kBackKeyCode, pressed); }
 
 }  // namespace ge::keyboard

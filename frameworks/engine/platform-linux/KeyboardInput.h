@@ -27,6 +27,8 @@ void pressReturn(EglView* view);
 // The back key pressed or released, as a keyboard event for the Director's
 // event dispatcher.
 void sendBackKey(bool pressed);
+// A key event with `code`, as the Director's event sink hears keys.
+void sendKey(int code, bool pressed);
 
 }  // namespace keyboard
 }  // namespace ge

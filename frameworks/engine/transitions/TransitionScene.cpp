@@ -409,9 +409,8 @@ void TransitionFade::onEnter() {
     LayerColor* layer = LayerColor::create(_color);
     _inScene->setVisible(false);
     addChild(layer, 2, kFadeTag);
-    Node* fade = getChildByTag(kFadeTag);
     const float half = _duration / 2;
-    fade->runAction(Sequence::create(FadeIn::create(half), CallFunc::create([this] { hideOutShowIn(); }),
+    layer->runAction(Sequence::create(FadeIn::create(half), CallFunc::create([this] { hideOutShowIn(); }),
                                      FadeOut::create(half), finishAction(), nullptr));
 }
 

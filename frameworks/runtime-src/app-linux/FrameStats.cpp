@@ -12,8 +12,6 @@ void FrameStats::frameDrawn(int frame) {
     _milliseconds[static_cast<size_t>(frame) - 1] = ms;
 }
 
-void FrameStats::resume() { _since = Clock::now(); }
-
 std::string FrameStats::summary() const {
     if (_milliseconds.empty()) return "no frames";
     std::vector<double> sorted = _milliseconds;

@@ -8,12 +8,11 @@
 
 class FrameStats {
 public:
-    // The clock of the first frame starts here.
+    // The next frame's time starts: before the first frame, and after each
+    // frame's own work.
     void start();
     // Frame `frame` ended (its drawing and presenting done).
     void frameDrawn(int frame);
-    // The frame's own work is over; the next frame's time starts.
-    void resume();
 
     // "N frames: median X ms, worst Y ms (frame K)", or "no frames".
     std::string summary() const;

@@ -8,9 +8,8 @@
 #include <sstream>
 
 #include "core/Director.h"
-#include "core/EventKeyboard.h"
-#include "core/EventSink.h"
 #include "platform-linux/GLView.h"
+#include "platform-linux/KeyboardInput.h"
 
 namespace {
 
@@ -160,10 +159,7 @@ void InputReplay::deliverUpTo(int frame) {
     for (; _next < _events.size() && _events[_next].frame <= frame; ++_next) {
         const Event& event = _events[_next];
         if (event.kind == Event::Kind::KEY_PRESSED || event.kind == Event::Kind::KEY_RELEASED) {
-            ge::EventSink* sink = director ? director->getEventSink() : nullptr;
-            if (!sink) continue;
-            ge::EventKeyboard key(event.code, event.kind == Event::Kind::KEY_PRESSED);
-            sink->dispatchEvent(&key);
+            ge::keyboard::sendKey(event.code, event.kind == Event::Kind::KEY_PRESSED);
             continue;
         }
         if (!view) continue;

@@ -263,7 +263,7 @@ int main(int argc, char** argv) {
         stopIfRequested(controller);
         if (window) window->pollEvents();
         replay.deliverUpTo(frame + 1);
-        stats.resume();
+        stats.start();
         return true;
     };
     auto contextLost = [&controller] {

@@ -16,6 +16,7 @@
 #include "foundation/UserDefaults.h"
 #include "network/NetworkMonitor.h"
 #include "operations/core/PreservationData.h"
+#include "operations/core/SH_FKEngineUtils.h"
 #include "operations/core/SDKCategory.h"
 #include "operations/core/TKNetWorkManager.h"
 #include "operations/facade/FacadeValues.h"
@@ -113,8 +114,7 @@ void StatisticsSDKAPI::doInitWithAppId(const std::string& appId, const std::stri
     const bool notFirst = platform::UserDefaults::standard().boolForKey("notFirst");
     if (notFirst) {
         startNetworkMonitor(false);
-        const ge::Value mode = PreservationData::loadNSStringValueWithKey("osNetMode");
-        addTKAppId(appId, chennleId, text(mode), appkey);
+        addTKAppId(appId, chennleId, std::string(), appkey);  // the request names no network mode
     } else {
         startNetworkMonitor(true);
     }
@@ -166,12 +166,7 @@ void StatisticsSDKAPI::addTKAppId(const std::string& appId, const std::string&, 
 }
 
 std::string StatisticsSDKAPI::convertToJsonData(const ge::ValueMap& object) const {
-    std::optional<std::string> json = platform::json::write(ge::Value(object), false);
-    if (!json) {
-        ge::log("ge: the object cannot be written as JSON");
-        return std::string();
-    }
-    return *json;
+    return SH_FKEngineUtils::SH_convertToJsonData(object);
 }
 
 // ---------------------------------------------------------------- small routines

@@ -29,7 +29,6 @@ namespace {
 constexpr const char* kAABB = "ge.AABB";
 constexpr const char* kOBB = "ge.OBB";
 constexpr const char* kRay = "ge.Ray";
-constexpr const char* kCountFormat = "%s has wrong number of arguments: %d, was expecting %d \n";
 
 int argCount(lua_State* L) { return lua_gettop(L) - 1; }
 
@@ -98,7 +97,7 @@ int setField(lua_State* L) {
 int lua_ge_3d_Sprite3D_setBlendFunc(lua_State* L) {
     auto* self = checkSelf<Sprite3D>(L, "ge.Sprite3D", "lua_ge_3d_Sprite3D_setBlendFunc");
     const int argc = argCount(L);
-    if (argc != 2) return raise(L, kCountFormat, "ge.Sprite3D:setBlendFunc", argc, 2);
+    if (argc != 2) return wrongCount(L, "ge.Sprite3D:setBlendFunc", argc, 2);
     int src = 0, dst = 0;
     if (!luaval_to_int32(L, 2, &src) || !luaval_to_int32(L, 3, &dst)) return 0;
     self->setBlendFunc(BlendFunc{static_cast<GLenum>(src), static_cast<GLenum>(dst)});
@@ -110,7 +109,7 @@ int lua_ge_3d_Sprite3D_setBlendFunc(lua_State* L) {
 int lua_ge_3d_Sprite3D_getAABB(lua_State* L) {
     auto* self = checkSelf<Sprite3D>(L, "ge.Sprite3D", "lua_ge_3d_Sprite3D_getAABB");
     const int argc = argCount(L);
-    if (argc != 0) return raise(L, kCountFormat, "ge.Sprite3D:getAABB", argc, 0);
+    if (argc != 0) return wrongCount(L, "ge.Sprite3D:getAABB", argc, 0);
     return pushOwned(L, new AABB(self->getAABB()), kAABB);
 }
 
@@ -123,13 +122,13 @@ int aabbNew(lua_State* L) {
     if (argc == 2 && luaval_to_vec3(L, 2, &min) && luaval_to_vec3(L, 3, &max)) {
         return pushOwned(L, new AABB(min, max), kAABB);
     }
-    return raise(L, kCountFormat, "ge.AABB:AABB", argc, 0);
+    return wrongCount(L, "ge.AABB:AABB", argc, 0);
 }
 
 int aabbReset(lua_State* L) {
     auto* self = checkSelf<AABB>(L, kAABB, "lua_ge_3d_AABB_reset");
     const int argc = argCount(L);
-    if (argc != 0) return raise(L, kCountFormat, "ge.AABB:reset", argc, 0);
+    if (argc != 0) return wrongCount(L, "ge.AABB:reset", argc, 0);
     self->reset();
     return 0;
 }
@@ -137,7 +136,7 @@ int aabbReset(lua_State* L) {
 int aabbSet(lua_State* L) {
     auto* self = checkSelf<AABB>(L, kAABB, "lua_ge_3d_AABB_set");
     const int argc = argCount(L);
-    if (argc != 2) return raise(L, kCountFormat, "ge.AABB:set", argc, 2);
+    if (argc != 2) return wrongCount(L, "ge.AABB:set", argc, 2);
     Vec3 min, max;
     if (luaval_to_vec3(L, 2, &min) && luaval_to_vec3(L, 3, &max)) self->set(min, max);
     return 0;
@@ -146,7 +145,7 @@ int aabbSet(lua_State* L) {
 int aabbTransform(lua_State* L) {
     auto* self = checkSelf<AABB>(L, kAABB, "lua_ge_3d_AABB_transform");
     const int argc = argCount(L);
-    if (argc != 1) return raise(L, kCountFormat, "ge.AABB:transform", argc, 1);
+    if (argc != 1) return wrongCount(L, "ge.AABB:transform", argc, 1);
     Mat4 m;
     if (luaval_to_mat4(L, 2, &m)) self->transform(m);
     return 0;
@@ -155,7 +154,7 @@ int aabbTransform(lua_State* L) {
 int aabbGetCenter(lua_State* L) {
     auto* self = checkSelf<AABB>(L, kAABB, "lua_ge_3d_AABB_getCenter");
     const int argc = argCount(L);
-    if (argc != 0) return raise(L, kCountFormat, "ge.AABB:getCenter", argc, 0);
+    if (argc != 0) return wrongCount(L, "ge.AABB:getCenter", argc, 0);
     vec3_to_luaval(L, self->getCenter());
     return 1;
 }
@@ -163,7 +162,7 @@ int aabbGetCenter(lua_State* L) {
 int aabbIsEmpty(lua_State* L) {
     auto* self = checkSelf<AABB>(L, kAABB, "lua_ge_3d_AABB_isEmpty");
     const int argc = argCount(L);
-    if (argc != 0) return raise(L, kCountFormat, "ge.AABB:isEmpty", argc, 0);
+    if (argc != 0) return wrongCount(L, "ge.AABB:isEmpty", argc, 0);
     lua_pushboolean(L, self->isEmpty());
     return 1;
 }
@@ -172,7 +171,7 @@ int aabbIsEmpty(lua_State* L) {
 int aabbGetCorners(lua_State* L) {
     auto* self = checkSelf<AABB>(L, kAABB, "lua_ge_3d_AABB_getCorners");
     const int argc = argCount(L);
-    if (argc != 1) return raise(L, kCountFormat, "ge.AABB:getCorners", argc, 1);
+    if (argc != 1) return wrongCount(L, "ge.AABB:getCorners", argc, 1);
     if (!lua_istable(L, 2)) return 0;
     Vec3 corners[8];
     self->getCorners(corners);
@@ -187,7 +186,7 @@ int aabbGetCorners(lua_State* L) {
 int aabbUpdateMinMax(lua_State* L) {
     auto* self = checkSelf<AABB>(L, kAABB, "lua_ge_3d_AABB_updateMinMax");
     const int argc = argCount(L);
-    if (argc != 2) return raise(L, kCountFormat, "ge.AABB:updateMinMax", argc, 2);
+    if (argc != 2) return wrongCount(L, "ge.AABB:updateMinMax", argc, 2);
     std::vector<Vec3> points;
     int count = 0;
     if (!pointsAt(L, 2, &points) || !luaval_to_int32(L, 3, &count)) return 0;
@@ -199,7 +198,7 @@ int aabbUpdateMinMax(lua_State* L) {
 int aabbContainPoint(lua_State* L) {
     auto* self = checkSelf<AABB>(L, kAABB, "lua_ge_3d_AABB_containPoint");
     const int argc = argCount(L);
-    if (argc != 1) return raise(L, kCountFormat, "ge.AABB:containPoint", argc, 1);
+    if (argc != 1) return wrongCount(L, "ge.AABB:containPoint", argc, 1);
     Vec3 point;
     if (!luaval_to_vec3(L, 2, &point)) return 0;
     lua_pushboolean(L, self->containPoint(point));
@@ -221,13 +220,13 @@ int obbNew(lua_State* L) {
             return pushOwned(L, new OBB(count > 0 ? points.data() : nullptr, count), kOBB);
         }
     }
-    return raise(L, kCountFormat, "ge.OBB:OBB", argc, 2);
+    return wrongCount(L, "ge.OBB:OBB", argc, 2);
 }
 
 int obbReset(lua_State* L) {
     auto* self = checkSelf<OBB>(L, kOBB, "lua_ge_3d_OBB_reset");
     const int argc = argCount(L);
-    if (argc != 0) return raise(L, kCountFormat, "ge.OBB:reset", argc, 0);
+    if (argc != 0) return wrongCount(L, "ge.OBB:reset", argc, 0);
     self->reset();
     return 0;
 }
@@ -235,7 +234,7 @@ int obbReset(lua_State* L) {
 int obbSet(lua_State* L) {
     auto* self = checkSelf<OBB>(L, kOBB, "lua_ge_3d_OBB_set");
     const int argc = argCount(L);
-    if (argc != 5) return raise(L, kCountFormat, "ge.OBB:set", argc, 5);
+    if (argc != 5) return wrongCount(L, "ge.OBB:set", argc, 5);
     Vec3 v[5];
     for (int i = 0; i < 5; ++i) {
         if (!luaval_to_vec3(L, i + 2, &v[i])) return 0;
@@ -247,7 +246,7 @@ int obbSet(lua_State* L) {
 int obbTransform(lua_State* L) {
     auto* self = checkSelf<OBB>(L, kOBB, "lua_ge_3d_OBB_transform");
     const int argc = argCount(L);
-    if (argc != 1) return raise(L, kCountFormat, "ge.OBB:transform", argc, 1);
+    if (argc != 1) return wrongCount(L, "ge.OBB:transform", argc, 1);
     Mat4 m;
     if (luaval_to_mat4(L, 2, &m)) self->transform(m);
     return 0;
@@ -256,7 +255,7 @@ int obbTransform(lua_State* L) {
 int obbContainPoint(lua_State* L) {
     auto* self = checkSelf<OBB>(L, kOBB, "lua_ge_3d_OBB_containPoint");
     const int argc = argCount(L);
-    if (argc != 1) return raise(L, kCountFormat, "ge.OBB:containPoint", argc, 1);
+    if (argc != 1) return wrongCount(L, "ge.OBB:containPoint", argc, 1);
     Vec3 point;
     if (!luaval_to_vec3(L, 2, &point)) return 0;
     lua_pushboolean(L, self->containPoint(point));
@@ -267,7 +266,7 @@ int obbContainPoint(lua_State* L) {
 int obbIntersects(lua_State* L) {
     auto* self = checkSelf<OBB>(L, kOBB, "lua_ge_3d_OBB_intersects");
     const int argc = argCount(L);
-    if (argc != 1) return raise(L, kCountFormat, "ge.OBB:intersects", argc, 1);
+    if (argc != 1) return wrongCount(L, "ge.OBB:intersects", argc, 1);
     OBB* other = valueAt<OBB>(L, 2, kOBB);
     if (!other) return 0;
     lua_pushboolean(L, self->intersects(*other));
@@ -279,7 +278,7 @@ int obbIntersects(lua_State* L) {
 int obbGetCorners(lua_State* L) {
     auto* self = checkSelf<OBB>(L, kOBB, "lua_ge_3d_OBB_getCorners");
     const int argc = argCount(L);
-    if (argc != 1) return raise(L, kCountFormat, "ge.OBB:getCorners", argc, 1);
+    if (argc != 1) return wrongCount(L, "ge.OBB:getCorners", argc, 1);
     std::vector<Vec3> points;
     if (!pointsAt(L, 2, &points)) return 0;
     if (points.empty()) return luaL_error(L, "Table's len equal 0");
@@ -302,13 +301,13 @@ int rayNew(lua_State* L) {
     if (argc == 2 && luaval_to_vec3(L, 2, &origin) && luaval_to_vec3(L, 3, &direction)) {
         return pushOwned(L, new Ray(origin, direction), kRay);
     }
-    return raise(L, kCountFormat, "ge.Ray:Ray", argc, 0);
+    return wrongCount(L, "ge.Ray:Ray", argc, 0);
 }
 
 int raySet(lua_State* L) {
     auto* self = checkSelf<Ray>(L, kRay, "lua_ge_3d_Ray_set");
     const int argc = argCount(L);
-    if (argc != 2) return raise(L, kCountFormat, "ge.Ray:set", argc, 2);
+    if (argc != 2) return wrongCount(L, "ge.Ray:set", argc, 2);
     Vec3 origin, direction;
     if (luaval_to_vec3(L, 2, &origin) && luaval_to_vec3(L, 3, &direction)) self->set(origin, direction);
     return 0;
@@ -317,7 +316,7 @@ int raySet(lua_State* L) {
 int rayTransform(lua_State* L) {
     auto* self = checkSelf<Ray>(L, kRay, "lua_ge_3d_Ray_transform");
     const int argc = argCount(L);
-    if (argc != 1) return raise(L, kCountFormat, "ge.Ray:transform", argc, 1);
+    if (argc != 1) return wrongCount(L, "ge.Ray:transform", argc, 1);
     Mat4 m;
     if (luaval_to_mat4(L, 2, &m)) self->transform(m);
     return 0;
@@ -326,7 +325,7 @@ int rayTransform(lua_State* L) {
 int rayIntersects(lua_State* L) {
     auto* self = checkSelf<Ray>(L, kRay, "lua_ge_3d_Ray_intersects");
     const int argc = argCount(L);
-    if (argc != 1) return raise(L, kCountFormat, "ge.Ray:intersects", argc, 1);
+    if (argc != 1) return wrongCount(L, "ge.Ray:intersects", argc, 1);
     OBB* box = valueAt<OBB>(L, 2, kOBB);
     if (!box) return 0;
     lua_pushboolean(L, self->intersects(*box));

@@ -273,14 +273,7 @@ private:
 };
 
 LuaXMLHttpRequest* self(lua_State* L, const char* function) {
-    tolua_Error err;
-    if (!tolua_isusertype(L, 1, kType, 0, &err)) {
-        raise(L, "invalid 'self' in function '%s'", function);
-        return nullptr;
-    }
-    auto* xhr = static_cast<LuaXMLHttpRequest*>(tolua_tousertype(L, 1, nullptr));
-    if (!xhr) raise(L, "invalid 'self' in function '%s'", function);
-    return xhr;
+    return checkSelf<LuaXMLHttpRequest>(L, kType, function);
 }
 
 std::string stringArg(lua_State* L, int index) {
