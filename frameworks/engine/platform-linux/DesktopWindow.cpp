@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -62,6 +63,9 @@ struct XConnection {
     void* (*GetXCBConnection)(void*) = nullptr;  // XGetXCBConnection
     int (*ConnectionHasError)(void*) = nullptr;  // xcb_connection_has_error
     int (*GetFileDescriptor)(void*) = nullptr;   // xcb_get_file_descriptor
+    // XSetIOErrorHandler: the X library ends the process itself when it
+    // meets the broken connection first, unless a handler of ours does.
+    void* (*SetIOErrorHandler)(int (*)(void*)) = nullptr;
 };
 
 XConnection g_connection;
@@ -71,6 +75,9 @@ void loadConnectionCheck(void* glfw) {
     loaded.GetX11Display = reinterpret_cast<void* (*)()>(dlsym(glfw, "glfwGetX11Display"));
     void* x11xcb = dlopen("libX11-xcb.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
+        loaded.SetIOErrorHandler = reinterpret_cast<void* (*)(int (*)(void*))>(dlsym(x11, "XSetIOErrorHandler"));
+    }
     if (x11xcb) loaded.GetXCBConnection = reinterpret_cast<void* (*)(void*)>(dlsym(x11xcb, "XGetXCBConnection"));
     if (xcb) {
         loaded.ConnectionHasError = reinterpret_cast<int (*)(void*)>(dlsym(xcb, "xcb_connection_has_error"));
@@ -245,9 +252,23 @@ bool DesktopWindow::isDisplayLost() const {
     return connection && g_connection.ConnectionHasError(connection) != 0;
 }
 
+namespace {
+// What ends the process when the X library finds the connection broken.
+std::function<void()> g_onConnectionBroken;
+
+int connectionBroken(void*) {
+    if (g_onConnectionBroken) g_onConnectionBroken();
+    std::_Exit(1);
+}
+}  // namespace
+
 void DesktopWindow::watchDisplay(std::function<void()> stuck, std::chrono::milliseconds grace) {
     const int socket = connectionSocket();
     if (socket < 0 || _watch.joinable()) return;
+    if (g_connection.SetIOErrorHandler) {
+        g_onConnectionBroken = stuck;
+        g_connection.SetIOErrorHandler(connectionBroken);
+    }
     _watchStop = eventfd(0, EFD_CLOEXEC);
     if (_watchStop < 0) return;
     _watch = std::thread([this, socket, stuck = std::move(stuck), grace] {

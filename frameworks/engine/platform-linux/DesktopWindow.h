@@ -53,7 +53,8 @@ public:
     // hangs up, isDisplayLost turns true; when the window is still open
     // `grace` later (the main thread stuck in the driver's present, which
     // does not return on a broken connection), `stuck` is called on that
-    // thread: it is expected to end the process.
+    // thread: it is expected to end the process. It is also called when the
+    // X library itself meets the broken connection first.
     void watchDisplay(std::function<void()> stuck, std::chrono::milliseconds grace);
 
     // The touch id the left mouse button stands for.
