@@ -11,6 +11,7 @@
 
 #include <tinyxml2.h>
 
+#include "core/AtomicFile.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 
@@ -36,51 +37,6 @@ std::string cacheFolder() {
         cacheHome = home.empty() ? "." : home + "/.cache";
     }
     return cacheHome + "/ge-client";
-}
-
-std::string folderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Replaces `path` with `bytes` so that readers see either the old file or
-// the whole new one: temporary file beside it, synced, then renamed over it.
-bool writeFileAtomically(const std::string& path, const std::string& bytes) {
-    const std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        log("ge: UserDefault: cannot create %s: %s", temp.c_str(), strerror(errno));
-        return false;
-    }
-    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int writeError = errno;
-    written = (::close(fd) == 0) && written;
-    if (!written || ::rename(temp.c_str(), path.c_str()) != 0) {
-        log("ge: UserDefault: cannot write %s: %s", path.c_str(), strerror(written ? errno : writeError));
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The rename itself is durable once the folder is synced.
-    int dirFd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
 }
 
 std::string printDocument(const tinyxml2::XMLDocument& document) {
@@ -215,7 +171,10 @@ bool UserDefault::flush() {
         e->SetText(textOf(value).c_str());
         root->InsertEndChild(e);
     }
-    if (!writeFileAtomically(_storePath, printDocument(document))) return false;
+    if (!writeFileAtomically(_storePath, printDocument(document))) {
+        log("ge: UserDefault: cannot write %s: %s", _storePath.c_str(), strerror(errno));
+        return false;
+    }
     _dirty = false;
     return true;
 }
@@ -261,7 +220,9 @@ bool loadLegacyDocument(const std::string& path, tinyxml2::XMLDocument* document
 }
 
 void saveLegacyDocument(const std::string& path, const tinyxml2::XMLDocument& document) {
-    writeFileAtomically(path, printDocument(document));
+    if (!writeFileAtomically(path, printDocument(document))) {
+        log("ge: UserDefault: cannot write %s: %s", path.c_str(), strerror(errno));
+    }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "network/AssetDigest.h"
-#include "network/AtomicFile.h"
+#include "core/AtomicFile.h"
 #include "network/EventListenerAssetsManagerEx.h"
 #include "network/ZipExtractor.h"
 #include "scene/EventDispatcher.h"
@@ -591,7 +591,7 @@ void AssetsManagerEx::finishUpdate() {
 
     std::string journal;
     for (const std::string& path : removed) journal += path + "\n";
-    if (!writeFileAtomically(_journalPath, journal)) {
+    if (!writeFileAtomically(_journalPath, journal, 0666)) {
         ge::log("AssetsManagerEx : can not write %s: errno %d\n", _journalPath.c_str(), errno);
         failUpdate();
         return;

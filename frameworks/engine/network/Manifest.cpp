@@ -10,7 +10,7 @@
 #include "core/FileUtils.h"
 #include "core/JsonReader.h"
 #include "core/Log.h"
-#include "network/AtomicFile.h"
+#include "core/AtomicFile.h"
 
 namespace ge::extension {
 namespace {
@@ -253,7 +253,7 @@ bool Manifest::saveToFile(const std::string& path) {
     writer.SetIndent(' ', 4);
     _document.Accept(writer);
     std::string text = std::string(buffer.GetString(), buffer.GetSize()) + "\n";
-    bool ok = writeFileAtomically(path, text);
+    bool ok = writeFileAtomically(path, text, 0666);  // as any file the game writes (umask applies)
     if (!ok) ge::log("Manifest: can not write %s: errno %d", path.c_str(), errno);
     return ok;
 }
