@@ -342,6 +342,7 @@ void AssetsManagerEx::beginUpdate() {
     _percentByFile = 0;
     _sizesCollected = 0;
     _totalSize = 0;
+    _downloadedSum = 0;
     _sizesComplete = false;
 
     if (_tempManifest->isLoaded() && _tempManifest->sameVersionAs(_remoteManifest.get())) {
@@ -445,25 +446,20 @@ void AssetsManagerEx::onDownloadProgress(double total, double downloaded, const 
         sendEvent(EventCode::PROGRESS, customId);
         return;
     }
-    double sum = 0;
-    bool found = false;
-    for (auto& [key, size] : _downloadedSizes) {
-        if (key == customId) {
-            size = downloaded;
-            found = true;
-        }
-        sum += size;
-    }
-    if (!found) {
+    auto known = _downloadedSizes.find(customId);
+    if (known != _downloadedSizes.end()) {
+        _downloadedSum += downloaded - known->second;
+        known->second = downloaded;
+    } else {
         if (_tempManifest) _tempManifest->setAssetDownloadState(customId, Manifest::DownloadState::IN_PROGRESS);
         _downloadedSizes.emplace(customId, downloaded);
-        sum += downloaded;
+        _downloadedSum += downloaded;
         _totalSize += total;
         ++_sizesCollected;
         if (_sizesCollected >= _totalToDownload) _sizesComplete = true;
     }
     if (_sizesComplete && _state == State::UPDATING && _totalSize > 0) {
-        double percent = 100 * sum / _totalSize;
+        double percent = 100 * _downloadedSum / _totalSize;
         if (std::floor(percent) != std::floor(static_cast<double>(_percent))) {
             _percent = static_cast<float>(percent);
             sendEvent(EventCode::PROGRESS);

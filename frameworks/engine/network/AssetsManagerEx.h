@@ -129,6 +129,7 @@ private:
     int32_t _sizesCollected = 0;
     double _totalSize = 0;
     std::unordered_map<std::string, double> _downloadedSizes;
+    double _downloadedSum = 0;  // of _downloadedSizes
     int32_t _totalToDownload = 0;
     int32_t _remainingToDownload = 0;
     bool _ready = false;
