@@ -171,5 +171,41 @@ TEST_F(BundleText, BadNodesAreLeftOutWithTheirMessages) {
     EXPECT_TRUE(capture.contains("warning: Node bad part is missing meshPartId or materialId"));
 }
 
+// Values the file cannot have been written with are refused, never wrapped
+// or read as 0: indices past 16 bits, vertex values that are not numbers,
+// attribute sizes GL does not take.
+TEST_F(BundleText, BadMeshValuesAreRefused) {
+    auto meshDocument = [](const std::string& size, const std::string& vertices, const std::string& indices) {
+        return R"({"version":"0.5","meshes":[{"attributes":[{"size":)" + size +
+               R"(,"type":"GL_FLOAT","attribute":"VERTEX_ATTRIB_POSITION"}],"vertices":[)" + vertices +
+               R"(],"parts":[{"id":"p","indices":[)" + indices + "]}]}]}";
+    };
+    ASSERT_TRUE(load(meshDocument("3", "0,0,0, 1,0,0, 1,1,0", "0,1,2")));
+    MeshDataList good;
+    ASSERT_TRUE(_reader->loadMeshes(good));
+    ASSERT_EQ(good.meshes.size(), 1u);
+
+    const std::pair<std::string, std::string> cases[] = {
+        {meshDocument("3", "0,0,0, 1,0,0, 1,1,0", "0,1,65536"), "an index that is not from 0 to 65535"},
+        {meshDocument("3", "0,0,0, 1,0,0, 1,1,0", "0,1,-1"), "an index that is not from 0 to 65535"},
+        {meshDocument("3", "0,0,0, 1,0,0, 1,1,0", "0,1,\"2\""), "an index that is not from 0 to 65535"},
+        {meshDocument("3", "0,0,0, 1,\"x\",0, 1,1,0", "0,1,2"), "a vertex value that is not a number"},
+        {meshDocument("0", "0,0,0", "0"), "an attribute of 0 components"},
+        {meshDocument("5", "0,0,0,0,0", "0"), "an attribute of 5 components"},
+        {meshDocument("1073741824", "0,0,0", "0"), "an attribute of 1073741824 components"},
+        {meshDocument("\"3\"", "0,0,0", "0"), ""},
+    };
+    for (const auto& [document, message] : cases) {
+        SCOPED_TRACE(document);
+        ASSERT_TRUE(load(document));
+        LogCapture log;
+        MeshDataList meshes;
+        EXPECT_FALSE(_reader->loadMeshes(meshes));
+        if (!message.empty()) {
+            EXPECT_TRUE(log.contains(message));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ge::test

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "3d/AttachNode.h"
 #include "3d/Mesh.h"
 #include "3d/Sprite3D.h"
+#include "BundleFixtures.h"
 #include "RecordingNode.h"
 #include "ResourceRoot.h"
 #include "TestSupport.h"
@@ -170,6 +172,39 @@ TEST_F(Sprite3DTest, PathsThatCannotBeLoadedGiveNull) {
     // The suffix is compared lower-cased.
     _dir.write("upper.OBJ", fixtureText("cube.obj"));
     EXPECT_NE(Sprite3D::create("upper.OBJ"), nullptr);
+}
+
+// A cut bundle is a failure, not an empty model: every cut gives null or
+// the whole model's meshes; a damaged one never more than that.
+TEST_F(Sprite3DTest, CutAndDamagedBundlesGiveNullOrTheWholeModel) {
+    std::mt19937 random(23);
+    for (const char* suffix : {".c3b", ".c3t"}) {
+        SCOPED_TRACE(suffix);
+        const std::string whole = bundleFixture(std::string("forms/v0.3/model") + suffix);
+        ASSERT_FALSE(whole.empty());
+        Sprite3D* full = Sprite3D::create(_dir.write(std::string("full") + suffix, whole));
+        ASSERT_NE(full, nullptr);
+        const size_t meshes = full->getMeshCount();
+        ASSERT_GE(meshes, 1u);
+        for (size_t size = 1; size < whole.size(); size += 3) {
+            LogCapture quiet;
+            const std::string name = "cut" + std::to_string(size) + suffix;
+            Sprite3D* sprite = Sprite3D::create(_dir.write(name, whole.substr(0, size)));
+            if (sprite) {
+                EXPECT_EQ(sprite->getMeshCount(), meshes) << "cut at " << size;
+            }
+        }
+        for (int round = 0; round < 200; ++round) {
+            LogCapture quiet;
+            std::string damaged = whole;
+            for (int i = 0; i < 3; ++i) damaged[random() % damaged.size()] = static_cast<char>(random());
+            const std::string name = "damaged" + std::to_string(round) + suffix;
+            Sprite3D* sprite = Sprite3D::create(_dir.write(name, damaged));
+            if (sprite) {
+                EXPECT_LE(sprite->getMeshCount(), meshes) << "round " << round;
+            }
+        }
+    }
 }
 
 TEST_F(Sprite3DTest, BundlesBuildNodesSkinsAndAttachNodes) {

@@ -240,6 +240,7 @@ bool Bundle3D::loadMeshesOld(MeshDataList& meshdatas) {
             log("warning: Failed to read meshdata: usage or size '%s'.", path);
             return false;
         }
+        if (!bundle3d::componentCountFits(size, path)) return false;
         attribute.size = static_cast<int32_t>(size);
         attribute.type = kGlFloat;
         attribute.vertexAttrib = oldUsageToAttrib(usage);
@@ -279,6 +280,7 @@ bool Bundle3D::loadMeshesGeneral(MeshDataList& meshdatas) {
                 log("warning: Failed to read meshdata: usage or size '%s'.", path);
                 return false;
             }
+            if (!bundle3d::componentCountFits(size, path)) return false;
             attribute.size = static_cast<int32_t>(size);
             attribute.sizeInBytes = static_cast<int32_t>(size * 4);
             attribute.type = glEnumOf(in.readString());

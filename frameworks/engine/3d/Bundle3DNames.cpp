@@ -1,5 +1,7 @@
 #include "3d/Bundle3DNames.h"
 
+#include "core/Log.h"
+
 namespace ge {
 namespace bundle3d {
 
@@ -43,6 +45,12 @@ TextureUsage textureUsageOf(const std::string& name) {
         }
     }
     return TextureUsage::UNKNOWN;
+}
+
+bool componentCountFits(int64_t size, const char* path) {
+    if (size >= 1 && size <= 4) return true;
+    log("warning: Failed to read meshdata: an attribute of %lld components '%s'.", static_cast<long long>(size), path);
+    return false;
 }
 
 }  // namespace bundle3d

@@ -17,5 +17,9 @@ TextureUsage textureUsageOf(const std::string& name);
 
 constexpr uint32_t kGlClampToEdge = 33071;
 
+// Whether an attribute's component count from a file is one GL takes (1 to
+// 4); logs the refusal, naming the file.
+bool componentCountFits(int64_t size, const char* path);
+
 }  // namespace bundle3d
 }  // namespace ge

@@ -76,7 +76,7 @@ bool numbers(const JsonValue* value, float* out, rapidjson::SizeType n) {
     return true;
 }
 
-bool readAttributes(const JsonValue& mesh, MeshData& out) {
+bool readAttributes(const JsonValue& mesh, MeshData& out, const char* path) {
     const JsonValue* attributes = arrayMember(mesh, "attributes");
     if (!attributes) {
         return true;
@@ -88,13 +88,35 @@ bool readAttributes(const JsonValue& mesh, MeshData& out) {
         if (!stringMember(entry, "type", &type) || !stringMember(entry, "attribute", &name)) {
             return false;
         }
-        attribute.size = intMember(entry, "size");
+        const JsonValue* size = member(entry, "size");
+        if (!size || !size->IsInt() || !bundle3d::componentCountFits(size->GetInt(), path)) return false;
+        attribute.size = size->GetInt();
         attribute.sizeInBytes = attribute.size * 4;
         attribute.type = bundle3d::glEnumOf(type);
         attribute.vertexAttrib = bundle3d::vertexAttribOf(name);
         out.attributes.push_back(attribute);
     }
     out.attribCount = static_cast<int32_t>(out.attributes.size());
+    return true;
+}
+
+// One vertex float: a number, or the mesh is refused.
+bool readVertex(const JsonValue& value, float* out, const char* path) {
+    if (!value.IsNumber()) {
+        log("warning: Failed to read meshdata: a vertex value that is not a number '%s'.", path);
+        return false;
+    }
+    *out = static_cast<float>(value.GetDouble());
+    return true;
+}
+
+// One 16-bit index: a whole number from 0 to 65535, or the mesh is refused.
+bool readIndex(const JsonValue& value, uint16_t* out, const char* path) {
+    if (!value.IsInt() || value.GetInt() < 0 || value.GetInt() > 0xFFFF) {
+        log("warning: Failed to read meshdata: an index that is not from 0 to 65535 '%s'.", path);
+        return false;
+    }
+    *out = static_cast<uint16_t>(value.GetInt());
     return true;
 }
 
@@ -154,7 +176,7 @@ bool Bundle3D::loadMeshesText(MeshDataList& meshdatas) {
         }
         const JsonValue& body = (*bodies)[0];
         auto mesh = std::make_unique<MeshData>();
-        if (!readAttributes(meshValue, *mesh)) {
+        if (!readAttributes(meshValue, *mesh, _path.c_str())) {
             return false;
         }
         // The declared sizes are allocated up front: refuse sizes the file
@@ -170,17 +192,13 @@ bool Bundle3D::loadMeshesText(MeshDataList& meshdatas) {
         mesh->vertices.assign(static_cast<size_t>(vertexSize), 0.0f);
         if (const JsonValue* vertices = arrayMember(body, "vertices")) {
             for (rapidjson::SizeType i = 0; i < vertices->Size() && i < mesh->vertices.size(); ++i) {
-                if ((*vertices)[i].IsNumber()) {
-                    mesh->vertices[i] = static_cast<float>((*vertices)[i].GetDouble());
-                }
+                if (!readVertex((*vertices)[i], &mesh->vertices[i], _path.c_str())) return false;
             }
         }
         MeshData::IndexArray indices(static_cast<size_t>(indexCount), 0);
         if (const JsonValue* values = arrayMember(body, "indices")) {
             for (rapidjson::SizeType i = 0; i < values->Size() && i < indices.size(); ++i) {
-                if ((*values)[i].IsInt()) {
-                    indices[i] = static_cast<uint16_t>((*values)[i].GetInt());
-                }
+                if (!readIndex((*values)[i], &indices[i], _path.c_str())) return false;
             }
         }
         mesh->partAABBs.push_back(computePartAABB(mesh->vertices, mesh->getVertexStrideInBytes(), indices));
@@ -194,13 +212,13 @@ bool Bundle3D::loadMeshesText(MeshDataList& meshdatas) {
     }
     for (const JsonValue& meshValue : meshes->GetArray()) {
         auto mesh = std::make_unique<MeshData>();
-        if (!readAttributes(meshValue, *mesh)) {
+        if (!readAttributes(meshValue, *mesh, _path.c_str())) {
             return false;
         }
         if (const JsonValue* vertices = arrayMember(meshValue, "vertices")) {
-            mesh->vertices.reserve(vertices->Size());
-            for (const JsonValue& number : vertices->GetArray()) {
-                mesh->vertices.push_back(number.IsNumber() ? static_cast<float>(number.GetDouble()) : 0.0f);
+            mesh->vertices.resize(vertices->Size());
+            for (rapidjson::SizeType i = 0; i < vertices->Size(); ++i) {
+                if (!readVertex((*vertices)[i], &mesh->vertices[i], _path.c_str())) return false;
             }
         }
         mesh->vertexSizeInFloat = static_cast<int32_t>(mesh->vertices.size());
@@ -213,9 +231,9 @@ bool Bundle3D::loadMeshesText(MeshDataList& meshdatas) {
                 }
                 MeshData::IndexArray indices;
                 if (const JsonValue* values = arrayMember(part, "indices")) {
-                    indices.reserve(values->Size());
-                    for (const JsonValue& index : values->GetArray()) {
-                        indices.push_back(index.IsInt() ? static_cast<uint16_t>(index.GetInt()) : 0);
+                    indices.resize(values->Size());
+                    for (rapidjson::SizeType i = 0; i < values->Size(); ++i) {
+                        if (!readIndex((*values)[i], &indices[i], _path.c_str())) return false;
                     }
                 }
                 mesh->partIds.push_back(std::move(id));

@@ -9,6 +9,7 @@
 #include "3d/Bundle3D.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
+#include "core/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
@@ -153,6 +154,12 @@ bool Sprite3D::loadFromBundle(const std::string& path) {
     auto nodes = std::make_unique<NodeDataList>();
     if (!bundle->loadMeshes(meshes) || !bundle->loadMaterials(*materials) || !bundle->loadNodes(*nodes) ||
         !initFromRecords(*nodes, meshes, *materials)) {
+        return false;
+    }
+    // A cut or damaged file that still reads as sections is a failure, not
+    // an empty model.
+    if (_meshes.empty()) {
+        log("Sprite3D: %s holds no mesh to draw (a cut or damaged file); refused", path.c_str());
         return false;
     }
     addCacheEntry(path, std::move(nodes), std::move(materials));
