@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "EngineTest.h"
 #include "ResourceRoot.h"
 #include "TestPaths.h"
 #include "TestSupport.h"
 #include "core/Director.h"
+#include "core/EngineSettings.h"
+#include "core/FileUtils.h"
 #include "core/RefPtr.h"
 #include "effects/ParticleSystem.h"
 #include "renderer/Texture2D.h"
@@ -121,6 +125,42 @@ TEST_F(ParticleTest, DefinitionFilesReadAsTheirKeysSay) {
     }
     // A failed embedded texture leaves nothing in the cache.
     EXPECT_EQ(cache->getTextureForKey("corrupt_image.png"), nullptr);
+}
+
+// An embedded texture that inflates past the image byte limit is refused
+// while inflating: a few kilobytes of definition never become the whole
+// inflate limit's worth of memory.
+TEST_F(ParticleTest, AnEmbeddedTextureStopsInflatingAtTheImageByteLimit) {
+    EngineSettings::getInstance().setString(EngineSettings::kMaxImageBytes, "1048576");
+    const std::string zeros(8u << 20, '\0');
+    uLongf packedLength = compressBound(zeros.size());
+    std::string packed(packedLength, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedLength,
+                        reinterpret_cast<const Bytef*>(zeros.data()), zeros.size(), 9),
+              Z_OK);
+    packed.resize(packedLength);
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (size_t i = 0; i < packed.size(); i += 3) {
+        uint32_t group = static_cast<uint8_t>(packed[i]) << 16;
+        if (i + 1 < packed.size()) group |= static_cast<uint8_t>(packed[i + 1]) << 8;
+        if (i + 2 < packed.size()) group |= static_cast<uint8_t>(packed[i + 2]);
+        text += kDigits[group >> 18 & 63];
+        text += kDigits[group >> 12 & 63];
+        text += i + 1 < packed.size() ? kDigits[group >> 6 & 63] : '=';
+        text += i + 2 < packed.size() ? kDigits[group & 63] : '=';
+    }
+    ValueMap definition = FileUtils::getInstance()->getValueMapFromFile("forever.plist");
+    ASSERT_FALSE(definition.empty());
+    definition["textureFileName"] = Value("bomb.png");
+    definition["textureImageData"] = Value(text);
+    LogCapture log;
+    struct Probe : ParticleSystem {};
+    auto* system = new Probe();
+    EXPECT_FALSE(system->initWithDefinition(definition));
+    system->release();
+    EXPECT_TRUE(log.contains("output larger than 1048576 bytes"));
+    EngineSettings::getInstance().resetToDefaults();
 }
 
 TEST_F(ParticleTest, CountsOutsideTheRangeAreRefusedWithALogLine) {

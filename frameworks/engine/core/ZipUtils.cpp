@@ -74,13 +74,14 @@ ssize_t ZipUtils::inflateMemory(const unsigned char* in, ssize_t inLength, unsig
 }
 
 ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                        ssize_t outLengthHint) {
+                                        ssize_t outLengthHint, size_t maxOutput) {
     *out = nullptr;
     if (in == nullptr || inLength <= 0 || static_cast<size_t>(inLength) > UINT_MAX) {
         logInflateFailure(Z_DATA_ERROR);
         return 0;
     }
-    const size_t cap = maxInflatedSize();
+    size_t cap = maxInflatedSize();
+    if (maxOutput > 0 && maxOutput < cap) cap = maxOutput;
     size_t bufferSize = outLengthHint > 0 ? static_cast<size_t>(outLengthHint) : 1;
     if (bufferSize > cap) bufferSize = cap;
     if (bufferSize > UINT_MAX) bufferSize = UINT_MAX;

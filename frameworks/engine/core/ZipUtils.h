@@ -19,8 +19,10 @@ public:
     // buffer that starts at `outLengthHint` bytes and doubles while it is
     // full. Returns the output length; on failure 0 with `*out` null and one
     // log line naming the cause (a stream that ends early is a data error).
+    // Output past `maxOutput` bytes (when above 0; never past
+    // maxInflatedSize()) is refused as soon as inflating reaches it.
     static ssize_t inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                         ssize_t outLengthHint);
+                                         ssize_t outLengthHint, size_t maxOutput = 0);
 
     static bool isGZipBuffer(const unsigned char* buffer, ssize_t length);
     // "GEZ!" (plain body) or "GEZp" (scrambled body), at least a header long.

@@ -14,6 +14,7 @@
 #include "core/math/Mat4.h"
 #include "core/math/Vec3.h"
 #include "renderer/Image.h"
+#include "renderer/ImagePixels.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
@@ -223,7 +224,10 @@ bool ParticleSystem::initWithDefinition(const ValueMap& dict, const std::string&
                 return false;
             }
             unsigned char* inflated = nullptr;
-            ssize_t inflatedLength = ZipUtils::inflateMemory(decoded, decodedLength, &inflated);
+            // An image file larger than the pixels the engine takes is refused
+            // while inflating, not after.
+            ssize_t inflatedLength = ZipUtils::inflateMemoryWithHint(
+                decoded, decodedLength, &inflated, ZipUtils::kDefaultInflateHint, static_cast<size_t>(maxImageBytes()));
             std::free(decoded);
             if (!inflated || inflatedLength <= 0) {
                 std::free(inflated);
