@@ -111,9 +111,40 @@ TEST_F(UiListenerBindings, TouchListenersCallTheNewestFunctionAndLiveWithTheWidg
     touch("moved", 60, 60);
     touch("ended", 60, 60);
     EXPECT_EQ(heard(), "geui.Button true 0,geui.Button true 1,geui.Button true 3");
-    EXPECT_EQ(functionRefs(), refsBefore + 2);
+    // Both registrations stay with the widget; the callback's own reference
+    // of the replaced function went with it.
+    EXPECT_EQ(functionRefs(), refsBefore + 3);
     // The widget goes: both functions are released.
     ok("b:removeFromParent(); b = nil");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(functionRefs(), refsBefore);
+}
+
+// A clone copies the listeners; they keep working after the original went,
+// and go with the last widget that calls them.
+TEST_F(UiListenerBindings, ClonesKeepTheirListenersWhenTheOriginalGoes) {
+    const int refsBefore = functionRefs();
+    ok(R"(
+        b = geui.Button:create('red2.png')
+        b:setScale9Enabled(true)
+        b:setContentSize({width = 20, height = 20})
+        b:addTouchEventListener(function(sender, kind) hear('button', kind) end)
+        c = geui.CheckBox:create('red2.png', 'blue2.png', 'green2.png', 'red2.png', 'red2.png')
+        c:ignoreContentAdaptWithSize(false)
+        c:setContentSize({width = 20, height = 20})
+        c:addEventListener(function(sender, kind) hear('box', kind) end)
+        b2 = b:clone(); b2:setPosition({x = 16, y = 16}); scene:addChild(b2)
+        c2 = c:clone(); c2:setPosition({x = 48, y = 48}); scene:addChild(c2)
+        b, c = nil, nil
+    )");
+    PoolManager::getInstance()->getCurrentPool()->clear();  // the originals go
+    frame();
+    LogCapture log;
+    tap(16, 16);
+    tap(48, 48);
+    EXPECT_EQ(heard(), "button 0,button 2,box 0");
+    EXPECT_FALSE(log.contains("does not reference a Lua function"));
+    ok("b2:removeFromParent(); c2:removeFromParent(); b2, c2 = nil, nil");
     PoolManager::getInstance()->getCurrentPool()->clear();
     EXPECT_EQ(functionRefs(), refsBefore);
 }

@@ -1,10 +1,12 @@
 #include "scripting/lua-bindings/manual/lua_ge_ui_manual.h"
 
 #include <functional>
+#include <memory>
 
 #include "scene/EventListenerFocus.h"
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"
 #include "scripting/lua-bindings/manual/LuaEngine.h"
+#include "scripting/lua-bindings/manual/LuaFunctionRef.h"
 #include "scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 #include "ui/CheckBox.h"
@@ -25,9 +27,12 @@ namespace ui = ge::ui;
 // --- widget listeners ------------------------------------------------------
 //
 // Each registration keeps the Lua function under a handler id registered for
-// the widget (a new custom kind each time, released when the widget goes)
-// and installs a callback that calls it with (sender, event number). A
-// later registration replaces the callback the widget calls.
+// the widget (a new custom kind each time, released when the widget goes).
+// The installed callback calls it through a second reference that it shares
+// with its copies: a clone of the widget copies the callback, so the
+// function lives while any widget still calls it, also after the original
+// went, and is released with the last copy. A later registration replaces
+// the callback the widget calls.
 
 void handleUIEvent(int handler, Ref* sender, int event) {
     ge::LuaEngine* engine = ge::LuaEngine::getInstance();
@@ -40,22 +45,28 @@ void handleUIEvent(int handler, Ref* sender, int event) {
     stack->executeFunctionByHandler(handler, 2);
 }
 
+using FunctionRef = std::shared_ptr<ge::lua::LuaFunctionRef>;
+
 template <class EventType>
-std::function<void(Ref*, EventType)> uiCallback(int handler) {
-    return [handler](Ref* sender, EventType event) { handleUIEvent(handler, sender, static_cast<int>(event)); };
+std::function<void(Ref*, EventType)> uiCallback(const FunctionRef& function) {
+    return [function](Ref* sender, EventType event) {
+        // The listener may replace this callback while it runs.
+        FunctionRef keep = function;
+        handleUIEvent(keep->handler(), sender, static_cast<int>(event));
+    };
 }
 
 // One listener function: the widget class, its names and how the callback is
 // installed on the widget.
 template <class W>
 int registerListener(lua_State* L, const char* luaType, const char* binding, const char* countMessage,
-                     void (*install)(W* widget, int handler)) {
+                     void (*install)(W* widget, const FunctionRef& function)) {
     auto* self = ge::lua::checkSelf<W>(L, luaType, binding);
     const int argc = lua_gettop(L) - 1;
     if (argc != 1) return ge::lua::raise(L, countMessage, argc, 1);
     const int handler = toluafix_ref_function(L, 2, 0);
-    install(self, handler);
     ScriptHandlerMgr::getInstance()->addCustomHandler(static_cast<void*>(static_cast<Ref*>(self)), handler);
+    install(self, std::make_shared<ge::lua::LuaFunctionRef>(toluafix_ref_function(L, 2, 0)));
     return 0;
 }
 
@@ -63,42 +74,42 @@ int lua_ge_Widget_addTouchEventListener(lua_State* L) {
     return registerListener<ui::Widget>(
         L, "geui.Widget", "lua_ge_Widget_addTouchEventListener",
         "'addTouchEventListener' function of Widget has wrong number of arguments: %d, was expecting %d\n",
-        [](ui::Widget* w, int h) { w->addTouchEventListener(uiCallback<ui::Widget::TouchEventType>(h)); });
+        [](ui::Widget* w, const FunctionRef& h) { w->addTouchEventListener(uiCallback<ui::Widget::TouchEventType>(h)); });
 }
 
 int lua_ge_CheckBox_addEventListener(lua_State* L) {
     return registerListener<ui::CheckBox>(
         L, "geui.CheckBox", "lua_ge_CheckBox_addEventListener",
         "'addEventListener' function of CheckBox has wrong number of arguments: %d, was expecting %d\n",
-        [](ui::CheckBox* w, int h) { w->addEventListener(uiCallback<ui::CheckBox::EventType>(h)); });
+        [](ui::CheckBox* w, const FunctionRef& h) { w->addEventListener(uiCallback<ui::CheckBox::EventType>(h)); });
 }
 
 int lua_ge_Slider_addEventListener(lua_State* L) {
     return registerListener<ui::Slider>(
         L, "geui.Slider", "lua_ge_Slider_addEventListener",
         "'addEventListener' function of Slider has wrong number of arguments: %d, was expecting %d\n",
-        [](ui::Slider* w, int h) { w->addEventListener(uiCallback<ui::Slider::EventType>(h)); });
+        [](ui::Slider* w, const FunctionRef& h) { w->addEventListener(uiCallback<ui::Slider::EventType>(h)); });
 }
 
 int lua_ge_TextField_addEventListener(lua_State* L) {
     return registerListener<ui::TextField>(
         L, "geui.TextField", "lua_ge_TextField_addEventListener",
         "'addEventListener' function of TextField has wrong number of arguments: %d, was expecting %d\n",
-        [](ui::TextField* w, int h) { w->addEventListener(uiCallback<ui::TextField::EventType>(h)); });
+        [](ui::TextField* w, const FunctionRef& h) { w->addEventListener(uiCallback<ui::TextField::EventType>(h)); });
 }
 
 int lua_ge_PageView_addEventListener(lua_State* L) {
     return registerListener<ui::PageView>(
         L, "geui.PageView", "lua_ge_PageView_addEventListener",
         "'addEventListener' function of PageView has wrong number of arguments: %d, was expecting %d\n",
-        [](ui::PageView* w, int h) { w->addEventListener(uiCallback<ui::PageView::EventType>(h)); });
+        [](ui::PageView* w, const FunctionRef& h) { w->addEventListener(uiCallback<ui::PageView::EventType>(h)); });
 }
 
 int lua_ge_ScrollView_addEventListener(lua_State* L) {
     return registerListener<ui::ScrollView>(
         L, "geui.ScrollView", "lua_ge_ScrollView_addEventListener",
         "'addEventListener' function of ScrollView has wrong number of arguments: %d, was expecting %d\n",
-        [](ui::ScrollView* w, int h) {
+        [](ui::ScrollView* w, const FunctionRef& h) {
             w->addEventListener(ui::ScrollView::ccScrollViewCallback(uiCallback<ui::ScrollView::EventType>(h)));
         });
 }
@@ -109,7 +120,7 @@ int lua_ge_ListView_addEventListener(lua_State* L) {
     return registerListener<ui::ListView>(
         L, "geui.ListView", "lua_ge_ListView_addEventListener",
         "'addEventListener' function of ListView has wrong number of arguments: %d, was expecting %d\n",
-        [](ui::ListView* w, int h) {
+        [](ui::ListView* w, const FunctionRef& h) {
             w->addEventListener(ui::ListView::ccListViewCallback(uiCallback<ui::ListView::EventType>(h)));
         });
 }
@@ -118,7 +129,7 @@ int lua_ge_ListView_addScrollViewEventListener(lua_State* L) {
     return registerListener<ui::ListView>(
         L, "geui.ListView", "lua_ge_ListView_addScrollViewEventListener",
         "'addScrollViewEventListener' function of ListView has wrong number of arguments: %d, was expecting %d\n",
-        [](ui::ListView* w, int h) {
+        [](ui::ListView* w, const FunctionRef& h) {
             w->addEventListener(ui::ScrollView::ccScrollViewCallback(uiCallback<ui::ScrollView::EventType>(h)));
         });
 }
