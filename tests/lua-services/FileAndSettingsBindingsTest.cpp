@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 #include "SettingsFolder.h"
@@ -124,6 +125,38 @@ TEST_F(FileAndSettingsBindings, PropertyListsRoundTripInTheWritableFolder) {
     EXPECT_EQ(eval("fu:getValueMapFromData(text, #text).k"), "v");
     EXPECT_EQ(eval("fu:getValueMapFromData(text, 100000).k"), "v");
     EXPECT_EQ(eval("next(fu:getValueMapFromData(text, -5))"), "nil");
+}
+
+// Lua numbers are all doubles: whole ones within 64 bits are written as
+// integers, so a property list read and written again keeps its integers.
+TEST_F(FileAndSettingsBindings, WholeNumbersAreWrittenAsIntegers) {
+    dir.write("writable/in.plist",
+              "<plist><dict><key>min</key><integer>-9223372036854775808</integer>"
+              "<key>count</key><integer>12</integer><key>big</key><integer>9007199254740992</integer>"
+              "<key>half</key><real>2.5</real><key>list</key><array><integer>7</integer></array></dict></plist>");
+    ok("fu = ge.FileUtils:getInstance(); m = fu:getValueMapFromFile(fu:getWritablePath() .. 'in.plist'); "
+       "m.million = 1000000; m.negative = -3; m.beyond = 2^63; m.nested = {deep = {4}}; "
+       "okWrite = fu:writeToFile(m, 'out.plist')");
+    EXPECT_EQ(eval("okWrite"), "true");
+    std::ifstream in(writable("out.plist"));
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    for (const char* element : {"<integer>-9223372036854775808</integer>", "<integer>12</integer>",
+                                "<integer>9007199254740992</integer>", "<real>2.5", "<integer>7</integer>",
+                                "<integer>1000000</integer>", "<integer>-3</integer>", "<integer>4</integer>"}) {
+        EXPECT_NE(text.find(element), std::string::npos) << element << "\n" << text;
+    }
+    EXPECT_NE(text.find("<real>9223372036854775808"), std::string::npos) << "2^63 is past the 64 bits";
+
+    // Written from C++, 64-bit integers keep every digit.
+    ge::ValueMap exact{{"odd", ge::Value(int64_t{9007199254740993})},
+                       {"max", ge::Value(std::numeric_limits<int64_t>::max())},
+                       {"min", ge::Value(std::numeric_limits<int64_t>::min())}};
+    ASSERT_TRUE(ge::FileUtils::getInstance()->writeToFile(exact, writable("exact.plist")));
+    ge::ValueMap back = ge::FileUtils::getInstance()->getValueMapFromFile(writable("exact.plist"));
+    EXPECT_EQ(back["odd"].asInt64(), 9007199254740993);
+    EXPECT_EQ(back["max"].asInt64(), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(back["min"].asInt64(), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(back["odd"].getType(), ge::Value::Type::INTEGER);
 }
 
 TEST_F(FileAndSettingsBindings, ScriptsWriteOnlyInsideTheWritableFolder) {

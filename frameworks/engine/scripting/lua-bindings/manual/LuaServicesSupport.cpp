@@ -1,6 +1,7 @@
 #include "scripting/lua-bindings/manual/LuaServicesSupport.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/EventCustom.h"
 #include "renderer/Image.h"
@@ -72,9 +73,37 @@ bool scriptRenameFile(FileUtils* files, const std::string& folder, const std::st
     return !checkedFolder.empty() && files->renameFile(checkedFolder, oldName, newName);
 }
 
+namespace {
+
+// Lua has one number type: whole numbers within 64 bits become integers
+// again, so a table read from a property list is written back as it was.
+void wholeNumbersAsIntegers(Value& value) {
+    switch (value.getType()) {
+        case Value::Type::DOUBLE: {
+            const double number = value.asDouble();
+            if (number == std::floor(number) && number >= -0x1p63 && number < 0x1p63) {
+                value = Value(static_cast<int64_t>(number));
+            }
+            break;
+        }
+        case Value::Type::VECTOR:
+            for (Value& item : value.asValueVector()) wholeNumbersAsIntegers(item);
+            break;
+        case Value::Type::MAP:
+            for (auto& [key, item] : value.asValueMap()) wholeNumbersAsIntegers(item);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
 bool scriptWriteToFile(FileUtils* files, ValueMap& dict, const std::string& fullPath) {
     std::string checked = files->checkedWritablePath(fullPath);
-    return !checked.empty() && files->writeToFile(dict, checked);
+    if (checked.empty()) return false;
+    for (auto& [key, value] : dict) wholeNumbersAsIntegers(value);
+    return files->writeToFile(dict, checked);
 }
 
 bool scriptSaveImage(Image* image, const std::string& path, bool isToRGB) {
