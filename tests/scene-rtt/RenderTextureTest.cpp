@@ -318,6 +318,43 @@ TEST_F(RenderTextureTest, SeveralSavesInOneFrameEachWriteTheirOwnFile) {
     EXPECT_EQ(calls.size(), 3u);
 }
 
+// Passes in one frame keep their own clear values and matrices: each save
+// holds the pixels of its own moment.
+TEST_F(RenderTextureTest, PassesInOneFrameEachSaveTheirOwnPixels) {
+    RenderTexture* rt = RenderTexture::create(16, 16);
+    ASSERT_NE(rt, nullptr);
+    const std::pair<const char*, RGBA> passes[] = {
+        {"red.png", kRed}, {"green.png", RGBA{0, 255, 0, 255}}, {"blue.png", kBlue}};
+    for (const auto& [name, colour] : passes) {
+        rt->beginWithClear(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1);
+        rt->end();
+        ASSERT_TRUE(rt->saveToFile(name));
+    }
+    // A pass that only draws (no clear) between them keeps what is there.
+    rt->begin();
+    LayerColor* block = LayerColor::create(Color4B(255, 0, 0, 255), 4, 4);
+    block->visit();
+    rt->end();
+    ASSERT_TRUE(rt->saveToFile("blue-and-red.png"));
+    renderer()->render();
+    for (const auto& [name, colour] : passes) {
+        Image* image = new Image();
+        ASSERT_TRUE(image->initWithImageFile(writable.str() + "/" + name)) << name;
+        EXPECT_EQ(imagePixel(image, 8, 8), colour) << name;
+        image->release();
+    }
+    Image* last = new Image();
+    ASSERT_TRUE(last->initWithImageFile(writable.str() + "/blue-and-red.png"));
+    EXPECT_EQ(imagePixel(last, 1, 14), kRed);  // top row first: the block sits at the bottom left
+    EXPECT_EQ(imagePixel(last, 12, 4), kBlue);
+    last->release();
+
+    // An end without a begin is refused, not a pop of someone else's group.
+    LogCapture log;
+    rt->end();
+    EXPECT_TRUE(log.contains("end without begin"));
+}
+
 TEST_F(RenderTextureTest, AFailedWriteReachesTheCallback) {
     RenderTexture* rt = drawRedBlockOnBlue();
     ASSERT_NE(rt, nullptr);

@@ -194,26 +194,50 @@ void RenderTexture::applyTextureProjection() {
     director->multiplyMatrix(Director::MATRIX_STACK_PROJECTION, orthoMatrix);
 }
 
+RenderTexture::Pass* RenderTexture::openPass() {
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    // The renderer keeps pointers to a pass's commands until its end has run.
+    if (!renderer->isRendering()) _passes.remove_if([](const Pass& pass) { return pass.done; });
+    return &_passes.emplace_back();
+}
+
 void RenderTexture::begin() {
     if (!_texture) {
         log("ge: RenderTexture: begin without a texture");
         return;
     }
     Director* director = Director::getInstance();
+    Pass* pass = openPass();
     director->pushMatrix(Director::MATRIX_STACK_PROJECTION);
-    _projectionMatrix = director->getMatrix(Director::MATRIX_STACK_PROJECTION);
+    pass->projection = director->getMatrix(Director::MATRIX_STACK_PROJECTION);
     director->pushMatrix(Director::MATRIX_STACK_MODELVIEW);
-    _transformMatrix = director->getMatrix(Director::MATRIX_STACK_MODELVIEW);
+    pass->transform = director->getMatrix(Director::MATRIX_STACK_MODELVIEW);
     if (!_keepMatrix) applyTextureProjection();
 
     Renderer* renderer = director->getRenderer();
-    _groupCommand.init(_globalZOrder);
-    renderer->addCommand(&_groupCommand);
-    renderer->pushGroup(_groupCommand.getRenderQueueID());
+    pass->group.init(_globalZOrder);
+    renderer->addCommand(&pass->group);
+    renderer->pushGroup(pass->group.getRenderQueueID());
 
-    _beginCommand.init(_globalZOrder);
-    _beginCommand.func = [this] { onBegin(); };
-    renderer->addCommand(&_beginCommand);
+    pass->begin.init(_globalZOrder);
+    pass->begin.func = [this, pass] { onBegin(*pass); };
+    renderer->addCommand(&pass->begin);
+    _openPasses.push_back(pass);
+}
+
+// Queues a clear of the open pass with the node's clear values as they are now.
+void RenderTexture::queueClear(GLbitfield flags) {
+    if (_openPasses.empty()) return;
+    Pass* pass = _openPasses.back();
+    pass->clearFlags = flags;
+    pass->clearColor = _clearColor;
+    pass->clearDepth = _clearDepth;
+    pass->clearStencil = _clearStencil;
+    pass->clear.init(_globalZOrder);
+    pass->clear.func = [pass] {
+        clearWith(pass->clearFlags, pass->clearColor, pass->clearDepth, pass->clearStencil);
+    };
+    Director::getInstance()->getRenderer()->addCommand(&pass->clear);
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a) {
@@ -240,18 +264,25 @@ void RenderTexture::beginWithClear(float r, float g, float b, float a, float dep
     _clearStencil = stencilValue;
     _clearFlags = flags;
     begin();
-    _beginWithClearCommand.init(_globalZOrder);
-    _beginWithClearCommand.func = [this] { onClear(); };
-    Director::getInstance()->getRenderer()->addCommand(&_beginWithClearCommand);
+    queueClear(flags);
 }
 
 void RenderTexture::end() {
     if (!_texture) return;
     Director* director = Director::getInstance();
     Renderer* renderer = director->getRenderer();
-    _endCommand.init(_globalZOrder);
-    _endCommand.func = [this] { onEnd(); };
-    renderer->addCommand(&_endCommand);
+    if (_openPasses.empty()) {
+        log("ge: RenderTexture: end without begin");
+        return;
+    }
+    Pass* pass = _openPasses.back();
+    _openPasses.pop_back();
+    pass->end.init(_globalZOrder);
+    pass->end.func = [this, pass] {
+        onEnd();
+        pass->done = true;
+    };
+    renderer->addCommand(&pass->end);
     renderer->popGroup();
     director->popMatrix(Director::MATRIX_STACK_PROJECTION);
     director->popMatrix(Director::MATRIX_STACK_MODELVIEW);
@@ -266,9 +297,7 @@ void RenderTexture::clearDepth(float depthValue) {
     if (!_texture) return;
     _clearDepth = depthValue;
     begin();
-    _clearDepthCommand.init(_globalZOrder);
-    _clearDepthCommand.func = [this] { onClearDepth(); };
-    Director::getInstance()->getRenderer()->addCommand(&_clearDepthCommand);
+    queueClear(GL_DEPTH_BUFFER_BIT);
     end();
 }
 
@@ -287,12 +316,12 @@ void RenderTexture::prepareQcomAttachment() {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _texture->getName(), 0);
 }
 
-void RenderTexture::onBegin() {
+void RenderTexture::onBegin(const Pass& pass) {
     Director* director = Director::getInstance();
     _oldProjMatrix = director->getMatrix(Director::MATRIX_STACK_PROJECTION);
-    director->loadMatrix(Director::MATRIX_STACK_PROJECTION, _projectionMatrix);
+    director->loadMatrix(Director::MATRIX_STACK_PROJECTION, pass.projection);
     _oldTransMatrix = director->getMatrix(Director::MATRIX_STACK_MODELVIEW);
-    director->loadMatrix(Director::MATRIX_STACK_MODELVIEW, _transformMatrix);
+    director->loadMatrix(Director::MATRIX_STACK_MODELVIEW, pass.transform);
     if (!_keepMatrix) applyTextureProjection();
 
     // The texture's part of the full target, in pixels.
@@ -316,10 +345,6 @@ void RenderTexture::onEnd() {
     director->loadMatrix(Director::MATRIX_STACK_MODELVIEW, _oldTransMatrix);
 }
 
-void RenderTexture::onClear() { clearWith(_clearFlags, _clearColor, _clearDepth, _clearStencil); }
-
-void RenderTexture::onClearDepth() { clearWith(GL_DEPTH_BUFFER_BIT, _clearColor, _clearDepth, _clearStencil); }
-
 // ------------------------------------------------------------------ visit and draw
 
 void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
@@ -337,9 +362,7 @@ void RenderTexture::visit(Renderer* renderer, const Mat4& parentTransform, uint3
 void RenderTexture::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (!_autoDraw || !_texture || !renderer) return;
     begin();
-    _clearCommand.init(_globalZOrder);
-    _clearCommand.func = [this] { onClear(); };
-    renderer->addCommand(&_clearCommand);
+    queueClear(_clearFlags);
 
     sortAllChildren();
     for (Node* child : _children) {

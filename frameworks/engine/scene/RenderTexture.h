@@ -17,6 +17,7 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "core/RefPtr.h"
 #include "core/math/Color.h"
@@ -115,10 +116,27 @@ public:
     ~RenderTexture() override;
 
 protected:
-    void onBegin();
+    // One begin ... end pass: its commands and what they draw with, taken
+    // when the pass was made, so several passes in one frame each keep their
+    // own. The renderer keeps pointers to the commands until the end of its
+    // frame, so finished passes are dropped only outside rendering.
+    struct Pass {
+        GroupCommand group;
+        CustomCommand begin;
+        CustomCommand clear;
+        CustomCommand end;
+        Mat4 projection;
+        Mat4 transform;
+        GLbitfield clearFlags = 0;
+        Color4F clearColor{0, 0, 0, 0};
+        float clearDepth = 0.0f;
+        int clearStencil = 0;
+        bool done = false;  // its end has run
+    };
+    Pass* openPass();
+    void queueClear(GLbitfield flags);
+    void onBegin(const Pass& pass);
     void onEnd();
-    void onClear();
-    void onClearDepth();
     void onSaveToFile(std::string fullPath, bool isRGBA, SaveCallback callback);
     // Multiplies the Director's projection by the matrix that maps the
     // texture's pixels onto the whole target.
@@ -147,12 +165,8 @@ protected:
 
     RefPtr<Sprite> _sprite;
 
-    GroupCommand _groupCommand;
-    CustomCommand _beginWithClearCommand;
-    CustomCommand _clearDepthCommand;
-    CustomCommand _clearCommand;
-    CustomCommand _beginCommand;
-    CustomCommand _endCommand;
+    std::list<Pass> _passes;
+    std::vector<Pass*> _openPasses;  // begun and not yet ended, innermost last
     // One queued save. The renderer keeps a pointer to the command until the
     // end of its frame, so finished requests are dropped only outside
     // rendering.
@@ -164,8 +178,6 @@ protected:
 
     Mat4 _oldTransMatrix;
     Mat4 _oldProjMatrix;
-    Mat4 _transformMatrix;
-    Mat4 _projectionMatrix;
 };
 
 }  // namespace ge
