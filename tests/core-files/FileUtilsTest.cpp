@@ -336,6 +336,10 @@ TEST_F(FileUtilsTest, WritablePathAndCheckedNames) {
         {writable, writable},
         {writable.substr(0, writable.size() - 1), writable.substr(0, writable.size() - 1)},
         {writable + "./x", writable + "./x"},
+        // A zero byte would end the name early: "a/..\0b" is the folder's parent.
+        {std::string("a/..\0b", 6), ""},
+        {std::string("..\0", 3), ""},
+        {std::string("x\0", 2), ""},
     };
     ge::test::LogCapture capture;
     for (const auto& c : cases) EXPECT_EQ(files->checkedWritablePath(c.name), c.expected) << c.name;

@@ -485,6 +485,38 @@ TEST_F(AssetsManagerExTest, AnUpdateStoppedWhileBeingAppliedIsFinishedByTheNextR
     fs::remove(storage.path() / beside);
 }
 
+// A link inside the storage folder leads neither a new file nor a removal
+// out of it; nul bytes in journal lines are refused as in manifests.
+TEST_F(AssetsManagerExTest, LinksInsideTheStorageFolderLeadNothingOutOfIt) {
+    test::TempDir elsewhere;
+    elsewhere.write("gone.txt", "keep");
+    std::map<std::string, Asset> v2 = kV2;
+    v2["evil/gone.txt"] = {"keep"};
+    installed("2.0", v2, {{"a.txt", "a two"}, {"c/new.txt", "new"}});
+    fs::create_directory_symlink(elsewhere.path(), storage.path() / "evil");
+
+    // An update that adds evil/x.txt and removes evil/gone.txt.
+    std::map<std::string, Asset> v3 = kV2;
+    v3["evil/x.txt"] = {"evil"};
+    publish("3.0", v3);
+    auto manager = make(bundle("1.0", kV1));
+    manager->update();
+    ASSERT_TRUE(runUntil(Code::UPDATE_INCOMPLETE));
+    EXPECT_FALSE(fs::exists(elsewhere.path() / "x.txt"));
+    EXPECT_EQ(readFile(elsewhere.path() / "gone.txt"), "keep");
+    EXPECT_NE(stored("project.manifest").find("\"2.0\""), std::string::npos);
+    manager = nullptr;
+    log.stop();
+
+    // What the journal asks to remove is checked the same way.
+    fs::remove_all(storage.path() / "update.staging");
+    storage.write("update.staging/a.txt", "a three");
+    storage.write("update.journal", "evil/gone.txt\n" + std::string("a.txt\0/../x", 12) + "\n");
+    auto next = make(bundle("1.0", kV1));
+    EXPECT_EQ(readFile(elsewhere.path() / "gone.txt"), "keep");
+    EXPECT_EQ(stored("a.txt"), "a three");
+}
+
 TEST_F(AssetsManagerExTest, CompressedAssetsAreUnpackedBesideThemselves) {
     test::TempDir work;
     // No folder entry for d/: its folder is made all the same.

@@ -229,6 +229,13 @@ TEST_F(ManifestTest, PathsLeavingTheStorageFolderAreRefused) {
         EXPECT_TRUE(m->getAssets().empty()) << path;
     }
     EXPECT_FALSE(load(R"({"searchPaths": ["../up"]})")->isLoaded());
+    // An escaped zero byte ends the name early for the system: "..\0b" is "..".
+    for (const std::string& path : {std::string("a/..\0b", 6), std::string("..\0", 3), std::string("a\0", 2)}) {
+        EXPECT_FALSE(Manifest::isContainedPath(path)) << path.size();
+    }
+    EXPECT_FALSE(load(R"({"assets": {"k": {"path": "a/..\u0000b"}}})")->isLoaded());
+    EXPECT_FALSE(load(R"({"assets": {"..\u0000": {"md5": "00"}}})")->isLoaded());
+    EXPECT_FALSE(load(R"({"searchPaths": ["..\u0000"]})")->isLoaded());
     for (const char* good : {"a", "a/b.png", "dir/", "a..b/c"}) EXPECT_TRUE(Manifest::isContainedPath(good)) << good;
 }
 

@@ -363,22 +363,31 @@ long FileUtils::getFileSize(const std::string& filepath) const {
 }
 
 std::string FileUtils::checkedWritablePath(const std::string& name) const {
-    std::string writable = getWritablePath();
-    appendSlashIfMissing(&writable);
-    const std::string full = isAbsolutePath(name) ? name : writable + name;
+    return checkedPath(getWritablePath(), name, "the writable folder");
+}
+
+std::string FileUtils::checkedPathInFolder(const std::string& folder, const std::string& name) {
+    return checkedPath(folder, name, folder.c_str());
+}
+
+std::string FileUtils::checkedPath(const std::string& folder, const std::string& name, const char* folderName) {
+    std::string root = folder;
+    appendSlashIfMissing(&root);
+    const std::string full = !name.empty() && name[0] == '/' ? name : root + name;
     // By name first: the folder itself (with or without its '/') or a path under it.
-    bool inside = writable.size() > 1 && !name.empty() && !hasParentComponent(name) &&
-                  (full.compare(0, writable.size(), writable) == 0 ||
-                   full.compare(0, std::string::npos, writable, 0, writable.size() - 1) == 0);
+    bool inside = root.size() > 1 && !name.empty() && !hasParentComponent(name) &&
+                  full.find('\0') == std::string::npos &&
+                  (full.compare(0, root.size(), root) == 0 ||
+                   full.compare(0, std::string::npos, root, 0, root.size() - 1) == 0);
     // Then by the real path, so that a link inside the folder cannot lead a
     // write, a rename or a removal out of it.
     if (inside) {
-        const std::string realWritable = resolveExistingPart(writable);
+        const std::string realRoot = resolveExistingPart(root);
         const std::string realFull = resolveExistingPart(full);
-        inside = !realWritable.empty() && !realFull.empty() && isWithin(realFull, realWritable);
+        inside = !realRoot.empty() && !realFull.empty() && isWithin(realFull, realRoot);
     }
     if (!inside) {
-        log("ge: FileUtils: refused a path outside the writable folder: %s", name.c_str());
+        log("ge: FileUtils: refused a path outside %s: %s", folderName, name.c_str());
         return "";
     }
     return full;

@@ -129,11 +129,17 @@ public:
     // component, or leads out of it through a link: the real path of what
     // exists of it (links followed, also a link that is the name itself)
     // must lie in the real writable folder. A link that leads nowhere is
-    // refused too.
+    // refused too, and so is a name holding a zero byte (the system would
+    // read only the part before it).
     std::string checkedWritablePath(const std::string& name) const;
+    // The same check against any folder (a download's storage folder): the
+    // full path of `name` (relative to `folder`, or absolute) when it lies in
+    // the folder's real path, else "" (logged).
+    static std::string checkedPathInFolder(const std::string& folder, const std::string& name);
 
 protected:
     FileUtils();
+    static std::string checkedPath(const std::string& folder, const std::string& name, const char* folderName);
 
     // Puts the default root as the first search path and "" as the first
     // resolution folder.

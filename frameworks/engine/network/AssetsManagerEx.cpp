@@ -617,6 +617,11 @@ bool AssetsManagerEx::applyStaged(const std::vector<std::string>& removedPaths) 
             if (ec || !fs::is_regular_file(status)) continue;  // folders are made below; links never followed
             fs::path relative = it->path().lexically_relative(staging);
             fs::path target = fs::path(_storagePath) / relative;
+            // A link inside the storage folder must not carry the file out of it.
+            if (FileUtils::checkedPathInFolder(_storagePath, relative.string()).empty()) {
+                ok = false;
+                continue;
+            }
             fs::create_directories(target.parent_path(), ec);
             fs::rename(it->path(), target, ec);
             if (ec) {
@@ -632,7 +637,9 @@ bool AssetsManagerEx::applyStaged(const std::vector<std::string>& removedPaths) 
     }
     if (!ok) return false;
     for (const std::string& path : removedPaths) {
-        if (Manifest::isContainedPath(path)) _fileUtils->removeFile(_storagePath + path);
+        if (!Manifest::isContainedPath(path)) continue;
+        const std::string checked = FileUtils::checkedPathInFolder(_storagePath, path);
+        if (!checked.empty()) _fileUtils->removeFile(checked);
     }
     if (_fileUtils->isFileExist(_tempManifestPath) &&
         !_fileUtils->renameFile(_storagePath, kTempManifest, kCachedManifest)) {

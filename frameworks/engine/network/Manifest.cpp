@@ -45,7 +45,10 @@ Manifest::Manifest(const std::string& manifestUrl) : _fileUtils(FileUtils::getIn
 }
 
 bool Manifest::isContainedPath(const std::string& path) {
-    if (path.empty() || path[0] == '/' || path.find('\\') != std::string::npos) return false;
+    // A zero byte would end the name early for the system (".." + "\0x" is "..").
+    if (path.empty() || path[0] == '/' || path.find_first_of(std::string("\\\0", 2)) != std::string::npos) {
+        return false;
+    }
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find('/', start);
