@@ -79,6 +79,13 @@ TEST_F(JsonModule, EncodesValues) {
         {"{[1] = 'x', [3] = 'y'}", ""},
         {"{[2] = 'x'}", R"({"2":"x"})"},
         {"{[1.5] = true}", R"({"1.5":true})"},
+        // Whole numbers keep their digits, as keys above all.
+        {"{[1000000] = 2}", R"({"1000000":2})"},
+        {"{[-1e15] = 1e6}", R"({"-1000000000000000":1000000})"},
+        {"{[2^63] = -2^62}", R"({"9223372036854775808":-4611686018427387904})"},
+        {"1e20", "100000000000000000000"},
+        {"1e21", "1e+21"},
+        {"1.5e-7", "1.5e-07"},
     };
     for (const Case& c : cases) {
         std::string encoded = eval(std::string("json.encode(") + c.lua + ")");

@@ -29,10 +29,19 @@ const char* const kNotUtf8 = "cannot encode a string that is not UTF-8";
 
 // Numbers print in their shortest form that reads back to the same double,
 // so integers stay integers ("3", not "3.0").
+// Whole numbers are written with their digits (1000000, not "1e+06": a key
+// must read back as the same text); others in their shortest exact form.
 void appendNumber(std::string& out, double value) {
     char text[32];
-    auto [end, error] = std::to_chars(text, text + sizeof(text), value);
-    if (error == std::errc()) out.append(text, end);
+    std::to_chars_result result{};
+    if (value != 0 && value == std::floor(value) && std::fabs(value) < 0x1p63) {  // -0 keeps its sign
+        result = std::to_chars(text, text + sizeof(text), static_cast<long long>(value));
+    } else if (value == std::floor(value) && std::fabs(value) < 1e21) {
+        result = std::to_chars(text, text + sizeof(text), value, std::chars_format::fixed);
+    } else {
+        result = std::to_chars(text, text + sizeof(text), value);
+    }
+    if (result.ec == std::errc()) out.append(text, result.ptr);
 }
 
 // Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing
