@@ -77,6 +77,10 @@ ReceivedRequest LocalSdkServer::decode(const std::string& rawTarget, const std::
 LocalSdkServer::LocalSdkServer(std::string saltWord)
     : _saltWord(std::move(saltWord)), _server(std::make_unique<httplib::Server>()) {
     _server->Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
+        if (req.path == kVerifyReceiptPath) {
+            answerVerifyReceipt(req, res);
+            return;
+        }
         ReceivedRequest request = decode(req.target, _saltWord);
         if (request.problem.empty() && !req.body.empty()) request.problem = "a body";
         if (request.problem.empty() && req.get_header_value("Content-Length") != "0") request.problem = "Content-Length";
@@ -88,11 +92,7 @@ LocalSdkServer::LocalSdkServer(std::string saltWord)
         {
             std::lock_guard<std::mutex> lock(_mutex);
             _received.push_back(request);
-            auto found = _replies.find(request.path);
-            if (found != _replies.end()) {
-                canned = found->second;
-                known = true;
-            }
+            known = nextReply(request.path, &canned);
         }
         if (!request.problem.empty() || !known) {
             res.status = request.problem.empty() ? 404 : 400;
@@ -128,7 +128,44 @@ std::string LocalSdkServer::baseURL() const { return "http://127.0.0.1:" + std::
 
 void LocalSdkServer::reply(const std::string& path, CannedReply canned) {
     std::lock_guard<std::mutex> lock(_mutex);
-    _replies[path] = std::move(canned);
+    _replies[path] = {std::move(canned)};
+}
+
+void LocalSdkServer::replySequence(const std::string& path, std::vector<CannedReply> replies) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _replies[path] = std::move(replies);
+}
+
+bool LocalSdkServer::nextReply(const std::string& path, CannedReply* canned) {
+    auto found = _replies.find(path);
+    if (found == _replies.end() || found->second.empty()) return false;
+    *canned = found->second.front();
+    if (found->second.size() > 1) found->second.erase(found->second.begin());
+    return true;
+}
+
+void LocalSdkServer::answerVerifyReceipt(const httplib::Request& req, httplib::Response& res) {
+    ReceivedRequest request;
+    request.path = kVerifyReceiptPath;
+    request.rawTarget = req.target;
+    request.json = req.body;
+    auto parsed = platform::json::read(req.body);
+    if (parsed && parsed->getType() == ge::Value::Type::MAP) request.parameters = parsed->asValueMap();
+    else request.problem = "the body is not a JSON object";
+    CannedReply canned;
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _received.push_back(request);
+        known = nextReply(kVerifyReceiptPath, &canned);
+    }
+    if (!known) {
+        res.status = 404;
+        return;
+    }
+    if (canned.delay.count() > 0) std::this_thread::sleep_for(canned.delay);
+    res.status = canned.status;
+    res.set_content(canned.body, canned.contentType);
 }
 
 std::vector<ReceivedRequest> LocalSdkServer::received() const {

@@ -2,7 +2,9 @@
 // A local server that plays the SDK server for tests: it listens on
 // 127.0.0.1 (a free port), decodes and checks every request the way the
 // SDK server does (POST, empty body, the two headers, the envelope and its
-// time-salted digest) and replies from a table keyed by path.
+// time-salted digest) and replies from a table keyed by path. It also
+// plays the store's receipt-verification service ("/verifyReceipt": a POST
+// whose body is a JSON object, recorded as the request's parameters).
 #include <chrono>
 #include <map>
 #include <memory>
@@ -16,6 +18,8 @@
 
 namespace httplib {
 class Server;
+struct Request;
+struct Response;
 }
 
 namespace sdktest {
@@ -46,6 +50,8 @@ public:
 
     std::string baseURL() const;  // "http://127.0.0.1:<port>"
     void reply(const std::string& path, CannedReply canned);
+    // Replies to the path's requests in turn; the last one stays.
+    void replySequence(const std::string& path, std::vector<CannedReply> replies);
     std::vector<ReceivedRequest> received() const;
     // Waits until `count` requests have come (or a few seconds passed).
     bool waitForRequests(size_t count) const;
@@ -53,13 +59,19 @@ public:
     // The envelope checks, as the server runs them on a raw request target.
     static ReceivedRequest decode(const std::string& rawTarget, const std::string& saltWord);
 
+    static constexpr const char* kVerifyReceiptPath = "/verifyReceipt";
+
 private:
+    // The next canned reply of the path (under the lock); false when none.
+    bool nextReply(const std::string& path, CannedReply* canned);
+    void answerVerifyReceipt(const httplib::Request& req, httplib::Response& res);
+
     std::string _saltWord;
     std::unique_ptr<httplib::Server> _server;
     std::thread _thread;
     int _port = 0;
     mutable std::mutex _mutex;
-    std::map<std::string, CannedReply> _replies;
+    std::map<std::string, std::vector<CannedReply>> _replies;
     std::vector<ReceivedRequest> _received;
 };
 

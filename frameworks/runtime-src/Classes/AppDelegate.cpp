@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include "PmxModules.h"
+#include "SdkViewOverlay.h"
 #include "audio/SimpleAudioEngine.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
@@ -53,6 +54,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // Downloaded files override the bundle's.
     ge::FileUtils* files = ge::FileUtils::getInstance();
     files->addSearchPath(files->getWritablePath(), true);
+
+    // The SDK's screens are drawn over the game and hear touches first.
+    ge::SdkViewOverlay::install();
 
     startScripts(config->getEntryFile());
     return true;

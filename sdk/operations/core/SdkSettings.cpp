@@ -34,6 +34,8 @@ const SdkSettings& SdkSettings::current() {
             settings.saltWord = text(sdk, "SaltWord");
             settings.appKey = text(sdk, "AppKey");
             settings.signingKey = text(sdk, "SigningKey");
+            settings.storeVerifyURL = text(sdk, "StoreVerifyURL");
+            settings.storeSandboxVerifyURL = text(sdk, "StoreSandboxVerifyURL");
         } else {
             ge::log("ge: the information dictionary has no \"OperationsSDK\" settings");
         }

@@ -3,7 +3,9 @@
 // words both sides share (the envelope's salt, the SDK's app key and the
 // signing constant). They are settings, never written in the code: the app's
 // information dictionary holds them under "OperationsSDK" ("ServerURL",
-// "SaltWord", "AppKey", "SigningKey"); tests set them directly. They are
+// "SaltWord", "AppKey", "SigningKey"; the store's receipt-verification
+// service under "StoreVerifyURL" and, for receipts of the store's test
+// environment, "StoreSandboxVerifyURL"); tests set them directly. They are
 // never logged.
 #include <string>
 
@@ -12,6 +14,10 @@ struct SdkSettings {
     std::string saltWord;    // eight lower-case letters
     std::string appKey;      // 32 letters and digits
     std::string signingKey;  // 44 characters of the base64 alphabet
+    // Scheme and host of the receipt-verification service ("/verifyReceipt"
+    // is appended), for the store's live and test environments.
+    std::string storeVerifyURL{};
+    std::string storeSandboxVerifyURL{};
 
     // Read from the information dictionary on first use.
     static const SdkSettings& current();

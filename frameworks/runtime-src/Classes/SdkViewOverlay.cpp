@@ -1,0 +1,241 @@
+#include "SdkViewOverlay.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "core/Director.h"
+#include "core/EngineSettings.h"
+#include "core/Log.h"
+#include "core/Scheduler.h"
+#include "core/Touch.h"
+#include "platform-linux/SystemTextRenderer.h"
+#include "renderer/TextureCache.h"
+#include "scene/DrawNode.h"
+#include "scene/EventDispatcher.h"
+#include "scene/EventListenerTouch.h"
+#include "scene/Sprite.h"
+#include "text/Label.h"
+#include "views/Clock.h"
+#include "views/Controls.h"
+#include "views/Window.h"
+
+namespace ge {
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr const char* kFontSetting = "sdk.viewFont";
+constexpr const char* kDefaultFont = "WenQuanYi Micro Hei";
+
+SdkViewOverlay*& installed() {
+    static SdkViewOverlay* overlay = nullptr;
+    return overlay;
+}
+
+Color4F color4F(const ui::Color& c, double alpha) {
+    return Color4F(float(c.r), float(c.g), float(c.b), float(std::clamp(c.a * alpha, 0.0, 1.0)));
+}
+
+TextHAlignment horizontal(ui::TextAlignment alignment) {
+    switch (alignment) {
+        case ui::TextAlignment::Center: return TextHAlignment::CENTER;
+        case ui::TextAlignment::Right: return TextHAlignment::RIGHT;
+        default: return TextHAlignment::LEFT;
+    }
+}
+
+}  // namespace
+
+SdkViewOverlay* SdkViewOverlay::install() {
+    if (installed()) return installed();
+    Director* director = Director::getInstance();
+    if (!director) return nullptr;
+    auto* overlay = new SdkViewOverlay();
+    if (!overlay->initOverlay()) {
+        delete overlay;
+        return nullptr;
+    }
+    director->setNotificationNode(overlay);  // retains it
+    overlay->release();
+    installed() = overlay;
+    return overlay;
+}
+
+void SdkViewOverlay::uninstall() {
+    SdkViewOverlay* overlay = installed();
+    if (!overlay) return;
+    installed() = nullptr;
+    if (Director* director = Director::getInstance()) {
+        if (director->getNotificationNode() == overlay) director->setNotificationNode(nullptr);
+    }
+}
+
+SdkViewOverlay* SdkViewOverlay::current() { return installed(); }
+
+SdkViewOverlay::~SdkViewOverlay() {
+    if (installed() == this) installed() = nullptr;
+    ui::setTextMeasurer(nullptr);
+    Director* director = Director::getInstance();
+    if (director && _listener) director->getEventDispatcher()->removeEventListener(_listener.get());
+    if (director && director->getScheduler()) director->getScheduler()->unscheduleUpdate(this);
+}
+
+bool SdkViewOverlay::initOverlay() {
+    if (!Node::init()) return false;
+    Director* director = Director::getInstance();
+    std::string fontName = EngineSettings::getInstance().getString(kFontSetting, kDefaultFont);
+    _fontFile = systemtext::resolveFontFile(fontName);
+    if (_fontFile.empty()) ge::log("SDK views: no font for \"%s\"; labels are not drawn", fontName.c_str());
+    else {
+        ui::setTextMeasurer([fontName](const std::string& text, const ui::Font& font, double maxWidth, int lines) {
+            systemtext::TextStyle style;
+            style.fontName = fontName;
+            style.fontSize = std::max(1, int(font.size + 0.5));
+            int width = 0, height = 0;
+            if (text.empty() || !systemtext::measureText(text.c_str(), style, &width, &height)) {
+                return ui::Size{0, text.empty() ? 0 : font.size * 1.2};
+            }
+            double w = width, h = height;
+            if (maxWidth > 0 && w > maxWidth) {
+                int rows = int((w + maxWidth - 1) / maxWidth);
+                if (lines > 0) rows = std::min(rows, lines);
+                h *= rows;
+                w = maxWidth;
+            }
+            return ui::Size{w, h};
+        });
+    }
+
+    _listener = EventListenerTouchOneByOne::create();
+    _listener->setSwallowTouches(true);
+    auto toView = [this](Touch* touch) {
+        Vec2 p = touch->getLocation();
+        return ui::Point{p.x, _screenHeight - p.y};
+    };
+    _listener->onTouchBegan = [toView](Touch* touch, Event*) {
+        return ui::Application::shared().handleTouch(ui::TouchPhase::Began, touch->getId(), toView(touch));
+    };
+    _listener->onTouchMoved = [toView](Touch* touch, Event*) {
+        ui::Application::shared().handleTouch(ui::TouchPhase::Moved, touch->getId(), toView(touch));
+    };
+    _listener->onTouchEnded = [toView](Touch* touch, Event*) {
+        ui::Application::shared().handleTouch(ui::TouchPhase::Ended, touch->getId(), toView(touch));
+    };
+    _listener->onTouchCancelled = [toView](Touch* touch, Event*) {
+        ui::Application::shared().handleTouch(ui::TouchPhase::Cancelled, touch->getId(), toView(touch));
+    };
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(_listener.get(), INT_MIN + 1);
+    director->getScheduler()->schedulePerFrame([this](float dt) { step(dt); }, this, INT_MIN + 1, false);
+    return true;
+}
+
+void SdkViewOverlay::step(float dt) {
+    ui::Clock::shared().advance(dt);
+    ui::Application::shared().layoutIfNeeded();
+}
+
+void SdkViewOverlay::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    rebuild();
+    Node::visit(renderer, parentTransform, parentFlags);
+}
+
+DrawNode* SdkViewOverlay::currentDrawNode() {
+    const auto& children = getChildren();
+    if (!children.empty()) {
+        if (auto* draw = dynamic_cast<DrawNode*>(children.back())) return draw;
+    }
+    DrawNode* draw = DrawNode::create();
+    addChild(draw, _order++);
+    return draw;
+}
+
+void SdkViewOverlay::rebuild() {
+    Director* director = Director::getInstance();
+    Size visible = director->getVisibleSize();
+    ui::Rect screen{0, 0, visible.width, visible.height};
+    if (!(ui::Application::shared().mainScreenBounds() == screen)) ui::Application::shared().setMainScreenBounds(screen);
+    _screenHeight = visible.height;
+    removeAllChildren();
+    _order = 0;
+    for (auto& entry : _labels) entry.second.used = false;
+    ui::Application::shared().layoutIfNeeded();
+    std::vector<ui::Window*> windows;
+    for (auto& window : ui::Application::shared().windows()) windows.push_back(window.get());
+    std::stable_sort(windows.begin(), windows.end(),
+                     [](ui::Window* a, ui::Window* b) { return a->windowLevel() < b->windowLevel(); });
+    for (ui::Window* window : windows) {
+        if (window->isHidden()) continue;
+        addView(window, window->frame().x, window->frame().y, 1.0);
+    }
+    for (auto it = _labels.begin(); it != _labels.end();) {
+        if (it->second.used) ++it;
+        else it = _labels.erase(it);
+    }
+}
+
+void SdkViewOverlay::addView(ui::View* view, double x, double y, double alpha) {
+    if (view->isHidden()) return;
+    alpha *= view->alpha();
+    if (alpha < 0.01) return;
+    const ui::Rect& f = view->frame();
+    // GL coordinates: origin at the bottom left.
+    Vec2 bottomLeft(float(x), float(_screenHeight - (y + f.height)));
+    Vec2 topRight(float(x + f.width), float(_screenHeight - y));
+    if (!view->backgroundColor().isClear())
+        currentDrawNode()->drawSolidRect(bottomLeft, topRight, color4F(view->backgroundColor(), alpha));
+    ui::Image* image = view->layer().contents.get();
+    if (auto* imageView = dynamic_cast<ui::ImageView*>(view)) image = imageView->image();
+    if (auto* button = dynamic_cast<ui::Button*>(view); button && button->currentImage()) image = button->currentImage();
+    if (image && !image->path().empty() && f.width > 0 && f.height > 0) {
+        if (Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(image->path())) {
+            Sprite* sprite = Sprite::createWithTexture(texture);
+            sprite->setAnchorPoint(Vec2::ZERO);
+            sprite->setPosition(bottomLeft);
+            sprite->setScaleX(float(f.width / image->size().width));
+            sprite->setScaleY(float(f.height / image->size().height));
+            sprite->setOpacity(uint8_t(std::clamp(alpha, 0.0, 1.0) * 255));
+            addChild(sprite, _order++);
+        }
+    }
+    if (view->layer().borderWidth > 0 && !view->layer().borderColor.isClear())
+        currentDrawNode()->drawRect(bottomLeft, topRight, color4F(view->layer().borderColor, alpha));
+    if (auto* label = dynamic_cast<ui::Label*>(view)) addText(label, x, y, alpha);
+    for (auto& subview : view->subviews())
+        addView(subview.get(), x + subview->frame().x, y + subview->frame().y, alpha);
+}
+
+void SdkViewOverlay::addText(ui::Label* label, double x, double y, double alpha) {
+    if (label->text().empty() || _fontFile.empty()) return;
+    ui::Rect rect = label->drawingTextRect();
+    const ui::Font& font = label->font();
+    const ui::Color& colour = label->textColor();
+    bool wraps = label->numberOfLines() != 1;
+    char key[160];
+    std::snprintf(key, sizeof key, "%g|%d|%d|%g|%g,%g,%g,%g|", font.size, font.bold, int(label->textAlignment()),
+                  wraps ? rect.width : 0.0, colour.r, colour.g, colour.b, colour.a * alpha);
+    std::string fullKey = std::string(key) + label->text();
+    CachedLabel& cached = _labels[label];
+    if (!cached.node || cached.key != fullKey) {
+        TTFConfig config(_fontFile, float(font.size), GlyphCollection::DYNAMIC, nullptr, false, 0, false, font.bold);
+        Label* made = Label::createWithTTF(config, label->text(), horizontal(label->textAlignment()),
+                                           wraps ? int(rect.width) : 0);
+        if (!made) return;
+        made->setTextColor(Color4B(uint8_t(colour.r * 255), uint8_t(colour.g * 255), uint8_t(colour.b * 255),
+                                   uint8_t(std::clamp(colour.a * alpha, 0.0, 1.0) * 255)));
+        cached.node = made;
+        cached.key = fullKey;
+    }
+    cached.used = true;
+    Label* node = cached.node.get();
+    float anchorX = label->textAlignment() == ui::TextAlignment::Center  ? 0.5f
+                    : label->textAlignment() == ui::TextAlignment::Right ? 1.0f
+                                                                          : 0.0f;
+    double px = x + rect.x + rect.width * anchorX;
+    double py = _screenHeight - (y + rect.y + rect.height * 0.5);
+    node->setAnchorPoint(Vec2(anchorX, 0.5f));
+    node->setPosition(Vec2(float(px), float(py)));
+    addChild(node, _order++);
+}
+
+}  // namespace ge

@@ -1,0 +1,71 @@
+#pragma once
+// Draws the SDK's window stack (platform/views) over the game, and hands
+// the engine's touches to the SDK's windows first.
+//
+// The overlay is the Director's notification node, so it is drawn after the
+// running scene every frame: backgrounds and borders with a draw node, layer
+// contents and image views as sprites from the texture cache, labels and
+// button titles as TTF labels in the SDK's font (fontconfig's match for
+// "WenQuanYi Micro Hei", setting "sdk.viewFont", so Chinese text shows).
+// Views are placed from their window frames (points, top-left origin) in
+// the Director's visible size, which becomes the toolkit's main screen.
+// Each frame it also moves the toolkit's clock by the frame's time.
+//
+// Its touch listener has the lowest fixed priority, so it hears a touch
+// before the scene: a touch that an SDK window takes (Application::
+// handleTouch) is swallowed, any other goes on to the game.
+#include <map>
+#include <string>
+
+#include "scene/Node.h"
+#include "core/RefPtr.h"
+
+namespace platform::ui {
+class Label;
+class View;
+}  // namespace platform::ui
+
+namespace ge {
+
+class DrawNode;
+class EventListenerTouchOneByOne;
+class Label;
+
+class SdkViewOverlay : public Node {
+public:
+    // Makes the overlay the Director's notification node (once) and returns
+    // it; null without a Director.
+    static SdkViewOverlay* install();
+    // Takes the overlay off (its listener and frame callback go too).
+    static void uninstall();
+    static SdkViewOverlay* current();
+
+    // Rebuilds the drawing from the toolkit's windows (each visit does).
+    void rebuild();
+    // TTF labels kept for the toolkit's labels (tests).
+    size_t cachedLabels() const { return _labels.size(); }
+    const std::string& fontFile() const { return _fontFile; }
+
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    ~SdkViewOverlay() override;
+
+private:
+    bool initOverlay();
+    void step(float dt);
+    void addView(platform::ui::View* view, double x, double y, double alpha);
+    void addText(platform::ui::Label* label, double x, double y, double alpha);
+    DrawNode* currentDrawNode();
+
+    struct CachedLabel {
+        RefPtr<Label> node;
+        std::string key;
+        bool used = false;
+    };
+    std::map<const platform::ui::Label*, CachedLabel> _labels;
+    RefPtr<EventListenerTouchOneByOne> _listener;
+    std::string _fontFile;
+    float _screenHeight = 0;
+    int _order = 0;
+};
+
+}  // namespace ge

@@ -1,0 +1,237 @@
+#include "views/Controls.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/Log.h"
+
+namespace platform::ui {
+
+Font Font::named(const std::string& name, double size) {
+    bool bold = name.size() >= 5 && name.compare(name.size() - 5, 5, "-Bold") == 0;
+    return {name, size, bold};
+}
+
+namespace {
+
+TextMeasurer& installedMeasurer() {
+    static TextMeasurer measurer;
+    return measurer;
+}
+
+// Code points of UTF-8 text (ill-formed bytes count one each).
+std::vector<uint32_t> codePoints(const std::string& text) {
+    std::vector<uint32_t> points;
+    for (size_t i = 0; i < text.size();) {
+        auto byte = uint8_t(text[i]);
+        int length = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 1;
+        if (i + size_t(length) > text.size()) length = 1;
+        uint32_t point = length == 1 ? byte : byte & (0x7f >> length);
+        for (int k = 1; k < length; ++k) point = (point << 6) | (uint8_t(text[i + size_t(k)]) & 0x3f);
+        points.push_back(point);
+        i += size_t(length);
+    }
+    return points;
+}
+
+Size estimateText(const std::string& text, const Font& font, double maxWidth, int lines) {
+    double lineHeight = font.size * 1.2;
+    double width = 0, widest = 0;
+    int lineCount = text.empty() ? 0 : 1;
+    for (uint32_t point : codePoints(text)) {
+        if (point == '\n') {
+            widest = std::max(widest, width);
+            width = 0;
+            ++lineCount;
+            continue;
+        }
+        double advance = point < 0x80 ? font.size * 0.5 : font.size;
+        if (maxWidth > 0 && width > 0 && width + advance > maxWidth && (lines == 0 || lineCount < lines)) {
+            widest = std::max(widest, width);
+            width = 0;
+            ++lineCount;
+        }
+        width += advance;
+    }
+    widest = std::max(widest, width);
+    if (maxWidth > 0) widest = std::min(widest, maxWidth);
+    if (lines > 0) lineCount = std::min(lineCount, lines);
+    return {widest, lineCount * lineHeight};
+}
+
+}  // namespace
+
+void setTextMeasurer(TextMeasurer measurer) { installedMeasurer() = std::move(measurer); }
+
+Size measureText(const std::string& text, const Font& font, double maxWidth, int lines) {
+    if (installedMeasurer()) return installedMeasurer()(text, font, maxWidth, lines);
+    return estimateText(text, font, maxWidth, lines);
+}
+
+// --- Label -------------------------------------------------------------------
+
+Label::Label(const Rect& frame) {
+    setFrame(frame);
+    setUserInteractionEnabled(false);
+}
+
+Size Label::intrinsicContentSize() const { return measureText(_text, _font, 0, _lines); }
+
+Rect Label::textRectForBounds(const Rect& bounds, int numberOfLines) const {
+    Size text = measureText(_text, _font, bounds.width, numberOfLines);
+    return {bounds.x, bounds.y, std::min(text.width, bounds.width), std::min(text.height, bounds.height)};
+}
+
+Rect Label::drawingTextRect() const {
+    Rect b = bounds();
+    Rect text = textRectForBounds(b, _lines);
+    return {0, (b.height - text.height) / 2, b.width, text.height};
+}
+
+// --- ImageView ----------------------------------------------------------------
+
+ImageView::ImageView(Image* image) : _image(image) {
+    setUserInteractionEnabled(false);
+    if (image) setFrame({0, 0, image->size().width, image->size().height});
+}
+
+// --- Control ------------------------------------------------------------------
+
+ControlState Control::state() const {
+    if (!_enabled) return ControlState::Disabled;
+    if (_highlighted) return ControlState::Highlighted;
+    if (_selected) return ControlState::Selected;
+    return ControlState::Normal;
+}
+
+void Control::sendActions(ControlEvent event) {
+    ge::RefPtr<View> keep(this);
+    auto actions = _actions;
+    for (auto& [kind, action] : actions)
+        if (kind == event && action) action(this);
+}
+
+View* Control::hitTest(Point point) {
+    if (!_enabled) return nullptr;
+    View* hit = View::hitTest(point);
+    return hit ? this : nullptr;
+}
+
+void Control::touchesBegan(const Touch&) {
+    _highlighted = true;
+    sendActions(ControlEvent::TouchDown);
+}
+
+void Control::touchesMoved(const Touch& touch) { _highlighted = pointInside(touch.locationInView(this)); }
+
+void Control::touchesEnded(const Touch& touch) {
+    _highlighted = false;
+    if (!_enabled) return;
+    sendActions(pointInside(touch.locationInView(this)) ? ControlEvent::TouchUpInside : ControlEvent::TouchUpOutside);
+}
+
+void Control::touchesCancelled(const Touch&) { _highlighted = false; }
+
+// --- Button -------------------------------------------------------------------
+
+Button::Button(const Rect& frame) : Control(frame) {
+    _titleLabel = Label::create();
+    _titleLabel->setTextAlignment(TextAlignment::Center);
+    _titleLabel->setFont(Font::system(15));
+    _titleLabel->setTextColor(Color::white(1));
+    addSubview(_titleLabel.get());
+}
+
+void Button::setTitle(const std::string& title, ControlState state) {
+    _titles[state] = title;
+    _titleLabel->setText(currentTitle());
+}
+
+void Button::setTitleColor(const Color& color, ControlState state) {
+    _titleColors[state] = color;
+    _titleLabel->setTextColor(currentTitleColor());
+}
+
+void Button::setImage(Image* image, ControlState state) { _images[state] = image; }
+
+std::string Button::currentTitle() const {
+    auto found = _titles.find(state());
+    if (found == _titles.end()) found = _titles.find(ControlState::Normal);
+    return found == _titles.end() ? std::string() : found->second;
+}
+
+Color Button::currentTitleColor() const {
+    auto found = _titleColors.find(state());
+    if (found == _titleColors.end()) found = _titleColors.find(ControlState::Normal);
+    return found == _titleColors.end() ? Color::white(1) : found->second;
+}
+
+Image* Button::currentImage() const {
+    auto found = _images.find(state());
+    if (found == _images.end()) found = _images.find(ControlState::Normal);
+    return found == _images.end() ? nullptr : found->second.get();
+}
+
+void Button::layoutSubviews() {
+    _titleLabel->setText(currentTitle());
+    _titleLabel->setTextColor(currentTitleColor());
+    _titleLabel->setFrame(bounds());
+}
+
+// --- TextField ----------------------------------------------------------------
+
+TextField::TextField(const Rect& frame)
+    : Control(frame),
+      _input(std::make_unique<TextInputControl>(TextInputControl::Kind::SINGLE_LINE,
+                                                ge::Rect(float(frame.x), float(frame.y), float(frame.width),
+                                                         float(frame.height)))) {}
+
+void TextField::touchesEnded(const Touch& touch) {
+    Control::touchesEnded(touch);
+    if (isEnabled() && pointInside(touch.locationInView(this))) _input->becomeFirstResponder();
+}
+
+// --- WebView ------------------------------------------------------------------
+
+namespace {
+std::string canonical(const std::string& path) {
+    std::error_code error;
+    auto resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? std::string() : resolved.string();
+}
+}  // namespace
+
+bool WebView::loadFileURL(const std::string& path, const std::string& readAccessPath) {
+    std::error_code error;
+    std::string file = canonical(path);
+    std::string access = canonical(readAccessPath);
+    if (file.empty() || access.empty() || !std::filesystem::is_regular_file(file, error)) {
+        ge::log("WebView: no page at \"%s\"", path.c_str());
+        return false;
+    }
+    bool within = file == access || (file.size() > access.size() && file.compare(0, access.size(), access) == 0 &&
+                                     file[access.size()] == '/');
+    if (!within) {
+        ge::log("WebView: \"%s\" lies outside its read access", path.c_str());
+        return false;
+    }
+    _loaded = file;
+    _access = access;
+    return true;
+}
+
+bool WebView::canRead(const std::string& path) const {
+    if (_access.empty()) return false;
+    std::string file = canonical(path);
+    if (file.empty()) return false;
+    if (file == _access) return true;
+    return std::filesystem::is_directory(_access) && file.size() > _access.size() &&
+           file.compare(0, _access.size(), _access) == 0 && file[_access.size()] == '/';
+}
+
+bool WebView::preference(const std::string& key) const {
+    auto found = _preferences.find(key);
+    return found != _preferences.end() && found->second;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,174 @@
+#pragma once
+// The toolkit's controls: labels, image views, buttons and text fields.
+// Their content is data that tests read and the view overlay draws.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/TextInputControl.h"
+#include "views/Image.h"
+#include "views/View.h"
+
+namespace platform::ui {
+
+// Measures text: the size of `text` in `font`, wrapped at `maxWidth`
+// (0: no wrapping) over at most `lines` lines (0: any number). The default
+// estimates (half the font size for ASCII characters, the whole size for
+// others, lines 1.2 × the size); the view overlay installs the engine's
+// font metrics.
+using TextMeasurer = std::function<Size(const std::string& text, const Font& font, double maxWidth, int lines)>;
+void setTextMeasurer(TextMeasurer measurer);
+Size measureText(const std::string& text, const Font& font, double maxWidth, int lines);
+
+class Label : public View {
+public:
+    static ge::RefPtr<Label> create(const Rect& frame = {}) { return make<Label>(frame); }
+    explicit Label(const Rect& frame = {});
+    const char* kindName() const override { return "Label"; }
+
+    const std::string& text() const { return _text; }
+    void setText(const std::string& text) { _text = text; }
+    const Font& font() const { return _font; }
+    void setFont(const Font& font) { _font = font; }
+    const Color& textColor() const { return _textColor; }
+    void setTextColor(const Color& color) { _textColor = color; }
+    TextAlignment textAlignment() const { return _alignment; }
+    void setTextAlignment(TextAlignment alignment) { _alignment = alignment; }
+    // 0: as many lines as fit.
+    int numberOfLines() const { return _lines; }
+    void setNumberOfLines(int lines) { _lines = lines; }
+
+    Size intrinsicContentSize() const override;
+    // Where the text goes inside `bounds`: the measured text's size, at the
+    // left of the bounds and centred vertically, as the platform's label.
+    virtual Rect textRectForBounds(const Rect& bounds, int numberOfLines) const;
+    // The rectangle the overlay draws the text in (this view's
+    // coordinates): the label's width, the text's height, centred
+    // vertically, as the platform's label draws.
+    virtual Rect drawingTextRect() const;
+
+private:
+    std::string _text;
+    Font _font = Font::system(17);
+    Color _textColor = Color::black();
+    TextAlignment _alignment = TextAlignment::Natural;
+    int _lines = 1;
+};
+
+class ImageView : public View {
+public:
+    static ge::RefPtr<ImageView> create(Image* image = nullptr) { return make<ImageView>(image); }
+    explicit ImageView(Image* image = nullptr);
+    const char* kindName() const override { return "ImageView"; }
+    Image* image() const { return _image.get(); }
+    void setImage(Image* image) { _image = image; }
+
+private:
+    ge::RefPtr<Image> _image;
+};
+
+enum class ControlState { Normal, Highlighted, Disabled, Selected };
+enum class ControlEvent { TouchDown, TouchUpInside, TouchUpOutside, EditingChanged };
+
+// A control sends actions for its events; a button tracks its touch.
+class Control : public View {
+public:
+    using Action = std::function<void(Control*)>;
+    explicit Control(const Rect& frame = {}) : View() { setFrame(frame); }
+    bool isControl() const override { return true; }
+    bool isEnabled() const { return _enabled; }
+    void setEnabled(bool enabled) { _enabled = enabled; }
+    bool isSelected() const { return _selected; }
+    void setSelected(bool selected) { _selected = selected; }
+    bool isHighlighted() const { return _highlighted; }
+    ControlState state() const;
+    void addAction(ControlEvent event, Action action) { _actions.emplace_back(event, std::move(action)); }
+    void sendActions(ControlEvent event);
+    View* hitTest(Point point) override;
+
+    void touchesBegan(const Touch& touch) override;
+    void touchesMoved(const Touch& touch) override;
+    void touchesEnded(const Touch& touch) override;
+    void touchesCancelled(const Touch& touch) override;
+
+private:
+    bool _enabled = true;
+    bool _selected = false;
+    bool _highlighted = false;
+    std::vector<std::pair<ControlEvent, Action>> _actions;
+};
+
+class Button : public Control {
+public:
+    static ge::RefPtr<Button> create(const Rect& frame = {}) { return make<Button>(frame); }
+    explicit Button(const Rect& frame = {});
+    const char* kindName() const override { return "Button"; }
+
+    void setTitle(const std::string& title, ControlState state = ControlState::Normal);
+    void setTitleColor(const Color& color, ControlState state = ControlState::Normal);
+    void setImage(Image* image, ControlState state = ControlState::Normal);
+    // The title, colour and image for the current state (the normal
+    // state's where the current one has none).
+    std::string currentTitle() const;
+    Color currentTitleColor() const;
+    Image* currentImage() const;
+    // The label that draws the title (its font is the title's font).
+    Label* titleLabel() const { return _titleLabel.get(); }
+    void layoutSubviews() override;
+
+private:
+    std::map<ControlState, std::string> _titles;
+    std::map<ControlState, Color> _titleColors;
+    std::map<ControlState, ge::RefPtr<Image>> _images;
+    ge::RefPtr<Label> _titleLabel;
+};
+
+// A one-line text field: the platform's text control (app/TextInputControl)
+// with a frame in the tree. A tap makes it the first responder.
+class TextField : public Control {
+public:
+    static ge::RefPtr<TextField> create(const Rect& frame = {}) { return make<TextField>(frame); }
+    explicit TextField(const Rect& frame = {});
+    const char* kindName() const override { return "TextField"; }
+    TextInputControl& input() { return *_input; }
+    const TextInputControl& input() const { return *_input; }
+    std::string text() const { return _input->text(); }
+    void setText(const std::string& text) { _input->setText(text); }
+    Font font() const { return _font; }
+    void setFont(const Font& font) { _font = font; }
+    void touchesEnded(const Touch& touch) override;
+
+private:
+    std::unique_ptr<TextInputControl> _input;
+    Font _font = Font::system(15);
+};
+
+// A web view that records what it was asked to load and with which file
+// access; it shows nothing.
+class WebView : public View {
+public:
+    static ge::RefPtr<WebView> create(const Rect& frame = {}) { return make<WebView>(frame); }
+    explicit WebView(const Rect& frame = {}) { setFrame(frame); }
+    const char* kindName() const override { return "WebView"; }
+
+    // Loads a local file, granting the page read access to `readAccessPath`
+    // (a file or a folder). False (nothing loaded) when the file is missing
+    // or does not lie within the access path.
+    bool loadFileURL(const std::string& path, const std::string& readAccessPath);
+    // Whether the loaded page may read the path.
+    bool canRead(const std::string& path) const;
+    const std::string& loadedPath() const { return _loaded; }
+    const std::string& readAccessPath() const { return _access; }
+    // Preferences by key ("allowFileAccessFromFileURLs"), false unless set.
+    void setPreference(const std::string& key, bool value) { _preferences[key] = value; }
+    bool preference(const std::string& key) const;
+
+private:
+    std::string _loaded;
+    std::string _access;
+    std::map<std::string, bool> _preferences;
+};
+
+}  // namespace platform::ui
