@@ -167,6 +167,11 @@ TEST_F(WebViewTest, OnlyLoopbackOrAllowedHostsAreFetched) {
         {"http://games.example.org.evil.com/", false}, {"http://user@evil.com/", false},
         {"javascript:alert(1)", false},     {"data:text/html,hi", false},
         {"http:///path", false},
+        // Loopback is an address, not a prefix of a name.
+        {"http://127.attacker.invalid/", false}, {"http://127.0.0.1.evil.com/", false},
+        {"http://127.255.255.254/", true},       {"http://128.0.0.1/", false},
+        {"http://[::2]/", false},                {"http://[0:0:0:0:0:0:0:1]/", true},
+        {"http://localhost.evil.com/", false},
     };
     for (const Case& c : cases) EXPECT_EQ(WebViewWrapper::isAllowedNavigation(c.url), c.allowed) << c.url;
 }

@@ -1,5 +1,8 @@
 #include "ui/WebView.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <cctype>
 #include <sstream>
@@ -37,8 +40,15 @@ std::string hostOf(const std::string& url) {
     return lower(authority.substr(0, authority.find(':')));
 }
 
+// Only the name "localhost" and the addresses themselves: a host name that
+// merely starts with "127." is an ordinary (remote) name.
 bool isLoopback(const std::string& host) {
-    return host == "localhost" || host == "::1" || host.rfind("127.", 0) == 0;
+    if (host == "localhost") return true;
+    if (host.find('\0') != std::string::npos) return false;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 }  // namespace
