@@ -161,6 +161,31 @@ TEST_F(FacadeOrders, ARefusedOrderOpensNoPayment) {
     EXPECT_TRUE(log.contains("msg==stock"));
 }
 
+// A charge without a product or with a price no shop takes never reaches the
+// server: the aggregator's payment failure reports it.
+TEST_F(FacadeOrders, ChargesWithoutAProductOrWithABadPriceAreRefused) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ok = pmx.Sdk.openCharge('{}')", "the order names no product"},
+        {"ok = pmx.Sdk.openCharge('{\"productId\": \"\", \"price\": 100}')", "the order names no product"},
+        {"ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"price\": -100, \"orderId\": \"G-1\"}')",
+         "the price is not a number of zero or more"},
+        {"ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"price\": 1e300, \"orderId\": \"G-2\"}')",
+         "the price is too large"},
+        {"ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"price\": 9e15}')", "the price is too large"},
+    };
+    for (const auto& [script, problem] : cases) {
+        SCOPED_TRACE(script);
+        ge::test::LogCapture log;
+        lua(script);
+        settle();
+        EXPECT_TRUE(log.contains(std::string("ge: a charge is refused: ") + problem));
+        EXPECT_TRUE(log.contains("OnPayPaidFail --- "));
+        EXPECT_TRUE(requests("/pay/createOrder?").empty());
+        EXPECT_FALSE(platform::ChannelAggregator::shared().lastOrder());
+    }
+    EXPECT_EQ(NQSDKPlugin::moneyText(1e300).size(), 302u);  // 299 digits and ".00": nothing cut
+}
+
 TEST(FacadeMoney, PricesInHundredthsBecomeMoneyTexts) {
     const std::pair<std::optional<double>, const char*> cases[] = {
         {600.0, "6.00"},   {1.0, "0.01"}, {12345.0, "123.45"}, {std::nullopt, "0.00"},

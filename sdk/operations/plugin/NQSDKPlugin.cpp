@@ -76,11 +76,12 @@ void NQSDKPlugin::logout() { StatisticsSDKAPI::sharedInstance()->sdkLoginOut(); 
 void NQSDKPlugin::switchAccount() { StatisticsSDKAPI::sharedInstance()->sdkLoginOut(); }
 
 std::string NQSDKPlugin::moneyText(const std::optional<double>& price) {
-    char text[64];
+    char text[400];  // room for "%.2f" of the largest double
     const double hundredths = price.value_or(0.0);
     // Whole hundredths are formatted from integers, so large prices keep
     // every digit; anything else as a number.
-    if (std::isfinite(hundredths) && hundredths == std::floor(hundredths) && std::fabs(hundredths) < 9e15) {
+    if (std::isfinite(hundredths) && hundredths == std::floor(hundredths) &&
+        std::fabs(hundredths) < kMaxPriceHundredths) {
         const long long whole = static_cast<long long>(hundredths);
         const long long units = whole / 100;
         const long long cents = std::llabs(whole % 100);
@@ -126,7 +127,25 @@ ge::ValueMap NQSDKPlugin::roleOf(const platform::RoleInfo& role) {
     return dictionary;
 }
 
+std::string NQSDKPlugin::chargeProblem(const platform::ProductInfo& product) {
+    if (!product.productId || product.productId->empty()) return "the order names no product";
+    if (product.price) {
+        const double price = *product.price;
+        if (!std::isfinite(price) || price < 0) return "the price is not a number of zero or more";
+        if (price >= kMaxPriceHundredths) return "the price is too large";
+    }
+    return std::string();
+}
+
 void NQSDKPlugin::pay(const platform::ProductInfo& product) {
+    // A charge the server must not see is refused with the failure callback.
+    if (const std::string problem = chargeProblem(product); !problem.empty()) {
+        ge::log("ge: a charge is refused: %s", problem.c_str());
+        ge::ValueMap refusal{{"code", ge::Value(0)}, {"msg", ge::Value(problem)}};
+        if (product.orderId) refusal["cpOrderID"] = ge::Value(*product.orderId);
+        paymentMade(refusal);
+        return;
+    }
     ge::ValueMap order = orderOf(product);
     StatisticsSDKAPI::sharedInstance()->doCreateOrderNo(order);
 }
