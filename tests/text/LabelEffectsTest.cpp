@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LabelRender.h"
+#include "TestSupport.h"
 #include "TextFixture.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -91,6 +92,27 @@ TEST_F(LabelEffectsTest, OutlineUsesAnOutlinedAtlasAndDrawsTheOutlineColour) {
     EXPECT_EQ(label->getTTFConfig().outlineSize, 0);
     EXPECT_EQ(label->getGLProgram(), program(ge::GLProgram::SHADER_NAME_LABEL_NORMAL));
     EXPECT_EQ(count(reddish), 0u);
+}
+
+// An outline or size no font may have is refused; the label keeps its text,
+// font and effect, and still draws.
+TEST_F(LabelEffectsTest, ARefusedOutlineOrSizeKeepsTheLabel) {
+    Label* label = ttf();
+    label->enableOutline(Color4B::BLUE, 2);
+    ge::FontAtlas* atlas = label->getFontAtlas();
+    LogCapture log;
+    label->enableOutline(Color4B::RED, 300);
+    TTFConfig huge = label->getTTFConfig();
+    huge.fontSize = 5000;
+    EXPECT_FALSE(label->setTTFConfig(huge));
+    EXPECT_TRUE(log.contains("out of range"));
+    EXPECT_EQ(label->getString(), "Hello AV");
+    EXPECT_EQ(label->getFontAtlas(), atlas);
+    EXPECT_EQ(label->getTTFConfig().fontFilePath, fontFixture("sans.ttf"));
+    EXPECT_EQ(label->getTTFConfig().outlineSize, 2);
+    EXPECT_FLOAT_EQ(label->getTTFConfig().fontSize, 24);
+    EXPECT_EQ(label->getLabelEffectType(), LabelEffect::OUTLINE);
+    EXPECT_GT(count(bluish), 30u);
 }
 
 TEST_F(LabelEffectsTest, GlowTakesADistanceFieldAtlasAndDropsTheOutline) {

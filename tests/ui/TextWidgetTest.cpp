@@ -1,6 +1,7 @@
 // The text widgets Text, TextBMFont and TextAtlas.
 #include <string>
 
+#include "TestSupport.h"
 #include "UiFixture.h"
 #include "core/ObjectFactory.h"
 #include "text/Label.h"
@@ -31,7 +32,10 @@ TEST_F(TextWidgetTest, TextChoosesATtfFileOrASystemFontByName) {
         {"a font file", fixture("fonts/sans.ttf"), Text::Type::TTF, Label::LabelType::TTF},
         {"a font name", "DejaVu Sans", Text::Type::SYSTEM, Label::LabelType::STRING_TEXTURE},
         {"a missing file", fixture("fonts/absent.ttf"), Text::Type::SYSTEM, Label::LabelType::STRING_TEXTURE},
+        // A file that is no font: logged, the text kept in the system face.
+        {"a corrupt file", fixture("fonts/fonts.conf"), Text::Type::SYSTEM, Label::LabelType::STRING_TEXTURE},
     };
+    ge::test::LogCapture log;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Text* text = Text::create("Hi", c.font, 18);
@@ -50,6 +54,15 @@ TEST_F(TextWidgetTest, TextChoosesATtfFileOrASystemFontByName) {
                   c.type == Text::Type::TTF);
         text->disableEffect();
     }
+
+    EXPECT_TRUE(log.contains("ge: Text: the font " + fixture("fonts/fonts.conf") + " cannot be used"));
+
+    // A size no font may have is refused: the text keeps its size and string.
+    Text* sized = Text::create("Hi", fixture("fonts/sans.ttf"), 18);
+    sized->setFontSize(5000);
+    EXPECT_EQ(sized->getFontSize(), 18);
+    EXPECT_EQ(sized->getString(), "Hi");
+    EXPECT_EQ(sized->getLabelRenderer()->getLabelType(), Label::LabelType::TTF);
 
     // Back from a TTF file to a system font: a refresh, not the stored size again.
     Text* text = Text::create("Hi", fixture("fonts/sans.ttf"), 18);

@@ -89,16 +89,21 @@ unsigned int FontFreeType::getFontDataUseCount(const std::string& fontName) {
     return it == s_fontDataCache.end() ? 0 : it->second.referenceCount;
 }
 
-FontFreeType* FontFreeType::create(const std::string& fontName, float fontSize, GlyphCollection glyphs,
-                                   const char* customGlyphs, bool distanceFieldEnabled, float outline) {
+bool FontFreeType::sizeFits(const std::string& fontName, float fontSize, float outline) {
     // Glyphs are drawn whole into memory: sizes far beyond any page (and
     // beyond FreeType's own limits) are refused rather than rendered.
     const float scale = contentScaleFactor();
     if (!(fontSize * scale <= kMaxPixelSize) || !(outline * scale <= kMaxOutline)) {
         log("FontFreeType: size %g or outline %g of %s is out of range", static_cast<double>(fontSize),
             static_cast<double>(outline), fontName.c_str());
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+FontFreeType* FontFreeType::create(const std::string& fontName, float fontSize, GlyphCollection glyphs,
+                                   const char* customGlyphs, bool distanceFieldEnabled, float outline) {
+    if (!sizeFits(fontName, fontSize, outline)) return nullptr;
     auto* font = new (std::nothrow) FontFreeType(distanceFieldEnabled, outline);
     if (!font) return nullptr;
     font->_usedGlyphs = glyphs;

@@ -28,7 +28,13 @@ public:
     static const uint32_t ENCODING_UNICODE;
     static const uint32_t ENCODING_GB2312;
 
-    // Null when the file cannot be read or FreeType cannot use it.
+    // Whether a size and an outline (points) are within what a font may
+    // draw: at most 4096 pixels per em and 256 pixels of outline at the
+    // current content scale. Logs why not, naming `fontName`.
+    static bool sizeFits(const std::string& fontName, float fontSize, float outline);
+
+    // Null when the file cannot be read or FreeType cannot use it, or the
+    // size does not fit.
     static FontFreeType* create(const std::string& fontName, float fontSize, GlyphCollection glyphs,
                                 const char* customGlyphs, bool distanceFieldEnabled = false, float outline = 0);
     // Closes the FreeType library and forgets the cached font files.

@@ -26,6 +26,7 @@
 #include "scene/SpriteBatchNode.h"
 #include "text/FontAtlas.h"
 #include "text/FontFNT.h"
+#include "text/FontFreeType.h"
 #include "text/LabelLetter.h"
 
 namespace ge {
@@ -250,6 +251,12 @@ void Label::onAtlasReset(FontAtlas* atlas) {
 // ------------------------------------------------------------------ font sources
 
 bool Label::setTTFConfig(const TTFConfig& ttfConfig) {
+    // A size or outline no font may have is refused before anything changes:
+    // the label keeps its text and font.
+    if (!FontFreeType::sizeFits(ttfConfig.fontFilePath, ttfConfig.fontSize,
+                                static_cast<float>(ttfConfig.outlineSize))) {
+        return false;
+    }
     FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&ttfConfig);
     if (!atlas) {
         reset();
@@ -497,12 +504,13 @@ void Label::createShadowSpriteForSystemFont(const FontDefinition& fontDef) {
 void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
     if (outlineSize <= 0 && _currLabelEffect != LabelEffect::OUTLINE) return;
     if (_currentLabelType == LabelType::TTF) {
-        _effectColorF = Color4F(outlineColor);
+        // A refused outline changes nothing, its colour included.
         if (outlineSize > 0 && _fontConfig.outlineSize != outlineSize) {
             TTFConfig config = _fontConfig;
             config.outlineSize = outlineSize;
-            setTTFConfig(config);
+            if (!setTTFConfig(config)) return;
         }
+        _effectColorF = Color4F(outlineColor);
     } else if (_effectColorF != Color4F(outlineColor) || _outlineSize != static_cast<float>(outlineSize)) {
         _effectColorF = Color4F(outlineColor);
         _currLabelEffect = LabelEffect::OUTLINE;

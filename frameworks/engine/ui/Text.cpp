@@ -1,6 +1,8 @@
 #include "ui/Text.h"
 
 #include "core/FileUtils.h"
+#include "core/Log.h"
+#include "text/FontAtlasCache.h"
 #include "text/Label.h"
 
 namespace ge::ui {
@@ -93,7 +95,7 @@ void Text::setFontSize(float size) {
     if (_type == Type::TTF) {
         TTFConfig config = _labelRenderer->getTTFConfig();
         config.fontSize = size;
-        _labelRenderer->setTTFConfig(config);
+        if (!_labelRenderer->setTTFConfig(config)) return;  // refused: the text keeps its size
     } else {
         _labelRenderer->setSystemFontSize(size);
     }
@@ -104,11 +106,17 @@ void Text::setFontSize(float size) {
 void Text::setFontName(const std::string& name) {
     if (!_labelRenderer) return;
     FileUtils* files = FileUtils::getInstance();
-    if (!name.empty() && files && files->isFileExist(name)) {
-        TTFConfig config = _labelRenderer->getTTFConfig();
-        config.fontFilePath = name;
-        config.fontSize = static_cast<float>(_fontSize);
-        _labelRenderer->setTTFConfig(config);
+    TTFConfig config = _labelRenderer->getTTFConfig();
+    config.fontFilePath = name;
+    config.fontSize = static_cast<float>(_fontSize);
+    bool usable = !name.empty() && files && files->isFileExist(name);
+    // A font file that cannot be used is tried before the label changes (a
+    // failed font empties a label): the text stays, in the system face.
+    if (usable && !FontAtlasCache::getFontAtlasTTF(&config)) {
+        log("ge: Text: the font %s cannot be used; the text is drawn in the system face", name.c_str());
+        usable = false;
+    }
+    if (usable && _labelRenderer->setTTFConfig(config)) {
         _type = Type::TTF;
     } else {
         _labelRenderer->setSystemFontName(name);
