@@ -279,6 +279,33 @@ TEST_F(FastTMXLayerTest, DrawsTheSameFrameAsTheSpriteBatchLayer) {
     }
 }
 
+// A translucent layer is drawn (opaque, as its quads are white), never left
+// out, also over another layer.
+TEST_F(FastTMXLayerTest, ATranslucentLayerIsDrawn) {
+    std::string xml = mapXml("orthogonal", 3, 2, {1, 2, 3, 4, 1, 2});
+    xml.replace(xml.find("<layer name=\"l\""), 16, "<layer name=\"l\" opacity=\"0.44\"");
+    FastMap* map = makeMap(xml);
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->getLayer("l"), nullptr);
+    stage.frame();
+    EXPECT_EQ(stage.pixel(16, 48), kTileColour[0]);
+    EXPECT_EQ(stage.pixel(48, 48), kTileColour[1]);
+    EXPECT_EQ(stage.pixel(16, 16), kTileColour[3]);
+
+    // Over an opaque layer: the translucent one is drawn on top of it.
+    std::string two = mapXml("orthogonal", 3, 2, {1, 1, 1, 1, 1, 1});
+    const size_t end = two.find("</map>");
+    two.insert(end, "<layer name=\"top\" width=\"3\" height=\"2\" opacity=\"0.44\"><data>"
+                    "<tile gid=\"3\"/><tile gid=\"0\"/><tile gid=\"0\"/><tile gid=\"0\"/><tile gid=\"0\"/>"
+                    "<tile gid=\"0\"/></data></layer>");
+    FastMap* layered = makeMap(two);
+    ASSERT_NE(layered, nullptr);
+    ASSERT_NE(layered->getLayer("top"), nullptr);
+    stage.frame();
+    EXPECT_EQ(stage.pixel(16, 48), kTileColour[2]);
+    EXPECT_EQ(stage.pixel(48, 48), kTileColour[0]);
+}
+
 TEST_F(FastTMXLayerTest, MapBuiltLikeTheTiledMap) {
     const std::string xml =
         "<map version=\"1.0\" orientation=\"orthogonal\" width=\"2\" height=\"1\" tilewidth=\"32\" tileheight=\"32\">"

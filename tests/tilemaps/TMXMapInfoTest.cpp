@@ -157,8 +157,8 @@ TEST(TMXMapInfo, ExternalTileSheetIsReadFromTheMapsFolderWithTheHandedFirstGid) 
     EXPECT_EQ(external->_firstGid, 17u);
     EXPECT_EQ(external->_spacing, 1);
     EXPECT_EQ(external->_margin, 2);
-    // The image path is built from the map's folder, not the sheet's.
-    EXPECT_EQ(external->_sourceImage, fixture("../tiles.png"));
+    // The image is looked up beside the sheet's file first.
+    EXPECT_EQ(external->_sourceImage, fixture("sheets/../tiles.png"));
     // A tile-sheet tile's properties are keyed by its GID.
     ASSERT_EQ(info->getTileProperties().count(18), 1u);
     EXPECT_EQ(info->getTileProperties()[18].asValueMap().at("solid").asString(), "yes");
@@ -167,6 +167,18 @@ TEST(TMXMapInfo, ExternalTileSheetIsReadFromTheMapsFolderWithTheHandedFirstGid) 
     EXPECT_EQ(info->getTilesets().at(1)->_firstGid, 30u);
     EXPECT_EQ(info->getTilesets().at(2)->_firstGid, 0u);
     EXPECT_EQ(tilesOf(info->getLayers().at(0)), kGids);
+}
+
+// Beside the sheet's file first, then beside the map: a sheet whose image
+// is not next to it takes the one next to the map.
+TEST(TMXMapInfo, AnExternalSheetsImageIsLookedUpBesideTheSheetThenBesideTheMap) {
+    TMXMapInfo* info = TMXMapInfo::createWithXML(
+        "<map version=\"1.0\" orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"32\" "
+        "tileheight=\"32\"><tileset firstgid=\"1\" source=\"sheets/beside-map.tsx\"/></map>",
+        fixture(""));
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getTilesets().size(), 1u);
+    EXPECT_EQ(info->getTilesets().at(0)->_sourceImage, fixture("") + "/tiles.png");
 }
 
 TEST(TMXMapInfo, ImagePathFromAStringFollowsTheResourcesPath) {
@@ -331,6 +343,30 @@ namespace {
 // Damaged copies of every fixture map: cut short, bytes changed, attribute
 // values swapped for extreme numbers. None may crash or allocate wildly
 // (run under the sanitizers).
+// Data the reader cannot decode is refused with a line naming the encoding
+// or the compression, never read as raw GIDs.
+TEST(TMXMapInfo, UnsupportedEncodingsAndCompressionsAreNamed) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"encoding=\"base64\" compression=\"zstd\"", "uses the compression 'zstd', which is not supported"},
+        {"encoding=\"csv\"", "uses the encoding 'csv', which is not supported"},
+    };
+    for (const auto& [attributes, message] : cases) {
+        SCOPED_TRACE(attributes);
+        test::LogCapture log;
+        TMXMapInfo* info = TMXMapInfo::createWithXML(
+            std::string("<map version=\"1.0\" orientation=\"orthogonal\" width=\"2\" height=\"1\" "
+                        "tilewidth=\"32\" tileheight=\"32\"><tileset firstgid=\"1\" name=\"t\" "
+                        "tilewidth=\"32\" tileheight=\"32\"><image source=\"tiles.png\"/></tileset>"
+                        "<layer name=\"l\" width=\"2\" height=\"1\"><data ") +
+                attributes + ">AQAAAAEAAAA=</data></layer></map>",
+            fixture(""));
+        ASSERT_NE(info, nullptr);
+        EXPECT_TRUE(log.contains(std::string("layer 'l' ") + message));
+        ASSERT_EQ(info->getLayers().size(), 1u);
+        EXPECT_EQ(info->getLayers().at(0)->_tiles, nullptr);
+    }
+}
+
 TEST(TMXMapInfo, DamagedMapsNeverCrash) {
     const char* files[] = {"ortho-xml.tmx",  "ortho-base64-wrapped.tmx", "ortho-zlib.tmx", "ortho-gzip.tmx",
                            "iso-zlib.tmx",   "objects.tmx",              "external.tmx",   "xml-extra-tiles.tmx"};

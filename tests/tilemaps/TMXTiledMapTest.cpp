@@ -7,6 +7,8 @@
 
 #include "TestSupport.h"
 #include "WindowStage.h"
+#include "renderer/TextureAtlas.h"
+#include "scene/Scene.h"
 #include "tilemaps/TMXLayer.h"
 #include "tilemaps/TMXTiledMap.h"
 
@@ -103,6 +105,7 @@ TEST_F(TMXTiledMapTest, LayersWithoutTilesAndUnreadableMaps) {
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(log.contains("ge: Warning: TMX Layer 'empty' has no tiles"));
     EXPECT_TRUE(log.contains("ge: Warning: TMX Layer 'csv' has no tiles"));
+    EXPECT_TRUE(log.contains("layer 'csv' uses the encoding 'csv', which is not supported"));
     ASSERT_EQ(map->getChildrenCount(), 1);
     EXPECT_EQ(map->getLayer("drawn")->getTag(), 0);
 
@@ -112,6 +115,45 @@ TEST_F(TMXTiledMapTest, LayersWithoutTilesAndUnreadableMaps) {
     ASSERT_NE(fromFile, nullptr);
     EXPECT_EQ(fromFile->getMapOrientation(), TMXOrientationIso);
     EXPECT_EQ(fromFile->getLayer("ground")->getTileGIDAt(Vec2(1, 1)), 1u);
+}
+
+// A layer with more tiles than a batch holds is refused once, when it is
+// built; the other layers are drawn.
+TEST_F(TMXTiledMapTest, ALayerPastTheBatchCapacityIsRefusedOnce) {
+    const int side = 129;  // 16,641 tiles
+    test::LogCapture log;
+    TMXTiledMap* map = TMXTiledMap::createWithXML(
+        mapXml(layerXml("huge", side, side, std::vector<uint32_t>(size_t(side) * side, 1)) +
+               layerXml("small", 4, 1, {1, 2, 3, 4})),
+        fixture(""));
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->getLayer("huge"), nullptr);
+    ASSERT_NE(map->getLayer("small"), nullptr);
+    size_t lines = 0;
+    for (const std::string& line : log.lines()) lines += line.find("huge") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_TRUE(log.contains("layer 'huge' has 16641 tiles; a layer draws at most 16384: it is left out"));
+}
+
+// GIDs past the sheet's cells draw nothing (one line per layer); the cells
+// of the sheet draw as before.
+TEST_F(TMXTiledMapTest, TilesPastTheSheetDrawNothing) {
+    Scene* scene = stage.runScene();
+    stage.frame();
+    const test::RGBA background = stage.pixel(40, 48);
+    test::LogCapture log;
+    // The "high" sheet (33-36) is the layer's; 37 and 99 lie past its four cells.
+    TMXTiledMap* map = TMXTiledMap::createWithXML(mapXml(layerXml("L", 2, 2, {33, 37, 99, 36})), fixture(""));
+    ASSERT_NE(map, nullptr);
+    TMXLayer* layer = map->getLayer("L");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->getTextureAtlas()->getTotalQuads(), 2);
+    EXPECT_TRUE(log.contains("layer 'L' has 2 tiles past its tile sheet; they are not drawn"));
+    EXPECT_EQ(layer->getTileGIDAt(Vec2(1, 0)), 37u);  // the GID itself is kept
+    scene->addChild(map);
+    stage.frame();
+    EXPECT_EQ(stage.pixel(40, 48), background);  // (1, 0): nothing drawn
+    EXPECT_EQ(stage.pixel(8, 48), (test::RGBA{255, 0, 0, 255}));  // (0, 0): tile 33, red
 }
 
 }  // namespace

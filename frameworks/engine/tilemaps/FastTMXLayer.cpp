@@ -197,17 +197,28 @@ void TMXLayer::updateTotalQuads() {
     _tileToQuadIndex.assign(size_t(cells), -1);
 
     const uint32_t firstGid = _tileSet->_firstGid;
-    long used = 0;
+    // A tile of a lower sheet has no place in this layer's texture; one past
+    // the sheet's cells has no picture at all.
+    auto drawn = [&](uint32_t gid) { return gid != 0 && (gid & GID_MASK) >= firstGid && _tileSet->holdsGID(gid); };
+    long used = 0, pastSheet = 0;
     for (long cell = 0; cell < cells; ++cell) {
         const uint32_t gid = _tiles[cell];
-        if (gid != 0 && (gid & GID_MASK) >= firstGid) ++used;
+        if (drawn(gid)) {
+            ++used;
+        } else if (gid != 0 && (gid & GID_MASK) >= firstGid) {
+            ++pastSheet;
+        }
+    }
+    if (pastSheet > 0 && !_pastSheetLogged) {
+        _pastSheetLogged = true;
+        log("ge: FastTMXLayer: layer '%s' has %ld tiles past its tile sheet; they are not drawn", _layerName.c_str(),
+            pastSheet);
     }
     _totalQuads.resize(size_t(used));
 
     for (long cell = 0; cell < cells; ++cell) {
         const uint32_t gid = _tiles[cell];
-        // A tile of a lower sheet has no place in this layer's texture.
-        if (gid == 0 || (gid & GID_MASK) < firstGid) continue;
+        if (!drawn(gid)) continue;
         const int x = static_cast<int>(cell % width), y = static_cast<int>(cell / width);
         const int quadIndex = _quadCount++;
         _tileToQuadIndex[size_t(cell)] = quadIndex;

@@ -116,6 +116,7 @@ private:
     bool _useAutomaticVertexZ = false;
     Mat4 _tileToNodeTransform;
     bool _quadsDirty = true;
+    bool _pastSheetLogged = false;  // tiles past the sheet are logged once
     std::vector<int> _tileToQuadIndex;
     std::vector<V3F_C4B_T2F_Quad> _totalQuads;
     int _quadCount = 0;     // quads in use (non-empty cells)

@@ -32,6 +32,21 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
         texture = cache ? cache->addImage(tilesetInfo->_sourceImage) : nullptr;
     }
     const Size& size = layerInfo->_layerSize;
+    // One quad per drawn tile, and a batch holds at most MAX_CAPACITY: a
+    // layer with more is refused here, once, not tile by tile.
+    if (layerInfo->_tiles && tilesetInfo) {
+        const long cells = static_cast<long>(size.width) * static_cast<long>(size.height);
+        long drawn = 0;
+        for (long cell = 0; cell < cells; ++cell) {
+            const uint32_t gid = layerInfo->_tiles[cell];
+            if (gid != 0 && (gid & GID_MASK) >= tilesetInfo->_firstGid) ++drawn;
+        }
+        if (drawn > TextureAtlas::MAX_CAPACITY) {
+            log("ge: TMXLayer: layer '%s' has %ld tiles; a layer draws at most %zd: it is left out",
+                layerInfo->_name.c_str(), drawn, TextureAtlas::MAX_CAPACITY);
+            return false;
+        }
+    }
     const float capacity = size.width * size.height * 0.35f + 1.0f;
     const ssize_t clamped = capacity > 0.0f && capacity < float(TextureAtlas::MAX_CAPACITY)
                                 ? static_cast<ssize_t>(capacity)
@@ -104,11 +119,21 @@ void TMXLayer::setupTiles() {
     if (!_tiles) return;
     const int width = static_cast<int>(_layerSize.width);
     const int height = static_cast<int>(_layerSize.height);
+    long pastSheet = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const uint32_t gid = _tiles[x + y * width];
-            if (gid != 0) appendTileForGID(gid, Vec2(static_cast<float>(x), static_cast<float>(y)));
+            if (gid == 0) continue;
+            if ((gid & GID_MASK) >= _tileSet->_firstGid && !_tileSet->holdsGID(gid)) {
+                ++pastSheet;
+                continue;
+            }
+            appendTileForGID(gid, Vec2(static_cast<float>(x), static_cast<float>(y)));
         }
+    }
+    if (pastSheet > 0) {
+        log("ge: TMXLayer: layer '%s' has %ld tiles past its tile sheet; they are not drawn", _layerName.c_str(),
+            pastSheet);
     }
 }
 

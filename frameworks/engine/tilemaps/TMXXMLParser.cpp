@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -104,6 +105,18 @@ Rect TMXTilesetInfo::getRectForGID(uint32_t gid) const {
     rect.origin.y = static_cast<float>(row) * (_tileSize.height + static_cast<float>(_spacing)) +
                     static_cast<float>(_margin);
     return rect;
+}
+
+bool TMXTilesetInfo::holdsGID(uint32_t gid) const {
+    const uint32_t id = gid & GID_MASK;
+    if (id < _firstGid) return false;
+    if (!(_imageSize.width > 0.0f) || !(_imageSize.height > 0.0f)) return true;
+    const double columns = std::floor((double(_imageSize.width) - 2.0 * _margin + _spacing) /
+                                      (double(_tileSize.width) + _spacing));
+    const double rows = std::floor((double(_imageSize.height) - 2.0 * _margin + _spacing) /
+                                   (double(_tileSize.height) + _spacing));
+    if (!(columns >= 1.0) || !(rows >= 1.0)) return true;  // no whole cell: nothing to tell
+    return double(id - _firstGid) < columns * rows;
 }
 
 // -------------------------------------------------------------- TMXMapInfo
@@ -215,6 +228,13 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts) {
         } else {
             path = _resources.empty() ? source : _resources + "/" + source;
         }
+        // An external sheet names its image relative to its own file.
+        if (!_openTilesetFiles.empty() && !source.empty() && source[0] != '/') {
+            const std::string& sheetFile = _openTilesetFiles.back();
+            const size_t slash = sheetFile.find_last_of('/');
+            const std::string besideSheet = (slash == std::string::npos ? "" : sheetFile.substr(0, slash + 1)) + source;
+            if (FileUtils::getInstance()->isFileExist(besideSheet)) path = besideSheet;
+        }
         _tilesets.back()->_sourceImage = path;
     } else if (element == "data") {
         startData(attributes);
@@ -282,6 +302,20 @@ void TMXMapInfo::startData(const ValueMap& attributes) {
     TMXLayerInfo* layer = _layers.empty() ? nullptr : _layers.back();
     const std::string encoding = attribute(attributes, "encoding").asString();
     const std::string compression = attribute(attributes, "compression").asString();
+    _skipData = false;
+    const char* layerName = layer ? layer->_name.c_str() : "";
+    if (!encoding.empty() && encoding != "base64") {
+        log("ge: TiledMap: layer '%s' uses the encoding '%s', which is not supported; it has no tiles", layerName,
+            encoding.c_str());
+        _skipData = true;
+        return;
+    }
+    if (!compression.empty() && compression != "gzip" && compression != "zlib") {
+        log("ge: TiledMap: layer '%s' uses the compression '%s', which is not supported; it has no tiles",
+            layerName, compression.c_str());
+        _skipData = true;
+        return;
+    }
     if (encoding.empty()) {
         _layerAttribs |= TMXLayerAttribNone;
         if (!layer) return;
@@ -388,6 +422,12 @@ void TMXMapInfo::addProperty(const ValueMap& attributes) {
 }
 
 void TMXMapInfo::endData() {
+    if (_skipData) {
+        _skipData = false;
+        _storingCharacters = false;
+        _currentString.clear();
+        return;
+    }
     if (!(_layerAttribs & TMXLayerAttribBase64)) {
         if (_layerAttribs & TMXLayerAttribNone) _xmlTileIndex = 0;
         return;

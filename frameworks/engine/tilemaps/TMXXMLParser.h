@@ -78,6 +78,10 @@ public:
 
     // The tile's cell in the sheet image, in pixels from its top-left corner.
     Rect getRectForGID(uint32_t gid) const;
+    // Whether the GID names a cell of the sheet image (its first GID or
+    // above, within the image's whole cells); every GID from the first while
+    // the image size is not known.
+    bool holdsGID(uint32_t gid) const;
 
     std::string _name;
     uint32_t _firstGid = 0;
@@ -163,6 +167,9 @@ private:
     int _parentGID = 0;
     int _layerAttribs = 0;
     bool _storingCharacters = false;
+    // The current layer's data cannot be read (an unknown encoding or
+    // compression): its text is not decoded.
+    bool _skipData = false;
     ValueMap _properties;
     int _xmlTileIndex = 0;
     std::string _TMXFileName;
