@@ -117,6 +117,32 @@ TEST_F(RichTextTest, OverflowingTextIsSplitAcrossLinesKeepingEveryCharacter) {
     EXPECT_EQ(lines(exact), "abc");
 }
 
+// A run far longer than a line (laid out a prefix at a time) keeps every
+// character in order, and each line is about the width (the split is in
+// proportion to widths, so a line may pass it by a few characters).
+TEST_F(RichTextTest, ALongRunIsSplitIntoLinesThatFit) {
+    std::string words;
+    for (int i = 0; words.size() < 3000; ++i) words += "word" + std::to_string(i % 97) + " ";
+    RichText* r = RichText::create();
+    r->ignoreContentAdaptWithSize(false);
+    r->setContentSize(Size(200, 100));
+    r->pushBackElement(text(words));
+    r->formatText();
+    std::string joined;
+    size_t lineCount = 0;
+    for (ge::Node* n : r->getElementRenderersContainer()->getChildren()) {
+        auto* label = dynamic_cast<ge::Label*>(n);
+        ASSERT_NE(label, nullptr);
+        joined += label->getString();
+        ++lineCount;
+        if (label->getStringLength() > 1) {
+            EXPECT_LE(label->getContentSize().width, 250.0f) << label->getString();
+        }
+    }
+    EXPECT_EQ(joined, words);
+    EXPECT_GT(lineCount, 60u);
+}
+
 TEST_F(RichTextTest, WidthZeroEndsWithOneCharacterPerLineAndEmptyElementsAreHarmless) {
     ge::test::LogCapture log;
     RichText* r = RichText::create();

@@ -164,18 +164,31 @@ void RichText::handleTextRenderer(const std::string& fullText, const std::string
     // Each pass places some characters or moves to a fresh line, where at
     // least one character is always placed: the loop ends.
     while (true) {
-        Node* label = makeLabel(text, fontName, fontSize);
-        if (!label) return;
         // A run starting beyond the end of a line (after a wider image or
         // node) is carried whole to the next line.
         if (_leftSpaceWidth < 0.0f && !_lineFresh) {
             addNewLine();
             continue;
         }
-        const float width = label->getContentSize().width;
-        const float left = _leftSpaceWidth - width;
         const int count = StringUtils::countUTF8Characters(text);
-        if (left >= 0.0f || count <= 1 || width <= 0.0f) {
+        // Only as much of the text is laid out as can matter for this line: a
+        // prefix that doubles until it is wider than the space left (or is
+        // the whole run), so a long run costs time in proportion to its
+        // length, not to its length times its lines.
+        int measured = std::min(count, kFirstMeasuredCharacters);
+        Node* label = nullptr;
+        float width = 0.0f;
+        for (;;) {
+            const std::string probe =
+                measured == count ? text : Helper::getSubStringOfUTF8String(text, 0, static_cast<size_t>(measured));
+            label = makeLabel(probe, fontName, fontSize);
+            if (!label) return;
+            width = label->getContentSize().width;
+            if (measured == count || (width > _leftSpaceWidth && width > 0.0f)) break;
+            measured = count - measured <= measured ? count : measured * 2;
+        }
+        const float left = _leftSpaceWidth - width;
+        if (measured == count && (left >= 0.0f || count <= 1 || width <= 0.0f)) {
             if (left < 0.0f && !_lineFresh) {
                 addNewLine();
                 continue;
@@ -186,7 +199,7 @@ void RichText::handleTextRenderer(const std::string& fullText, const std::string
             _leftSpaceWidth = left;
             return;
         }
-        int keep = static_cast<int>((left / width + 1.0f) * static_cast<float>(count));
+        int keep = static_cast<int>((left / width + 1.0f) * static_cast<float>(measured));
         if (keep < 1 && _lineFresh) keep = 1;
         keep = std::min(keep, count - 1);
         if (keep >= 1) {

@@ -91,6 +91,10 @@ public:
     ~RichText() override;
 
 protected:
+    // Characters of a run laid out first to see how much of it fits a line;
+    // runs up to this long are measured whole.
+    static constexpr int kFirstMeasuredCharacters = 128;
+
     void initRenderer() override;
     void adaptRenderers() override;
 
