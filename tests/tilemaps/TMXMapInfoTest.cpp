@@ -369,7 +369,8 @@ TEST(TMXMapInfo, UnsupportedEncodingsAndCompressionsAreNamed) {
 
 TEST(TMXMapInfo, DamagedMapsNeverCrash) {
     const char* files[] = {"ortho-xml.tmx",  "ortho-base64-wrapped.tmx", "ortho-zlib.tmx", "ortho-gzip.tmx",
-                           "iso-zlib.tmx",   "objects.tmx",              "external.tmx",   "xml-extra-tiles.tmx"};
+                           "iso-zlib.tmx",   "objects.tmx",              "external.tmx",   "xml-extra-tiles.tmx",
+                           "ortho-csv.tmx"};
     const char* numbers[] = {"-1", "0", "4294967295", "99999999999", "nan", "1e30", "-1e30", ""};
     std::mt19937 random(30);
     test::LogCapture quiet;
@@ -404,7 +405,11 @@ TEST(TMXMapInfo, DamagedMapsNeverCrash) {
                     for (uint32_t gid : tilesOf(layer)) sum = sum + gid;
                 }
             }
-            for (TMXTilesetInfo* sheet : info->getTilesets()) sheet->getRectForGID(random());
+            for (TMXTilesetInfo* sheet : info->getTilesets()) {
+                sheet->getRectForGID(random());
+                sheet->_imageSize = Size(float(random() % 300), float(random() % 300));
+                sheet->holdsGID(random());
+            }
         }
     }
 }
