@@ -4,6 +4,7 @@
 
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/LogLevel.h"
 
 namespace platform {
 
@@ -15,7 +16,7 @@ ge::ValueMap mainBundleInfoDictionary() {
     ge::FileUtils* files = ge::FileUtils::getInstance();
     const std::string path = files->getResourceRoot() + kInfoFileName;
     if (!files->isFileExist(path)) {
-        ge::log("ge: the app has no %s", kInfoFileName);
+        ge::logDebug("ge: the app has no %s", kInfoFileName);
         return {};
     }
     ge::ValueMap map = files->getValueMapFromFile(path);

@@ -77,9 +77,7 @@ TEST_F(AudioFileReaderTest, RefusedFilesAnswerNullAndLeaveTheOutValues) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"24bit.wav", ge::test::waveBytes({1, 24, 22050}, some)},
         {"bigendian.wav", ge::test::waveBytes({1, 16, 22050, 1, true}, some)},
-        {"float.wav", ge::test::waveBytes({1, 32, 22050, 3}, some)},
         {"adpcm.wav", ge::test::waveBytes({1, 4, 22050, 2}, some)},
         {"six.wav", ge::test::waveBytes({6, 16, 22050}, some)},
         {"truncated.wav", truncated},
@@ -101,6 +99,35 @@ TEST_F(AudioFileReaderTest, RefusedFilesAnswerNullAndLeaveTheOutValues) {
     EXPECT_EQ(read((dir.path() / "missing.wav").string()).data, nullptr);
     EXPECT_EQ(read((dir.path() / "missing.ogg").string()).data, nullptr);
     EXPECT_TRUE(log.contains("big-endian"));
+}
+
+// WAVE files the device cannot play as they are (24- and 32-bit PCM, floating
+// point) are decoded to 16 bits by the decoding library, not refused.
+TEST_F(AudioFileReaderTest, WideAndFloatingPointWavesAreDecodedTo16Bits) {
+    const std::vector<uint8_t> some(600, 0x10);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        uint32_t frames;
+    };
+    const Case cases[] = {
+        {"24bit.wav", ge::test::waveBytes({1, 24, 22050}, some), 200},
+        {"32bit.wav", ge::test::waveBytes({1, 32, 22050}, some), 150},
+        {"float.wav", ge::test::waveBytes({1, 32, 22050, 3}, some), 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(c.name, c.bytes);
+        uint32_t size = 0;
+        int32_t format = 0, rate = 0;
+        void* data = CDReadAudioFileData(path, &size, &format, &rate);
+        EXPECT_NE(data, nullptr);
+        std::free(data);
+        EXPECT_EQ(size, c.frames * 2);
+        EXPECT_EQ(format, AL_FORMAT_MONO16);
+        EXPECT_EQ(rate, 22050);
+    }
+    EXPECT_FALSE(log.contains("unsupported sample size"));
 }
 
 TEST_F(AudioFileReaderTest, OtherFormatsAreConvertedTo16BitWithExactLength) {

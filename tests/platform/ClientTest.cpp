@@ -31,9 +31,20 @@ using ge::test::clientPath;
 using ge::test::runClient;
 using RunResult = ge::test::ClientRun;
 
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 class ClientTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(fs::exists(clientPath())) << "ge-client is not built: " << clientPath(); }
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(clientPath())) << "ge-client is not built: " << clientPath();
+        // A game that does nothing, for the tests that write none.
+        dir.write("resources/src/main.lua", "-- nothing to do\n");
+    }
 
     std::string folders() const {
         return "--resources '" + (dir.path() / "resources").string() + "' --writable '" +
@@ -95,14 +106,95 @@ TEST_F(ClientTest, WithoutEglItSaysSoAndFails) {
     EXPECT_FALSE(fs::exists(captures() / "frame-00002.png"));
 }
 
-TEST_F(ClientTest, RejectsBadArguments) {
-    for (const char* arguments : {"--frames 0", "--frames x", "--width", "--capture-every -1", "--bogus"}) {
-        RunResult run = runClient(arguments);
-        EXPECT_EQ(run.exitCode, 2) << arguments << "\n" << run.output;
+// What a user sees when something is wrong, before or while the game
+// starts: the exit code (2 for the command line, 1 when the game cannot
+// run), the message on standard error, and whether the game's script ran.
+TEST_F(ClientTest, ExitCodesAndMessagesTellWhatWentWrong) {
+    dir.write("a-file", "not a folder");
+    const std::string resources = (dir.path() / "resources").string();
+    const std::string aFile = (dir.path() / "a-file").string();
+    struct Case {
+        const char* what;
+        const char* script;  // src/main.lua, none when null
+        std::string arguments;
+        int exitCode;
+        std::vector<std::string> errors;  // in standard error
+        bool scriptRuns;                  // "the script ran" printed
+    };
+    const Case cases[] = {
+        {"a syntax error", "print('the script ran')\nlocal x = = 1\n", "", 1,
+         {"[LUA ERROR] src/main.lua:2:", "the game's entry script failed"}, false},
+        {"an error at the top level", "print('the script ran')\nlocal function fail() error('out of gems') end\nfail()\n",
+         "", 1, {"[LUA ERROR] src/main.lua:2: out of gems", "stack traceback:", "in main chunk"}, true},
+        {"a missing entry script", nullptr, "", 1, {"cannot open script file 'src/main.lua'"}, false},
+        {"an error in a handler keeps the game going",
+         "print('the script ran')\n"
+         "ge.Director:getInstance():getScheduler():scheduleScriptFunc(function() error('in a tick') end, 0, false)\n",
+         "", 0, {"in a tick", "stack traceback:"}, true},
+        {"no resource folder", "print('the script ran')\n", "--resources '" + resources + "/none'", 2,
+         {"the resource folder " + resources + "/none does not exist"}, false},
+        {"a file as the resource folder", "print('the script ran')\n", "--resources '" + aFile + "'", 2,
+         {"the resource folder " + aFile + " is not a folder"}, false},
+        {"a writable folder that cannot be made", "print('the script ran')\n",
+         "--writable '" + aFile + "/writable'", 2, {"the writable folder " + aFile + "/writable cannot be made"},
+         false},
+        {"an unknown option", "print('the script ran')\n", "--bogus", 2,
+         {"unknown option --bogus", "ge-client --help lists the options"}, false},
+        {"an option without its value", "print('the script ran')\n", "--width", 2, {"--width needs a value"}, false},
+        {"a size past its bound", "print('the script ran')\n", "--height 99999999", 2,
+         {"--height wants a whole number from 1 to 16384, not \"99999999\""}, false},
+        {"a count of 0", "print('the script ran')\n", "--frames 0", 2,
+         {"--frames wants a whole number from 1 to 1073741824, not \"0\""}, false},
+        {"a count past what fits", "print('the script ran')\n", "--capture-every 99999999999999999999", 2,
+         {"--capture-every wants a whole number from 1"}, false},
+        {"a scale that is no number", "print('the script ran')\n", "--scale x", 2,
+         {"--scale wants a number above 0 and at most 8, not \"x\""}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.path() / "resources");
+        fs::create_directories(dir.path() / "resources" / "src");
+        if (c.script) dir.write("resources/src/main.lua", c.script);
+        // The case's own arguments come last: they override the folders.
+        RunResult run = ge::test::runClientSeparately(folders() + " --frames 3 --width 16 --height 16 " + c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output << run.errors;
+        for (const std::string& error : c.errors) EXPECT_NE(run.errors.find(error), std::string::npos) << run.errors;
+        // Lua errors are on standard error only.
+        EXPECT_EQ(run.output.find("[LUA ERROR]"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("the script ran") != std::string::npos, c.scriptRuns) << run.output;
+        // Only a game that ran its frames says so.
+        EXPECT_EQ(run.output.find("3 frames run") != std::string::npos, c.exitCode == 0) << run.output;
     }
     RunResult help = runClient("--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--capture-every"), std::string::npos);
+}
+
+// Without --writable, one game's stored data never meets another's: each
+// has a folder of its own in the data home, named by config.json's "name"
+// (made safe as one folder name) or else by its resource folder.
+TEST_F(ClientTest, EachGameHasAWritableFolderOfItsOwnByDefault) {
+    const std::string script =
+        "local store = ge.UserDefault:getInstance()\n"
+        "store:setStringForKey('game', GAME)\n"
+        "store:flush()\n";
+    dir.write("games/gem-fall/src/main.lua", "local GAME = 'gem fall'\n" + script);
+    dir.write("games/other/src/main.lua", "local GAME = 'star dust'\n" + script);
+    dir.write("games/other/config.json", R"({"init_cfg": {"name": "Star/../Dust"}})");
+    const std::string environment =
+        "env -u GE_WRITABLE_PATH -u GE_RESOURCE_ROOT XDG_DATA_HOME='" + (dir.path() / "data").string() + "'";
+    for (const char* game : {"gem-fall", "other"}) {
+        RunResult run = runClient("--resources '" + (dir.path() / "games" / game).string() +
+                                      "' --frames 1 --width 16 --height 16",
+                                  environment);
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        // A headless run without --capture-dir says that it writes no frames.
+        EXPECT_NE(run.output.find("no --capture-dir: the frames are not written"), std::string::npos) << run.output;
+    }
+    const fs::path home = dir.path() / "data" / "ge-client";
+    EXPECT_NE(readFile(home / "gem-fall" / "user-defaults.xml").find("gem fall"), std::string::npos);
+    EXPECT_NE(readFile(home / "Star_.._Dust" / "user-defaults.xml").find("star dust"), std::string::npos);
+    EXPECT_FALSE(fs::exists(home / "user-defaults.xml"));
 }
 
 TEST_F(ClientTest, TheEntryScriptSeesTheRegisteredModulesFromItsFirstLine) {
@@ -145,13 +237,6 @@ TEST_F(ClientTest, TheFoldersFromTheCommandLineSurviveAFileUtilsRecreatedByAScri
     const std::string notePath = (dir.path() / "writable" / "note.plist").string();
     ge::ValueMap note = ge::FileUtils::getInstance()->getValueMapFromFile(notePath);
     EXPECT_EQ(note["text"].asString(), "from the resources");
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Waits until `done` holds, checking every 10 ms for up to 20 s.
@@ -336,23 +421,29 @@ TEST_F(ClientTest, StatsReportTheMedianAndWorstFrameAndTheManifestUrlReachesScri
                               "env -u GE_UPDATE_MANIFEST");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("manifest: http://127.0.0.1:1/project.manifest"), std::string::npos) << run.output;
-    const size_t at = run.output.find("ms per frame over 5 frames: median ");
+    // The start-up (to the end of frame 2, the first drawn) on its own, then
+    // frames 3 to 5.
+    const size_t at = run.output.find("start-up ");
     ASSERT_NE(at, std::string::npos) << run.output;
-    double median = -1, worst = -1;
+    double startup = -1, median = -1, worst = -1;
     int frame = 0;
-    ASSERT_EQ(std::sscanf(run.output.c_str() + at, "ms per frame over 5 frames: median %lf ms, worst %lf ms (frame %d)",
-                          &median, &worst, &frame),
-              3)
+    ASSERT_EQ(std::sscanf(run.output.c_str() + at,
+                          "start-up %lf ms (to the end of frame 2); ms per frame over 3 frames (from frame 3): "
+                          "median %lf ms, worst %lf ms (frame %d)",
+                          &startup, &median, &worst, &frame),
+              4)
         << run.output;
+    EXPECT_GT(startup, 0.0);
     EXPECT_GT(median, 0.0);
     EXPECT_GE(worst, median);
-    EXPECT_GE(frame, 1);
+    EXPECT_GE(frame, 3);
     EXPECT_LE(frame, 5);
 
     // Without the option, and without stats, neither shows.
     RunResult plain = runClient(folders() + " --frames 1 --width 16 --height 16", "env -u GE_UPDATE_MANIFEST");
     EXPECT_NE(plain.output.find("manifest: nil"), std::string::npos) << plain.output;
     EXPECT_EQ(plain.output.find("ms per frame"), std::string::npos) << plain.output;
+    EXPECT_EQ(plain.output.find("start-up"), std::string::npos) << plain.output;
 }
 
 // A label's atlas that only the font cache holds when the process ends (the

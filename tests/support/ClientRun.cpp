@@ -1,9 +1,13 @@
 #include "ClientRun.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace ge::test {
 
@@ -12,9 +16,10 @@ std::filesystem::path clientPath() {
     return self.parent_path().parent_path() / "frameworks" / "runtime-src" / "app-linux" / "ge-client";
 }
 
-ClientRun runClient(const std::string& arguments, const std::string& environment) {
+namespace {
+
+ClientRun run(const std::string& command) {
     ClientRun result;
-    const std::string command = environment + " '" + clientPath().string() + "' " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
     std::array<char, 4096> buffer;
@@ -22,6 +27,26 @@ ClientRun runClient(const std::string& arguments, const std::string& environment
     while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), count);
     const int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+}  // namespace
+
+ClientRun runClient(const std::string& arguments, const std::string& environment) {
+    return run(environment + " '" + clientPath().string() + "' " + arguments + " 2>&1");
+}
+
+ClientRun runClientSeparately(const std::string& arguments, const std::string& environment) {
+    char name[] = "/tmp/ge-client-stderr-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return {};
+    close(fd);
+    ClientRun result = run(environment + " '" + clientPath().string() + "' " + arguments + " 2>'" + name + "'");
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    result.errors = text.str();
+    std::remove(name);
     return result;
 }
 

@@ -3,17 +3,55 @@
 #include <AL/al.h>
 #include <AL/alext.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
+#include <string>
+
 #include "core/Log.h"
+#include "core/LogLevel.h"
 
 namespace ge::audio {
 namespace {
+
+// OpenAL probes ALSA for a sound card, and ALSA writes every failed probe
+// to standard error ("cannot find card '0'" and the like) on a machine
+// without one. Its messages go to the debug log instead: the library is the
+// one OpenAL loads, so its error handler is shared.
+__attribute__((format(printf, 5, 6))) void alsaMessage(const char* file, int line, const char* function, int error,
+                                                        const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    ge::logDebug("audio: ALSA %s:%d (%s): %s%s%s", file ? file : "?", line, function ? function : "?", text,
+                 error ? ": error " : "", error ? std::to_string(error).c_str() : "");
+}
+
+void quietenDeviceProbing() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // OpenAL's own reports of the devices it could not open (standard
+        // error, "AL lib: (EE) ...") only when debug lines are shown, unless
+        // the user chose a level.
+        if (ge::getLogLevel() > ge::LogLevel::Debug) setenv("ALSOFT_LOGLEVEL", "0", 0);
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        if (!alsa) return;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(alsaMessage);
+    });
+}
 
 constexpr int kSilentOutputRate = 44100;
 constexpr int kSilentChunkFrames = 441;  // 10 ms
@@ -111,6 +149,7 @@ ALCcontext* AudioDevice::acquire() {
         s.device = openLoopback(s, s.captureRate, ALC_FLOAT_SOFT, &s.context);
         s.loopback = s.capturing = s.device != nullptr;
     } else {
+        quietenDeviceProbing();
         s.device = alcOpenDevice(nullptr);
         if (s.device) {
             s.context = alcCreateContext(s.device, nullptr);

@@ -13,6 +13,7 @@
 #include "audio/SoundFile.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/LogLevel.h"
 
 namespace ge::audio {
 namespace {
@@ -50,7 +51,7 @@ struct WaveFormat {
     int bits = 0;
 };
 
-void refuse(const std::string& path, const char* why) { ge::log("audio: %s: %s", path.c_str(), why); }
+void refuse(const std::string& path, const char* why) { ge::logWarning("audio: %s: %s", path.c_str(), why); }
 
 }  // namespace
 
@@ -118,17 +119,17 @@ void* CDReadLinearPcmFile(const std::string& path, uint32_t* outSize, int32_t* o
                 refuse(path, "data before format");
                 return nullptr;
             }
-            if (!fmt.linearPcm) {
-                refuse(path, "not linear PCM");
-                return nullptr;
-            }
             if (fmt.channels < 1 || fmt.channels > 2) {
-                refuse(path, "unsupported channel count");
+                refuse(path, "unsupported channel count (1 or 2 channels are played)");
                 return nullptr;
             }
-            if (fmt.bits != 8 && fmt.bits != 16) {
-                refuse(path, "unsupported sample size");
-                return nullptr;
+            // 8- and 16-bit PCM go to the device as they are; other sample
+            // sizes and formats (24- and 32-bit PCM, floating point, the
+            // compressed kinds) are decoded to 16 bits by the decoding
+            // library, which names what it cannot read.
+            if (!fmt.linearPcm || (fmt.bits != 8 && fmt.bits != 16)) {
+                file.reset();
+                return CDReadConvertedAudioFile(path, outSize, outFormat, outSampleRate);
             }
             if (fmt.rate == 0 || fmt.rate > uint32_t(std::numeric_limits<int32_t>::max())) {
                 refuse(path, "invalid sample rate");
@@ -167,7 +168,7 @@ void* CDReadConvertedAudioFile(const std::string& path, uint32_t* outSize, int32
         return nullptr;
     }
     if (file.channels() > 2) {
-        refuse(path, "unsupported channel count");
+        refuse(path, "unsupported channel count (1 or 2 channels are played)");
         return nullptr;
     }
     const uint64_t bytes = static_cast<uint64_t>(file.frames()) * file.frameBytes();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "core/Log.h"
+#include "core/LogLevel.h"
 #include "core/ResourceCipher.h"
 #include "core/ZipUtils.h"
 
@@ -139,7 +140,7 @@ void FileUtils::storeInCache(const std::string& key, const std::string& path) co
 void FileUtils::addSearchPath(const std::string& path, bool front) {
     std::string prefixed = isAbsolutePath(path) ? path : _defaultRootPath + path;
     appendSlashIfMissing(&prefixed);
-    log("addServerPath:%s", prefixed.c_str());
+    logDebug("addServerPath:%s", prefixed.c_str());
     if (front) {
         _searchPaths.insert(_searchPaths.begin(), prefixed);
     } else {

@@ -1,4 +1,5 @@
 #include "core/Log.h"
+#include "core/LogLevel.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -30,28 +31,69 @@ LogState& state() {
 
 std::atomic<bool> g_toStdout{true};
 
-}  // namespace
+std::atomic<int> g_lowestShown{static_cast<int>(LogLevel::Info)};
 
-void log(const char* format, ...) {
+void logLine(LogLevel level, const char* format, va_list args) {
     char buffer[kLogBufferSize];
-    va_list args;
-    va_start(args, format);
     int n = vsnprintf(buffer, kMaxLogText + 1, format, args);
-    va_end(args);
     size_t len = n < 0 ? 0 : (static_cast<size_t>(n) > kMaxLogText ? kMaxLogText : static_cast<size_t>(n));
     buffer[len] = '\n';
     buffer[len + 1] = '\0';
 
     LogState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (g_toStdout.load(std::memory_order_relaxed)) {
-        fwrite(buffer, 1, len + 1, stdout);
-        fflush(stdout);
+    if (g_toStdout.load(std::memory_order_relaxed) &&
+        static_cast<int>(level) >= g_lowestShown.load(std::memory_order_relaxed)) {
+        FILE* out = level >= LogLevel::Warning ? stderr : stdout;
+        // What went to the other stream first stays first.
+        fflush(out == stderr ? stdout : stderr);
+        fwrite(buffer, 1, len + 1, out);
+        fflush(out);
     }
     for (const auto& entry : s.sinks) {
         entry.sink(std::string_view(buffer, len + 1));
     }
 }
+
+}  // namespace
+
+void log(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    logLine(LogLevel::Info, format, args);
+    va_end(args);
+}
+
+void logAt(LogLevel level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    logLine(level, format, args);
+    va_end(args);
+}
+
+void logDebug(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    logLine(LogLevel::Debug, format, args);
+    va_end(args);
+}
+
+void logWarning(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    logLine(LogLevel::Warning, format, args);
+    va_end(args);
+}
+
+void logError(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    logLine(LogLevel::Error, format, args);
+    va_end(args);
+}
+
+void setLogLevel(LogLevel lowestShown) { g_lowestShown.store(static_cast<int>(lowestShown)); }
+LogLevel getLogLevel() { return static_cast<LogLevel>(g_lowestShown.load()); }
 
 int addLogSink(LogSink sink) {
     LogState& s = state();

@@ -15,6 +15,7 @@
 #include "core/EventCustom.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/LogLevel.h"
 #include "core/Scheduler.h"
 #include "core/UserDefault.h"
 #include "core/Value.h"
@@ -203,7 +204,7 @@ void Director::setOpenGLView(GLView* view) {
     Configuration* configuration = Configuration::getInstance();
     configuration->gatherGPUInfo();
     std::string gpuInfo = configuration->getInfo();
-    if (!gpuInfo.empty()) log("%s\n", gpuInfo.c_str());
+    if (!gpuInfo.empty()) logDebug("%s\n", gpuInfo.c_str());
 
     if (view) view->retain();
     if (_openGLView) _openGLView->release();

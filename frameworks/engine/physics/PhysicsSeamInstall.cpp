@@ -1,6 +1,12 @@
 #include "physics/PhysicsSeamInstall.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "physics/PhysicsBody.h"
+#include "physics/PhysicsInfo.h"
 #include "physics/PhysicsWorld.h"
 #include "scene/PhysicsSeam.h"
 
@@ -28,11 +34,29 @@ public:
     }
 };
 
+// The physics library announces its debug build on standard output when the
+// process makes its first space ("Initializing cpSpace ..."): that is not
+// the game's output. The first space is made here, before main and any other
+// thread, with standard output set aside.
+void makeFirstSpaceQuietly() {
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && devNull >= 0 && dup2(devNull, 1) == 1) {
+        cpSpaceFree(cpSpaceNew());
+        std::fflush(stdout);
+        dup2(saved, 1);
+    }
+    if (saved >= 0) close(saved);
+    if (devNull >= 0) close(devNull);
+}
+
 }  // namespace
 
 void installSceneHooks() {
     static SceneHooks hooks;
     physicsseam::install(&hooks);
+    makeFirstSpaceQuietly();
 }
 
 }  // namespace physics

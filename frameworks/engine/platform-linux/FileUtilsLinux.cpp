@@ -87,6 +87,18 @@ FileUtilsLinux::~FileUtilsLinux() = default;
 
 void FileUtilsLinux::setDefaultResourceRoot(const std::string& path) { setDefaultFolder(&g_defaultResourceRoot, path); }
 
+std::string FileUtilsLinux::defaultWritablePathFor(const std::string& gameName) {
+    constexpr size_t kMaxNameLength = 64;
+    std::string folder;
+    for (char c : gameName.substr(0, kMaxNameLength)) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' ||
+                          c == '.' || c == '-' || c == '_';
+        folder += kept ? c : '_';
+    }
+    if (folder.find_first_not_of('.') == std::string::npos) folder = "game";
+    return defaultWritablePath() + "/" + folder + "/";
+}
+
 void FileUtilsLinux::setDefaultWritablePath(const std::string& path) { setDefaultFolder(&g_defaultWritablePath, path); }
 
 bool FileUtilsLinux::init() {

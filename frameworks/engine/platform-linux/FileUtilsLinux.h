@@ -30,6 +30,12 @@ public:
     // its folders (its setters below change them).
     static void setDefaultResourceRoot(const std::string& path);
     static void setDefaultWritablePath(const std::string& path);
+    // A game's own writable folder under the data home:
+    // $XDG_DATA_HOME (or ~/.local/share) + "/ge-client/" + the game's name,
+    // with every character of the name but letters, digits, ' ', '.', '-'
+    // and '_' turned into '_' (a name of dots only, or none, is "game"), so
+    // the name stays one folder inside the data home.
+    static std::string defaultWritablePathFor(const std::string& gameName);
 
     // Both clear the path cache. The writable folder is created when missing.
     void setResourceRoot(const std::string& path);

@@ -8,6 +8,7 @@
 
 #include "core/Director.h"
 #include "core/Log.h"
+#include "core/LogLevel.h"
 #include "core/Scheduler.h"
 #include "core/ScriptEngine.h"
 #include "core/Touch.h"
@@ -605,7 +606,7 @@ void Node::setPhysicsBody(PhysicsBody* body) {
         physics->asRef(body)->retain();
         ++s_attachedPhysicsBodies;
         if (!_anchorPoint.fuzzyEquals(Vec2::ANCHOR_MIDDLE, FLT_EPSILON)) {
-            log("Node warning: setPhysicsBody sets anchor point to Vec2::ANCHOR_MIDDLE.");
+            logDebug("Node warning: setPhysicsBody sets anchor point to Vec2::ANCHOR_MIDDLE.");
             setAnchorPoint(Vec2::ANCHOR_MIDDLE);
         }
     }

@@ -17,9 +17,9 @@ namespace {
 // module entries, the game's "pmx", then md5 and json: register_lua_modules)
 // and the script key, then runs the entry script. A missing or failing
 // script leaves the frame loop running with whatever it did; the Lua engine
-// reports errors.
-void startScripts(const std::string& entryFile) {
-    ge::lua::launchLuaEngine(entryFile, [](lua_State* L) { register_pmx_module(L); });
+// logs the error, and the shell hears of it through entryScriptError.
+bool startScripts(const std::string& entryFile, std::string* error) {
+    return ge::lua::launchLuaEngine(entryFile, [](lua_State* L) { register_pmx_module(L); }, error);
 }
 
 void tellScripts(const char* chunk) {
@@ -58,7 +58,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // The SDK's screens are drawn over the game and hear touches first.
     ge::SdkViewOverlay::install();
 
-    startScripts(config->getEntryFile());
+    _entryScriptFailed = !startScripts(config->getEntryFile(), &_entryScriptError);
     return true;
 }
 

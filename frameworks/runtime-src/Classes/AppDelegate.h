@@ -3,6 +3,8 @@
 // needs, prepares the file search paths and the script engine, and starts
 // the entry script. Exactly one exists per process (the client's main makes
 // it); it is the Application singleton.
+#include <string>
+
 #include "platform-linux/Application.h"
 #include "runtime/RuntimeConfig.h"
 
@@ -28,4 +30,13 @@ public:
     // background also cancels the touches still down.
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
+
+    // Whether the entry script failed at launch (unreadable, not compiling or
+    // raising at its top level), and its error text with the traceback.
+    bool entryScriptFailed() const { return _entryScriptFailed; }
+    const std::string& entryScriptError() const { return _entryScriptError; }
+
+private:
+    bool _entryScriptFailed = false;
+    std::string _entryScriptError;
 };

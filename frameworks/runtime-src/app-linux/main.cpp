@@ -3,7 +3,10 @@
 // mode (a fixed number of frames, as fast as GL goes) or in real time,
 // optionally writing frames as PNG files, replaying recorded input and
 // timing the frames.
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +17,15 @@
 
 #include "AppController.h"
 #include "AppDelegate.h"
+#include "ErrorScreen.h"
 #include "FrameCapture.h"
 #include "FrameStats.h"
 #include "InputReplay.h"
+#include "runtime/RuntimeConfig.h"
 #include "core/FileUtils.h"
 #include "core/UserDefault.h"
 #include "core/Log.h"
+#include "core/LogLevel.h"
 #include "platform-linux/DesktopWindow.h"
 #include "platform-linux/EglView.h"
 #include "platform-linux/FileUtilsLinux.h"
@@ -32,6 +38,7 @@ namespace {
 constexpr int kDefaultFrames = 180;
 constexpr int kDefaultCaptureEvery = 60;
 constexpr int kMaxSurfaceSide = 16384;
+constexpr int kMaxCount = 1 << 30;
 
 constexpr const char* kUsage =
     "usage: ge-client [options]\n"
@@ -42,7 +49,8 @@ constexpr const char* kUsage =
     "  --frames N          frames to run (default 180 in stepped mode; none in real time)\n"
     "  --realtime          run at 60 Hz on the wall clock instead of stepping\n"
     "  --window            show the game in a desktop window (real time; needs a display)\n"
-    "  --scale F           the window's pixels per point (default 1, at most 8)\n"
+    "  --scale F           the window's pixels per point (at most 8; by default 1, or less\n"
+    "                      when the window would not fit the screen)\n"
     "  --capture-dir DIR   write frames there as frame-NNNNN.png\n"
     "  --capture-every K   write every K-th frame, and always the last (default 60)\n"
     "  --open-url URL      hand URL to the app after launch, as another app opening it would\n"
@@ -55,8 +63,13 @@ constexpr const char* kUsage =
     "                      screen points from the top left (mapped to the game's design size as a\n"
     "                      real touch is), ID the finger (default 0), CODE the key code scripts\n"
     "                      receive; a bad line is refused with its number\n"
-    "  --stats             print the milliseconds per frame at the end: median and worst\n"
-    "  --help              show this text\n";
+    "  --stats             print the start-up time (to the end of frame 2, the first drawn) and the\n"
+    "                      milliseconds per frame from frame 3 at the end: median and worst\n"
+    "  --verbose           show the engine's debug lines too (by default: warnings, errors and\n"
+    "                      the game's own output)\n"
+    "  --help              show this text\n"
+    "Exit codes: 0 when the run ended normally, 1 when the game could not run (its entry\n"
+    "script failed, no OpenGL ES, a lost display), 2 for bad arguments.\n";
 
 struct ClientOptions {
     std::string resources;
@@ -66,11 +79,13 @@ struct ClientOptions {
     std::string updateManifest;
     std::string inputFile;
     bool stats = false;
+    bool verbose = false;
     int captureEvery = kDefaultCaptureEvery;
     int frames = 0;  // 0: the mode's default
     bool realtime = false;
     bool window = false;
     float scale = 1.0f;
+    bool scaleGiven = false;
     AppController::Options screen;
 };
 
@@ -105,16 +120,37 @@ bool parseScale(const char* text, float* value) {
 
 bool parseCount(const char* text, int max, int* value) {
     char* end = nullptr;
+    errno = 0;
     long parsed = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || parsed < 1 || parsed > max) return false;
+    if (end == text || *end != '\0' || errno == ERANGE || parsed < 1 || parsed > max) return false;
     *value = static_cast<int>(parsed);
     return true;
+}
+
+// Options that stand alone, and those that take a value.
+constexpr const char* kFlags[] = {"--help", "--realtime", "--stats", "--verbose", "--window"};
+constexpr const char* kValueOptions[] = {"--resources", "--writable", "--open-url", "--update-manifest",
+                                         "--input", "--capture-dir", "--capture-every", "--scale",
+                                         "--frames", "--width", "--height"};
+
+template <size_t N>
+bool listed(const std::string& arg, const char* const (&names)[N]) {
+    for (const char* name : names) {
+        if (arg == name) return true;
+    }
+    return false;
+}
+
+int badArgument(const std::string& message) {
+    std::fprintf(stderr, "ge-client: %s\n(ge-client --help lists the options)\n", message.c_str());
+    return 2;
 }
 
 // 0: run; 1: help shown; 2: bad arguments (reported).
 int parseArguments(int argc, char** argv, ClientOptions* options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (!listed(arg, kFlags) && !listed(arg, kValueOptions)) return badArgument("unknown option " + arg);
         if (arg == "--help") {
             std::fputs(kUsage, stdout);
             return 1;
@@ -127,17 +163,19 @@ int parseArguments(int argc, char** argv, ClientOptions* options) {
             options->stats = true;
             continue;
         }
+        if (arg == "--verbose") {
+            options->verbose = true;
+            continue;
+        }
         if (arg == "--window") {
             options->window = true;
             options->realtime = true;
             continue;
         }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "ge-client: %s needs a value\n%s", arg.c_str(), kUsage);
-            return 2;
-        }
+        if (i + 1 >= argc) return badArgument(arg + " needs a value");
         const char* value = argv[++i];
-        bool ok = true;
+        int bound = 0;
+        int* count = nullptr;
         if (arg == "--resources") {
             options->resources = value;
         } else if (arg == "--writable") {
@@ -150,27 +188,93 @@ int parseArguments(int argc, char** argv, ClientOptions* options) {
             options->inputFile = value;
         } else if (arg == "--capture-dir") {
             options->captureDir = value;
-        } else if (arg == "--capture-every") {
-            ok = parseCount(value, 1 << 30, &options->captureEvery);
         } else if (arg == "--scale") {
+            options->scaleGiven = true;
             if (!parseScale(value, &options->scale)) {
-                std::fprintf(stderr, "ge-client: --scale wants a number above 0 and at most 8, not \"%s\"\n", value);
-                return 2;
+                return badArgument(arg + " wants a number above 0 and at most 8, not \"" + value + "\"");
             }
+        } else if (arg == "--capture-every") {
+            count = &options->captureEvery, bound = kMaxCount;
         } else if (arg == "--frames") {
-            ok = parseCount(value, 1 << 30, &options->frames);
+            count = &options->frames, bound = kMaxCount;
         } else if (arg == "--width") {
-            ok = parseCount(value, kMaxSurfaceSide, &options->screen.width);
+            count = &options->screen.width, bound = kMaxSurfaceSide;
         } else if (arg == "--height") {
-            ok = parseCount(value, kMaxSurfaceSide, &options->screen.height);
-        } else {
-            std::fprintf(stderr, "ge-client: unknown option %s\n%s", arg.c_str(), kUsage);
-            return 2;
+            count = &options->screen.height, bound = kMaxSurfaceSide;
         }
-        if (!ok) {
-            std::fprintf(stderr, "ge-client: %s wants a whole number from 1, not \"%s\"\n", arg.c_str(), value);
-            return 2;
+        if (count && !parseCount(value, bound, count)) {
+            return badArgument(arg + " wants a whole number from 1 to " + std::to_string(bound) + ", not \"" + value +
+                               "\"");
         }
+    }
+    return 0;
+}
+
+// Without --scale, a window taller or wider than the screen's work area
+// (the phone's 640 x 1136 points are taller than a 1080-line screen) shows
+// its points smaller: the game keeps its screen size, design size and
+// policy, the window presents them scaled down.
+void fitToScreen(ClientOptions* options) {
+    int width = 0, height = 0;
+    std::string error;
+    if (!ge::DesktopWindow::screenWorkArea(&width, &height, &error)) return;
+    // Room for the window's frame and title.
+    constexpr float kUsable = 0.92f;
+    const float fit = std::min(kUsable * static_cast<float>(width) / static_cast<float>(options->screen.width),
+                               kUsable * static_cast<float>(height) / static_cast<float>(options->screen.height));
+    if (fit >= 1.0f) return;
+    options->scale = std::max(0.05f, std::floor(fit * 100.0f) / 100.0f);
+    ge::log("ge: the window shows %d x %d points at %.2f pixels per point to fit the screen (--scale to choose)",
+            options->screen.width, options->screen.height, static_cast<double>(options->scale));
+}
+
+// The resource folder, checked before anything starts. 0 or 2 (reported).
+int checkResources(ClientOptions* options) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (options->resources.empty()) {
+        const char* fromEnvironment = std::getenv("GE_RESOURCE_ROOT");
+        options->resources = fromEnvironment && *fromEnvironment ? fromEnvironment : ".";
+    }
+    if (!fs::is_directory(options->resources, error)) {
+        std::fprintf(stderr, "ge-client: the resource folder %s %s\n", options->resources.c_str(),
+                     fs::exists(options->resources, error) ? "is not a folder" : "does not exist");
+        return 2;
+    }
+    return 0;
+}
+
+// The game's name: config.json's "name", else the resource folder's.
+std::string gameName(const std::string& resources) {
+    const std::string& configured = RuntimeConfig::getInstance()->getViewName();
+    if (configured != RuntimeConfig::kDefaultViewName) return configured;
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::weakly_canonical(resources, error);
+    if (error) folder = std::filesystem::absolute(resources);
+    return folder.filename().string();
+}
+
+// The writable folder, made when missing. Without --writable (and
+// $GE_WRITABLE_PATH) each game gets a folder of its own under the data
+// home, so one game's stored data never meets another's. 0 or 2 (reported).
+int prepareWritable(ClientOptions* options) {
+    namespace fs = std::filesystem;
+    if (options->writable.empty()) {
+        const char* fromEnvironment = std::getenv("GE_WRITABLE_PATH");
+        options->writable = fromEnvironment && *fromEnvironment
+                                ? fromEnvironment
+                                : ge::FileUtilsLinux::defaultWritablePathFor(gameName(options->resources));
+    }
+    std::error_code error;
+    fs::create_directories(options->writable, error);
+    if (!fs::is_directory(options->writable)) {
+        std::fprintf(stderr, "ge-client: the writable folder %s cannot be made (%s)\n", options->writable.c_str(),
+                     error ? error.message().c_str() : "something else is in its place");
+        return 2;
+    }
+    ge::FileUtilsLinux::setDefaultWritablePath(options->writable);
+    if (auto* files = dynamic_cast<ge::FileUtilsLinux*>(ge::FileUtils::getInstance())) {
+        files->setWritablePath(options->writable);
     }
     return 0;
 }
@@ -178,8 +282,10 @@ int parseArguments(int argc, char** argv, ClientOptions* options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    FrameStats stats;  // the start-up is timed from here
     ClientOptions options;
     if (int parsed = parseArguments(argc, argv, &options)) return parsed == 1 ? 0 : 2;
+    if (options.verbose) ge::setLogLevel(ge::LogLevel::Debug);
     InputReplay replay;
     if (!options.inputFile.empty()) {
         std::string error;
@@ -188,6 +294,13 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (int checked = checkResources(&options)) return checked;
+    // For the whole process, so that a file-access object a script destroys
+    // and recreates finds the same folders.
+    ge::FileUtilsLinux::setDefaultResourceRoot(options.resources);
+    ge::FileUtilsLinux::setDefaultWritablePath(options.writable);
+    if (!ge::FileUtils::getInstance()) return 1;
+    if (int prepared = prepareWritable(&options)) return prepared;
     // Before the launch: the entry script reads it.
     if (!options.updateManifest.empty()) ::setenv("GE_UPDATE_MANIFEST", options.updateManifest.c_str(), 1);
 
@@ -213,6 +326,7 @@ int main(int argc, char** argv) {
         bits.depthBits = attrs.depthBits;
         bits.stencilBits = attrs.stencilBits;
         std::string error;
+        if (!options.scaleGiven) fitToScreen(&options);
         window = ge::DesktopWindow::open(static_cast<int>(static_cast<float>(options.screen.width) * options.scale),
                                          static_cast<int>(static_cast<float>(options.screen.height) * options.scale),
                                          "ge-client", bits, &error);
@@ -224,17 +338,24 @@ int main(int argc, char** argv) {
         ge::EglSurface::setWindowTarget(&target);
     }
 
-    // For the whole process, so that a file-access object a script destroys
-    // and recreates finds the same folders.
-    ge::FileUtilsLinux::setDefaultResourceRoot(options.resources);
-    ge::FileUtilsLinux::setDefaultWritablePath(options.writable);
-    if (!ge::FileUtils::getInstance()) return 1;
-
     AppController controller(&application);
     if (!controller.launch(options.screen)) return 1;
+    // A game whose entry script failed cannot be played: headless the run
+    // ends at once; a window shows the error until the player closes it.
+    // Either way the exit code says so.
+    const bool entryFailed = application.entryScriptFailed();
+    if (entryFailed) {
+        std::fputs("ge-client: the game's entry script failed (the error is above)\n", stderr);
+        if (!window) {
+            controller.applicationWillTerminate();
+            return 1;
+        }
+        showErrorScreen(application.entryScriptError());
+    }
 
     FrameCapture capture(controller.getView(), options.captureDir, options.captureEvery);
     if (!capture.prepare()) return 1;
+    if (!window && options.captureDir.empty()) ge::log("ge: no --capture-dir: the frames are not written");
     if (window) {
         window->attach(controller.getView(), options.scale);
         // A display that goes away ends the run (below), unless the driver
@@ -256,7 +377,6 @@ int main(int argc, char** argv) {
             }
         });
     }
-    FrameStats stats;
     auto afterFrame = [&capture, &controller, &window, &stats, &replay](int frame) {
         stats.frameDrawn(frame);
         capture.frameDone(frame);
@@ -295,7 +415,7 @@ int main(int argc, char** argv) {
     if (window) ge::UserDefault::getInstance()->flush();
     capture.finish(frames);
     ge::log("ge: %d frames run", frames);
-    if (options.stats) ge::log("ge: ms per frame over %s", stats.summary().c_str());
+    if (options.stats) ge::log("ge: %s", stats.summary().c_str());
     if (contextLost()) {
         std::fprintf(stderr, "ge-client: the window's OpenGL ES context was lost\n");
         return 1;
@@ -306,5 +426,5 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(1);
     }
-    return capture.failed() ? 1 : 0;
+    return capture.failed() || entryFailed ? 1 : 0;
 }

@@ -14,6 +14,7 @@
 #include "app/RunLoop.h"
 #include "app/SystemApplication.h"
 #include "core/Log.h"
+#include "core/LogLevel.h"
 #include "network/Reachability.h"
 #include "operations/facade/FacadeValues.h"
 #include "operations/facade/StatisticsSDKAPI.h"
@@ -175,7 +176,8 @@ void AppControllerSdk::dosdkInit() {
     if (it != info.end() && it->second.getType() == ge::Value::Type::MAP) {
         config = it->second.asValueMap();
     } else {
-        ge::log("ge: the information property list has no %s dictionary", platform::PluginAggregator::kConfigKey);
+        ge::logDebug("ge: the information property list has no %s dictionary",
+                    platform::PluginAggregator::kConfigKey);
     }
     // The maker's plug-in is part of the app: the aggregator finds it by name.
     NQSDKPlugin::registerWithAggregator();

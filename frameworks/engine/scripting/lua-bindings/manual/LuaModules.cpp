@@ -147,9 +147,11 @@ void register_lua_modules(lua_State* L, const std::function<void(lua_State*)>& r
     installClassCache(L);  // the classes the modules added
 }
 
-int launchLuaEngine(const std::string& entryFile, const std::function<void(lua_State*)>& registerGameModules) {
+namespace {
+
+LuaStack* prepareLuaEngine(const std::function<void(lua_State*)>& registerGameModules) {
     LuaEngine* engine = LuaEngine::getInstance();
-    if (!engine) return 0;
+    if (!engine) return nullptr;
     ScriptEngineManager::getInstance()->setScriptEngine(engine);
     LuaStack* stack = engine->getLuaStack();
     lua_State* L = stack->getLuaState();
@@ -158,7 +160,24 @@ int launchLuaEngine(const std::string& entryFile, const std::function<void(lua_S
     std::string key = scriptKey();
     std::string sign = scriptSign();
     stack->setXXTEAKeyAndSign(key.data(), static_cast<int>(key.size()), sign.data(), static_cast<int>(sign.size()));
-    return engine->executeScriptFile(entryFile.c_str());
+    return stack;
+}
+
+}  // namespace
+
+int launchLuaEngine(const std::string& entryFile, const std::function<void(lua_State*)>& registerGameModules) {
+    LuaStack* stack = prepareLuaEngine(registerGameModules);
+    return stack ? stack->executeScriptFile(entryFile.c_str()) : 0;
+}
+
+bool launchLuaEngine(const std::string& entryFile, const std::function<void(lua_State*)>& registerGameModules,
+                     std::string* error) {
+    LuaStack* stack = prepareLuaEngine(registerGameModules);
+    if (!stack) {
+        *error = "the Lua engine cannot start";
+        return false;
+    }
+    return stack->runScriptFile(entryFile.c_str(), error);
 }
 
 }  // namespace ge::lua

@@ -62,5 +62,10 @@ void register_lua_modules(lua_State* L, const std::function<void(lua_State*)>& r
 // result (0 when it is missing or fails; the launch goes on).
 int launchLuaEngine(const std::string& entryFile = "src/main.lua",
                     const std::function<void(lua_State*)>& registerGameModules = {});
+// The same launch, telling whether the entry script ran: false when the Lua
+// engine cannot start or the script cannot be read, does not compile or
+// raises at its top level, with the error's text in `error`.
+bool launchLuaEngine(const std::string& entryFile, const std::function<void(lua_State*)>& registerGameModules,
+                     std::string* error);
 
 }  // namespace ge::lua

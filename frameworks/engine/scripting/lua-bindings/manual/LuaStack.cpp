@@ -5,6 +5,7 @@
 
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/LogLevel.h"
 #include "scripting/lua-bindings/generated/lua_ge_auto.h"
 #include "scripting/lua-bindings/generated/lua_ge_experimental_auto.h"
 #include "scripting/lua-bindings/generated/lua_ge_physics_auto.h"
@@ -243,7 +244,7 @@ int LuaStack::reallocateScriptHandler(int handler) {
 int LuaStack::executeString(const char* codes) {
     if (!codes) return 0;
     if (luaL_loadstring(_state, codes) != 0) {
-        log("[LUA ERROR] %s", lua_tostring(_state, -1));
+        reportError(_state, true);
         clean();
         return 0;
     }
@@ -253,28 +254,52 @@ int LuaStack::executeString(const char* codes) {
 }
 
 int LuaStack::executeScriptFile(const char* filename) {
-    if (!filename) return 0;
+    int result = 0;
+    std::string error;
+    runFile(filename, &result, &error);
+    return result;
+}
+
+bool LuaStack::runScriptFile(const char* filename, std::string* error) {
+    int result = 0;
+    return runFile(filename, &result, error);
+}
+
+bool LuaStack::runFile(const char* filename, int* result, std::string* error) {
+    if (!filename) {
+        *error = "no script file named";
+        return false;
+    }
     std::string bytes, fullPath;
     if (!readScript(filename, &bytes, &fullPath)) {
-        log("[LUA ERROR] cannot open script file '%s'", filename);
+        *error = std::string("cannot open script file '") + filename + "'";
+        logError("[LUA ERROR] %s", error->c_str());
         clean();
-        return 0;
+        return false;
     }
     std::string chunkName = std::string("@") + filename;
     if (luaLoadBuffer(_state, bytes.data(), static_cast<int>(bytes.size()), chunkName.c_str()) != 0) {
-        log("[LUA ERROR] %s", lua_tostring(_state, -1));
+        reportError(_state, true);
+        *error = _lastError;
         clean();
-        return 0;
+        return false;
     }
-    int result = executeFunction(0);
+    const bool ran = callFunction(0, result);
     clean();
-    return result;
+    if (!ran) *error = _lastError;
+    return ran;
+}
+
+void LuaStack::reportError(lua_State* L, bool logIt) {
+    const char* text = lua_tostring(L, -1);
+    _lastError = text ? text : std::string("(an error object of type ") + luaL_typename(L, -1) + ")";
+    if (logIt) logError("[LUA ERROR] %s", _lastError.c_str());
 }
 
 int LuaStack::executeGlobalFunction(const char* functionName) {
     lua_getglobal(_state, functionName);
     if (!lua_isfunction(_state, -1)) {
-        log("[LUA ERROR] name '%s' does not represent a Lua function", functionName);
+        logError("[LUA ERROR] name '%s' does not represent a Lua function", functionName);
         clean();
         return 0;
     }
@@ -345,30 +370,36 @@ void LuaStack::pushLuaValueArray(const LuaValueArray& array) {
 bool LuaStack::pushFunctionByHandler(int handler) {
     toluafix_get_function_by_refid(_state, handler);
     if (!lua_isfunction(_state, -1)) {
-        log("[LUA ERROR] function refid '%d' does not reference a Lua function", handler);
+        logError("[LUA ERROR] function refid '%d' does not reference a Lua function", handler);
         lua_pop(_state, 1);
         return false;
     }
     return true;
 }
 
-int LuaStack::executeFunction(int numArgs) {
+bool LuaStack::callFunction(int numArgs, int* result) {
     lua_State* L = _state;
     int functionIndex = -(numArgs + 1);
     if (!lua_isfunction(L, functionIndex)) {
         log("value at stack [%d] is not function", functionIndex);
         lua_pop(L, numArgs + 1);
-        return 0;
+        return false;
     }
     bool ownHandler = false;
     int handlerIndex = insertMessageHandler(L, functionIndex, &ownHandler);
     if (lua_pcall(L, numArgs, 1, handlerIndex) != 0) {
-        if (ownHandler) log("[LUA ERROR] %s", lua_tostring(L, -1));
+        reportError(L, ownHandler);
         lua_pop(L, 2);  // error, handler
-        return 0;
+        return false;
     }
-    int result = toResultInt(L, -1);
+    *result = toResultInt(L, -1);
     lua_pop(L, 2);  // result, handler
+    return true;
+}
+
+int LuaStack::executeFunction(int numArgs) {
+    int result = 0;
+    callFunction(numArgs, &result);
     return result;
 }
 
@@ -408,7 +439,7 @@ int LuaStack::executeFunction(int handler, int numArgs, int numResults,
     int handlerIndex = insertMessageHandler(L, functionIndex, &ownHandler);
     int result = 0;
     if (lua_pcall(L, numArgs, numResults, handlerIndex) != 0) {
-        if (ownHandler) log("[LUA ERROR] %s", lua_tostring(L, -1));
+        reportError(L, ownHandler);
     } else {
         if (numResults > 0 && reader) reader(L, numResults);
         result = 1;

@@ -36,6 +36,11 @@ public:
     int executeString(const char* codes);
     int executeScriptFile(const char* filename);
     int executeGlobalFunction(const char* functionName);
+    // Runs a script file as executeScriptFile does, but tells whether it
+    // ran: false when it cannot be read, does not compile or raises, with
+    // the error's text (its traceback included, when the message handler
+    // gave one) in `error`.
+    bool runScriptFile(const char* filename, std::string* error);
 
     void clean();
     void pushInt(int value);
@@ -83,6 +88,13 @@ protected:
 
 private:
     bool isMainThread() const;
+    bool runFile(const char* filename, int* result, std::string* error);
+    // executeFunction's call: false when the function failed (or was none).
+    bool callFunction(int numArgs, int* result);
+    // Logs a failed call's error and keeps its text for runScriptFile.
+    void reportError(lua_State* L, bool log);
+
+    std::string _lastError;
 
     lua_State* _state = nullptr;
     std::thread::id _mainThread;
