@@ -159,7 +159,8 @@ endfunction()
 # into a higher layer.
 function(ge_layer_link_checks)
   set(_main ${PROJECT_BINARY_DIR}/layer-link-check.cpp)
-  file(WRITE ${_main} "int main() { return 0; }\n")
+  # Written only when it changes, so that configuring again relinks nothing.
+  file(CONFIGURE OUTPUT ${_main} CONTENT "int main() { return 0; }\n")
   foreach(_name IN LISTS GE_LAYER_LIBRARIES)
     if(NOT _name MATCHES "^ge_")
       continue()
@@ -183,8 +184,9 @@ function(ge_test_suite dir)
   # GE_TEST_FIXTURES and GE_SOURCE_DIR come from TestPaths.h, so that the
   # compile lines hold no absolute path and ccache hits across clones.
   target_compile_options(${_exe} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/TestPaths.h)
+  # Every test has a time limit: a hung test fails instead of holding the run.
   gtest_discover_tests(${_exe} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${dir})
+    PROPERTIES LABELS ${dir} TIMEOUT 180)
   # Folders named *-threads hold the threaded tests, also labelled "threads"
   # for the ThreadSanitizer run. The discovery passes no list-valued
   # properties, so a file read after the discovered tests sets both labels.

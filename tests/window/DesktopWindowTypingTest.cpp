@@ -121,9 +121,12 @@ TEST(DesktopWindowTypingTest, KeysGoWhereTheKeyboardIs) {
         SCOPED_TRACE("nothing has the keyboard");
         ASSERT_TRUE(xdotool(display.name(), "type 'q'"));
         ASSERT_TRUE(xdotool(display.name(), "key BackSpace Escape"));
-        EXPECT_TRUE(pumpUntil(*window, [&] { return keys.size() >= 4; }));
-        EXPECT_EQ(keys, (std::vector<std::string>{"pressed 7", "released 7", "pressed 7", "released 7"}));
-        // Typing without a text field reaches no one.
+        EXPECT_TRUE(pumpUntil(*window, [&] { return keys.size() >= 6; }));
+        // Q is a key of its own (KEY_Q, 140); Backspace and Escape are the
+        // back key.
+        EXPECT_EQ(keys, (std::vector<std::string>{"pressed 140", "released 140", "pressed 7", "released 7",
+                                                  "pressed 7", "released 7"}));
+        // Typing without a text field types nothing.
         EXPECT_EQ(field.typed, "ab<del>\n");
     }
     stage.director->getEventDispatcher()->removeEventListener(listener);

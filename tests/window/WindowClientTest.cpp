@@ -99,23 +99,32 @@ TEST_F(WindowClientTest, ShowsTheHeadlessFrameTakesTheMouseAsATouchAndClosesClea
         const std::string id = windowOf(display.name());
         ASSERT_FALSE(id.empty()) << client.output();
         const unsigned long window = std::stoul(id);
-        std::this_thread::sleep_for(300ms);
 
-        int width = 0, height = 0;
-        const std::vector<uint8_t> shown = windowPixels(display.name(), window, &width, &height);
+        // Each window pixel is the headless pixel under it, scaled up, once
+        // the first frames reached the window (polled, up to 20 s).
+        const int channels = headless.hasAlpha() ? 4 : 3;
+        int width = 0, height = 0, differing = -1;
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (differing != 0 && std::chrono::steady_clock::now() < until) {
+            const std::vector<uint8_t> shown = windowPixels(display.name(), window, &width, &height);
+            if (width != int(160 * c.scale) || height != int(120 * c.scale) ||
+                shown.size() != size_t(width) * size_t(height) * 3) {
+                std::this_thread::sleep_for(20ms);
+                continue;
+            }
+            differing = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const unsigned char* want =
+                        headless.getData() + (size_t(y / c.scale) * 160 + size_t(x / c.scale)) * size_t(channels);
+                    const uint8_t* got = shown.data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
+                    if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) ++differing;
+                }
+            }
+            if (differing != 0) std::this_thread::sleep_for(20ms);
+        }
         ASSERT_EQ(width, int(160 * c.scale));
         ASSERT_EQ(height, int(120 * c.scale));
-        // Each window pixel is the headless pixel under it, scaled up.
-        const int channels = headless.hasAlpha() ? 4 : 3;
-        int differing = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const unsigned char* want =
-                    headless.getData() + (size_t(y / c.scale) * 160 + size_t(x / c.scale)) * size_t(channels);
-                const uint8_t* got = shown.data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
-                if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) ++differing;
-            }
-        }
         EXPECT_EQ(differing, 0);
 
         // A drag inside the red square (30 x 20 points at the bottom left),

@@ -111,17 +111,6 @@ std::string geometryLine(const std::string& output, int width, int height) {
     return found;
 }
 
-// Lines of the output that start with the prefix, in order.
-std::vector<std::string> linesWith(const std::string& output, const std::string& prefix) {
-    std::istringstream lines(output);
-    std::string line;
-    std::vector<std::string> found;
-    while (std::getline(lines, line)) {
-        if (line.rfind(prefix, 0) == 0) found.push_back(line);
-    }
-    return found;
-}
-
 class WindowInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -179,17 +168,21 @@ TEST_F(WindowInputTest, ResizingAppliesThePolicyToTheNewFrameSizeAndItsTouches) 
                                      want.viewportHeight, want.designWidth, want.designHeight};
             for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], wanted[i], 0.002) << line;
 
-            // The green pixels are the viewport's, cut to the window.
-            std::this_thread::sleep_for(150ms);
-            int width = 0, height = 0;
-            const std::vector<uint8_t> shown = windowPixels(display.name(), window, &width, &height);
-            ASSERT_EQ(width, size.width);
-            ASSERT_EQ(height, size.height);
-            int green = 0;
-            for (size_t i = 0; i + 2 < shown.size(); i += 3) green += shown[i] < 100 && shown[i + 1] > 100 ? 1 : 0;
+            // The green pixels are the viewport's, cut to the window, once a
+            // frame of the new size reached it (polled, up to 20 s).
             const int x0 = int(want.viewportX), y0 = int(want.viewportY);
             const int x1 = x0 + int(want.viewportWidth), y1 = y0 + int(want.viewportHeight);
             const int area = (std::min(x1, size.width) - std::max(x0, 0)) * (std::min(y1, size.height) - std::max(y0, 0));
+            int width = 0, height = 0, green = -1;
+            const auto drawn = std::chrono::steady_clock::now() + 20s;
+            while (green != area && std::chrono::steady_clock::now() < drawn) {
+                const std::vector<uint8_t> shown = windowPixels(display.name(), window, &width, &height);
+                green = 0;
+                for (size_t i = 0; i + 2 < shown.size(); i += 3) green += shown[i] < 100 && shown[i + 1] > 100 ? 1 : 0;
+                if (green != area) std::this_thread::sleep_for(20ms);
+            }
+            ASSERT_EQ(width, size.width);
+            ASSERT_EQ(height, size.height);
             EXPECT_EQ(green, area);
 
             // A click at a third of the window's width and two thirds down:
@@ -229,9 +222,14 @@ TEST_F(WindowInputTest, EscapeAndBackspaceAreTheBackKey) {
         std::this_thread::sleep_for(20ms);
     }
     // Each key is one press and one release of the back key; the keypad
-    // handler hears the release. Other keys are not the phone's.
+    // handler hears the release. Other keys come with their own codes
+    // (KEY_A is 124) and are not the phone's back key.
+    while (linesWith(client.output(), "KEY ").size() < 6 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(20ms);
+    }
     EXPECT_EQ(linesWith(client.output(), "KEY "),
-              (std::vector<std::string>{"KEY pressed 7", "KEY released 7", "KEY pressed 7", "KEY released 7"}))
+              (std::vector<std::string>{"KEY pressed 7", "KEY released 7", "KEY pressed 7", "KEY released 7",
+                                        "KEY pressed 124", "KEY released 124"}))
         << client.output();
     EXPECT_EQ(linesWith(client.output(), "KEYPAD "),
               (std::vector<std::string>{"KEYPAD backClicked", "KEYPAD backClicked"}))

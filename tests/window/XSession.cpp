@@ -4,8 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +16,6 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
-
-extern char** environ;
 
 namespace ge::test {
 
@@ -44,24 +43,68 @@ std::string capture(const std::string& command) {
     return output;
 }
 
-VirtualDisplay::VirtualDisplay(const std::string& screen) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
+namespace {
+
+// Starts a program in a process group of its own that the kernel ends with
+// SIGKILL when this test process goes (however it goes: a crash, a time-out
+// of ctest), with standard output and error in `output` (null: discarded)
+// and `keepOpen` the one other descriptor it inherits. -1 when it cannot
+// start.
+pid_t spawnChild(std::vector<std::string> args, const char* output, int keepOpen = -1) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&_pid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid != 0) {
+        if (pid > 0) setpgid(pid, pid);  // also here: no race with the kill below
+        return pid;
+    }
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);  // the parent went before the death signal was set
+    const int out = open(output ? output : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0) _exit(127);
+    dup2(out, 1);
+    dup2(out, 2);
+    const int devNull = open("/dev/null", O_RDONLY);
+    if (devNull >= 0) dup2(devNull, 0);
+    // Nothing else of the test's (ctest's pipe included) stays open in it.
+    for (int fd = 3; fd < 1024; ++fd) {
+        if (fd != keepOpen) close(fd);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+// Ends the process group with the signal and reaps its leader.
+void endGroup(pid_t pid, int signal) {
+    if (pid <= 0) return;
+    kill(-pid, signal);
+    kill(pid, signal);
+    waitpid(pid, nullptr, 0);
+}
+
+}  // namespace
+
+VirtualDisplay::VirtualDisplay(const std::string& screen) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    _pid = spawnChild({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
+                      nullptr, fds[1]);
     close(fds[1]);
+    // The display number comes on the pipe once the server listens; a
+    // server that cannot start closes it. A deadline keeps a stuck start
+    // from hanging the test.
     std::string number;
-    char c = 0;
-    while (_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (_pid > 0 && std::chrono::steady_clock::now() < until) {
+        pollfd ready{fds[0], POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        char c = 0;
+        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
     close(fds[0]);
     if (!number.empty()) _name = ":" + number;
 }
@@ -69,27 +112,19 @@ VirtualDisplay::VirtualDisplay(const std::string& screen) {
 VirtualDisplay::~VirtualDisplay() { stop(SIGTERM); }
 
 void VirtualDisplay::stop(int signal) {
-    if (_pid <= 0) return;
-    kill(_pid, signal);
-    waitpid(_pid, nullptr, 0);
+    endGroup(_pid, signal);
     _pid = -1;
 }
 
 RunningProcess::RunningProcess(const std::string& display, const std::string& command, const fs::path& output)
     : _output(output) {
-    const std::string line = "DISPLAY=" + display + " exec " + command + " > '" + output.string() + "' 2>&1";
-    std::vector<std::string> args = {"/bin/sh", "-c", line};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&_pid, "/bin/sh", nullptr, nullptr, argv.data(), environ) != 0) _pid = -1;
+    _pid = spawnChild({"/bin/sh", "-c", "DISPLAY=" + display + " exec " + command}, output.c_str());
 }
 
 RunningProcess::~RunningProcess() {
-    if (_pid > 0 && waitExit(0ms) == kRunning) {
-        kill(_pid, SIGKILL);
-        waitpid(_pid, nullptr, 0);
-    }
+    if (_pid > 0 && waitExit(0ms) == kRunning) endGroup(_pid, SIGKILL);
+    // Whatever the program left behind in its group goes too.
+    if (_pid > 0) kill(-_pid, SIGKILL);
 }
 
 int RunningProcess::waitExit(std::chrono::milliseconds wait) {
@@ -125,6 +160,16 @@ bool RunningProcess::waitFor(const std::string& text, std::chrono::milliseconds 
 RunningClient::RunningClient(const std::string& display, const std::string& arguments, const fs::path& output)
     : RunningProcess(display, "'" + clientPath().string() + "' " + arguments, output) {}
 
+std::vector<std::string> linesWith(const std::string& output, const std::string& prefix) {
+    std::istringstream lines(output);
+    std::string line;
+    std::vector<std::string> found;
+    while (std::getline(lines, line)) {
+        if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    }
+    return found;
+}
+
 std::string windowOf(const std::string& display) {
     std::string id = capture("DISPLAY=" + display + " timeout 10 xdotool search --sync --name '^ge-client$' 2>/dev/null");
     if (const size_t end = id.find('\n'); end != std::string::npos) id.resize(end);
@@ -132,7 +177,7 @@ std::string windowOf(const std::string& display) {
 }
 
 bool xdotool(const std::string& display, const std::string& commands) {
-    const std::string command = "DISPLAY=" + display + " xdotool " + commands + " > /dev/null 2>&1";
+    const std::string command = "DISPLAY=" + display + " timeout 20 xdotool " + commands + " > /dev/null 2>&1";
     return std::system(command.c_str()) == 0;
 }
 
@@ -151,12 +196,30 @@ void requestClose(const std::string& displayName, unsigned long window) {
     XCloseDisplay(display);
 }
 
+namespace {
+// Xlib's own handler ends the process on any error: a window read before it
+// is mapped (or after it went) would end the test. Errors are counted here.
+int g_xErrors = 0;
+int countXError(Display*, XErrorEvent*) {
+    ++g_xErrors;
+    return 0;
+}
+}  // namespace
+
 std::vector<uint8_t> windowPixels(const std::string& displayName, unsigned long window, int* width, int* height) {
     std::vector<uint8_t> rgb;
+    *width = *height = 0;
     Display* display = XOpenDisplay(displayName.c_str());
     if (!display) return rgb;
+    XErrorHandler previous = XSetErrorHandler(countXError);
+    const int errorsBefore = g_xErrors;
     XWindowAttributes attributes{};
-    XGetWindowAttributes(display, window, &attributes);
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
+        XSync(display, False);
+        XSetErrorHandler(previous);
+        XCloseDisplay(display);
+        return rgb;
+    }
     *width = attributes.width;
     *height = attributes.height;
     XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
@@ -172,6 +235,9 @@ std::vector<uint8_t> windowPixels(const std::string& displayName, unsigned long 
         }
         XDestroyImage(image);
     }
+    XSync(display, False);
+    if (g_xErrors != errorsBefore) rgb.clear();
+    XSetErrorHandler(previous);
     XCloseDisplay(display);
     return rgb;
 }

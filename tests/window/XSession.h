@@ -64,13 +64,17 @@ public:
     RunningClient(const std::string& display, const std::string& arguments, const std::filesystem::path& output);
 };
 
+// Lines of `output` that start with `prefix`, in order.
+std::vector<std::string> linesWith(const std::string& output, const std::string& prefix);
+
 // The id of the window named "ge-client" (waits up to 10 s), empty when none.
 std::string windowOf(const std::string& display);
 // Runs xdotool with the commands; false when it fails.
 bool xdotool(const std::string& display, const std::string& commands);
 // Asks the window to close, as its close button does.
 void requestClose(const std::string& displayName, unsigned long window);
-// The window's pixels as RGB, rows top-down.
+// The window's pixels as RGB, rows top-down; empty (and sizes 0) while the
+// window is not shown.
 std::vector<uint8_t> windowPixels(const std::string& displayName, unsigned long window, int* width, int* height);
 
 }  // namespace ge::test

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -14,6 +15,8 @@
 #include <GLFW/glfw3native.h>
 
 #include "core/Director.h"
+#include "core/EventMouse.h"
+#include "core/KeyCodes.h"
 #include "core/Log.h"
 #include "core/StringUtils.h"
 #include "platform-linux/EglView.h"
@@ -34,6 +37,8 @@ struct Glfw {
     decltype(&::glfwGetEGLDisplay) GetEGLDisplay = nullptr;
     decltype(&::glfwGetEGLSurface) GetEGLSurface = nullptr;
     decltype(&::glfwGetError) GetError = nullptr;
+    decltype(&::glfwGetMonitorWorkarea) GetMonitorWorkarea = nullptr;
+    decltype(&::glfwGetPrimaryMonitor) GetPrimaryMonitor = nullptr;
     decltype(&::glfwGetWindowUserPointer) GetWindowUserPointer = nullptr;
     decltype(&::glfwInit) Init = nullptr;
     decltype(&::glfwMakeContextCurrent) MakeContextCurrent = nullptr;
@@ -43,6 +48,7 @@ struct Glfw {
     decltype(&::glfwSetFramebufferSizeCallback) SetFramebufferSizeCallback = nullptr;
     decltype(&::glfwSetKeyCallback) SetKeyCallback = nullptr;
     decltype(&::glfwSetMouseButtonCallback) SetMouseButtonCallback = nullptr;
+    decltype(&::glfwSetScrollCallback) SetScrollCallback = nullptr;
     decltype(&::glfwSetWindowIconifyCallback) SetWindowIconifyCallback = nullptr;
     decltype(&::glfwSetWindowUserPointer) SetWindowUserPointer = nullptr;
     decltype(&::glfwSwapInterval) SwapInterval = nullptr;
@@ -120,6 +126,8 @@ bool loadGlfw(std::string* error) {
     loaded.GetEGLDisplay = reinterpret_cast<decltype(loaded.GetEGLDisplay)>(dlsym(library, "glfwGetEGLDisplay"));
     loaded.GetEGLSurface = reinterpret_cast<decltype(loaded.GetEGLSurface)>(dlsym(library, "glfwGetEGLSurface"));
     loaded.GetError = reinterpret_cast<decltype(loaded.GetError)>(dlsym(library, "glfwGetError"));
+    loaded.GetMonitorWorkarea = reinterpret_cast<decltype(loaded.GetMonitorWorkarea)>(dlsym(library, "glfwGetMonitorWorkarea"));
+    loaded.GetPrimaryMonitor = reinterpret_cast<decltype(loaded.GetPrimaryMonitor)>(dlsym(library, "glfwGetPrimaryMonitor"));
     loaded.GetWindowUserPointer = reinterpret_cast<decltype(loaded.GetWindowUserPointer)>(dlsym(library, "glfwGetWindowUserPointer"));
     loaded.Init = reinterpret_cast<decltype(loaded.Init)>(dlsym(library, "glfwInit"));
     loaded.MakeContextCurrent = reinterpret_cast<decltype(loaded.MakeContextCurrent)>(dlsym(library, "glfwMakeContextCurrent"));
@@ -129,13 +137,14 @@ bool loadGlfw(std::string* error) {
     loaded.SetFramebufferSizeCallback = reinterpret_cast<decltype(loaded.SetFramebufferSizeCallback)>(dlsym(library, "glfwSetFramebufferSizeCallback"));
     loaded.SetKeyCallback = reinterpret_cast<decltype(loaded.SetKeyCallback)>(dlsym(library, "glfwSetKeyCallback"));
     loaded.SetMouseButtonCallback = reinterpret_cast<decltype(loaded.SetMouseButtonCallback)>(dlsym(library, "glfwSetMouseButtonCallback"));
+    loaded.SetScrollCallback = reinterpret_cast<decltype(loaded.SetScrollCallback)>(dlsym(library, "glfwSetScrollCallback"));
     loaded.SetWindowIconifyCallback = reinterpret_cast<decltype(loaded.SetWindowIconifyCallback)>(dlsym(library, "glfwSetWindowIconifyCallback"));
     loaded.SetWindowUserPointer = reinterpret_cast<decltype(loaded.SetWindowUserPointer)>(dlsym(library, "glfwSetWindowUserPointer"));
     loaded.SwapInterval = reinterpret_cast<decltype(loaded.SwapInterval)>(dlsym(library, "glfwSwapInterval"));
     loaded.Terminate = reinterpret_cast<decltype(loaded.Terminate)>(dlsym(library, "glfwTerminate"));
     loaded.WindowHint = reinterpret_cast<decltype(loaded.WindowHint)>(dlsym(library, "glfwWindowHint"));
     loaded.WindowShouldClose = reinterpret_cast<decltype(loaded.WindowShouldClose)>(dlsym(library, "glfwWindowShouldClose"));
-    const void* all[] = {reinterpret_cast<const void*>(loaded.CreateWindow), reinterpret_cast<const void*>(loaded.DefaultWindowHints), reinterpret_cast<const void*>(loaded.DestroyWindow), reinterpret_cast<const void*>(loaded.GetEGLContext), reinterpret_cast<const void*>(loaded.GetEGLDisplay), reinterpret_cast<const void*>(loaded.GetEGLSurface), reinterpret_cast<const void*>(loaded.GetError), reinterpret_cast<const void*>(loaded.GetWindowUserPointer), reinterpret_cast<const void*>(loaded.Init), reinterpret_cast<const void*>(loaded.MakeContextCurrent), reinterpret_cast<const void*>(loaded.PollEvents), reinterpret_cast<const void*>(loaded.SetCharCallback), reinterpret_cast<const void*>(loaded.SetCursorPosCallback), reinterpret_cast<const void*>(loaded.SetFramebufferSizeCallback), reinterpret_cast<const void*>(loaded.SetKeyCallback), reinterpret_cast<const void*>(loaded.SetMouseButtonCallback), reinterpret_cast<const void*>(loaded.SetWindowIconifyCallback), reinterpret_cast<const void*>(loaded.SetWindowUserPointer), reinterpret_cast<const void*>(loaded.SwapInterval), reinterpret_cast<const void*>(loaded.Terminate), reinterpret_cast<const void*>(loaded.WindowHint), reinterpret_cast<const void*>(loaded.WindowShouldClose)};
+    const void* all[] = {reinterpret_cast<const void*>(loaded.CreateWindow), reinterpret_cast<const void*>(loaded.DefaultWindowHints), reinterpret_cast<const void*>(loaded.DestroyWindow), reinterpret_cast<const void*>(loaded.GetEGLContext), reinterpret_cast<const void*>(loaded.GetEGLDisplay), reinterpret_cast<const void*>(loaded.GetEGLSurface), reinterpret_cast<const void*>(loaded.GetError), reinterpret_cast<const void*>(loaded.GetMonitorWorkarea), reinterpret_cast<const void*>(loaded.GetPrimaryMonitor), reinterpret_cast<const void*>(loaded.GetWindowUserPointer), reinterpret_cast<const void*>(loaded.Init), reinterpret_cast<const void*>(loaded.MakeContextCurrent), reinterpret_cast<const void*>(loaded.PollEvents), reinterpret_cast<const void*>(loaded.SetCharCallback), reinterpret_cast<const void*>(loaded.SetCursorPosCallback), reinterpret_cast<const void*>(loaded.SetFramebufferSizeCallback), reinterpret_cast<const void*>(loaded.SetKeyCallback), reinterpret_cast<const void*>(loaded.SetMouseButtonCallback), reinterpret_cast<const void*>(loaded.SetScrollCallback), reinterpret_cast<const void*>(loaded.SetWindowIconifyCallback), reinterpret_cast<const void*>(loaded.SetWindowUserPointer), reinterpret_cast<const void*>(loaded.SwapInterval), reinterpret_cast<const void*>(loaded.Terminate), reinterpret_cast<const void*>(loaded.WindowHint), reinterpret_cast<const void*>(loaded.WindowShouldClose)};
     for (const void* function : all) {
         if (!function) {
             *error = "the GLFW library lacks functions of version 3.3";
@@ -152,6 +161,44 @@ std::string glfwError(const char* fallback) {
     const char* description = nullptr;
     g_glfw.GetError(&description);
     return description ? description : fallback;
+}
+
+// The engine's key code of a key of the desktop's keyboard (the key's
+// unshifted sign for letters, digits and punctuation), 0 for a key the
+// engine has no code for.
+int engineKeyCode(int key) {
+    using K = KeyCode;
+    if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z) return static_cast<int>(K::KEY_A) + (key - GLFW_KEY_A);
+    if (key >= GLFW_KEY_0 && key <= GLFW_KEY_9) return static_cast<int>(K::KEY_0) + (key - GLFW_KEY_0);
+    if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F12) return static_cast<int>(K::KEY_F1) + (key - GLFW_KEY_F1);
+    static constexpr std::pair<int, KeyCode> kKeys[] = {
+        {GLFW_KEY_SPACE, K::KEY_SPACE}, {GLFW_KEY_APOSTROPHE, K::KEY_APOSTROPHE}, {GLFW_KEY_COMMA, K::KEY_COMMA},
+        {GLFW_KEY_MINUS, K::KEY_MINUS}, {GLFW_KEY_PERIOD, K::KEY_PERIOD}, {GLFW_KEY_SLASH, K::KEY_SLASH},
+        {GLFW_KEY_SEMICOLON, K::KEY_SEMICOLON}, {GLFW_KEY_EQUAL, K::KEY_EQUAL},
+        {GLFW_KEY_LEFT_BRACKET, K::KEY_LEFT_BRACKET}, {GLFW_KEY_BACKSLASH, K::KEY_BACK_SLASH},
+        {GLFW_KEY_RIGHT_BRACKET, K::KEY_RIGHT_BRACKET}, {GLFW_KEY_GRAVE_ACCENT, K::KEY_GRAVE},
+        {GLFW_KEY_ENTER, K::KEY_ENTER}, {GLFW_KEY_TAB, K::KEY_TAB}, {GLFW_KEY_INSERT, K::KEY_INSERT},
+        {GLFW_KEY_DELETE, K::KEY_DELETE}, {GLFW_KEY_RIGHT, K::KEY_RIGHT_ARROW}, {GLFW_KEY_LEFT, K::KEY_LEFT_ARROW},
+        {GLFW_KEY_DOWN, K::KEY_DOWN_ARROW}, {GLFW_KEY_UP, K::KEY_UP_ARROW}, {GLFW_KEY_PAGE_UP, K::KEY_PG_UP},
+        {GLFW_KEY_PAGE_DOWN, K::KEY_PG_DOWN}, {GLFW_KEY_HOME, K::KEY_HOME}, {GLFW_KEY_END, K::KEY_END},
+        {GLFW_KEY_CAPS_LOCK, K::KEY_CAPS_LOCK}, {GLFW_KEY_SCROLL_LOCK, K::KEY_SCROLL_LOCK},
+        {GLFW_KEY_NUM_LOCK, K::KEY_NUM_LOCK}, {GLFW_KEY_PRINT_SCREEN, K::KEY_PRINT}, {GLFW_KEY_PAUSE, K::KEY_PAUSE},
+        {GLFW_KEY_KP_DECIMAL, K::KEY_KP_DELETE}, {GLFW_KEY_KP_DIVIDE, K::KEY_KP_DIVIDE},
+        {GLFW_KEY_KP_MULTIPLY, K::KEY_KP_MULTIPLY}, {GLFW_KEY_KP_SUBTRACT, K::KEY_KP_MINUS},
+        {GLFW_KEY_KP_ADD, K::KEY_KP_PLUS}, {GLFW_KEY_KP_ENTER, K::KEY_KP_ENTER}, {GLFW_KEY_KP_EQUAL, K::KEY_EQUAL},
+        {GLFW_KEY_KP_0, K::KEY_KP_INSERT}, {GLFW_KEY_KP_1, K::KEY_KP_END}, {GLFW_KEY_KP_2, K::KEY_KP_DOWN},
+        {GLFW_KEY_KP_3, K::KEY_KP_PG_DOWN}, {GLFW_KEY_KP_4, K::KEY_KP_LEFT}, {GLFW_KEY_KP_5, K::KEY_KP_FIVE},
+        {GLFW_KEY_KP_6, K::KEY_KP_RIGHT}, {GLFW_KEY_KP_7, K::KEY_KP_HOME}, {GLFW_KEY_KP_8, K::KEY_KP_UP},
+        {GLFW_KEY_KP_9, K::KEY_KP_PG_UP}, {GLFW_KEY_LEFT_SHIFT, K::KEY_SHIFT},
+        {GLFW_KEY_RIGHT_SHIFT, K::KEY_RIGHT_SHIFT}, {GLFW_KEY_LEFT_CONTROL, K::KEY_CTRL},
+        {GLFW_KEY_RIGHT_CONTROL, K::KEY_RIGHT_CTRL}, {GLFW_KEY_LEFT_ALT, K::KEY_ALT},
+        {GLFW_KEY_RIGHT_ALT, K::KEY_RIGHT_ALT}, {GLFW_KEY_LEFT_SUPER, K::KEY_HYPER},
+        {GLFW_KEY_RIGHT_SUPER, K::KEY_HYPER}, {GLFW_KEY_MENU, K::KEY_MENU},
+    };
+    for (const auto& [desktop, code] : kKeys) {
+        if (desktop == key) return static_cast<int>(code);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -192,6 +239,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(int width, int height, const 
     g_glfw.SetCursorPosCallback(window, [](GLFWwindow* w, double x, double y) {
         if (DesktopWindow* self = from(w)) self->cursorMoved(x, y);
     });
+    g_glfw.SetScrollCallback(window, [](GLFWwindow* w, double x, double y) {
+        if (DesktopWindow* self = from(w)) self->scrolled(x, y);
+    });
     g_glfw.SetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int) {
         if (DesktopWindow* self = from(w)) self->keyChanged(key, action);
     });
@@ -206,6 +256,24 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(int width, int height, const 
         if (self && self->_onIconify) self->_onIconify(iconified == GLFW_TRUE);
     });
     return desktop;
+}
+
+bool DesktopWindow::screenWorkArea(int* width, int* height, std::string* error) {
+    if (!loadGlfw(error)) return false;
+    if (!g_glfw.Init()) {
+        *error = "no display can be opened (" + glfwError("the window system cannot be reached") + ")";
+        return false;
+    }
+    GLFWmonitor* monitor = g_glfw.GetPrimaryMonitor();
+    int x = 0, y = 0, w = 0, h = 0;
+    if (monitor) g_glfw.GetMonitorWorkarea(monitor, &x, &y, &w, &h);
+    if (w < 1 || h < 1) {
+        *error = "the display reports no screen size";
+        return false;
+    }
+    *width = w;
+    *height = h;
+    return true;
 }
 
 DesktopWindow::~DesktopWindow() {
@@ -303,9 +371,16 @@ void DesktopWindow::stopWatching() {
 }
 
 void DesktopWindow::mouseButton(int button, int action) {
-    if (button != GLFW_MOUSE_BUTTON_LEFT || !_view) return;
-    const std::vector<EglView::TouchPoint> touch{
-        {kMouseTouchId, static_cast<float>(_cursorX) / _scale, static_cast<float>(_cursorY) / _scale}};
+    if (!_view || (action != GLFW_PRESS && action != GLFW_RELEASE)) return;
+    const float x = static_cast<float>(_cursorX) / _scale, y = static_cast<float>(_cursorY) / _scale;
+    const int bit = button >= 0 && button < 31 ? 1 << button : 0;
+    _buttonsDown = action == GLFW_PRESS ? _buttonsDown | bit : _buttonsDown & ~bit;
+    _view->mouseEvent(static_cast<int>(action == GLFW_PRESS ? EventMouse::MouseEventType::MOUSE_DOWN
+                                                            : EventMouse::MouseEventType::MOUSE_UP),
+                      x, y, button);
+    // The left button is also one touch, as a finger on the phone.
+    if (button != GLFW_MOUSE_BUTTON_LEFT) return;
+    const std::vector<EglView::TouchPoint> touch{{kMouseTouchId, x, y}};
     if (action == GLFW_PRESS && !_pressed) {
         _pressed = true;
         _view->touchesBegan(touch);
@@ -318,13 +393,28 @@ void DesktopWindow::mouseButton(int button, int action) {
 void DesktopWindow::cursorMoved(double x, double y) {
     _cursorX = x;
     _cursorY = y;
-    if (!_pressed || !_view) return;
-    _view->touchesMoved({{kMouseTouchId, static_cast<float>(x) / _scale, static_cast<float>(y) / _scale}});
+    if (!_view) return;
+    // The move names the lowest button held, -1 for none.
+    int button = -1;
+    for (int b = 0; b < 31 && button < 0; ++b) {
+        if (_buttonsDown & (1 << b)) button = b;
+    }
+    const float px = static_cast<float>(x) / _scale, py = static_cast<float>(y) / _scale;
+    _view->mouseEvent(static_cast<int>(EventMouse::MouseEventType::MOUSE_MOVE), px, py, button);
+    if (_pressed) _view->touchesMoved({{kMouseTouchId, px, py}});
+}
+
+void DesktopWindow::scrolled(double x, double y) {
+    if (!_view) return;
+    _view->mouseEvent(static_cast<int>(EventMouse::MouseEventType::MOUSE_SCROLL), static_cast<float>(_cursorX) / _scale,
+                      static_cast<float>(_cursorY) / _scale, -1, static_cast<float>(x), static_cast<float>(y));
 }
 
 // Escape is the phone's back key; so is Backspace, unless a text field has
 // the keyboard, where it deletes. Return ends a line there. Held keys repeat
-// deleting and returns, never the back key.
+// deleting and returns, never the back key. Every other key reaches the
+// keyboard listeners with its engine key code, pressed (again while held)
+// and released.
 void DesktopWindow::keyChanged(int key, int action) {
     const bool typing = keyboard::isTaken(_view);
     if (key == GLFW_KEY_ESCAPE || (key == GLFW_KEY_BACKSPACE && !typing)) {
@@ -343,10 +433,17 @@ void DesktopWindow::keyChanged(int key, int action) {
         if (key == _backKeyHeldBy) {
             _backKeyHeldBy = 0;
             keyboard::sendBackKey(false);
+            return;
+        }
+        if (!typing) {
+            if (const int code = engineKeyCode(key)) keyboard::sendKey(code, false);
         }
         return;
     }
-    if (!typing) return;
+    if (!typing) {
+        if (const int code = engineKeyCode(key)) keyboard::sendKey(code, true);
+        return;
+    }
     if (key == GLFW_KEY_BACKSPACE) {
         keyboard::deleteBackward(_view);
     } else if (key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER) {

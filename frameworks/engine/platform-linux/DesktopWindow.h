@@ -2,8 +2,10 @@
 // A window on the desktop (X11, through GLFW, loaded on first use) with an OpenGL ES 2
 // context on EGL, for running the client where it can be seen and played:
 // the engine's GL surface draws into that context and presents onto the
-// window (EglSurface::WindowTarget); the left mouse button becomes one touch
-// of the platform view; keys become the phone's back key or typing
+// window (EglSurface::WindowTarget); the mouse's buttons, moves and wheel
+// reach the mouse listeners, and the left button is also one touch of the
+// platform view; keys reach the keyboard listeners with the engine's key
+// codes, or become the phone's back key or typing
 // (platform-linux/KeyboardInput.h); resizing the window resizes the view
 // under the GL view's resolution policy; closing and minimising the window
 // are reported.
@@ -29,6 +31,9 @@ public:
     // or it offers no EGL OpenGL ES 2 window.
     static std::unique_ptr<DesktopWindow> open(int width, int height, const std::string& title,
                                                const EglSurface::Config& bits, std::string* error);
+    // The primary screen's work area (without panels) in pixels; false with
+    // the reason when there is no display or it reports none.
+    static bool screenWorkArea(int* width, int* height, std::string* error);
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
@@ -65,6 +70,7 @@ private:
     static DesktopWindow* from(GLFWwindow* window);
     void mouseButton(int button, int action);
     void cursorMoved(double x, double y);
+    void scrolled(double x, double y);
     void keyChanged(int key, int action);
     void characterTyped(unsigned int codepoint);
     void resized(int width, int height);
@@ -74,6 +80,7 @@ private:
     EglView* _view = nullptr;  // not retained: the Director's GL view holds it
     float _scale = 1.0f;
     bool _pressed = false;
+    int _buttonsDown = 0;  // bit b: mouse button b is down
     // Where the cursor was at the last event handled, in window pixels:
     // events queued together are handled in order, each at its own place.
     double _cursorX = 0, _cursorY = 0;

@@ -247,7 +247,10 @@ void EglSurface::presentOnWindow() {
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(kReadFramebuffer, _defaultFramebuffer);
         glBindFramebuffer(kDrawFramebuffer, 0);
-        blit(0, 0, _backingWidth, _backingHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        // Whole pixels stay sharp when enlarged; a window smaller than the
+        // frame averages them, so thin lines and text do not break up.
+        const GLenum filter = width < _backingWidth || height < _backingHeight ? GL_LINEAR : GL_NEAREST;
+        blit(0, 0, _backingWidth, _backingHeight, 0, 0, width, height, GL_COLOR_BUFFER_BIT, filter);
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(bound));
         if (scissor) glEnable(GL_SCISSOR_TEST);
     }

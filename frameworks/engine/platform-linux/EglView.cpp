@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "core/Director.h"
+#include "core/EventMouse.h"
+#include "core/EventSink.h"
 #include "core/IMEDispatcher.h"
 #include "core/StringUtils.h"
 #include "core/Log.h"
@@ -166,6 +168,19 @@ void EglView::touchesMoved(const std::vector<TouchPoint>& touches) { handleTouch
 void EglView::touchesEnded(const std::vector<TouchPoint>& touches) { handleTouches(TouchPhase::ENDED, touches); }
 void EglView::touchesCancelled(const std::vector<TouchPoint>& touches) {
     handleTouches(TouchPhase::CANCELLED, touches);
+}
+
+void EglView::mouseEvent(int type, float x, float y, int button, float scrollX, float scrollY) {
+    GLView* glView = directorView();
+    EventSink* sink = Director::getInstance()->getEventSink();
+    if (!glView || !sink) return;
+    const Rect& viewport = glView->getViewPortRect();
+    EventMouse event(static_cast<EventMouse::MouseEventType>(type));
+    event.setCursorPosition((x * _contentScaleFactor - viewport.origin.x) / glView->getScaleX(),
+                            (y * _contentScaleFactor - viewport.origin.y) / glView->getScaleY());
+    event.setMouseButton(button);
+    event.setScrollData(scrollX, scrollY);
+    sink->dispatchEvent(&event);
 }
 
 // ---------------------------------------------------------------- text input

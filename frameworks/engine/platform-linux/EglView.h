@@ -76,6 +76,12 @@ public:
     void touchesMoved(const std::vector<TouchPoint>& touches);
     void touchesEnded(const std::vector<TouchPoint>& touches);
     void touchesCancelled(const std::vector<TouchPoint>& touches);
+    // A mouse event at (x, y) in the view's points from the top left, for
+    // the mouse listeners: `type` is an EventMouse::MouseEventType, `button`
+    // 0 left, 1 right, 2 middle (-1 for none), the scroll in wheel steps.
+    // The event's cursor is the point in the design size from the top left,
+    // as a touch's, so getLocation gives GL points.
+    void mouseEvent(int type, float x, float y, int button, float scrollX = 0, float scrollY = 0);
 
     // --- text input ----------------------------------------------------------
     // The view takes the keyboard only after becomeFirstResponder; until

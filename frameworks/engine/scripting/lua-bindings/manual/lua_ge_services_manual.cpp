@@ -10,6 +10,7 @@
 #include "core/EventAcceleration.h"
 #include "core/EventCustom.h"
 #include "core/EventKeyboard.h"
+#include "core/KeyCodes.h"
 #include "core/EventMouse.h"
 #include "core/FileUtils.h"
 #include "core/Scheduler.h"
@@ -450,9 +451,26 @@ void addListenerFunctions(lua_State* L) {
                   {"clone", listenerClone<T>}});
 }
 
+// ge.KeyCode: the engine's key codes by name ("KEY_A" = 124).
+void registerKeyCodes(lua_State* L) {
+    lua_getglobal(L, "ge");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_createtable(L, 0, static_cast<int>(ge::keyCodeNames().size()));
+    for (const ge::KeyCodeName& key : ge::keyCodeNames()) {
+        lua_pushinteger(L, key.code);
+        lua_setfield(L, -2, key.name);
+    }
+    lua_setfield(L, -2, "KeyCode");
+    lua_pop(L, 1);
+}
+
 }  // namespace
 
 int register_ge_services_manual(lua_State* L) {
+    registerKeyCodes(L);
     ge::lua::addClassFunctions(L, "ge.Scheduler",
                  {{"scheduleScriptFunc", lua_ge_Scheduler_scheduleScriptFunc},
                   {"unscheduleScriptEntry", lua_ge_Scheduler_unscheduleScriptEntry},
