@@ -6,8 +6,15 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_COMPRESS=1
 
 # configure_and_build <build dir> [cmake options...]
+# Configures only a new tree or one configured with other options: after
+# that the build itself runs CMake again when a CMake file changed, so a
+# build with nothing changed does nothing.
 configure_and_build() {
   local dir="$1"; shift
-  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+  local stamp="$dir/.ge-configured-with"
+  if [[ ! -f "$dir/build.ninja" || ! -f "$stamp" || "$(cat "$stamp")" != "$*" ]]; then
+    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+    printf '%s' "$*" > "$stamp"
+  fi
   cmake --build "$dir" -j "$JOBS"
 }

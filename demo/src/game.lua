@@ -2,7 +2,9 @@
 -- physics world's static boxes, gems falling from the sky under gravity and
 -- the player walking where the touch is. A gem the player touches is caught
 -- (score, sparks, a blip); a gem that lands on the ground or a platform is
--- missed and fades. The back key ends the game and returns to the title.
+-- missed and fades. A round lasts ROUND_SECONDS: when the time is up the
+-- score stays on the screen a moment, then the title comes back. The back
+-- key ends the round early.
 local look = require("look")
 local services = require("services")
 local sprites = require("sprites")
@@ -17,7 +19,9 @@ local GEM_RADIUS = 28
 local GEM_SCALE = 1.0
 local PLAYER_SCALE = 1.5
 local CATCH_POINTS = 10
-local KEY_BACK = 7              -- the back key's code
+local KEY_BACK = ge.KeyCode.KEY_BACK  -- 7, the phone's back key (Escape on a desktop)
+local ROUND_SECONDS = 60
+local RESULT_SECONDS = 3        -- the final score shows this long
 local WALK_TAG = 1
 
 -- Physics categories: what collides with what, and who is told.
@@ -101,6 +105,11 @@ function game.createScene()
     bestLabel:setAnchorPoint(1, 1)
     bestLabel:setPosition(origin.x + size.width - 20, origin.y + size.height - 16)
     layer:addChild(bestLabel)
+    local timeLeft = ROUND_SECONDS
+    local timeLabel = look.label(tostring(ROUND_SECONDS), 44, {r = 255, g = 230, b = 120, a = 255})
+    timeLabel:setAnchorPoint(0.5, 1)
+    timeLabel:setPosition(origin.x + size.width / 2, origin.y + size.height - 16)
+    layer:addChild(timeLabel)
 
     -- Touches set where the player walks to.
     local targetX = player:getPositionX()
@@ -135,6 +144,21 @@ function game.createScene()
     layer:getEventDispatcher():addEventListenerWithSceneGraphPriority(contacts, layer)
 
     local drops, sinceSpawn, over = 0, SPAWN_SECONDS / 2, false
+
+    -- Time is up: the gems stop, the score stays a moment, the title comes back.
+    local function timeUp()
+        over = true
+        print("demo: time is up, score " .. score .. ", best " .. services.bestScore())
+        local result = look.label("TIME UP", 96, {r = 255, g = 220, b = 60, a = 255}, 5)
+        result:setPosition(origin.x + size.width / 2, origin.y + size.height * 0.62)
+        layer:addChild(result)
+        local final = look.label("SCORE " .. score, 64)
+        final:setPosition(origin.x + size.width / 2, origin.y + size.height * 0.62 - 110)
+        layer:addChild(final)
+        layer:runAction(ge.Sequence:create(ge.DelayTime:create(RESULT_SECONDS), ge.CallFunc:create(function()
+            director:replaceScene(ge.TransitionFade:create(0.4, require("title").createScene()))
+        end)))
+    end
     local function dropGem()
         drops = drops + 1
         local gem = ge.Sprite:create("res/sprites/gem.png")
@@ -195,6 +219,13 @@ function game.createScene()
         if over then return end
         settle()
         walk(dt)
+        local before = math.ceil(timeLeft)
+        timeLeft = math.max(0, timeLeft - dt)
+        if math.ceil(timeLeft) ~= before then timeLabel:setString(tostring(math.ceil(timeLeft))) end
+        if timeLeft <= 0 then
+            timeUp()
+            return
+        end
         sinceSpawn = sinceSpawn + dt
         if sinceSpawn >= SPAWN_SECONDS then
             sinceSpawn = sinceSpawn - SPAWN_SECONDS

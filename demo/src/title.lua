@@ -1,5 +1,6 @@
 -- The title screen: the game's name, the best score, a bobbing row of gems
--- and the player, and a menu whose PLAY button fades into the level.
+-- and the player, a menu whose PLAY button fades into the level, and QUIT
+-- (also the back key, Escape on a desktop, or Ctrl+Q) to leave the game.
 local look = require("look")
 local services = require("services")
 local sprites = require("sprites")
@@ -75,6 +76,34 @@ function title.createScene()
     local menu = ge.Menu:create(play)
     menu:setPosition(cx, origin.y + size.height * 0.37)
     scene:addChild(menu)
+
+    -- Leaving: the Director ends, and with it the run (never os.exit: the
+    -- engine ends its scenes, sounds and stored data first).
+    local function quit()
+        print("demo: quit")
+        director:endToLua()
+    end
+    local quitItem = ge.MenuItemLabel:create(look.label("QUIT", 40))
+    quitItem:registerScriptTapHandler(quit)
+    local corner = ge.Menu:create(quitItem)
+    corner:setPosition(origin.x + size.width - 70, origin.y + size.height - 40)
+    scene:addChild(corner)
+
+    -- The back key, and Ctrl+Q, quit too. A key pressed before this screen
+    -- came (the back key that left the level) does not count.
+    local layer = ge.Layer:create()
+    scene:addChild(layer)
+    local held = {}
+    local keys = ge.EventListenerKeyboard:create()
+    keys:registerScriptHandler(function(code) held[code] = true end, 38)
+    keys:registerScriptHandler(function(code)
+        local pressedHere = held[code]
+        held[code] = nil
+        if not pressedHere then return end
+        local ctrl = held[ge.KeyCode.KEY_CTRL] or held[ge.KeyCode.KEY_RIGHT_CTRL]
+        if code == ge.KeyCode.KEY_BACK or (code == ge.KeyCode.KEY_Q and ctrl) then quit() end
+    end, 39)
+    layer:getEventDispatcher():addEventListenerWithSceneGraphPriority(keys, layer)
     return scene
 end
 
