@@ -127,7 +127,7 @@ TEST_F(SoundEngineTest, DurationsAndBufferStates) {
     EXPECT_EQ(engine->bufferSizeInBytes(500), -1);
 
     // A refused file leaves the buffer failed; a good one fills it again.
-    const std::string bad = dir.write("bad.wav", ge::test::waveBytes({1, 24, 22050}, std::vector<uint8_t>(30)));
+    const std::string bad = dir.write("bad.wav", ge::test::waveBytes({6, 16, 22050}, std::vector<uint8_t>(30)));
     EXPECT_FALSE(engine->loadBuffer(1, bad));
     EXPECT_EQ(engine->bufferState(1), kCDBufferFailed);
     EXPECT_EQ(engine->playSound(1, 0, 1.0f, 0.0f, 1.0f, false), kCDSoundMuted);
