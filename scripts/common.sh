@@ -6,6 +6,7 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_COMPRESS=1
 
 # configure_and_build <build dir> [cmake options...]
+# Builds every target, or only those named in GE_BUILD_TARGETS.
 # Configures only a new tree or one configured with other options: after
 # that the build itself runs CMake again when a CMake file changed, so a
 # build with nothing changed does nothing.
@@ -16,5 +17,7 @@ configure_and_build() {
     cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
     printf '%s' "$*" > "$stamp"
   fi
-  cmake --build "$dir" -j "$JOBS"
+  local targets=()
+  for t in ${GE_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+  cmake --build "$dir" -j "$JOBS" "${targets[@]}"
 }
