@@ -3,7 +3,9 @@
 #include <sndfile.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "AudioCapture.h"
@@ -14,6 +16,7 @@
 #include "audio/AudioDevice.h"
 #include "audio/AudioEngine.h"
 #include "audio/AudioEngineImpl.h"
+#include "audio/AudioPlayer.h"
 #include "audio/AudioSession.h"
 #include "app/NotificationCenter.h"
 #include <AL/alc.h>
@@ -339,6 +342,72 @@ TEST_F(AudioCacheTest, AStreamedSoundPlaysLoopsAndSeeks) {
     EXPECT_EQ(AudioEngine::getState(id), AudioEngine::kAudioStatePlaying);
     AudioEngine::stop(id);
     EXPECT_EQ(AudioEngine::implementation()->freeSourceCount(), 24);
+}
+
+// A looping streamed sound whose refill thread is starved (it cannot take
+// its lock) runs out of queued data and its source stops: that is no end.
+// Once the thread runs again it refills and plays on, and the engine never
+// reported the sound finished.
+TEST_F(AudioCacheTest, AStarvedStreamPlaysOnOnceItsRefillCatchesUp) {
+    const std::string path = wav("long.wav", 2, 192000, 1.5, 0.5);
+    const int id = AudioEngine::play2d(path, true);
+    ASSERT_TRUE(waitPlaying(id));
+    bool finished = false;
+    AudioEngine::setFinishCallback(id, [&](int, const std::string&) { finished = true; });
+    ge::experimental::AudioPlayer* player = AudioEngine::implementation()->playerFor(id);
+    ASSERT_NE(player, nullptr);
+    {
+        // A helper thread holds the refill thread's lock until told, or for
+        // 3 s at most (a player the engine wrongly ends waits for it).
+        std::mutex gate;
+        std::condition_variable letGo;
+        bool release = false, held = false;
+        std::thread starver([&] {
+            std::unique_lock<std::mutex> starve(player->_sleepMutex);
+            {
+                std::lock_guard<std::mutex> lock(gate);
+                held = true;
+            }
+            letGo.notify_all();
+            std::unique_lock<std::mutex> lock(gate);
+            letGo.wait_for(lock, std::chrono::seconds(3), [&] { return release; });
+        });
+        {
+            std::unique_lock<std::mutex> lock(gate);
+            letGo.wait(lock, [&] { return held; });
+        }
+        // Three queued buffers hold 0.3 s: a second drains them.
+        for (int step = 0; step < 10 && !finished; ++step) {
+            ge::test::renderSeconds(0.1);
+            tick();
+        }
+        if (!finished) {
+            ALint state = 0;
+            alGetSourcei(player->_source, AL_SOURCE_STATE, &state);
+            EXPECT_EQ(state, AL_STOPPED);
+        }
+        {
+            std::lock_guard<std::mutex> lock(gate);
+            release = true;
+        }
+        letGo.notify_all();
+        starver.join();
+        ASSERT_FALSE(finished) << "the starved stream was reported finished";
+    }
+    bool playing = false;
+    for (int step = 0; step < 40 && !playing; ++step) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        tick();
+        ALint state = 0;
+        alGetSourcei(player->_source, AL_SOURCE_STATE, &state);
+        playing = state == AL_PLAYING;
+    }
+    EXPECT_TRUE(playing);
+    EXPECT_GT(ge::test::rms(ge::test::renderSeconds(0.1), 0), 1000.0);
+    tick();
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(AudioEngine::getState(id), AudioEngine::kAudioStatePlaying);
+    AudioEngine::stop(id);
 }
 
 TEST_F(AudioCacheTest, AStreamedSoundThatDoesNotLoopEnds) {

@@ -208,7 +208,9 @@ TEST_F(PotentiometerTest, TurningClockwiseRaisesTheValueByTheSweptAngle) {
     touch("ended", 51, 42);
 }
 
-TEST_F(PotentiometerTest, TheTouchAreaIsTheInscribedDiscAndACancelLetsGo) {
+// A cancelled touch changes nothing: the knob stays grabbed (grey thumb,
+// selected) until the next touch ends.
+TEST_F(PotentiometerTest, TheTouchAreaIsTheInscribedDiscAndACancelKeepsTheGrab) {
     auto* p = knob();
     touch("began", 72, 52);  // exactly half the side away: refused
     EXPECT_FALSE(p->isSelected());
@@ -216,6 +218,10 @@ TEST_F(PotentiometerTest, TheTouchAreaIsTheInscribedDiscAndACancelLetsGo) {
     touch("began", 71.5f, 52);
     EXPECT_TRUE(p->isSelected());
     touch("cancelled", 71.5f, 52);
+    EXPECT_TRUE(p->isSelected());
+    EXPECT_EQ(p->getThumbSprite()->getColor(), ge::Color3B(166, 166, 166));
+    touch("began", 52, 52);
+    touch("ended", 52, 52);
     EXPECT_FALSE(p->isSelected());
     EXPECT_EQ(p->getThumbSprite()->getColor(), ge::Color3B::WHITE);
 
@@ -387,7 +393,9 @@ TEST_F(SliderTest, TheAllowedRangeLimitsDragsButNotSetValue) {
     EXPECT_EQ(other->valueForLocation(Vec2(100, 0)), 3);
 }
 
-TEST_F(SliderTest, HalfAThumbBeyondEitherEndStillCountsAndACancelLetsGo) {
+// A cancelled touch changes nothing: the selected thumb stays shown and the
+// slider selected until the next touch ends.
+TEST_F(SliderTest, HalfAThumbBeyondEitherEndStillCountsAndACancelKeepsTheGrab) {
     auto* s = slider();
     const struct {
         float x;
@@ -397,6 +405,11 @@ TEST_F(SliderTest, HalfAThumbBeyondEitherEndStillCountsAndACancelLetsGo) {
         touch("began", c.x, 30);
         EXPECT_EQ(s->isSelected(), c.taken) << c.x;
         touch("cancelled", c.x, 30);
+        EXPECT_EQ(s->isSelected(), c.taken) << c.x;
+        EXPECT_EQ(s->getThumbSprite()->isVisible(), !c.taken);
+        EXPECT_EQ(s->getSelectedThumbSprite()->isVisible(), c.taken);
+        touch("began", 70, 30);
+        touch("ended", 70, 30);
         EXPECT_FALSE(s->isSelected());
         EXPECT_TRUE(s->getThumbSprite()->isVisible());
         EXPECT_FALSE(s->getSelectedThumbSprite()->isVisible());

@@ -227,6 +227,30 @@ TEST_F(TableViewTest, IndexesOutsideTheTableAndMissingCellsAreRefused) {
     EXPECT_EQ(t->getUsedCellCount(), 0);
 }
 
+// A data source that hands one table a cell another table shows: refused,
+// so no cell is shown (and recycled) by two tables.
+TEST_F(TableViewTest, ACellAnotherTableShowsIsRefused) {
+    TableView* first = table(Order::TOP_DOWN);
+    struct Borrowing : Source {
+        TableViewCell* tableCellAtIndex(TableView*, ssize_t idx) override {
+            asked.push_back(idx);
+            return lent;
+        }
+        TableViewCell* lent = nullptr;
+    } borrowing;
+    borrowing.lent = first->cellAtIndex(0);
+    ASSERT_NE(borrowing.lent, nullptr);
+    ge::test::LogCapture log;
+    TableView* second = TableView::create(&borrowing, Size(40, 200));
+    second->reloadData();
+    scene->addChild(second);
+    EXPECT_EQ(second->getUsedCellCount(), 0);
+    EXPECT_TRUE(log.contains("TableView: the cell belongs to another parent (another table); refused"));
+    EXPECT_EQ(first->cellAtIndex(0), borrowing.lent);
+    EXPECT_EQ(borrowing.lent->getParent(), first->getContainer());
+    second->removeFromParent();
+}
+
 TEST_F(TableViewTest, ADelegateThatRemovesTheTableOnATouchIsSurvived) {
     TableView* t = table(Order::TOP_DOWN);
     delegate.onTouched = [](TableView* table) { table->removeFromParent(); };

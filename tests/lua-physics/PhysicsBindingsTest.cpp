@@ -91,6 +91,49 @@ TEST_F(PhysicsBindingsTest, ABeginHandlerAnsweringNilLetsThePairPass) {
     ok("scene:getEventDispatcher():removeEventListener(listener)");
 }
 
+// A joint's Lua value kept after the engine deleted the joint (with a
+// body, by destroy, through the world) is emptied: a call raises the
+// self error instead of reading a freed joint.
+TEST_F(PhysicsBindingsTest, AJointKeptAfterItIsFreedRaisesInsteadOfReadingIt) {
+    ok(R"(
+        local function pair()
+            local a, b = ge.PhysicsBody:createCircle(5), ge.PhysicsBody:createCircle(5)
+            local na, nb = ge.Node:create(), ge.Node:create()
+            na:setPhysicsBody(a)
+            nb:setPhysicsBody(b)
+            scene:addChild(na)
+            scene:addChild(nb)
+            return a, b, na, nb
+        end
+        local a, b, na, nb = pair()
+        withBody = ge.PhysicsJointPin:construct(a, b, {x = 0, y = 0})
+        world:addJoint(withBody)
+        viaBody = a:getJoints()[1]
+        na:removeFromParent()
+        na:setPhysicsBody(nil)
+
+        local c, d = pair()
+        destroyed = ge.PhysicsJointDistance:construct(c, d, {x = 3, y = 0}, {x = 0, y = 0})
+        ge.PhysicsJoint:destroy(destroyed)
+
+        local e, f = pair()
+        removed = ge.PhysicsJointFixed:construct(e, f, {x = 0, y = 0})
+        world:addJoint(removed)
+        world:removeAllJoints()
+        run(2)
+    )");
+    // The frame's pool lets go of the body whose node dropped it.
+    ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    ok("run(1); collectgarbage()");
+    for (const char* joint : {"withBody", "viaBody", "destroyed", "removed"}) {
+        SCOPED_TRACE(joint);
+        EXPECT_EQ(eval(std::string("tolua.isnull(") + joint + ")"), "true");
+        const std::string error = run(std::string(joint) + ":getTag()");
+        EXPECT_NE(error.find("invalid 'self'"), std::string::npos) << error;
+        EXPECT_EQ(run(std::string(joint) + ":setEnable(false)").find("invalid 'self'") != std::string::npos, true);
+    }
+}
+
 TEST_F(PhysicsBindingsTest, QueriesCallTheirFunctionPerShape) {
     ok("run(1); hits = {}\n"
        "world:rayCast(function(w, info)\n"

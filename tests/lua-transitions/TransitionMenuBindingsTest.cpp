@@ -24,6 +24,54 @@ protected:
     }
 };
 
+// A scene or a second transition that replaces a running transition enters
+// and runs, input comes back, and the cut transition never hands over later.
+TEST_F(TransitionMenuBindings, AReplacementOfARunningTransitionEntersAndRuns) {
+    for (const char* replacement : {"plain", "second"}) {
+        SCOPED_TRACE(replacement);
+        // Scenes are made just before they are used: a frame's pool frees
+        // what nothing holds.
+        ok(R"(
+            d = ge.Director:getInstance()
+            function scene(r, g, b)
+                local s = ge.Scene:create()
+                s:addChild(ge.LayerColor:create({r = r, g = g, b = b, a = 255}))
+                return s
+            end
+            red = scene(255, 0, 0)
+            if d:getRunningScene() then d:replaceScene(red) else d:runWithScene(red) end
+        )");
+        frame();
+        frame();
+        ok(R"(
+            green = scene(0, 255, 0)
+            green:retain()
+            d:replaceScene(ge.TransitionFade:create(0.5, green, {r = 255, g = 255, b = 255}))
+        )");
+        for (int i = 0; i < 5; ++i) frame();
+        EXPECT_FALSE(Director::getInstance()->getEventDispatcher()->isEnabled());
+        ok(R"(
+            blue = scene(0, 0, 255)
+            blue:retain()
+            blueUpdates = 0
+            blue:scheduleUpdateWithPriorityLua(function() blueUpdates = blueUpdates + 1 end, 0)
+        )");
+        if (std::string(replacement) == "plain") {
+            ok("d:replaceScene(blue)");
+        } else {
+            ok("d:replaceScene(ge.TransitionCrossFade:create(0.2, blue))");
+        }
+        for (int i = 0; i < 60; ++i) frame();  // past both transitions' ends
+        EXPECT_EQ(eval("d:getRunningScene() == blue"), "true");
+        EXPECT_EQ(eval("blue:isRunning()"), "true");
+        EXPECT_EQ(eval("green:isRunning()"), "false");
+        EXPECT_EQ(eval("blueUpdates > 10"), "true");
+        EXPECT_TRUE(Director::getInstance()->getEventDispatcher()->isEnabled());
+        EXPECT_EQ(pixel(32, 32), (RGBA{0, 0, 255, 255}));
+        ok("green:release(); blue:release()");
+    }
+}
+
 TEST_F(TransitionMenuBindings, ReplaceSceneThroughATransition) {
     ok("d = ge.Director:getInstance()\n"
        "red = ge.Scene:create(); red:addChild(ge.LayerColor:create({r = 255, g = 0, b = 0, a = 255}))\n"

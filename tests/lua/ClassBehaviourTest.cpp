@@ -67,11 +67,14 @@ TEST_F(ClassBehaviour, ToluaFunctionsFieldsSubclassesAndRunTimeFunctions) {
         {"return tolua.type(ge.Node)", "class ge.Node"},
         {"return tolua.type(3)", "number"},
         {"local n = ge.Node:create(); n.f = 1; return tolua.type(n)", "ge.Node"},
-        // tolua.cast: to a base keeps the class, to a derived class retypes the box.
+        // tolua.cast: to a base keeps the class and the box; a class the
+        // object is not is refused (its functions would misread the object).
         {"local s = ge.Sprite:create(); return tolua.type(tolua.cast(s, 'ge.Node'))", "ge.Sprite"},
-        {"local n = ge.Node:create(); local c = tolua.cast(n, 'ge.Sprite'); return rawequal(c, n) and tolua.type(n)",
+        {"local s = ge.Sprite:create(); local c = tolua.cast(s, 'ge.Sprite'); return rawequal(c, s) and tolua.type(s)",
          "ge.Sprite"},
-        {"local n = ge.Node:create(); n.f = 7; tolua.cast(n, 'ge.Sprite'); return n.f", "7"},
+        {"local s = ge.Sprite:create(); s.f = 7; tolua.cast(s, 'ge.Node'); return s.f", "7"},
+        {"local n = ge.Node:create(); return select(2, pcall(tolua.cast, n, 'ge.Sprite'))",
+         "tolua.cast: a 'ge.Node' is not a 'ge.Sprite'"},
         {"return tolua.cast(nil, 'ge.Node')", "nil"},
         // tolua.isnull.
         {"return tolua.isnull(ge.Node:create())", "false"},

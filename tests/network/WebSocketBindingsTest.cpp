@@ -1,6 +1,12 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "LuaTestSupport.h"
 #include "NetworkTestSupport.h"
@@ -70,6 +76,40 @@ TEST_F(WebSocketBindingsTest, UnregisteredHandlersAreNotCalled) {
     ge::test::pumpFor(0.5);
     EXPECT_EQ(eval("#events"), "1");
     ok("ws:close(); ws = nil; collectgarbage()");
+}
+
+// A peer that takes the connection and never answers the handshake keeps
+// a socket connecting: a close at any moment of that, and the collection
+// of such a socket, return at once with one close event.
+TEST_F(WebSocketBindingsTest, ClosingWhileConnectingReturnsWithOneClose) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 16), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string silent = "ws://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    for (int delayMs : {0, 5, 30, 120, 400}) {
+        SCOPED_TRACE(delayMs);
+        ok("events = {}\n"
+           "ws = ge.WebSocket:create('" + silent + "')\n"
+           "ws:registerScriptHandler(record('close'), 2)\n"
+           "ws:registerScriptHandler(record('open'), 0)\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        EXPECT_EQ(eval("ws:getReadyState()"), "0");
+        ok("ws:close()");
+        EXPECT_EQ(eval("ws:getReadyState()"), "3");
+        ge::test::pumpFor(0.2);
+        EXPECT_EQ(eval("table.concat(events, ' ')"), "close=");
+        // Collected while connecting.
+        ok("ws = ge.WebSocket:create('" + silent + "'); ws = nil");
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        ok("collectgarbage(); collectgarbage()");
+    }
+    ::close(listener);
 }
 
 TEST_F(WebSocketBindingsTest, ArgumentsAreChecked) {

@@ -124,19 +124,37 @@ TEST_F(PhysicsContactTest, AFalseBeginLetsThePairPassButItsSeparateStillComes) {
     EXPECT_LT(pair.ballNode->getPositionY(), -10.0f);
 }
 
-// The pair collides only when every listener whose callback ran said yes; a
-// listener without a begin callback adds no answer.
-TEST_F(PhysicsContactTest, ListenersAnswersCombine) {
-    Journal refusing, silent;
-    listen(&refusing, false);
-    EventListenerPhysicsContact* other = EventListenerPhysicsContact::create();
-    other->onContactSeparate = [&](PhysicsContact&) { ++silent.separate; };
-    scene->getEventDispatcher()->addEventListenerWithFixedPriority(other, 2);
-    listeners.push_back(other);
-    Pair pair = dropBall(1, -1, 1, 1, -1, 1);
-    run(90);
-    EXPECT_LT(pair.ballNode->getPositionY(), -10.0f);
-    EXPECT_EQ(silent.separate, 1);
+// Every listener reached writes the answer, true when its begin callback does
+// not run: the last one reached decides whether the pair collides.
+TEST_F(PhysicsContactTest, TheLastListenerReachedDecides) {
+    const struct {
+        int refusingPriority, silentPriority;
+        bool collides;
+    } cases[] = {{1, 2, true}, {2, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusingPriority);
+        scene = ge::Scene::createWithPhysics();
+        world = scene->getPhysicsWorld();
+        Journal refusing, silent;
+        EventListenerPhysicsContact* refuser = listen(&refusing, false);
+        scene->getEventDispatcher()->setPriority(refuser, c.refusingPriority);
+        EventListenerPhysicsContact* other = EventListenerPhysicsContact::create();
+        other->onContactSeparate = [&](PhysicsContact&) { ++silent.separate; };
+        scene->getEventDispatcher()->addEventListenerWithFixedPriority(other, c.silentPriority);
+        listeners.push_back(other);
+        Pair pair = dropBall(1, -1, 1, 1, -1, 1);
+        run(90);
+        EXPECT_GE(refusing.begin, 1);
+        if (c.collides) {
+            EXPECT_GT(pair.ballNode->getPositionY(), 3.0f);  // resting on the floor
+            EXPECT_GT(refusing.preSolve, 0);
+        } else {
+            EXPECT_LT(pair.ballNode->getPositionY(), -10.0f);
+            EXPECT_EQ(silent.separate, 1);
+        }
+        for (auto* listener : listeners) scene->getEventDispatcher()->removeEventListener(listener);
+        listeners.clear();
+    }
 }
 
 TEST_F(PhysicsContactTest, FilteredListenersFireForTheirPairInEitherOrder) {

@@ -197,6 +197,44 @@ TEST_F(ClientTest, EachGameHasAWritableFolderOfItsOwnByDefault) {
     EXPECT_FALSE(fs::exists(home / "user-defaults.xml"));
 }
 
+// A run that played sound through both audio engines ends both at exit,
+// so the shared output closes and the process exits 0 (an open output made
+// the audio library abort the exit).
+TEST_F(ClientTest, ARunThatPlayedSoundThroughBothEnginesExitsCleanly) {
+    fs::create_directories(dir.path() / "resources" / "src");
+    {
+        // One second of a 440 Hz tone: 16-bit mono PCM at 22050 Hz.
+        const uint32_t rate = 22050, samples = rate;
+        std::vector<int16_t> pcm(samples);
+        for (uint32_t i = 0; i < samples; ++i) pcm[i] = static_cast<int16_t>(8000 * ((i / 25) % 2 ? 1 : -1));
+        std::ofstream wav(dir.path() / "resources" / "tone.wav", std::ios::binary);
+        auto put32 = [&](uint32_t v) { wav.write(reinterpret_cast<const char*>(&v), 4); };
+        auto put16 = [&](uint16_t v) { wav.write(reinterpret_cast<const char*>(&v), 2); };
+        wav << "RIFF";
+        put32(36 + samples * 2);
+        wav << "WAVEfmt ";
+        put32(16);
+        put16(1);
+        put16(1);
+        put32(rate);
+        put32(rate * 2);
+        put16(2);
+        put16(16);
+        wav << "data";
+        put32(samples * 2);
+        wav.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(samples * 2));
+    }
+    std::ofstream(dir.path() / "resources" / "src" / "main.lua")
+        << "geexp.AudioEngine:play2d('tone.wav', true)\n"
+        << "ge.SimpleAudioEngine:getInstance():playEffect('tone.wav')\n"
+        << "ge.Director:getInstance():runWithScene(ge.Scene:create())\n";
+    for (int run = 0; run < 3; ++run) {
+        RunResult result = runClient(folders() + " --frames 20 --width 16 --height 16", "ALSOFT_DRIVERS=null");
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(result.output.find("[LUA ERROR]"), std::string::npos) << result.output;
+    }
+}
+
 TEST_F(ClientTest, TheEntryScriptSeesTheRegisteredModulesFromItsFirstLine) {
     fs::create_directories(dir.path() / "resources" / "src");
     std::ofstream(dir.path() / "resources" / "src" / "main.lua")

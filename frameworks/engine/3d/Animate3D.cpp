@@ -32,6 +32,15 @@ Animate3D* Animate3D::create(Animation3D* animation) {
 }
 
 Animate3D* Animate3D::create(Animation3D* animation, float fromTime, float duration) {
+    // A range must start within the animation and last a finite, non-negative
+    // time: anything else would give a negative or undefined duration.
+    const float length = animation ? animation->getDuration() : 0.0f;
+    if (animation && (!(fromTime >= 0.0f) || !(duration >= 0.0f) || !std::isfinite(duration) ||
+                      (length > 0.0f && !(fromTime <= length)))) {
+        log("ge: Animate3D::create: the range from %g for %g does not lie in the animation of %g s; refused",
+            static_cast<double>(fromTime), static_cast<double>(duration), static_cast<double>(length));
+        return nullptr;
+    }
     Animate3D* animate = create(animation);
     if (animate) animate->setRange(fromTime, duration);
     return animate;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Log.h"
 #include "core/math/Quaternion.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
@@ -12,35 +13,53 @@ namespace ge {
 
 BillBoard::BillBoard() { setAnchorPoint(Vec2(0.5f, 0.5f)); }
 
+namespace {
+
+// Modes from outside (a script's number) are checked: anything but the two
+// modes is logged and the default, facing the camera's position, is kept.
+BillBoard::Mode checkedMode(BillBoard::Mode mode) {
+    if (mode == BillBoard::Mode::ORIENT_TO_POINT || mode == BillBoard::Mode::ORIENT_TO_VIEW) return mode;
+    log("ge: BillBoard: %d is no billboard mode (0 to the camera's position, 1 to its view); 0 is used",
+        static_cast<int>(mode));
+    return BillBoard::Mode::ORIENT_TO_POINT;
+}
+
+}  // namespace
+
 BillBoard* BillBoard::create(Mode mode) {
     return createWith<BillBoard>([&](BillBoard* b) {
-        b->_mode = mode;
+        b->_mode = checkedMode(mode);
         return b->init();
     });
 }
 
 BillBoard* BillBoard::create(const std::string& filename, Mode mode) {
     return createWith<BillBoard>([&](BillBoard* b) {
-        b->_mode = mode;
+        b->_mode = checkedMode(mode);
         return b->initWithFile(filename);
     });
 }
 
 BillBoard* BillBoard::create(const std::string& filename, const Rect& rect, Mode mode) {
     return createWith<BillBoard>([&](BillBoard* b) {
-        b->_mode = mode;
+        b->_mode = checkedMode(mode);
         return b->initWithFile(filename, rect);
     });
 }
 
 BillBoard* BillBoard::createWithTexture(Texture2D* texture, Mode mode) {
     return createWith<BillBoard>([&](BillBoard* b) {
-        b->_mode = mode;
+        b->_mode = checkedMode(mode);
         return b->initWithTexture(texture);
     });
 }
 
 void BillBoard::setMode(Mode mode) {
+    if (mode != Mode::ORIENT_TO_POINT && mode != Mode::ORIENT_TO_VIEW) {
+        log("ge: BillBoard::setMode: %d is no billboard mode (0 to the camera's position, 1 to its view); refused",
+            static_cast<int>(mode));
+        return;
+    }
     _mode = mode;
     _modeDirty = true;
 }

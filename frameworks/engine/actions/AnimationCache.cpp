@@ -17,6 +17,7 @@ AnimationCache* sharedCache = nullptr;
 AnimationCache* AnimationCache::getInstance() {
     if (!sharedCache) {
         sharedCache = new AnimationCache();
+        sharedCache->setHeldByEngine(true);
         sharedCache->init();
     }
     return sharedCache;

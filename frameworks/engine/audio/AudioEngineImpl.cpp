@@ -306,7 +306,9 @@ void AudioEngineImpl::update(float /*dt*/) {
             alGetSourcei(player->_source, AL_SOURCE_STATE, &state);
             // A file that could not be decoded never becomes playable: its
             // player goes as one the engine removes, freeing its source.
-            const bool stopped = player->_ready && state == AL_STOPPED;
+            // A streamed sound whose refilling fell behind stops too: it has
+            // ended only once its refill thread has.
+            const bool stopped = player->_ready && state == AL_STOPPED && !player->isStreamRunning();
             if (!player->_removeByEngine && !stopped && !player->loadFailed()) continue;
             if (!player->isSourceReleased()) _sourceInUse[player->_source] = false;
             finished = std::move(it->second);

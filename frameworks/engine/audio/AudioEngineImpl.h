@@ -73,10 +73,10 @@ public:
 
     // Sources not held by a player.
     int freeSourceCount() const;
-
-private:
+    // The player of a live sound, else null (main thread).
     AudioPlayer* playerFor(int audioID);
 
+private:
     ALuint _sources[kMaxSources] = {};
     std::unordered_map<ALuint, bool> _sourceInUse;
     std::unordered_map<std::string, std::shared_ptr<AudioCache>> _caches;

@@ -88,6 +88,10 @@ bool AudioPlayer::play2d(AudioCache* cache) {
 }
 
 void AudioPlayer::rotateBufferThread(int startFrame) {
+    struct EndMark {
+        std::atomic<bool>& ended;
+        ~EndMark() { ended = true; }
+    } endMark{_streamEnded};
     AudioCache* cache = _cache;
     std::vector<char> work(cache->_streamBufferBytes);
     ge::audio::SoundFile file;
@@ -100,7 +104,10 @@ void AudioPlayer::rotateBufferThread(int startFrame) {
     while (!_destroyed) {
         ALint state = 0;
         alGetSourcei(_source, AL_SOURCE_STATE, &state);
-        if (state == AL_PLAYING) {
+        // A source that stopped while the stream goes on ran out of queued
+        // data (refilling fell behind): refill it and play on.
+        const bool underrun = state == AL_STOPPED;
+        if (state == AL_PLAYING || underrun) {
             ALint processed = 0;
             alGetSourcei(_source, AL_BUFFERS_PROCESSED, &processed);
             while (processed-- > 0 && !_destroyed) {
@@ -131,6 +138,7 @@ void AudioPlayer::rotateBufferThread(int startFrame) {
                              cache->_sampleRate);
                 alSourceQueueBuffers(_source, 1, &buffer);
             }
+            if (underrun && !_destroyed) alSourcePlay(_source);
         }
         std::unique_lock<std::mutex> lock(_sleepMutex);
         if (_destroyed) break;

@@ -42,6 +42,9 @@ public:
     bool loadFailed() const;
     // Whether the source was stopped and handed back by `destroy`.
     bool isSourceReleased() const { return _sourceReleased; }
+    // A streaming player's refill thread still runs: the sound has not
+    // reached its end, even while its source is stopped for want of data.
+    bool isStreamRunning() const { return _streaming && !_streamEnded; }
 
     AudioCache* _cache = nullptr;
     float _volume = 1.0f;
@@ -58,6 +61,7 @@ public:
     std::condition_variable _sleepCondition;
     std::mutex _sleepMutex;
     std::atomic<bool> _seekPending{false};
+    std::atomic<bool> _streamEnded{false};
 
 private:
     void rotateBufferThread(int startFrame);

@@ -28,6 +28,7 @@ std::string glText(GLenum name) {
 Configuration* Configuration::getInstance() {
     if (!g_sharedConfiguration) {
         g_sharedConfiguration = new Configuration();
+        g_sharedConfiguration->setHeldByEngine(true);
         g_sharedConfiguration->init();
     }
     return g_sharedConfiguration;

@@ -62,7 +62,10 @@ Director* Director::getInstance() {
         }
         // Set before init, which may reach the Director through getInstance.
         s_sharedDirector = g_creator();
-        if (s_sharedDirector) s_sharedDirector->init();
+        if (s_sharedDirector) {
+            s_sharedDirector->setHeldByEngine(true);
+            s_sharedDirector->init();
+        }
     }
     return s_sharedDirector;
 }
@@ -127,6 +130,9 @@ void Director::setScheduler(Scheduler* scheduler) {
         log("ge: Director::setScheduler: the scheduler is null");
         return;
     }
+    if (scheduler == _scheduler.get()) return;
+    if (_scheduler) _scheduler->setHeldByEngine(false);
+    scheduler->setHeldByEngine(true);
     _scheduler = scheduler;
 }
 

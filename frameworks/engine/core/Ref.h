@@ -18,6 +18,12 @@ public:
     // How many entries of the autorelease pools name this object: each one
     // releases it once when its pool is cleared.
     unsigned int getAutoreleaseCount() const { return _autoreleaseCount; }
+    // Objects the engine holds for as long as it runs (the Director, its
+    // scheduler, action manager, event dispatcher and texture cache, the
+    // shared caches) mark themselves so: a script's release may not take the
+    // engine's own reference, which would leave the engine a freed object.
+    bool isHeldByEngine() const { return _heldByEngine; }
+    void setHeldByEngine(bool held) { _heldByEngine = held; }
 
     virtual ~Ref();
 
@@ -33,7 +39,8 @@ protected:
 
 private:
     friend class AutoreleasePool;
-    unsigned int _autoreleaseCount = 0;
+    unsigned int _autoreleaseCount : 31 = 0;
+    unsigned int _heldByEngine : 1 = 0;
 };
 
 class AutoreleasePool {

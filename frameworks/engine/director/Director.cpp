@@ -105,6 +105,10 @@ bool DisplayLinkDirector::init() {
     _eventProjectionChanged = directorEvent(EVENT_PROJECTION_CHANGED, this);
 
     _textureCache = new TextureCache();
+    for (Ref* service : {static_cast<Ref*>(_scheduler.get()), static_cast<Ref*>(_actionManager),
+                         static_cast<Ref*>(_eventDispatcher), static_cast<Ref*>(_textureCache)}) {
+        service->setHeldByEngine(true);
+    }
 
     resetMatrixStack();
 
@@ -178,15 +182,27 @@ void Director::setDefaultValues() {
 
 void Director::setActionManager(ActionManager* actionManager) {
     if (actionManager == _actionManager) return;
-    if (actionManager) actionManager->retain();
-    if (_actionManager) _actionManager->release();
+    if (actionManager) {
+        actionManager->retain();
+        actionManager->setHeldByEngine(true);
+    }
+    if (_actionManager) {
+        _actionManager->setHeldByEngine(false);
+        _actionManager->release();
+    }
     _actionManager = actionManager;
 }
 
 void Director::setEventDispatcher(EventDispatcher* dispatcher) {
     if (dispatcher == _eventDispatcher) return;
-    if (dispatcher) dispatcher->retain();
-    if (_eventDispatcher) _eventDispatcher->release();
+    if (dispatcher) {
+        dispatcher->retain();
+        dispatcher->setHeldByEngine(true);
+    }
+    if (_eventDispatcher) {
+        _eventDispatcher->setHeldByEngine(false);
+        _eventDispatcher->release();
+    }
     _eventDispatcher = dispatcher;
     _eventSink = dispatcher;
 }
@@ -310,8 +326,11 @@ void Director::popToSceneStackLevel(int level) {
 }
 
 void Director::setNextScene() {
-    const bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
+    auto* runningTransition = dynamic_cast<TransitionScene*>(_runningScene);
     const bool nextIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
+    // A transition replaced by anything but its own incoming scene stops
+    // where it is (a later hand-over would replace the new scene).
+    if (runningTransition && _nextScene != runningTransition->getInScene()) runningTransition->cutShort();
 
     // A transition scene enters and leaves the scenes it joins itself.
     if (!nextIsTransition && _runningScene) {
@@ -324,7 +343,9 @@ void Director::setNextScene() {
     _nextScene->retain();
     _nextScene = nullptr;
 
-    if (!runningIsTransition && _runningScene) {
+    // Every new scene enters, except a transition's incoming scene, which
+    // the transition entered itself.
+    if (_runningScene && !_runningScene->isRunning()) {
         _runningScene->onEnter();
         _runningScene->onEnterTransitionDidFinish();
     }

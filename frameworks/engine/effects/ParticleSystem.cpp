@@ -13,9 +13,11 @@
 #include "core/ZipUtils.h"
 #include "core/math/Mat4.h"
 #include "core/math/Vec3.h"
+#include "effects/ParticleBatchNode.h"
 #include "renderer/Image.h"
 #include "renderer/ImagePixels.h"
 #include "renderer/Texture2D.h"
+#include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
 
 namespace ge {
@@ -487,8 +489,22 @@ void ParticleSystem::setBlendAdditive(bool additive) {
     }
 }
 
+void ParticleSystem::setAtlasIndex(int index) {
+    const TextureAtlas* atlas = _batchNode ? _batchNode->getTextureAtlas() : nullptr;
+    if (index < 0 || (atlas && int64_t(index) + _totalParticles > int64_t(atlas->getCapacity()))) {
+        log("ge: ParticleSystem::setAtlasIndex: index %d is outside the batch's atlas", index);
+        return;
+    }
+    _atlasIndex = index;
+}
+
 void ParticleSystem::setBatchNode(ParticleBatchNode* batchNode) {
     if (_batchNode == batchNode) return;
+    if (batchNode && batchNode != _parent) {
+        log("ge: ParticleSystem::setBatchNode: a system draws into a batch node only as its child (add it with "
+            "addChild)");
+        return;
+    }
     _batchNode = batchNode;
     if (batchNode) {
         for (int i = 0; i < _allocatedParticles && i < _totalParticles; ++i) _particles[i].atlasIndex = i;

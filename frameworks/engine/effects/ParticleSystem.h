@@ -126,9 +126,16 @@ public:
     virtual bool isBlendAdditive() const;
     virtual void setBlendAdditive(bool value);
     virtual ParticleBatchNode* getBatchNode() const { return _batchNode; }
+    // The batch node a system draws into is its parent: the batch sets it
+    // when it adopts the system and clears it when it lets go (or goes), so
+    // the system never holds a freed batch. Any other batch is refused with
+    // a log line.
     virtual void setBatchNode(ParticleBatchNode* batchNode);
     int getAtlasIndex() const { return _atlasIndex; }
-    void setAtlasIndex(int index) { _atlasIndex = index; }
+    // The first of the system's quads in its batch's atlas; a negative index,
+    // or one whose run of quads would pass the atlas, is refused with a log
+    // line.
+    void setAtlasIndex(int index);
 
     virtual int getTotalParticles() const { return _totalParticles; }
     // Stores the number, kept within the records allocated (a larger total

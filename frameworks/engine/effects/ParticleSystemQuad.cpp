@@ -63,8 +63,12 @@ std::string ParticleSystemQuad::getDescription() const {
 
 V3F_C4B_T2F_Quad* ParticleSystemQuad::quadSlots() const {
     if (!_batchNode) return _quads;
+    // The system's run of quads must lie inside the batch's atlas.
     TextureAtlas* atlas = _batchNode->getTextureAtlas();
-    return atlas ? atlas->getQuads() + _atlasIndex : nullptr;
+    if (!atlas || _atlasIndex < 0 || int64_t(_atlasIndex) + _totalParticles > int64_t(atlas->getCapacity())) {
+        return nullptr;
+    }
+    return atlas->getQuads() + _atlasIndex;
 }
 
 void ParticleSystemQuad::setTexture(Texture2D* texture) {
@@ -213,6 +217,7 @@ void ParticleSystemQuad::setBatchNode(ParticleBatchNode* batchNode) {
     if (_batchNode == batchNode) return;
     ParticleBatchNode* oldBatch = _batchNode;
     ParticleSystem::setBatchNode(batchNode);
+    if (_batchNode != batchNode) return;  // refused
     if (batchNode && !oldBatch) {
         TextureAtlas* atlas = batchNode->getTextureAtlas();
         if (atlas && _quads && _atlasIndex + _totalParticles <= atlas->getCapacity()) {

@@ -49,6 +49,10 @@ void ControlPotentiometer::setEnabled(bool enabled) {
 }
 
 void ControlPotentiometer::setValue(float value) {
+    if (std::isnan(value)) {
+        log("ge: ControlPotentiometer::setValue: NaN is no value; refused");
+        return;
+    }
     if (value < _minimumValue) value = _minimumValue;
     if (value > _maximumValue) value = _maximumValue;
     _value = value;
@@ -88,8 +92,6 @@ bool ControlPotentiometer::onTouchBegan(Touch* touch, Event*) {
 void ControlPotentiometer::onTouchMoved(Touch* touch, Event*) { potentiometerMoved(getTouchLocation(touch)); }
 
 void ControlPotentiometer::onTouchEnded(Touch*, Event*) { potentiometerEnded(Vec2::ZERO); }
-
-void ControlPotentiometer::onTouchCancelled(Touch*, Event*) { potentiometerEnded(Vec2::ZERO); }
 
 float ControlPotentiometer::distanceBetweenPointAndPoint(Vec2 point1, Vec2 point2) {
     const float dx = point1.x - point2.x;

@@ -35,8 +35,6 @@ public:
     bool onTouchBegan(Touch* touch, Event* event) override;
     void onTouchMoved(Touch* touch, Event* event) override;
     void onTouchEnded(Touch* touch, Event* event) override;
-    // Ends the grab like a touch end, without changing the value.
-    void onTouchCancelled(Touch* touch, Event* event) override;
 
     float distanceBetweenPointAndPoint(Vec2 point1, Vec2 point2);
     float angleInDegreesBetweenLineFromPoint_toPoint_toLineFromPoint_toPoint(Vec2 beginLineA, Vec2 endLineA,

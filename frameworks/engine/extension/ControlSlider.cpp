@@ -1,6 +1,7 @@
 #include "extension/ControlSlider.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/Log.h"
 #include "core/Touch.h"
@@ -90,6 +91,10 @@ void ControlSlider::setEnabled(bool enabled) {
 }
 
 void ControlSlider::setValue(float value) {
+    if (std::isnan(value)) {
+        log("ge: ControlSlider::setValue: NaN is no value; refused");
+        return;
+    }
     if (value < _minimumValue) value = _minimumValue;
     if (value > _maximumValue) value = _maximumValue;
     _value = value;
@@ -161,8 +166,6 @@ bool ControlSlider::onTouchBegan(Touch* touch, Event*) {
 void ControlSlider::onTouchMoved(Touch* touch, Event*) { sliderMoved(locationFromTouch(touch)); }
 
 void ControlSlider::onTouchEnded(Touch*, Event*) { sliderEnded(Vec2::ZERO); }
-
-void ControlSlider::onTouchCancelled(Touch*, Event*) { releaseThumb(); }
 
 void ControlSlider::sliderBegan(Vec2 location) {
     setSelected(true);

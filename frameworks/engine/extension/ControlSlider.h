@@ -46,8 +46,6 @@ public:
     bool onTouchBegan(Touch* touch, Event* event) override;
     void onTouchMoved(Touch* touch, Event* event) override;
     void onTouchEnded(Touch* touch, Event* event) override;
-    // Lets go of the thumb without a new value.
-    void onTouchCancelled(Touch* touch, Event* event) override;
 
     virtual Sprite* getThumbSprite() { return _thumbSprite.get(); }
     virtual void setThumbSprite(Sprite* sprite) { _thumbSprite = sprite; }

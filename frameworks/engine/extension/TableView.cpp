@@ -79,7 +79,7 @@ void TableView::updateCellAtIndex(ssize_t idx) {
     }
     if (TableViewCell* old = cellAtIndex(idx)) recycleCell(old);
     TableViewCell* cell = _dataSource->tableCellAtIndex(this, idx);
-    if (!cell || _cellsUsed.contains(cell)) {
+    if (!isUsableCell(cell)) {
         log("TableView: the data source gave no usable cell for index %zd", idx);
         return;
     }
@@ -101,7 +101,7 @@ void TableView::insertCellAtIndex(ssize_t idx) {
         }
     }
     TableViewCell* cell = _dataSource->tableCellAtIndex(this, idx);
-    if (!cell || _cellsUsed.contains(cell)) {
+    if (!isUsableCell(cell)) {
         log("TableView: the data source gave no usable cell for index %zd", idx);
     } else {
         placeCell(idx, cell);
@@ -205,6 +205,15 @@ ssize_t TableView::indexFromOffset(Vec2 offset) {
         if (index > count - 1) index = -1;
     }
     return index;
+}
+
+bool TableView::isUsableCell(TableViewCell* cell) const {
+    if (!cell || _cellsUsed.contains(cell)) return false;
+    if (cell->getParent() && cell->getParent() != _container) {
+        log("TableView: the cell belongs to another parent (another table); refused");
+        return false;
+    }
+    return true;
 }
 
 void TableView::placeCell(ssize_t index, TableViewCell* cell) {

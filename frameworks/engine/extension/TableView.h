@@ -99,6 +99,9 @@ protected:
     Vec2 offsetFromIndex(ssize_t index);
     void updateCellPositions();
     void placeCell(ssize_t index, TableViewCell* cell);
+    // A cell from the data source this table may show: not null, not shown
+    // already, and not a cell of another parent (another table's).
+    bool isUsableCell(TableViewCell* cell) const;
     void useCell(TableViewCell* cell);
     void recycleCell(TableViewCell* cell);
     // An index the cell operations accept: 0 to the count - 1.

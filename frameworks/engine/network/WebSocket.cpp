@@ -103,6 +103,9 @@ WebSocket::WebSocket() = default;
 WebSocket::~WebSocket() {
     close();
     if (_threadHelper) {
+        if (Director* director = Director::getInstance()) {
+            director->getScheduler()->unscheduleAllForTarget(_threadHelper);
+        }
         _threadHelper->joinSubThread();
         _threadHelper->release();
     }
@@ -224,11 +227,19 @@ void WebSocket::send(const unsigned char* binaryMsg, unsigned int len) {
 
 void WebSocket::close() {
     if (!_threadHelper) return;
-    if (Director* director = Director::getInstance()) director->getScheduler()->unscheduleAllForTarget(_threadHelper);
+    // Only a socket still connecting or open closes here. One that is
+    // closing already (a failed connection) reports its close through the
+    // main thread's queue as it is; one that is closed has reported it.
     State state = _readyState.load();
+    while ((state == State::CONNECTING || state == State::OPEN) &&
+           !_readyState.compare_exchange_weak(state, State::CLOSED)) {
+    }
     if (state == State::CLOSING || state == State::CLOSED) return;
+    // The sub-thread sees CLOSED at its next step and never overwrites it,
+    // so the join below waits one service step at most.
+    if (Director* director = Director::getInstance()) director->getScheduler()->unscheduleAllForTarget(_threadHelper);
+    _closePosted = true;
     ge::log("websocket (%p) connection closed by client", static_cast<void*>(this));
-    _readyState = State::CLOSED;
     wakeSubThread();
     _threadHelper->joinSubThread();
     if (_delegate) _delegate->onClose(this);
@@ -259,7 +270,8 @@ void WebSocket::onSubThreadStart() {
         std::lock_guard<std::mutex> lock(_contextMutex);
         _context = context;
     }
-    _readyState = State::CONNECTING;
+    // A close from the main thread may have come first: it stays closed.
+    if (_readyState != State::CONNECTING) return;
 
     std::string protocolList = getProtocolList();
     lws_client_connect_info connect;
@@ -296,7 +308,13 @@ bool WebSocket::onSubThreadStep() {
 }
 
 void WebSocket::onConnectionError() {
-    _readyState = State::CLOSING;
+    // Only a connecting or open socket fails; a closed one stays closed (a
+    // close from the main thread has reported it already).
+    State state = _readyState.load();
+    while ((state == State::CONNECTING || state == State::OPEN) &&
+           !_readyState.compare_exchange_weak(state, State::CLOSING)) {
+    }
+    if (state != State::CONNECTING && state != State::OPEN) return;
     _threadHelper->postToUIThread(new WsMessage{WsMessage::TO_UI_ERROR, nullptr});
 }
 
@@ -313,11 +331,14 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* in, size_t len) {
             _connection = nullptr;
             if (_readyState != State::CLOSED && _readyState != State::CLOSING) onConnectionError();
             break;
-        case LWS_CALLBACK_CLIENT_ESTABLISHED:
-            _readyState = State::OPEN;
+        case LWS_CALLBACK_CLIENT_ESTABLISHED: {
+            // A socket closed meanwhile does not open.
+            State expected = State::CONNECTING;
+            if (!_readyState.compare_exchange_strong(expected, State::OPEN)) return -1;
             lws_callback_on_writable(wsi);
             _threadHelper->postToUIThread(new WsMessage{WsMessage::TO_UI_OPEN, nullptr});
             break;
+        }
         case LWS_CALLBACK_CLOSED:
         case LWS_CALLBACK_CLIENT_CLOSED:
             ge::log("%s", "connection closing..");

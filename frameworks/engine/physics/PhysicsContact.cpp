@@ -104,25 +104,29 @@ EventListenerPhysicsContact* EventListenerPhysicsContact::clone() {
 void EventListenerPhysicsContact::onEvent(EventCustom* event) {
     auto* contact = dynamic_cast<PhysicsContact*>(event);
     if (!contact) return;
-    // A listener whose callback runs adds its answer to those before it
-    // (the pair collides only when every answer is yes); a listener whose
-    // callback does not run leaves the answer alone.
+    // Every listener reached writes the answer, true when its callback does
+    // not run (none set, or the filter does not match): the last listener the
+    // dispatcher reaches decides whether the pair collides.
     switch (contact->getEventCode()) {
-        case PhysicsContact::EventCode::BEGIN:
+        case PhysicsContact::EventCode::BEGIN: {
+            bool result = true;
             if (onContactBegin && hitTest(contact->getShapeA(), contact->getShapeB())) {
                 contact->generateContactData();
-                const bool result = onContactBegin(*contact);
-                contact->setResult(contact->getResult() && result);
+                result = onContactBegin(*contact);
             }
+            contact->setResult(result);
             break;
-        case PhysicsContact::EventCode::PRESOLVE:
+        }
+        case PhysicsContact::EventCode::PRESOLVE: {
+            bool result = true;
             if (onContactPreSolve && hitTest(contact->getShapeA(), contact->getShapeB())) {
                 PhysicsContactPreSolve solve(contact->getArbiter());
                 contact->generateContactData();
-                const bool result = onContactPreSolve(*contact, solve);
-                contact->setResult(contact->getResult() && result);
+                result = onContactPreSolve(*contact, solve);
             }
+            contact->setResult(result);
             break;
+        }
         case PhysicsContact::EventCode::POSTSOLVE:
             if (onContactPostSolve && hitTest(contact->getShapeA(), contact->getShapeB())) {
                 const PhysicsContactPostSolve solve(contact->getArbiter());

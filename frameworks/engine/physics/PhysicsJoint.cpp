@@ -36,7 +36,14 @@ bool refuse(const char* kind) {
 
 // ---------------------------------------------------------------- common
 
+namespace {
+PhysicsJoint::DeletionObserver g_deletionObserver = nullptr;
+}  // namespace
+
+void PhysicsJoint::setDeletionObserver(DeletionObserver observer) { g_deletionObserver = observer; }
+
 PhysicsJoint::~PhysicsJoint() {
+    if (g_deletionObserver) g_deletionObserver(this);
     _collisionEnable = true;
     delete _info;
 }

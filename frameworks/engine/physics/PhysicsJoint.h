@@ -31,6 +31,12 @@ public:
     PhysicsJointInfo* getJointInfo() const { return _info; }
     virtual ~PhysicsJoint() = 0;
 
+    // Called with every joint as it is deleted (by destroy, its world or a
+    // body): the script bindings empty the joint's Lua value there, so a
+    // script that kept it gets an error instead of a freed joint.
+    using DeletionObserver = void (*)(PhysicsJoint* joint);
+    static void setDeletionObserver(DeletionObserver observer);
+
 protected:
     friend class PhysicsBody;
     friend class PhysicsWorld;

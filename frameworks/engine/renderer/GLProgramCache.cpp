@@ -131,6 +131,7 @@ std::string lightMacros() {
 GLProgramCache* GLProgramCache::getInstance() {
     if (!g_sharedCache) {
         g_sharedCache = new GLProgramCache();
+        g_sharedCache->setHeldByEngine(true);
         g_sharedCache->loadDefaultGLPrograms();
     }
     return g_sharedCache;

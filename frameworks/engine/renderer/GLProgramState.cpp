@@ -115,11 +115,13 @@ void VertexAttribValue::setPointer(GLint size, GLenum type, GLboolean normalized
     _pointer.normalized = normalized;
     _pointer.stride = stride;
     _pointer.pointer = pointer;
+    _condition = nullptr;
     _enabled = true;
 }
 
-void VertexAttribValue::setCallback(const Callback& callback) {
+void VertexAttribValue::setCallback(const Callback& callback, const Condition& condition) {
     _callback = callback;
+    _condition = condition;
     _useCallback = true;
     _enabled = true;
 }
@@ -216,8 +218,24 @@ void GLProgramState::applyGLProgram(const Mat4& modelView) {
 
 void GLProgramState::applyAttributes(bool applyAttribFlags) {
     if (_vertexAttribsFlags == 0) return;
-    if (applyAttribFlags) GL::enableVertexAttribs(_vertexAttribsFlags);
-    for (auto& entry : _attributes) entry.second.apply();
+    uint32_t refused = 0;
+    for (const auto& entry : _attributes) {
+        if (entry.second.accepts()) continue;
+        if (VertexAttrib* attribute = entry.second.getVertexAttrib()) refused |= 1u << attribute->index;
+    }
+    const uint32_t flags = _vertexAttribsFlags & ~refused;
+    if (applyAttribFlags) {
+        if (flags == 0) return;  // nothing of its own: the draw's setup stays as it is
+        GL::enableVertexAttribs(flags);
+    } else {
+        for (GLuint index = 0; index < 32; ++index) {
+            if (refused & (1u << index)) glDisableVertexAttribArray(index);
+        }
+    }
+    for (auto& entry : _attributes) {
+        VertexAttrib* attribute = entry.second.getVertexAttrib();
+        if (!attribute || !(refused & (1u << attribute->index))) entry.second.apply();
+    }
 }
 
 void GLProgramState::applyUniforms() {
@@ -333,13 +351,14 @@ void GLProgramState::setVertexAttribPointer(const std::string& name, GLint size,
     if (VertexAttrib* attribute = it->second.getVertexAttrib()) _vertexAttribsFlags |= 1u << attribute->index;
 }
 
-void GLProgramState::setVertexAttribCallback(const std::string& name, const VertexAttribValue::Callback& callback) {
+void GLProgramState::setVertexAttribCallback(const std::string& name, const VertexAttribValue::Callback& callback,
+                                             const VertexAttribValue::Condition& condition) {
     auto it = _attributes.find(name);
     if (it == _attributes.end()) {
         log("ge: warning: Attribute not found: %s", name.c_str());
         return;
     }
-    it->second.setCallback(callback);
+    it->second.setCallback(callback, condition);
     if (VertexAttrib* attribute = it->second.getVertexAttrib()) _vertexAttribsFlags |= 1u << attribute->index;
 }
 

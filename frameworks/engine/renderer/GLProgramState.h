@@ -79,7 +79,12 @@ public:
     explicit VertexAttribValue(VertexAttrib* vertexAttrib) : _vertexAttrib(vertexAttrib) {}
 
     void setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride, const GLvoid* pointer);
-    void setCallback(const Callback& callback);
+    // `condition`, when set, decides at each apply whether the callback may
+    // point the attribute at its data; when it says no, the attribute stays
+    // disabled for that draw.
+    using Condition = std::function<bool()>;
+    void setCallback(const Callback& callback, const Condition& condition = nullptr);
+    bool accepts() const { return !_enabled || !_vertexAttrib || !_condition || _condition(); }
     // Nothing until a pointer or callback is set.
     void apply();
 
@@ -99,6 +104,7 @@ private:
         const GLvoid* pointer = nullptr;
     } _pointer;
     Callback _callback;
+    Condition _condition;
 };
 
 class GLProgramState : public Ref {
@@ -120,7 +126,9 @@ public:
     // and uniform value.
     void apply(const Mat4& modelView);
     void applyGLProgram(const Mat4& modelView);
-    // With applyAttribFlags, also enables exactly the attributes with values.
+    // With applyAttribFlags, also enables exactly the attributes with values;
+    // an attribute whose condition refuses is left disabled either way, and
+    // when every one refuses the draw's own attribute setup is not touched.
     void applyAttributes(bool applyAttribFlags = true);
     void applyUniforms();
 
@@ -153,7 +161,8 @@ public:
                                 GLsizei stride, const GLvoid* pointer);
     // The callback sets the attribute up when the state applies its
     // attributes (it may own the data it points GL at).
-    void setVertexAttribCallback(const std::string& name, const VertexAttribValue::Callback& callback);
+    void setVertexAttribCallback(const std::string& name, const VertexAttribValue::Callback& callback,
+                                 const VertexAttribValue::Condition& condition = nullptr);
 
     GLProgramState();
     ~GLProgramState() override;

@@ -42,39 +42,59 @@ bool ClippingNode::init(Node* stencil) {
 }
 
 void ClippingNode::setStencil(Node* stencil) {
+    if (stencil && stencil->drawsNode(this)) {
+        log("ge: ClippingNode::setStencil: the stencil would draw the clipping node itself; refused");
+        return;
+    }
     _stencil = stencil;
+}
+
+bool ClippingNode::enterGuard(bool& flag) {
+    if (!flag) return flag = true;
+    if (!_warnedCycle) log("ge: ClippingNode: the clipping node is reached through its own stencil; that part is left out");
+    _warnedCycle = true;
+    return false;
 }
 
 // ---------------------------------------------------------------- life cycle
 
 void ClippingNode::onEnter() {
+    if (!enterGuard(_inLifeCycle)) return;
     Node::onEnter();
     if (_stencil) {
         _stencil->onEnter();
     } else {
         log("ClippingNode warning: _stencil is nil.");
     }
+    _inLifeCycle = false;
 }
 
 void ClippingNode::onEnterTransitionDidFinish() {
+    if (!enterGuard(_inLifeCycle)) return;
     Node::onEnterTransitionDidFinish();
     if (_stencil) _stencil->onEnterTransitionDidFinish();
+    _inLifeCycle = false;
 }
 
 void ClippingNode::onExitTransitionDidStart() {
+    if (!enterGuard(_inLifeCycle)) return;
     if (_stencil) _stencil->onExitTransitionDidStart();
     Node::onExitTransitionDidStart();
+    _inLifeCycle = false;
 }
 
 void ClippingNode::onExit() {
+    if (!enterGuard(_inLifeCycle)) return;
     if (_stencil) _stencil->onExit();
     Node::onExit();
+    _inLifeCycle = false;
 }
 
 // ---------------------------------------------------------------- visit
 
 void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible || !hasContent() || !renderer) return;
+    if (!enterGuard(_visiting)) return;
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
 
     Director* director = Director::getInstance();
@@ -130,6 +150,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
 
     renderer->popGroup();
     director->popMatrix(Director::MATRIX_STACK_MODELVIEW);
+    _visiting = false;
 }
 
 }  // namespace ge

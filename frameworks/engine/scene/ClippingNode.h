@@ -24,7 +24,9 @@ public:
     static ClippingNode* create();
     static ClippingNode* create(Node* stencil);
 
-    // The stencil is retained, never a child: only this node visits it.
+    // The stencil is retained, never a child: only this node visits it. A
+    // stencil that would draw this node (itself, an ancestor, a node holding
+    // it) is refused with a log line.
     Node* getStencil() const { return _stencil.get(); }
     void setStencil(Node* stencil);
     // Stencil pixels whose alpha is above the threshold clip; 1 lets the
@@ -50,6 +52,12 @@ public:
     ~ClippingNode() override;
 
 protected:
+    Node* getDrawnAttachment() const override { return _stencil.get(); }
+    // Guards against a cycle made after setStencil (a node holding this one
+    // added under the stencil): a nested visit or life-cycle call through
+    // the stencil returns at once.
+    bool enterGuard(bool& flag);
+
     RefPtr<Node> _stencil;
     float _alphaThreshold = 0.0f;
     bool _inverted = false;
@@ -57,6 +65,9 @@ protected:
     // node keeps its own threshold.
     RefPtr<GLProgramState> _alphaTestState;
     bool _warnedNoStencil = false;
+    bool _visiting = false;
+    bool _inLifeCycle = false;
+    bool _warnedCycle = false;
 
     // Its stencil bit and the GL state it saves, at render time.
     StencilLayer _stencilLayer;

@@ -102,6 +102,10 @@ void Layer::setTouchEnabled(bool enabled) {
 }
 
 void Layer::setTouchMode(int mode) {
+    if (mode != TOUCH_MODE_ALL_AT_ONCE && mode != TOUCH_MODE_ONE_BY_ONE) {
+        log("ge: Layer::setTouchMode: %d is no touch mode (0 all at once, 1 one by one); refused", mode);
+        return;
+    }
     if (_touchMode == mode) return;
     _touchMode = mode;
     if (_touchEnabled) {

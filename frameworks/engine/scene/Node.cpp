@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <regex>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Director.h"
@@ -298,6 +299,22 @@ void Node::addChild(Node* child, int localZOrder) {
         return;
     }
     addChild(child, localZOrder, child->_name);
+}
+
+bool Node::drawsNode(const Node* node) const {
+    if (!node) return false;
+    // Iterative, and each node once: a cycle made some other way cannot loop.
+    std::vector<const Node*> pending{this};
+    std::unordered_set<const Node*> seen;
+    while (!pending.empty()) {
+        const Node* current = pending.back();
+        pending.pop_back();
+        if (current == node) return true;
+        if (!seen.insert(current).second) continue;
+        if (const Node* attachment = current->getDrawnAttachment()) pending.push_back(attachment);
+        for (const Node* child : current->_children) pending.push_back(child);
+    }
+    return false;
 }
 
 void Node::addChild(Node* child, int localZOrder, int tag) {

@@ -148,6 +148,12 @@ public:
 
     virtual void setParent(Node* parent);
     virtual Node* getParent() { return _parent; }
+
+    // Whether drawing this node draws `node`: the node itself, a descendant,
+    // or a node one of them draws besides its children (a grid's target, a
+    // clipping node's stencil). Setters of such nodes refuse one that would
+    // draw its owner, as addChild refuses a cycle.
+    bool drawsNode(const Node* node) const;
     virtual const Node* getParent() const { return _parent; }
 
     virtual void removeFromParent();
@@ -365,6 +371,9 @@ protected:
     virtual void disableCascadeColor();
     // Node keeps no vertex colours; subclasses rebuild theirs here.
     virtual void updateColor() {}
+
+    // A node this one draws without it being a child (none by default).
+    virtual Node* getDrawnAttachment() const { return nullptr; }
 
     // Shared by the addChild forms; refuses children that would corrupt the tree.
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);

@@ -1,6 +1,7 @@
 #include "scene/NodeGrid.h"
 
 #include "core/Director.h"
+#include "core/Log.h"
 #include "renderer/Renderer.h"
 #include "scene/Grid.h"
 
@@ -14,7 +15,13 @@ NodeGrid::NodeGrid() = default;
 
 NodeGrid::~NodeGrid() = default;
 
-void NodeGrid::setTarget(Node* target) { _gridTarget = target; }
+void NodeGrid::setTarget(Node* target) {
+    if (target && target->drawsNode(this)) {
+        log("ge: NodeGrid::setTarget: the target would draw the grid node itself; refused");
+        return;
+    }
+    _gridTarget = target;
+}
 
 void NodeGrid::setGrid(GridBase* grid) { _nodeGrid = grid; }
 
@@ -28,6 +35,12 @@ void NodeGrid::onGridEndDraw() {
 
 void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visible || !renderer) return;
+    if (_visiting) {
+        if (!_warnedCycle) log("ge: NodeGrid: the grid node is drawn inside itself; that part is left out");
+        _warnedCycle = true;
+        return;
+    }
+    _visiting = true;
 
     _groupCommand.init(_globalZOrder);
     renderer->addCommand(&_groupCommand);
@@ -75,6 +88,7 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
     renderer->addCommand(&_gridEndCommand);
     renderer->popGroup();
     director->popMatrix(Director::MATRIX_STACK_MODELVIEW);
+    _visiting = false;
 }
 
 }  // namespace ge

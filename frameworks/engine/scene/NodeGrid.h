@@ -20,7 +20,9 @@ public:
     static NodeGrid* create();
 
     // The target is drawn before the children, without being a child.
-    // Both setters retain the new object and release the old.
+    // Both setters retain the new object and release the old. A target that
+    // would draw this node (itself, an ancestor, a node holding it) is
+    // refused with a log line.
     void setTarget(Node* target);
     Node* getTarget() const { return _gridTarget.get(); }
     void setGrid(GridBase* grid);
@@ -32,6 +34,7 @@ public:
     ~NodeGrid() override;
 
 protected:
+    Node* getDrawnAttachment() const override { return _gridTarget.get(); }
     void onGridBeginDraw();
     void onGridEndDraw();
 
@@ -40,6 +43,10 @@ protected:
     GroupCommand _groupCommand;
     CustomCommand _gridBeginCommand;
     CustomCommand _gridEndCommand;
+    // Set while this node visits: a cycle made after setTarget (a node
+    // holding the grid added under its target) is cut there.
+    bool _visiting = false;
+    bool _warnedCycle = false;
 };
 
 }  // namespace ge

@@ -91,15 +91,19 @@ RenderTexture::~RenderTexture() {
 }
 
 bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat format, GLuint depthStencilFormat) {
-    const float scale = Director::getInstance()->getContentScaleFactor();
-    const int pixelsWide = static_cast<int>(static_cast<float>(w) * scale);
-    const int pixelsHigh = static_cast<int>(static_cast<float>(h) * scale);
+    const double scale = Director::getInstance()->getContentScaleFactor();
+    // The pixel sizes are checked before they become ints: a huge size in
+    // points must not overflow the conversion.
+    const double wide = static_cast<double>(w) * scale;
+    const double high = static_cast<double>(h) * scale;
     const int maxSize = Configuration::getInstance()->getMaxTextureSize();
-    if (w <= 0 || h <= 0 || pixelsWide <= 0 || pixelsHigh <= 0 ||
-        (maxSize > 0 && (pixelsWide > maxSize || pixelsHigh > maxSize))) {
-        log("ge: RenderTexture: refused a size of %d x %d points (%d x %d pixels)", w, h, pixelsWide, pixelsHigh);
+    const double limit = maxSize > 0 ? maxSize : 16384.0;
+    if (w <= 0 || h <= 0 || !(wide >= 1.0 && wide <= limit) || !(high >= 1.0 && high <= limit)) {
+        log("ge: RenderTexture: refused a size of %d x %d points (%g x %g pixels)", w, h, wide, high);
         return false;
     }
+    const int pixelsWide = static_cast<int>(wide);
+    const int pixelsHigh = static_cast<int>(high);
     if (_texture) {
         log("ge: RenderTexture: already initialised");
         return false;

@@ -100,6 +100,7 @@ void SpriteBatchNode::setTextureAtlas(TextureAtlas* textureAtlas) {
 // --- capacity ---------------------------------------------------------------------------
 
 void SpriteBatchNode::increaseAtlasCapacity() {
+    if (!_textureAtlas) return;
     const ssize_t oldCapacity = _textureAtlas->getCapacity();
     const ssize_t newCapacity = std::min((oldCapacity + 1) * 4 / 3, TextureAtlas::MAX_CAPACITY);
     if (newCapacity <= oldCapacity) {
@@ -112,7 +113,7 @@ void SpriteBatchNode::increaseAtlasCapacity() {
 }
 
 void SpriteBatchNode::reserveCapacity(ssize_t newCapacity) {
-    if (newCapacity <= _textureAtlas->getCapacity()) return;
+    if (!_textureAtlas || newCapacity <= _textureAtlas->getCapacity()) return;
     _textureAtlas->resizeCapacity(newCapacity);
 }
 
@@ -228,7 +229,7 @@ void SpriteBatchNode::removeAllChildrenWithCleanup(bool cleanup) {
     for (Sprite* sprite : _descendants) sprite->setBatchNode(nullptr);
     Node::removeAllChildrenWithCleanup(cleanup);
     _descendants.clear();
-    _textureAtlas->removeAllQuads();
+    if (_textureAtlas) _textureAtlas->removeAllQuads();
 }
 
 void SpriteBatchNode::reorderChild(Node* child, int zOrder) {
@@ -346,6 +347,10 @@ void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
             TextureAtlas::MAX_CAPACITY - 1);
         return;
     }
+    if (!_textureAtlas) {
+        log("ge: SpriteBatchNode::insertQuadFromSprite: the batch node was never initialised");
+        return;
+    }
     while (index >= _textureAtlas->getCapacity() || _textureAtlas->getTotalQuads() == _textureAtlas->getCapacity()) {
         const ssize_t before = _textureAtlas->getCapacity();
         increaseAtlasCapacity();
@@ -392,7 +397,8 @@ void SpriteBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, uin
 }
 
 void SpriteBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    if (_textureAtlas->getTotalQuads() == 0) return;
+    // A batch node made with new and never initialised has no atlas: nothing to draw.
+    if (!_textureAtlas || _textureAtlas->getTotalQuads() == 0) return;
     for (Node* child : _children) child->updateTransform();
     _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas.get(), transform);
     renderer->addCommand(&_batchCommand);

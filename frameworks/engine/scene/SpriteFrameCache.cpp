@@ -116,6 +116,7 @@ ValueMap dictionaryFromText(const std::string& content) {
 SpriteFrameCache* SpriteFrameCache::getInstance() {
     if (!s_sharedSpriteFrameCache) {
         s_sharedSpriteFrameCache = new SpriteFrameCache();
+        s_sharedSpriteFrameCache->setHeldByEngine(true);
         s_sharedSpriteFrameCache->init();
     }
     return s_sharedSpriteFrameCache;

@@ -699,6 +699,14 @@ void Label::setMaxLineWidth(float maxLineWidth) {
 }
 
 void Label::setDimensions(float width, float height) {
+    // Points a layout can use: 0 (none) up to 2^24, where floats still count
+    // whole points; negative, NaN and larger sizes are refused.
+    constexpr float kMaxDimension = 16777216.0f;
+    if (!(width >= 0.0f && width <= kMaxDimension) || !(height >= 0.0f && height <= kMaxDimension)) {
+        log("ge: Label::setDimensions: %g x %g is outside 0 ... %g; refused", static_cast<double>(width),
+            static_cast<double>(height), static_cast<double>(kMaxDimension));
+        return;
+    }
     if (height != _labelHeight || width != _labelWidth) {
         _labelWidth = width;
         _labelHeight = height;

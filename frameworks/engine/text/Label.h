@@ -237,7 +237,10 @@ protected:
     void releaseBatchNodes();
     void drawTextBatches(const Mat4& transform);
     void onAtlasReset(FontAtlas* atlas);
-    static float truncated(float value) { return value > 0 ? static_cast<float>(static_cast<uint32_t>(value)) : 0; }
+    static float truncated(float value) {
+        if (!(value > 0)) return 0;
+        return value < 4294967296.0f ? static_cast<float>(static_cast<uint32_t>(value)) : 4294967295.0f;
+    }
 
     LabelType _currentLabelType = LabelType::STRING_TEXTURE;
     bool _contentDirty = false;

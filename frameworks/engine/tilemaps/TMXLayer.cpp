@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdlib>
 
 #include "core/Director.h"
@@ -78,11 +79,14 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
 void TMXLayer::setTiles(uint32_t* tiles) {
     if (_tiles != tiles) std::free(_tiles);
     _tiles = tiles;
+    const double cells = double(_layerSize.width) * double(_layerSize.height);
+    _tileCount = tiles && cells >= 1.0 && cells <= double(LONG_MAX) ? static_cast<long>(cells) : 0;
 }
 
 void TMXLayer::releaseMap() {
     std::free(_tiles);
     _tiles = nullptr;
+    _tileCount = 0;
     _atlasIndexArray.clear();
     _atlasIndexArray.shrink_to_fit();
 }
@@ -122,6 +126,7 @@ void TMXLayer::setupTiles() {
     long pastSheet = 0;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
+            if (long(x) + long(y) * width >= _tileCount) return;
             const uint32_t gid = _tiles[x + y * width];
             if (gid == 0) continue;
             if ((gid & GID_MASK) >= _tileSet->_firstGid && !_tileSet->holdsGID(gid)) {
@@ -138,8 +143,7 @@ void TMXLayer::setupTiles() {
 }
 
 long TMXLayer::cellIndex(const Vec2& pos) const {
-    const long cells = _tiles ? static_cast<long>(_layerSize.width * _layerSize.height) : 0;
-    return tmx::cellIndex(pos, _layerSize, cells, "TMXLayer");
+    return tmx::cellIndex(pos, _layerSize, _tiles ? _tileCount : 0, "TMXLayer");
 }
 
 Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
@@ -265,7 +269,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     if (auto* existing = dynamic_cast<Sprite*>(getChildByTag(z))) return existing;
     // A cell of a lower sheet has no quad to share.
     const long index = atlasIndexForExistantZ(z);
-    if (index < 0) return nullptr;
+    if (index < 0 || !_tileSet) return nullptr;
     const Rect rect = tmx::tileRectInPoints(*_tileSet, gid, _contentScaleFactor);
     Sprite* tile = Sprite::createWithTexture(getTexture(), rect, false);
     tile->setBatchNode(this);
@@ -359,7 +363,7 @@ void TMXLayer::removeChild(Node* node, bool cleanup) {
     if (!sprite || sprite->getParent() != this) return;
     const ssize_t index = sprite->getAtlasIndex();
     if (_tiles && index >= 0 && index < static_cast<ssize_t>(_atlasIndexArray.size())) {
-        _tiles[_atlasIndexArray[index]] = 0;
+        if (_atlasIndexArray[index] < _tileCount) _tiles[_atlasIndexArray[index]] = 0;
         _atlasIndexArray.erase(_atlasIndexArray.begin() + index);
     }
     SpriteBatchNode::removeChild(sprite, cleanup);

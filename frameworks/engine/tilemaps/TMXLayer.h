@@ -50,7 +50,9 @@ public:
     TMXTilesetInfo* getTileSet() const { return _tileSet.get(); }
     void setTileSet(TMXTilesetInfo* info) { _tileSet = info; }
     uint32_t* getTiles() const { return _tiles; }
-    // Replaces the GID array pointer; the layer frees it from then on.
+    // Replaces the GID array pointer; the layer frees it from then on. The
+    // array holds one GID per cell of the layer's size at this call: cells
+    // past it (a size set larger later) are refused as outside the layer.
     void setTiles(uint32_t* tiles);
 
     std::string getDescription() const override;
@@ -83,6 +85,7 @@ private:
     Size _layerSize;
     Size _mapTileSize;
     uint32_t* _tiles = nullptr;
+    long _tileCount = 0;  // entries of _tiles
     RefPtr<TMXTilesetInfo> _tileSet;
     int _layerOrientation = TMXOrientationOrtho;
     ValueMap _properties;

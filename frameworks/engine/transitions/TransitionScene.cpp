@@ -114,6 +114,12 @@ void TransitionScene::handOver(float) {
     _outScene->setVisible(true);
 }
 
+void TransitionScene::cutShort() {
+    stopSceneActions();
+    unschedule(GE_SCHEDULE_SELECTOR(TransitionScene::handOver));
+    _cutShort = true;
+}
+
 void TransitionScene::hideOutShowIn() {
     _inScene->setVisible(true);
     _outScene->setVisible(false);
@@ -130,7 +136,11 @@ void TransitionScene::onExit() {
     Scene::onExit();
     setInputEnabled(true);
     _outScene->onExit();
-    _inScene->onEnterTransitionDidFinish();
+    if (!_cutShort) {
+        _inScene->onEnterTransitionDidFinish();
+    } else if (_inScene->isRunning()) {
+        _inScene->onExit();
+    }
 }
 
 void TransitionScene::cleanup() {

@@ -42,6 +42,11 @@ public:
     // shown, the outgoing one hidden) and hands over at the next tick.
     void finish();
     void hideOutShowIn();
+    // The Director calls this when another scene replaces the transition
+    // before it handed over: its actions and the pending hand-over stop, and
+    // when it leaves it takes its incoming scene out with it, since that
+    // scene will not become the running scene through it.
+    void cutShort();
 
     Scene* getInScene() const { return _inScene.get(); }
     Scene* getOutScene() const { return _outScene.get(); }
@@ -75,6 +80,7 @@ protected:
     float _duration = 0.0f;
     bool _isInSceneOnTop = false;
     bool _isSendCleanupToScene = false;
+    bool _cutShort = false;
     // The actions run on the scenes; those still running are stopped at the
     // hand-over, and should the transition go before it.
     std::vector<RefPtr<Action>> _sceneActions;

@@ -654,16 +654,34 @@ void ScrollView::scrollToBottomRight(float time, bool attenuated) {
     startAutoScrollToDestination(Vec2(_contentSize.width - innerSize(_innerContainer).width, 0.0f), time,
                                  attenuated);
 }
+namespace {
+
+// Percentages from outside: NaN is taken as 0, and values are clamped to
+// 0 ... 100, with a log line either way.
+float checkedPercent(float percent, const char* function) {
+    if (percent >= 0.0f && percent <= 100.0f) return percent;
+    const float clamped = percent > 100.0f ? 100.0f : 0.0f;
+    log("ge: ScrollView::%s: %g%% is outside 0 ... 100; %g%% is used", function, static_cast<double>(percent),
+        static_cast<double>(clamped));
+    return clamped;
+}
+
+}  // namespace
+
 void ScrollView::scrollToPercentVertical(float percent, float time, bool attenuated) {
+    percent = checkedPercent(percent, "scrollToPercentVertical");
     const float minY = _contentSize.height - innerSize(_innerContainer).height;
     startAutoScrollToDestination(Vec2(innerPosition(_innerContainer).x, minY - minY * percent / 100.0f), time,
                                  attenuated);
 }
 void ScrollView::scrollToPercentHorizontal(float percent, float time, bool attenuated) {
+    percent = checkedPercent(percent, "scrollToPercentHorizontal");
     const float w = innerSize(_innerContainer).width - _contentSize.width;
     startAutoScrollToDestination(Vec2(-(w * percent / 100.0f), innerPosition(_innerContainer).y), time, attenuated);
 }
-void ScrollView::scrollToPercentBothDirection(const Vec2& percent, float time, bool attenuated) {
+void ScrollView::scrollToPercentBothDirection(const Vec2& percentIn, float time, bool attenuated) {
+    const Vec2 percent(checkedPercent(percentIn.x, "scrollToPercentBothDirection"),
+                       checkedPercent(percentIn.y, "scrollToPercentBothDirection"));
     if (_direction != Direction::BOTH) return;
     const Size inner = innerSize(_innerContainer);
     const float minY = _contentSize.height - inner.height;
@@ -698,14 +716,18 @@ void ScrollView::jumpToBottomRight() {
     jumpToPosition(Vec2(_contentSize.width - innerSize(_innerContainer).width, 0.0f));
 }
 void ScrollView::jumpToPercentVertical(float percent) {
+    percent = checkedPercent(percent, "jumpToPercentVertical");
     const float minY = _contentSize.height - innerSize(_innerContainer).height;
     jumpToPosition(Vec2(innerPosition(_innerContainer).x, minY - minY * percent / 100.0f));
 }
 void ScrollView::jumpToPercentHorizontal(float percent) {
+    percent = checkedPercent(percent, "jumpToPercentHorizontal");
     const float w = innerSize(_innerContainer).width - _contentSize.width;
     jumpToPosition(Vec2(-(w * percent / 100.0f), innerPosition(_innerContainer).y));
 }
-void ScrollView::jumpToPercentBothDirection(const Vec2& percent) {
+void ScrollView::jumpToPercentBothDirection(const Vec2& percentIn) {
+    const Vec2 percent(checkedPercent(percentIn.x, "jumpToPercentBothDirection"),
+                       checkedPercent(percentIn.y, "jumpToPercentBothDirection"));
     if (_direction != Direction::BOTH) return;
     const Size inner = innerSize(_innerContainer);
     const float minY = _contentSize.height - inner.height;

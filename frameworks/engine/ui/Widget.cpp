@@ -1,5 +1,6 @@
 #include "ui/Widget.h"
 
+#include "core/Log.h"
 #include "core/Touch.h"
 #include "scene/EventDispatcher.h"
 #include "scene/EventListenerTouch.h"
@@ -110,7 +111,16 @@ void Widget::setHighlighted(bool highlight) {
 
 Size Widget::parentSize() const { return _parent ? _parent->getContentSize() : Size::ZERO; }
 
-void Widget::setContentSize(const Size& contentSize) {
+void Widget::setContentSize(const Size& requested) {
+    // A negative or NaN side is taken as 0, with a log line.
+    Size contentSize = requested;
+    if (!(requested.width >= 0.0f) || !(requested.height >= 0.0f)) {
+        contentSize = Size(requested.width >= 0.0f ? requested.width : 0.0f,
+                           requested.height >= 0.0f ? requested.height : 0.0f);
+        log("ge: Widget::setContentSize: %g x %g is no size; %g x %g is used", static_cast<double>(requested.width),
+            static_cast<double>(requested.height), static_cast<double>(contentSize.width),
+            static_cast<double>(contentSize.height));
+    }
     ProtectedNode::setContentSize(contentSize);
     bool rendererChanged = false;
     if (_unifySize) {

@@ -2,6 +2,7 @@
 
 #include "PmxModules.h"
 #include "SdkViewOverlay.h"
+#include "audio/AudioEngine.h"
 #include "audio/SimpleAudioEngine.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
@@ -33,7 +34,9 @@ void tellScripts(const char* chunk) {
 AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate() {
+    // Both audio engines share one output, which closes with the last of them.
     simpleaudio::SimpleAudioEngine::end();
+    ge::experimental::AudioEngine::end();
     RuntimeConfig::destroyInstance();
 }
 

@@ -5,11 +5,17 @@
 #include <utility>
 #include <type_traits>
 
+#include "core/Log.h"
 #include "core/Ref.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "scripting/lua-bindings/manual/LuaClassCache.h"
 
 namespace ge::lua {
+
+// A 32-bit light mask from a script: an integer from -2^31 to 2^32 - 1,
+// negative ones taken as their 32-bit pattern (-1: every light), as C++
+// callers write them. Anything else is logged and `current` is kept.
+unsigned int lightMaskFromScript(double value, unsigned int current);
 
 // The object boxed at Lua argument 1 when it is a live object of `luaType`
 // (or of a class derived from it); otherwise raises
@@ -81,7 +87,12 @@ int wrongCount(lua_State* L, const char* name, int argc, int expected);
 // it while an autorelease pool still lists it (the pool's clear would then
 // release freed memory); such a release raises
 // "ge.Ref:release would free an object that an autorelease pool still holds".
+// Of an object the engine holds while it runs (Ref::isHeldByEngine), a
+// script may release only what it retained; any other release raises the
+// same error.
 void releaseFromScript(lua_State* L, Ref* object);
+// `ge.Ref:retain` from a script; counts the retains of engine-held objects.
+void retainFromScript(Ref* object);
 
 // Sets hand-written functions in the class table registered under
 // `luaType`, when that class exists.

@@ -1,5 +1,6 @@
 #include "scripting/lua-bindings/manual/LuaClassCache.h"
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"
+#include "scripting/lua-bindings/manual/tolua_fix.h"
 
 #include <cstdint>
 #include <memory>
@@ -181,7 +182,55 @@ int callAndSync(lua_State* L, bool syncResult) {
     return results;
 }
 int setpeerAndSync(lua_State* L) { return callAndSync(L, false); }
-int castAndSync(lua_State* L) { return callAndSync(L, true); }
+
+// tolua.cast(object, type). A type without a module prefix ("ScrollView") is
+// completed through the class-name map. The object's box is typed by its
+// dynamic class, so a cast may only name that class or one of its
+// ancestors: any other class's functions would treat the object as what it
+// is not. An unknown type, a value that is not an object and a cast the
+// object does not allow raise a Lua error; nil and an emptied box give nil.
+int castChecked(lua_State* L) {
+    if (lua_type(L, 2) != LUA_TSTRING) return raise(L, "tolua.cast: the type must be a string");
+    std::string type = lua_tostring(L, 2);
+    auto registered = [L](const std::string& name) {
+        luaL_getmetatable(L, name.c_str());
+        const bool found = lua_istable(L, -1);
+        lua_pop(L, 1);
+        return found;
+    };
+    if (!registered(type)) {
+        const char* full = type.find('.') == std::string::npos ? luaTypeByClassName(type) : nullptr;
+        if (!full || !registered(full)) return raise(L, "tolua.cast: unknown type '%s'", type.c_str());
+        type = full;
+    }
+    if (lua_isnil(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    if (lua_type(L, 1) != LUA_TUSERDATA) {
+        return raise(L, "tolua.cast: cannot cast a %s to '%s'", luaL_typename(L, 1), type.c_str());
+    }
+    void** box = static_cast<void**>(lua_touserdata(L, 1));
+    if (!box || !*box) {
+        lua_pushnil(L);
+        return 1;
+    }
+    bool known = false;
+    cachedUserType(L, 1, classIdOf(type.c_str()), &known);
+    if (!known) {
+        tolua_Error error;
+        if (!tolua_isusertype(L, 1, type.c_str(), 0, &error)) {
+            return raise(L, "tolua.cast: a '%s' is not a '%s'", tolua_typename(L, 1), type.c_str());
+        }
+    }
+    lua_settop(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_pushstring(L, type.c_str());
+    lua_call(L, 2, 1);
+    syncBoxMetatable(L, lua_gettop(L));
+    return 1;
+}
 
 // tolua.isnull(value): true for nil, a non-userdata and a box the engine has
 // emptied.
@@ -224,7 +273,7 @@ void installToluaWrappers(lua_State* L) {
     int tolua = lua_gettop(L);
     if (lua_istable(L, tolua)) {
         wrapToluaFunction(L, tolua, "setpeer", setpeerAndSync);
-        wrapToluaFunction(L, tolua, "cast", castAndSync);
+        wrapToluaFunction(L, tolua, "cast", castChecked);
         lua_getfield(L, tolua, "isnull");
         bool missing = lua_isnil(L, -1);
         lua_pop(L, 1);

@@ -324,7 +324,10 @@ int lua_ge_GLProgram_getVertexAttrib(lua_State* L) {
 // `data` is an array of numbers that the state keeps a copy of (GL_FLOAT
 // values, or GL_UNSIGNED_BYTE values 0 to 255); GL reads the attribute from
 // that copy whenever the state applies its attributes. Sizes 1 to 4, strides
-// 0 to 255 bytes.
+// 0 to 255 bytes. Only a draw from client-side arrays can read it: where the
+// node draws from a buffer (sprites, meshes, batches), a client pointer would
+// be read as an offset into that buffer, so the attribute is refused there
+// (logged once, left disabled for the draw).
 int lua_ge_GLProgramState_setVertexAttribPointer(lua_State* L) {
     const char* binding = "lua_ge_GLProgramState_setVertexAttribPointer";
     auto* self = ge::lua::checkSelf<ge::GLProgramState>(L, "ge.GLProgramState", binding);
@@ -339,7 +342,14 @@ int lua_ge_GLProgramState_setVertexAttribPointer(lua_State* L) {
         size < 1 || size > 4 || stride < 0 || stride > 255 || (type != GL_FLOAT && type != GL_UNSIGNED_BYTE)) {
         return invalidArguments(L, binding);
     }
-    auto data = std::make_shared<std::vector<uint8_t>>();
+    struct AttributeData {
+        std::vector<uint8_t> bytes;
+        std::string name;
+        bool refusedLogged = false;
+    };
+    auto attributeData = std::make_shared<AttributeData>();
+    attributeData->name = name;
+    std::vector<uint8_t>* data = &attributeData->bytes;
     size_t count = lua_objlen(L, 7);
     if (type == GL_FLOAT) {
         std::vector<GLfloat> floats;
@@ -352,9 +362,25 @@ int lua_ge_GLProgramState_setVertexAttribPointer(lua_State* L) {
         for (lua_Number b : bytes) data->push_back(static_cast<uint8_t>(b < 0 ? 0 : b > 255 ? 255 : b));
     }
     if (data->empty()) return invalidArguments(L, binding);
-    self->setVertexAttribCallback(name, [=](ge::VertexAttrib* attrib) {
-        glVertexAttribPointer(attrib->index, size, type, normalized ? GL_TRUE : GL_FALSE, stride, data->data());
-    });
+    auto drawsFromClientArrays = [attributeData] {
+        GLint boundBuffer = 0;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &boundBuffer);
+        if (boundBuffer == 0) return true;
+        if (!attributeData->refusedLogged) {
+            ge::log("ge.GLProgramState:setVertexAttribPointer: '%s' is not used: this node draws its vertices from "
+                    "a buffer",
+                    attributeData->name.c_str());
+            attributeData->refusedLogged = true;
+        }
+        return false;
+    };
+    self->setVertexAttribCallback(
+        name,
+        [=](ge::VertexAttrib* attrib) {
+            glVertexAttribPointer(attrib->index, size, type, normalized ? GL_TRUE : GL_FALSE, stride,
+                                  attributeData->bytes.data());
+        },
+        drawsFromClientArrays);
     return 0;
 }
 

@@ -18,6 +18,7 @@
 #include "scene/Scene.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"
+#include "scripting/lua-bindings/manual/LuaEngine.h"
 #include "scripting/lua-bindings/manual/LuaServicesSupport.h"
 #include "scripting/lua-bindings/manual/LuaStack.h"
 #include "scripting/lua-bindings/manual/ScriptHandlerMgr.h"
@@ -361,8 +362,31 @@ int tolua_ge_EventListenerPhysicsContact_registerScriptHandler(lua_State* L) {
 
 }  // namespace
 
+namespace {
+
+// Joints are not reference counted, so their Lua values are plain boxes:
+// when the engine deletes a joint, the boxes of the running Lua engine are
+// emptied, and a script that kept one gets "invalid 'self'" instead of a
+// freed joint.
+void forgetDeletedJoint(ge::PhysicsJoint* joint) {
+    ge::ScriptEngineManager* manager = ge::ScriptEngineManager::getInstance();
+    auto* engine = manager ? dynamic_cast<ge::LuaEngine*>(manager->getScriptEngine()) : nullptr;
+    ge::LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
+    lua_State* L = stack ? stack->getLuaState() : nullptr;
+    if (!L) return;
+    static const char* const kJointTypes[] = {
+        "ge.PhysicsJoint",         "ge.PhysicsJointFixed",       "ge.PhysicsJointPin",
+        "ge.PhysicsJointLimit",    "ge.PhysicsJointDistance",    "ge.PhysicsJointSpring",
+        "ge.PhysicsJointGroove",   "ge.PhysicsJointRotarySpring", "ge.PhysicsJointRotaryLimit",
+        "ge.PhysicsJointRatchet",  "ge.PhysicsJointGear",        "ge.PhysicsJointMotor"};
+    for (const char* type : kJointTypes) toluafix_forget_pointer(L, joint, type);
+}
+
+}  // namespace
+
 int register_all_ge_physics_manual(lua_State* L) {
     using ge::lua::addClassFunctions;
+    ge::PhysicsJoint::setDeletionObserver(forgetDeletedJoint);
     addClassFunctions(L, "ge.PhysicsBody",
                       {{"getJoints", lua_ge_physics_PhysicsBody_getJoints},
                        {"createPolygon", lua_ge_physics_PhysicsBody_createPolygon},

@@ -231,6 +231,37 @@ int toluafix_function_count(lua_State* L) {
     return count;
 }
 
+void toluafix_forget_pointer(lua_State* L, void* pointer, const char* luaType) {
+    if (!L || !pointer || !luaType) return;
+    const int top = lua_gettop(L);
+    // tolua++ keeps the boxes of a class tree in the root's "tolua_ubox"
+    // table, reached from every class metatable (else the registry's).
+    luaL_getmetatable(L, luaType);
+    if (lua_istable(L, -1)) {
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, -2);
+    } else {
+        lua_pushnil(L);
+    }
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushstring(L, "tolua_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+    if (lua_istable(L, -1)) {
+        const int ubox = lua_gettop(L);
+        lua_pushlightuserdata(L, pointer);
+        lua_rawget(L, ubox);
+        if (lua_type(L, -1) == LUA_TUSERDATA) {
+            if (auto* box = static_cast<void**>(lua_touserdata(L, -1))) *box = nullptr;
+            lua_pushlightuserdata(L, pointer);
+            lua_pushnil(L);
+            lua_rawset(L, ubox);
+        }
+    }
+    lua_settop(L, top);
+}
+
 namespace ge::lua {
 
 void registerLuaTypeName(const char* typeIdName, const char* className, const char* luaTypeName) {

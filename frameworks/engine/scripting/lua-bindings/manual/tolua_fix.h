@@ -44,6 +44,11 @@ bool toluafix_isfunction(lua_State* L, int index, const char* type, int def, tol
 // Number of live function references (for leak checks).
 int toluafix_function_count(lua_State* L);
 
+// Empties the box tolua++ keeps for `pointer` under the class `luaType` (a
+// value that is not an engine object, pushed with tolua_pushusertype) and
+// forgets it: the object is gone, and a later call with the box reads null.
+void toluafix_forget_pointer(lua_State* L, void* pointer, const char* luaType);
+
 // tolua_pushusertype, then anchors the box in "tolua_value_root" so that it
 // lives as long as the engine object does.
 void tolua_pushusertype_and_addtoroot(lua_State* L, void* value, const char* type);

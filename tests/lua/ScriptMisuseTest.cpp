@@ -1,0 +1,359 @@
+// Calls a script can make that used to crash, hang or corrupt memory: each is
+// made from Lua as a game would, then frames are drawn, and the call must be
+// refused (a log line or a Lua error) with the engine still drawing.
+#include <string>
+
+#include "LuaFrameSupport.h"
+#include "TestSupport.h"
+#include "effects/ParticleBatchNode.h"
+#include "effects/ParticleSystemQuad.h"
+#include "renderer/TextureAtlas.h"
+#include "scene/ClippingNode.h"
+#include "scene/NodeGrid.h"
+#include "scene/Scene.h"
+#include "scripting/lua-bindings/manual/LuaModules.h"
+#include "tilemaps/TMXLayer.h"
+
+namespace ge::test {
+namespace {
+
+const RGBA kRed{255, 0, 0, 255};
+
+class ScriptMisuse : public LuaFrameTest {
+protected:
+    std::string resourceFolder() const override { return std::string(GE_TEST_FIXTURES); }
+
+    // Every module, as the client registers them at launch.
+    void SetUp() override {
+        LuaFrameTest::SetUp();
+        lua::register_lua_modules(L, nullptr);
+    }
+
+    // A running scene "scene" with a red 2 x 2 sprite scaled to cover the
+    // lower left quarter of the window ("red").
+    void startScene() {
+        ok(R"(
+            scene = ge.Scene:create()
+            red = ge.Sprite:create("sprite/red2.png")
+            red:setAnchorPoint({x = 0, y = 0})
+            red:setScale(16)
+            scene:addChild(red)
+            ge.Director:getInstance():runWithScene(scene)
+        )");
+        frame();
+    }
+
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) frame();
+    }
+};
+
+// A grid's target or a clipping node's stencil that would draw the node
+// itself (the node, an ancestor) is refused as addChild refuses a cycle; a
+// cycle made afterwards through addChild is cut where the node meets itself.
+TEST_F(ScriptMisuse, GridTargetsAndStencilsThatWouldDrawTheirOwnerAreRefused) {
+    startScene();
+    LogCapture log;
+    ok(R"(
+        holder = ge.Node:create()
+        grid = ge.NodeGrid:create()
+        holder:addChild(grid)
+        scene:addChild(holder)
+        grid:setTarget(grid)
+        grid:setTarget(holder)
+        grid:setTarget(scene)
+    )");
+    EXPECT_EQ(global<NodeGrid>("grid")->getTarget(), nullptr);
+    ok(R"(
+        target = ge.Sprite:create("sprite/green2.png")
+        grid:setTarget(target)
+
+        clip = ge.ClippingNode:create()
+        clip:addChild(ge.Sprite:create("sprite/blue2.png"))
+        scene:addChild(clip)
+        clip:setStencil(clip)
+        clip:setStencil(scene)
+        clipRefused = clip:getStencil()
+    )");
+    EXPECT_EQ(global<NodeGrid>("grid")->getTarget(), global<Node>("target"));
+    EXPECT_EQ(eval("clipRefused"), "nil");
+    EXPECT_TRUE(log.contains("ge: NodeGrid::setTarget: the target would draw the grid node itself; refused"));
+    EXPECT_TRUE(log.contains("ge: ClippingNode::setStencil: the stencil would draw the clipping node itself; refused"));
+    frames(2);
+    EXPECT_EQ(pixel(4, 4), kRed);
+
+    // A node holding the grid or the clipping node, added under the target
+    // or stencil after it was set: drawn once, the nested part left out.
+    ok(R"(
+        outer = ge.NodeGrid:create()
+        inner = ge.Node:create()
+        outer:setTarget(inner)
+        inner:addChild(outer)
+        scene:addChild(inner)
+
+        stencil = ge.Node:create()
+        clip2 = ge.ClippingNode:create(stencil)
+        clip2:addChild(ge.Sprite:create("sprite/blue2.png"))
+        stencil:addChild(clip2)
+        scene:addChild(stencil)
+    )");
+    frames(2);
+    EXPECT_TRUE(log.contains("ge: NodeGrid: the grid node is drawn inside itself; that part is left out"));
+    EXPECT_TRUE(log.contains(
+        "ge: ClippingNode: the clipping node is reached through its own stencil; that part is left out"));
+    EXPECT_EQ(pixel(4, 4), kRed);
+    // The two cycles hold themselves: broken here, or they would leak.
+    ok("scene:removeAllChildren(); outer:setTarget(nil); clip2:setStencil(nil)");
+    frame();
+}
+
+// Every node kind draws its vertices from a buffer, where a client pointer
+// would be read as an offset into that buffer: the attribute is refused
+// there (logged once) and the node draws as before.
+TEST_F(ScriptMisuse, ClientVertexAttributesAreRefusedWhereANodeDrawsFromABuffer) {
+    startScene();
+    LogCapture log;
+    ok(R"(
+        local GL_FLOAT = 0x1406
+        local corners = {0, 0, 64, 0, 0, 64, 64, 64}
+        red:getGLProgramState():setVertexAttribPointer("a_position", 2, GL_FLOAT, false, 0, corners)
+        local dots = ge.DrawNode:create()
+        dots:drawDot({x = 40, y = 40}, 4, {r = 0, g = 1, b = 0, a = 1})
+        dots:getGLProgramState():setVertexAttribPointer("a_color", 4, GL_FLOAT, false, 0, {1, 1, 1, 1})
+        scene:addChild(dots)
+    )");
+    frames(3);
+    EXPECT_TRUE(log.contains("ge.GLProgramState:setVertexAttribPointer: 'a_position' is not used: this node draws its "
+                             "vertices from a buffer"));
+    EXPECT_EQ(pixel(4, 4), kRed);
+    EXPECT_EQ(pixel(40, 40), (RGBA{0, 255, 0, 255}));
+}
+
+// tolua.cast completes a short class name and refuses unknown names and
+// casts to a class the object is not; nothing reaches tolua++ that could
+// crash it, even inside pcall.
+TEST_F(ScriptMisuse, CastsCompleteShortNamesAndRefuseWhatTheObjectIsNot) {
+    ok(R"(
+        view = ge.ScrollView:create()
+        node = ge.Node:create()
+        asView = tolua.cast(view, "ScrollView")
+        asNode = tolua.cast(view, "Node")
+    )");
+    EXPECT_EQ(eval("rawequal(asView, view)"), "true");
+    EXPECT_EQ(eval("tolua.type(asView)"), "ge.ScrollView");
+    EXPECT_EQ(eval("tolua.type(asNode)"), "ge.ScrollView");
+    const struct {
+        const char* code;
+        const char* error;
+    } cases[] = {
+        {"tolua.cast(node, 'NoSuchClass')", "tolua.cast: unknown type 'NoSuchClass'"},
+        {"tolua.cast(node, 'ge.NoSuchClass')", "tolua.cast: unknown type 'ge.NoSuchClass'"},
+        {"tolua.cast(node, 'ScrollView')", "tolua.cast: a 'ge.Node' is not a 'ge.ScrollView'"},
+        {"tolua.cast(node, 'ge.Sprite')", "tolua.cast: a 'ge.Node' is not a 'ge.Sprite'"},
+        {"tolua.cast(3, 'ge.Node')", "tolua.cast: cannot cast a number to 'ge.Node'"},
+        {"tolua.cast(node, 7)", "tolua.cast: the type must be a string"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.code), c.error) << c.code;
+        EXPECT_EQ(eval(std::string("select(2, pcall(function() return ") + c.code + " end))"), c.error) << c.code;
+    }
+    EXPECT_EQ(eval("tolua.cast(nil, 'Node')"), "nil");
+    EXPECT_EQ(eval("tolua.type(tolua.cast(node, 'Node'))"), "ge.Node");
+    EXPECT_EQ(eval("select(2, pcall(tolua.cast, node, 'TMXLayer'))"), "tolua.cast: a 'ge.Node' is not a 'geexp.TMXLayer'");
+}
+
+// The tile layer of "ge": a size set past its GID array, and a layer made
+// with new and never initialised, are refused instead of read or drawn.
+TEST_F(ScriptMisuse, TileLayersRefuseCellsPastTheirTilesAndDrawNothingUninitialised) {
+    startScene();
+    LogCapture log;
+    ok(R"(
+        map = ge.TMXTiledMap:create("tilemaps/ortho-zlib.tmx")
+        layer = map:getLayer("ground")
+        local size = layer:getLayerSize()
+        layer:setLayerSize({width = size.width * 100, height = size.height * 100})
+        far = layer:getTileGIDAt({x = size.width * 50, y = size.height * 50})
+        layer:setTileGID(3, {x = size.width * 50, y = size.height * 50})
+        farTile = layer:getTileAt({x = size.width * 50, y = size.height * 50})
+        near = layer:getTileGIDAt({x = 0, y = 0})
+        scene:addChild(map)
+
+        bare = ge.TMXLayer:new()
+        bare:setLayerSize({width = 4, height = 4})
+        bareGid = bare:getTileGIDAt({x = 1, y = 1})
+        bare:setTileGID(1, {x = 1, y = 1})
+        scene:addChild(bare)
+        bare:addChild(ge.Sprite:create("sprite/red2.png"))
+    )");
+    frames(2);
+    EXPECT_EQ(eval("far"), "0");
+    EXPECT_EQ(eval("farTile"), "nil");
+    EXPECT_NE(eval("near"), "0");
+    EXPECT_EQ(eval("bareGid"), "0");
+    EXPECT_TRUE(log.contains("ge: TMXLayer: no tile at (1, 1)"));
+    EXPECT_NE(pixel(4, 4), (RGBA{0, 0, 0, 255}));  // the map is drawn
+}
+
+// A batched particle system's atlas index and batch are checked against the
+// batch's atlas; a system (and a sprite) joins a batch only as its child, so
+// it never keeps a freed batch.
+TEST_F(ScriptMisuse, ParticleAtlasIndicesAndBatchesAreChecked) {
+    startScene();
+    LogCapture log;
+    ok(R"(
+        local texture = ge.ParticleFire:create():getTexture()
+        batch = ge.ParticleBatchNode:createWithTexture(texture, 16)
+        small = ge.ParticleFire:createWithTotalParticles(8)
+        batch:addChild(small)
+        scene:addChild(batch)
+        small:setAtlasIndex(1000000)
+        small:setAtlasIndex(-1)
+        keptIndex = small:getAtlasIndex()
+
+        big = ge.ParticleFire:createWithTotalParticles(400)
+        big:setBatchNode(batch)
+        bigBatch = big:getBatchNode()
+        scene:addChild(big)
+
+        loose = ge.ParticleFire:createWithTotalParticles(20)
+        loose:retain()
+        local other = ge.ParticleBatchNode:createWithTexture(texture, 64)
+        other:addChild(loose)
+        looseBatch = loose:getBatchNode()
+
+        stray = ge.Sprite:create("sprite/red2.png")
+        stray:setBatchNode(ge.SpriteBatchNode:create("sprite/red2.png"))
+        strayBatch = stray:getBatchNode()
+        scene:addChild(stray)
+    )");
+    EXPECT_EQ(eval("strayBatch"), "nil");
+    EXPECT_TRUE(log.contains("ge.Sprite:setBatchNode: a sprite joins a batch node through addChild; refused"));
+    EXPECT_EQ(eval("rawequal(looseBatch, nil)"), "false");
+    EXPECT_EQ(eval("keptIndex"), "0");
+    EXPECT_EQ(eval("bigBatch"), "nil");
+    EXPECT_TRUE(log.contains("ge: ParticleSystem::setAtlasIndex: index 1000000 is outside the batch's atlas"));
+    EXPECT_TRUE(log.contains("ge: ParticleSystem::setBatchNode: a system draws into a batch node only as its child "
+                             "(add it with addChild)"));
+    frames(30);
+    // The batch that held "loose" went with the frame's pool and let go of
+    // it; the system draws on its own.
+    ok("loose:removeFromParent(); scene:addChild(loose); loose:release()");
+    EXPECT_EQ(eval("loose:getBatchNode()"), "nil");
+    frames(10);
+    EXPECT_EQ(pixel(4, 4), kRed);
+}
+
+// Numbers that make no sense are refused or clamped, each with a log line,
+// instead of being stored as something else without a word.
+TEST_F(ScriptMisuse, BadNumbersAreRefusedOrClampedWithALogLine) {
+    TempDir dir;
+    const std::string animation = dir.write("model.c3t", R"({"version":"0.5","animations":[{"id":"walk","length":2}]})");
+    startScene();
+    LogCapture log;
+    ok(R"(
+        local widget = geui.Widget:create()
+        widget:setContentSize({width = -5, height = 0 / 0})
+        widgetSize = widget:getContentSize()
+
+        local view = geui.ScrollView:create()
+        view:setContentSize({width = 20, height = 20})
+        view:setInnerContainerSize({width = 20, height = 100})
+        scene:addChild(view)
+        view:jumpToPercentVertical(150)
+        above = view:getInnerContainer():getPositionY()
+        view:jumpToPercentVertical(100)
+        atFull = view:getInnerContainer():getPositionY()
+        view:jumpToPercentVertical(0 / 0)
+        view:jumpToPercentBothDirection({x = -3, y = 1e9})
+
+        slider = ge.ControlSlider:create("sprite/red2.png", "sprite/green2.png", "sprite/blue2.png")
+        slider:setValue(0.5)
+        slider:setValue(0 / 0)
+        sliderValue = slider:getValue()
+    )");
+    ok(R"(
+        layer = ge.Layer:create()
+        layer:setTouchMode(7)
+        touchMode = layer:getTouchMode()
+    )");
+    ok(R"(
+        board = ge.BillBoard:create("sprite/red2.png", 5)
+        board:setMode(1)
+        board:setMode(3)
+        boardMode = board:getMode()
+    )");
+    ok(R"(
+        cube = ge.Sprite3D:create("obj/cube.obj")
+        cube:setLightMask(-1)
+        allLights = cube:getLightMask()
+        cube:setLightMask(2.5)
+        keptMask = cube:getLightMask()
+        cube:setLightMask(2 ^ 40)
+    )");
+    ok(R"(
+        label = ge.Label:create()
+        label:setWidth(100)
+        label:setWidth(1e12)
+        label:setWidth(-1)
+        labelWidth = label:getWidth()
+
+        huge = ge.RenderTexture:create(1e10, 1)
+    )");
+    ok("walk = ge.Animation3D:create('" + animation + "', 'walk')");
+    EXPECT_EQ(eval("widgetSize.width .. ' ' .. widgetSize.height"), "0 0");
+    EXPECT_EQ(eval("above == atFull"), "true");
+    EXPECT_EQ(eval("sliderValue"), "0.5");
+    EXPECT_EQ(eval("touchMode"), "0");
+    EXPECT_EQ(eval("boardMode"), "1");
+    EXPECT_EQ(eval("allLights"), "4294967295");
+    EXPECT_EQ(eval("keptMask"), "4294967295");
+    EXPECT_EQ(eval("cube:getLightMask()"), "4294967295");
+    EXPECT_EQ(eval("labelWidth"), "100");
+    EXPECT_EQ(eval("huge"), "nil");
+    for (const char* range : {"ge.Animate3D:create(walk, -1, 1)", "ge.Animate3D:create(walk, 0, -1)",
+                              "ge.Animate3D:create(walk, 3, 1)", "ge.Animate3D:create(walk, 0 / 0, 1)",
+                              "ge.Animate3D:create(walk, 0, 0 / 0)", "ge.Animate3D:createWithFrames(walk, 10, 5)"}) {
+        EXPECT_EQ(eval(range), "nil") << range;
+    }
+    EXPECT_EQ(eval("ge.Animate3D:create(walk, 0.5, 1):getDuration()"), "1");
+    for (const char* line :
+         {"ge: Widget::setContentSize: -5 x ", "nan is no size; 0 x 0 is used",
+          "ge: ScrollView::jumpToPercentVertical: 150% is outside 0 ... 100; 100% is used",
+          "nan% is outside 0 ... 100; 0% is used",
+          "ge: ScrollView::jumpToPercentBothDirection: -3% is outside 0 ... 100; 0% is used",
+          "ge: ControlSlider::setValue: NaN is no value; refused",
+          "ge: Layer::setTouchMode: 7 is no touch mode (0 all at once, 1 one by one); refused",
+          "ge: BillBoard: 5 is no billboard mode (0 to the camera's position, 1 to its view); 0 is used",
+          "ge: BillBoard::setMode: 3 is no billboard mode (0 to the camera's position, 1 to its view); refused",
+          "ge.Sprite3D:setLightMask: 2.5 is no 32-bit light mask; the mask stays 4294967295",
+          "ge: Label::setDimensions: 1e+12 x 0 is outside 0 ... 1.67772e+07; refused",
+          "ge: Label::setDimensions: -1 x 0 is outside 0 ... 1.67772e+07; refused",
+          "ge: RenderTexture: refused a size of 2147483647 x 1 points (2.14748e+09 x 1 pixels)",
+          "ge: Animate3D::create: the range from -1 for 1 does not lie in the animation of 2 s; refused"}) {
+        EXPECT_TRUE(log.contains(line)) << line;
+    }
+    frame();
+    EXPECT_EQ(pixel(4, 4), kRed);
+}
+
+// A script may release what it retained of the Director's services, never
+// the engine's own reference.
+TEST_F(ScriptMisuse, TheEnginesOwnObjectsCannotBeReleasedByAScript) {
+    const char* kPooledError = "ge.Ref:release would free an object that an autorelease pool still holds";
+    for (const char* object :
+         {"ge.Director:getInstance():getTextureCache()",
+          "ge.Director:getInstance():getScheduler()", "ge.Director:getInstance():getActionManager()",
+          "ge.Director:getInstance():getEventDispatcher()", "ge.SpriteFrameCache:getInstance()",
+          "ge.AnimationCache:getInstance()", "ge.GLProgramCache:getInstance()"}) {
+        EXPECT_EQ(run(std::string("local o = ") + object + "; o:release()"), kPooledError) << object;
+        // What the script retained, it may give back.
+        ok(std::string("local o = ") + object + "; o:retain(); o:release()");
+        EXPECT_EQ(run(std::string("local o = ") + object + "; o:release()"), kPooledError) << object;
+    }
+    startScene();
+    frame();
+    EXPECT_EQ(pixel(4, 4), kRed);
+}
+
+}  // namespace
+}  // namespace ge::test
