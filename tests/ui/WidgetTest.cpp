@@ -73,8 +73,11 @@ TEST_F(UiTest, DetachedWidgetKeepsItsCustomSizeUntilItEnters) {
     scene->addChild(parent);
     EXPECT_EQ(widget->getSizePercent(), Vec2(0.5f, 0.5f));
 
-    // Negative sizes are kept as given and draw nothing; no fraction is NaN.
+    // A negative size is taken as 0 with a log line; no fraction is NaN.
+    ge::test::LogCapture log;
     widget->setContentSize(Size(-10, -5));
+    EXPECT_EQ(widget->getContentSize(), Size(0, 0));
+    EXPECT_TRUE(log.contains("ge: Widget::setContentSize: -10 x -5 is no size; 0 x 0 is used"));
     EXPECT_FALSE(std::isnan(widget->getSizePercent().x));
     stage->frame();
 }
