@@ -124,9 +124,9 @@ void TMXLayer::setupTiles() {
     const int width = static_cast<int>(_layerSize.width);
     const int height = static_cast<int>(_layerSize.height);
     long pastSheet = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (long(x) + long(y) * width >= _tileCount) return;
+    // Only cells the GID array holds (a size set larger later has no more).
+    for (int y = 0; y < height && long(y) * width < _tileCount; ++y) {
+        for (int x = 0; x < width && long(x) + long(y) * width < _tileCount; ++x) {
             const uint32_t gid = _tiles[x + y * width];
             if (gid == 0) continue;
             if ((gid & GID_MASK) >= _tileSet->_firstGid && !_tileSet->holdsGID(gid)) {
