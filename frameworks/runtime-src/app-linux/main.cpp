@@ -43,7 +43,8 @@ constexpr int kMaxCount = 1 << 30;
 constexpr const char* kUsage =
     "usage: ge-client [options]\n"
     "  --resources DIR     read-only resource folder (default: $GE_RESOURCE_ROOT or .)\n"
-    "  --writable DIR      writable folder (default: $GE_WRITABLE_PATH)\n"
+    "  --writable DIR      writable folder (default: $GE_WRITABLE_PATH, else the game's own\n"
+    "                      ~/.local/share/ge-client/NAME/, NAME from config.json or the folder)\n"
     "  --width N           screen width in points (default 640)\n"
     "  --height N          screen height in points (default 1136)\n"
     "  --frames N          frames to run (default 180 in stepped mode; none in real time)\n"
