@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <vector>
 
 namespace platform::ui {
 namespace {
@@ -20,14 +21,31 @@ uint64_t Clock::after(double delay, std::function<void()> function) {
     return id;
 }
 
+uint64_t Clock::after(double delay, const void* target, std::function<void()> function) {
+    uint64_t id = after(delay, std::move(function));
+    if (target) _targets[id] = target;
+    return id;
+}
+
 bool Clock::cancel(uint64_t id) {
+    _targets.erase(id);
     for (auto it = _calls.begin(); it != _calls.end(); ++it) {
         if (it->first.second == id) {
+            std::function<void()> dropped = std::move(it->second);
             _calls.erase(it);
             return true;
         }
     }
     return false;
+}
+
+size_t Clock::cancelAll(const void* target) {
+    std::vector<uint64_t> ids;
+    for (auto& [id, owner] : _targets)
+        if (owner == target) ids.push_back(id);
+    size_t cancelled = 0;
+    for (uint64_t id : ids) cancelled += cancel(id) ? 1 : 0;
+    return cancelled;
 }
 
 void Clock::advance(double seconds) {
@@ -37,6 +55,7 @@ void Clock::advance(double seconds) {
         auto it = _calls.begin();
         if (it->first.first > _now) _now = it->first.first;
         std::function<void()> function = std::move(it->second);
+        _targets.erase(it->first.second);
         _calls.erase(it);
         if (function) function();
     }
@@ -46,6 +65,7 @@ void Clock::advance(double seconds) {
 void Clock::reset() {
     auto calls = std::move(_calls);  // their destruction may cancel others
     _calls.clear();
+    _targets.clear();
     calls.clear();
     _now = 0;
 }

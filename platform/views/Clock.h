@@ -21,6 +21,10 @@ public:
     // Runs the function once `delay` seconds have passed (at the next
     // advance, however small, for 0). Returns an id for `cancel`.
     uint64_t after(double delay, std::function<void()> function);
+    // The same for a target, whose pending calls `cancelAll` drops (a
+    // delayed perform and its cancelling).
+    uint64_t after(double delay, const void* target, std::function<void()> function);
+    size_t cancelAll(const void* target);
     // Drops a pending call; false when it ran or was cancelled already.
     bool cancel(uint64_t id);
     // Moves the clock on, running what falls due in time order (each with
@@ -37,6 +41,7 @@ private:
     uint64_t _next = 1;
     // (due time, id) → function: ties run in the order they were added.
     std::map<std::pair<double, uint64_t>, std::function<void()>> _calls;
+    std::map<uint64_t, const void*> _targets;
 };
 
 // A timer on the toolkit's clock: fires every `interval` seconds (once when

@@ -1,6 +1,7 @@
 #include "operations/account/SDKAccountForms.h"
 
 #include "core/Log.h"
+#include "operations/account/SDKLoginView.h"
 #include "operations/core/PreservationData.h"
 #include "operations/core/TKNetWorkManager.h"
 #include "operations/core/UserInfoModel.h"

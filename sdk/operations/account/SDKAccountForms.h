@@ -1,8 +1,7 @@
 #pragma once
-// The account screens the user centre opens: the real-name form
-// (`SDKRralView`), the password-change form (`SDKChangePasswordView`) and
-// the account login view (`SDKLoginView`). These are the forms' plain
-// first versions: the real-name form sends a name and an identity number
+// The account forms the user centre opens: the real-name form
+// (`SDKRralView`) and the password-change form (`SDKChangePasswordView`),
+// in their plain first versions: the real-name form sends a name and an identity number
 // and records a verified account; the password form closes on a touch.
 #include <cstdint>
 
@@ -47,7 +46,3 @@ private:
     int32_t _isLogin = 0;
 };
 
-class SDKLoginView : public ui::ViewController {
-public:
-    const char* className() const override { return "SDKLoginView"; }
-};

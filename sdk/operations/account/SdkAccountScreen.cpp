@@ -1,0 +1,132 @@
+#include "operations/account/SdkAccountScreen.h"
+
+#include "app/AlertController.h"
+#include "app/NotificationCenter.h"
+#include "core/Log.h"
+#include "foundation/Keychain.h"
+#include "operations/account/SDKAccountForms.h"
+#include "operations/core/PreservationData.h"
+#include "operations/core/SDKCategory.h"
+#include "operations/core/UserInfoModel.h"
+#include "operations/facade/FacadeValues.h"
+#include "operations/floating/WQSuspendView.h"
+#include "operations/usercentre/SDKManagementView.h"
+#include "operations/widgets/SdkPresentation.h"
+
+using namespace sdk_screens;
+namespace fv = facade_values;
+
+namespace {
+
+// "%@" of a reply value: absent reads "(null)".
+std::string formatted(const ge::Value& value) {
+    return value.getType() == ge::Value::Type::NONE ? std::string("(null)") : fv::text(value);
+}
+
+platform::keychain::Query passwordItem(const std::string& username) {
+    platform::keychain::Query query;
+    query.service = "operations.account.password";
+    query.account = username;
+    return query;
+}
+
+}  // namespace
+
+bool account_password::save(const std::string& username, const std::string& password) {
+    auto query = passwordItem(username);
+    platform::keychain::remove(query);
+    return platform::keychain::add(query, password) == platform::keychain::Success;
+}
+
+std::optional<std::string> account_password::load(const std::string& username) {
+    std::string data;
+    if (platform::keychain::copyMatching(passwordItem(username), &data) != platform::keychain::Success) return std::nullopt;
+    return data;
+}
+
+void SdkAccountScreen::showAlertControllerWithMessage(const std::string& message) {
+    auto* alert = platform::AlertController::create("提示", message);
+    alert->addAction({"取消", platform::AlertActionStyle::Default, nullptr});
+    presentAlert(alert, true);
+}
+
+void SdkAccountScreen::showfloation() {
+    ge::RefPtr<SdkAccountScreen> self(this);
+    WQSuspendView::showWithType(0, [self] {
+        self->dismissViewController(true, [] {
+            auto panel = ui::make<SDKManagementView>();
+            presentOverContext(rootController(), panel.get());
+        });
+    });
+}
+
+ui::View* SdkAccountScreen::makeCard(double landscapeHeight, double portraitHeight, bool painted) {
+    _card = ui::View::create();
+    view()->addSubview(_card.get());
+    bool landscape = SDKCategory::isNotchHY();
+    ui::constrain(_card.get())
+        .width(screenWidth() * (landscape ? 0.5 : 0.9))
+        .height(landscape ? landscapeHeight : portraitHeight)
+        .center(view());
+    if (painted) _card->layer().contents = ui::Image::named("tk_login_bg.png");
+    return _card.get();
+}
+
+bool SdkAccountScreen::loginCompletion(const ge::Value& reply, const LoginForm& form) {
+    std::string status = formatted(fv::member(reply, "status"));
+    std::string message = formatted(fv::member(reply, form.messageKey));
+    ge::Value data = fv::member(reply, "data");
+    ge::Value uid = fv::member(data, "uid");
+    ge::Value token = fv::member(data, "token");
+    if (status != "1") {
+        showAlertControllerWithMessage(message);
+        return false;
+    }
+    // A success without the account's id or token cannot be recorded.
+    if (fv::text(uid).empty() || fv::text(token).empty()) {
+        ge::log("account: a login reply without a user id or token is refused");
+        showAlertControllerWithMessage(message);
+        return false;
+    }
+    ge::ValueMap userInfo;
+    for (const char* key : {"uid", "token", "uname"}) {
+        ge::Value value = fv::member(data, key);
+        if (value.getType() != ge::Value::Type::NONE) userInfo[key] = value;
+    }
+    ge::Value hasIdCard = fv::member(data, "has_id_card");
+    std::string realName = fv::text(hasIdCard);
+
+    UserInfoModel record;
+    record.chl_uid = fv::text(uid);
+    record.chl_token = fv::text(token);
+    std::string username = form.username ? *form.username : fv::text(fv::member(data, "uname"));
+    record.chl_username = username;
+    if (hasIdCard.getType() != ge::Value::Type::NONE) record.isreal = realName;
+    if (!record.archive()) {
+        showAlertControllerWithMessage("登录信息保存失败");
+        return false;
+    }
+    if (form.password && !username.empty() && !account_password::save(username, *form.password))
+        ge::log("account: the password could not be kept for the next login");
+    PreservationData::saveNSStringValueWith(hasIdCard, "has_id_card");
+    platform::NotificationCenter::defaultCenter().post("loginCallBack", nullptr, userInfo);
+
+    bool floating = fv::integer(PreservationData::loadNSStringValueWithKey("buoy_switch")) == 1;
+    bool verified = fv::integer(ge::Value(realName)) != 0;
+    if (!floating) {
+        dismissViewController(true);
+        return true;
+    }
+    if (verified) {
+        dismissViewController(true);
+    } else {
+        ui::ViewController* root = this;
+        while (root->presentingViewController()) root = root->presentingViewController();
+        root->dismissViewController(true, [] {
+            auto form = ui::make<SDKRralView>();
+            presentOverContext(rootController(), form.get());
+        });
+    }
+    if (fv::integer(PreservationData::loadNSStringValueWithKey("buoy_switch")) == 1) showfloation();
+    return true;
+}
