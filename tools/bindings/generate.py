@@ -85,6 +85,8 @@ RESULT_KINDS = {
     "strings": "std_vector_string_to_luaval(L, ret);",
     "TTFConfig": "ttfconfig_to_luaval(L, ret);",
     "PhysicsMaterial": "physics_material_to_luaval(L, ret);",
+    # An engine value scripts have no class for: nil, as one result.
+    "nil": "(void)ret; lua_pushnil(L);",
     # A pointer to contact data; nil when the engine has none.
     "PhysicsContactData": "if (ret) physics_contactdata_to_luaval(L, ret); else lua_pushnil(L);",
 }

@@ -6,6 +6,7 @@
 #include "scripting/lua-bindings/manual/LuaJson.h"
 #include "scripting/lua-bindings/manual/ScriptKeys.h"
 #include "scripting/lua-bindings/manual/lua_ge_extension_manual.h"
+#include "scripting/lua-bindings/manual/lua_ge_skel_manual.h"
 #include "scripting/lua-bindings/manual/lua_ge_ui_manual.h"
 #include "scripting/lua-bindings/manual/lua_ge_video_manual.h"
 #include "scripting/lua-bindings/generated/lua_ge_experimental_video_auto.h"
@@ -130,7 +131,7 @@ std::span<const LuaModuleEntry> luaModuleEntries() {
         {"register_studio_module", nullptr},
         {"register_ui_module", register_ui_module},
         {"register_extension_module", register_extension_module},
-        {"register_skel_module", nullptr},
+        {"register_skel_module", register_skel_module},
         {"register_3d_module", register_3d_module},
         {"register_audioengine_module", register_audioengine_module},
     };

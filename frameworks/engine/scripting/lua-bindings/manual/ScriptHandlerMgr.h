@@ -65,6 +65,11 @@ public:
         EVENT_PHYSICS_CONTACT_SEPARATE = 55,
         SCHEDULE_UPDATE = 56,  // a node's per-frame update handler
         EVENT_FOCUS = 57,
+        // A skel animation node's start, end, complete and keyed-event handlers.
+        SKEL_ANIMATION_START = 64,
+        SKEL_ANIMATION_END = 65,
+        SKEL_ANIMATION_COMPLETE = 66,
+        SKEL_ANIMATION_EVENT = 67,
         EVENT_CUSTOM_BEGAN = 10000,
     };
 
