@@ -118,7 +118,8 @@ TEST(SkelJson, FailuresPointWhereParsingStopped) {
         {"[1, 2", ""},
     };
     for (const Case& c : cases) {
-        JsonPtr value = parse(c.text);
+        const std::string text = c.text;  // the error points into it
+        JsonPtr value = parse(text);
         EXPECT_FALSE(value) << c.text;
         std::string at(skJson_getError() ? skJson_getError() : "(none)", skJson_getErrorLength());
         EXPECT_EQ(at, c.at) << c.text;

@@ -27,7 +27,8 @@ protected:
         scene = stage.runScene();
     }
     // The hero at (32, 16): red body 24..40 x 8..24, white arm 32..52 x
-    // 24..28, blue hand 52..62 x 24..28, additive green glow 28..36 x 8..24.
+    // 24..28, blue hand within 52..62 x 24..28, additive green glow 28..36 x
+    // 8..24.
     template <class T>
     T* addHero(float scale = 1) {
         T* node = T::createWithFile("hero.json", "hero.atlas", scale);
@@ -65,7 +66,10 @@ TEST_F(SkelRenderer, DrawsTheSetupPoseInTwoBatches) {
     EXPECT_EQ(frameBatches(), 2);
     EXPECT_TRUE(near(stage.pixel(26, 12), {255, 0, 0, 255})) << describe(stage.pixel(26, 12));
     EXPECT_TRUE(near(stage.pixel(42, 26), {255, 255, 255, 255})) << describe(stage.pixel(42, 26));
-    EXPECT_TRUE(near(stage.pixel(57, 26), {0, 0, 255, 255})) << describe(stage.pixel(57, 26));
+    // The hand's third vertex is weighted half on the arm: (20, 12), so the
+    // hand is the triangle (52, 24), (62, 24), (52, 28).
+    EXPECT_TRUE(near(stage.pixel(54, 25), {0, 0, 255, 255})) << describe(stage.pixel(54, 25));
+    EXPECT_TRUE(near(stage.pixel(60, 27), {0, 0, 0, 255})) << describe(stage.pixel(60, 27));
     // Additive: green over red adds up to yellow.
     EXPECT_TRUE(near(stage.pixel(32, 12), {255, 255, 0, 255})) << describe(stage.pixel(32, 12));
     EXPECT_TRUE(near(stage.pixel(10, 50), {0, 0, 0, 255}));
@@ -74,6 +78,7 @@ TEST_F(SkelRenderer, DrawsTheSetupPoseInTwoBatches) {
     EXPECT_FLOAT_EQ(box.origin.x, 24);
     EXPECT_FLOAT_EQ(box.origin.y, 8);
     EXPECT_FLOAT_EQ(box.size.width, 62 - 24);
+    EXPECT_FLOAT_EQ(box.size.height, 28 - 8);
 }
 
 TEST_F(SkelRenderer, FlushesAtEveryPageChange) {
@@ -164,10 +169,11 @@ TEST_F(SkelRenderer, AnimationNodePlaysAndNotifies) {
     // The jump's draw order put the glow first and its deformation moved the arm.
     EXPECT_EQ(hero->getSkeleton()->drawOrder[0]->data->name, std::string("glow"));
     // A listener removing the node from its own notification.
+    size_t children = scene->getChildrenCount();
     hero->setStartListener([hero](int) { hero->removeFromParent(); });
     hero->setAnimation(1, "walk", true);
     stage.frame();
-    EXPECT_EQ(scene->getChildrenCount(), 0u);
+    EXPECT_EQ(scene->getChildrenCount(), children - 1);
 }
 
 TEST_F(SkelRenderer, QueuedAnimationsAndClearing) {

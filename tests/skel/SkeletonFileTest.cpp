@@ -65,15 +65,15 @@ TEST_F(SkelTest, ReadsTheHeroSkeleton) {
 TEST_F(SkelTest, CapitalKeysReadLikeLowerCaseOnes) {
     std::string error;
     skSkeletonData* data = read(R"({"BONES": [{"NAME": "root", "X": 2}], "Slots": [{"Name": "s", "Bone": "root",
-        "Attachment": "r"}], "SKINS": {"default": {"s": {"r": {"Width": 10}}}}})", &error);
+        "Attachment": "red"}], "SKINS": {"default": {"s": {"red": {"Width": 10}}}}})", &error);
     ASSERT_TRUE(data) << error;
     EXPECT_FLOAT_EQ(data->bones[0]->x, 2);
-    auto* region = reinterpret_cast<skRegionAttachment*>(skSkin_getAttachment(data->defaultSkin, 0, "r"));
+    auto* region = reinterpret_cast<skRegionAttachment*>(skSkin_getAttachment(data->defaultSkin, 0, "red"));
     ASSERT_TRUE(region);
     EXPECT_FLOAT_EQ(region->width, 10);
     EXPECT_FLOAT_EQ(region->height, 32);  // the default
     // Values are compared exactly: a type written in capitals is unknown.
-    EXPECT_FALSE(read(skeletonWith(R"(, "skins": {"default": {"s": {"r": {"type": "Region"}}}})"), &error));
+    EXPECT_FALSE(read(skeletonWith(R"(, "skins": {"default": {"s": {"red": {"type": "Region"}}}})"), &error));
     EXPECT_EQ(error, "Unknown attachment type: Region");
 }
 
@@ -198,7 +198,9 @@ TEST_F(SkelTest, EveryReaderError) {
         skSkeletonData* data = read(c.json, &error);
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.json << "\n got: " << error;
         EXPECT_EQ(data != nullptr, c.data) << c.json;
-        if (data) EXPECT_EQ(data->animationsCount, 0) << c.json;
+        if (data) {
+            EXPECT_EQ(data->animationsCount, 0) << c.json;
+        }
     }
     // The text at the failing position follows the message.
     std::string error;

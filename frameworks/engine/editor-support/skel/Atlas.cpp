@@ -65,6 +65,8 @@ struct LineReader {
     // takes the rest of the line); 0 when there is no line or no colon.
     int readTuple(Str tuple[4]) {
         Str value;
+        // Fields the line does not give read as empty.
+        for (int i = 0; i < 4; ++i) tuple[i] = {end, end};
         if (!readValue(&value)) return 0;
         const char* start = value.begin;
         int count = 0;

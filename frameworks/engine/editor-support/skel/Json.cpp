@@ -23,7 +23,9 @@ struct Parser {
         return nullptr;
     }
 
+    // Null (a failure below) stays null.
     const char* skip(const char* p) const {
+        if (!p) return nullptr;
         while (p < end && static_cast<unsigned char>(*p) <= 32) ++p;
         return p;
     }

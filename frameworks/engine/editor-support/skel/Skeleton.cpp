@@ -279,6 +279,7 @@ skSkeleton* skSkeleton_create(skSkeletonData* data) {
             }
         }
         self->slots[i] = skSlot_create(slotData, bone);
+        skSlot_setToSetupPose(self->slots[i]);  // its colour and setup attachment
     }
     self->drawOrder = newArray<skSlot>(data->slotsCount);
     if (self->slotsCount > 0) std::memcpy(self->drawOrder, self->slots, sizeof(skSlot*) * self->slotsCount);

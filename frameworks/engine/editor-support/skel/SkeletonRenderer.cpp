@@ -78,6 +78,8 @@ bool SkeletonRenderer::initWithFile(const std::string& skeletonDataFile, const s
         ge::log("Skel: the skeleton %s has no bones", skeletonDataFile.c_str());
         return false;
     }
+    // A bare renderer shows the setup pose.
+    skSkeleton_updateWorldTransform(_skeleton);
     return true;
 }
 
