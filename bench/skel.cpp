@@ -9,7 +9,9 @@
 //                 baseline: a frame of 3,000 sprites in one sprite batch
 //                 node ("ratio" = ours / baseline); "draws" is the draw
 //                 calls of our frame: one per skeleton (one texture, one
-//                 blend mode)
+//                 blend mode); "drawSkeleton_ms" is the 50 nodes'
+//                 drawSkeleton calls alone (batch fill and GL calls, not
+//                 the rasterisation)
 //
 // Run (Release build with -DGE_BUILD_BENCH=ON):
 //   build/bench/bench_skel --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -146,8 +148,13 @@ void BM_SkelDraw(benchmark::State& state) {
         return;
     }
     SkelScene scene;
-    for (auto* node : scene.nodes) stage.scene->addChild(node);
-    ge::test::TempDir dir;
+    if (scene.nodes.size() != kSkeletons) {
+        state.SkipWithError("the skeletons did not load");
+        return;
+    }
+    // Each frame shows one of the two layers.
+    ge::Node* skelLayer = ge::Node::create();
+    for (auto* node : scene.nodes) skelLayer->addChild(node);
     ge::Node* spriteLayer = ge::Node::create();
     ge::SpriteBatchNode* batch = ge::SpriteBatchNode::create(std::string(GE_TEST_FIXTURES) + "/skel/hero.png", 3000);
     for (int i = 0; i < kSkeletons * kRegions; ++i) {
@@ -157,26 +164,32 @@ void BM_SkelDraw(benchmark::State& state) {
         batch->addChild(sprite);
     }
     spriteLayer->addChild(batch);
-    spriteLayer->retain();
-    double ours = 0, baseline = 0;
+    stage.scene->addChild(skelLayer);
+    stage.scene->addChild(spriteLayer);
+    double ours = 0, baseline = 0, fill = 0;
     int64_t draws = 0;
     for (auto _ : state) {
+        skelLayer->setVisible(true);
+        spriteLayer->setVisible(false);
         auto start = Clock::now();
         stage.frame();
         glFinish();
         ours += seconds(start);
         draws = stage.director->getRenderer()->getDrawnBatches();
-        stage.scene->removeAllChildren();
-        stage.scene->addChild(spriteLayer);
+        // The batch fill and GL calls alone, without the frame.
+        start = Clock::now();
+        for (auto* node : scene.nodes) node->drawSkeleton(node->getNodeToWorldTransform(), 0);
+        fill += seconds(start);
+        glFinish();
+        skelLayer->setVisible(false);
+        spriteLayer->setVisible(true);
         start = Clock::now();
         stage.frame();
         glFinish();
         baseline += seconds(start);
-        stage.scene->removeAllChildren();
-        for (auto* node : scene.nodes) stage.scene->addChild(node);
     }
-    spriteLayer->release();
     state.counters["draws"] = static_cast<double>(draws);
+    state.counters["drawSkeleton_ms"] = benchmark::Counter(fill * 1000 / static_cast<double>(state.iterations()));
     state.counters["ours_ms"] = benchmark::Counter(ours * 1000 / static_cast<double>(state.iterations()));
     state.counters["baseline_ms"] = benchmark::Counter(baseline * 1000 / static_cast<double>(state.iterations()));
     state.counters["ratio"] = baseline > 0 ? ours / baseline : 0;
