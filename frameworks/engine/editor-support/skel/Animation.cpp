@@ -10,10 +10,6 @@ constexpr int kCurveFloats = 19;  // kind, then 9 (x, y) samples
 constexpr float kCurveLinear = 0, kCurveStepped = 1, kCurveBezier = 2;
 constexpr float kAfterEverything = 2147483648.0f;
 
-template <class T>
-T* newRecord() {
-    return static_cast<T*>(_calloc(1, sizeof(T)));
-}
 
 float* newFloats(int count) { return static_cast<float*>(_calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(float))); }
 

@@ -22,10 +22,6 @@ struct skMixFrom {
 
 namespace {
 
-template <class T>
-T* newRecord() {
-    return static_cast<T*>(_calloc(1, sizeof(T)));
-}
 
 }  // namespace
 

@@ -16,10 +16,6 @@ const char* const kFormatNames[] = {"Alpha", "Intensity", "LuminanceAlpha", "RGB
 const char* const kFilterNames[] = {"Nearest", "Linear", "MipMap", "MipMapNearestNearest", "MipMapLinearNearest",
                                     "MipMapNearestLinear", "MipMapLinearLinear"};
 
-template <class T>
-T* newRecord() {
-    return static_cast<T*>(_calloc(1, sizeof(T)));
-}
 
 // A piece of the text: [begin, end).
 struct Str {

@@ -9,15 +9,7 @@ namespace {
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.2957763671875f;
 
-template <class T>
-T* newRecord() {
-    return static_cast<T*>(_calloc(1, sizeof(T)));
-}
 
-template <class T>
-T** newArray(int count) {
-    return static_cast<T**>(_calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(T*)));
-}
 
 }  // namespace
 

@@ -79,7 +79,7 @@ void SkeletonAnimation::setMix(const std::string& fromAnimation, const std::stri
     if (_state) skAnimationStateData_setMixByName(_state->data, fromAnimation.c_str(), toAnimation.c_str(), duration);
 }
 
-skTrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string& name, bool loop) {
+skAnimation* SkeletonAnimation::findAnimationForTrack(int trackIndex, const std::string& name) const {
     if (!_state) return nullptr;
     skAnimation* animation = skSkeletonData_findAnimation(_skeleton->data, name.c_str());
     if (!animation) {
@@ -90,21 +90,19 @@ skTrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string&
         ge::log("Skel: track %d is out of range (0 to %d)", trackIndex, kMaxTracks - 1);
         return nullptr;
     }
+    return animation;
+}
+
+skTrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string& name, bool loop) {
+    skAnimation* animation = findAnimationForTrack(trackIndex, name);
+    if (!animation) return nullptr;
     ge::RefPtr<SkeletonAnimation> keepAlive(this);
     return skAnimationState_setAnimation(_state, trackIndex, animation, loop);
 }
 
 skTrackEntry* SkeletonAnimation::addAnimation(int trackIndex, const std::string& name, bool loop, float delay) {
-    if (!_state) return nullptr;
-    skAnimation* animation = skSkeletonData_findAnimation(_skeleton->data, name.c_str());
-    if (!animation) {
-        ge::log("Skel: Animation not found: %s", name.c_str());
-        return nullptr;
-    }
-    if (trackIndex < 0 || trackIndex >= kMaxTracks) {
-        ge::log("Skel: track %d is out of range (0 to %d)", trackIndex, kMaxTracks - 1);
-        return nullptr;
-    }
+    skAnimation* animation = findAnimationForTrack(trackIndex, name);
+    if (!animation) return nullptr;
     return skAnimationState_addAnimation(_state, trackIndex, animation, loop, delay);
 }
 

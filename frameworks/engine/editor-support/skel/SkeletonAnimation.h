@@ -60,6 +60,10 @@ protected:
     bool initWithFile(const std::string& skeletonDataFile, const std::string& atlasFile, float scale) override;
 
 private:
+    // The animation of that name for a track; null (logged) when the
+    // skeleton lacks it or the track is out of range.
+    skAnimation* findAnimationForTrack(int trackIndex, const std::string& name) const;
+
     skAnimationState* _state = nullptr;
     bool _ownsAnimationStateData = true;
     StartListener _startListener;

@@ -32,10 +32,6 @@ namespace {
 
 void freeText(const char* text) { _free(const_cast<char*>(text)); }
 
-template <class T>
-T* newRecord() {
-    return static_cast<T*>(_calloc(1, sizeof(T)));
-}
 
 }  // namespace
 

@@ -21,6 +21,17 @@ char* copyText(const char* text);
 // Replaces an owned text field with a copy of `text` (or null).
 void setText(char** field, const char* text);
 
+// A zero-filled record, and a zero-filled array of `count` references (room
+// for one at least), from _calloc.
+template <class T>
+T* newRecord() {
+    return static_cast<T*>(_calloc(1, sizeof(T)));
+}
+template <class T>
+T** newArray(int count) {
+    return static_cast<T**>(_calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(T*)));
+}
+
 // The limits of one drawable attachment: the renderer's scratch buffer holds
 // kMaxAttachmentFloats world-vertex floats and its batch kMaxBatchVertices
 // vertices and three times as many indices. The reader refuses attachments

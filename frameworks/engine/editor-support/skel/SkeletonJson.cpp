@@ -13,15 +13,7 @@ namespace {
 
 constexpr size_t kMaxErrorLength = 255;
 
-template <class T>
-T* newRecord() {
-    return static_cast<T*>(_calloc(1, sizeof(T)));
-}
 
-template <class T>
-T** newArray(int count) {
-    return static_cast<T**>(_calloc(count > 0 ? static_cast<size_t>(count) : 1, sizeof(T*)));
-}
 
 void setError(skSkeletonJson* self, const char* message, const char* detail, size_t detailLength) {
     std::string text = message ? message : "";
