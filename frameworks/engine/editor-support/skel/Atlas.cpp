@@ -231,15 +231,13 @@ skAtlas* skAtlas_create(const char* text, int length, const char* directory, voi
             continue;
         }
         float width = static_cast<float>(page->width), height = static_cast<float>(page->height);
-        region->u = static_cast<float>(region->x) / width;
-        region->v = static_cast<float>(region->y) / height;
-        if (region->rotate) {
-            region->u2 = static_cast<float>(region->x + region->height) / width;
-            region->v2 = static_cast<float>(region->y + region->width) / height;
-        } else {
-            region->u2 = static_cast<float>(region->x + region->width) / width;
-            region->v2 = static_cast<float>(region->y + region->height) / height;
-        }
+        float x = static_cast<float>(region->x), y = static_cast<float>(region->y);
+        float packedWidth = static_cast<float>(region->rotate ? region->height : region->width);
+        float packedHeight = static_cast<float>(region->rotate ? region->width : region->height);
+        region->u = x / width;
+        region->v = y / height;
+        region->u2 = (x + packedWidth) / width;
+        region->v2 = (y + packedHeight) / height;
         if (lastRegion) lastRegion->next = region;
         else self->regions = region;
         lastRegion = region;

@@ -271,15 +271,17 @@ bool Reader::readSkinnedMesh(skSkinnedMeshAttachment* mesh, const skJson* map) {
     std::vector<float> weights;
     bool valid = true;
     int groups = 0;
+    // Counts and indexes that are no integers in range read as -1.
+    auto toIndex = [](float value) { return value >= 0 && value < 1e9f ? static_cast<int>(value) : -1; };
     for (int i = 0; i < count && valid;) {
-        int boneCount = static_cast<int>(vertices[i++]);
+        int boneCount = toIndex(vertices[i++]);
         if (boneCount < 0 || boneCount > (count - i) / 4) {
             valid = false;
             break;
         }
         bones.push_back(boneCount);
         for (int end = i + boneCount * 4; i < end; i += 4) {
-            int boneIndex = static_cast<int>(vertices[i]);
+            int boneIndex = toIndex(vertices[i]);
             if (boneIndex < 0 || boneIndex >= data->bonesCount) {
                 valid = false;
                 break;
@@ -594,7 +596,7 @@ bool Reader::readDrawOrderTimeline(const skJson* frames, skAnimation* animation)
             // position within the list.
             if (slotIndex < originalIndex) return reject("Draw order offsets out of setup order: ", slotName);
             while (originalIndex != slotIndex) unchanged[static_cast<size_t>(unchangedIndex++)] = originalIndex++;
-            int target = originalIndex + skJson_getInt(offsetMap, "offset", 0);
+            long long target = static_cast<long long>(originalIndex) + skJson_getInt(offsetMap, "offset", 0);
             if (target < 0 || target >= slotsCount || drawOrder[static_cast<size_t>(target)] != -1)
                 return reject("Draw order offset out of range: ", slotName);
             drawOrder[static_cast<size_t>(target)] = originalIndex++;

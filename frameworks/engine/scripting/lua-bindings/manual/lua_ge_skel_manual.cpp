@@ -54,6 +54,9 @@ void installListener(skel::SkeletonAnimation* node, int eventType) {
     }
 }
 
+// A script's event type as an integer; -1 for numbers out of any range.
+int eventTypeOf(lua_Number value) { return value > -1e6 && value < 1e6 ? static_cast<int>(value) : -1; }
+
 // skel.SkeletonAnimation:create(skeletonFile, atlasFile [, scale])
 int create(lua_State* L) {
     int argc = lua_gettop(L) - 1;
@@ -85,7 +88,7 @@ int registerSkelEventHandler(lua_State* L) {
     }
     auto* node = checkSelf<skel::SkeletonAnimation>(L, kAnimationType, "registerSkelEventHandler");
     if (!node) return 0;
-    int eventType = static_cast<int>(tolua_tonumber(L, 3, 0));
+    int eventType = eventTypeOf(tolua_tonumber(L, 3, 0));
     // Checked before a reference is taken, so an ignored call keeps none.
     if (eventType < skel::SK_ANIMATION_START || eventType > skel::SK_ANIMATION_EVENT) return 0;
     int handler = toluafix_ref_function(L, 2, 0);
@@ -104,7 +107,7 @@ int unregisterSkelEventHandler(lua_State* L) {
     }
     auto* node = checkSelf<skel::SkeletonAnimation>(L, kAnimationType, "unregisterSkelEventHandler");
     if (!node) return 0;
-    int eventType = static_cast<int>(tolua_tonumber(L, 2, 0));
+    int eventType = eventTypeOf(tolua_tonumber(L, 2, 0));
     if (eventType < skel::SK_ANIMATION_START || eventType > skel::SK_ANIMATION_EVENT) return 0;
     ScriptHandlerMgr::getInstance()->removeObjectHandler(handlerKey(node), handlerKind(eventType));
     return 0;
