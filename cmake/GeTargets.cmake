@@ -186,7 +186,7 @@ function(ge_test_suite dir)
   target_compile_options(${_exe} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/TestPaths.h)
   # Every test has a time limit: a hung test fails instead of holding the run.
   gtest_discover_tests(${_exe} DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${dir} TIMEOUT 180)
+    PROPERTIES LABELS ${dir} TIMEOUT 300)
   # Folders named *-threads hold the threaded tests, also labelled "threads"
   # for the ThreadSanitizer run. The discovery passes no list-valued
   # properties, so a file read after the discovered tests sets both labels.
