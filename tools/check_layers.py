@@ -5,8 +5,11 @@ Reads the layer map (cmake/GeLayers.txt, the one CMake builds the libraries
 from), finds the library of every source file and of every project header a
 quoted include names, and reports each include of a library that the
 including library does not build on (directly or through the libraries
-below it). Includes that climb out of their folder with ".." are refused
-too. Exits 1 when anything is reported.
+below it). Also refused, as they could hide an include from this check:
+includes that climb with ".." (quoted or angled), project headers included
+with angle brackets, and includes through a macro (except FreeType's own
+FT_*_H names, the way that library asks to be included). Exits 1 when
+anything is reported.
 
     tools/check_layers.py [project root]
 """
@@ -15,7 +18,10 @@ import re
 import sys
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cpp")
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\b\s*(.*?)\s*(?://.*|/\*.*)?$')
+QUOTED = re.compile(r'^"([^"]+)"$')
+ANGLED = re.compile(r'^<([^>]+)>$')
+LIBRARY_MACRO = re.compile(r'^FT_[A-Z0-9_]+_H$')
 
 
 def read_map(path):
@@ -76,6 +82,11 @@ def main():
                 return name
         return None
 
+    def is_project_header(name):
+        if any(name.startswith(prefix) for prefix, _ in prefixes):
+            return True
+        return any(os.path.isfile(os.path.join(root, name)) for root in roots)
+
     allowed = {name: closure(layers, name) for name in layers}
     seen_files = set()
     problems = []
@@ -97,10 +108,20 @@ def main():
                         if not match:
                             continue
                         includes += 1
-                        name = match.group(1)
+                        spelled = match.group(1)
                         where = f"{os.path.relpath(path, project)}:{number}"
-                        if ".." in name.split("/"):
-                            problems.append(f'{where}: "{name}" climbs out of its folder with ".."')
+                        quoted, angled = QUOTED.match(spelled), ANGLED.match(spelled)
+                        if not quoted and not angled:
+                            if not LIBRARY_MACRO.match(spelled):
+                                problems.append(f"{where}: #include {spelled} names its header through a macro")
+                            continue
+                        name = (quoted or angled).group(1)
+                        if ".." in name.replace("\\", "/").split("/"):
+                            problems.append(f"{where}: {spelled} climbs out of its folder with \"..\"")
+                            continue
+                        if angled:
+                            if is_project_header(name):
+                                problems.append(f"{where}: {spelled} is a header of the engine: include it with quotes")
                             continue
                         target = None
                         for base in [directory] + roots:
