@@ -96,7 +96,17 @@ volatile std::sig_atomic_t g_quitRequested = 0;
 
 volatile std::sig_atomic_t g_stopRequested = 0;
 
-void requestQuit(int) { g_quitRequested = 1; }
+// The first SIGINT or SIGTERM asks the frame loop to end the run cleanly;
+// a second one, when a frame hangs and the loop never looks, ends the
+// process at once (by the signal's own default action).
+void requestQuit(int signal) {
+    if (g_quitRequested) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+        return;
+    }
+    g_quitRequested = 1;
+}
 // A terminal's stop (Ctrl-Z) sends the app to the background first.
 void requestStop(int) { g_stopRequested = 1; }
 
@@ -381,6 +391,7 @@ int main(int argc, char** argv) {
     auto afterFrame = [&capture, &controller, &window, &stats, &replay](int frame) {
         stats.frameDrawn(frame);
         capture.frameDone(frame);
+        if (g_quitRequested) return false;
         stopIfRequested(controller);
         if (window) window->pollEvents();
         replay.deliverUpTo(frame + 1);
@@ -411,9 +422,9 @@ int main(int argc, char** argv) {
     }
     controller.applicationWillResignActive();
     controller.applicationWillTerminate();
-    // Closing the window ends the game as the phone's terminate does: what
-    // the game stored is written before the process goes.
-    if (window) ge::UserDefault::getInstance()->flush();
+    // Closing the window, SIGINT and SIGTERM end the game as the phone's
+    // terminate does: what the game stored is written before the process goes.
+    if (window || g_quitRequested) ge::UserDefault::getInstance()->flush();
     capture.finish(frames);
     ge::log("ge: %d frames run", frames);
     if (options.stats) ge::log("ge: %s", stats.summary().c_str());
