@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/AtomicFile.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 
@@ -31,28 +32,9 @@ bool ensurePrivateFolder(const std::string& path) {
 }
 
 bool writePrivateFile(const std::string& path, const std::string& bytes) {
-    std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        ge::log("ge: cannot write %s: %s", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    ::fchmod(fd, 0600);  // an older temporary file may have had another mode
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    bool ok = written == bytes.size() && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ge::log("ge: cannot write %s: %s", path.c_str(), std::strerror(errno));
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    if (ge::writeFileAtomically(path, bytes, 0600)) return true;
+    ge::log("ge: cannot write %s: %s", path.c_str(), std::strerror(errno));
+    return false;
 }
 
 std::optional<std::string> readFile(const std::string& path) {

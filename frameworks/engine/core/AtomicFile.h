@@ -1,14 +1,53 @@
 #pragma once
 // Files replaced so that readers see either the old file or the whole new
-// one, also across a crash or a power cut.
+// one, also across a crash, a kill or a full disk.
+#include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace ge {
 
-// Writes `bytes` to `path` + ".tmp" (never through a link; created with
-// `permissions`), syncs it, renames it over `path` and syncs the folder.
-// False when a step failed, with the temporary file removed and errno
-// telling why (the caller logs it).
+// Writes a file whole or not at all. The bytes go to an unnamed file in the
+// target's folder (O_TMPFILE; where the file system has none, to a
+// uniquely named one beside the target), so that a process killed while
+// writing leaves nothing behind. `commit` checks every write, flushes and
+// syncs the file, checks its close, gives it a temporary name, renames it
+// over the target (never following a link there) and syncs the folder. A
+// writer destroyed before its commit, or whose commit failed, leaves the
+// old file as it was and no temporary file. Only a process killed between
+// the temporary name and the rename (one system call) leaves the temporary
+// file (`<target>.tmp`), which the next write of that target replaces.
+class AtomicFileWriter {
+public:
+    // The new file gets `permissions`, less the process's umask.
+    explicit AtomicFileWriter(std::string path, unsigned permissions = 0600);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool isOpen() const { return _fd >= 0; }
+    // False once any write failed (the commit then fails too).
+    bool write(const void* bytes, size_t size);
+    // A stdio stream over the file for libraries that write to one (made on
+    // the first call; use either it or `write`). Its errors fail the commit.
+    FILE* stream();
+    // True when the target now holds exactly what was written. On failure
+    // errno tells why (the caller logs it).
+    bool commit();
+
+private:
+    void discard();
+    bool linkUnderTemporaryName(std::string* temporary);
+
+    std::string _path;
+    std::string _namedTemporary;  // set only when the file system has no unnamed files
+    int _fd = -1;
+    FILE* _stream = nullptr;
+    int _error = 0;
+};
+
+// Writes `bytes` to `path` with an AtomicFileWriter. False when a step
+// failed, with the old file left whole and errno telling why.
 bool writeFileAtomically(const std::string& path, const std::string& bytes, unsigned permissions = 0600);
 
 }  // namespace ge

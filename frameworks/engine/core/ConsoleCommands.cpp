@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/AtomicFile.h"
 #include "core/Base64.h"
 #include "core/Configuration.h"
 #include "core/Console.h"
@@ -156,17 +157,11 @@ bool Console::commandUpload(int fd) {
         return true;
     }
 
-    // Written next to its destination and renamed once complete, so a
-    // broken upload never leaves a half file under the name.
+    // Written whole or not at all (core/AtomicFile.h), so a broken upload,
+    // a kill or a full disk never leaves a half file under the name.
     const std::string path = _writablePath + name;
-    std::string temporary = _writablePath + ".upload-XXXXXX";
-    int tempFd = mkstemp(temporary.data());
-    FILE* file = tempFd >= 0 ? fdopen(tempFd, "wb") : nullptr;
-    if (!file) {
-        if (tempFd >= 0) {
-            close(tempFd);
-            unlink(temporary.c_str());
-        }
+    AtomicFileWriter file(path, 0666);
+    if (!file.isOpen()) {
         sendTextWithZero(fd, "can't create file!\n");
         return true;
     }
@@ -183,7 +178,7 @@ bool Console::commandUpload(int fd) {
             unsigned char decoded[4];
             size_t decodedLength = 0;
             if (base64DecodeToBuffer(reinterpret_cast<unsigned char*>(group), 4, decoded, &decodedLength) != 0 ||
-                fwrite(decoded, 1, decodedLength, file) != decodedLength) {
+                !file.write(decoded, decodedLength)) {
                 written = false;
             }
             continue;
@@ -196,10 +191,7 @@ bool Console::commandUpload(int fd) {
         }
         break;
     }
-    if (fclose(file) != 0) written = false;
-
-    const bool succeeded = complete && written && rename(temporary.c_str(), path.c_str()) == 0;
-    if (!succeeded) unlink(temporary.c_str());
+    const bool succeeded = complete && written && file.commit();
     if (!connected) return false;
     if (succeeded) {
         sendFormatted(fd, "upload: %s written\n", name.c_str());

@@ -2,6 +2,10 @@
 
 #include <tinyxml2.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "core/AtomicFile.h"
 #include "core/Log.h"
 
 namespace ge {
@@ -61,9 +65,10 @@ void buildDocument(tinyxml2::XMLDocument& doc, const ValueMap& dict) {
 }  // namespace
 
 bool writeValueMapToPlist(const ValueMap& dict, const std::string& fullPath) {
-    tinyxml2::XMLDocument doc;
-    buildDocument(doc, dict);
-    return doc.SaveFile(fullPath.c_str(), false) == tinyxml2::XML_SUCCESS;
+    // Whole or not at all: a kill or a full disk leaves the old file.
+    if (writeFileAtomically(fullPath, valueMapToPlistText(dict), 0666)) return true;  // as any file the game writes
+    log("ge: cannot write the property list %s: %s", fullPath.c_str(), std::strerror(errno));
+    return false;
 }
 
 std::string valueMapToPlistText(const ValueMap& dict) {

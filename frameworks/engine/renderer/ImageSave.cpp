@@ -4,16 +4,15 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <jpeglib.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/AtomicFile.h"
 #include "core/Log.h"
 #include "renderer/Image.h"
 
@@ -26,49 +25,6 @@ bool endsWithPng(const std::string& filename) {
                    [](unsigned char c) { return static_cast<char>(tolower(c)); });
     return lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".png") == 0;
 }
-
-// A file written under a temporary name and renamed over the target only
-// when complete, so a failed save never leaves a half-written image.
-class AtomicFile {
-public:
-    explicit AtomicFile(const std::string& path) : _path(path), _tempPath(path + ".XXXXXX") {
-        int fd = mkstemp(_tempPath.data());
-        if (fd < 0) {
-            log("Image: cannot create %s", _tempPath.c_str());
-            return;
-        }
-        fchmod(fd, 0644);  // mkstemp makes it private; an image is an ordinary file
-        _file = fdopen(fd, "wb");
-        if (!_file) {
-            close(fd);
-            unlink(_tempPath.c_str());
-        }
-    }
-    ~AtomicFile() {
-        if (_file) {
-            fclose(_file);
-            unlink(_tempPath.c_str());
-        }
-    }
-    FILE* get() const { return _file; }
-
-    bool commit() {
-        const bool flushed = fflush(_file) == 0 && fsync(fileno(_file)) == 0;
-        const bool closed = fclose(_file) == 0;
-        _file = nullptr;
-        if (!flushed || !closed || rename(_tempPath.c_str(), _path.c_str()) != 0) {
-            log("Image: cannot write %s", _path.c_str());
-            unlink(_tempPath.c_str());
-            return false;
-        }
-        return true;
-    }
-
-private:
-    std::string _path;
-    std::string _tempPath;
-    FILE* _file = nullptr;
-};
 
 // Rows of 8-bit RGB or RGBA pixels, top row first.
 struct PixelRows {
@@ -234,11 +190,16 @@ bool Image::saveToFile(const std::string& filename, bool isToRGB) {
     }
     const PixelRows rows{converted ? converted : _data, _width, _height, keepAlpha ? 4 : 3};
 
+    // Whole or not at all: a failed, killed or full-disk save leaves the old
+    // image and no temporary file. An image is an ordinary file (umask applies).
+    AtomicFileWriter file(filename, 0666);
     bool ok = false;
-    AtomicFile file(filename);
-    if (file.get()) {
-        ok = png ? writePng(file.get(), rows) : writeJpeg(file.get(), rows);
-        ok = ok && file.commit();
+    if (FILE* stream = file.stream()) ok = png ? writePng(stream, rows) : writeJpeg(stream, rows);
+    if (ok && !file.commit()) {
+        log("Image: cannot write %s: %s", filename.c_str(), strerror(errno));
+        ok = false;
+    } else if (!ok) {
+        log("Image: cannot write %s", filename.c_str());
     }
     free(converted);
     return ok;

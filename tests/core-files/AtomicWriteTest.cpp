@@ -1,0 +1,256 @@
+// Every file writer of the engine leaves the old file or the whole new one:
+// killed at each of its file operations (strace injects SIGKILL there),
+// failed at each of them (strace injects ENOSPC), and on a real full disk
+// (a small tmpfs mounted in a user and mount namespace of its own). The
+// writers run in a probe process (tests/support/probe/WriteProbe.cpp).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string quoted(const std::string& text) { return "'" + text + "'"; }
+
+fs::path probePath() { return fs::read_symlink("/proc/self/exe").parent_path() / "ge_write_probe"; }
+
+// The wait status of a shell command.
+int run(const std::string& command) { return std::system(command.c_str()); }
+
+bool commandExists(const std::string& name) { return run("command -v " + name + " >/dev/null 2>&1") == 0; }
+
+struct Writer {
+    const char* name;
+    const char* targetName;  // in the folder
+    bool probeTakesFolder;   // the settings store: the probe is given the folder
+};
+
+const Writer kWriters[] = {
+    {"plist", "saved.plist", false},
+    {"userdefault", "user-defaults.xml", true},
+    {"image", "shot.png", false},
+    {"private", "private.json", false},
+    {"bytes", "project.manifest", false},
+};
+
+// The file system calls through which a writer changes files.
+const std::set<std::string> kFileOperations = {
+    "open", "openat", "creat", "write", "pwrite64", "writev", "fsync", "fdatasync", "close", "rename",
+    "renameat", "renameat2", "link", "linkat", "unlink", "unlinkat", "ftruncate", "fchmod", "mkdir",
+};
+
+constexpr size_t kOldSize = 3000;
+constexpr size_t kNewSize = 150000;
+
+class AtomicWriteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(probePath())) << probePath();
+        // The settings store also looks for an old store in the cache folder.
+        environment = "XDG_CACHE_HOME=" + quoted((scratch.path() / "cache").string()) + " ";
+    }
+
+    fs::path folder() const { return work.path() / "folder"; }
+    fs::path target(const Writer& writer) const { return folder() / writer.targetName; }
+    std::string probeArguments(const Writer& writer, size_t size) const {
+        return std::string(writer.name) + " " +
+               quoted(writer.probeTakesFolder ? folder().string() + "/" : target(writer).string()) + " " +
+               std::to_string(size);
+    }
+    // The probe's status; `prefix` runs it (under strace, say).
+    int runProbe(const Writer& writer, size_t size, const std::string& prefix = "") const {
+        return run(environment + prefix + quoted(probePath().string()) + " " + probeArguments(writer, size) +
+                   " >>" + quoted((work.path() / "probe.log").string()) + " 2>&1");
+    }
+    // A fresh folder holding the old file.
+    void resetFolder(const Writer& writer, const std::string& old) const {
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        writeFile(target(writer), old);
+    }
+    // What the folder holds besides the target.
+    std::vector<std::string> leftovers(const Writer& writer) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder())) {
+            if (entry.path().filename() != writer.targetName) names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+    // The writer's output for `size`, made once without interference.
+    std::string contentOf(const Writer& writer, size_t size) {
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        EXPECT_EQ(runProbe(writer, size), 0) << readFile(work.path() / "probe.log");
+        return readFile(target(writer));
+    }
+
+    // The writer's file operations after the probe's mark, as (call, its
+    // number among the process's calls of that name), read from a run
+    // under strace.
+    std::vector<std::pair<std::string, int>> fileOperations(const Writer& writer) {
+        const fs::path trace = work.path() / "trace.log";
+        std::string calls = "access";
+        for (const std::string& call : kFileOperations) calls += "," + call;
+        EXPECT_EQ(runProbe(writer, kNewSize, "strace -qq -o " + quoted(trace.string()) + " -e trace=" + calls + " "), 0);
+        std::vector<std::pair<std::string, int>> operations;
+        std::map<std::string, int> counts;
+        bool begun = false;
+        std::ifstream in(trace);
+        std::string line;
+        while (std::getline(in, line)) {
+            const std::string call = line.substr(0, line.find('('));
+            const int number = ++counts[call];
+            if (line.find("/ge-write-probe/begins") != std::string::npos) begun = true;
+            if (begun && kFileOperations.count(call)) operations.emplace_back(call, number);
+        }
+        EXPECT_TRUE(begun) << readFile(trace);
+        // Of a run of writes, the first two and the last stand for all.
+        std::vector<std::pair<std::string, int>> sampled;
+        int writes = 0;
+        for (size_t i = 0; i < operations.size(); ++i) {
+            const bool lastOfRun = i + 1 == operations.size() || operations[i + 1].first != "write";
+            writes = operations[i].first == "write" ? writes + 1 : 0;
+            if (writes <= 2 || lastOfRun) sampled.push_back(operations[i]);
+        }
+        return sampled;
+    }
+
+    ge::test::TempDir work;
+    ge::test::TempDir scratch;
+    std::string environment;
+};
+
+TEST_F(AtomicWriteTest, AKillAtAnyFileOperationLeavesTheOldFileOrTheWholeNewOne) {
+    if (!commandExists("strace")) GTEST_SKIP() << "strace is not installed";
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        const std::string old = contentOf(writer, kOldSize);
+        const std::string fresh = contentOf(writer, kNewSize);
+        ASSERT_FALSE(old.empty());
+        ASSERT_NE(old, fresh);
+        const auto operations = fileOperations(writer);
+        ASSERT_FALSE(operations.empty());
+        bool linked = false;  // the new file has its temporary name
+        for (const auto& [call, number] : operations) {
+            SCOPED_TRACE(call + " #" + std::to_string(number));
+            resetFolder(writer, old);
+            const int status = runProbe(writer, kNewSize,
+                                        "strace -qq -o /dev/null -e trace=" + call + " -e inject=" + call +
+                                            ":signal=KILL:when=" + std::to_string(number) + " ");
+            EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the kill did not happen";
+            const std::string left = readFile(target(writer));
+            EXPECT_TRUE(left == old || left == fresh) << left.size() << " bytes left";
+            // Only a kill between the temporary name and the rename (the
+            // close, the rename itself) leaves the temporary file, whole.
+            for (const std::string& name : leftovers(writer)) {
+                EXPECT_TRUE(linked && name == std::string(writer.targetName) + ".tmp" &&
+                            readFile(folder() / name) == fresh)
+                    << name;
+            }
+            if (call == "linkat") linked = true;
+        }
+    }
+}
+
+TEST_F(AtomicWriteTest, AFailureAtAnyFileOperationIsReportedAndKeepsTheOldFile) {
+    if (!commandExists("strace")) GTEST_SKIP() << "strace is not installed";
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        const std::string old = contentOf(writer, kOldSize);
+        const std::string fresh = contentOf(writer, kNewSize);
+        const auto operations = fileOperations(writer);
+        bool renamed = false;
+        for (const auto& [call, number] : operations) {
+            if (call == "open" || call == "openat" || call == "close" || call.rfind("rename", 0) == 0 ||
+                call == "linkat" || call == "write" || call == "fsync") {
+                SCOPED_TRACE(call + " #" + std::to_string(number));
+                resetFolder(writer, old);
+                const int status = runProbe(writer, kNewSize,
+                                            "strace -qq -o /dev/null -e trace=" + call + " -e inject=" + call +
+                                                ":error=ENOSPC:when=" + std::to_string(number) + " ");
+                ASSERT_TRUE(WIFEXITED(status)) << status;
+                const int code = WEXITSTATUS(status);
+                ASSERT_TRUE(code == 0 || code == 1) << code;
+                // Once renamed, the new file is in place: later failures
+                // (syncing the folder) change nothing.
+                if (!renamed) {
+                    EXPECT_EQ(code, 1) << "a failed write was reported as success";
+                }
+                EXPECT_EQ(readFile(target(writer)) == fresh, code == 0);
+                if (code == 1) {
+                    EXPECT_TRUE(readFile(target(writer)) == old);
+                }
+                EXPECT_EQ(leftovers(writer), std::vector<std::string>{});
+            }
+            if (call.rfind("rename", 0) == 0) renamed = true;
+        }
+    }
+}
+
+TEST_F(AtomicWriteTest, OnAFullTmpfsTheWriteFailsAndTheOldFileStaysWhole) {
+    if (run("unshare -Urm true >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no user and mount namespace here to mount a tmpfs in; the ENOSPC injection covers it";
+    }
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        const std::string old = contentOf(writer, kOldSize);
+        const std::string small = contentOf(writer, 20000);
+        // 128 KiB of disk: the old file fits, a 150 kB new one does not, a
+        // 20 kB one does. What the folder holds is copied out after each.
+        const fs::path out = work.path() / "out";
+        fs::remove_all(out);
+        fs::create_directories(out / "full");
+        fs::create_directories(out / "fits");
+        resetFolder(writer, old);
+        const std::string folderArg = quoted(folder().string());
+        const std::string probe = environment + quoted(probePath().string()) + " ";
+        const std::string oldCopy = quoted((out / "old").string());
+        const std::string script =
+            "set -e\n"
+            "mkdir -p " + oldCopy + " && cp -r " + folderArg + "/. " + oldCopy + "/\n" +
+            "mount -t tmpfs -o size=128k tmpfs " + folderArg + "\n" +
+            "cp -r " + oldCopy + "/. " + folderArg + "/\n" +
+            "set +e\n" +
+            probe + probeArguments(writer, kNewSize) + " >/dev/null 2>&1; echo $? > " +
+            quoted((out / "full.status").string()) + "\n" +
+            "cp -r " + folderArg + "/. " + quoted((out / "full").string()) + "/\n" +
+            probe + probeArguments(writer, 20000) + " >/dev/null 2>&1; echo $? > " +
+            quoted((out / "fits.status").string()) + "\n" +
+            "cp -r " + folderArg + "/. " + quoted((out / "fits").string()) + "/\n";
+        writeFile(work.path() / "full-disk.sh", script);
+        ASSERT_EQ(run("unshare -Urm sh " + quoted((work.path() / "full-disk.sh").string())), 0);
+
+        EXPECT_EQ(readFile(out / "full.status"), "1\n") << "a write past the end of the disk was reported as success";
+        EXPECT_TRUE(readFile(out / "full" / writer.targetName) == old);
+        EXPECT_EQ(readFile(out / "fits.status"), "0\n");
+        EXPECT_TRUE(readFile(out / "fits" / writer.targetName) == small);
+        for (const char* state : {"full", "fits"}) {
+            for (const auto& entry : fs::directory_iterator(out / state)) {
+                EXPECT_EQ(entry.path().filename().string(), writer.targetName) << state;
+            }
+        }
+    }
+}
+
+}  // namespace
