@@ -266,3 +266,42 @@ TEST_F(DownloaderTest, NoCallbackReachesAnOwnerThatClearedThemAndLetTheDownloade
 }
 
 }  // namespace
+
+namespace {
+
+// A disk that fills up while a file is written: its partial file is a link
+// to /dev/full, whose writes fail with ENOSPC. A small file fits in the
+// stdio buffer and fails only when the file is closed; a large one fails
+// while it is written.
+TEST_F(DownloaderTest, AFullDiskIsReportedAsADiskErrorNotAsABadDownload) {
+    files.write("small.bin", pattern(1000));
+    files.write("large.bin", pattern(200000));
+    for (const char* name : {"small.bin", "large.bin"}) {
+        SCOPED_TRACE(name);
+        const std::string single = out(std::string("single-") + name);
+        const std::string batched = out(std::string("batched-") + name);
+        fs::create_symlink("/dev/full", single + ".temp");
+        fs::create_symlink("/dev/full", batched + ".temp");
+        journal = Journal();
+        journal.attach(*downloader);
+
+        downloader->downloadAsync(peer.url(std::string("/") + name), single, "single");
+        ASSERT_TRUE(test::pumpUntil([&] { return !journal.successes.empty() || !journal.errors.empty(); }));
+        ASSERT_TRUE(runBatch({{"batched", {peer.url(std::string("/") + name), batched, "batched", false}}}));
+
+        ASSERT_EQ(journal.errors.size(), 2u);
+        for (const Downloader::Error& error : journal.errors) {
+            SCOPED_TRACE(error.customId);
+            EXPECT_EQ(error.code, Downloader::ErrorCode::FILE_CREATE_ERROR);
+            const std::string partial = (error.customId == "single" ? single : batched) + ".temp";
+            EXPECT_EQ(error.message, "Can not write file " + partial + ": errno 28 (No space left on device)");
+        }
+        EXPECT_EQ(journal.successes.size(), 1u);  // the batch's end only
+        EXPECT_FALSE(fs::exists(single));
+        EXPECT_FALSE(fs::exists(batched));
+        fs::remove(single + ".temp");
+        fs::remove(batched + ".temp");
+    }
+}
+
+}  // namespace

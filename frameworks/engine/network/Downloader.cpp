@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "core/FileUtils.h"
@@ -27,6 +29,7 @@ struct Downloader::Transfer {
     DownloadUnit unit;
     CURLcode result = CURLE_OK;
     bool done = false;
+    int writeError = 0;  // errno of a failed write or close of the partial file
 };
 
 namespace {
@@ -37,6 +40,20 @@ size_t discardBytes(char*, size_t size, size_t count, void*) {
     return size * count;
 }
 
+// Closes a partial file; false (errno set) when buffered bytes could not be
+// written, as on a full disk.
+bool closePartialFile(FILE* file) {
+    const bool flushed = std::fflush(file) == 0;
+    const int error = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!flushed) errno = error;
+    return flushed && closed;
+}
+
+std::string diskErrorMessage(const std::string& path, int error) {
+    return "Can not write file " + path + ": errno " + std::to_string(error) + " (" + std::strerror(error) + ")";
+}
+
 }  // namespace
 
 // Writes the body to the partial file, up to the size bound.
@@ -45,9 +62,11 @@ size_t Downloader::writeToFile(char* bytes, size_t size, size_t count, void* use
     size_t length = size * count;
     FILE* fp = transfer->fDesc->fp;
     if (transfer->written + length > transfer->limit) return 0;  // past the size bound
-    size_t wrote = fwrite(bytes, size, count, fp);
-    transfer->written += wrote * size;
-    return wrote * size;
+    errno = 0;
+    size_t wrote = fwrite(bytes, 1, length, fp);
+    if (wrote != length && !transfer->writeError) transfer->writeError = errno ? errno : EIO;
+    transfer->written += wrote;
+    return wrote;  // short: libcurl ends the transfer
 }
 
 // Called by libcurl on the transfer's thread.
@@ -212,8 +231,14 @@ void Downloader::download(const std::string& srcUrl, const std::string& customId
     transfer.fDesc = &descriptor;
     transfer.data = &progress;
     CURLcode result = configureTransfer(transfer, false) ? curl_easy_perform(descriptor.curl) : CURLE_FAILED_INIT;
-    fclose(descriptor.fp);
+    if (!closePartialFile(descriptor.fp) && !transfer.writeError) transfer.writeError = errno;
     curl_easy_cleanup(descriptor.curl);
+    if (transfer.writeError) {
+        // A full disk is no download failure: it is reported as what it is.
+        _fileUtils->removeFile(tempPath);
+        notifyError(ErrorCode::FILE_CREATE_ERROR, diskErrorMessage(tempPath, transfer.writeError), customId);
+        return;
+    }
     if (result != CURLE_OK) {
         _fileUtils->removeFile(tempPath);
         notifyError(ErrorCode::EASY_INTERFACE_ERROR,
@@ -374,8 +399,11 @@ Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& un
         collect();
     }
 
+    for (const auto& transfer : transfers) {
+        if (!closePartialFile(transfer->fDesc->fp) && !transfer->writeError) transfer->writeError = errno;
+        transfer->fDesc->fp = nullptr;
+    }
     for (FileDescriptor* fDesc : _fileDescriptors) {
-        fclose(fDesc->fp);
         curl_multi_remove_handle(multi, fDesc->curl);
         curl_easy_cleanup(fDesc->curl);
     }
@@ -391,6 +419,12 @@ Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& un
             DownloadUnit again = transfer->unit;
             again.resumeDownload = false;
             restart.emplace(transfer->key, again);
+            continue;
+        }
+        if (transfer->writeError) {
+            // The partial file keeps what reached the disk, for a continuation.
+            notifyError(ErrorCode::FILE_CREATE_ERROR,
+                        diskErrorMessage(data.path + data.name + kTempSuffix, transfer->writeError), data.customId);
             continue;
         }
         if (!transfer->done || transfer->result != CURLE_OK) {
