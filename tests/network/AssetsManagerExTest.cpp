@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -453,6 +454,76 @@ TEST_F(AssetsManagerExTest, AManagerDroppedMidUpdateLeavesTheVersionInForce) {
     auto after = make(bundle("1.0", kV1));
     EXPECT_EQ(after->getLocalManifest()->getVersion(), "2.0");
     EXPECT_EQ(FileUtils::getInstance()->fullPathForFilename("a.txt"), storage.str() + "/a.txt");
+}
+
+// Every file under `root` with its bytes; the download states a manifest
+// keeps (bookkeeping of the run that fetched it) left out.
+std::map<std::string, std::string> listing(const fs::path& root) {
+    static const std::regex kState(",\\s*\"downloadState\": \\d");
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file()) {
+            files[fs::relative(entry.path(), root).string()] = std::regex_replace(readFile(entry.path()), kState, "");
+        }
+    }
+    return files;
+}
+
+size_t occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(AssetsManagerExTest, AnUpdateStoppedDuringItsDownloadsResumesWithOnlyWhatIsMissing) {
+    // 3.0 changes a.txt and adds 21 files; b.txt and c/new.txt stay as they
+    // are. Every file arrives after 1.5 s and the downloader reports a group
+    // of 20 files when the group ends: the process goes away once the first
+    // group was reported, while the second is under way.
+    const std::map<std::string, std::string> v2Files = {{"a.txt", "a two"}, {"c/new.txt", "new"}};
+    std::map<std::string, Asset> v3 = kV2;
+    v3["a.txt"] = {"a three"};
+    for (int i = 0; i < 21; ++i) v3["f" + std::to_string(100 + i)] = {"three " + std::to_string(i)};
+    publish("3.0", v3, "/delay/1500/");
+    for (const auto& [key, asset] : v3) server.write(key, asset.bytes);  // what the delayed paths serve
+    installed("2.0", kV2, v2Files);
+
+    auto manager = make(bundle("1.0", kV1));
+    manager->update();
+    ASSERT_TRUE(test::pumpUntil([&] { return log.ids(Code::ASSET_DONE).size() == 20; }, 20)) << serverLog();
+    const std::vector<std::string> reported = log.ids(Code::ASSET_DONE);
+    test::pumpFor(0.2);  // the states of what arrived reach the disk within a frame
+    ASSERT_EQ(log.ids(Code::ASSET_DONE).size(), 20u) << "the second group ended too soon";
+    // The process goes away here: nothing more of this manager is saved.
+    manager = nullptr;
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    test::pumpFor(2.0);  // the second group's transfers end
+
+    auto resumed = make(bundle("1.0", kV1));
+    resumed->update();
+    ASSERT_TRUE(runUntil(Code::UPDATE_DONE, 20));
+    // Only the two files of the unreported group are fetched again.
+    EXPECT_EQ(log.ids(Code::ASSET_DONE).size(), 2u);
+    const std::string requests = serverLog();
+    for (const std::string& name : reported) {
+        EXPECT_EQ(occurrences(requests, "GET /delay/1500/" + name + " "), 1u) << name << ": " << requests;
+    }
+    EXPECT_EQ(occurrences(requests, "GET /delay/1500/b.txt"), 0u) << requests;
+    EXPECT_EQ(occurrences(requests, "GET /delay/1500/c/new.txt"), 0u) << requests;
+    const auto resumedStorage = listing(storage.path());
+
+    // The same update, not stopped, in the same folder made afresh.
+    resumed = nullptr;
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    fs::remove_all(storage.path());
+    fs::create_directories(storage.path());
+    installed("2.0", kV2, v2Files);
+    auto whole = make(bundle("1.0", kV1));
+    whole->update();
+    ASSERT_TRUE(runUntil(Code::UPDATE_DONE));
+    EXPECT_EQ(resumedStorage, listing(storage.path()));
+    EXPECT_EQ(stored("a.txt"), "a three");
+    EXPECT_FALSE(storedExists("b.txt"));
 }
 
 TEST_F(AssetsManagerExTest, AnUpdateStoppedWhileBeingAppliedIsFinishedByTheNextRun) {

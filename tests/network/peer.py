@@ -23,6 +23,7 @@ HTTP special paths:
   /norange/PATH        serves PATH whole with 200, ignoring Range, except that
                        "bytes=0-" is answered 206 (a server that passes a probe)
   /slow/PATH           serves PATH after 0.3 s (counts concurrent transfers)
+  /delay/MS/PATH       serves PATH after MS milliseconds
   /stats               "max=<most concurrent /slow transfers> requests=<lines>"
                        where lines are "METHOD PATH RANGE" of every request
 WebSocket: every complete message is echoed with its own type. The text
@@ -159,6 +160,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             finally:
                 with lock:
                     state["active"] -= 1
+        if p.startswith("/delay/"):
+            _, _, ms, rest = p.split("/", 3)
+            time.sleep(int(ms) / 1000.0)
+            return self.serve_file(rest)
         if p == "/stats":
             with lock:
                 text = "max=%d requests=%s" % (state["max"], "|".join(l for l in state["log"] if not l.startswith("GET /stats")))

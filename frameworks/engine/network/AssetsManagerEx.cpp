@@ -12,6 +12,7 @@
 #include "core/Director.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/Scheduler.h"
 #include "network/AssetDigest.h"
 #include "core/AtomicFile.h"
 #include "network/EventListenerAssetsManagerEx.h"
@@ -346,7 +347,15 @@ void AssetsManagerEx::beginUpdate() {
     _sizesComplete = false;
 
     if (_tempManifest->isLoaded() && _tempManifest->sameVersionAs(_remoteManifest.get())) {
-        // Resume: the staged files of the earlier attempt stay.
+        // Resume: the staged files of the earlier attempt stay. Files the
+        // version in force already has are never fetched, even when the
+        // process ended before their state was saved.
+        auto diff = _localManifest->diffAssets(_remoteManifest.get());
+        for (const auto& [key, entry] : _remoteManifest->getAssets()) {
+            if (!diff.count(key)) _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::DONE);
+        }
+        // The manifest just downloaded replaced the saved states on disk.
+        saveDownloadStates();
         Downloader::DownloadUnits units;
         _tempManifest->collectUnfinishedDownloads(units);
         for (auto& [key, unit] : units) {
@@ -380,6 +389,7 @@ void AssetsManagerEx::beginUpdate() {
         for (const auto& [key, entry] : _remoteManifest->getAssets()) {
             if (!diff.count(key)) _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::DONE);
         }
+        saveDownloadStates();
         startBatch("Start to update %d files from remote package.");
     }
     _updateRequested = false;
@@ -451,7 +461,10 @@ void AssetsManagerEx::onDownloadProgress(double total, double downloaded, const 
         _downloadedSum += downloaded - known->second;
         known->second = downloaded;
     } else {
-        if (_tempManifest) _tempManifest->setAssetDownloadState(customId, Manifest::DownloadState::IN_PROGRESS);
+        if (_tempManifest) {
+            _tempManifest->setAssetDownloadState(customId, Manifest::DownloadState::IN_PROGRESS);
+            downloadStatesChanged();
+        }
         _downloadedSizes.emplace(customId, downloaded);
         _downloadedSum += downloaded;
         _totalSize += total;
@@ -499,7 +512,10 @@ void AssetsManagerEx::onDownloadSuccess(const std::string&, const std::string& s
         sendEvent(EventCode::ASSET_FAILED, customId, "The file does not match its MD5: " + asset->second.path);
         return;
     }
-    if (asset != assets.end()) _tempManifest->setAssetDownloadState(customId, Manifest::DownloadState::DONE);
+    if (asset != assets.end()) {
+        _tempManifest->setAssetDownloadState(customId, Manifest::DownloadState::DONE);
+        downloadStatesChanged();
+    }
     if (_downloadUnits.count(customId)) {
         --_remainingToDownload;
         if (_totalToDownload > 0) {
@@ -540,13 +556,35 @@ void AssetsManagerEx::markFailed(const std::string& key) {
     ++_remainingToDownload;
 }
 
+void AssetsManagerEx::downloadStatesChanged() {
+    if (_statesSavePending) return;
+    Director* director = Director::getInstance();
+    Scheduler* scheduler = director ? director->getScheduler() : nullptr;
+    if (!scheduler) {
+        saveDownloadStates();
+        return;
+    }
+    _statesSavePending = true;
+    RefPtr<AssetsManagerEx> hold(this);
+    scheduler->performFunctionInEngineThread([hold] {
+        if (hold->_statesSavePending) hold->saveDownloadStates();
+    });
+}
+
+void AssetsManagerEx::saveDownloadStates() {
+    _statesSavePending = false;
+    if (_tempManifest && _tempManifest->isLoaded()) _tempManifest->saveToFile(_tempManifestPath);
+}
+
 void AssetsManagerEx::failUpdate() {
-    _tempManifest->saveToFile(_tempManifestPath);
+    saveDownloadStates();
     _state = State::UPDATE_FAILED;
     sendEvent(EventCode::UPDATE_INCOMPLETE);
 }
 
 void AssetsManagerEx::finishUpdate() {
+    // The temporary manifest is put in force or saved below.
+    _statesSavePending = false;
     auto diff = _localManifest->diffAssets(_remoteManifest.get());
     // Every new or changed file is checked once more: staged files of an
     // earlier run may be gone or damaged.

@@ -93,6 +93,10 @@ private:
     void finishUpdate();
     void failUpdate();
     void markFailed(const std::string& key);
+    // Download states are saved as they change (at most once a frame), so
+    // that an update resumed after a kill fetches only what is missing.
+    void downloadStatesChanged();
+    void saveDownloadStates();
 
     // Where an asset is downloaded to before it is applied.
     std::string stagedPathOf(const std::string& path) const;
@@ -133,6 +137,7 @@ private:
     int32_t _totalToDownload = 0;
     int32_t _remainingToDownload = 0;
     bool _ready = false;
+    bool _statesSavePending = false;
 };
 
 }  // namespace ge::extension
