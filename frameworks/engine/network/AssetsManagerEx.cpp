@@ -130,6 +130,8 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
 }
 
 AssetsManagerEx::~AssetsManagerEx() {
+    *_alive = false;
+    if (_statesSavePending) saveDownloadStates();
     _downloader->_onError = nullptr;
     _downloader->_onProgress = nullptr;
     _downloader->_onSuccess = nullptr;
@@ -565,9 +567,9 @@ void AssetsManagerEx::downloadStatesChanged() {
         return;
     }
     _statesSavePending = true;
-    RefPtr<AssetsManagerEx> hold(this);
-    scheduler->performFunctionInEngineThread([hold] {
-        if (hold->_statesSavePending) hold->saveDownloadStates();
+    // Without a hold: a manager let go before the frame saves in its destructor.
+    scheduler->performFunctionInEngineThread([this, alive = _alive] {
+        if (*alive && _statesSavePending) saveDownloadStates();
     });
 }
 

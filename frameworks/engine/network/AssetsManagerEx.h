@@ -138,6 +138,7 @@ private:
     int32_t _remainingToDownload = 0;
     bool _ready = false;
     bool _statesSavePending = false;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // read by a pending save
 };
 
 }  // namespace ge::extension
