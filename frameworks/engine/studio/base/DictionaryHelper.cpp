@@ -1,0 +1,131 @@
+#include "studio/base/DictionaryHelper.h"
+
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace studio {
+
+DictionaryHelper* DictionaryHelper::_instance = nullptr;
+
+namespace {
+
+using Value = rapidjson::Value;
+
+// The member, or null when root is not an object or lacks it.
+const Value* member(const Value& root, const char* key) {
+    if (!key || !root.IsObject()) return nullptr;
+    auto found = root.FindMember(key);
+    return found == root.MemberEnd() ? nullptr : &found->value;
+}
+
+// A member that is there and not null.
+const Value* present(const Value& root, const char* key) {
+    const Value* value = member(root, key);
+    return value && !value->IsNull() ? value : nullptr;
+}
+
+const Value* element(const Value& array, int idx) {
+    if (!array.IsArray() || idx < 0 || static_cast<rapidjson::SizeType>(idx) >= array.Size()) return nullptr;
+    return &array[static_cast<rapidjson::SizeType>(idx)];
+}
+
+}  // namespace
+
+const Value& DictionaryHelper::nullValue() {
+    static const Value kNull;
+    return kNull;
+}
+
+DictionaryHelper* DictionaryHelper::getInstance() {
+    if (!_instance) _instance = new (std::nothrow) DictionaryHelper();
+    return _instance;
+}
+
+void DictionaryHelper::destroyInstance() {
+    delete _instance;
+    _instance = nullptr;
+}
+
+const Value& DictionaryHelper::getSubDictionary_json(const Value& root, const char* key) {
+    const Value* value = member(root, key);
+    return value ? *value : nullValue();
+}
+
+const Value& DictionaryHelper::getSubDictionary_json(const Value& root, const char* key, int idx) {
+    const Value* array = member(root, key);
+    const Value* value = array ? element(*array, idx) : nullptr;
+    return value ? *value : nullValue();
+}
+
+const Value& DictionaryHelper::getSubDictionary_json(const Value& root, int idx) {
+    const Value* value = element(root, idx);
+    return value ? *value : nullValue();
+}
+
+int DictionaryHelper::getIntValue_json(const Value& root, const char* key, int def) {
+    const Value* value = present(root, key);
+    if (!value) return def;
+    if (value->IsInt()) return value->GetInt();
+    if (value->IsNumber()) {
+        const double number = value->GetDouble();
+        if (std::isfinite(number) && number > double(std::numeric_limits<int>::min()) - 1.0 &&
+            number < double(std::numeric_limits<int>::max()) + 1.0) {
+            return static_cast<int>(number);
+        }
+    }
+    return def;
+}
+
+float DictionaryHelper::getFloatValue_json(const Value& root, const char* key, float def) {
+    const Value* value = present(root, key);
+    return value && value->IsNumber() ? static_cast<float>(value->GetDouble()) : def;
+}
+
+bool DictionaryHelper::getBooleanValue_json(const Value& root, const char* key, bool def) {
+    const Value* value = present(root, key);
+    return value ? value->IsTrue() : def;
+}
+
+const char* DictionaryHelper::getStringValue_json(const Value& root, const char* key, const char* def) {
+    const Value* value = present(root, key);
+    return value && value->IsString() ? value->GetString() : def;
+}
+
+int DictionaryHelper::getArrayCount_json(const Value& root, const char* key, int def) {
+    const Value* value = present(root, key);
+    if (!value || !value->IsArray()) return def;
+    const auto size = value->Size();
+    return size > static_cast<rapidjson::SizeType>(std::numeric_limits<int>::max()) ? def : static_cast<int>(size);
+}
+
+float DictionaryHelper::getFloatValueFromArray_json(const Value& root, const char* arrayKey, int idx, float def) {
+    const Value* array = present(root, arrayKey);
+    const Value* value = array ? element(*array, idx) : nullptr;
+    return value && value->IsNumber() ? static_cast<float>(value->GetDouble()) : def;
+}
+
+const char* DictionaryHelper::getStringValueFromArray_json(const Value& root, const char* arrayKey, int idx,
+                                                           const char* def) {
+    const Value* array = present(root, arrayKey);
+    const Value* value = array ? element(*array, idx) : nullptr;
+    return value && value->IsString() ? value->GetString() : def;
+}
+
+const Value& DictionaryHelper::getDictionaryFromArray_json(const Value& root, const char* key, int idx) {
+    return getSubDictionary_json(root, key, idx);
+}
+
+const Value& DictionaryHelper::getArrayElement_json(const Value& root, const char* key, int idx) {
+    return getSubDictionary_json(root, key, idx);
+}
+
+bool DictionaryHelper::checkObjectExist_json(const Value& root) { return !root.IsNull(); }
+
+bool DictionaryHelper::checkObjectExist_json(const Value& root, const char* key) {
+    return member(root, key) != nullptr;
+}
+
+bool DictionaryHelper::checkObjectExist_json(const Value& root, int index) { return element(root, index) != nullptr; }
+
+}  // namespace studio

@@ -1,0 +1,128 @@
+// Typed JSON accessors: defaults for absent, null and wrong-kind members,
+// array lookups at and past the ends, and nothing that asserts whatever the
+// document holds.
+#include <gtest/gtest.h>
+
+#include <rapidjson/document.h>
+
+#include "studio/base/DictionaryHelper.h"
+
+namespace {
+
+using studio::DictionaryHelper;
+
+rapidjson::Document parse(const char* text) {
+    rapidjson::Document document;
+    document.Parse(text);
+    EXPECT_FALSE(document.HasParseError()) << text;
+    return document;
+}
+
+class DictionaryHelperTest : public ::testing::Test {
+protected:
+    void TearDown() override { DictionaryHelper::destroyInstance(); }
+    DictionaryHelper* helper = DictionaryHelper::getInstance();
+};
+
+TEST_F(DictionaryHelperTest, SingletonIsMadeOnceAndRemade) {
+    EXPECT_EQ(DictionaryHelper::getInstance(), helper);
+    DictionaryHelper::destroyInstance();
+    helper = DictionaryHelper::getInstance();
+    EXPECT_NE(helper, nullptr);
+}
+
+TEST_F(DictionaryHelperTest, ScalarsTakeTheirDefaultWhenAbsentNullOrOfAnotherKind) {
+    auto doc = parse(R"({"i": 7, "f": 2.5, "w": 100, "t": true, "no": false, "one": 1, "s": "text",
+                         "n": null, "big": 1e20, "list": [1], "obj": {}, "zero": 0, "empty": ""})");
+    const auto& nullRoot = DictionaryHelper::nullValue();
+    const rapidjson::Value number(3);
+
+    EXPECT_EQ(helper->getIntValue_json(doc, "i", -1), 7);
+    EXPECT_EQ(helper->getIntValue_json(doc, "f", -1), 2);  // other numbers truncate
+    EXPECT_EQ(helper->getIntValue_json(doc, "zero", -1), 0);
+    for (const char* key : {"missing", "n", "s", "t", "list", "obj", "big"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(helper->getIntValue_json(doc, key, -1), -1);
+    }
+    EXPECT_EQ(helper->getIntValue_json(nullRoot, "i", -1), -1);
+    EXPECT_EQ(helper->getIntValue_json(number, "i", -1), -1);
+    EXPECT_EQ(helper->getIntValue_json(doc, nullptr, -1), -1);
+
+    EXPECT_FLOAT_EQ(helper->getFloatValue_json(doc, "w", -1), 100.0f);  // an integer member converts
+    EXPECT_FLOAT_EQ(helper->getFloatValue_json(doc, "f", -1), 2.5f);
+    for (const char* key : {"missing", "n", "s", "t", "obj"}) {
+        SCOPED_TRACE(key);
+        EXPECT_FLOAT_EQ(helper->getFloatValue_json(doc, key, -1), -1.0f);
+    }
+
+    // Only the literal true is true; a present member of another kind is false.
+    EXPECT_TRUE(helper->getBooleanValue_json(doc, "t", false));
+    EXPECT_FALSE(helper->getBooleanValue_json(doc, "no", true));
+    EXPECT_FALSE(helper->getBooleanValue_json(doc, "one", true));
+    EXPECT_FALSE(helper->getBooleanValue_json(doc, "s", true));
+    EXPECT_TRUE(helper->getBooleanValue_json(doc, "missing", true));
+    EXPECT_TRUE(helper->getBooleanValue_json(doc, "n", true));
+    EXPECT_TRUE(helper->getBooleanValue_json(nullRoot, "t", true));
+
+    EXPECT_STREQ(helper->getStringValue_json(doc, "s", "d"), "text");
+    EXPECT_STREQ(helper->getStringValue_json(doc, "empty", "d"), "");
+    EXPECT_EQ(helper->getStringValue_json(doc, "missing"), nullptr);
+    EXPECT_EQ(helper->getStringValue_json(doc, "n"), nullptr);
+    EXPECT_STREQ(helper->getStringValue_json(doc, "i", "d"), "d");
+    EXPECT_EQ(helper->getStringValue_json(nullRoot, "s"), nullptr);
+    // Texts point into the document.
+    EXPECT_EQ(helper->getStringValue_json(doc, "s"), doc["s"].GetString());
+}
+
+TEST_F(DictionaryHelperTest, ArraysAndSubDictionaries) {
+    auto doc = parse(R"({"names": ["a", 3, null], "sizes": [1, 2.5, "x"], "kids": [{"k": 1}, {"k": 2}],
+                         "obj": {"k": 3}, "n": null, "s": "text"})");
+    EXPECT_EQ(helper->getArrayCount_json(doc, "names", -1), 3);
+    EXPECT_EQ(helper->getArrayCount_json(doc, "obj", -1), -1);
+    EXPECT_EQ(helper->getArrayCount_json(doc, "s", -1), -1);
+    EXPECT_EQ(helper->getArrayCount_json(doc, "n", -1), -1);
+    EXPECT_EQ(helper->getArrayCount_json(doc, "missing", -1), -1);
+
+    EXPECT_STREQ(helper->getStringValueFromArray_json(doc, "names", 0, "d"), "a");
+    EXPECT_STREQ(helper->getStringValueFromArray_json(doc, "names", 1, "d"), "d");
+    EXPECT_STREQ(helper->getStringValueFromArray_json(doc, "names", 2, "d"), "d");
+    EXPECT_STREQ(helper->getStringValueFromArray_json(doc, "names", 3, "d"), "d");
+    EXPECT_STREQ(helper->getStringValueFromArray_json(doc, "names", -1, "d"), "d");
+    EXPECT_STREQ(helper->getStringValueFromArray_json(doc, "obj", 0, "d"), "d");
+    EXPECT_FLOAT_EQ(helper->getFloatValueFromArray_json(doc, "sizes", 1, -1), 2.5f);
+    EXPECT_FLOAT_EQ(helper->getFloatValueFromArray_json(doc, "sizes", 0, -1), 1.0f);
+    EXPECT_FLOAT_EQ(helper->getFloatValueFromArray_json(doc, "sizes", 2, -1), -1.0f);
+    EXPECT_FLOAT_EQ(helper->getFloatValueFromArray_json(doc, "sizes", 9, -1), -1.0f);
+
+    EXPECT_EQ(helper->getIntValue_json(helper->getDictionaryFromArray_json(doc, "kids", 1), "k", 0), 2);
+    EXPECT_EQ(helper->getIntValue_json(helper->getSubDictionary_json(doc, "kids", 0), "k", 0), 1);
+    EXPECT_EQ(helper->getIntValue_json(helper->getArrayElement_json(doc, "kids", 1), "k", 0), 2);
+    EXPECT_EQ(helper->getIntValue_json(helper->getSubDictionary_json(doc, "obj"), "k", 0), 3);
+    EXPECT_EQ(helper->getIntValue_json(helper->getSubDictionary_json(doc["kids"], 0), "k", 0), 1);
+    // Missing, past the end and wrong kinds answer the null value.
+    EXPECT_TRUE(helper->getSubDictionary_json(doc, "missing").IsNull());
+    EXPECT_TRUE(helper->getSubDictionary_json(doc, "kids", 2).IsNull());
+    EXPECT_TRUE(helper->getSubDictionary_json(doc, "kids", -1).IsNull());
+    EXPECT_TRUE(helper->getSubDictionary_json(doc, "obj", 0).IsNull());
+    EXPECT_TRUE(helper->getSubDictionary_json(doc, 0).IsNull());
+    EXPECT_TRUE(helper->getDictionaryFromArray_json(doc["s"], "kids", 0).IsNull());
+    EXPECT_TRUE(helper->getSubDictionary_json(DictionaryHelper::nullValue(), "obj").IsNull());
+}
+
+TEST_F(DictionaryHelperTest, CheckObjectExist) {
+    auto doc = parse(R"({"list": [1, 2], "n": null, "obj": {}})");
+    EXPECT_TRUE(helper->checkObjectExist_json(doc));
+    EXPECT_FALSE(helper->checkObjectExist_json(DictionaryHelper::nullValue()));
+    EXPECT_TRUE(helper->checkObjectExist_json(doc, "list"));
+    EXPECT_TRUE(helper->checkObjectExist_json(doc, "n"));
+    EXPECT_FALSE(helper->checkObjectExist_json(doc, "missing"));
+    EXPECT_FALSE(helper->checkObjectExist_json(doc["list"], "x"));
+    const auto& list = doc["list"];
+    EXPECT_TRUE(helper->checkObjectExist_json(list, 0));
+    EXPECT_TRUE(helper->checkObjectExist_json(list, 1));
+    EXPECT_FALSE(helper->checkObjectExist_json(list, 2));
+    EXPECT_FALSE(helper->checkObjectExist_json(list, -1));
+    EXPECT_FALSE(helper->checkObjectExist_json(doc["obj"], 0));
+}
+
+}  // namespace
