@@ -1,6 +1,7 @@
 #include "studio/base/CsbVerifier.h"
 
 #include "studio/base/CsbDocument_generated.h"
+#include "studio/base/EditorClassNames.h"
 
 namespace studio::csb {
 
@@ -11,12 +12,7 @@ std::string canonicalClass(const std::string& className) {
     std::string name = className;
     const size_t suffix = name.find("ObjectData");
     if (suffix != std::string::npos) name.erase(suffix);
-    if (name == "Panel") return "Layout";
-    if (name == "TextArea" || name == "Label") return "Text";
-    if (name == "TextButton") return "Button";
-    if (name == "LabelAtlas") return "TextAtlas";
-    if (name == "LabelBMFont") return "TextBMFont";
-    return name;
+    return widgetClassOfEditorClass(name);
 }
 
 template <class Options>

@@ -1,0 +1,198 @@
+#include "studio/GUIReader.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/FileUtils.h"
+#include "core/JsonReader.h"
+#include "core/Log.h"
+#include "core/ObjectFactory.h"
+#include "studio/LayoutReader.h"
+#include "studio/WidgetPropertiesReader.h"
+#include "studio/WidgetReader.h"
+#include "studio/base/DictionaryHelper.h"
+#include "studio/base/EditorClassNames.h"
+#include "studio/base/StudioLoader.h"
+#include "ui/Button.h"
+#include "ui/CheckBox.h"
+#include "ui/ImageView.h"
+#include "ui/Layout.h"
+#include "ui/ListView.h"
+#include "ui/LoadingBar.h"
+#include "ui/PageView.h"
+#include "ui/ScrollView.h"
+#include "ui/Slider.h"
+#include "ui/Text.h"
+#include "ui/TextField.h"
+
+namespace studio {
+
+using ge::ObjectFactory;
+using ge::ui::Widget;
+
+GUIReader* GUIReader::_instance = nullptr;
+
+namespace {
+
+// The folder part of a file name, with its trailing '/'.
+std::string folderOf(const char* fileName) {
+    const std::string name = fileName ? fileName : "";
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void registerWidgetReaderTypes() {
+    ObjectFactory* factory = ObjectFactory::getInstance();
+    if (!factory) return;
+    factory->registerType(ObjectFactory::TInfo("WidgetReader", &WidgetReader::createInstance));
+    factory->registerType(ObjectFactory::TInfo("LayoutReader", &LayoutReader::createInstance));
+}
+
+GUIReader::GUIReader() {
+    registerWidgetReaderTypes();
+    ObjectFactory* factory = ObjectFactory::getInstance();
+    if (!factory) return;
+    using namespace ge::ui;
+    const std::pair<const char*, ObjectFactory::Instance> widgets[] = {
+        {"Button", &Button::createInstance},         {"CheckBox", &CheckBox::createInstance},
+        {"ImageView", &ImageView::createInstance},   {"Text", &Text::createInstance},
+        {"TextAtlas", &TextAtlas::createInstance},   {"TextBMFont", &TextBMFont::createInstance},
+        {"LoadingBar", &LoadingBar::createInstance}, {"Slider", &Slider::createInstance},
+        {"TextField", &TextField::createInstance},   {"Layout", &Layout::createInstance},
+        {"ListView", &ListView::createInstance},     {"PageView", &PageView::createInstance},
+        {"ScrollView", &ScrollView::createInstance}, {"Widget", &Widget::createInstance},
+    };
+    for (const auto& [name, creator] : widgets) factory->registerType(ObjectFactory::TInfo(name, creator));
+}
+
+GUIReader* GUIReader::getInstance() {
+    if (!_instance) _instance = new (std::nothrow) GUIReader();
+    return _instance;
+}
+
+void GUIReader::destroyInstance() {
+    delete _instance;
+    _instance = nullptr;
+}
+
+int GUIReader::getVersionInteger(const char* version) {
+    if (!version) return 0;
+    std::string rest = version;
+    if (rest.size() < 7) return 0;
+    int parts[4] = {0, 0, 0, 0};
+    for (int& part : parts) {
+        const size_t dot = rest.find('.');
+        const std::string text = rest.substr(0, dot);
+        part = std::atoi(text.c_str());
+        if (dot != std::string::npos) {
+            rest = rest.substr(dot + 1);
+        } else if (!rest.empty()) {
+            rest.pop_back();
+        }
+    }
+    return parts[0] * 1000 + parts[1] * 100 + parts[2] * 10 + parts[3];
+}
+
+void GUIReader::rememberFileDesignSize(const char* fileName, const ge::Size& size) {
+    const std::string name = fileName ? fileName : "";
+    _fileDesignSizes[name + "width"] = ge::Value(size.width);
+    _fileDesignSizes[name + "height"] = ge::Value(size.height);
+}
+
+ge::Size GUIReader::getFileDesignSize(const char* fileName) const {
+    const std::string name = fileName ? fileName : "";
+    auto width = _fileDesignSizes.find(name + "width");
+    auto height = _fileDesignSizes.find(name + "height");
+    if (width == _fileDesignSizes.end() || height == _fileDesignSizes.end()) return ge::Size::ZERO;
+    return ge::Size(width->second.asFloat(), height->second.asFloat());
+}
+
+std::string GUIReader::widgetClassNameFor(const std::string& name) { return widgetClassOfEditorClass(name); }
+
+std::string GUIReader::readerClassNameFor(const std::string& name) { return widgetClassNameFor(name) + "Reader"; }
+
+std::string GUIReader::readerClassNameForWidget(Widget* widget) {
+    using namespace ge::ui;
+    if (!widget) return "";
+    if (dynamic_cast<Button*>(widget)) return "ButtonReader";
+    if (dynamic_cast<CheckBox*>(widget)) return "CheckBoxReader";
+    if (dynamic_cast<ImageView*>(widget)) return "ImageViewReader";
+    if (dynamic_cast<TextAtlas*>(widget)) return "TextAtlasReader";
+    if (dynamic_cast<TextBMFont*>(widget)) return "TextBMFontReader";
+    if (dynamic_cast<Text*>(widget)) return "TextReader";
+    if (dynamic_cast<LoadingBar*>(widget)) return "LoadingBarReader";
+    if (dynamic_cast<Slider*>(widget)) return "SliderReader";
+    if (dynamic_cast<TextField*>(widget)) return "TextFieldReader";
+    if (dynamic_cast<ListView*>(widget)) return "ListViewReader";
+    if (dynamic_cast<PageView*>(widget)) return "PageViewReader";
+    if (dynamic_cast<ScrollView*>(widget)) return "ScrollViewReader";
+    if (dynamic_cast<Layout*>(widget)) return "LayoutReader";
+    return "WidgetReader";
+}
+
+Widget* GUIReader::createWidgetByClassName(const std::string& name) {
+    ObjectFactory* factory = ObjectFactory::getInstance();
+    if (!factory) return nullptr;
+    // Creators answer autoreleased objects (or singletons): one that is not a
+    // widget is simply not used.
+    return dynamic_cast<Widget*>(factory->createObject(widgetClassNameFor(name)));
+}
+
+WidgetReaderProtocol* GUIReader::createReaderByClassName(const std::string& name) {
+    ObjectFactory* factory = ObjectFactory::getInstance();
+    return factory ? dynamic_cast<WidgetReaderProtocol*>(factory->createObject(name)) : nullptr;
+}
+
+void GUIReader::registerTypeAndCallBack(const std::string& className, ge::Ref* object, SEL_ParseEvent callback) {
+    customReaderObjects[className] = object;
+    customReaderCallbacks[className] = callback;
+}
+
+Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
+    _filePath = folderOf(fileName);
+    ge::FileUtils* files = ge::FileUtils::getInstance();
+    const std::string text = files && fileName ? files->getStringFromFile(fileName) : std::string();
+    rapidjson::Document document;
+    std::string error;
+    if (!ge::json::parseDocument(text.data(), text.size(), &document, &error)) {
+        ge::log("GetParseError %s\n", error.c_str());
+        return nullptr;
+    }
+    const char* version = DictionaryHelper::getInstance()->getStringValue_json(document, "version", nullptr);
+    if (!version || getVersionInteger(version) <= 249) {
+        ge::log("studio: %s has no UI file version of 250 or above; older UI files are not read",
+                fileName ? fileName : "");
+        return nullptr;
+    }
+    WidgetPropertiesReader0300 reader;
+    return reader.createTreeFromJson(document, _filePath.c_str(), fileName);
+}
+
+Widget* GUIReader::widgetFromBinaryFile(const char* fileName) {
+    _filePath = folderOf(fileName);
+    ge::FileUtils* files = ge::FileUtils::getInstance();
+    if (!files || !fileName) return nullptr;
+    const ge::Data data = files->getDataFromFile(files->fullPathForFilename(fileName));
+    if (data.isNull()) return nullptr;
+    StudioLoader loader;
+    if (!loader.ReadStudioBinBuff(data.getBytes(), static_cast<size_t>(data.getSize()))) return nullptr;
+    const stExpStudioNode* root = loader.GetRootNode();
+    const int kind = root->GetType(&loader);
+    if (kind != 3 && kind != 4) return nullptr;
+    std::string version;
+    const stExpStudioNode* children = root->GetChildArray(&loader);
+    for (int i = 0; i < root->GetChildNum(); ++i) {
+        if (std::strcmp(children[i].GetName(&loader), "version") == 0) {
+            version = children[i].GetValue(&loader);
+            break;
+        }
+    }
+    if (getVersionInteger(version.c_str()) <= 249) return nullptr;
+    WidgetPropertiesReader0300 reader;
+    return reader.createTreeFromBinary(&loader, root, fileName);
+}
+
+}  // namespace studio

@@ -1,0 +1,453 @@
+#include "studio/WidgetReader.h"
+
+#include <tinyxml2.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/Director.h"
+#include "core/Utils.h"
+#include "studio/ActionTimelineData.h"
+#include "studio/GUIReader.h"
+#include "studio/base/DictionaryHelper.h"
+#include "studio/base/StudioLoader.h"
+#include "ui/LayoutParameter.h"
+#include "ui/Widget.h"
+
+namespace studio {
+
+using ge::Color3B;
+using ge::Size;
+using ge::Vec2;
+using ge::ui::Widget;
+
+namespace {
+
+DictionaryHelper* json() { return DictionaryHelper::getInstance(); }
+
+ge::Size windowSize() {
+    ge::Director* director = ge::Director::getInstance();
+    return director ? director->getWinSize() : ge::Size::ZERO;
+}
+
+}  // namespace
+
+WidgetReader::WidgetReader() : _color(Color3B::WHITE) {
+    intFromText = [](const std::string& text) { return std::atoi(text.c_str()); };
+    boolFromText = [this](const std::string& text) { return intFromText(text) == 1; };
+    floatFromText = [](const std::string& text) { return static_cast<float>(ge::utils::atof(text.c_str())); };
+}
+
+WidgetReader* WidgetReader::getInstance() {
+    static WidgetReader* instance = new (std::nothrow) WidgetReader();
+    return instance;
+}
+
+ge::Ref* WidgetReader::createInstance() { return getInstance(); }
+
+// ------------------------------------------------------------------ JSON
+
+void WidgetReader::setPropsFromJson(Widget* widget, const rapidjson::Value& options) {
+    if (!widget) return;
+    DictionaryHelper* dh = json();
+    if (dh->checkObjectExist_json(options, "ignoreSize")) {
+        widget->ignoreContentAdaptWithSize(dh->getBooleanValue_json(options, "ignoreSize"));
+    }
+    widget->setSizeType(static_cast<Widget::SizeType>(dh->getIntValue_json(options, "sizeType")));
+    widget->setPositionType(static_cast<Widget::PositionType>(dh->getIntValue_json(options, "positionType")));
+    widget->setSizePercent(
+        Vec2(dh->getFloatValue_json(options, "sizePercentX"), dh->getFloatValue_json(options, "sizePercentY")));
+    widget->setPositionPercent(
+        Vec2(dh->getFloatValue_json(options, "positionPercentX"), dh->getFloatValue_json(options, "positionPercentY")));
+    const Size size = dh->getBooleanValue_json(options, "adaptScreen")
+                          ? windowSize()
+                          : Size(dh->getFloatValue_json(options, "width"), dh->getFloatValue_json(options, "height"));
+    widget->setContentSize(size);
+    widget->setTag(dh->getIntValue_json(options, "tag"));
+    widget->setActionTag(dh->getIntValue_json(options, "actiontag"));
+    widget->setTouchEnabled(dh->getBooleanValue_json(options, "touchAble"));
+    widget->setName(dh->getStringValue_json(options, "name", "default"));
+    widget->setPosition(Vec2(dh->getFloatValue_json(options, "x"), dh->getFloatValue_json(options, "y")));
+    widget->setScaleX(dh->getFloatValue_json(options, "scaleX", 1.0f));
+    widget->setScaleY(dh->getFloatValue_json(options, "scaleY", 1.0f));
+    widget->setRotation(dh->getFloatValue_json(options, "rotation"));
+    if (dh->checkObjectExist_json(options, "visible")) {
+        widget->setVisible(dh->getBooleanValue_json(options, "visible"));
+    }
+    widget->setLocalZOrder(dh->getIntValue_json(options, "ZOrder"));
+
+    const rapidjson::Value& layout = dh->getSubDictionary_json(options, "layoutParameter");
+    if (!dh->checkObjectExist_json(options, "layoutParameter") || !layout.IsObject()) return;
+    ge::ui::LayoutParameter* parameter = nullptr;
+    switch (dh->getIntValue_json(layout, "type")) {
+        case 1: {
+            auto* linear = ge::ui::LinearLayoutParameter::create();
+            if (!linear) return;
+            linear->setGravity(
+                static_cast<ge::ui::LinearLayoutParameter::LinearGravity>(dh->getIntValue_json(layout, "gravity")));
+            parameter = linear;
+            break;
+        }
+        case 2: {
+            auto* relative = ge::ui::RelativeLayoutParameter::create();
+            if (!relative) return;
+            relative->setRelativeName(dh->getStringValue_json(layout, "relativeName", ""));
+            relative->setRelativeToWidgetName(dh->getStringValue_json(layout, "relativeToName", ""));
+            relative->setAlign(
+                static_cast<ge::ui::RelativeLayoutParameter::RelativeAlign>(dh->getIntValue_json(layout, "align")));
+            parameter = relative;
+            break;
+        }
+        default: return;
+    }
+    parameter->setMargin(ge::ui::Margin(dh->getFloatValue_json(layout, "marginLeft"),
+                                        dh->getFloatValue_json(layout, "marginTop"),
+                                        dh->getFloatValue_json(layout, "marginRight"),
+                                        dh->getFloatValue_json(layout, "marginDown")));
+    widget->setLayoutParameter(parameter);
+}
+
+void WidgetReader::setColorPropsFromJson(Widget* widget, const rapidjson::Value& options) {
+    if (!widget) return;
+    DictionaryHelper* dh = json();
+    if (dh->checkObjectExist_json(options, "opacity")) {
+        widget->setOpacity(static_cast<uint8_t>(dh->getIntValue_json(options, "opacity")));
+    }
+    widget->setColor(Color3B(static_cast<uint8_t>(dh->getIntValue_json(options, "colorR", 255)),
+                             static_cast<uint8_t>(dh->getIntValue_json(options, "colorG", 255)),
+                             static_cast<uint8_t>(dh->getIntValue_json(options, "colorB", 255))));
+    applyAnchorPointFromJson(widget, options);
+    widget->setFlippedX(dh->getBooleanValue_json(options, "flipX"));
+    widget->setFlippedY(dh->getBooleanValue_json(options, "flipY"));
+}
+
+void WidgetReader::applyAnchorPointFromJson(Widget* widget, const rapidjson::Value& options) {
+    if (!widget) return;
+    DictionaryHelper* dh = json();
+    const bool hasX = dh->checkObjectExist_json(options, "anchorPointX");
+    const bool hasY = dh->checkObjectExist_json(options, "anchorPointY");
+    if (!hasX && !hasY) return;
+    const Vec2 current = widget->getAnchorPoint();
+    widget->setAnchorPoint(Vec2(hasX ? dh->getFloatValue_json(options, "anchorPointX") : current.x,
+                                hasY ? dh->getFloatValue_json(options, "anchorPointY") : current.y));
+}
+
+std::string WidgetReader::resolveResourcePath(const rapidjson::Value& options, const std::string& key,
+                                              int resourceType) {
+    const char* text = json()->getStringValue_json(options, key.c_str(), nullptr);
+    if (!text) return "";
+    if (resourceType == 1) return text;
+    if (resourceType == 0) {
+        GUIReader* reader = GUIReader::getInstance();
+        return (reader ? reader->getFilePath() : std::string()) + text;
+    }
+    return "";
+}
+
+// ---------------------------------------------------------------- binary
+
+void WidgetReader::prepareBasicProperties(Widget* widget) {
+    // Sizes and percentages start from zero for every widget (a widget
+    // without them would otherwise take the previous widget's values).
+    _sizePercentX = _sizePercentY = 0.0f;
+    _positionPercentX = _positionPercentY = 0.0f;
+    _width = _height = 0.0f;
+    _position = widget->getPosition();
+    _color = Color3B::WHITE;
+    widget->setColor(_color);
+    _opacity = widget->getOpacity();
+    _isAdaptScreen = false;
+    _originalAnchorPoint = widget->getAnchorPoint();
+}
+
+void WidgetReader::applyBasicProperties(Widget* widget) {
+    widget->setPositionPercent(Vec2(_positionPercentX, _positionPercentY));
+    widget->setSizePercent(Vec2(_sizePercentX, _sizePercentY));
+    widget->setColor(_color);
+    widget->setOpacity(_opacity);
+    if (_isAdaptScreen) {
+        const Size window = windowSize();
+        _width = window.width;
+        _height = window.height;
+    }
+    if (!widget->isIgnoreContentAdaptWithSize()) widget->setContentSize(Size(_width, _height));
+    widget->setPosition(_position);
+    widget->setAnchorPoint(_originalAnchorPoint);
+}
+
+bool WidgetReader::setBasicPropFromBinary(Widget* widget, StudioLoader* loader, const stExpStudioNode* child,
+                                          bool withColor) {
+    const std::string key = child->GetName(loader);
+    const std::string value = child->GetValue(loader);
+    if (key == "ignoreSize") {
+        widget->ignoreContentAdaptWithSize(boolFromText(value));
+    } else if (key == "sizeType") {
+        widget->setSizeType(static_cast<Widget::SizeType>(intFromText(value)));
+    } else if (key == "positionType") {
+        widget->setPositionType(static_cast<Widget::PositionType>(intFromText(value)));
+    } else if (key == "sizePercentX") {
+        _sizePercentX = floatFromText(value);
+    } else if (key == "sizePercentY") {
+        _sizePercentY = floatFromText(value);
+    } else if (key == "positionPercentX") {
+        _positionPercentX = floatFromText(value);
+    } else if (key == "positionPercentY") {
+        _positionPercentY = floatFromText(value);
+    } else if (key == "width") {
+        _width = floatFromText(value);
+    } else if (key == "height") {
+        _height = floatFromText(value);
+    } else if (key == "tag") {
+        widget->setTag(intFromText(value));
+    } else if (key == "actiontag") {
+        widget->setActionTag(intFromText(value));
+    } else if (key == "touchAble") {
+        widget->setTouchEnabled(boolFromText(value));
+    } else if (key == "name") {
+        widget->setName(value.empty() ? "default" : value);
+    } else if (key == "x") {
+        _position.x = floatFromText(value);
+    } else if (key == "y") {
+        _position.y = floatFromText(value);
+    } else if (key == "scaleX") {
+        widget->setScaleX(floatFromText(value));
+    } else if (key == "scaleY") {
+        widget->setScaleY(floatFromText(value));
+    } else if (key == "rotation") {
+        widget->setRotation(floatFromText(value));
+    } else if (key == "visible") {
+        widget->setVisible(boolFromText(value));
+    } else if (key == "ZOrder") {
+        widget->setLocalZOrder(intFromText(value));
+    } else if (key == "layoutParameter") {
+        setLayoutParameterFromBinary(widget, loader, child);
+    } else if (!withColor) {
+        return false;
+    } else if (key == "opacity") {
+        _opacity = static_cast<uint8_t>(intFromText(value));
+    } else if (key == "colorR") {
+        _color.r = static_cast<uint8_t>(intFromText(value));
+    } else if (key == "colorG") {
+        _color.g = static_cast<uint8_t>(intFromText(value));
+    } else if (key == "colorB") {
+        _color.b = static_cast<uint8_t>(intFromText(value));
+    } else if (key == "anchorPointX") {
+        _originalAnchorPoint.x = floatFromText(value);
+    } else if (key == "anchorPointY") {
+        _originalAnchorPoint.y = floatFromText(value);
+    } else if (key == "flipX") {
+        widget->setFlippedX(boolFromText(value));
+    } else if (key == "flipY") {
+        widget->setFlippedY(boolFromText(value));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void WidgetReader::setLayoutParameterFromBinary(Widget* widget, StudioLoader* loader, const stExpStudioNode* node) {
+    auto* linear = ge::ui::LinearLayoutParameter::create();
+    auto* relative = ge::ui::RelativeLayoutParameter::create();
+    if (!linear || !relative) return;
+    int type = -1;
+    ge::ui::Margin margin;
+    const stExpStudioNode* children = node->GetChildArray(loader);
+    for (int i = 0; i < node->GetChildNum(); ++i) {
+        const std::string key = children[i].GetName(loader);
+        const std::string value = children[i].GetValue(loader);
+        if (key == "type") {
+            type = intFromText(value);
+        } else if (key == "gravity") {
+            linear->setGravity(static_cast<ge::ui::LinearLayoutParameter::LinearGravity>(intFromText(value)));
+        } else if (key == "relativeName") {
+            relative->setRelativeName(value);
+        } else if (key == "relativeToName") {
+            relative->setRelativeToWidgetName(value);
+        } else if (key == "align") {
+            relative->setAlign(static_cast<ge::ui::RelativeLayoutParameter::RelativeAlign>(intFromText(value)));
+        } else if (key == "marginLeft") {
+            margin.left = floatFromText(value);
+        } else if (key == "marginTop") {
+            margin.top = floatFromText(value);
+        } else if (key == "marginRight") {
+            margin.right = floatFromText(value);
+        } else if (key == "marginDown") {
+            margin.bottom = floatFromText(value);
+        }
+    }
+    linear->setMargin(margin);
+    relative->setMargin(margin);
+    if (type == 1) widget->setLayoutParameter(linear);
+    if (type == 2) widget->setLayoutParameter(relative);
+}
+
+void WidgetReader::setPropsFromBinary(Widget* widget, StudioLoader* loader, const stExpStudioNode* options) {
+    if (!widget || !loader || !options) return;
+    prepareBasicProperties(widget);
+    const stExpStudioNode* children = options->GetChildArray(loader);
+    for (int i = 0; i < options->GetChildNum(); ++i) setBasicPropFromBinary(widget, loader, children + i, false);
+    applyBasicProperties(widget);
+}
+
+std::string WidgetReader::resolveResourcePath(StudioLoader* loader, const stExpStudioNode* resource,
+                                              int resourceType) {
+    if (!loader || !resource || resource->GetChildNum() < 1) return "";
+    const std::string text = resource->GetChildArray(loader)[0].GetValue(loader);
+    if (text.size() <= 2) return "";
+    if (resourceType == 1) return text;
+    if (resourceType == 0) {
+        GUIReader* reader = GUIReader::getInstance();
+        return (reader ? reader->getFilePath() : std::string()) + text;
+    }
+    return "";
+}
+
+int WidgetReader::resourceTypeOfNode(StudioLoader* loader, const stExpStudioNode* resource) const {
+    if (!loader || !resource || resource->GetChildNum() < 3) return -1;
+    return intFromText(resource->GetChildArray(loader)[2].GetValue(loader));
+}
+
+// ----------------------------------------------------------- flatbuffers
+
+namespace {
+
+const char* attribute(const tinyxml2::XMLElement* element, const char* name) {
+    const char* value = element->Attribute(name);
+    return value ? value : "";
+}
+
+bool isTrue(const char* text) { return std::strcmp(text, "True") == 0; }
+
+}  // namespace
+
+flatbuffers::Offset<flatbuffers::Table> WidgetReader::createOptionsFromXml(const tinyxml2::XMLElement* object,
+                                                                           flatbuffers::FlatBufferBuilder* builder) {
+    if (!object || !builder) return 0;
+    std::string name;
+    std::string frameEvent;
+    std::string callBackType;
+    std::string callBackName;
+    long actionTag = 0;
+    float skewX = 0.0f;
+    float skewY = 0.0f;
+    int zOrder = 0;
+    bool visible = true;
+    int alpha = 255;
+    int tag = 0;
+    bool touchEnabled = false;
+    bool flipX = false;
+    bool flipY = false;
+    for (const tinyxml2::XMLAttribute* a = object->FirstAttribute(); a; a = a->Next()) {
+        const std::string key = a->Name();
+        const char* value = a->Value();
+        if (key == "Name") {
+            name = value;
+        } else if (key == "ActionTag") {
+            actionTag = std::atol(value);
+        } else if (key == "RotationSkewX") {
+            skewX = static_cast<float>(std::atof(value));
+        } else if (key == "RotationSkewY") {
+            skewY = static_cast<float>(std::atof(value));
+        } else if (key == "ZOrder") {
+            zOrder = std::atoi(value);
+        } else if (key == "VisibleForFrame") {
+            visible = isTrue(value);
+        } else if (key == "Alpha") {
+            alpha = std::atoi(value);
+        } else if (key == "Tag") {
+            tag = std::atoi(value);
+        } else if (key == "TouchEnable") {
+            touchEnabled = isTrue(value);
+        } else if (key == "FlipX") {
+            flipX = isTrue(value);
+        } else if (key == "FlipY") {
+            flipY = isTrue(value);
+        } else if (key == "FrameEvent") {
+            frameEvent = value;
+        } else if (key == "CallBackType") {
+            callBackType = value;
+        } else if (key == "CallBackName") {
+            callBackName = value;
+        }
+    }
+    csb::Vec2Data position(0, 0);
+    csb::Vec2Data scale(1, 1);
+    csb::Vec2Data anchorPoint(0, 0);
+    csb::ColorData color(255, 255, 255, 255);
+    csb::SizeData size(0, 0);
+    for (const tinyxml2::XMLElement* child = object->FirstChildElement(); child; child = child->NextSiblingElement()) {
+        const std::string element = child->Name();
+        if (element == "Children") break;
+        if (element == "Position") {
+            position = csb::Vec2Data(static_cast<float>(std::atof(attribute(child, "X"))),
+                                     static_cast<float>(std::atof(attribute(child, "Y"))));
+        } else if (element == "Scale") {
+            scale = csb::Vec2Data(static_cast<float>(std::atof(attribute(child, "ScaleX"))),
+                                  static_cast<float>(std::atof(attribute(child, "ScaleY"))));
+        } else if (element == "AnchorPoint") {
+            anchorPoint = csb::Vec2Data(static_cast<float>(std::atof(attribute(child, "ScaleX"))),
+                                        static_cast<float>(std::atof(attribute(child, "ScaleY"))));
+        } else if (element == "CColor") {
+            auto byte = [&](const char* key) {
+                const char* text = child->Attribute(key);
+                return static_cast<uint8_t>(text ? std::atoi(text) : 255);
+            };
+            color = csb::ColorData(byte("A"), byte("R"), byte("G"), byte("B"));
+        } else if (element == "Size") {
+            size = csb::SizeData(static_cast<float>(std::atof(attribute(child, "X"))),
+                                 static_cast<float>(std::atof(attribute(child, "Y"))));
+        }
+    }
+    const csb::Vec2Data rotationSkew(skewX, skewY);
+    const auto options = csb::CreateCommonNodeOptions(
+        *builder, builder->CreateString(name), static_cast<int32_t>(actionTag), &rotationSkew, zOrder, visible,
+        static_cast<uint8_t>(alpha), tag, &position, &scale, &anchorPoint, &color, &size, flipX, flipY,
+        /*ignoreSize=*/false, touchEnabled, builder->CreateString(frameEvent), builder->CreateString(""),
+        builder->CreateString(callBackType), builder->CreateString(callBackName));
+    return flatbuffers::Offset<flatbuffers::Table>(options.o);
+}
+
+void WidgetReader::setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Table* table) {
+    auto* widget = dynamic_cast<Widget*>(node);
+    const auto* options = reinterpret_cast<const csb::CommonNodeOptions*>(table);
+    if (!widget || !options) return;
+    widget->setAnchorPoint(Vec2::ZERO);
+    widget->setUnifySizeEnabled(true);
+    widget->ignoreContentAdaptWithSize(options->ignoreSize());
+    widget->setTag(options->tag());
+    widget->setName(options->name() ? options->name()->str() : std::string());
+    widget->setActionTag(options->actionTag());
+    widget->setUserObject(timeline::ActionTimelineData::create(options->actionTag()));
+    widget->setTouchEnabled(options->touchEnabled());
+    if (const auto* position = options->position()) widget->setPosition(Vec2(position->x(), position->y()));
+    if (const auto* scale = options->scale()) {
+        widget->setScaleX(scale->x());
+        widget->setScaleY(scale->y());
+    }
+    if (const auto* skew = options->rotationSkew()) {
+        widget->setRotationSkewX(skew->x());
+        widget->setRotationSkewY(skew->y());
+    }
+    widget->setVisible(options->visible());
+    widget->setLocalZOrder(options->zOrder());
+    if (const auto* color = options->color()) {
+        if (color->r() != 255 || color->g() != 255 || color->b() != 255) {
+            widget->setColor(Color3B(color->r(), color->g(), color->b()));
+            widget->setCascadeColorEnabled(true);
+        }
+    }
+    if (options->alpha() != 255) widget->setOpacity(options->alpha());
+    widget->setCascadeOpacityEnabled(true);
+    if (const auto* anchor = options->anchorPoint()) widget->setAnchorPoint(Vec2(anchor->x(), anchor->y()));
+    widget->setFlippedX(options->flipX());
+    widget->setFlippedY(options->flipY());
+}
+
+ge::Node* WidgetReader::createNodeFromFlatBuffers(const flatbuffers::Table* options) {
+    Widget* widget = Widget::create();
+    if (widget) setPropsFromFlatBuffers(widget, options);
+    return widget;
+}
+
+}  // namespace studio

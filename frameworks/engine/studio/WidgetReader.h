@@ -1,0 +1,83 @@
+#pragma once
+// The base of every widget reader and the reader of plain widgets
+// ("WidgetReader"). It applies what all widget kinds share, in the three
+// stored forms: the JSON options of a UI file, the options node of a binary
+// studio document, and the option table of a studio flatbuffers document
+// (CommonNodeOptions), which it also writes from an editor XML element.
+//
+// Readers are process-wide singletons (getInstance; the factory's creator
+// createInstance answers the same object). A binary pass keeps scratch
+// values in the shared reader between prepareBasicProperties and
+// applyBasicProperties, so passes run one at a time, on the main thread.
+#include <functional>
+#include <string>
+
+#include "core/Ref.h"
+#include "core/math/Color.h"
+#include "core/math/Vec2.h"
+#include "studio/ReaderProtocols.h"
+#include "studio/base/CsbDocument_generated.h"
+
+namespace studio {
+
+class WidgetReader : public ge::Ref, public WidgetReaderProtocol, public NodeReaderProtocol {
+public:
+    static WidgetReader* getInstance();
+    static ge::Ref* createInstance();
+
+    // WidgetReaderProtocol
+    void setPropsFromJson(ge::ui::Widget* widget, const rapidjson::Value& options) override;
+    void setPropsFromBinary(ge::ui::Widget* widget, StudioLoader* loader, const stExpStudioNode* options) override;
+    // Opacity, colour, anchor point and flips of the JSON form.
+    virtual void setColorPropsFromJson(ge::ui::Widget* widget, const rapidjson::Value& options);
+
+    // NodeReaderProtocol: a CommonNodeOptions table.
+    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(const tinyxml2::XMLElement* object,
+                                                                 flatbuffers::FlatBufferBuilder* builder) override;
+    void setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Table* options) override;
+    ge::Node* createNodeFromFlatBuffers(const flatbuffers::Table* options) override;
+
+    void prepareBasicProperties(ge::ui::Widget* widget);
+    void applyBasicProperties(ge::ui::Widget* widget);
+    void applyAnchorPointFromJson(ge::ui::Widget* widget, const rapidjson::Value& options);
+
+    // A texture path as the widgets load it: type 1 (sprite frame) as
+    // stored, type 0 (file) after the UI file's folder, anything else "".
+    std::string resolveResourcePath(const rapidjson::Value& options, const std::string& key, int resourceType);
+    // The binary form: the resource node's first child holds the path; a
+    // path of two characters or fewer is none.
+    std::string resolveResourcePath(StudioLoader* loader, const stExpStudioNode* resource, int resourceType);
+
+    // The resource type stored in a binary resource node (its third child),
+    // -1 when the node has fewer than three children.
+    int resourceTypeOfNode(StudioLoader* loader, const stExpStudioNode* resource) const;
+
+    std::function<int(const std::string&)> intFromText;
+    std::function<bool(const std::string&)> boolFromText;
+    std::function<float(const std::string&)> floatFromText;
+
+protected:
+    WidgetReader();
+
+    // One child of a binary options node: the common keys (and, when
+    // `withColor`, the colour, anchor and flip keys) applied or kept in the
+    // scratch. False for a key it does not handle.
+    bool setBasicPropFromBinary(ge::ui::Widget* widget, StudioLoader* loader, const stExpStudioNode* child,
+                                bool withColor);
+    void setLayoutParameterFromBinary(ge::ui::Widget* widget, StudioLoader* loader, const stExpStudioNode* node);
+
+    // Scratch of a binary pass.
+    float _sizePercentX = 0.0f;
+    float _sizePercentY = 0.0f;
+    float _positionPercentX = 0.0f;
+    float _positionPercentY = 0.0f;
+    float _width = 0.0f;
+    float _height = 0.0f;
+    ge::Color3B _color;
+    uint8_t _opacity = 255;
+    ge::Vec2 _position;
+    bool _isAdaptScreen = false;
+    ge::Vec2 _originalAnchorPoint;
+};
+
+}  // namespace studio

@@ -1,0 +1,227 @@
+// UI animations on a stepped clock: seeking between key frames, playing to
+// the end with one callback, looping once per cycle, easing endpoints for
+// every code, and the lifetimes a script can get wrong (an object dropped
+// while it plays, a file read again while its animation plays, a loop with
+// nothing to play, two frames at one index).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "StudioFixture.h"
+#include "actions/ActionInstant.h"
+#include "actions/ActionInterval.h"
+#include "studio/ActionFrame.h"
+#include "studio/ActionObject.h"
+#include "ui/Helper.h"
+
+namespace studiotest {
+namespace {
+
+using ge::Vec2;
+using ge::ui::Widget;
+
+class UiActionTest : public StudioTest {
+protected:
+    // Start.json's tree in the scene; `inner` is the widget of action tag 12.
+    void load() {
+        root = reader->widgetFromJsonFile("ui/main/Start.json");
+        ASSERT_NE(root, nullptr);
+        scene->addChild(root);
+        inner = ge::ui::Helper::seekActionWidgetByActionTag(root, 12);
+        ASSERT_NE(inner, nullptr);
+        slide = studio::ActionManagerEx::getInstance()->getActionByName("Start.json", "slide");
+        ASSERT_NE(slide, nullptr);
+    }
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) stage->frame();
+    }
+
+    Widget* root = nullptr;
+    Widget* inner = nullptr;
+    studio::ActionObject* slide = nullptr;
+    int calls = 0;
+};
+
+TEST_F(UiActionTest, SeekBetweenFrames) {
+    load();
+    EXPECT_FLOAT_EQ(slide->getTotalTime(), 1.0f);
+    slide->updateToFrameByTime(0.15f);
+    EXPECT_NEAR(inner->getPositionX(), 15.0f, 1e-3);
+    slide->updateToFrameByTime(1.0f);  // exactly the last frame
+    EXPECT_NEAR(inner->getPositionX(), 100.0f, 1e-3);
+    slide->updateToFrameByTime(5.0f);  // after the last frame: unchanged
+    EXPECT_NEAR(inner->getPositionX(), 100.0f, 1e-3);
+    EXPECT_FLOAT_EQ(slide->getCurrentTime(), 5.0f);
+}
+
+TEST_F(UiActionTest, PlayRunsToTheEndAndCallsBackOnce) {
+    load();
+    studio::ActionManagerEx::getInstance()->playActionByName(
+        "ui/main/Start.json", "slide", ge::CallFunc::create([this] { ++calls; }));
+    EXPECT_TRUE(slide->isPlaying());
+    frames(30);
+    EXPECT_GT(inner->getPositionX(), 0.0f);
+    EXPECT_LT(inner->getPositionX(), 100.0f);
+    frames(60);
+    EXPECT_NEAR(inner->getPositionX(), 100.0f, 1e-3);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(slide->isPlaying());
+    frames(30);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(studio::ActionManagerEx::getInstance()->playActionByName("Start.json", "nothing"), nullptr);
+}
+
+TEST_F(UiActionTest, ALoopCallsBackOncePerCycle) {
+    load();
+    slide->setLoop(true);
+    slide->play(ge::CallFunc::create([this] { ++calls; }));
+    frames(2 * 60 + 30);  // two and a half cycles of one second
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(slide->isPlaying());
+    slide->stop();
+    frames(120);
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(slide->isPlaying());
+}
+
+TEST_F(UiActionTest, EasingEndpointsForEveryCode) {
+    ge::Node* node = ge::Node::create();
+    for (int code = -1; code <= 30; ++code) {
+        SCOPED_TRACE(code);
+        studio::ActionMoveFrame frame;
+        frame.setPosition(Vec2(100, 0));
+        frame.setEasingType(code);
+        frame.setEasingParameter({0.0f, 0.3f, 0.7f, 1.0f});
+        ge::ActionInterval* action = frame.getAction(1.0f);
+        ASSERT_NE(action, nullptr);
+        node->setPosition(Vec2::ZERO);
+        action->startWithTarget(node);
+        action->update(0.0f);
+        EXPECT_NEAR(node->getPositionX(), 0.0f, 1e-3);
+        action->update(1.0f);
+        EXPECT_NEAR(node->getPositionX(), 100.0f, 1e-3);
+    }
+    // Codes outside the table, and a Bezier curve without its four values,
+    // are linear.
+    for (int code : {31, -2}) {
+        studio::ActionMoveFrame frame;
+        frame.setEasingType(code);
+        ge::MoveTo* move = ge::MoveTo::create(1.0f, Vec2(10, 0));
+        EXPECT_EQ(frame.getEasingAction(move), move);
+    }
+    studio::ActionMoveFrame bezier;
+    bezier.setPosition(Vec2(100, 0));
+    bezier.setEasingType(-1);
+    bezier.setEasingParameter({0.0f, 1.0f});
+    ge::ActionInterval* action = bezier.getAction(1.0f);
+    node->setPosition(Vec2::ZERO);
+    action->startWithTarget(node);
+    action->update(0.5f);
+    EXPECT_NEAR(node->getPositionX(), 50.0f, 1e-3);
+}
+
+TEST_F(UiActionTest, FrameKinds) {
+    studio::ActionFadeFrame fade;
+    fade.setOpacity(300);
+    EXPECT_EQ(fade.getOpacity(), 300);
+    ge::Node* node = ge::Node::create();
+    ge::ActionInterval* toward = fade.getAction(1.0f);
+    toward->startWithTarget(node);
+    toward->update(1.0f);
+    EXPECT_EQ(node->getOpacity(), 44);  // the low 8 bits of 300
+
+    studio::ActionRotationFrame first;
+    first.setRotation(30);
+    studio::ActionRotationFrame second;
+    second.setRotation(90);
+    node->setRotation(30);
+    ge::ActionInterval* by = second.getAction(1.0f, &first);
+    by->startWithTarget(node);
+    by->update(1.0f);
+    EXPECT_NEAR(node->getRotation(), 90.0f, 1e-3);  // turned by 60
+    node->setRotation(0);
+    ge::ActionInterval* to = second.getAction(1.0f);
+    to->startWithTarget(node);
+    to->update(1.0f);
+    EXPECT_NEAR(node->getRotation(), 90.0f, 1e-3);
+
+    studio::ActionFrame base;
+    ge::test::LogCapture log;
+    EXPECT_EQ(base.getAction(1.0f), nullptr);
+    EXPECT_TRUE(log.contains("Need a definition of <getAction> for ActionFrame"));
+}
+
+TEST_F(UiActionTest, AnObjectDroppedWhilePlayingStopsItsCheck) {
+    load();
+    auto* object = new studio::ActionObject();
+    auto* node = new studio::ActionNode();
+    node->setActionTag(12);
+    auto* a = new studio::ActionMoveFrame();
+    auto* b = new studio::ActionMoveFrame();
+    b->setFrameIndex(10);
+    b->setPosition(Vec2(50, 0));
+    node->addFrame(a);
+    node->addFrame(b);
+    node->bindTargetFromRoot(root);
+    object->addActionNode(node);
+    object->play();
+    a->release();
+    b->release();
+    node->release();
+    object->release();  // the scheduler must not call it again (ASan)
+    frames(5);
+}
+
+TEST_F(UiActionTest, ReadingAFileAgainStopsItsPlayingAnimations) {
+    load();
+    ge::RefPtr<studio::ActionObject> old = slide;
+    slide->play();
+    frames(5);
+    Widget* again = reader->widgetFromJsonFile("ui/main/Start.json");
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(old->isPlaying());
+    EXPECT_NE(studio::ActionManagerEx::getInstance()->getActionByName("Start.json", "slide"), old.get());
+    frames(5);
+    studio::ActionManagerEx::getInstance()->releaseActions();
+    EXPECT_EQ(studio::ActionManagerEx::getInstance()->getActionByName("Start.json", "slide"), nullptr);
+}
+
+TEST_F(UiActionTest, ALoopWithNothingToPlayEndsAfterOneCycle) {
+    ge::RefPtr<studio::ActionObject> object(new studio::ActionObject());
+    object->release();
+    ge::RefPtr<studio::ActionNode> node(new studio::ActionNode());
+    node->release();
+    node->setActionTag(999);  // no widget has it
+    object->addActionNode(node.get());
+    object->setLoop(true);
+    object->play(ge::CallFunc::create([this] { ++calls; }));
+    frames(10);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(object->isPlaying());
+}
+
+TEST_F(UiActionTest, TwoFramesAtOneIndexSeekToTheLaterOne) {
+    load();
+    ge::RefPtr<studio::ActionNode> node(new studio::ActionNode());
+    node->release();
+    node->setActionTag(12);
+    for (auto [index, x] : {std::pair{0, 0.0f}, std::pair{5, 20.0f}, std::pair{5, 40.0f}, std::pair{10, 80.0f}}) {
+        auto* frame = new studio::ActionMoveFrame();
+        frame->setFrameIndex(index);
+        frame->setPosition(Vec2(x, 0));
+        node->addFrame(frame);
+        frame->release();
+    }
+    node->bindTargetFromRoot(root);
+    node->setUnitTime(0.1f);
+    node->updateActionToTime(0.5f);
+    EXPECT_NEAR(inner->getPositionX(), 20.0f, 1e-3);  // exactly the first frame at 5
+    node->updateActionToTime(0.75f);
+    EXPECT_TRUE(std::isfinite(inner->getPositionX()));
+    EXPECT_NEAR(inner->getPositionX(), 60.0f, 1e-3);
+    EXPECT_EQ(node->getFirstFrameIndex(), 0);
+    EXPECT_EQ(node->getLastFrameIndex(), 10);
+}
+
+}  // namespace
+}  // namespace studiotest
