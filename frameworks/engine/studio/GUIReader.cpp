@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/ObjectFactory.h"
 #include "studio/LayoutReader.h"
+#include "studio/LoadingBarReader.h"
 #include "studio/WidgetPropertiesReader.h"
 #include "studio/WidgetReader.h"
 #include "studio/base/DictionaryHelper.h"
@@ -49,6 +50,7 @@ void registerWidgetReaderTypes() {
     if (!factory) return;
     factory->registerType(ObjectFactory::TInfo("WidgetReader", &WidgetReader::createInstance));
     factory->registerType(ObjectFactory::TInfo("LayoutReader", &LayoutReader::createInstance));
+    factory->registerType(ObjectFactory::TInfo("LoadingBarReader", &LoadingBarReader::createInstance));
 }
 
 GUIReader::GUIReader() {

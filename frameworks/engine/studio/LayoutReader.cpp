@@ -51,11 +51,6 @@ LayoutReader* LayoutReader::getInstance() {
 
 ge::Ref* LayoutReader::createInstance() { return getInstance(); }
 
-int LayoutReader::resourceTypeFromText(const std::string& typeText) const {
-    StudioXmlConverter* converter = StudioXmlConverter::getInstance();
-    return converter ? converter->resourceTypeOf(typeText) : (typeText == "Normal" || typeText == "Default" ? 0 : 1);
-}
-
 // ------------------------------------------------------------------ JSON
 
 void LayoutReader::setPropsFromJson(Widget* widget, const rapidjson::Value& options) {
@@ -222,9 +217,7 @@ flatbuffers::Offset<flatbuffers::Table> LayoutReader::createOptionsFromXml(const
     if (!object || !builder) return 0;
     const auto widgetOptions = WidgetReader::getInstance()->createOptionsFromXml(object, builder);
 
-    std::string path;
-    std::string plistFile;
-    int resourceType = 0;
+    flatbuffers::Offset<csb::FileData> image;
     bool clipEnabled = false;
     csb::ColorData bgColor(255, 0, 0, 0);
     csb::ColorData bgStartColor(255, 0, 0, 0);
@@ -257,7 +250,6 @@ flatbuffers::Offset<flatbuffers::Table> LayoutReader::createOptionsFromXml(const
             insetHeight = static_cast<float>(std::atof(value));
         }
     }
-    StudioXmlConverter* converter = StudioXmlConverter::getInstance();
     for (const tinyxml2::XMLElement* child = object->FirstChildElement(); child; child = child->NextSiblingElement()) {
         const std::string name = child->Name();
         if (name == "Size") {
@@ -271,15 +263,11 @@ flatbuffers::Offset<flatbuffers::Table> LayoutReader::createOptionsFromXml(const
         } else if (name == "ColorVector") {
             colorVector = csb::Vec2Data(floatAttribute(child, "ScaleX"), floatAttribute(child, "ScaleY"));
         } else if (name == "FileData") {
-            path = attribute(child, "Path");
-            plistFile = attribute(child, "Plist");
-            resourceType = resourceTypeFromText(attribute(child, "Type"));
-            if (resourceType == 1 && converter) converter->_spriteSheets.push_back(builder->CreateString(plistFile));
+            image = createFileDataFromXml(child, builder);
         }
     }
+    if (image.IsNull()) image = createFileDataFromXml(nullptr, builder);
     const csb::CapInsetsData capInsets(insetX, insetY, insetWidth, insetHeight);
-    const auto image = csb::CreateFileData(*builder, builder->CreateString(path), builder->CreateString(plistFile),
-                                           resourceType);
     const auto options = csb::CreateLayoutOptions(
         *builder, flatbuffers::Offset<csb::CommonNodeOptions>(widgetOptions.o), image, clipEnabled, &bgColor,
         &bgStartColor, &bgEndColor, colorType, static_cast<uint8_t>(bgColorOpacity), &colorVector, &capInsets,
@@ -301,11 +289,10 @@ void LayoutReader::setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Ta
     panel->setBackGroundColor(color(options->bgStartColor()), color(options->bgEndColor()));
     panel->setBackGroundColor(color(options->bgColor()));
     panel->setBackGroundColorOpacity(options->bgColorOpacity());
-    if (const auto* image = options->backGroundImageData()) {
-        const int type = image->resourceType();
-        if ((type == 0 || type == 1) && image->path()) {
-            panel->setBackGroundImage(image->path()->str(), static_cast<Widget::TextureResType>(type));
-        }
+    std::string path;
+    int type = 0;
+    if (fileDataPath(options->backGroundImageData(), &path, &type)) {
+        panel->setBackGroundImage(path, static_cast<Widget::TextureResType>(type));
     }
     const csb::CommonNodeOptions* common = options->widgetOptions();
     if (common) {

@@ -23,9 +23,6 @@ public:
     void setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Table* options) override;
     ge::Node* createNodeFromFlatBuffers(const flatbuffers::Table* options) override;
 
-    // The resource type of an editor "Type" text (StudioXmlConverter's rule).
-    int resourceTypeFromText(const std::string& typeText) const;
-
 protected:
     LayoutReader() = default;
 };

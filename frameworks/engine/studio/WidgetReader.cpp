@@ -9,7 +9,9 @@
 #include "core/Director.h"
 #include "core/Utils.h"
 #include "studio/ActionTimelineData.h"
+#include "core/Log.h"
 #include "studio/GUIReader.h"
+#include "studio/StudioXmlConverter.h"
 #include "studio/base/DictionaryHelper.h"
 #include "studio/base/StudioLoader.h"
 #include "ui/LayoutParameter.h"
@@ -309,6 +311,44 @@ int WidgetReader::resourceTypeOfNode(StudioLoader* loader, const stExpStudioNode
 }
 
 // ----------------------------------------------------------- flatbuffers
+
+int WidgetReader::resourceTypeFromText(const std::string& typeText) const {
+    StudioXmlConverter* converter = StudioXmlConverter::getInstance();
+    return converter ? converter->resourceTypeOf(typeText) : (typeText == "Normal" || typeText == "Default" ? 0 : 1);
+}
+
+flatbuffers::Offset<csb::FileData> WidgetReader::createFileDataFromXml(const tinyxml2::XMLElement* resource,
+                                                                       flatbuffers::FlatBufferBuilder* builder) {
+    std::string path;
+    std::string plist;
+    int type = 0;
+    if (resource) {
+        const char* text = resource->Attribute("Path");
+        path = text ? text : "";
+        text = resource->Attribute("Plist");
+        plist = text ? text : "";
+        text = resource->Attribute("Type");
+        if (text) type = resourceTypeFromText(text);
+    }
+    if (type == 1) {
+        if (StudioXmlConverter* converter = StudioXmlConverter::getInstance()) {
+            converter->_spriteSheets.push_back(builder->CreateString(plist));
+        }
+    }
+    return csb::CreateFileData(*builder, builder->CreateString(path), builder->CreateString(plist), type);
+}
+
+bool WidgetReader::fileDataPath(const csb::FileData* data, std::string* path, int* type) {
+    if (!data || !data->path()) return false;
+    const int stored = data->resourceType();
+    if (stored != 0 && stored != 1) {
+        ge::log("studio: resource %s has resource type %d, which names nothing", data->path()->c_str(), stored);
+        return false;
+    }
+    *path = data->path()->str();
+    *type = stored;
+    return true;
+}
 
 namespace {
 

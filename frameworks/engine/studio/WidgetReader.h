@@ -52,6 +52,17 @@ public:
     // -1 when the node has fewer than three children.
     int resourceTypeOfNode(StudioLoader* loader, const stExpStudioNode* resource) const;
 
+    // The FileData of an editor resource element ("Path", "Type", "Plist");
+    // a sprite frame's sheet is added to the converter's sheet list. An
+    // absent element gives an empty file reference of type 0.
+    flatbuffers::Offset<csb::FileData> createFileDataFromXml(const tinyxml2::XMLElement* resource,
+                                                             flatbuffers::FlatBufferBuilder* builder);
+    // The resource type of an editor "Type" text (StudioXmlConverter's rule).
+    int resourceTypeFromText(const std::string& typeText) const;
+    // A FileData's path and type as the widgets load them: false when it
+    // names no usable resource (no path, or a type other than 0 and 1).
+    static bool fileDataPath(const csb::FileData* data, std::string* path, int* type);
+
     std::function<int(const std::string&)> intFromText;
     std::function<bool(const std::string&)> boolFromText;
     std::function<float(const std::string&)> floatFromText;
