@@ -8,9 +8,11 @@
 
 #include "StudioFixture.h"
 #include "scene/SpriteFrameCache.h"
+#include "studio/ImageViewReader.h"
 #include "studio/LoadingBarReader.h"
 #include "studio/base/CsbDocument_generated.h"
 #include "studio/base/CsbVerifier.h"
+#include "ui/ImageView.h"
 #include "ui/LoadingBar.h"
 
 namespace studiotest {
@@ -99,6 +101,41 @@ TEST_F(WidgetReadersTest, LoadingBar) {
     ASSERT_NE(full, nullptr);
     EXPECT_FLOAT_EQ(full->getPercent(), 100);
     EXPECT_EQ(full->getDirection(), LoadingBar::Direction::LEFT);
+}
+
+TEST_F(WidgetReadersTest, ImageView) {
+    using ge::ui::ImageView;
+    for (Widget* root : {json, binary}) {
+        auto* image = named<ImageView>(root, "image");
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->getVirtualRendererSize(), ge::Size(8, 8));
+    }
+    // Nine-slice with no keys: JSON gives 80 x 80 and insets (0, 0, 1, 1).
+    auto* nine = named<ImageView>(json, "image9");
+    ASSERT_NE(nine, nullptr);
+    EXPECT_TRUE(nine->isScale9Enabled());
+    EXPECT_EQ(nine->getContentSize(), ge::Size(80, 80));
+    EXPECT_EQ(nine->getCapInsets(), Rect(0, 0, 1, 1));
+    EXPECT_TRUE(named<ImageView>(binary, "image9")->isScale9Enabled());
+    // A binary resource node without its type (one child): no texture, no
+    // read past the node.
+    EXPECT_EQ(named<ImageView>(json, "short")->getVirtualRendererSize(), ge::Size(8, 8));
+    EXPECT_EQ(named<ImageView>(binary, "short")->getVirtualRendererSize(), ge::Size(0, 0));
+
+    // Editor XML: nine-slice size only with "Scale9Enable" "True"; a local
+    // image stays a file.
+    auto* fromXml = this->fromXml<ImageView>(studio::ImageViewReader::getInstance(), "ImageView",
+        R"(<O Scale9Enable="True" Scale9OriginX="1" Scale9OriginY="1" Scale9Width="2" Scale9Height="2">
+             <Size X="30" Y="20"/><FileData Type="Normal" Path="ui/main/a.png" Plist=""/></O>)");
+    ASSERT_NE(fromXml, nullptr);
+    EXPECT_EQ(fromXml->getVirtualRendererSize(), ge::Size(8, 8));
+    EXPECT_TRUE(fromXml->isScale9Enabled());
+    EXPECT_EQ(fromXml->getContentSize(), ge::Size(30, 20));
+    EXPECT_EQ(fromXml->getCapInsets(), Rect(1, 1, 2, 2));
+    auto* plain = this->fromXml<ImageView>(studio::ImageViewReader::getInstance(), "ImageView",
+        R"(<O Scale9Enable="False"><Size X="30" Y="20"/></O>)");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->isScale9Enabled());
 }
 
 TEST_F(WidgetReadersTest, LoadingBarAtHalfFillsTheLeftHalf) {

@@ -8,6 +8,7 @@
 #include "core/JsonReader.h"
 #include "core/Log.h"
 #include "core/ObjectFactory.h"
+#include "studio/ImageViewReader.h"
 #include "studio/LayoutReader.h"
 #include "studio/LoadingBarReader.h"
 #include "studio/WidgetPropertiesReader.h"
@@ -51,6 +52,7 @@ void registerWidgetReaderTypes() {
     factory->registerType(ObjectFactory::TInfo("WidgetReader", &WidgetReader::createInstance));
     factory->registerType(ObjectFactory::TInfo("LayoutReader", &LayoutReader::createInstance));
     factory->registerType(ObjectFactory::TInfo("LoadingBarReader", &LoadingBarReader::createInstance));
+    factory->registerType(ObjectFactory::TInfo("ImageViewReader", &ImageViewReader::createInstance));
 }
 
 GUIReader::GUIReader() {
