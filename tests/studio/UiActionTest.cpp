@@ -5,6 +5,7 @@
 // nothing to play, two frames at one index).
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "StudioFixture.h"
@@ -221,6 +222,17 @@ TEST_F(UiActionTest, TwoFramesAtOneIndexSeekToTheLaterOne) {
     EXPECT_NEAR(inner->getPositionX(), 60.0f, 1e-3);
     EXPECT_EQ(node->getFirstFrameIndex(), 0);
     EXPECT_EQ(node->getLastFrameIndex(), 10);
+    // Indices at the ends of int: the spans are taken without overflow.
+    auto* far = new studio::ActionMoveFrame();
+    far->setFrameIndex(INT_MIN);
+    node->addFrame(far);
+    far->release();
+    auto* last = new studio::ActionMoveFrame();
+    last->setFrameIndex(INT_MAX);
+    node->addFrame(last);
+    last->release();
+    node->setUnitTime(0.1f);
+    node->updateActionToTime(1.0f);
 }
 
 }  // namespace

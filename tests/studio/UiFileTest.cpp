@@ -4,6 +4,7 @@
 // and the loaded panel drawn on a headless frame.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -76,6 +77,8 @@ TEST(GUIReaderVersion, VersionIntegers) {
     };
     for (const auto& [text, value] : rows) EXPECT_EQ(reader->getVersionInteger(text), value) << text;
     EXPECT_EQ(reader->getVersionInteger(nullptr), 0);
+    // Parts too large for the sum stay within an int (no overflow).
+    EXPECT_EQ(reader->getVersionInteger("2147483647.9.9.9"), INT_MAX);
     studio::GUIReader::destroyInstance();
 }
 

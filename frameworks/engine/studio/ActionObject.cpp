@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +21,9 @@ namespace studio {
 using ge::Vec2;
 
 namespace {
+
+// Frame indices come from files: their differences are taken in 64 bits.
+float frameSpan(int from, int to) { return static_cast<float>(static_cast<int64_t>(to) - from); }
 
 int textInt(const char* text) { return std::atoi(text); }
 float textFloat(const char* text) { return static_cast<float>(ge::utils::atof(text)); }
@@ -235,7 +239,7 @@ ge::Spawn* ActionNode::buildActionSpawn() {
         for (size_t i = 1; i < list.size(); ++i) {
             ActionFrame* previous = list.at(i - 1);
             ActionFrame* current = list.at(i);
-            const float duration = _unitTime * static_cast<float>(current->getFrameIndex() - previous->getFrameIndex());
+            const float duration = _unitTime * frameSpan(previous->getFrameIndex(), current->getFrameIndex());
             if (ge::ActionInterval* step = current->getAction(duration)) steps.pushBack(step);
         }
         if (steps.empty()) continue;
@@ -294,8 +298,7 @@ bool ActionNode::updateActionToTime(float time) {
                     break;
                 }
                 ActionFrame* previous = list.at(i - 1);
-                const float duration =
-                    _unitTime * static_cast<float>(frame->getFrameIndex() - previous->getFrameIndex());
+                const float duration = _unitTime * frameSpan(previous->getFrameIndex(), frame->getFrameIndex());
                 const float previousTime = static_cast<float>(previous->getFrameIndex()) * _unitTime;
                 if (!(duration > 0.0f)) {
                     // Two frames at one index (or no unit time): the later frame holds.
@@ -343,7 +346,7 @@ void ActionObject::initWithDictionary(const rapidjson::Value& record, ge::Ref* r
     setName(dh->getStringValue_json(record, "name", ""));
     setLoop(dh->getBooleanValue_json(record, "loop"));
     setUnitTime(dh->getFloatValue_json(record, "unittime"));
-    int longest = 0;
+    float longest = 0.0f;
     const int count = dh->getArrayCount_json(record, "actionnodelist");
     for (int i = 0; i < count; ++i) {
         auto* node = new (std::nothrow) ActionNode();
@@ -352,9 +355,9 @@ void ActionObject::initWithDictionary(const rapidjson::Value& record, ge::Ref* r
         node->initWithDictionary(dh->getDictionaryFromArray_json(record, "actionnodelist", i), root);
         node->setUnitTime(_unitTime);
         _actionNodeList.pushBack(node);
-        longest = std::max(longest, node->getLastFrameIndex() - node->getFirstFrameIndex());
+        longest = std::max(longest, frameSpan(node->getFirstFrameIndex(), node->getLastFrameIndex()));
     }
-    _totalTime = _unitTime * static_cast<float>(longest);
+    _totalTime = _unitTime * longest;
 }
 
 void ActionObject::initWithBinary(StudioLoader* loader, const stExpStudioNode* record, ge::Ref* root) {
@@ -375,7 +378,7 @@ void ActionObject::initWithBinary(StudioLoader* loader, const stExpStudioNode* r
         }
     }
     if (!nodeList) return;
-    int longest = 0;
+    float longest = 0.0f;
     const stExpStudioNode* records = nodeList->GetChildArray(loader);
     for (int i = 0; i < nodeList->GetChildNum(); ++i) {
         auto* node = new (std::nothrow) ActionNode();
@@ -384,9 +387,9 @@ void ActionObject::initWithBinary(StudioLoader* loader, const stExpStudioNode* r
         node->initWithBinary(loader, records + i, root);
         node->setUnitTime(_unitTime);
         _actionNodeList.pushBack(node);
-        longest = std::max(longest, node->getLastFrameIndex() - node->getFirstFrameIndex());
+        longest = std::max(longest, frameSpan(node->getFirstFrameIndex(), node->getLastFrameIndex()));
     }
-    _totalTime = _unitTime * static_cast<float>(longest);
+    _totalTime = _unitTime * longest;
 }
 
 void ActionObject::play() {

@@ -1,5 +1,7 @@
 #include "studio/GUIReader.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -86,8 +88,8 @@ int GUIReader::getVersionInteger(const char* version) {
     if (!version) return 0;
     std::string rest = version;
     if (rest.size() < 7) return 0;
-    int parts[4] = {0, 0, 0, 0};
-    for (int& part : parts) {
+    long long parts[4] = {0, 0, 0, 0};
+    for (long long& part : parts) {
         const size_t dot = rest.find('.');
         const std::string text = rest.substr(0, dot);
         part = std::atoi(text.c_str());
@@ -97,7 +99,10 @@ int GUIReader::getVersionInteger(const char* version) {
             rest.pop_back();
         }
     }
-    return parts[0] * 1000 + parts[1] * 100 + parts[2] * 10 + parts[3];
+    // Parts are at most ten digits (atoi's int), so the sum fits 64 bits;
+    // it is then kept within an int.
+    const long long value = parts[0] * 1000 + parts[1] * 100 + parts[2] * 10 + parts[3];
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 void GUIReader::rememberFileDesignSize(const char* fileName, const ge::Size& size) {
