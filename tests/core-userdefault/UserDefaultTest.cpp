@@ -11,6 +11,7 @@
 #include <string>
 
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,10 +117,10 @@ TEST_F(UserDefaultTest, InterruptedWritesNeverDamageTheStore) {
     EXPECT_EQ(defaults->getIntegerForKey("coins"), 100);
     EXPECT_EQ(readFile(storePath()), good);
 
-    // The next write replaces both.
+    // The next write replaces the store. A leftover this young may still be
+    // another writer's, so it goes through a name of its own and leaves it.
     defaults->setIntegerForKey("coins", 101);
     ASSERT_TRUE(defaults->flush());
-    EXPECT_FALSE(std::filesystem::exists(temp));
     EXPECT_EQ(restart()->getIntegerForKey("coins"), 101);
 }
 
@@ -154,14 +155,23 @@ TEST_F(UserDefaultTest, WriteThatCannotHappenKeepsTheOldStoreAndSaysSo) {
     UserDefault* defaults = UserDefault::getInstance();
     defaults->setIntegerForKey("coins", 5);
     ASSERT_TRUE(defaults->flush());
-    // A folder in the temporary file's place makes the write fail.
-    std::filesystem::create_directory(storePath() + ".tmp");
+    const std::string good = readFile(storePath());
+    // A file-size limit of a few bytes makes every write fail (also as root,
+    // which folder permissions would not stop).
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = saved;
+    tiny.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
     ge::test::LogCapture logs;
     defaults->setIntegerForKey("coins", 6);
-    EXPECT_FALSE(defaults->flush());
+    const bool flushed = defaults->flush();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_FALSE(flushed);
     EXPECT_TRUE(logs.contains("ge: UserDefault: cannot"));
+    EXPECT_EQ(readFile(storePath()), good);
     EXPECT_EQ(defaults->getIntegerForKey("coins"), 6);  // still in memory
-    std::filesystem::remove(storePath() + ".tmp");
     UserDefault::destroyInstance();  // the pending change is written now
     EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("coins"), 6);
 }
