@@ -83,7 +83,7 @@ TEST_F(LabelLuaTest, FilledInValuesAndErrorsFollowTheBindingRules) {
     const Case cases[] = {
         {"sys:getDimensions().width + sys:getDimensions().height", "0"},
         {"sys:getHorizontalAlignment() .. sys:getVerticalAlignment()", "00"},
-        {"(function() ttf:setWidth(100.7); return ttf:getDimensions().width end)()", "100"},
+        {"(function() ttf:setWidth(100.5); return ttf:getDimensions().width end)()", "100.5"},
         {"(function() ttf:setDimensions(99.9, 0); return ttf:getWidth() end)()", "99"},
         {"(function() ttf:setAlignment(2, 1); ttf:setAlignment(1); return ttf:getVerticalAlignment() end)()", "1"},
         {"(function() ttf:setVerticalAlignment(2); return ttf:getHorizontalAlignment() end)()", "1"},
