@@ -40,10 +40,7 @@ void ImageViewReader::setPropsFromJson(Widget* widget, const rapidjson::Value& o
     if (scale9) {
         image->setContentSize(Size(dh->getFloatValue_json(options, "scale9Width", 80.0f),
                                    dh->getFloatValue_json(options, "scale9Height", 80.0f)));
-        image->setCapInsets(Rect(dh->getFloatValue_json(options, "capInsetsX", 0.0f),
-                                 dh->getFloatValue_json(options, "capInsetsY", 0.0f),
-                                 dh->getFloatValue_json(options, "capInsetsWidth", 1.0f),
-                                 dh->getFloatValue_json(options, "capInsetsHeight", 1.0f)));
+        image->setCapInsets(capInsetsFromJson(options));
     }
     setColorPropsFromJson(widget, options);
 }
@@ -53,13 +50,14 @@ void ImageViewReader::setPropsFromBinary(Widget* widget, StudioLoader* loader, c
     if (!image || !loader || !options) return;
     WidgetReader::setPropsFromBinary(widget, loader, options);
     prepareBasicProperties(widget);
-    float insetX = 0.0f, insetY = 0.0f, insetWidth = 0.0f, insetHeight = 0.0f;
+    Rect insets(0.0f, 0.0f, 0.0f, 0.0f);
     const stExpStudioNode* children = options->GetChildArray(loader);
     for (int i = 0; i < options->GetChildNum(); ++i) {
         const stExpStudioNode* child = children + i;
         if (setBasicPropFromBinary(widget, loader, child, true)) continue;
         const std::string key = child->GetName(loader);
         const std::string value = child->GetValue(loader);
+        if (readCapInsetFromBinary(key, value, &insets)) continue;
         if (key == "scale9Enable") {
             image->setScale9Enabled(boolFromText(value));
         } else if (key == "fileNameData") {
@@ -71,17 +69,9 @@ void ImageViewReader::setPropsFromBinary(Widget* widget, StudioLoader* loader, c
             image->setContentSize(Size(floatFromText(value), image->getContentSize().height));
         } else if (key == "scale9Height") {
             image->setContentSize(Size(image->getContentSize().width, floatFromText(value)));
-        } else if (key == "capInsetsX") {
-            insetX = floatFromText(value);
-        } else if (key == "capInsetsY") {
-            insetY = floatFromText(value);
-        } else if (key == "capInsetsWidth") {
-            insetWidth = floatFromText(value);
-        } else if (key == "capInsetsHeight") {
-            insetHeight = floatFromText(value);
         }
     }
-    if (image->isScale9Enabled()) image->setCapInsets(Rect(insetX, insetY, insetWidth, insetHeight));
+    if (image->isScale9Enabled()) image->setCapInsets(insets);
     applyBasicProperties(widget);
 }
 

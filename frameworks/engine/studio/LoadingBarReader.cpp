@@ -47,10 +47,7 @@ void LoadingBarReader::setPropsFromJson(Widget* widget, const rapidjson::Value& 
     bar->loadTexture(resolveResourcePath(texture, "path", type), static_cast<Widget::TextureResType>(type));
     const bool scale9 = dh->getBooleanValue_json(options, "scale9Enable");
     bar->setScale9Enabled(scale9);
-    const Rect insets(dh->getFloatValue_json(options, "capInsetsX", 0.0f),
-                      dh->getFloatValue_json(options, "capInsetsY", 0.0f),
-                      dh->getFloatValue_json(options, "capInsetsWidth", 1.0f),
-                      dh->getFloatValue_json(options, "capInsetsHeight", 1.0f));
+    const Rect insets = capInsetsFromJson(options);
     if (scale9) bar->setCapInsets(insets);
     bar->setContentSize(Size(dh->getFloatValue_json(options, "width"), dh->getFloatValue_json(options, "height")));
     bar->setDirection(directionOf(dh->getIntValue_json(options, "direction")));
@@ -63,7 +60,7 @@ void LoadingBarReader::setPropsFromBinary(Widget* widget, StudioLoader* loader, 
     if (!bar || !loader || !options) return;
     WidgetReader::setPropsFromBinary(widget, loader, options);
     prepareBasicProperties(widget);
-    float insetX = 0.0f, insetY = 0.0f, insetWidth = 0.0f, insetHeight = 0.0f;
+    Rect insets(0.0f, 0.0f, 0.0f, 0.0f);
     int percent = static_cast<int>(bar->getPercent());
     const stExpStudioNode* children = options->GetChildArray(loader);
     for (int i = 0; i < options->GetChildNum(); ++i) {
@@ -71,26 +68,19 @@ void LoadingBarReader::setPropsFromBinary(Widget* widget, StudioLoader* loader, 
         if (setBasicPropFromBinary(widget, loader, child, true)) continue;
         const std::string key = child->GetName(loader);
         const std::string value = child->GetValue(loader);
+        if (readCapInsetFromBinary(key, value, &insets)) continue;
         if (key == "scale9Enable") {
             bar->setScale9Enabled(boolFromText(value));
         } else if (key == "textureData") {
             const int type = resourceTypeOfNode(loader, child);
             if (type >= 0) bar->loadTexture(resolveResourcePath(loader, child, type), static_cast<Widget::TextureResType>(type));
-        } else if (key == "capInsetsX") {
-            insetX = floatFromText(value);
-        } else if (key == "capInsetsY") {
-            insetY = floatFromText(value);
-        } else if (key == "capInsetsWidth") {
-            insetWidth = floatFromText(value);
-        } else if (key == "capInsetsHeight") {
-            insetHeight = floatFromText(value);
         } else if (key == "direction") {
             bar->setDirection(directionOf(intFromText(value)));
         } else if (key == "percent") {
             percent = intFromText(value);
         }
     }
-    if (bar->isScale9Enabled()) bar->setCapInsets(Rect(insetX, insetY, insetWidth, insetHeight));
+    if (bar->isScale9Enabled()) bar->setCapInsets(insets);
     bar->setPercent(static_cast<float>(percent));
     applyBasicProperties(widget);
 }

@@ -490,4 +490,26 @@ ge::Node* WidgetReader::createNodeFromFlatBuffers(const flatbuffers::Table* opti
     return widget;
 }
 
+ge::Rect WidgetReader::capInsetsFromJson(const rapidjson::Value& options) {
+    DictionaryHelper* dh = DictionaryHelper::getInstance();
+    return ge::Rect(dh->getFloatValue_json(options, "capInsetsX", 0.0f), dh->getFloatValue_json(options, "capInsetsY", 0.0f),
+                    dh->getFloatValue_json(options, "capInsetsWidth", 1.0f),
+                    dh->getFloatValue_json(options, "capInsetsHeight", 1.0f));
+}
+
+bool WidgetReader::readCapInsetFromBinary(const std::string& key, const std::string& value, ge::Rect* insets) const {
+    if (key == "capInsetsX") {
+        insets->origin.x = floatFromText(value);
+    } else if (key == "capInsetsY") {
+        insets->origin.y = floatFromText(value);
+    } else if (key == "capInsetsWidth") {
+        insets->size.width = floatFromText(value);
+    } else if (key == "capInsetsHeight") {
+        insets->size.height = floatFromText(value);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace studio

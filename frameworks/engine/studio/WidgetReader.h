@@ -14,6 +14,7 @@
 
 #include "core/Ref.h"
 #include "core/math/Color.h"
+#include "core/math/Geometry.h"
 #include "core/math/Vec2.h"
 #include "studio/ReaderProtocols.h"
 #include "studio/base/CsbDocument_generated.h"
@@ -62,6 +63,13 @@ public:
     // A FileData's path and type as the widgets load them: false when it
     // names no usable resource (no path, or a type other than 0 and 1).
     static bool fileDataPath(const csb::FileData* data, std::string* path, int* type);
+
+    // Nine-slice cap insets of the JSON form ("capInsetsX" ... "capInsetsHeight",
+    // defaults 0, 0, 1, 1).
+    static ge::Rect capInsetsFromJson(const rapidjson::Value& options);
+    // One child of a binary options node: true when its key is a cap-inset
+    // key, whose value is then stored in `insets`.
+    bool readCapInsetFromBinary(const std::string& key, const std::string& value, ge::Rect* insets) const;
 
     std::function<int(const std::string&)> intFromText;
     std::function<bool(const std::string&)> boolFromText;
