@@ -7,19 +7,40 @@
 #include <tinyxml2.h>
 
 #include "StudioFixture.h"
+#include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
+#include "studio/ButtonReader.h"
+#include "studio/CheckBoxReader.h"
 #include "studio/ImageViewReader.h"
+#include "studio/LayoutReader.h"
+#include "studio/ListViewReader.h"
 #include "studio/LoadingBarReader.h"
+#include "studio/PageViewReader.h"
+#include "studio/ScrollViewReader.h"
+#include "studio/SliderReader.h"
+#include "studio/StudioXmlConverter.h"
 #include "studio/base/CsbDocument_generated.h"
 #include "studio/base/CsbVerifier.h"
+#include "ui/Button.h"
+#include "ui/CheckBox.h"
 #include "ui/ImageView.h"
+#include "ui/ListView.h"
 #include "ui/LoadingBar.h"
+#include "ui/PageView.h"
+#include "ui/Scale9Sprite.h"
+#include "ui/Slider.h"
 
 namespace studiotest {
 namespace {
 
 using ge::Rect;
+using ge::Size;
+using ge::ui::Button;
+using ge::ui::CheckBox;
+using ge::ui::ListView;
 using ge::ui::LoadingBar;
+using ge::ui::ScrollView;
+using ge::ui::Slider;
 using ge::ui::Widget;
 
 class WidgetReadersTest : public StudioTest {
@@ -49,6 +70,18 @@ protected:
         flatbuffers::Verifier verifier(builder.GetBufferPointer(), builder.GetSize());
         EXPECT_TRUE(studio::csb::verifyOptions(verifier, className, table));
         return dynamic_cast<T*>(widgetReader->createNodeFromFlatBuffers(table));
+    }
+
+    // The option table of an editor XML object, verified as its class's type.
+    const flatbuffers::Table* tableFromXml(studio::WidgetReader* widgetReader, const char* className, const char* xml) {
+        tinyxml2::XMLDocument document;
+        EXPECT_EQ(document.Parse(xml), tinyxml2::XML_SUCCESS);
+        builder.Clear();
+        builder.Finish(widgetReader->createOptionsFromXml(document.FirstChildElement(), &builder));
+        const auto* table = flatbuffers::GetRoot<flatbuffers::Table>(builder.GetBufferPointer());
+        flatbuffers::Verifier verifier(builder.GetBufferPointer(), builder.GetSize());
+        EXPECT_TRUE(studio::csb::verifyOptions(verifier, className, table));
+        return table;
     }
 
     Widget* json = nullptr;
@@ -152,6 +185,321 @@ TEST_F(WidgetReadersTest, LoadingBarAtHalfFillsTheLeftHalf) {
     // 8 x 8 scaled by 4 from the origin: red over x 0..16, nothing from 16.
     EXPECT_EQ(stage->pixel(8, 16), (ge::test::RGBA{255, 0, 0, 255}));
     EXPECT_EQ(stage->pixel(24, 16), (ge::test::RGBA{0, 0, 0, 255}));
+}
+
+bool hasTexture(ge::Sprite* sprite) { return sprite && sprite->getContentSize() != Size::ZERO; }
+
+TEST_F(WidgetReadersTest, Button) {
+    for (Widget* root : {json, binary}) {
+        SCOPED_TRACE(root == json ? "json" : "binary");
+        // Nine-slice off: the stored insets and size are not applied.
+        auto* button = named<Button>(root, "button");
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->isScale9Enabled());
+        EXPECT_EQ(button->getCapInsetsNormalRenderer(), Rect::ZERO);
+        EXPECT_EQ(button->getVirtualRendererSize(), Size(8, 8));
+        EXPECT_EQ(button->getTitleText(), "OK");
+        EXPECT_EQ(button->getTitleColor(), ge::Color3B(10, 255, 255));
+        // Nine-slice with only a width: insets are set (zero by default).
+        auto* nine = named<Button>(root, "button9");
+        ASSERT_NE(nine, nullptr);
+        EXPECT_TRUE(nine->isScale9Enabled());
+        EXPECT_EQ(nine->getCapInsetsNormalRenderer(), Rect::ZERO);
+        EXPECT_FLOAT_EQ(nine->getTitleFontSize(), 20);
+        EXPECT_EQ(named<Button>(root, "buttonTrue")->getTitleColor(), ge::Color3B::WHITE);
+    }
+    // JSON: no "fontSize" is 14, a size needs both keys; binary: a lone
+    // width is applied with a height of 0, the font size is left alone.
+    EXPECT_FLOAT_EQ(named<Button>(json, "button")->getTitleFontSize(), 14);
+    EXPECT_FLOAT_EQ(named<Button>(binary, "button")->getTitleFontSize(), Button::create()->getTitleFontSize());
+    EXPECT_EQ(named<Button>(json, "button9")->getContentSize(), Size(11, 12));
+    EXPECT_EQ(named<Button>(binary, "button9")->getContentSize(), Size(30, 0));
+    // Binary booleans: only "1" is true.
+    EXPECT_TRUE(named<Button>(binary, "buttonOne")->isScale9Enabled());
+    EXPECT_FALSE(named<Button>(binary, "buttonTrue")->isScale9Enabled());
+
+    // Editor XML: no "FontSize" stores 14; "DisplayState" "False" is not
+    // bright and disabled; a local image stays a file.
+    auto* reader = studio::ButtonReader::getInstance();
+    const auto* table = tableFromXml(reader, "Button", R"(<O ButtonText="Go" DisplayState="False">
+        <TextColor R="1" G="2" B="3"/><NormalFileData Type="Normal" Path="ui/main/a.png" Plist=""/></O>)");
+    EXPECT_EQ(reinterpret_cast<const studio::csb::ButtonOptions*>(table)->fontSize(), 14);
+    auto* fromXml = dynamic_cast<Button*>(reader->createNodeFromFlatBuffers(table));
+    ASSERT_NE(fromXml, nullptr);
+    EXPECT_FLOAT_EQ(fromXml->getTitleFontSize(), 14);
+    EXPECT_EQ(fromXml->getTitleText(), "Go");
+    EXPECT_EQ(fromXml->getTitleColor(), ge::Color3B(1, 2, 3));
+    EXPECT_FALSE(fromXml->isBright());
+    EXPECT_FALSE(fromXml->isEnabled());
+    EXPECT_EQ(fromXml->getRendererNormal()->getContentSize(), Size(8, 8));
+    // Scale9 off: the "Size" is not the nine-slice size; shown by default.
+    table = tableFromXml(reader, "Button", R"(<O Scale9OriginX="2"><Size X="30" Y="20"/></O>)");
+    const auto* options = reinterpret_cast<const studio::csb::ButtonOptions*>(table);
+    EXPECT_EQ(options->scale9Size()->width(), 0);
+    EXPECT_FALSE(options->scale9Enabled());
+    auto* plain = dynamic_cast<Button*>(reader->createNodeFromFlatBuffers(table));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(plain->isBright());
+    EXPECT_TRUE(plain->isEnabled());
+    EXPECT_EQ(plain->getCapInsetsNormalRenderer(), Rect::ZERO);
+    auto* nine = dynamic_cast<Button*>(reader->createNodeFromFlatBuffers(tableFromXml(reader, "Button",
+        R"(<O Scale9Enable="True" Scale9OriginX="1" Scale9OriginY="1" Scale9Width="2" Scale9Height="2">
+             <Size X="30" Y="20"/><NormalFileData Type="Normal" Path="ui/main/a.png" Plist=""/></O>)")));
+    ASSERT_NE(nine, nullptr);
+    EXPECT_EQ(nine->getContentSize(), Size(30, 20));
+    EXPECT_EQ(nine->getCapInsetsNormalRenderer(), Rect(1, 1, 2, 2));
+}
+
+TEST_F(WidgetReadersTest, CheckBox) {
+    for (Widget* root : {json, binary}) {
+        SCOPED_TRACE(root == json ? "json" : "binary");
+        auto* box = named<CheckBox>(root, "check");
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(hasTexture(box->getRendererBackground()));
+        // Resource type 7 names nothing.
+        EXPECT_FALSE(hasTexture(box->getRendererFrontCrossDisabled()));
+        // Only the option table holds the checked state.
+        EXPECT_EQ(box->isSelected(), CheckBox::create()->isSelected());
+    }
+    // A 2-character binary path is no image.
+    EXPECT_FALSE(hasTexture(named<CheckBox>(binary, "check")->getRendererFrontCross()));
+
+    auto* reader = studio::CheckBoxReader::getInstance();
+    studio::StudioXmlConverter* converter = studio::StudioXmlConverter::getInstance();
+    struct Row {
+        const char* xml;
+        bool selected;
+        bool enabled;
+    };
+    // No "CheckedState" is unchecked; "MarkedSubImage" is a file (type 0)
+    // whether or not the conversion is for direct loading.
+    const Row rows[] = {
+        {R"(<O><NormalBackFileData Type="MarkedSubImage" Path="ui/main/a.png" Plist="x.plist"/></O>)", false, true},
+        {R"(<O CheckedState="True" DisplayState="False"/>)", true, false},
+    };
+    for (bool simulator : {false, true}) {
+        converter->_simulatorMode = simulator;
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.xml);
+            const auto* table = tableFromXml(reader, "CheckBox", row.xml);
+            EXPECT_EQ(reinterpret_cast<const studio::csb::CheckBoxOptions*>(table)->backGroundBoxData()->resourceType(), 0);
+            auto* box = dynamic_cast<CheckBox*>(reader->createNodeFromFlatBuffers(table));
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->isSelected(), row.selected);
+            EXPECT_EQ(box->isEnabled(), row.enabled);
+            EXPECT_EQ(box->isBright(), row.enabled);
+        }
+    }
+    EXPECT_TRUE(converter->_spriteSheets.empty());
+    studio::StudioXmlConverter::destroyInstance();
+}
+
+TEST_F(WidgetReadersTest, Slider) {
+    // Nine-slice without a length: 290 wide from JSON, 0 from binary.
+    EXPECT_FLOAT_EQ(named<Slider>(json, "slider9")->getContentSize().width, 290);
+    EXPECT_FLOAT_EQ(named<Slider>(binary, "slider9")->getContentSize().width, 0);
+    for (Widget* root : {json, binary}) {
+        SCOPED_TRACE(root == json ? "json" : "binary");
+        EXPECT_EQ(named<Slider>(root, "slider9")->getPercent(), 30);
+        // A length without nine-slice changes nothing: the bar's own width.
+        auto* plain = named<Slider>(root, "sliderLength");
+        ASSERT_NE(plain, nullptr);
+        EXPECT_FLOAT_EQ(plain->getContentSize().width, 8);
+    }
+    EXPECT_EQ(named<Slider>(json, "sliderLength")->getPercent(), 0);
+
+    auto* reader = studio::SliderReader::getInstance();
+    // No "PercentInfo" stores 0, read back as 0; "DisplayState" "False" is
+    // not bright and disabled.
+    auto* fromXml = dynamic_cast<Slider*>(reader->createNodeFromFlatBuffers(tableFromXml(reader, "Slider",
+        R"(<O DisplayState="False"><BackGroundData Type="Normal" Path="ui/main/a.png" Plist=""/></O>)")));
+    ASSERT_NE(fromXml, nullptr);
+    EXPECT_EQ(fromXml->getPercent(), 0);
+    EXPECT_FALSE(fromXml->isBright());
+    EXPECT_FALSE(fromXml->isEnabled());
+    EXPECT_EQ(fromXml->getVirtualRendererSize(), Size(8, 8));
+    // A table without a percent reads 50.
+    builder.Clear();
+    builder.Finish(studio::csb::CreateSliderOptions(builder));
+    auto* bare = dynamic_cast<Slider*>(
+        reader->createNodeFromFlatBuffers(flatbuffers::GetRoot<flatbuffers::Table>(builder.GetBufferPointer())));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->getPercent(), 50);
+    EXPECT_TRUE(bare->isEnabled());
+}
+
+TEST_F(WidgetReadersTest, ScrollView) {
+    struct Row {
+        const char* name;
+        ScrollView::Direction jsonDirection;
+        ScrollView::Direction binaryDirection;
+        Size jsonInner;
+        bool bounce;
+    };
+    // JSON defaults are 200 x 200 and vertical; the binary form leaves what
+    // it does not store. 2.9 is 2; bad codes and sizes are kept out.
+    const Row rows[] = {
+        {"scroll", ScrollView::Direction::VERTICAL, ScrollView::Direction::VERTICAL, Size(200, 200), false},
+        {"scroll29", ScrollView::Direction::HORIZONTAL, ScrollView::Direction::HORIZONTAL, Size(300, 250), true},
+        {"scrollWild", ScrollView::Direction::VERTICAL, ScrollView::Direction::VERTICAL, Size(200, 200), false},
+    };
+    const Size fresh = ScrollView::create()->getInnerContainerSize();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* fromJson = named<ScrollView>(json, row.name);
+        auto* fromBinary = named<ScrollView>(binary, row.name);
+        ASSERT_NE(fromJson, nullptr);
+        ASSERT_NE(fromBinary, nullptr);
+        EXPECT_EQ(fromJson->getDirection(), row.jsonDirection);
+        EXPECT_EQ(fromBinary->getDirection(), row.binaryDirection);
+        EXPECT_EQ(fromJson->getInnerContainerSize(), row.jsonInner);
+        EXPECT_EQ(fromJson->isBounceEnabled(), row.bounce);
+        EXPECT_EQ(fromBinary->isBounceEnabled(), row.bounce);
+    }
+    EXPECT_EQ(named<ScrollView>(binary, "scroll29")->getInnerContainerSize(), Size(300, 250));
+    EXPECT_EQ(named<ScrollView>(binary, "scrollWild")->getInnerContainerSize(), fresh);
+
+    // Editor XML: no "InnerNodeSize" is 200 x 300, no direction is none;
+    // "Vertical_Horizontal" is both.
+    auto* reader = studio::ScrollViewReader::getInstance();
+    const auto* table = tableFromXml(reader, "ScrollView", "<O/>");
+    const auto* options = reinterpret_cast<const studio::csb::ScrollViewOptions*>(table);
+    EXPECT_EQ(options->innerSize()->width(), 200);
+    EXPECT_EQ(options->innerSize()->height(), 300);
+    auto* view = dynamic_cast<ScrollView*>(reader->createNodeFromFlatBuffers(table));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getDirection(), ScrollView::Direction::NONE);
+    EXPECT_EQ(view->getInnerContainerSize(), Size(200, 300));
+    view = dynamic_cast<ScrollView*>(reader->createNodeFromFlatBuffers(tableFromXml(reader, "ScrollView",
+        R"(<O ScrollDirectionType="Vertical_Horizontal" IsBounceEnabled="True"><InnerNodeSize Width="50" Height="60"/></O>)")));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getDirection(), ScrollView::Direction::BOTH);
+    EXPECT_TRUE(view->isBounceEnabled());
+    EXPECT_EQ(view->getInnerContainerSize(), Size(50, 60));
+}
+
+TEST_F(WidgetReadersTest, ListView) {
+    for (Widget* root : {json, binary}) {
+        SCOPED_TRACE(root == json ? "json" : "binary");
+        // Direction 3 and gravity 7 are ignored: the list's own remain.
+        auto* odd = named<ListView>(root, "list3");
+        ASSERT_NE(odd, nullptr);
+        EXPECT_EQ(odd->getDirection(), ScrollView::Direction::VERTICAL);
+        EXPECT_EQ(odd->getGravity(), ListView::Gravity::CENTER_VERTICAL);
+        auto* items = named<ListView>(root, "items");
+        ASSERT_NE(items, nullptr);
+        EXPECT_EQ(items->getDirection(), ScrollView::Direction::VERTICAL);
+        EXPECT_EQ(items->getGravity(), ListView::Gravity::CENTER_HORIZONTAL);
+        EXPECT_FLOAT_EQ(items->getItemsMargin(), 12.5f);
+    }
+    // JSON without list keys: horizontal with gravity 3 (top).
+    auto* plain = named<ListView>(json, "list");
+    EXPECT_EQ(plain->getDirection(), ScrollView::Direction::HORIZONTAL);
+    EXPECT_EQ(plain->getLayoutType(), ge::ui::Layout::Type::HORIZONTAL);
+    EXPECT_EQ(plain->getGravity(), ListView::Gravity::TOP);
+    EXPECT_FLOAT_EQ(plain->getItemsMargin(), 0);
+
+    // Option tables: direction and gravity from their texts.
+    auto* reader = studio::ListViewReader::getInstance();
+    struct Row {
+        const char* xml;
+        ScrollView::Direction direction;
+        ListView::Gravity gravity;
+        float margin;
+    };
+    const Row rows[] = {
+        {R"(<O VerticalType="Align_Bottom" ScrollDirectionType="Vertical"/>)", ScrollView::Direction::HORIZONTAL,
+         ListView::Gravity::BOTTOM, 0},
+        {R"(<O DirectionType="Vertical" ItemMargin="12.5"/>)", ScrollView::Direction::VERTICAL, ListView::Gravity::LEFT, 12},
+        {R"(<O DirectionType="Horizontal" HorizontalType="Align_Right"/>)", ScrollView::Direction::VERTICAL,
+         ListView::Gravity::CENTER_VERTICAL, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.xml);
+        const auto* table = tableFromXml(reader, "ListView", row.xml);
+        EXPECT_EQ(reinterpret_cast<const studio::csb::ListViewOptions*>(table)->direction(), 0);
+        auto* list = dynamic_cast<ListView*>(reader->createNodeFromFlatBuffers(table));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->getDirection(), row.direction);
+        EXPECT_EQ(list->getGravity(), row.gravity);
+        EXPECT_FLOAT_EQ(list->getItemsMargin(), row.margin);
+    }
+}
+
+TEST_F(WidgetReadersTest, ListViewItemsLayOutAsInCode) {
+    // The same list built with the same setters in code.
+    ListView* coded = ListView::create();
+    coded->ignoreContentAdaptWithSize(false);
+    coded->setContentSize(Size(40, 60));
+    coded->setDirection(ScrollView::Direction::VERTICAL);
+    coded->setGravity(ListView::Gravity::CENTER_HORIZONTAL);
+    coded->setItemsMargin(12.5f);
+    for (int i = 0; i < 3; ++i) {
+        Widget* item = Widget::create();
+        item->ignoreContentAdaptWithSize(false);
+        item->setContentSize(Size(10.0f + 2.0f * static_cast<float>(i), 8));
+        coded->pushBackCustomItem(item);
+    }
+    // The file's list is vertical, the list's own direction, and stores no
+    // layout type: it still lays its items out in a column.
+    scene->addChild(coded);
+    scene->addChild(json);
+    scene->addChild(binary);
+    stage->frame();
+    for (Widget* root : {json, binary}) {
+        SCOPED_TRACE(root == json ? "json" : "binary");
+        auto* loaded = named<ListView>(root, "items");
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(loaded->getItems().size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(loaded->getItems().at(i)->getPosition(), coded->getItems().at(i)->getPosition()) << i;
+        }
+        EXPECT_EQ(loaded->getInnerContainerSize(), coded->getInnerContainerSize());
+    }
+    // Not all at one place: the margin and gravity took part.
+    EXPECT_NE(coded->getItems().at(0)->getPosition(), coded->getItems().at(1)->getPosition());
+}
+
+TEST_F(WidgetReadersTest, PageView) {
+    using ge::ui::PageView;
+    for (Widget* root : {json, binary}) ASSERT_NE(named<PageView>(root, "pages"), nullptr);
+    auto* pages = named<PageView>(json, "pages");
+    EXPECT_EQ(pages->getBackGroundColorType(), ge::ui::Layout::BackGroundColorType::SOLID);
+    EXPECT_EQ(pages->getBackGroundColor(), ge::Color3B(150, 150, 100));
+    EXPECT_EQ(pages->getBackGroundEndColor(), ge::Color3B(255, 150, 100));
+    EXPECT_EQ(pages->getBackGroundColorOpacity(), 100);
+
+    // One editor object as a page table and as a panel table: the same
+    // properties, only the node class differs.
+    const char* xml = R"(<O ClipAble="True" ComboBoxIndex="1" BackColorAlpha="90"><Size X="30" Y="20"/>
+        <SingleColor R="1" G="2" B="3"/></O>)";
+    auto* page = dynamic_cast<PageView*>(studio::PageViewReader::getInstance()->createNodeFromFlatBuffers(
+        tableFromXml(studio::PageViewReader::getInstance(), "PageView", xml)));
+    auto* panel = dynamic_cast<ge::ui::Layout*>(studio::LayoutReader::getInstance()->createNodeFromFlatBuffers(
+        tableFromXml(studio::LayoutReader::getInstance(), "Panel", xml)));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(panel, nullptr);
+    for (ge::ui::Layout* each : {static_cast<ge::ui::Layout*>(page), panel}) {
+        EXPECT_TRUE(each->isClippingEnabled());
+        EXPECT_EQ(each->getBackGroundColor(), ge::Color3B(1, 2, 3));
+        EXPECT_EQ(each->getBackGroundColorOpacity(), 90);
+        EXPECT_EQ(each->getContentSize(), Size(30, 20));
+    }
+}
+
+TEST_F(WidgetReadersTest, ButtonFromEditorXmlIsRedAtItsCentre) {
+    // A local red image through the option table: read as a file, not as a
+    // sprite frame, so the button shows it.
+    auto* reader = studio::ButtonReader::getInstance();
+    auto* button = dynamic_cast<Button*>(reader->createNodeFromFlatBuffers(tableFromXml(reader, "Button",
+        R"(<O><Position X="32" Y="32"/><Scale ScaleX="4" ScaleY="4"/><AnchorPoint ScaleX="0.5" ScaleY="0.5"/>
+             <NormalFileData Type="Normal" Path="ui/main/a.png" Plist=""/></O>)")));
+    ASSERT_NE(button, nullptr);
+    scene->addChild(button);
+    stage->frame();
+    EXPECT_EQ(stage->pixel(32, 32), (ge::test::RGBA{255, 0, 0, 255}));
+    // 8 x 8 scaled by 4 around the centre: nothing beyond 16 pixels out.
+    EXPECT_EQ(stage->pixel(4, 32), (ge::test::RGBA{0, 0, 0, 255}));
 }
 
 }  // namespace

@@ -10,9 +10,15 @@
 #include "core/JsonReader.h"
 #include "core/Log.h"
 #include "core/ObjectFactory.h"
+#include "studio/ButtonReader.h"
+#include "studio/CheckBoxReader.h"
 #include "studio/ImageViewReader.h"
 #include "studio/LayoutReader.h"
+#include "studio/ListViewReader.h"
 #include "studio/LoadingBarReader.h"
+#include "studio/PageViewReader.h"
+#include "studio/ScrollViewReader.h"
+#include "studio/SliderReader.h"
 #include "studio/WidgetPropertiesReader.h"
 #include "studio/WidgetReader.h"
 #include "studio/base/DictionaryHelper.h"
@@ -55,6 +61,12 @@ void registerWidgetReaderTypes() {
     factory->registerType(ObjectFactory::TInfo("LayoutReader", &LayoutReader::createInstance));
     factory->registerType(ObjectFactory::TInfo("LoadingBarReader", &LoadingBarReader::createInstance));
     factory->registerType(ObjectFactory::TInfo("ImageViewReader", &ImageViewReader::createInstance));
+    factory->registerType(ObjectFactory::TInfo("ButtonReader", &ButtonReader::createInstance));
+    factory->registerType(ObjectFactory::TInfo("CheckBoxReader", &CheckBoxReader::createInstance));
+    factory->registerType(ObjectFactory::TInfo("SliderReader", &SliderReader::createInstance));
+    factory->registerType(ObjectFactory::TInfo("ScrollViewReader", &ScrollViewReader::createInstance));
+    factory->registerType(ObjectFactory::TInfo("ListViewReader", &ListViewReader::createInstance));
+    factory->registerType(ObjectFactory::TInfo("PageViewReader", &PageViewReader::createInstance));
 }
 
 GUIReader::GUIReader() {

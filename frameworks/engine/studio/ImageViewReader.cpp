@@ -17,12 +17,7 @@ using ge::Size;
 using ge::ui::ImageView;
 using ge::ui::Widget;
 
-ImageViewReader* ImageViewReader::getInstance() {
-    static ImageViewReader* instance = new (std::nothrow) ImageViewReader();
-    return instance;
-}
-
-ge::Ref* ImageViewReader::createInstance() { return getInstance(); }
+STUDIO_READER_INSTANCE(ImageViewReader)
 
 void ImageViewReader::setPropsFromJson(Widget* widget, const rapidjson::Value& options) {
     auto* image = dynamic_cast<ImageView*>(widget);
@@ -51,13 +46,8 @@ void ImageViewReader::setPropsFromBinary(Widget* widget, StudioLoader* loader, c
     WidgetReader::setPropsFromBinary(widget, loader, options);
     prepareBasicProperties(widget);
     Rect insets(0.0f, 0.0f, 0.0f, 0.0f);
-    const stExpStudioNode* children = options->GetChildArray(loader);
-    for (int i = 0; i < options->GetChildNum(); ++i) {
-        const stExpStudioNode* child = children + i;
-        if (setBasicPropFromBinary(widget, loader, child, true)) continue;
-        const std::string key = child->GetName(loader);
-        const std::string value = child->GetValue(loader);
-        if (readCapInsetFromBinary(key, value, &insets)) continue;
+    readOwnBinaryProps(widget, loader, options, [&](const std::string& key, const std::string& value, const stExpStudioNode* child) {
+        if (readCapInsetFromBinary(key, value, &insets)) return;
         if (key == "scale9Enable") {
             image->setScale9Enabled(boolFromText(value));
         } else if (key == "fileNameData") {
@@ -70,7 +60,7 @@ void ImageViewReader::setPropsFromBinary(Widget* widget, StudioLoader* loader, c
         } else if (key == "scale9Height") {
             image->setContentSize(Size(image->getContentSize().width, floatFromText(value)));
         }
-    }
+    });
     if (image->isScale9Enabled()) image->setCapInsets(insets);
     applyBasicProperties(widget);
 }
@@ -138,9 +128,7 @@ void ImageViewReader::setPropsFromFlatBuffers(ge::Node* node, const flatbuffers:
 }
 
 ge::Node* ImageViewReader::createNodeFromFlatBuffers(const flatbuffers::Table* options) {
-    ImageView* image = ImageView::create();
-    if (image) setPropsFromFlatBuffers(image, options);
-    return image;
+    return createWithOptions<ImageView>(options);
 }
 
 }  // namespace studio

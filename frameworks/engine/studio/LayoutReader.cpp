@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/Director.h"
+#include "core/Log.h"
 #include "studio/StudioXmlConverter.h"
 #include "studio/base/DictionaryHelper.h"
 #include "studio/base/StudioLoader.h"
@@ -44,12 +45,7 @@ ClassColors defaultColorsFor(Widget* widget) {
 
 }  // namespace
 
-LayoutReader* LayoutReader::getInstance() {
-    static LayoutReader* instance = new (std::nothrow) LayoutReader();
-    return instance;
-}
-
-ge::Ref* LayoutReader::createInstance() { return getInstance(); }
+STUDIO_READER_INSTANCE(LayoutReader)
 
 // ------------------------------------------------------------------ JSON
 
@@ -121,12 +117,7 @@ void LayoutReader::setPropsFromBinary(Widget* widget, StudioLoader* loader, cons
     int layoutType = 0;
     _isAdaptScreen = false;
 
-    const stExpStudioNode* children = options->GetChildArray(loader);
-    for (int i = 0; i < options->GetChildNum(); ++i) {
-        const stExpStudioNode* child = children + i;
-        if (setBasicPropFromBinary(widget, loader, child, true)) continue;
-        const std::string key = child->GetName(loader);
-        const std::string value = child->GetValue(loader);
+    readOwnBinaryProps(widget, loader, options, [&](const std::string& key, const std::string& value, const stExpStudioNode* child) {
         if (key == "adaptScreen") {
             _isAdaptScreen = boolFromText(value);
         } else if (key == "clipAble") {
@@ -177,7 +168,7 @@ void LayoutReader::setPropsFromBinary(Widget* widget, StudioLoader* loader, cons
         } else if (key == "layoutType") {
             layoutType = intFromText(value);
         }
-    }
+    });
     panel->setBackGroundColor(Color3B(low8(startR), low8(startG), low8(startB)),
                               Color3B(low8(endR), low8(endG), low8(endB)));
     panel->setBackGroundColor(Color3B(low8(colorR), low8(colorG), low8(colorB)));
@@ -212,34 +203,23 @@ csb::ColorData colorAttributes(const tinyxml2::XMLElement* element) {
 
 }  // namespace
 
-flatbuffers::Offset<flatbuffers::Table> LayoutReader::createOptionsFromXml(const tinyxml2::XMLElement* object,
-                                                                           flatbuffers::FlatBufferBuilder* builder) {
-    if (!object || !builder) return 0;
-    const auto widgetOptions = WidgetReader::getInstance()->createOptionsFromXml(object, builder);
-
-    flatbuffers::Offset<csb::FileData> image;
-    bool clipEnabled = false;
-    csb::ColorData bgColor(255, 0, 0, 0);
-    csb::ColorData bgStartColor(255, 0, 0, 0);
-    csb::ColorData bgEndColor(255, 0, 0, 0);
-    int colorType = 0;
-    int bgColorOpacity = 255;
-    csb::Vec2Data colorVector(0.0f, -0.5f);
+LayoutReader::PanelFields LayoutReader::panelFieldsFromXml(const tinyxml2::XMLElement* object,
+                                                           flatbuffers::FlatBufferBuilder* builder) {
+    PanelFields fields;
+    fields.widgetOptions = flatbuffers::Offset<csb::CommonNodeOptions>(
+        WidgetReader::getInstance()->createOptionsFromXml(object, builder).o);
     float insetX = 0.0f, insetY = 0.0f, insetWidth = 0.0f, insetHeight = 0.0f;
-    csb::SizeData scale9Size(0, 0);
-    bool scale9Enabled = false;
-
     for (const tinyxml2::XMLAttribute* a = object->FirstAttribute(); a; a = a->Next()) {
         const std::string key = a->Name();
         const char* value = a->Value();
         if (key == "ClipAble") {
-            clipEnabled = std::strcmp(value, "True") == 0;
+            fields.clipEnabled = std::strcmp(value, "True") == 0;
         } else if (key == "ComboBoxIndex") {
-            colorType = std::atoi(value);
+            fields.colorType = std::atoi(value);
         } else if (key == "BackColorAlpha") {
-            bgColorOpacity = low8(std::atoi(value));
+            fields.bgColorOpacity = low8(std::atoi(value));
         } else if (key == "Scale9Enable") {
-            if (std::strcmp(value, "True") == 0) scale9Enabled = true;
+            if (std::strcmp(value, "True") == 0) fields.scale9Enabled = true;
         } else if (key == "Scale9OriginX") {
             insetX = static_cast<float>(std::atof(value));
         } else if (key == "Scale9OriginY") {
@@ -253,67 +233,69 @@ flatbuffers::Offset<flatbuffers::Table> LayoutReader::createOptionsFromXml(const
     for (const tinyxml2::XMLElement* child = object->FirstChildElement(); child; child = child->NextSiblingElement()) {
         const std::string name = child->Name();
         if (name == "Size") {
-            if (scale9Enabled) scale9Size = csb::SizeData(floatAttribute(child, "X"), floatAttribute(child, "Y"));
+            if (fields.scale9Enabled) {
+                fields.scale9Size = csb::SizeData(floatAttribute(child, "X"), floatAttribute(child, "Y"));
+            }
         } else if (name == "SingleColor") {
-            bgColor = colorAttributes(child);
+            fields.bgColor = colorAttributes(child);
         } else if (name == "FirstColor") {
-            bgStartColor = colorAttributes(child);
+            fields.bgStartColor = colorAttributes(child);
         } else if (name == "EndColor") {
-            bgEndColor = colorAttributes(child);
+            fields.bgEndColor = colorAttributes(child);
         } else if (name == "ColorVector") {
-            colorVector = csb::Vec2Data(floatAttribute(child, "ScaleX"), floatAttribute(child, "ScaleY"));
-        } else if (name == "FileData") {
-            image = createFileDataFromXml(child, builder);
+            fields.colorVector = csb::Vec2Data(floatAttribute(child, "ScaleX"), floatAttribute(child, "ScaleY"));
         }
     }
-    if (image.IsNull()) image = createFileDataFromXml(nullptr, builder);
-    const csb::CapInsetsData capInsets(insetX, insetY, insetWidth, insetHeight);
-    const auto options = csb::CreateLayoutOptions(
-        *builder, flatbuffers::Offset<csb::CommonNodeOptions>(widgetOptions.o), image, clipEnabled, &bgColor,
-        &bgStartColor, &bgEndColor, colorType, static_cast<uint8_t>(bgColorOpacity), &colorVector, &capInsets,
-        &scale9Size, scale9Enabled);
+    fields.capInsets = csb::CapInsetsData(insetX, insetY, insetWidth, insetHeight);
+    fields.image = createFileDataFromXml(object, "FileData", builder);
+    return fields;
+}
+
+flatbuffers::Offset<flatbuffers::Table> LayoutReader::createOptionsFromXml(const tinyxml2::XMLElement* object,
+                                                                           flatbuffers::FlatBufferBuilder* builder) {
+    if (!object || !builder) return 0;
+    const PanelFields f = panelFieldsFromXml(object, builder);
+    const auto options = csb::CreateLayoutOptions(*builder, f.widgetOptions, f.image, f.clipEnabled, &f.bgColor,
+                                                  &f.bgStartColor, &f.bgEndColor, f.colorType, f.bgColorOpacity,
+                                                  &f.colorVector, &f.capInsets, &f.scale9Size, f.scale9Enabled);
     return flatbuffers::Offset<flatbuffers::Table>(options.o);
+}
+
+Color3B LayoutReader::colorOf(const csb::ColorData* data) {
+    return data ? Color3B(data->r(), data->g(), data->b()) : Color3B(0, 0, 0);
+}
+
+Layout::BackGroundColorType LayoutReader::colorTypeOf(int value) {
+    if (value >= 0 && value <= 2) return static_cast<Layout::BackGroundColorType>(value);
+    ge::log("studio: panel colour type %d is not 0, 1 or 2; none is used", value);
+    return Layout::BackGroundColorType::NONE;
+}
+
+void LayoutReader::applyPanelSize(Layout* panel, const csb::CommonNodeOptions* common, bool scale9,
+                                  const csb::CapInsetsData* capInsets, const csb::SizeData* scale9Size) {
+    if (common) {
+        WidgetReader::getInstance()->setPropsFromFlatBuffers(panel, reinterpret_cast<const flatbuffers::Table*>(common));
+    }
+    if (scale9) {
+        if (capInsets) {
+            panel->setBackGroundImageCapInsets(Rect(capInsets->x(), capInsets->y(), capInsets->width(), capInsets->height()));
+        }
+        if (scale9Size) panel->setContentSize(Size(scale9Size->width(), scale9Size->height()));
+    } else if (!panel->isIgnoreContentAdaptWithSize() && common && common->size()) {
+        panel->setContentSize(Size(common->size()->width(), common->size()->height()));
+    }
 }
 
 void LayoutReader::setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Table* table) {
     auto* panel = dynamic_cast<Layout*>(node);
     const auto* options = reinterpret_cast<const csb::LayoutOptions*>(table);
     if (!panel || !options) return;
-    panel->setClippingEnabled(options->clipEnabled());
-    panel->setBackGroundImageScale9Enabled(options->backGroundScale9Enabled());
-    auto color = [](const csb::ColorData* data) {
-        return data ? Color3B(data->r(), data->g(), data->b()) : Color3B(0, 0, 0);
-    };
-    if (const auto* vector = options->colorVector()) panel->setBackGroundColorVector(Vec2(vector->x(), vector->y()));
-    panel->setBackGroundColorType(static_cast<Layout::BackGroundColorType>(options->colorType()));
-    panel->setBackGroundColor(color(options->bgStartColor()), color(options->bgEndColor()));
-    panel->setBackGroundColor(color(options->bgColor()));
-    panel->setBackGroundColorOpacity(options->bgColorOpacity());
-    std::string path;
-    int type = 0;
-    if (fileDataPath(options->backGroundImageData(), &path, &type)) {
-        panel->setBackGroundImage(path, static_cast<Widget::TextureResType>(type));
-    }
-    const csb::CommonNodeOptions* common = options->widgetOptions();
-    if (common) {
-        if (const auto* c = common->color()) panel->setColor(Color3B(c->r(), c->g(), c->b()));
-        panel->setOpacity(common->alpha());
-        WidgetReader::getInstance()->setPropsFromFlatBuffers(node, reinterpret_cast<const flatbuffers::Table*>(common));
-    }
-    if (options->backGroundScale9Enabled()) {
-        if (const auto* insets = options->capInsets()) {
-            panel->setBackGroundImageCapInsets(Rect(insets->x(), insets->y(), insets->width(), insets->height()));
-        }
-        if (const auto* size = options->scale9Size()) panel->setContentSize(Size(size->width(), size->height()));
-    } else if (!panel->isIgnoreContentAdaptWithSize() && common && common->size()) {
-        panel->setContentSize(Size(common->size()->width(), common->size()->height()));
-    }
+    applyPanelBackground(panel, options);
+    applyPanelSize(panel, options);
 }
 
 ge::Node* LayoutReader::createNodeFromFlatBuffers(const flatbuffers::Table* options) {
-    Layout* panel = Layout::create();
-    if (panel) setPropsFromFlatBuffers(panel, options);
-    return panel;
+    return createWithOptions<Layout>(options);
 }
 
 }  // namespace studio

@@ -30,12 +30,7 @@ LoadingBar::Direction directionOf(int value) {
 
 }  // namespace
 
-LoadingBarReader* LoadingBarReader::getInstance() {
-    static LoadingBarReader* instance = new (std::nothrow) LoadingBarReader();
-    return instance;
-}
-
-ge::Ref* LoadingBarReader::createInstance() { return getInstance(); }
+STUDIO_READER_INSTANCE(LoadingBarReader)
 
 void LoadingBarReader::setPropsFromJson(Widget* widget, const rapidjson::Value& options) {
     auto* bar = dynamic_cast<LoadingBar*>(widget);
@@ -62,13 +57,8 @@ void LoadingBarReader::setPropsFromBinary(Widget* widget, StudioLoader* loader, 
     prepareBasicProperties(widget);
     Rect insets(0.0f, 0.0f, 0.0f, 0.0f);
     int percent = static_cast<int>(bar->getPercent());
-    const stExpStudioNode* children = options->GetChildArray(loader);
-    for (int i = 0; i < options->GetChildNum(); ++i) {
-        const stExpStudioNode* child = children + i;
-        if (setBasicPropFromBinary(widget, loader, child, true)) continue;
-        const std::string key = child->GetName(loader);
-        const std::string value = child->GetValue(loader);
-        if (readCapInsetFromBinary(key, value, &insets)) continue;
+    readOwnBinaryProps(widget, loader, options, [&](const std::string& key, const std::string& value, const stExpStudioNode* child) {
+        if (readCapInsetFromBinary(key, value, &insets)) return;
         if (key == "scale9Enable") {
             bar->setScale9Enabled(boolFromText(value));
         } else if (key == "textureData") {
@@ -79,7 +69,7 @@ void LoadingBarReader::setPropsFromBinary(Widget* widget, StudioLoader* loader, 
         } else if (key == "percent") {
             percent = intFromText(value);
         }
-    }
+    });
     if (bar->isScale9Enabled()) bar->setCapInsets(insets);
     bar->setPercent(static_cast<float>(percent));
     applyBasicProperties(widget);
@@ -125,9 +115,7 @@ void LoadingBarReader::setPropsFromFlatBuffers(ge::Node* node, const flatbuffers
 }
 
 ge::Node* LoadingBarReader::createNodeFromFlatBuffers(const flatbuffers::Table* options) {
-    LoadingBar* bar = LoadingBar::create();
-    if (bar) setPropsFromFlatBuffers(bar, options);
-    return bar;
+    return createWithOptions<LoadingBar>(options);
 }
 
 }  // namespace studio

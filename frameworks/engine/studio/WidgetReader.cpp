@@ -338,6 +338,17 @@ flatbuffers::Offset<csb::FileData> WidgetReader::createFileDataFromXml(const tin
     return csb::CreateFileData(*builder, builder->CreateString(path), builder->CreateString(plist), type);
 }
 
+flatbuffers::Offset<csb::FileData> WidgetReader::createFileDataFromXml(const tinyxml2::XMLElement* object,
+                                                                       const char* element,
+                                                                       flatbuffers::FlatBufferBuilder* builder) {
+    const tinyxml2::XMLElement* found = nullptr;
+    for (const tinyxml2::XMLElement* child = object ? object->FirstChildElement(element) : nullptr; child;
+         child = child->NextSiblingElement(element)) {
+        found = child;
+    }
+    return createFileDataFromXml(found, builder);
+}
+
 bool WidgetReader::fileDataPath(const csb::FileData* data, std::string* path, int* type) {
     if (!data || !data->path()) return false;
     const int stored = data->resourceType();
@@ -490,11 +501,52 @@ ge::Node* WidgetReader::createNodeFromFlatBuffers(const flatbuffers::Table* opti
     return widget;
 }
 
-ge::Rect WidgetReader::capInsetsFromJson(const rapidjson::Value& options) {
+ge::Rect WidgetReader::capInsetsFromJson(const rapidjson::Value& options, float extentDefault) {
     DictionaryHelper* dh = DictionaryHelper::getInstance();
     return ge::Rect(dh->getFloatValue_json(options, "capInsetsX", 0.0f), dh->getFloatValue_json(options, "capInsetsY", 0.0f),
-                    dh->getFloatValue_json(options, "capInsetsWidth", 1.0f),
-                    dh->getFloatValue_json(options, "capInsetsHeight", 1.0f));
+                    dh->getFloatValue_json(options, "capInsetsWidth", extentDefault),
+                    dh->getFloatValue_json(options, "capInsetsHeight", extentDefault));
+}
+
+namespace {
+
+bool textureTypeOf(int stored, const std::string& path, Widget::TextureResType* type) {
+    if (stored != 0 && stored != 1) {
+        ge::log("studio: resource %s has resource type %d, which names nothing", path.c_str(), stored);
+        return false;
+    }
+    *type = static_cast<Widget::TextureResType>(stored);
+    return true;
+}
+
+}  // namespace
+
+bool WidgetReader::textureFromJson(const rapidjson::Value& options, const char* key, std::string* path,
+                                   Widget::TextureResType* type) {
+    DictionaryHelper* dh = json();
+    const rapidjson::Value& resource = dh->getSubDictionary_json(options, key);
+    const char* stored = dh->getStringValue_json(resource, "path", nullptr);
+    if (!stored || stored[0] == '\0') return false;
+    const int storedType = dh->getIntValue_json(resource, "resourceType", 0);
+    if (!textureTypeOf(storedType, stored, type)) return false;
+    *path = resolveResourcePath(resource, "path", storedType);
+    return !path->empty();
+}
+
+bool WidgetReader::textureFromBinary(StudioLoader* loader, const stExpStudioNode* resource, std::string* path,
+                                     Widget::TextureResType* type) {
+    const int storedType = resourceTypeOfNode(loader, resource);
+    if (storedType < 0) return false;
+    *path = resolveResourcePath(loader, resource, storedType);
+    if (path->empty()) return false;
+    return textureTypeOf(storedType, *path, type);
+}
+
+bool WidgetReader::textureFromFileData(const csb::FileData* data, std::string* path, Widget::TextureResType* type) {
+    int stored = 0;
+    if (!fileDataPath(data, path, &stored) || path->empty()) return false;
+    *type = static_cast<Widget::TextureResType>(stored);
+    return true;
 }
 
 bool WidgetReader::readCapInsetFromBinary(const std::string& key, const std::string& value, ge::Rect* insets) const {

@@ -18,6 +18,29 @@
 #include "core/math/Vec2.h"
 #include "studio/ReaderProtocols.h"
 #include "studio/base/CsbDocument_generated.h"
+#include "studio/base/StudioLoader.h"
+#include "ui/Widget.h"
+
+// The operations a reader class of one widget kind overrides, declared in
+// its class.
+#define STUDIO_WIDGET_READER_OPERATIONS                                                                     \
+    void setPropsFromJson(ge::ui::Widget* widget, const rapidjson::Value& options) override;                \
+    void setPropsFromBinary(ge::ui::Widget* widget, StudioLoader* loader, const stExpStudioNode* options)   \
+        override;                                                                                           \
+    flatbuffers::Offset<flatbuffers::Table> createOptionsFromXml(const tinyxml2::XMLElement* object,        \
+                                                                 flatbuffers::FlatBufferBuilder* builder)   \
+        override;                                                                                           \
+    void setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Table* options) override;               \
+    ge::Node* createNodeFromFlatBuffers(const flatbuffers::Table* options) override;
+
+// A reader class's one instance (made on first use, kept for the process)
+// and the object factory's creator, defined in its source file.
+#define STUDIO_READER_INSTANCE(Class)                                        \
+    Class* Class::getInstance() {                                            \
+        static Class* instance = new (std::nothrow) Class();                 \
+        return instance;                                                     \
+    }                                                                        \
+    ge::Ref* Class::createInstance() { return getInstance(); }
 
 namespace studio {
 
@@ -58,18 +81,58 @@ public:
     // absent element gives an empty file reference of type 0.
     flatbuffers::Offset<csb::FileData> createFileDataFromXml(const tinyxml2::XMLElement* resource,
                                                              flatbuffers::FlatBufferBuilder* builder);
-    // The resource type of an editor "Type" text (StudioXmlConverter's rule).
-    int resourceTypeFromText(const std::string& typeText) const;
+    // The resource type of an editor "Type" text (StudioXmlConverter's rule;
+    // a reader may keep a rule of its own).
+    virtual int resourceTypeFromText(const std::string& typeText) const;
+    // The FileData of the named child element of an editor object (the
+    // last one when repeated; an empty file reference when there is none).
+    flatbuffers::Offset<csb::FileData> createFileDataFromXml(const tinyxml2::XMLElement* object, const char* element,
+                                                             flatbuffers::FlatBufferBuilder* builder);
     // A FileData's path and type as the widgets load them: false when it
     // names no usable resource (no path, or a type other than 0 and 1).
     static bool fileDataPath(const csb::FileData* data, std::string* path, int* type);
 
     // Nine-slice cap insets of the JSON form ("capInsetsX" ... "capInsetsHeight",
     // defaults 0, 0, 1, 1).
-    static ge::Rect capInsetsFromJson(const rapidjson::Value& options);
+    // `extentDefault` is the width and height when absent.
+    static ge::Rect capInsetsFromJson(const rapidjson::Value& options, float extentDefault = 1.0f);
     // One child of a binary options node: true when its key is a cap-inset
     // key, whose value is then stored in `insets`.
     bool readCapInsetFromBinary(const std::string& key, const std::string& value, ge::Rect* insets) const;
+
+    // A texture named in each stored form, as the widgets load it: false
+    // when the form names none (no path, a path of two characters or fewer
+    // in the binary form, a resource node without its type, a type other
+    // than 0 and 1, which is logged).
+    bool textureFromJson(const rapidjson::Value& options, const char* key, std::string* path,
+                         ge::ui::Widget::TextureResType* type);
+    bool textureFromBinary(StudioLoader* loader, const stExpStudioNode* resource, std::string* path,
+                           ge::ui::Widget::TextureResType* type);
+    static bool textureFromFileData(const csb::FileData* data, std::string* path,
+                                    ge::ui::Widget::TextureResType* type);
+
+    // The same with the widget's load operation applied (nothing loaded
+    // when the form names no texture).
+    template <class W>
+    using TextureLoad = void (W::*)(const std::string&, ge::ui::Widget::TextureResType);
+    template <class W>
+    void loadTextureFromJson(W* widget, TextureLoad<W> load, const rapidjson::Value& options, const char* key) {
+        std::string path;
+        ge::ui::Widget::TextureResType type;
+        if (textureFromJson(options, key, &path, &type)) (widget->*load)(path, type);
+    }
+    template <class W>
+    void loadTextureFromBinary(W* widget, TextureLoad<W> load, StudioLoader* loader, const stExpStudioNode* resource) {
+        std::string path;
+        ge::ui::Widget::TextureResType type;
+        if (textureFromBinary(loader, resource, &path, &type)) (widget->*load)(path, type);
+    }
+    template <class W>
+    static void loadTextureFromFileData(W* widget, TextureLoad<W> load, const csb::FileData* data) {
+        std::string path;
+        ge::ui::Widget::TextureResType type;
+        if (textureFromFileData(data, &path, &type)) (widget->*load)(path, type);
+    }
 
     std::function<int(const std::string&)> intFromText;
     std::function<bool(const std::string&)> boolFromText;
@@ -78,11 +141,31 @@ public:
 protected:
     WidgetReader();
 
+    // A new widget of kind W with an option table applied by this reader.
+    template <class W>
+    ge::Node* createWithOptions(const flatbuffers::Table* options) {
+        W* widget = W::create();
+        if (widget) setPropsFromFlatBuffers(widget, options);
+        return widget;
+    }
+
     // One child of a binary options node: the common keys (and, when
     // `withColor`, the colour, anchor and flip keys) applied or kept in the
     // scratch. False for a key it does not handle.
     bool setBasicPropFromBinary(ge::ui::Widget* widget, StudioLoader* loader, const stExpStudioNode* child,
                                 bool withColor);
+    // A binary options node's children in stored order: the common, colour,
+    // anchor and flip keys go to the common pass; every other child goes to
+    // `own` (key, value, child).
+    template <class Own>
+    void readOwnBinaryProps(ge::ui::Widget* widget, StudioLoader* loader, const stExpStudioNode* options, Own&& own) {
+        const stExpStudioNode* children = options->GetChildArray(loader);
+        for (int i = 0; i < options->GetChildNum(); ++i) {
+            const stExpStudioNode* child = children + i;
+            if (setBasicPropFromBinary(widget, loader, child, true)) continue;
+            own(std::string(child->GetName(loader)), std::string(child->GetValue(loader)), child);
+        }
+    }
     void setLayoutParameterFromBinary(ge::ui::Widget* widget, StudioLoader* loader, const stExpStudioNode* node);
 
     // Scratch of a binary pass.
