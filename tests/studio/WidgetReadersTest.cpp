@@ -6,6 +6,10 @@
 
 #include <tinyxml2.h>
 
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include "StudioFixture.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
@@ -19,6 +23,7 @@
 #include "studio/ScrollViewReader.h"
 #include "studio/SliderReader.h"
 #include "studio/StudioXmlConverter.h"
+#include "studio/WidgetPropertiesReader.h"
 #include "studio/base/CsbDocument_generated.h"
 #include "studio/base/CsbVerifier.h"
 #include "ui/Button.h"
@@ -500,6 +505,74 @@ TEST_F(WidgetReadersTest, ButtonFromEditorXmlIsRedAtItsCentre) {
     EXPECT_EQ(stage->pixel(32, 32), (ge::test::RGBA{255, 0, 0, 255}));
     // 8 x 8 scaled by 4 around the centre: nothing beyond 16 pixels out.
     EXPECT_EQ(stage->pixel(4, 32), (ge::test::RGBA{0, 0, 0, 255}));
+}
+
+// Every truncation and byte mutation of the readers' binary file, and of
+// each reader's option table, loads or is refused without reading or
+// writing outside the bytes given (ASan).
+TEST_F(WidgetReadersTest, DamagedFilesAndTables) {
+    ge::test::LogCapture quiet;
+    json = binary = nullptr;  // released with the first damaged tree
+    std::ifstream in(std::string(GE_TEST_FIXTURES) + "/studio/ui/readers.bin", std::ios::binary);
+    const std::vector<unsigned char> good{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(good.size(), 88u);
+    auto load = [](const std::vector<unsigned char>& bytes) {
+        studio::StudioLoader loader;
+        if (!loader.ReadStudioBinBuff(bytes.data(), bytes.size())) return;
+        studio::WidgetPropertiesReader0300 tree;
+        tree.createTreeFromBinary(&loader, loader.GetRootNode(), "ui/readers.bin");
+        ge::PoolManager::getInstance()->getCurrentPool()->clear();  // each tree goes before the next
+    };
+    // Strided: each load builds some thirty widgets.
+    for (size_t length = 0; length < good.size(); length += 29) {
+        load(std::vector<unsigned char>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length)));
+    }
+    for (size_t at = 88; at < good.size(); at += 5) {
+        auto bytes = good;
+        bytes[at] ^= (at % 2 == 0) ? 0xff : 0x01;
+        load(bytes);
+    }
+
+    struct Form {
+        studio::WidgetReader* reader;
+        const char* className;
+        const char* xml;
+    };
+    const Form forms[] = {
+        {studio::ButtonReader::getInstance(), "Button",
+         R"(<O ButtonText="Go" FontSize="9"><TextColor R="1"/><NormalFileData Type="Normal" Path="ui/main/a.png"/>
+              <FontResource Type="Normal" Path="f.ttf"/></O>)"},
+        {studio::CheckBoxReader::getInstance(), "CheckBox",
+         R"(<O CheckedState="True"><NormalBackFileData Type="Normal" Path="ui/main/a.png"/></O>)"},
+        {studio::SliderReader::getInstance(), "Slider",
+         R"(<O PercentInfo="20"><BackGroundData Type="Normal" Path="ui/main/a.png"/></O>)"},
+        {studio::ScrollViewReader::getInstance(), "ScrollView",
+         R"(<O ScrollDirectionType="Vertical"><InnerNodeSize Width="5" Height="6"/></O>)"},
+        {studio::ListViewReader::getInstance(), "ListView", R"(<O DirectionType="Vertical" HorizontalType="x"/>)"},
+        {studio::PageViewReader::getInstance(), "PageView", R"(<O><FileData Type="Normal" Path="ui/main/bg.png"/></O>)"},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.className);
+        tableFromXml(form.reader, form.className, form.xml);
+        const std::vector<uint8_t> table(builder.GetBufferPointer(), builder.GetBufferPointer() + builder.GetSize());
+        auto apply = [&](const std::vector<uint8_t>& bytes) {
+            if (bytes.size() < sizeof(flatbuffers::uoffset_t)) return;
+            flatbuffers::Verifier verifier(bytes.data(), bytes.size());
+            const auto* root = flatbuffers::GetRoot<flatbuffers::Table>(bytes.data());
+            if (!studio::csb::verifyOptions(verifier, form.className, root)) return;
+            form.reader->createNodeFromFlatBuffers(root);
+            ge::PoolManager::getInstance()->getCurrentPool()->clear();
+        };
+        for (size_t length = 0; length < table.size(); ++length) {
+            apply(std::vector<uint8_t>(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(length)));
+        }
+        const uint8_t flips[] = {0x01, 0x80, 0xff};
+        for (size_t at = 0; at < table.size(); ++at) {
+            auto bytes = table;
+            bytes[at] ^= flips[at % 3];
+            apply(bytes);
+        }
+    }
 }
 
 }  // namespace
