@@ -253,6 +253,14 @@ TEST_F(WidgetReadersTest, Button) {
     ASSERT_NE(nine, nullptr);
     EXPECT_EQ(nine->getContentSize(), Size(30, 20));
     EXPECT_EQ(nine->getCapInsetsNormalRenderer(), Rect(1, 1, 2, 2));
+
+    // A sheet is recorded for a sprite-frame image, never for the font.
+    studio::StudioXmlConverter* converter = studio::StudioXmlConverter::getInstance();
+    tableFromXml(reader, "Button", R"(<O><FontResource Type="PlistSubImage" Path="f.ttf" Plist="x.plist"/></O>)");
+    EXPECT_TRUE(converter->_spriteSheets.empty());
+    tableFromXml(reader, "Button", R"(<O><NormalFileData Type="PlistSubImage" Path="red.png" Plist="x.plist"/></O>)");
+    EXPECT_EQ(converter->_spriteSheets.size(), 1u);
+    studio::StudioXmlConverter::destroyInstance();
 }
 
 TEST_F(WidgetReadersTest, CheckBox) {

@@ -143,7 +143,7 @@ flatbuffers::Offset<flatbuffers::Table> ButtonReader::createOptionsFromXml(const
     const auto normal = createFileDataFromXml(object, "NormalFileData", builder);
     const auto pressed = createFileDataFromXml(object, "PressedFileData", builder);
     const auto disabled = createFileDataFromXml(object, "DisabledFileData", builder);
-    const auto font = createFileDataFromXml(object, "FontResource", builder);
+    const auto font = createFileDataFromXml(object, "FontResource", builder, /*recordsSheet=*/false);
     const csb::CapInsetsData capInsets(insetX, insetY, insetWidth, insetHeight);
     const auto options = csb::CreateButtonOptions(
         *builder, flatbuffers::Offset<csb::CommonNodeOptions>(widgetOptions.o), normal, pressed, disabled, font,

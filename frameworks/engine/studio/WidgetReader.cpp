@@ -318,7 +318,8 @@ int WidgetReader::resourceTypeFromText(const std::string& typeText) const {
 }
 
 flatbuffers::Offset<csb::FileData> WidgetReader::createFileDataFromXml(const tinyxml2::XMLElement* resource,
-                                                                       flatbuffers::FlatBufferBuilder* builder) {
+                                                                       flatbuffers::FlatBufferBuilder* builder,
+                                                                       bool recordsSheet) {
     std::string path;
     std::string plist;
     int type = 0;
@@ -330,7 +331,7 @@ flatbuffers::Offset<csb::FileData> WidgetReader::createFileDataFromXml(const tin
         text = resource->Attribute("Type");
         if (text) type = resourceTypeFromText(text);
     }
-    if (type == 1) {
+    if (type == 1 && recordsSheet) {
         if (StudioXmlConverter* converter = StudioXmlConverter::getInstance()) {
             converter->_spriteSheets.push_back(builder->CreateString(plist));
         }
@@ -340,13 +341,14 @@ flatbuffers::Offset<csb::FileData> WidgetReader::createFileDataFromXml(const tin
 
 flatbuffers::Offset<csb::FileData> WidgetReader::createFileDataFromXml(const tinyxml2::XMLElement* object,
                                                                        const char* element,
-                                                                       flatbuffers::FlatBufferBuilder* builder) {
+                                                                       flatbuffers::FlatBufferBuilder* builder,
+                                                                       bool recordsSheet) {
     const tinyxml2::XMLElement* found = nullptr;
     for (const tinyxml2::XMLElement* child = object ? object->FirstChildElement(element) : nullptr; child;
          child = child->NextSiblingElement(element)) {
         found = child;
     }
-    return createFileDataFromXml(found, builder);
+    return createFileDataFromXml(found, builder, recordsSheet);
 }
 
 bool WidgetReader::fileDataPath(const csb::FileData* data, std::string* path, int* type) {

@@ -77,17 +77,20 @@ public:
     int resourceTypeOfNode(StudioLoader* loader, const stExpStudioNode* resource) const;
 
     // The FileData of an editor resource element ("Path", "Type", "Plist");
-    // a sprite frame's sheet is added to the converter's sheet list. An
-    // absent element gives an empty file reference of type 0.
+    // a sprite frame's sheet is added to the converter's sheet list unless
+    // the resource is no image (`recordsSheet` false, a font). An absent
+    // element gives an empty file reference of type 0.
     flatbuffers::Offset<csb::FileData> createFileDataFromXml(const tinyxml2::XMLElement* resource,
-                                                             flatbuffers::FlatBufferBuilder* builder);
+                                                             flatbuffers::FlatBufferBuilder* builder,
+                                                             bool recordsSheet = true);
     // The resource type of an editor "Type" text (StudioXmlConverter's rule;
     // a reader may keep a rule of its own).
     virtual int resourceTypeFromText(const std::string& typeText) const;
     // The FileData of the named child element of an editor object (the
     // last one when repeated; an empty file reference when there is none).
     flatbuffers::Offset<csb::FileData> createFileDataFromXml(const tinyxml2::XMLElement* object, const char* element,
-                                                             flatbuffers::FlatBufferBuilder* builder);
+                                                             flatbuffers::FlatBufferBuilder* builder,
+                                                             bool recordsSheet = true);
     // A FileData's path and type as the widgets load them: false when it
     // names no usable resource (no path, or a type other than 0 and 1).
     static bool fileDataPath(const csb::FileData* data, std::string* path, int* type);
