@@ -22,6 +22,7 @@
 #include "studio/PageViewReader.h"
 #include "studio/ScrollViewReader.h"
 #include "studio/SliderReader.h"
+#include "studio/TextReader.h"
 #include "studio/StudioXmlConverter.h"
 #include "studio/WidgetPropertiesReader.h"
 #include "studio/base/CsbDocument_generated.h"
@@ -34,6 +35,7 @@
 #include "ui/PageView.h"
 #include "ui/Scale9Sprite.h"
 #include "ui/Slider.h"
+#include "ui/Text.h"
 
 namespace studiotest {
 namespace {
@@ -515,6 +517,87 @@ TEST_F(WidgetReadersTest, ButtonFromEditorXmlIsRedAtItsCentre) {
     EXPECT_EQ(stage->pixel(4, 32), (ge::test::RGBA{0, 0, 0, 255}));
 }
 
+TEST_F(WidgetReadersTest, Text) {
+    using ge::ui::Text;
+    const Size fresh = Text::create()->getTextAreaSize();
+    // No keys: JSON sets 20 and "Text Label"; the binary form sets nothing.
+    auto* plain = named<Text>(json, "text");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FLOAT_EQ(plain->getFontSize(), 20);
+    EXPECT_EQ(plain->getString(), "Text Label");
+    EXPECT_EQ(plain->getTextAreaSize(), fresh);
+    EXPECT_EQ(named<Text>(binary, "text")->getString(), Text::create()->getString());
+    // One area side: JSON leaves the area, binary sets that side. Touch
+    // scaling stored as 1: only the JSON literal true is on, binary "1" is.
+    auto* oneSide = named<Text>(json, "textArea");
+    EXPECT_EQ(oneSide->getTextAreaSize(), fresh);
+    EXPECT_FALSE(oneSide->isTouchScaleChangeEnabled());
+    EXPECT_EQ(named<Text>(binary, "textArea")->getTextAreaSize(), Size(120, fresh.height));
+    EXPECT_TRUE(named<Text>(binary, "textArea")->isTouchScaleChangeEnabled());
+    // Alignment 7 and a negative area side are kept out.
+    for (Widget* root : {json, binary}) {
+        auto* aligned = named<Text>(root, "textAlign");
+        ASSERT_NE(aligned, nullptr);
+        EXPECT_EQ(aligned->getTextHorizontalAlignment(), ge::TextHAlignment::RIGHT);
+        EXPECT_EQ(aligned->getTextVerticalAlignment(), Text::create()->getTextVerticalAlignment());
+    }
+    EXPECT_EQ(named<Text>(json, "textAlign")->getTextAreaSize(), fresh);
+    EXPECT_EQ(named<Text>(binary, "textAlign")->getTextAreaSize(), Size(50, fresh.height));
+
+    // A font beside the UI file is used from there; another name is a
+    // system font's.
+    ge::test::TempDir dir;
+    std::ifstream font(std::string(GE_TEST_FIXTURES) + "/fonts/mono.ttf", std::ios::binary);
+    dir.write("f.ttf", std::string(std::istreambuf_iterator<char>(font), std::istreambuf_iterator<char>()));
+    const std::string file = dir.write("fonts.json", R"({"version": "1.6.0.0", "widgetTree": {"classname": "Panel",
+        "options": {}, "children": [{"classname": "Label", "options": {"name": "here", "fontName": "f.ttf"}, "children": []},
+        {"classname": "Label", "options": {"name": "system", "fontName": "g.ttf"}, "children": []}]}})");
+    Widget* fonts = reader->widgetFromJsonFile(file.c_str());
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_EQ(named<Text>(fonts, "here")->getFontName(), dir.str() + "/f.ttf");
+    EXPECT_EQ(named<Text>(fonts, "system")->getFontName(), "g.ttf");
+
+    auto* textReader = studio::TextReader::getInstance();
+    struct Row {
+        const char* xml;
+        int storedFontSize;
+        ge::TextHAlignment horizontal;
+        Size area;
+        bool ignoresSize;
+        Size size;
+    };
+    // No "FontSize" stores 20; "HT_Justify" is left; area 0 x 0 leaves the
+    // widget's, 100 x 0 is set; a custom size takes the stored size.
+    const Row rows[] = {
+        {R"(<O HorizontalAlignmentType="HT_Justify"><Size X="30" Y="9"/></O>)", 20, ge::TextHAlignment::LEFT, fresh, true,
+         Size::ZERO},
+        {R"(<O FontSize="12" HorizontalAlignmentType="HT_Right" AreaWidth="100" IsCustomSize="True"><Size X="30" Y="9"/></O>)",
+         12, ge::TextHAlignment::RIGHT, Size(100, 0), false, Size(30, 9)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.xml);
+        const auto* table = tableFromXml(textReader, "Text", row.xml);
+        EXPECT_EQ(reinterpret_cast<const studio::csb::TextOptions*>(table)->fontSize(), row.storedFontSize);
+        auto* text = dynamic_cast<Text*>(textReader->createNodeFromFlatBuffers(table));
+        ASSERT_NE(text, nullptr);
+        EXPECT_FLOAT_EQ(text->getFontSize(), static_cast<float>(row.storedFontSize));
+        EXPECT_EQ(text->getString(), "Text Label");
+        EXPECT_EQ(text->getTextHorizontalAlignment(), row.horizontal);
+        EXPECT_EQ(text->getTextAreaSize(), row.area);
+        EXPECT_EQ(text->isIgnoreContentAdaptWithSize(), row.ignoresSize);
+        if (!row.ignoresSize) {
+            EXPECT_EQ(text->getContentSize(), row.size);
+        }
+    }
+    // A table without a font size sets 0.
+    builder.Clear();
+    builder.Finish(studio::csb::CreateTextOptions(builder));
+    auto* bare = dynamic_cast<Text*>(
+        textReader->createNodeFromFlatBuffers(flatbuffers::GetRoot<flatbuffers::Table>(builder.GetBufferPointer())));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_FLOAT_EQ(bare->getFontSize(), 0);
+}
+
 // Every truncation and byte mutation of the readers' binary file, and of
 // each reader's option table, loads or is refused without reading or
 // writing outside the bytes given (ASan).
@@ -558,6 +641,8 @@ TEST_F(WidgetReadersTest, DamagedFilesAndTables) {
          R"(<O ScrollDirectionType="Vertical"><InnerNodeSize Width="5" Height="6"/></O>)"},
         {studio::ListViewReader::getInstance(), "ListView", R"(<O DirectionType="Vertical" HorizontalType="x"/>)"},
         {studio::PageViewReader::getInstance(), "PageView", R"(<O><FileData Type="Normal" Path="ui/main/bg.png"/></O>)"},
+        {studio::TextReader::getInstance(), "Text",
+         R"(<O LabelText="Hi" AreaWidth="40" AreaHeight="20" VerticalAlignmentType="VT_Bottom"><FontResource Path="x.ttf"/></O>)"},
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.className);
