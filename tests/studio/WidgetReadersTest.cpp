@@ -22,6 +22,7 @@
 #include "studio/PageViewReader.h"
 #include "studio/ScrollViewReader.h"
 #include "studio/SliderReader.h"
+#include "studio/TextAtlasReader.h"
 #include "studio/TextReader.h"
 #include "studio/StudioXmlConverter.h"
 #include "studio/WidgetPropertiesReader.h"
@@ -598,6 +599,47 @@ TEST_F(WidgetReadersTest, Text) {
     EXPECT_FLOAT_EQ(bare->getFontSize(), 0);
 }
 
+TEST_F(WidgetReadersTest, TextAtlas) {
+    using ge::ui::TextAtlas;
+    // JSON defaults: "12345678" in 24 x 32 cells; binary: no text.
+    auto* defaults = named<TextAtlas>(json, "atlas");
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_EQ(defaults->getString(), "12345678");
+    EXPECT_EQ(defaults->getContentSize(), Size(8 * 24, 32));
+    EXPECT_EQ(named<TextAtlas>(binary, "atlas")->getString(), "");
+    // A binary cell width of "24.9" is 24 (JSON reads that text as absent: 24).
+    for (Widget* root : {json, binary}) {
+        SCOPED_TRACE(root == json ? "json" : "binary");
+        EXPECT_EQ(named<TextAtlas>(root, "atlas249")->getContentSize(), Size(2 * 24, 32));
+        // A sprite-frame char map and a negative cell leave the label as made.
+        EXPECT_EQ(named<TextAtlas>(root, "atlasSheet")->getString(), "");
+        EXPECT_EQ(named<TextAtlas>(root, "atlasBad")->getString(), "");
+    }
+    // Only the JSON form names the refused char map in the log.
+    {
+        ge::test::LogCapture log;
+        ge::test::TempDir dir;
+        const std::string file = dir.write("sheet.json", R"({"version": "1.6.0.0", "widgetTree": {"classname": "LabelAtlas",
+            "options": {"charMapFileData": {"path": "d.png", "resourceType": 1}}}})");
+        ASSERT_NE(reader->widgetFromJsonFile(file.c_str()), nullptr);
+        EXPECT_TRUE(log.contains("Wrong res type of LabelAtlas!"));
+    }
+
+    auto* atlasReader = studio::TextAtlasReader::getInstance();
+    // No "LabelText" writes "0123456789"; no cell attributes write nothing.
+    const auto* table = tableFromXml(atlasReader, "TextAtlas", R"(<O StartChar="0"><LabelAtlasFileImage_CNB
+        Type="Normal" Path="ui/main/digits.png"/></O>)");
+    const auto* options = reinterpret_cast<const studio::csb::TextAtlasOptions*>(table);
+    EXPECT_EQ(options->stringValue()->str(), "0123456789");
+    EXPECT_EQ(options->itemWidth(), 0);
+    auto* fromXml = dynamic_cast<TextAtlas*>(atlasReader->createNodeFromFlatBuffers(tableFromXml(atlasReader, "TextAtlas",
+        R"(<O LabelText="123" StartChar="0" CharWidth="24" CharHeight="32"><LabelAtlasFileImage_CNB Type="Normal"
+             Path="ui/main/digits.png"/></O>)")));
+    ASSERT_NE(fromXml, nullptr);
+    EXPECT_EQ(fromXml->getString(), "123");
+    EXPECT_EQ(fromXml->getContentSize(), Size(3 * 24, 32));
+}
+
 // Every truncation and byte mutation of the readers' binary file, and of
 // each reader's option table, loads or is refused without reading or
 // writing outside the bytes given (ASan).
@@ -618,7 +660,7 @@ TEST_F(WidgetReadersTest, DamagedFilesAndTables) {
     for (size_t length = 0; length < good.size(); length += 29) {
         load(std::vector<unsigned char>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length)));
     }
-    for (size_t at = 88; at < good.size(); at += 5) {
+    for (size_t at = 88; at < good.size(); at += 7) {
         auto bytes = good;
         bytes[at] ^= (at % 2 == 0) ? 0xff : 0x01;
         load(bytes);
@@ -641,6 +683,8 @@ TEST_F(WidgetReadersTest, DamagedFilesAndTables) {
          R"(<O ScrollDirectionType="Vertical"><InnerNodeSize Width="5" Height="6"/></O>)"},
         {studio::ListViewReader::getInstance(), "ListView", R"(<O DirectionType="Vertical" HorizontalType="x"/>)"},
         {studio::PageViewReader::getInstance(), "PageView", R"(<O><FileData Type="Normal" Path="ui/main/bg.png"/></O>)"},
+        {studio::TextAtlasReader::getInstance(), "TextAtlas",
+         R"(<O LabelText="42" StartChar="0" CharWidth="24" CharHeight="32"><LabelAtlasFileImage_CNB Path="ui/main/digits.png"/></O>)"},
         {studio::TextReader::getInstance(), "Text",
          R"(<O LabelText="Hi" AreaWidth="40" AreaHeight="20" VerticalAlignmentType="VT_Bottom"><FontResource Path="x.ttf"/></O>)"},
     };

@@ -19,6 +19,7 @@
 #include "studio/PageViewReader.h"
 #include "studio/ScrollViewReader.h"
 #include "studio/SliderReader.h"
+#include "studio/TextAtlasReader.h"
 #include "studio/TextReader.h"
 #include "studio/WidgetPropertiesReader.h"
 #include "studio/WidgetReader.h"
@@ -69,6 +70,7 @@ void registerWidgetReaderTypes() {
     factory->registerType(ObjectFactory::TInfo("ListViewReader", &ListViewReader::createInstance));
     factory->registerType(ObjectFactory::TInfo("PageViewReader", &PageViewReader::createInstance));
     factory->registerType(ObjectFactory::TInfo("TextReader", &TextReader::createInstance));
+    factory->registerType(ObjectFactory::TInfo("TextAtlasReader", &TextAtlasReader::createInstance));
 }
 
 GUIReader::GUIReader() {
