@@ -11,6 +11,7 @@
 #include "studio/ActionTimelineData.h"
 #include "core/Log.h"
 #include "studio/GUIReader.h"
+#include "studio/NodeReader.h"
 #include "studio/StudioXmlConverter.h"
 #include "studio/base/DictionaryHelper.h"
 #include "studio/base/StudioLoader.h"
@@ -363,102 +364,9 @@ bool WidgetReader::fileDataPath(const csb::FileData* data, std::string* path, in
     return true;
 }
 
-namespace {
-
-const char* attribute(const tinyxml2::XMLElement* element, const char* name) {
-    const char* value = element->Attribute(name);
-    return value ? value : "";
-}
-
-bool isTrue(const char* text) { return std::strcmp(text, "True") == 0; }
-
-}  // namespace
-
 flatbuffers::Offset<flatbuffers::Table> WidgetReader::createOptionsFromXml(const tinyxml2::XMLElement* object,
                                                                            flatbuffers::FlatBufferBuilder* builder) {
-    if (!object || !builder) return 0;
-    std::string name;
-    std::string frameEvent;
-    std::string callBackType;
-    std::string callBackName;
-    long actionTag = 0;
-    float skewX = 0.0f;
-    float skewY = 0.0f;
-    int zOrder = 0;
-    bool visible = true;
-    int alpha = 255;
-    int tag = 0;
-    bool touchEnabled = false;
-    bool flipX = false;
-    bool flipY = false;
-    for (const tinyxml2::XMLAttribute* a = object->FirstAttribute(); a; a = a->Next()) {
-        const std::string key = a->Name();
-        const char* value = a->Value();
-        if (key == "Name") {
-            name = value;
-        } else if (key == "ActionTag") {
-            actionTag = std::atol(value);
-        } else if (key == "RotationSkewX") {
-            skewX = static_cast<float>(std::atof(value));
-        } else if (key == "RotationSkewY") {
-            skewY = static_cast<float>(std::atof(value));
-        } else if (key == "ZOrder") {
-            zOrder = std::atoi(value);
-        } else if (key == "VisibleForFrame") {
-            visible = isTrue(value);
-        } else if (key == "Alpha") {
-            alpha = std::atoi(value);
-        } else if (key == "Tag") {
-            tag = std::atoi(value);
-        } else if (key == "TouchEnable") {
-            touchEnabled = isTrue(value);
-        } else if (key == "FlipX") {
-            flipX = isTrue(value);
-        } else if (key == "FlipY") {
-            flipY = isTrue(value);
-        } else if (key == "FrameEvent") {
-            frameEvent = value;
-        } else if (key == "CallBackType") {
-            callBackType = value;
-        } else if (key == "CallBackName") {
-            callBackName = value;
-        }
-    }
-    csb::Vec2Data position(0, 0);
-    csb::Vec2Data scale(1, 1);
-    csb::Vec2Data anchorPoint(0, 0);
-    csb::ColorData color(255, 255, 255, 255);
-    csb::SizeData size(0, 0);
-    for (const tinyxml2::XMLElement* child = object->FirstChildElement(); child; child = child->NextSiblingElement()) {
-        const std::string element = child->Name();
-        if (element == "Children") break;
-        if (element == "Position") {
-            position = csb::Vec2Data(static_cast<float>(std::atof(attribute(child, "X"))),
-                                     static_cast<float>(std::atof(attribute(child, "Y"))));
-        } else if (element == "Scale") {
-            scale = csb::Vec2Data(static_cast<float>(std::atof(attribute(child, "ScaleX"))),
-                                  static_cast<float>(std::atof(attribute(child, "ScaleY"))));
-        } else if (element == "AnchorPoint") {
-            anchorPoint = csb::Vec2Data(static_cast<float>(std::atof(attribute(child, "ScaleX"))),
-                                        static_cast<float>(std::atof(attribute(child, "ScaleY"))));
-        } else if (element == "CColor") {
-            auto byte = [&](const char* key) {
-                const char* text = child->Attribute(key);
-                return static_cast<uint8_t>(text ? std::atoi(text) : 255);
-            };
-            color = csb::ColorData(byte("A"), byte("R"), byte("G"), byte("B"));
-        } else if (element == "Size") {
-            size = csb::SizeData(static_cast<float>(std::atof(attribute(child, "X"))),
-                                 static_cast<float>(std::atof(attribute(child, "Y"))));
-        }
-    }
-    const csb::Vec2Data rotationSkew(skewX, skewY);
-    const auto options = csb::CreateCommonNodeOptions(
-        *builder, builder->CreateString(name), static_cast<int32_t>(actionTag), &rotationSkew, zOrder, visible,
-        static_cast<uint8_t>(alpha), tag, &position, &scale, &anchorPoint, &color, &size, flipX, flipY,
-        /*ignoreSize=*/false, touchEnabled, builder->CreateString(frameEvent), builder->CreateString(""),
-        builder->CreateString(callBackType), builder->CreateString(callBackName));
-    return flatbuffers::Offset<flatbuffers::Table>(options.o);
+    return flatbuffers::Offset<flatbuffers::Table>(NodeReader::writeCommonOptions(object, builder, true).o);
 }
 
 void WidgetReader::setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Table* table) {
@@ -472,6 +380,8 @@ void WidgetReader::setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Ta
     widget->setName(options->name() ? options->name()->str() : std::string());
     widget->setActionTag(options->actionTag());
     widget->setUserObject(timeline::ActionTimelineData::create(options->actionTag()));
+    widget->setCallbackName(options->callBackName() ? options->callBackName()->str() : std::string());
+    widget->setCallbackType(options->callBackType() ? options->callBackType()->str() : std::string());
     widget->setTouchEnabled(options->touchEnabled());
     if (const auto* position = options->position()) widget->setPosition(Vec2(position->x(), position->y()));
     if (const auto* scale = options->scale()) {

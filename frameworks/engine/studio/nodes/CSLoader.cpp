@@ -1,0 +1,637 @@
+#include "studio/nodes/CSLoader.h"
+
+#include <new>
+
+#include <rapidjson/error/en.h>
+
+#include "core/Data.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/ObjectFactory.h"
+#include "core/RefPtr.h"
+#include "effects/ParticleSystemQuad.h"
+#include "scene/Component.h"
+#include "scene/Sprite.h"
+#include "scene/SpriteFrameCache.h"
+#include "studio/ActionTimelineData.h"
+#include "studio/GUIReader.h"
+#include "studio/NodeReader.h"
+#include "studio/StudioXmlConverter.h"
+#include "studio/WidgetPropertiesReader.h"
+#include "studio/base/CsbDocument_generated.h"
+#include "studio/base/CsbVerifier.h"
+#include "studio/base/DictionaryHelper.h"
+#include "studio/base/EditorClassNames.h"
+#include "studio/nodes/ActionTimelineCache.h"
+#include "studio/nodes/ComAudio.h"
+#include "studio/nodes/NodeReaders.h"
+#include "tilemaps/TMXTiledMap.h"
+#include "ui/Button.h"
+#include "ui/CheckBox.h"
+#include "ui/ImageView.h"
+#include "ui/Layout.h"
+#include "ui/ListView.h"
+#include "ui/LoadingBar.h"
+#include "ui/PageView.h"
+#include "ui/ScrollView.h"
+#include "ui/Slider.h"
+#include "ui/Text.h"
+#include "ui/TextField.h"
+
+namespace ge {
+
+using studio::timeline::ActionTimeline;
+using studio::timeline::ActionTimelineCache;
+
+CSLoader* CSLoader::_instance = nullptr;
+
+namespace {
+
+// Node trees nest at most this deep; deeper entries are left out.
+constexpr int kMaxTreeDepth = 200;
+
+studio::DictionaryHelper* json() { return studio::DictionaryHelper::getInstance(); }
+
+std::string suffixOf(const std::string& fileName) {
+    const size_t dot = fileName.rfind('.');
+    return dot == std::string::npos ? fileName : fileName.substr(dot + 1);
+}
+
+std::string stringOf(const flatbuffers::String* text) { return text ? text->str() : std::string(); }
+
+std::string jsonString(const rapidjson::Value& value, const char* key) {
+    const char* text = json()->getStringValue_json(value, key, nullptr);
+    return text ? text : "";
+}
+
+}  // namespace
+
+// What a nested load changes and gives back when it ends.
+struct CSLoader::LoadState {
+    explicit LoadState(CSLoader* loader)
+        : loader(loader),
+          handlerNode(loader->_handlerNode),
+          jsonPath(loader->_jsonPath),
+          geVersion(loader->_geVersion),
+          pathPrefix(loader->_pathPrefix) {
+        if (studio::GUIReader* reader = studio::GUIReader::getInstance()) uiFilePath = reader->getFilePath();
+    }
+    ~LoadState() {
+        loader->_handlerNode = handlerNode;
+        loader->_jsonPath = jsonPath;
+        loader->_geVersion = geVersion;
+        loader->_pathPrefix = pathPrefix;
+        if (studio::GUIReader* reader = studio::GUIReader::getInstance()) reader->setFilePath(uiFilePath);
+    }
+    CSLoader* loader;
+    Node* handlerNode;
+    std::string jsonPath;
+    std::string geVersion;
+    std::string pathPrefix;
+    std::string uiFilePath;
+};
+
+CSLoader* CSLoader::getInstance() {
+    if (!_instance) {
+        _instance = new (std::nothrow) CSLoader();
+        if (_instance) _instance->init();
+    }
+    return _instance;
+}
+
+void CSLoader::destroyInstance() {
+    delete _instance;
+    _instance = nullptr;
+    ActionTimelineCache::destroyInstance();
+}
+
+CSLoader::CSLoader() {
+    ObjectFactory* factory = ObjectFactory::getInstance();
+    if (!factory) return;
+    factory->registerType(ObjectFactory::TInfo("NodeReader", &studio::NodeReader::createInstance));
+    factory->registerType(ObjectFactory::TInfo("SingleNodeReader", &studio::SingleNodeReader::createInstance));
+    factory->registerType(ObjectFactory::TInfo("SpriteReader", &studio::SpriteReader::createInstance));
+    factory->registerType(ObjectFactory::TInfo("ParticleReader", &studio::ParticleReader::createInstance));
+    factory->registerType(ObjectFactory::TInfo("GameMapReader", &studio::GameMapReader::createInstance));
+    // The converter finds the audio reader by name too.
+    factory->registerType(ObjectFactory::TInfo("ComAudioReader", &studio::ComAudioReader::createInstance));
+    factory->registerType(ObjectFactory::TInfo("ComAudio", &studio::ComAudio::createInstance));
+    studio::registerWidgetReaderTypes();
+    // The widget classes, by their names.
+    studio::GUIReader::getInstance();
+}
+
+void CSLoader::init() {
+    using namespace std::placeholders;
+    auto add = [this](const char* name, NodeLoader loader) { _nodeLoaders.emplace(name, std::move(loader)); };
+    add("Node", [this](const rapidjson::Value& o) { return loadJsonPlainNode(o); });
+    add("SubGraph", [this](const rapidjson::Value& o) { return loadJsonSubGraph(o); });
+    add("Sprite", [this](const rapidjson::Value& o) { return loadJsonSprite(o); });
+    add("Particle", [this](const rapidjson::Value& o) { return loadJsonParticle(o); });
+    add("TMXTiledMap", [this](const rapidjson::Value& o) { return loadJsonTileMap(o); });
+    for (const char* widget : {"LabelAtlas", "LabelBMFont", "Panel", "Button", "CheckBox", "ImageView", "TextAtlas",
+                               "TextBMFont", "Text", "LoadingBar", "TextField", "Slider", "Layout", "ScrollView",
+                               "ListView", "PageView", "Widget", "Label"}) {
+        add(widget, [this](const rapidjson::Value& o) { return loadJsonWidget(o); });
+    }
+    _componentLoaders.emplace("ComAudio", [this](const rapidjson::Value& o) { return loadJsonAudioComponent(o); });
+}
+
+std::string CSLoader::toWidgetClassName(const std::string& name) { return studio::widgetClassOfEditorClass(name); }
+
+// ------------------------------------------------------------------ entry points
+
+Node* CSLoader::createNode(const std::string& fileName, const std::string& pathPrefix) {
+    CSLoader* loader = getInstance();
+    if (!loader) return nullptr;
+    const std::string suffix = suffixOf(fileName);
+    // The prefix holds for this load only: what is read afterwards (a UI
+    // file's fonts) is not prefixed.
+    LoadState state(loader);
+    loader->_pathPrefix = pathPrefix;
+    if (suffix == "csb") return loader->loadFlatBuffersFile(fileName);
+    if (suffix == "json" || suffix == "ExportJson") return loader->createNodeFromJson(fileName);
+    return nullptr;
+}
+
+ActionTimeline* CSLoader::createTimeline(const std::string& fileName) {
+    const std::string suffix = suffixOf(fileName);
+    log("suffix = %s", suffix.c_str());
+    ActionTimelineCache* cache = ActionTimelineCache::getInstance();
+    if (!cache) return nullptr;
+    if (suffix == "csb") return cache->createActionWithFlatBuffersFile(fileName);
+    if (suffix == "json" || suffix == "ExportJson") return cache->createActionFromJson(fileName);
+    return nullptr;
+}
+
+Node* CSLoader::createNodeWithFlatBuffersFile(const std::string& fileName) {
+    LoadState state(this);
+    return loadFlatBuffersFile(fileName);
+}
+
+bool CSLoader::enterFile(const std::string& fullPath) {
+    if (_filesInLoad.count(fullPath)) {
+        log("studio: %s embeds itself; the nested copy is left out", fullPath.c_str());
+        return false;
+    }
+    if (_filesInLoad.size() >= static_cast<size_t>(kMaxNestedFiles)) {
+        log("studio: %s: node files nest deeper than %d; left out", fullPath.c_str(), kMaxNestedFiles);
+        return false;
+    }
+    _filesInLoad.insert(fullPath);
+    return true;
+}
+
+void CSLoader::leaveFile(const std::string& fullPath) { _filesInLoad.erase(fullPath); }
+
+Node* CSLoader::loadFlatBuffersFile(const std::string& fileName) {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string fullPath = files->fullPathForFilename(fileName);
+    if (!files->isFileExist(fullPath)) {
+        log("file  %s  not exsit", fileName.c_str());
+        return nullptr;
+    }
+    const Data data = files->getDataFromFile(fullPath);
+    if (data.isNull()) return nullptr;
+    if (!studio::csb::verifyDocument(data.getBytes(), data.getSize())) {
+        log("studio: %s is not a valid studio document (truncated, damaged or an option table of the wrong type)",
+            fileName.c_str());
+        return nullptr;
+    }
+    if (!enterFile(fullPath)) return nullptr;
+    LoadState state(this);
+    _handlerNode = nullptr;
+    Node* node = loadNodeTree(studio::csb::GetCsbDocument(data.getBytes())->nodeTree(), 0, false);
+    leaveFile(fullPath);
+    return node;
+}
+
+Node* CSLoader::createNodeWithFlatBuffersForSimulator(const std::string& xmlFileName) {
+    studio::StudioXmlConverter* converter = studio::StudioXmlConverter::getInstance();
+    if (!converter) return nullptr;
+    converter->_simulatorMode = true;
+    FileUtils* files = FileUtils::getInstance();
+    const std::string fullPath = files->fullPathForFilename(xmlFileName);
+    if (!enterFile(fullPath)) return nullptr;
+    // Each conversion has its own buffer, alive until its walk ends.
+    const auto builder = converter->convertXmlFile(xmlFileName);
+    Node* node = nullptr;
+    if (builder && studio::csb::verifyDocument(builder->GetBufferPointer(), builder->GetSize())) {
+        LoadState state(this);
+        _handlerNode = nullptr;
+        node = loadNodeTree(studio::csb::GetCsbDocument(builder->GetBufferPointer())->nodeTree(), 0, true);
+    } else {
+        log("studio: %s gives no document", xmlFileName.c_str());
+    }
+    leaveFile(fullPath);
+    return node;
+}
+
+// ------------------------------------------------------------- the document walk
+
+Node* CSLoader::loadProjectNode(const studio::csb::NodeTree* tree, const flatbuffers::Table* table, bool simulator) {
+    (void)tree;
+    const auto* options = reinterpret_cast<const studio::csb::ProjectNodeOptions*>(table);
+    const std::string stored = options ? stringOf(options->fileName()) : std::string();
+    if (stored.empty()) return nullptr;
+    const std::string fileName = simulator ? stored : _pathPrefix + stored;
+    if (!FileUtils::getInstance()->isFileExist(fileName)) {
+        log("studio: project node file %s not found", fileName.c_str());
+        return nullptr;
+    }
+    Node* node = nullptr;
+    {
+        LoadState state(this);  // the nested load gives back the handler and paths
+        node = simulator ? createNodeWithFlatBuffersForSimulator(fileName) : loadFlatBuffersFile(fileName);
+    }
+    if (!node) return nullptr;
+    studio::ProjectNodeReader::getInstance()->setPropsFromFlatBuffers(node, table);
+    ActionTimelineCache* cache = ActionTimelineCache::getInstance();
+    ActionTimeline* action = !cache ? nullptr
+                             : simulator ? cache->createActionWithFlatBuffersForSimulator(fileName)
+                                         : cache->createActionWithFlatBuffersFile(fileName);
+    if (action) {
+        node->runAction(action);
+        action->gotoFrameAndPlay(0);
+    }
+    return node;
+}
+
+void CSLoader::addChildTo(Node* node, Node* child) {
+    if (auto* pageView = dynamic_cast<ui::PageView*>(node)) {
+        if (auto* page = dynamic_cast<ui::Layout*>(child)) pageView->addPage(page);
+    } else if (auto* listView = dynamic_cast<ui::ListView*>(node)) {
+        if (auto* item = dynamic_cast<ui::Widget*>(child)) listView->pushBackCustomItem(item);
+    } else {
+        node->addChild(child);
+    }
+}
+
+Node* CSLoader::loadNodeTree(const studio::csb::NodeTree* tree, int depth, bool simulator) {
+    if (!tree) return nullptr;
+    if (depth > kMaxTreeDepth) {
+        log("studio: node tree deeper than %d levels; the rest is left out", kMaxTreeDepth);
+        return nullptr;
+    }
+    std::string className = stringOf(tree->classname());
+    const flatbuffers::Table* options =
+        tree->options() ? reinterpret_cast<const flatbuffers::Table*>(tree->options()->data()) : nullptr;
+    Node* node = nullptr;
+    if (className == "ProjectNode") {
+        node = loadProjectNode(tree, options, simulator);
+    } else if (className == "SimpleAudio") {
+        node = simulator ? Node::create() : static_cast<Node*>(ui::Widget::create());
+        studio::ComAudioReader* reader = studio::ComAudioReader::getInstance();
+        if (node) {
+            if (studio::ComAudio* audio = reader->createComAudioFromOptions(options)) {
+                node->addComponent(audio);
+                reader->setPropsFromFlatBuffers(node, options);
+            }
+        }
+    } else {
+        if (!simulator) {
+            const std::string custom = stringOf(tree->customClassName());
+            if (!custom.empty()) className = custom;
+        }
+        const std::string readerName = toWidgetClassName(className) + "Reader";
+        Ref* object = ObjectFactory::getInstance()->createObject(readerName);
+        auto* reader = dynamic_cast<studio::NodeReaderProtocol*>(object);
+        if (!reader) {
+            log("studio: no reader %s for class %s; the entry and its children are left out", readerName.c_str(),
+                className.c_str());
+            return nullptr;
+        }
+        // Options were verified as the table of the entry's class; a custom
+        // class of a known kind that reads another table is not handed it.
+        const std::string customType = studio::csb::optionsTypeOf(className);
+        if (options && !customType.empty() &&
+            customType != studio::csb::optionsTypeOf(stringOf(tree->classname()))) {
+            log("studio: class %s reads another table than %s; the entry is left out", className.c_str(),
+                stringOf(tree->classname()).c_str());
+            return nullptr;
+        }
+        node = options ? reader->createNodeFromFlatBuffers(options) : nullptr;
+        if (auto* widget = dynamic_cast<ui::Widget*>(node)) {
+            bindCallback(widget->getCallbackName(), widget->getCallbackType(), widget, _handlerNode);
+        }
+        if (node && !_handlerNode) _handlerNode = node;
+    }
+    if (!node) return nullptr;
+    if (const auto* children = tree->children()) {
+        for (const studio::csb::NodeTree* childTree : *children) {
+            if (Node* child = loadNodeTree(childTree, depth + 1, simulator)) addChildTo(node, child);
+        }
+    }
+    return node;
+}
+
+bool CSLoader::bindCallback(const std::string& callbackName, const std::string& callbackType, ui::Widget* sender,
+                            Node* handler) {
+    auto* callbacks = dynamic_cast<studio::WidgetCallBackHandlerProtocol*>(handler);
+    if (!callbacks || !sender) return false;
+    if (callbackType == "Click") {
+        auto callback = callbacks->locateClickCallback(callbackName);
+        if (!callback) return false;
+        sender->addClickEventListener(callback);
+        return true;
+    }
+    if (callbackType == "Touch") {
+        auto callback = callbacks->locateTouchCallback(callbackName);
+        if (!callback) return false;
+        sender->addTouchEventListener(callback);
+        return true;
+    }
+    if (callbackType == "Event") {
+        auto callback = callbacks->locateEventCallback(callbackName);
+        if (!callback) return false;
+        sender->addStudioEventListener(callback);
+        return true;
+    }
+    return false;
+}
+
+// -------------------------------------------------------------------- JSON files
+
+Node* CSLoader::createNodeFromJson(const std::string& fileName) {
+    std::string folder;
+    if (_recordJsonPath) {
+        const size_t slash = fileName.rfind('/');
+        if (slash != std::string::npos) folder = fileName.substr(0, slash + 1);
+    }
+    if (studio::GUIReader* reader = studio::GUIReader::getInstance()) reader->setFilePath(folder);
+    _jsonPath = folder;
+    return loadNodeWithFile(fileName);
+}
+
+Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
+    FileUtils* files = FileUtils::getInstance();
+    const std::string fullPath = files->fullPathForFilename(fileName);
+    if (!enterFile(fullPath)) return nullptr;
+    const std::string content = files->getStringFromFile(fullPath);
+    // Held past the timeline read below, which may drain nothing but is
+    // free to run script callbacks in the future.
+    RefPtr<Node> node(loadNodeWithContent(content));
+    if (ActionTimelineCache* cache = ActionTimelineCache::getInstance()) {
+        cache->loadAnimationActionWithContent(fileName, content);
+    }
+    leaveFile(fullPath);
+    return node.get();
+}
+
+Node* CSLoader::loadNodeWithContent(const std::string& content) {
+    rapidjson::Document document;
+    document.Parse<rapidjson::kParseIterativeFlag>(content.c_str());
+    if (document.HasParseError()) {
+        log("GetParseError %s\n", rapidjson::GetParseError_En(document.GetParseError()));
+        document.SetObject();
+    }
+    _geVersion = jsonString(document, "geVersion");
+    const rapidjson::Value& tree = json()->getSubDictionary_json(document, "nodeTree");
+    Node* root = loadJsonNode(tree, 0);
+    if (root) root->autorelease();
+    return root;
+}
+
+// Answers the node with one reference for the caller (or null).
+Node* CSLoader::loadJsonNode(const rapidjson::Value& entry, int depth) {
+    const std::string className = jsonString(entry, "classname");
+    if (depth > kMaxTreeDepth) {
+        log("studio: node tree deeper than %d levels; the rest is left out", kMaxTreeDepth);
+        return nullptr;
+    }
+    auto loader = _nodeLoaders.find(className);
+    Node* node = nullptr;
+    const rapidjson::Value& options = json()->getSubDictionary_json(entry, "options");
+    if (loader != _nodeLoaders.end()) node = loader->second(options);
+    if (!node) {
+        log("Not supported NodeType: %s", className.c_str());
+        return nullptr;
+    }
+    node->retain();
+    const int components = json()->getArrayCount_json(options, "components", 0);
+    for (int i = 0; i < components; ++i) {
+        if (Component* component = loadJsonComponent(json()->getSubDictionary_json(options, "components", i))) {
+            node->addComponent(component);
+        }
+    }
+    const int children = json()->getArrayCount_json(entry, "children", 0);
+    for (int i = 0; i < children; ++i) {
+        Node* child = loadJsonNode(json()->getSubDictionary_json(entry, "children", i), depth + 1);
+        if (!child) continue;
+        auto* childWidget = dynamic_cast<ui::Widget*>(child);
+        auto* parentWidget = dynamic_cast<ui::Widget*>(node);
+        if (dynamic_cast<ui::PageView*>(node) || dynamic_cast<ui::ListView*>(node)) {
+            addChildTo(node, child);
+        } else {
+            if (_geVersion != "3.x" && childWidget && parentWidget && !dynamic_cast<ui::Layout*>(node)) {
+                const Vec2 anchor = parentWidget->getAnchorPoint();
+                if (childWidget->getPositionType() == ui::Widget::PositionType::PERCENT) {
+                    childWidget->setPositionPercent(childWidget->getPositionPercent() + anchor);
+                    childWidget->setPosition(childWidget->getPosition() + parentWidget->getAnchorPointInPoints());
+                } else {
+                    const Size size = parentWidget->getContentSize();
+                    childWidget->setPosition(Vec2(childWidget->getPosition().x + size.width * anchor.x,
+                                                  childWidget->getPosition().y + size.height * anchor.y));
+                }
+            }
+            node->addChild(child);
+        }
+        child->release();
+    }
+    return node;
+}
+
+Component* CSLoader::loadJsonComponent(const rapidjson::Value& object) {
+    auto loader = _componentLoaders.find(jsonString(object, "componentType"));
+    return loader == _componentLoaders.end() ? nullptr : loader->second(object);
+}
+
+void CSLoader::applyJsonNodeProperties(Node* node, const rapidjson::Value& options) {
+    const float width = json()->getFloatValue_json(options, "width", 0.0f);
+    const float height = json()->getFloatValue_json(options, "height", 0.0f);
+    const float x = json()->getFloatValue_json(options, "x", 0.0f);
+    const float y = json()->getFloatValue_json(options, "y", 0.0f);
+    const float scaleX = json()->getFloatValue_json(options, "scaleX", 1.0f);
+    const float scaleY = json()->getFloatValue_json(options, "scaleY", 1.0f);
+    const float rotation = json()->getFloatValue_json(options, "rotation", 0.0f);
+    const float rotationSkewX = json()->getFloatValue_json(options, "rotationSkewX", 0.0f);
+    const float rotationSkewY = json()->getFloatValue_json(options, "rotationSkewY", 0.0f);
+    const float skewX = json()->getFloatValue_json(options, "skewX", 0.0f);
+    const float skewY = json()->getFloatValue_json(options, "skewY", 0.0f);
+    const float anchorX = json()->getFloatValue_json(options, "anchorPointX", 0.5f);
+    const float anchorY = json()->getFloatValue_json(options, "anchorPointY", 0.5f);
+    const auto opacity = static_cast<uint8_t>(json()->getIntValue_json(options, "opacity", 255));
+    const auto red = static_cast<uint8_t>(json()->getIntValue_json(options, "colorR", 255));
+    const auto green = static_cast<uint8_t>(json()->getIntValue_json(options, "colorG", 255));
+    const auto blue = static_cast<uint8_t>(json()->getIntValue_json(options, "colorB", 255));
+    const int zOrder = json()->getIntValue_json(options, "ZOrder", 0);
+    const int tag = json()->getIntValue_json(options, "tag", 0);
+    const int actionTag = json()->getIntValue_json(options, "actionTag", 0);
+    const bool visible = json()->getBooleanValue_json(options, "visible", false);
+
+    if (x != 0 || y != 0) node->setPosition(Vec2(x, y));
+    if (scaleX != 1) node->setScaleX(scaleX);
+    if (scaleY != 1) node->setScaleY(scaleY);
+    if (rotation != 0) node->setRotation(rotation);
+    if (rotationSkewX != 0) node->setRotationSkewX(rotationSkewX);
+    if (rotationSkewY != 0) node->setRotationSkewY(rotationSkewY);
+    if (skewX != 0) node->setSkewX(skewX);
+    if (skewY != 0) node->setSkewY(skewY);
+    if (anchorX != 0.5f || anchorY != 0.5f) node->setAnchorPoint(Vec2(anchorX, anchorY));
+    if (width != 0 || height != 0) node->setContentSize(Size(width, height));
+    if (zOrder != 0) node->setLocalZOrder(zOrder);
+    if (!visible) node->setVisible(false);
+    if (opacity != 255) node->setOpacity(opacity);
+    if (red != 255 || green != 255 || blue != 255) node->setColor(Color3B(red, green, blue));
+    node->setTag(tag);
+    node->setUserObject(studio::timeline::ActionTimelineData::create(actionTag));
+}
+
+Node* CSLoader::loadJsonPlainNode(const rapidjson::Value& options) {
+    Node* node = Node::create();
+    if (node) applyJsonNodeProperties(node, options);
+    return node;
+}
+
+Node* CSLoader::loadJsonSubGraph(const rapidjson::Value& options) {
+    const std::string fileName = jsonString(options, "fileName");
+    Node* node = nullptr;
+    if (fileName.empty()) {
+        node = Node::create();
+    } else {
+        LoadState state(this);  // the nested file's folder and version stay its own
+        node = createNode(fileName, "");
+    }
+    if (node) applyJsonNodeProperties(node, options);
+    return node;
+}
+
+Node* CSLoader::loadJsonSprite(const rapidjson::Value& options) {
+    const std::string fileName = jsonString(options, "fileName");
+    Sprite* sprite = nullptr;
+    if (!fileName.empty()) {
+        SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+        if (SpriteFrame* frame = frames ? frames->getSpriteFrameByName(fileName) : nullptr) {
+            sprite = Sprite::createWithSpriteFrame(frame);
+        } else {
+            sprite = Sprite::create(_jsonPath + fileName);
+        }
+        if (!sprite) {
+            sprite = Sprite::create();
+            log("filePath is empty. Create a sprite with no texture");
+        }
+    } else {
+        sprite = Sprite::create();
+    }
+    if (!sprite) return nullptr;
+    applyJsonNodeProperties(sprite, options);
+    if (json()->getBooleanValue_json(options, "flipX", false)) sprite->setFlippedX(true);
+    if (json()->getBooleanValue_json(options, "flipY", false)) sprite->setFlippedY(true);
+    return sprite;
+}
+
+Node* CSLoader::loadJsonParticle(const rapidjson::Value& options) {
+    ParticleSystemQuad* particles = ParticleSystemQuad::create(jsonString(options, "plistFile"));
+    if (!particles) return nullptr;
+    particles->setTotalParticles(json()->getIntValue_json(options, "particleNum", 0));
+    applyJsonNodeProperties(particles, options);
+    return particles;
+}
+
+Node* CSLoader::loadJsonTileMap(const rapidjson::Value& options) {
+    const std::string tmxFile = jsonString(options, "tmxFile");
+    const std::string tmxString = jsonString(options, "tmxString");
+    const std::string resourcePath = jsonString(options, "resourcePath");
+    if (!tmxFile.empty()) return TMXTiledMap::create(tmxFile);
+    if (!tmxString.empty() && !resourcePath.empty()) return TMXTiledMap::createWithXML(tmxString, resourcePath);
+    return nullptr;
+}
+
+bool CSLoader::isWidgetClassName(const std::string& name) {
+    static const char* const kNames[] = {"Panel",      "Button",   "CheckBox",  "ImageView", "TextAtlas", "LabelAtlas",
+                                         "LabelBMFont", "TextBMFont", "Text",    "LoadingBar", "TextField", "Slider",
+                                         "Layout",     "ScrollView", "ListView", "PageView",  "Widget",    "Label"};
+    for (const char* known : kNames) {
+        if (name == known) return true;
+    }
+    return false;
+}
+
+bool CSLoader::isCustomWidgetClass(const std::string& name) {
+    return dynamic_cast<ui::Widget*>(ObjectFactory::getInstance()->createObject(name)) != nullptr;
+}
+
+std::string CSLoader::widgetReaderNameFor(ui::Widget* widget) {
+    if (dynamic_cast<ui::Button*>(widget)) return "ButtonReader";
+    if (dynamic_cast<ui::CheckBox*>(widget)) return "CheckBoxReader";
+    if (dynamic_cast<ui::ImageView*>(widget)) return "ImageViewReader";
+    if (dynamic_cast<ui::TextAtlas*>(widget)) return "TextAtlasReader";
+    if (dynamic_cast<ui::TextBMFont*>(widget)) return "TextBMFontReader";
+    if (dynamic_cast<ui::Text*>(widget)) return "TextReader";
+    if (dynamic_cast<ui::LoadingBar*>(widget)) return "LoadingBarReader";
+    if (dynamic_cast<ui::Slider*>(widget)) return "SliderReader";
+    if (dynamic_cast<ui::TextField*>(widget)) return "TextFieldReader";
+    if (dynamic_cast<ui::ListView*>(widget)) return "ListViewReader";
+    if (dynamic_cast<ui::PageView*>(widget)) return "PageViewReader";
+    if (dynamic_cast<ui::ScrollView*>(widget)) return "ScrollViewReader";
+    if (dynamic_cast<ui::Layout*>(widget)) return "LayoutReader";
+    return "WidgetReader";
+}
+
+Node* CSLoader::loadJsonWidget(const rapidjson::Value& options) {
+    const char* classText = json()->getStringValue_json(options, "classname", nullptr);
+    if (!classText) return nullptr;
+    const std::string className = classText;
+    ObjectFactory* factory = ObjectFactory::getInstance();
+    ui::Widget* widget = nullptr;
+    RefPtr<studio::WidgetPropertiesReader0300> properties =
+        RefPtr<studio::WidgetPropertiesReader0300>::adopt(new (std::nothrow) studio::WidgetPropertiesReader0300());
+    if (!properties) return nullptr;
+    if (isWidgetClassName(className)) {
+        const std::string widgetClass = toWidgetClassName(className);
+        widget = dynamic_cast<ui::Widget*>(factory->createObject(widgetClass));
+        auto* reader = dynamic_cast<studio::WidgetReaderProtocol*>(factory->createObject(widgetClass + "Reader"));
+        if (widget && reader) properties->applyReaderPropsFromJson(reader, widget, options);
+    } else if (isCustomWidgetClass(className)) {
+        widget = dynamic_cast<ui::Widget*>(factory->createObject(className));
+        auto* reader = widget ? dynamic_cast<studio::WidgetReaderProtocol*>(
+                                    factory->createObject(widgetReaderNameFor(widget)))
+                              : nullptr;
+        if (!widget || !reader) {
+            log("Widget or WidgetReader doesn't exists!!!  Please check your protocol buffers file.");
+            return nullptr;
+        }
+        properties->applyReaderPropsFromJson(reader, widget, options);
+        rapidjson::Document custom;
+        custom.Parse<rapidjson::kParseIterativeFlag>(jsonString(options, "customProperty").c_str());
+        if (custom.HasParseError()) {
+            log("GetParseError %s\n", rapidjson::GetParseError_En(custom.GetParseError()));
+            custom.SetObject();
+        }
+        properties->applyCustomPropsFromJson(className, widget, custom);
+    }
+    if (!widget) return nullptr;
+    const float rotationSkewX = json()->getFloatValue_json(options, "rotationSkewX", 0.0f);
+    const float rotationSkewY = json()->getFloatValue_json(options, "rotationSkewY", 0.0f);
+    const float skewX = json()->getFloatValue_json(options, "skewX", 0.0f);
+    const float skewY = json()->getFloatValue_json(options, "skewY", 0.0f);
+    if (rotationSkewX != 0) widget->setRotationSkewX(rotationSkewX);
+    if (rotationSkewY != 0) widget->setRotationSkewY(rotationSkewY);
+    if (skewX != 0) widget->setSkewX(skewX);
+    if (skewY != 0) widget->setSkewY(skewY);
+    widget->setUserObject(
+        studio::timeline::ActionTimelineData::create(json()->getIntValue_json(options, "actionTag", 0)));
+    return widget;
+}
+
+Component* CSLoader::loadJsonAudioComponent(const rapidjson::Value& object) {
+    studio::ComAudio* audio = studio::ComAudio::create();
+    if (!audio) return nullptr;
+    audio->setName(jsonString(object, "componentName"));
+    audio->setEnabled(json()->getBooleanValue_json(object, "componentEnabled", false));
+    audio->setFile(jsonString(object, "comAudioFilePath").c_str());
+    audio->setLoop(json()->getBooleanValue_json(object, "comAudioloop", false));
+    return audio;
+}
+
+}  // namespace ge

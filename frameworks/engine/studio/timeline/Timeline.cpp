@@ -1,0 +1,191 @@
+#include "studio/timeline/Timeline.h"
+
+#include <new>
+
+#include "scene/Node.h"
+
+namespace studio::timeline {
+
+Timeline* Timeline::create() {
+    auto* timeline = new (std::nothrow) Timeline();
+    if (timeline) timeline->autorelease();
+    return timeline;
+}
+
+Timeline::~Timeline() {
+    for (Frame* frame : _frames) {
+        frame->setTimeline(nullptr);
+        frame->setNode(nullptr);
+    }
+}
+
+void Timeline::addFrame(Frame* frame) {
+    if (!frame) return;
+    _frames.pushBack(frame);
+    frame->setTimeline(this);
+    frame->setNode(_node.get());
+}
+
+void Timeline::insertFrame(Frame* frame, int index) {
+    if (!frame) return;
+    const size_t at = index < 0 ? 0 : (static_cast<size_t>(index) > _frames.size() ? _frames.size() : index);
+    _frames.insert(at, frame);
+    frame->setTimeline(this);
+    frame->setNode(_node.get());
+}
+
+void Timeline::removeFrame(Frame* frame) {
+    const ssize_t index = _frames.getIndex(frame);
+    if (index < 0) return;
+    if (_currentKeyFrame == frame) _currentKeyFrame = nullptr;
+    frame->setTimeline(nullptr);
+    frame->setNode(nullptr);
+    _frames.erase(static_cast<size_t>(index));
+}
+
+void Timeline::setNode(ge::Node* node) {
+    _node = node;
+    for (Frame* frame : _frames) frame->setNode(node);
+}
+
+Timeline* Timeline::clone() {
+    Timeline* timeline = create();
+    if (!timeline) return nullptr;
+    timeline->_actionTag = _actionTag;
+    for (Frame* frame : _frames) timeline->addFrame(frame->clone());
+    return timeline;
+}
+
+void Timeline::gotoFrame(int frameIndex) {
+    if (_frames.empty()) return;
+    ge::RefPtr<Timeline> self(this);  // an event listener may let the timeline go
+    seekKeyFrame(frameIndex);
+    apply(frameIndex);
+}
+
+void Timeline::stepToFrame(int frameIndex) {
+    if (_frames.empty()) return;
+    ge::RefPtr<Timeline> self(this);
+    advanceKeyFrame(frameIndex);
+    apply(frameIndex);
+}
+
+void Timeline::apply(int frameIndex) {
+    if (!_currentKeyFrame) return;
+    const float percent = _betweenDuration != 0
+                              ? static_cast<float>(static_cast<double>(frameIndex) - _currentKeyFrameIndex) /
+                                    static_cast<float>(_betweenDuration)
+                              : 0.0f;
+    _currentKeyFrame->apply(percent);
+}
+
+void Timeline::enter(Frame* from, Frame* to, int frameIndex) {
+    ge::RefPtr<Frame> hold(from);
+    _currentKeyFrame = from;
+    from->onEnter(to, frameIndex);
+}
+
+void Timeline::seekKeyFrame(int frameIndex) {
+    const size_t count = _frames.size();
+    if (count == 0) return;
+    const unsigned int target = static_cast<unsigned int>(frameIndex);
+    Frame* first = _frames.at(0);
+    Frame* last = _frames.at(count - 1);
+    Frame* from = nullptr;
+    Frame* to = nullptr;
+    bool enterAgain = false;
+    if (target < first->getFrameIndex()) {
+        enterAgain = static_cast<unsigned int>(_currentKeyFrameIndex) >= first->getFrameIndex();
+        from = to = first;
+        _currentKeyFrameIndex = 0;
+        _fromIndex = 0;
+        _toIndex = count > 1 ? 1 : 0;
+        _betweenDuration = static_cast<int>(first->getFrameIndex());
+    } else if (target >= last->getFrameIndex()) {
+        from = to = last;
+        _fromIndex = static_cast<int>(count - 1);
+        _toIndex = 0;
+        _currentKeyFrameIndex = static_cast<int>(last->getFrameIndex());
+        _betweenDuration = 0;
+    } else {
+        // Frames in ascending order hold `target` in exactly one interval;
+        // out of order, the search may find none and nothing is entered.
+        long low = 0;
+        long high = static_cast<long>(count) - 1;
+        long found = -1;
+        while (low <= high) {
+            const long mid = (low + high) / 2;
+            const unsigned int at = _frames.at(mid)->getFrameIndex();
+            if (at <= target && target < _frames.at(mid + 1)->getFrameIndex()) {
+                found = mid;
+                break;
+            }
+            if (at > target) {
+                high = mid - 1;
+            } else {
+                low = mid + 1;
+            }
+        }
+        if (found < 0) return;
+        _fromIndex = static_cast<int>(found);
+        _toIndex = _fromIndex + 1;
+        from = _frames.at(_fromIndex);
+        to = _frames.at(_toIndex);
+        if (found == 0) enterAgain = static_cast<unsigned int>(_currentKeyFrameIndex) < from->getFrameIndex();
+        _currentKeyFrameIndex = static_cast<int>(from->getFrameIndex());
+        _betweenDuration = static_cast<int>(to->getFrameIndex() - from->getFrameIndex());
+    }
+    if (enterAgain || from != _currentKeyFrame) enter(from, to, frameIndex);
+}
+
+void Timeline::advanceKeyFrame(int frameIndex) {
+    if (_currentKeyFrame && static_cast<long long>(_currentKeyFrameIndex) <= frameIndex &&
+        frameIndex < static_cast<long long>(_currentKeyFrameIndex) + _betweenDuration) {
+        return;
+    }
+    const size_t count = _frames.size();
+    if (count == 0) return;
+    Frame* first = _frames.at(0);
+    Frame* last = _frames.at(count - 1);
+    Frame* from = nullptr;
+    Frame* to = nullptr;
+    if (static_cast<unsigned int>(frameIndex) < first->getFrameIndex()) {
+        from = to = first;
+        _currentKeyFrameIndex = 0;
+        _betweenDuration = static_cast<int>(first->getFrameIndex());
+    } else {
+        unsigned int target = static_cast<unsigned int>(frameIndex);
+        if (target >= last->getFrameIndex()) {
+            if (_currentKeyFrame && static_cast<unsigned int>(_currentKeyFrameIndex) >= last->getFrameIndex()) return;
+            target = last->getFrameIndex();
+        }
+        // Walk forward from the frame after the current one, entering the
+        // frames passed that ask for it. At most one lap: frames out of
+        // order must not keep the walk going.
+        bool stopped = false;
+        for (size_t lap = 0; lap <= count && !stopped; ++lap) {
+            if (static_cast<size_t>(_toIndex) >= _frames.size()) _toIndex = 0;
+            _fromIndex = _toIndex;
+            from = _frames.at(_fromIndex);
+            if (!from) return;
+            _currentKeyFrameIndex = static_cast<int>(from->getFrameIndex());
+            _toIndex = static_cast<size_t>(_fromIndex) + 1 >= _frames.size() ? 0 : _fromIndex + 1;
+            to = _frames.at(_toIndex);
+            const unsigned int at = from->getFrameIndex();
+            if (at == target || (at < target && target < to->getFrameIndex())) {
+                stopped = true;
+            } else if (from->isEnterWhenPassed()) {
+                ge::RefPtr<Frame> hold(from);
+                from->onEnter(to, static_cast<int>(at));
+                // A listener may have changed the frames.
+                if (_frames.getIndex(from) != _fromIndex) return;
+            }
+        }
+        if (!stopped) return;
+        if (static_cast<size_t>(_fromIndex) + 1 == _frames.size()) to = from;
+        _betweenDuration = static_cast<int>(to->getFrameIndex() - from->getFrameIndex());
+    }
+    enter(from, to, frameIndex);
+}
+
+}  // namespace studio::timeline

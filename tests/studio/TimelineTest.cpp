@@ -1,0 +1,254 @@
+// Timeline actions on a stepped clock (1/64 s a frame, exact in binary):
+// tweening between key frames, speed, event frames passed within a tick,
+// looping, seeking; the cache's two file forms with their defaults, reading
+// each file once, and files it refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CsbWriter.h"
+#include "StudioFixture.h"
+#include "studio/ActionTimelineData.h"
+#include "studio/nodes/ActionTimelineCache.h"
+#include "studio/nodes/CSLoader.h"
+#include "studio/timeline/ActionTimeline.h"
+
+namespace {
+
+using namespace studio::timeline;
+using studiotest::CsbWriter;
+
+constexpr float kTick = 1.0f / 64.0f;
+
+class TimelineTest : public studiotest::StudioTest {
+protected:
+    void SetUp() override {
+        StudioTest::SetUp();
+        ge::Director::getInstance()->setAnimationInterval(1.0 / 64.0);
+        ge::FileUtils::getInstance()->addSearchPath(dir.str(), true);
+        root = ge::Node::create();
+        child = ge::Node::create();
+        child->setUserObject(ActionTimelineData::create(1));
+        root->addChild(child);
+    }
+    void TearDown() override {
+        if (action) action->stop();
+        action = nullptr;
+        ge::CSLoader::destroyInstance();
+        StudioTest::TearDown();
+    }
+
+    // x from 0 to `to` between two key frames.
+    static Timeline* positions(const std::vector<std::pair<int, float>>& xs, int tag = 1) {
+        Timeline* timeline = Timeline::create();
+        timeline->setActionTag(tag);
+        for (const auto& [index, x] : xs) {
+            PositionFrame* frame = PositionFrame::create();
+            frame->setFrameIndex(index);
+            frame->setPosition(ge::Vec2(x, 0));
+            timeline->addFrame(frame);
+        }
+        return timeline;
+    }
+    ActionTimeline* start(ActionTimeline* a) {
+        action = a;
+        action->startWithTarget(root);
+        return a;
+    }
+    std::string write(const std::string& name, const std::string& bytes) { return dir.write(name, bytes); }
+    void ticks(int n) {
+        for (int i = 0; i < n; ++i) action->step(kTick);
+    }
+
+    ge::test::TempDir dir;
+    ge::Node* root = nullptr;
+    ge::Node* child = nullptr;
+    ge::RefPtr<ActionTimeline> action;
+};
+
+TEST_F(TimelineTest, TweensBetweenKeyFramesOnTheClock) {
+    ActionTimeline* a = ActionTimeline::create();
+    a->setDuration(10);
+    a->addTimeline(positions({{0, 0}, {10, 100}}));
+    start(a)->gotoFrameAndPlay(0, false);
+    ticks(5);
+    EXPECT_FLOAT_EQ(child->getPosition().x, 50.0f);
+    ticks(6);
+    EXPECT_FLOAT_EQ(child->getPosition().x, 100.0f) << "past the last key frame";
+    EXPECT_FALSE(a->isPlaying()) << "not looping: stops at the end";
+}
+
+TEST_F(TimelineTest, SpeedTwoStillRaisesASkippedEventFrame) {
+    ActionTimeline* a = ActionTimeline::create();
+    a->setDuration(20);
+    a->setTimeSpeed(2.0f);
+    Timeline* events = Timeline::create();
+    events->setActionTag(1);
+    for (int index : {0, 3, 15}) {
+        EventFrame* frame = EventFrame::create();
+        frame->setFrameIndex(index);
+        frame->setEvent("e" + std::to_string(index));
+        events->addFrame(frame);
+    }
+    a->addTimeline(events);
+    std::vector<std::string> raised;
+    a->setFrameEventCallFunc([&](Frame* f) { raised.push_back(static_cast<EventFrame*>(f)->getEvent()); });
+    start(a)->gotoFrameAndPlay(0, false);
+    raised.clear();  // the jump to 0 enters frame 0
+    ticks(2);        // frames 2, then 4: frame 3 is passed over
+    EXPECT_EQ(raised, (std::vector<std::string>{"e3"}));
+    EXPECT_EQ(a->getCurrentFrame(), 4);
+}
+
+TEST_F(TimelineTest, LoopCallsTheLastFrameListenerOnEveryWrap) {
+    ActionTimeline* a = ActionTimeline::create();
+    a->setDuration(4);
+    a->addTimeline(positions({{0, 0}, {4, 40}}));
+    int wraps = 0;
+    a->setLastFrameCallFunc([&] { ++wraps; });
+    start(a)->gotoFrameAndPlay(0);
+    ticks(5 * 3);
+    EXPECT_EQ(wraps, 3);
+    EXPECT_TRUE(a->isPlaying());
+}
+
+TEST_F(TimelineTest, PauseBetweenKeyFramesAppliesTheShare) {
+    ActionTimeline* a = ActionTimeline::create();
+    a->setDuration(60);
+    a->addTimeline(positions({{20, 0}, {40, 100}}));
+    a->gotoFrameAndPause(30);  // no target yet: numbers only
+    EXPECT_EQ(child->getPosition().x, 0.0f);
+    EXPECT_EQ(a->getCurrentFrame(), 30);
+    start(a)->gotoFrameAndPause(30);
+    EXPECT_FLOAT_EQ(child->getPosition().x, 50.0f);
+    EXPECT_FALSE(a->isPlaying());
+    ge::test::LogCapture log;
+    a->setCurrentFrame(70);
+    EXPECT_TRUE(log.contains("frame index is not between start frame and end frame"));
+}
+
+TEST_F(TimelineTest, FramesOnEntering) {
+    // Defaults of frames made without values, colour tween truncation, and
+    // clones that copy values but not the node.
+    ScaleFrame* scale = ScaleFrame::create();
+    scale->setNode(child);
+    child->setScale(3);
+    scale->onEnter(nullptr, 0);
+    EXPECT_EQ(child->getScaleX(), 1.0f);
+    ColorFrame* from = ColorFrame::create();
+    ColorFrame* to = ColorFrame::create();
+    from->setAlpha(200);
+    to->setAlpha(100);
+    to->setColor(ge::Color3B(0, 0, 0));
+    from->setNode(child);
+    from->onEnter(to, 0);
+    from->apply(0.5f);
+    EXPECT_EQ(child->getOpacity(), 150);
+    EXPECT_EQ(child->getColor().r, 127) << "127.5 truncated";
+    PositionFrame* position = PositionFrame::create();
+    position->setFrameIndex(7);
+    position->setTween(false);
+    position->setNode(child);
+    auto* copy = static_cast<PositionFrame*>(position->clone());
+    EXPECT_EQ(copy->getFrameIndex(), 7u);
+    EXPECT_FALSE(copy->isTween());
+    EXPECT_EQ(copy->getNode(), nullptr);
+    EventFrame* event = EventFrame::create();
+    event->setFrameIndex(5);
+    int raised = 0;
+    ActionTimeline* a = ActionTimeline::create();
+    Timeline* t = Timeline::create();
+    t->addFrame(event);
+    a->addTimeline(t);
+    a->addTimeline(t);
+    EXPECT_EQ(a->getTimelines().size(), 1u) << "added twice, kept once";
+    a->setFrameEventCallFunc([&](Frame*) { ++raised; });
+    event->onEnter(nullptr, 4);
+    EXPECT_EQ(raised, 0) << "entered before its own frame";
+    event->onEnter(nullptr, 5);
+    EXPECT_EQ(raised, 1);
+}
+
+TEST_F(TimelineTest, JsonAndDocumentDefaults) {
+    // One position timeline each, frames without "tween" / tween, no speed.
+    write("t.json", R"({"action":{"duration":10,"timelines":[{"frameType":"PositionFrame","actionTag":1,
+        "frames":[{"frameIndex":0,"x":0,"y":0},{"frameIndex":10,"x":100,"y":0}]},
+        {"frameType":"ColorFrame","actionTag":1,"frames":[{"frameIndex":0,"red":10}]}]}})");
+    CsbWriter w;
+    write("t.csb", w.finish(w.singleNode(), w.action(10, -1.0f, {w.positionTimeline(1, {{0, 0}, {10, 100}})})));
+    ActionTimelineCache* cache = ActionTimelineCache::getInstance();
+    ActionTimeline* fromJson = cache->createAction("t.json");
+    ActionTimeline* fromCsb = cache->createAction("t.csb");
+    ASSERT_NE(fromJson, nullptr);
+    ASSERT_NE(fromCsb, nullptr);
+    const struct {
+        const char* form;
+        ActionTimeline* action;
+        float speed;
+        bool tween;
+    } cases[] = {{"json", fromJson, 1.0f, false}, {"csb", fromCsb, 0.0f, true}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.action->getTimeSpeed(), c.speed) << c.form;
+        EXPECT_EQ(c.action->getTimelines().at(0)->getFrames().at(0)->isTween(), c.tween) << c.form;
+    }
+    auto* colour = static_cast<ColorFrame*>(fromJson->getTimelines().at(1)->getFrames().at(0));
+    EXPECT_EQ(colour->getAlpha(), 0) << "no \"alpha\": transparent";
+    EXPECT_EQ(cache->createAction("t.JSON"), nullptr);
+    // Speed 0 does not advance.
+    start(fromCsb)->gotoFrameAndPlay(0);
+    ticks(5);
+    EXPECT_EQ(fromCsb->getCurrentFrame(), 0);
+}
+
+TEST_F(TimelineTest, CacheReadsOnceAndHandsOutClones) {
+    const std::string path = write("once.json", R"({"action":{"duration":5,"timelines":[{"frameType":"VisibleFrame",
+        "actionTag":1,"frames":[{"frameIndex":0,"value":true}]}]}})");
+    ActionTimelineCache* cache = ActionTimelineCache::getInstance();
+    ActionTimeline* first = cache->createActionFromJson("once.json");
+    std::filesystem::remove(path);
+    ActionTimeline* second = cache->createActionFromJson("once.json");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second->getDuration(), 5);
+    EXPECT_EQ(second->getTimelines().size(), 1u);
+    EXPECT_NE(first->getTimelines().at(0), second->getTimelines().at(0)) << "timelines are cloned too";
+    EXPECT_EQ(cache->loadAnimationActionWithContent("once.json", "{}")->getDuration(), 5) << "cached content wins";
+}
+
+TEST_F(TimelineTest, RefusedTimelineFiles) {
+    ActionTimelineCache* cache = ActionTimelineCache::getInstance();
+    ge::test::LogCapture log;
+    write("broken.json", "{\"action\": ");
+    EXPECT_EQ(cache->createActionFromJson("broken.json"), nullptr);
+    EXPECT_TRUE(log.contains("GetParseError"));
+    write("broken.json", R"({"action":{"duration":3}})");
+    ActionTimeline* fixed = cache->createActionFromJson("broken.json");
+    ASSERT_NE(fixed, nullptr) << "a failed parse is not cached";
+    EXPECT_EQ(fixed->getDuration(), 3);
+
+    write("order.json", R"({"action":{"duration":-4,"timelines":[
+        {"frameType":"PositionFrame","actionTag":1,"frames":[{"frameIndex":10},{"frameIndex":2}]},
+        {"frameType":"PositionFrame","actionTag":2,"frames":[{"frameIndex":3},{"frameIndex":3}]},
+        {"frameType":"PositionFrame","actionTag":3,"frames":[{"frameIndex":-1},{"frameIndex":4}]},
+        {"frameType":"PositionFrame","actionTag":4,"frames":[{"frameIndex":1},{"frameIndex":4}]}]}})");
+    log.clear();
+    ActionTimeline* ordered = cache->createActionFromJson("order.json");
+    ASSERT_NE(ordered, nullptr);
+    EXPECT_EQ(ordered->getDuration(), 0);
+    ASSERT_EQ(ordered->getTimelines().size(), 1u) << "out of order, at one index, negative: left out";
+    EXPECT_EQ(ordered->getTimelines().at(0)->getActionTag(), 4);
+    EXPECT_TRUE(log.contains("out of order"));
+    EXPECT_TRUE(log.contains("negative duration"));
+
+    // Frames a script puts out of order: playing and seeking end.
+    ActionTimeline* a = ActionTimeline::create();
+    a->setDuration(30);
+    a->addTimeline(positions({{20, 0}, {5, 10}, {10, 30}}));
+    start(a)->gotoFrameAndPlay(0);
+    ticks(40);
+    a->gotoFrameAndPause(12);
+}
+
+}  // namespace
