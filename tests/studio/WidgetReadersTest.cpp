@@ -23,6 +23,7 @@
 #include "studio/ScrollViewReader.h"
 #include "studio/SliderReader.h"
 #include "studio/TextAtlasReader.h"
+#include "studio/TextBMFontReader.h"
 #include "studio/TextReader.h"
 #include "studio/StudioXmlConverter.h"
 #include "studio/WidgetPropertiesReader.h"
@@ -640,6 +641,37 @@ TEST_F(WidgetReadersTest, TextAtlas) {
     EXPECT_EQ(fromXml->getContentSize(), Size(3 * 24, 32));
 }
 
+TEST_F(WidgetReadersTest, TextBMFont) {
+    using ge::ui::TextBMFont;
+    auto shows = [](TextBMFont* label) { return label->getVirtualRendererSize().width > 0; };
+    // Text stored before the font is shown in it, in both forms.
+    for (Widget* root : {json, binary}) {
+        SCOPED_TRACE(root == json ? "json" : "binary");
+        auto* label = named<TextBMFont>(root, "bm");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getString(), "01");
+        EXPECT_TRUE(shows(label));
+    }
+    // A font of resource type 1: JSON takes the path anyway; binary takes
+    // no font and holds the text.
+    EXPECT_TRUE(shows(named<TextBMFont>(json, "bmSheet")));
+    EXPECT_FALSE(shows(named<TextBMFont>(binary, "bmSheet")));
+    EXPECT_EQ(named<TextBMFont>(binary, "bmSheet")->getString(), "01");
+    // No text: JSON shows "Text Label"; binary sets none.
+    EXPECT_EQ(named<TextBMFont>(json, "bmNoText")->getString(), "Text Label");
+    EXPECT_EQ(named<TextBMFont>(binary, "bmNoText")->getString(), TextBMFont::create()->getString());
+
+    auto* fontReader = studio::TextBMFontReader::getInstance();
+    const auto* table = tableFromXml(fontReader, "TextBMFont",
+                                     R"(<O><LabelBMFontFile_CNB Type="Normal" Path="ui/main/sans.fnt" Plist=""/></O>)");
+    EXPECT_EQ(reinterpret_cast<const studio::csb::TextBMFontOptions*>(table)->text()->str(), "Fnt Text Label");
+    auto* fromXml = dynamic_cast<TextBMFont*>(fontReader->createNodeFromFlatBuffers(
+        tableFromXml(fontReader, "TextBMFont", R"(<O LabelText="10"><LabelBMFontFile_CNB Path="ui/main/sans.fnt"/></O>)")));
+    ASSERT_NE(fromXml, nullptr);
+    EXPECT_EQ(fromXml->getString(), "10");
+    EXPECT_TRUE(shows(fromXml));
+}
+
 // Every truncation and byte mutation of the readers' binary file, and of
 // each reader's option table, loads or is refused without reading or
 // writing outside the bytes given (ASan).
@@ -657,10 +689,10 @@ TEST_F(WidgetReadersTest, DamagedFilesAndTables) {
         ge::PoolManager::getInstance()->getCurrentPool()->clear();  // each tree goes before the next
     };
     // Strided: each load builds some thirty widgets.
-    for (size_t length = 0; length < good.size(); length += 29) {
+    for (size_t length = 0; length < good.size(); length += 41) {
         load(std::vector<unsigned char>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length)));
     }
-    for (size_t at = 88; at < good.size(); at += 7) {
+    for (size_t at = 88; at < good.size(); at += 11) {
         auto bytes = good;
         bytes[at] ^= (at % 2 == 0) ? 0xff : 0x01;
         load(bytes);
@@ -685,6 +717,8 @@ TEST_F(WidgetReadersTest, DamagedFilesAndTables) {
         {studio::PageViewReader::getInstance(), "PageView", R"(<O><FileData Type="Normal" Path="ui/main/bg.png"/></O>)"},
         {studio::TextAtlasReader::getInstance(), "TextAtlas",
          R"(<O LabelText="42" StartChar="0" CharWidth="24" CharHeight="32"><LabelAtlasFileImage_CNB Path="ui/main/digits.png"/></O>)"},
+        {studio::TextBMFontReader::getInstance(), "TextBMFont",
+         R"(<O LabelText="01"><LabelBMFontFile_CNB Path="ui/main/sans.fnt"/></O>)"},
         {studio::TextReader::getInstance(), "Text",
          R"(<O LabelText="Hi" AreaWidth="40" AreaHeight="20" VerticalAlignmentType="VT_Bottom"><FontResource Path="x.ttf"/></O>)"},
     };

@@ -20,6 +20,7 @@
 #include "studio/ScrollViewReader.h"
 #include "studio/SliderReader.h"
 #include "studio/TextAtlasReader.h"
+#include "studio/TextBMFontReader.h"
 #include "studio/TextReader.h"
 #include "studio/WidgetPropertiesReader.h"
 #include "studio/WidgetReader.h"
@@ -71,6 +72,7 @@ void registerWidgetReaderTypes() {
     factory->registerType(ObjectFactory::TInfo("PageViewReader", &PageViewReader::createInstance));
     factory->registerType(ObjectFactory::TInfo("TextReader", &TextReader::createInstance));
     factory->registerType(ObjectFactory::TInfo("TextAtlasReader", &TextAtlasReader::createInstance));
+    factory->registerType(ObjectFactory::TInfo("TextBMFontReader", &TextBMFontReader::createInstance));
 }
 
 GUIReader::GUIReader() {
