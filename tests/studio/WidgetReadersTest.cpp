@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "StudioFixture.h"
+#include "core/FileUtils.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "studio/ButtonReader.h"
@@ -25,6 +26,7 @@
 #include "studio/TextAtlasReader.h"
 #include "studio/TextBMFontReader.h"
 #include "studio/TextReader.h"
+#include "studio/nodes/CSLoader.h"
 #include "studio/StudioXmlConverter.h"
 #include "studio/WidgetPropertiesReader.h"
 #include "studio/base/CsbDocument_generated.h"
@@ -504,19 +506,31 @@ TEST_F(WidgetReadersTest, PageView) {
     }
 }
 
-TEST_F(WidgetReadersTest, ButtonFromEditorXmlIsRedAtItsCentre) {
-    // A local red image through the option table: read as a file, not as a
-    // sprite frame, so the button shows it.
-    auto* reader = studio::ButtonReader::getInstance();
-    auto* button = dynamic_cast<Button*>(reader->createNodeFromFlatBuffers(tableFromXml(reader, "Button",
-        R"(<O><Position X="32" Y="32"/><Scale ScaleX="4" ScaleY="4"/><AnchorPoint ScaleX="0.5" ScaleY="0.5"/>
-             <NormalFileData Type="Normal" Path="ui/main/a.png" Plist=""/></O>)")));
+TEST_F(WidgetReadersTest, ButtonFromAnEditorFileIsRedAtItsCentre) {
+    // An editor XML file converted to a studio document and loaded: the
+    // local red image is read as a file, not as a sprite frame.
+    ge::test::TempDir dir;
+    ge::FileUtils::getInstance()->addSearchPath(dir.str(), true);
+    dir.write("button.csd", R"(<GameFile><Content ctype="GameProjectContent"><Content>
+      <ObjectData Name="root"><Size X="64" Y="64"/><Children>
+        <AbstractNodeData Name="button" ctype="ButtonObjectData">
+          <Position X="32" Y="32"/><Scale ScaleX="4" ScaleY="4"/><AnchorPoint ScaleX="0.5" ScaleY="0.5"/>
+          <NormalFileData Type="Normal" Path="ui/main/a.png" Plist=""/>
+        </AbstractNodeData>
+      </Children></ObjectData></Content></Content></GameFile>)");
+    ge::Node* root = ge::CSLoader::getInstance()->createNodeWithFlatBuffersForSimulator("button.csd");
+    ASSERT_NE(root, nullptr);
+    auto* button = dynamic_cast<Button*>(root->getChildByName("button"));
     ASSERT_NE(button, nullptr);
-    scene->addChild(button);
+    EXPECT_TRUE(button->isBright());
+    scene->addChild(root);
     stage->frame();
     EXPECT_EQ(stage->pixel(32, 32), (ge::test::RGBA{255, 0, 0, 255}));
     // 8 x 8 scaled by 4 around the centre: nothing beyond 16 pixels out.
     EXPECT_EQ(stage->pixel(4, 32), (ge::test::RGBA{0, 0, 0, 255}));
+    root->removeFromParent();
+    ge::CSLoader::destroyInstance();
+    studio::StudioXmlConverter::destroyInstance();
 }
 
 TEST_F(WidgetReadersTest, Text) {
