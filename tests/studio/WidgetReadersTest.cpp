@@ -686,6 +686,57 @@ TEST_F(WidgetReadersTest, TextBMFont) {
     EXPECT_TRUE(shows(fromXml));
 }
 
+TEST_F(WidgetReadersTest, TextWidgetsDrawInsideTheirBoxes) {
+    ge::test::TempDir dir;
+    auto copy = [&](const std::string& from, const char* to) {
+        std::ifstream in(std::string(GE_TEST_FIXTURES) + from, std::ios::binary);
+        dir.write(to, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    };
+    copy("/fonts/mono.ttf", "f.ttf");
+    copy("/studio/ui/main/digits.png", "digits.png");
+    copy("/studio/ui/main/sans.fnt", "sans.fnt");
+    copy("/studio/ui/main/sans.png", "sans.png");
+    const std::string file = dir.write("texts.json", R"({"version": "1.6.0.0", "widgetTree": {"classname": "Panel",
+        "options": {"width": 64, "height": 64, "colorType": 0}, "children": [
+        {"classname": "Label", "options": {"name": "text", "text": "A", "fontName": "f.ttf", "fontSize": 12,
+            "x": 2, "y": 40, "anchorPointX": 0, "anchorPointY": 0}, "children": []},
+        {"classname": "LabelAtlas", "options": {"name": "atlas", "stringValue": "1", "startCharMap": "0",
+            "itemWidth": 24, "itemHeight": 32, "charMapFileData": {"path": "digits.png", "resourceType": 0},
+            "x": 0, "y": 0, "anchorPointX": 0, "anchorPointY": 0}, "children": []},
+        {"classname": "LabelBMFont", "options": {"name": "bm", "text": "01", "fileNameData": {"path": "sans.fnt"},
+            "x": 32, "y": 4, "anchorPointX": 0, "anchorPointY": 0}, "children": []}]}})");
+    Widget* root = reader->widgetFromJsonFile(file.c_str());
+    ASSERT_NE(root, nullptr);
+    scene->addChild(root);
+    stage->frame();
+    std::vector<ge::Rect> boxes;
+    for (const char* name : {"text", "atlas", "bm"}) {
+        ge::Node* widget = root->getChildByName(name);
+        ASSERT_NE(widget, nullptr) << name;
+        boxes.push_back(widget->getBoundingBox());
+        EXPECT_GT(boxes.back().size.width, 0) << name;
+    }
+    const std::vector<uint8_t> pixels = stage->pixels();
+    std::vector<int> litInBox(boxes.size(), 0);
+    int litOutside = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t* p = &pixels[static_cast<size_t>((y * 64 + x) * 4)];
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+            bool inside = false;
+            for (size_t i = 0; i < boxes.size(); ++i) {
+                if (boxes[i].containsPoint(ge::Vec2(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f))) {
+                    ++litInBox[i];
+                    inside = true;
+                }
+            }
+            if (!inside) ++litOutside;
+        }
+    }
+    EXPECT_EQ(litOutside, 0);
+    for (size_t i = 0; i < boxes.size(); ++i) EXPECT_GT(litInBox[i], 0) << i;
+}
+
 // Every truncation and byte mutation of the readers' binary file, and of
 // each reader's option table, loads or is refused without reading or
 // writing outside the bytes given (ASan).
