@@ -179,6 +179,7 @@ void BM_Timelines(benchmark::State& state) {
         state.SkipWithError("no EGL surface");
         return;
     }
+    if (!stage.scene->isRunning()) stage.frame();
     const float tick = static_cast<float>(ge::Director::getInstance()->getAnimationInterval());
     ge::ActionManager* manager = ge::Director::getInstance()->getActionManager();
     double timeline = 0;
@@ -202,15 +203,21 @@ void BM_Timelines(benchmark::State& state) {
             }
             action->addTimeline(line);
         }
+        stage.scene->addChild(root.get());  // actions of nodes off stage are paused
         root->runAction(action);
         action->gotoFrameAndPlay(0, false);
         auto start = Clock::now();
         for (int f = 0; f < kFrames; ++f) manager->update(tick);
         const double t = seconds(start);
-        root->stopAllActions();
+        if (root->getChildren().at(0)->getPosition().x < 99.0f) {
+            state.SkipWithError("the timelines did not play");
+            break;
+        }
+        root->removeFromParent();
 
         // The same moves as MoveTo actions.
         ge::RefPtr<ge::Node> plain(ge::Node::create());
+        stage.scene->addChild(plain.get());
         for (int i = 0; i < kMovers; ++i) {
             ge::Node* node = ge::Node::create();
             node->setPosition(ge::Vec2(0, static_cast<float>(i)));
@@ -220,7 +227,7 @@ void BM_Timelines(benchmark::State& state) {
         start = Clock::now();
         for (int f = 0; f < kFrames; ++f) manager->update(tick);
         const double m = seconds(start);
-        for (ge::Node* node : plain->getChildren()) node->stopAllActions();
+        plain->removeFromParent();
         timeline += t;
         moveTo += m;
         state.SetIterationTime(t);
