@@ -128,6 +128,38 @@ TEST_F(TimelineTest, PauseBetweenKeyFramesAppliesTheShare) {
     EXPECT_TRUE(log.contains("frame index is not between start frame and end frame"));
 }
 
+TEST_F(TimelineTest, NodesAndTimelinesLetGoWhilePlaying) {
+    ActionTimeline* a = ActionTimeline::create();
+    a->setDuration(10);
+    Timeline* moving = positions({{0, 0}, {10, 100}});
+    a->addTimeline(moving);
+    start(a)->gotoFrameAndPlay(0);
+    ticks(2);
+    // The bound node leaves the tree and is freed by its parent; the
+    // timeline still holds it until the action stops.
+    child->removeFromParent();
+    child = nullptr;
+    ticks(3);
+    EXPECT_FLOAT_EQ(moving->getNode()->getPosition().x, 50.0f);
+    // A listener that removes its own timeline and stops the action.
+    Timeline* events = Timeline::create();
+    events->setActionTag(1);
+    EventFrame* frame = EventFrame::create();
+    frame->setFrameIndex(7);
+    events->addFrame(frame);
+    a->addTimeline(events);
+    a->setFrameEventCallFunc([&](Frame*) {
+        a->removeTimeline(events);
+        a->stop();
+    });
+    ticks(4);
+    EXPECT_EQ(a->getTimelines().size(), 1u);
+    EXPECT_EQ(moving->getNode(), nullptr) << "stopping lets the node go";
+    a->removeTimeline(Timeline::create());  // never added: nothing
+    Timeline::create()->gotoFrame(3);       // no frames: nothing
+    action = nullptr;
+}
+
 TEST_F(TimelineTest, FramesOnEntering) {
     // Defaults of frames made without values, colour tween truncation, and
     // clones that copy values but not the node.
