@@ -7,6 +7,9 @@ local BEST_KEY = "demo.bestScore"
 local LOGIN_WAIT_SECONDS = 2
 
 local loginAnswered = false
+-- The logged-in player's account number, once the SDK said.
+local player = nil
+local loginState = "signing in"
 
 -- The SDKs answer through this global, on the main thread.
 function __G__ON_SDK_CALLBACK__(event, result, text)
@@ -17,15 +20,25 @@ function __G__ON_SDK_CALLBACK__(event, result, text)
     elseif event == "loginDone" then
         -- The account's token stays out of the log.
         local account = json.decode(text or "") or {}
-        print("demo: logged in (result " .. tostring(result) .. ", channel " .. tostring(account.channelId) .. ")")
+        player = account.uin
+        loginState = player and "logged in" or "no account"
+        print("demo: logged in as player " .. tostring(account.uin) .. " (result " .. tostring(result) ..
+              ", channel " .. tostring(account.channelId) .. ")")
     else
         print("demo: the SDK says " .. tostring(event))
     end
 end
 
+-- What the title shows of the account: "PLAYER <number>" once logged in.
+function services.accountText()
+    if player then return "PLAYER " .. player end
+    return string.upper(loginState)
+end
+
 function services.logIn()
     if not (pmx and pmx.Sdk and pmx.Sdk.init) then
         print("demo: no log-in: pmx.Sdk is not registered")
+        loginState = "offline"
         return
     end
     pmx.Sdk.init()
@@ -34,9 +47,10 @@ function services.logIn()
     entry = scheduler:scheduleScriptFunc(function()
         scheduler:unscheduleScriptEntry(entry)
         if not loginAnswered then
-            -- The demo ships no SDK configuration (Info.plist) and no SDK
-            -- server, so the channel never reports its start.
-            print("demo: no log-in: pmx.Sdk.init did not answer (the demo has no SDK configuration or server)")
+            -- scripts/run starts the local SDK server; without it nothing
+            -- answers the SDK's start.
+            loginState = "offline"
+            print("demo: no log-in: pmx.Sdk.init did not answer (is the SDK server running?)")
         end
     end, LOGIN_WAIT_SECONDS, false)
 end

@@ -38,6 +38,21 @@ function title.createScene()
     best:setPosition(cx, origin.y + size.height * 0.52)
     scene:addChild(best)
 
+    -- Who is logged in: follows the SDK's answer while the title shows.
+    local account = look.label(services.accountText(), 30, {r = 255, g = 255, b = 255, a = 255})
+    account:setPosition(origin.x + 20, origin.y + size.height - 40)
+    account:setAnchorPoint({x = 0, y = 0.5})
+    scene:addChild(account)
+    local shown = services.accountText()
+    account:scheduleUpdateWithPriorityLua(function()
+        local now = services.accountText()
+        if now ~= shown and account.setString then
+            shown = now
+            account:setString(now)
+            print("demo: the title shows " .. now)
+        end
+    end, 0)
+
     for i, x in ipairs({cx - 180, cx, cx + 180}) do
         scene:addChild(bobbingGem(x, origin.y + size.height * 0.86, 0.15 * (i - 1)))
     end

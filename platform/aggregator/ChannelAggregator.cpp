@@ -1,6 +1,10 @@
 #include "aggregator/ChannelAggregator.h"
 
+#include <cstdio>
+#include <random>
+
 #include "app/CallJournal.h"
+#include "app/InfoDictionary.h"
 #include "app/NotificationCenter.h"
 #include "app/RunLoop.h"
 
@@ -119,6 +123,40 @@ bool ChannelAggregator::continueUserActivity(const UserActivity& activity) {
 unsigned int ChannelAggregator::supportedInterfaceOrientations() {
     note("supportedInterfaceOrientations");
     return _orientationAnswer;
+}
+
+namespace {
+
+// The stand-in's session token: random, never written anywhere.
+std::string freshUserToken() {
+    std::random_device source;
+    std::string token = "ut-";
+    for (int i = 0; i < 4; ++i) {
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(source()));
+        token += hex;
+    }
+    return token;
+}
+
+const ge::Value* member(const ge::ValueMap& map, const char* key, ge::Value::Type type) {
+    auto found = map.find(key);
+    return found != map.end() && found->second.getType() == type ? &found->second : nullptr;
+}
+
+}  // namespace
+
+void ChannelAggregator::scriptFromInfoDictionary() {
+    const ge::ValueMap info = mainBundleInfoDictionary();
+    const ge::Value* standIn = member(info, "ChannelStandIn", ge::Value::Type::MAP);
+    if (!standIn) return;
+    const ge::ValueMap& answers = standIn->asValueMap();
+    if (const ge::Value* type = member(answers, "ChannelType", ge::Value::Type::INTEGER)) _channelType = type->asInt();
+    if (const ge::Value* user = member(answers, "UserId", ge::Value::Type::STRING)) _userId = user->asString();
+    if (const ge::Value* init = member(answers, "InitResult", ge::Value::Type::INTEGER)) _initResult = init->asInt();
+    if (const ge::Value* login = member(answers, "LoginResult", ge::Value::Type::INTEGER)) {
+        _loginResult = {login->asInt(), freshUserToken()};
+    }
 }
 
 void ChannelAggregator::reset() {

@@ -96,6 +96,13 @@ public:
     void scriptInitResult(int error) { _initResult = error; }
     void scriptLoginResult(int error, const std::string& userToken) { _loginResult = {error, userToken}; }
     void scriptPaymentResult(int error) { _paymentResult = error; }
+    // Scripts the answers from the information dictionary's
+    // "ChannelStandIn" dictionary, for a client run without the channel's
+    // own screens: "ChannelType" and "UserId" as the channel's, and
+    // "InitResult" and "LoginResult" as the results that follow start and
+    // login (0 for success). A scripted login carries a user token made
+    // fresh for the process. Nothing changes without the dictionary.
+    void scriptFromInfoDictionary();
     void reset();
 
 private:

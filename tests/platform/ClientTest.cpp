@@ -149,6 +149,8 @@ TEST_F(ClientTest, ExitCodesAndMessagesTellWhatWentWrong) {
          {"--capture-every wants a whole number from 1"}, false},
         {"a scale that is no number", "print('the script ran')\n", "--scale x", 2,
          {"--scale wants a number above 0 and at most 8, not \"x\""}, false},
+        {"an SDK server that is no web address", "print('the script ran')\n", "--sdk-server file:///etc", 2,
+         {"--sdk-server wants an http:// or https:// address, not \"file:///etc\""}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -26,6 +26,7 @@
 #include "core/UserDefault.h"
 #include "core/Log.h"
 #include "core/LogLevel.h"
+#include "operations/core/SdkSettings.h"
 #include "platform-linux/DesktopWindow.h"
 #include "platform-linux/EglView.h"
 #include "platform-linux/FileUtilsLinux.h"
@@ -57,6 +58,8 @@ constexpr const char* kUsage =
     "  --open-url URL      hand URL to the app after launch, as another app opening it would\n"
     "  --update-manifest URL  the manifest a game's update check reads; scripts see it as\n"
     "                      os.getenv(\"GE_UPDATE_MANIFEST\") (without it the check is skipped)\n"
+    "  --sdk-server URL    the operations SDK's server (http:// or https://), in place of the\n"
+    "                      ServerURL of Info.plist's OperationsSDK settings\n"
     "  --input FILE        replay touches and keys, one per line (blank lines and # comments skipped):\n"
     "                        FRAME touch began|moved|ended|cancelled X Y [ID]\n"
     "                        FRAME key pressed|released CODE\n"
@@ -78,6 +81,7 @@ struct ClientOptions {
     std::string captureDir;
     std::string openURL;
     std::string updateManifest;
+    std::string sdkServer;
     std::string inputFile;
     bool stats = false;
     bool verbose = false;
@@ -140,7 +144,7 @@ bool parseCount(const char* text, int max, int* value) {
 
 // Options that stand alone, and those that take a value.
 constexpr const char* kFlags[] = {"--help", "--realtime", "--stats", "--verbose", "--window"};
-constexpr const char* kValueOptions[] = {"--resources", "--writable", "--open-url", "--update-manifest",
+constexpr const char* kValueOptions[] = {"--resources", "--writable", "--open-url", "--update-manifest", "--sdk-server",
                                          "--input", "--capture-dir", "--capture-every", "--scale",
                                          "--frames", "--width", "--height"};
 
@@ -195,6 +199,12 @@ int parseArguments(int argc, char** argv, ClientOptions* options) {
             options->openURL = value;
         } else if (arg == "--update-manifest") {
             options->updateManifest = value;
+        } else if (arg == "--sdk-server") {
+            options->sdkServer = value;
+            while (!options->sdkServer.empty() && options->sdkServer.back() == '/') options->sdkServer.pop_back();
+            if (options->sdkServer.rfind("http://", 0) != 0 && options->sdkServer.rfind("https://", 0) != 0) {
+                return badArgument(arg + " wants an http:// or https:// address, not \"" + value + "\"");
+            }
         } else if (arg == "--input") {
             options->inputFile = value;
         } else if (arg == "--capture-dir") {
@@ -314,6 +324,11 @@ int main(int argc, char** argv) {
     if (int prepared = prepareWritable(&options)) return prepared;
     // Before the launch: the entry script reads it.
     if (!options.updateManifest.empty()) ::setenv("GE_UPDATE_MANIFEST", options.updateManifest.c_str(), 1);
+    if (!options.sdkServer.empty()) {
+        SdkSettings settings = SdkSettings::current();
+        settings.serverURL = options.sdkServer;
+        SdkSettings::set(settings);
+    }
 
     // Before the launch, so that a signal during it waits for the first frame.
     std::signal(SIGINT, requestQuit);

@@ -8,17 +8,40 @@
 namespace sdktest {
 namespace {
 
-std::string percentDecode(const std::string& text) {
-    std::string out;
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Percent escapes decoded; false on a broken one.
+bool percentDecode(const std::string& text, std::string* out) {
+    out->clear();
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
+        if (text[i] != '%') {
+            out->push_back(text[i]);
+            continue;
         }
+        if (i + 2 >= text.size()) return false;
+        const int high = hexDigit(text[i + 1]), low = hexDigit(text[i + 2]);
+        if (high < 0 || low < 0) return false;
+        out->push_back(static_cast<char>(high * 16 + low));
+        i += 2;
     }
-    return out;
+    return true;
+}
+
+// A whole number of seconds, digits only.
+bool parseSeconds(const std::string& text, long long* value) {
+    if (text.empty() || text.size() > 18) return false;
+    long long parsed = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        parsed = parsed * 10 + (c - '0');
+    }
+    *value = parsed;
+    return true;
 }
 
 std::string md5Hex(const std::string& text) { return platform::crypto::hexLower(platform::crypto::md5(text)); }
@@ -46,8 +69,12 @@ ReceivedRequest LocalSdkServer::decode(const std::string& rawTarget, const std::
         request.problem = "a raw '+' in the query";
         return request;
     }
-    request.envelope = percentDecode(rest.substr(paramKey.size(), timeAt - paramKey.size()));
-    request.timestamp = std::stoll(rest.substr(timeAt + timeKey.size()));
+    if (timeAt < paramKey.size() ||
+        !percentDecode(rest.substr(paramKey.size(), timeAt - paramKey.size()), &request.envelope) ||
+        !parseSeconds(rest.substr(timeAt + timeKey.size()), &request.timestamp)) {
+        request.problem = "a broken param or timestamp";
+        return request;
+    }
     auto inner = platform::crypto::base64Decode(request.envelope);
     if (!inner || inner->size() < 32) {
         request.problem = "the envelope is not base64";
@@ -74,7 +101,7 @@ ReceivedRequest LocalSdkServer::decode(const std::string& rawTarget, const std::
     return request;
 }
 
-LocalSdkServer::LocalSdkServer(std::string saltWord)
+LocalSdkServer::LocalSdkServer(std::string saltWord, int port)
     : _saltWord(std::move(saltWord)), _server(std::make_unique<httplib::Server>()) {
     _server->Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
         if (req.path == kVerifyReceiptPath) {
@@ -91,8 +118,8 @@ LocalSdkServer::LocalSdkServer(std::string saltWord)
         bool known = false;
         {
             std::lock_guard<std::mutex> lock(_mutex);
-            _received.push_back(request);
             known = nextReply(request.path, &canned);
+            record(request);
         }
         if (!request.problem.empty() || !known) {
             res.status = request.problem.empty() ? 404 : 400;
@@ -114,7 +141,19 @@ LocalSdkServer::LocalSdkServer(std::string saltWord)
         }
         res.set_content(canned.body, canned.contentType);
     });
-    _port = _server->bind_to_any_port("127.0.0.1");
+    // The library's default also shares the port (SO_REUSEPORT): a second
+    // server on a named port would take part of the first one's requests
+    // instead of failing.
+    _server->set_socket_options([](int socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    if (port == 0) {
+        _port = _server->bind_to_any_port("127.0.0.1");
+    } else {
+        _port = _server->bind_to_port("127.0.0.1", port) ? port : -1;
+    }
+    if (_port <= 0) return;
     _thread = std::thread([this] { _server->listen_after_bind(); });
     while (!_server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -156,8 +195,8 @@ void LocalSdkServer::answerVerifyReceipt(const httplib::Request& req, httplib::R
     bool known = false;
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        _received.push_back(request);
         known = nextReply(kVerifyReceiptPath, &canned);
+        record(std::move(request));
     }
     if (!known) {
         res.status = 404;
@@ -166,6 +205,19 @@ void LocalSdkServer::answerVerifyReceipt(const httplib::Request& req, httplib::R
     if (canned.delay.count() > 0) std::this_thread::sleep_for(canned.delay);
     res.status = canned.status;
     res.set_content(canned.body, canned.contentType);
+}
+
+void LocalSdkServer::record(ReceivedRequest request) {
+    if (_log) {
+        _log(request);
+    } else {
+        _received.push_back(std::move(request));
+    }
+}
+
+void LocalSdkServer::setRequestLog(std::function<void(const ReceivedRequest&)> log) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _log = std::move(log);
 }
 
 std::vector<ReceivedRequest> LocalSdkServer::received() const {

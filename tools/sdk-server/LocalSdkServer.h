@@ -1,11 +1,14 @@
 #pragma once
-// A local server that plays the SDK server for tests: it listens on
-// 127.0.0.1 (a free port), decodes and checks every request the way the
-// SDK server does (POST, empty body, the two headers, the envelope and its
-// time-salted digest) and replies from a table keyed by path. It also
-// plays the store's receipt-verification service ("/verifyReceipt": a POST
-// whose body is a JSON object, recorded as the request's parameters).
+// A local server that plays the SDK server, for tests (in their own
+// process) and for the demo (the program ge-sdk-server): it listens on
+// 127.0.0.1 (a free port unless one is named), decodes and checks every
+// request the way the SDK server does (POST, empty body, the two headers,
+// the envelope and its time-salted digest) and replies from a table keyed
+// by path. It also plays the store's receipt-verification service
+// ("/verifyReceipt": a POST whose body is a JSON object, recorded as the
+// request's parameters).
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,9 +48,14 @@ struct ReceivedRequest {
 
 class LocalSdkServer {
 public:
-    explicit LocalSdkServer(std::string saltWord);
+    // `port` 0 takes a free one.
+    explicit LocalSdkServer(std::string saltWord, int port = 0);
     ~LocalSdkServer();
+    LocalSdkServer(const LocalSdkServer&) = delete;
+    LocalSdkServer& operator=(const LocalSdkServer&) = delete;
 
+    // False when the port could not be had: nothing listens then.
+    bool listening() const { return _port > 0; }
     std::string baseURL() const;  // "http://127.0.0.1:<port>"
     void reply(const std::string& path, CannedReply canned);
     // Replies to the path's requests in turn; the last one stays.
@@ -55,6 +63,9 @@ public:
     std::vector<ReceivedRequest> received() const;
     // Waits until `count` requests have come (or a few seconds passed).
     bool waitForRequests(size_t count) const;
+    // Hands each request to `log` (on the server's thread) instead of
+    // keeping it: a server that runs for long does not grow.
+    void setRequestLog(std::function<void(const ReceivedRequest&)> log);
 
     // The envelope checks, as the server runs them on a raw request target.
     static ReceivedRequest decode(const std::string& rawTarget, const std::string& saltWord);
@@ -65,6 +76,8 @@ private:
     // The next canned reply of the path (under the lock); false when none.
     bool nextReply(const std::string& path, CannedReply* canned);
     void answerVerifyReceipt(const httplib::Request& req, httplib::Response& res);
+    // Keeps the request or hands it to the log (under the lock).
+    void record(ReceivedRequest request);
 
     std::string _saltWord;
     std::unique_ptr<httplib::Server> _server;
@@ -73,6 +86,7 @@ private:
     mutable std::mutex _mutex;
     std::map<std::string, std::vector<CannedReply>> _replies;
     std::vector<ReceivedRequest> _received;
+    std::function<void(const ReceivedRequest&)> _log;
 };
 
 }  // namespace sdktest

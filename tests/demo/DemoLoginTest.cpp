@@ -1,0 +1,223 @@
+// The demo logs in as scripts/run plays it: the local SDK server program
+// (ge-sdk-server) runs with the demo's configuration, the client is pointed
+// at it, the channel's stand-in answers the start and the log-in, the
+// server's replies come back to Lua as "initDone" and "loginDone", and the
+// title shows the player.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ClientRun.h"
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path serverPath() {
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    return self.parent_path().parent_path() / "tools" / "sdk-server" / "ge-sdk-server";
+}
+
+// A program in a process group of its own, its output (standard output and
+// error) in a file. The kernel ends it when the test process goes, however
+// it goes; the destructor ends what is still running.
+class Child {
+public:
+    Child(std::vector<std::string> args, fs::path output) : _output(std::move(output)) {
+        std::vector<char*> argv;
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const pid_t parent = getpid();
+        _pid = fork();
+        if (_pid > 0) setpgid(_pid, _pid);
+        if (_pid != 0) return;
+        setpgid(0, 0);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        const int out = open(_output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (out < 0 || in < 0) _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        for (int fd = 3; fd < 1024; ++fd) close(fd);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ~Child() {
+        if (_pid <= 0) return;
+        if (!_exited) {
+            kill(-_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+        kill(-_pid, SIGKILL);  // whatever it left in its group
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    std::string output() const {
+        std::ifstream in(_output);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Waits until the output holds `text`, or the program ended, or the time is up.
+    bool waitFor(const std::string& text, std::chrono::seconds wait) {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (output().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > until || exitCode(0ms) != kRunning) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+    static constexpr int kRunning = -2;
+    // The exit code (-1 for a signal), or kRunning when it still runs after `wait`.
+    int exitCode(std::chrono::milliseconds wait) {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (!_exited && _pid > 0) {
+            int status = 0;
+            if (waitpid(_pid, &status, WNOHANG) == _pid) {
+                _exited = true;
+                _code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= until) return kRunning;
+            std::this_thread::sleep_for(20ms);
+        }
+        return _pid > 0 ? _code : -1;
+    }
+    void signal(int number) {
+        if (_pid > 0 && !_exited) kill(_pid, number);
+    }
+
+private:
+    pid_t _pid = -1;
+    bool _exited = false;
+    int _code = -1;
+    fs::path _output;
+};
+
+class DemoLoginTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fs::exists(ge::test::clientPath())) << ge::test::clientPath();
+        ASSERT_TRUE(fs::exists(serverPath())) << serverPath();
+    }
+    fs::path demo() const { return fs::path(GE_SOURCE_DIR) / "demo"; }
+
+    ge::test::TempDir dir;
+};
+
+TEST_F(DemoLoginTest, TheTitleShowsThePlayerLoggedInThroughTheLocalSdkServer) {
+    Child server({serverPath().string(), "--config", (demo() / "sdk-server.json").string()}, dir.path() / "server.txt");
+    const std::string listening = "ge-sdk-server: listening on ";
+    ASSERT_TRUE(server.waitFor("\n", 20s)) << server.output();
+    const std::string first = server.output().substr(0, server.output().find('\n'));
+    ASSERT_EQ(first.rfind(listening, 0), 0u) << first;
+    const std::string url = first.substr(listening.size());
+    ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << url;
+
+    // In real time, as a player would see it; the run ends once the title
+    // shows the player (SIGTERM ends a run as closing the window does).
+    Child client({ge::test::clientPath().string(), "--resources", demo().string(), "--writable",
+                  (dir.path() / "writable").string(), "--sdk-server", url, "--realtime", "--width", "320",
+                  "--height", "568"},
+                 dir.path() / "client.txt");
+    const bool shown = client.waitFor("demo: the title shows PLAYER 1024\n", 60s);
+    client.signal(SIGTERM);
+    ASSERT_EQ(client.exitCode(30s), 0) << client.output();
+    const std::string output = client.output();
+    EXPECT_TRUE(shown) << output << server.output();
+
+    const size_t ready = output.find("demo: the SDK is ready; asking for a log-in\n");
+    ASSERT_NE(ready, std::string::npos) << output;
+    EXPECT_NE(output.find("demo: logged in as player 1024 (result 0, channel 1001)\n", ready), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("[LUA ERROR]"), std::string::npos) << output;
+    // The session's token stays out of the client's log.
+    EXPECT_EQ(output.find("demo-session"), std::string::npos) << output;
+
+    // The server checked both requests (envelope, digest, headers) and refused none.
+    const std::string requests = server.output();
+    EXPECT_NE(requests.find("ge-sdk-server: /init?\n"), std::string::npos) << requests;
+    EXPECT_NE(requests.find("ge-sdk-server: /account/channelLogin?\n"), std::string::npos) << requests;
+    EXPECT_EQ(requests.find("refused"), std::string::npos) << requests;
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.exitCode(10s), 0) << requests;
+}
+
+// Without a server the log-in is reported missing and the game goes on.
+TEST_F(DemoLoginTest, WithoutTheServerTheTitleSaysOffline) {
+    // A port nothing listens on: one just taken and given back.
+    std::string url;
+    {
+        Child probe({serverPath().string(), "--config", (demo() / "sdk-server.json").string()},
+                    dir.path() / "probe.txt");
+        ASSERT_TRUE(probe.waitFor("\n", 20s)) << probe.output();
+        const std::string line = probe.output().substr(0, probe.output().find('\n'));
+        url = line.substr(line.find("http://"));
+    }
+    ge::test::ClientRun run = ge::test::runClient("--resources '" + demo().string() + "' --writable '" +
+                                                  (dir.path() / "writable").string() + "' --sdk-server '" + url +
+                                                  "' --frames 150 --width 320 --height 568");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("demo: no log-in: pmx.Sdk.init did not answer"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("demo: the title shows OFFLINE\n"), std::string::npos) << run.output;
+}
+
+TEST_F(DemoLoginTest, TheServerProgramRefusesWhatItCannotServe) {
+    dir.write("not-json.json", "{\"saltWord\": ");
+    dir.write("no-salt.json", R"({"replies": {}})");
+    dir.write("bad-status.json", R"({"saltWord": "gemfalls", "replies": {"/init?": {"status": 99}}})");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    };
+    const std::string folder = dir.path().string();
+    const Case cases[] = {
+        {{}, 2, "--config is needed"},
+        {{"--config"}, 2, "--config needs a value"},
+        {{"--bogus", "x"}, 2, "unknown option --bogus"},
+        {{"--config", folder + "/none.json"}, 1, folder + "/none.json cannot be read"},
+        {{"--config", folder + "/not-json.json"}, 1, "the configuration is not a JSON object"},
+        {{"--config", folder + "/no-salt.json"}, 1, "\"saltWord\" is missing or not a text"},
+        {{"--config", folder + "/bad-status.json"}, 1, "the status of \"/init?\" is not an HTTP status"},
+        {{"--config", (demo() / "sdk-server.json").string(), "--port", "70000"}, 2,
+         "--port wants a number from 0 to 65535"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::vector<std::string> args{serverPath().string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Child server(args, dir.path() / ("refused-" + std::to_string(++index) + ".txt"));
+        EXPECT_EQ(server.exitCode(20s), c.exitCode) << server.output();
+        EXPECT_NE(server.output().find(c.message), std::string::npos) << server.output();
+    }
+
+    // A port another server holds.
+    Child holder({serverPath().string(), "--config", (demo() / "sdk-server.json").string()}, dir.path() / "holder.txt");
+    ASSERT_TRUE(holder.waitFor("\n", 20s)) << holder.output();
+    const std::string line = holder.output().substr(0, holder.output().find('\n'));
+    const std::string port = line.substr(line.rfind(':') + 1);
+    Child second({serverPath().string(), "--config", (demo() / "sdk-server.json").string(), "--port", port},
+                 dir.path() / "second.txt");
+    EXPECT_EQ(second.exitCode(20s), 1) << second.output();
+    EXPECT_NE(second.output().find("cannot listen on 127.0.0.1:" + port), std::string::npos) << second.output();
+}
+
+}  // namespace
