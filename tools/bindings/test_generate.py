@@ -73,10 +73,13 @@ def output_and_manifest(workdir):
     check('"%s has wrong number of arguments: %d, was expecting %d\\n ", "t.Thing:make", argc, 0' in source,
           "static wrong-count text")
     # The manifest: described counts and, per function, a count no form takes.
-    check('{"t.Thing", "t.Base", typeid(t::Thing).name(), 5, {"go", "move", "make"},' in source, "manifest class")
+    check('{"t.Thing", "t.Base", &typeid(t::Thing), 5, manifest_calls_Thing, std::size(manifest_calls_Thing)},' in source,
+          "manifest class")
+    check(re.search(r'manifest_calls_Thing\[\] = \{\n *\{"go", .*\n *\{"move", .*\n *\{"make", ', source) is not None,
+          "manifest functions in order")
     check(re.search(r'\{"move", "lua_t_Thing_move", lua_t_Thing_move, ge::lua::BoundFunction::Instance, true, '
                     r'"t.Thing:move", 1, 3, 0\}', source) is not None, "manifest entry of an overloaded function")
-    check('"t", 2, 6, {' in source, "described totals")
+    check('buildManifest("t", 2, 6, manifest_classes, std::size(manifest_classes))' in source, "described totals")
     return source
 
 

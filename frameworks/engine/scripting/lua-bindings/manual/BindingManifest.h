@@ -1,7 +1,9 @@
 #pragma once
 // What a generated module registers, written by the binding generator next to
 // the bindings so that tests can check a live Lua state against it.
+#include <cstddef>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 struct lua_State;
@@ -41,5 +43,33 @@ struct BindingManifest {
     int describedFunctions = 0;
     std::vector<BoundClass> classes;  // registered, each after its base
 };
+
+// The generator writes a manifest as constant tables of these rows, which the
+// compiler lays out as data; buildManifest makes the manifest from them on
+// first use. (One initializer of thousands of strings took the compiler
+// minutes and gigabytes.)
+struct BoundFunctionRow {
+    const char* name;
+    const char* binding;
+    int (*function)(lua_State*);
+    BoundFunction::Kind kind;
+    bool overloaded;
+    const char* messageName;
+    int expect;
+    int wrongCount;
+    int fewCount;
+};
+
+struct BoundClassRow {
+    const char* luaType;
+    const char* luaBase;
+    const std::type_info* type;
+    int describedFunctions;
+    const BoundFunctionRow* calls;
+    std::size_t callCount;
+};
+
+BindingManifest buildManifest(const char* module, int describedClasses, int describedFunctions,
+                              const BoundClassRow* classes, std::size_t classCount);
 
 }  // namespace ge::lua
