@@ -32,6 +32,11 @@ int toInt(const Value& value) {
     return static_cast<int>(std::clamp<long long>(number, INT32_MIN, INT32_MAX));
 }
 
+// A point coordinate moved by the group's offset, saturated like toInt.
+int offsetCoordinate(const std::string& text, int offset) {
+    return static_cast<int>(std::clamp<long long>(static_cast<long long>(toInt(Value(text))) + offset, INT32_MIN, INT32_MAX));
+}
+
 // A GID written as a decimal number: flipped tiles are written past 2^31, so
 // the number is read whole and kept to its low 32 bits.
 uint32_t toGid(const Value& value) {
@@ -367,8 +372,13 @@ void TMXMapInfo::readPoints(const ValueMap& attributes, const char* key) {
     if (points.empty()) return;
     ValueVector list;
     list.reserve(10);
-    const int offsetX = static_cast<int>(group->getPositionOffset().x);
-    const int offsetY = static_cast<int>(group->getPositionOffset().y);
+    // An offset past 32 bits (or not a number) saturates rather than being
+    // converted out of range.
+    auto whole = [](float v) {
+        return v != v ? 0 : static_cast<int>(std::clamp<double>(v, INT32_MIN, INT32_MAX));
+    };
+    const int offsetX = whole(group->getPositionOffset().x);
+    const int offsetY = whole(group->getPositionOffset().y);
     size_t start = 0;
     while (start <= points.size()) {
         size_t end = points.find(' ', start);
@@ -377,10 +387,10 @@ void TMXMapInfo::readPoints(const ValueMap& attributes, const char* key) {
         ValueMap point;
         const size_t comma = piece.find(',');
         const std::string first = piece.substr(0, comma);
-        if (!first.empty()) point["x"] = Value(toInt(Value(first)) + offsetX);
+        if (!first.empty()) point["x"] = Value(offsetCoordinate(first, offsetX));
         if (comma != std::string::npos) {
             const std::string second = piece.substr(comma + 1, piece.find(',', comma + 1) - comma - 1);
-            if (!second.empty()) point["y"] = Value(toInt(Value(second)) + offsetY);
+            if (!second.empty()) point["y"] = Value(offsetCoordinate(second, offsetY));
         }
         list.push_back(Value(std::move(point)));
         start = end + 1;
