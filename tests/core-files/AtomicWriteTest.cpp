@@ -60,6 +60,11 @@ const std::set<std::string> kFileOperations = {
     "renameat", "renameat2", "link", "linkat", "unlink", "unlinkat", "ftruncate", "fchmod", "mkdir",
 };
 
+// Those that return a new descriptor, and those that take one first.
+const std::set<std::string> kOpeningCalls = {"open", "openat", "creat"};
+const std::set<std::string> kDescriptorCalls = {"write", "pwrite64", "writev", "fsync", "fdatasync", "close",
+                                                "ftruncate", "fchmod"};
+
 constexpr size_t kOldSize = 3000;
 constexpr size_t kNewSize = 150000;
 
@@ -69,6 +74,9 @@ protected:
         ASSERT_TRUE(fs::exists(probePath())) << probePath();
         // The settings store also looks for an old store in the cache folder.
         environment = "XDG_CACHE_HOME=" + quoted((scratch.path() / "cache").string()) + " ";
+        // The leak checker cannot run in a traced process (it aborts there);
+        // the sanitizer build keeps its other checks under strace.
+        environment += "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" ";
     }
 
     fs::path folder() const { return work.path() / "folder"; }
@@ -116,13 +124,27 @@ protected:
         std::vector<std::pair<std::string, int>> operations;
         std::map<std::string, int> counts;
         bool begun = false;
+        // Calls on a descriptor count only when the writer opened it: the
+        // sanitizer runtime writes to a pipe of its own now and then.
+        std::set<std::string> writerDescriptors;
         std::ifstream in(trace);
         std::string line;
         while (std::getline(in, line)) {
             const std::string call = line.substr(0, line.find('('));
             const int number = ++counts[call];
             if (line.find("/ge-write-probe/begins") != std::string::npos) begun = true;
-            if (begun && kFileOperations.count(call)) operations.emplace_back(call, number);
+            if (!begun || !kFileOperations.count(call)) continue;
+            const size_t result = line.rfind(" = ");
+            const std::string returned = result == std::string::npos ? "" : line.substr(result + 3);
+            if (kOpeningCalls.count(call)) {
+                writerDescriptors.insert(returned.substr(0, returned.find(' ')));
+            } else if (kDescriptorCalls.count(call)) {
+                const size_t open = call.size() + 1;
+                const std::string descriptor = line.substr(open, line.find_first_of(",)", open) - open);
+                if (!writerDescriptors.count(descriptor)) continue;
+                if (call == "close") writerDescriptors.erase(descriptor);
+            }
+            operations.emplace_back(call, number);
         }
         EXPECT_TRUE(begun) << readFile(trace);
         // Of a run of writes, the first two and the last stand for all.
