@@ -190,7 +190,8 @@ TEST_F(UserCentre, CustomerServicePageReadsOnlyItsOwnFileAndCanBeLeft) {
     auto panel = openPanel(false);
     panel->onClickImage();
     driver.advance(0.3);
-    auto* page = dynamic_cast<SDKKFView*>(ui::Application::shared().topViewController());
+    // Held here: leaving the page lets the presentation go of it.
+    ge::RefPtr<SDKKFView> page = dynamic_cast<SDKKFView*>(ui::Application::shared().topViewController());
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(panel->isOnScreen()) << "the panel stays under the page";
     EXPECT_EQ(page->kf_Url, std::optional<std::string>("https://kf.example/chat"));
