@@ -155,6 +155,13 @@ protected:
         settle();
         return codes;
     }
+    // Waits, without running the main queue, until no request is running:
+    // their answers are then queued on the main queue in the order they came.
+    static bool requestsDone() {
+        for (int i = 0; i < 2000 && platform::URLSession::running() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return platform::URLSession::running() == 0;
+    }
 };
 
 TEST_F(StorePurchase, OutcomeTable) {
@@ -213,13 +220,25 @@ TEST_F(StorePurchase, OutcomeTable) {
 
 TEST_F(StorePurchase, LeftoverPurchasesAreVerifiedAndMissingReceiptsRefreshed) {
     server.replySequence("/verifyReceipt", {{200, "application/json", R"({"status":0})"}});
-    // A purchase left in the queue is verified (and then finished) before
-    // the new one starts.
+    // A purchase left in the queue is verified before the new one starts:
+    // its verification goes out from the purchase call itself, before the
+    // main queue has run (the store has answered nothing of the new one).
+    // The new purchase's own verification would race it to the server, so
+    // the leftover's answer is let in first, and the leftover is finished
+    // first.
     store::Store::shared().setReceipt(std::string("r1"));
     store::PaymentTransaction* leftover =
         store::Store::shared().addPendingTransaction("gem.old", store::TransactionState::Purchased);
     std::string leftoverId = leftover->transactionIdentifier();
-    auto codes = buy(4);
+    std::vector<int64_t> codes;
+    YMApplePay::shareIAPManager()->addPurchWithProductID("gem.6", "cp-42",
+                                                         [&](int64_t code, const ge::Value&) { codes.push_back(code); });
+    ASSERT_TRUE(requestsDone());
+    EXPECT_EQ(requestsTo("/verifyReceipt").size(), 1u) << "the leftover's, sent without the main queue running";
+    EXPECT_EQ(store::Store::shared().productRequests(), 1);
+    ASSERT_TRUE(runUntil([&] { return codes.size() == 3; }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(codes, (std::vector<int64_t>{4, 0, 4})) << "the leftover's success, then the new purchase's";
     auto finished = store::Store::shared().finishedTransactions();
     ASSERT_EQ(finished.size(), 2u);
     EXPECT_EQ(finished[0], leftoverId);
