@@ -51,7 +51,10 @@ size_t Clock::cancelAll(const void* target) {
 void Clock::advance(double seconds) {
     if (!(seconds > 0) || !std::isfinite(seconds)) seconds = 0;
     double end = _now + seconds;
-    while (!_calls.empty() && _calls.begin()->first.first <= end) {
+    // Frame steps that add up to a whole second land a hair short of it;
+    // a call due within a microsecond of the end runs in this advance.
+    constexpr double kTolerance = 1e-6;
+    while (!_calls.empty() && _calls.begin()->first.first <= end + kTolerance) {
         auto it = _calls.begin();
         if (it->first.first > _now) _now = it->first.first;
         std::function<void()> function = std::move(it->second);
@@ -59,7 +62,7 @@ void Clock::advance(double seconds) {
         _calls.erase(it);
         if (function) function();
     }
-    _now = end;
+    if (end > _now) _now = end;
 }
 
 void Clock::reset() {

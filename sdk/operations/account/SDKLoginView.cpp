@@ -2,6 +2,8 @@
 
 #include "core/Log.h"
 #include "operations/account/SDKAccountForms.h"
+#include "operations/account/SDKIphoneRegisterView.h"
+#include "operations/account/SDKOnRigsterView.h"
 #include "operations/core/TKNetWorkManager.h"
 #include "operations/widgets/SdkPresentation.h"
 #include "operations/widgets/SdkWidgets.h"
@@ -9,32 +11,6 @@
 
 using namespace sdk_screens;
 
-namespace {
-
-ui::Color accent() { return UIColorAddition::colorWithRedGreenBlue(203, 73, 136); }
-ui::Color lightGrey() { return UIColorAddition::colorWithRedGreenBlue(242, 242, 242); }
-
-ge::RefPtr<ui::Label> link(const char* text, ui::TextAlignment alignment) {
-    auto label = ui::Label::create();
-    label->setText(text);
-    label->setFont(helveticaBold(14));
-    label->setTextColor(accent());
-    label->setTextAlignment(alignment);
-    label->setUserInteractionEnabled(true);
-    return label;
-}
-
-// The registration screens the login view's links lead to.
-class SDKIphoneRegisterView : public ui::ViewController {
-public:
-    const char* className() const override { return "SDKIphoneRegisterView"; }
-};
-class SDKOnRigsterView : public ui::ViewController {
-public:
-    const char* className() const override { return "SDKOnRigsterView"; }
-};
-
-}  // namespace
 
 void SDKLoginView::createView() {
     ui::View* card = makeCard(300, 300);
@@ -48,9 +24,9 @@ void SDKLoginView::createView() {
     userPasswImg = ui::ImageView::create(ui::Image::named("tk_login_user_pass.png").get());
     PasswrodField = ui::TextField::create();
     BtnLogin = ui::Button::create();
-    sdk_test_iphone_link = link("手机注册/登录", ui::TextAlignment::Natural);
-    sdk_one_regiter_link = link("一键注册", ui::TextAlignment::Right);
-    sdk_forget_passw = link("忘记密码？", ui::TextAlignment::Right);
+    sdk_test_iphone_link = makeLink("手机注册/登录", ui::TextAlignment::Natural);
+    sdk_one_regiter_link = makeLink("一键注册", ui::TextAlignment::Right);
+    sdk_forget_passw = makeLink("忘记密码？", ui::TextAlignment::Right);
     sdk_forget_passw->setHidden(true);
 
     for (ui::View* v : std::initializer_list<ui::View*>{sdl_login_title.get(), login_link_view.get(),
@@ -123,14 +99,7 @@ void SDKLoginView::createView() {
 void SDKLoginView::LoginOnclick() {
     std::string username = UsernameField->text();
     std::string password = PasswrodField->text();
-    if (username.empty()) {
-        showAlertControllerWithMessage("用户名不能为空");
-        return;
-    }
-    if (password.empty()) {
-        showAlertControllerWithMessage("密码不能为空");
-        return;
-    }
+    if (!checkFilledIn(username, password)) return;
     ge::ValueMap parameters;
     parameters["uname"] = username;
     parameters["password"] = password;
@@ -146,11 +115,6 @@ void SDKLoginView::LoginOnclick() {
             self->BtnLogin->setEnabled(true);
             ge::log("SDKLoginView: the login request failed");
         });
-}
-
-void SDKLoginView::handOver(ui::ViewController* next, bool fromTop) {
-    ge::RefPtr<ui::ViewController> keep(next);
-    dismissViewController(true, [keep, fromTop] { presentOverContext(fromTop ? topController() : rootController(), keep.get()); });
 }
 
 void SDKLoginView::sdk_test_iphone(ui::GestureRecognizer*) { handOver(ui::make<SDKIphoneRegisterView>().get(), false); }

@@ -31,9 +31,6 @@ public:
     ge::RefPtr<ui::Label> sdk_test_iphone_link;
     ge::RefPtr<ui::Label> sdk_one_regiter_link;
     ge::RefPtr<ui::Label> sdk_forget_passw;
-
-private:
-    void handOver(ui::ViewController* next, bool fromTop);
 };
 
 class SDKAutomaticLogin : public SdkAccountScreen {

@@ -12,6 +12,7 @@
 #include "operations/floating/WQSuspendView.h"
 #include "operations/usercentre/SDKManagementView.h"
 #include "operations/widgets/SdkPresentation.h"
+#include "operations/widgets/SdkWidgets.h"
 
 using namespace sdk_screens;
 namespace fv = facade_values;
@@ -44,19 +45,73 @@ std::optional<std::string> account_password::load(const std::string& username) {
     return data;
 }
 
+std::string SdkAccountScreen::replyText(const ge::Value& value) { return formatted(value); }
+
+ui::Color SdkAccountScreen::accent() { return UIColorAddition::colorWithRedGreenBlue(203, 73, 136); }
+ui::Color SdkAccountScreen::lightGrey() { return UIColorAddition::colorWithRedGreenBlue(242, 242, 242); }
+
+ge::RefPtr<ui::Label> SdkAccountScreen::makeLink(const char* text, ui::TextAlignment alignment) {
+    auto label = ui::Label::create();
+    label->setText(text);
+    label->setFont(helveticaBold(14));
+    label->setTextColor(accent());
+    label->setTextAlignment(alignment);
+    label->setUserInteractionEnabled(true);
+    return label;
+}
+
+void SdkAccountScreen::layOutInputRow(ui::View* row, ui::View* icon, ui::TextField* field, double fieldRight,
+                                      ui::View* fieldEnd) {
+    ui::constrain(icon).size(35, 35).centerY(row).left(row, 5);
+    auto& constraints = ui::constrain(field).height(40).centerY(row).leftAfter(icon, 10);
+    if (fieldEnd) constraints.rightBefore(fieldEnd, fieldRight);
+    else constraints.right(row, fieldRight);
+    row->layer().cornerRadius = 5;
+    row->setClipsToBounds(true);
+    row->setBackgroundColor(lightGrey());
+    icon->setClipsToBounds(true);
+}
+
+void SdkAccountScreen::styleField(ui::TextField* field, const char* placeholder) {
+    field->input().setPlaceholder(placeholder);
+    field->input().setTextColor(platform::ControlColor{203 / 255.f, 73 / 255.f, 136 / 255.f, 1});
+    field->setFont(ui::Font::system(13));
+}
+
+void SdkAccountScreen::styleButton(ui::Button* button, const char* title, double fontSize, double cornerRadius) {
+    button->setBackgroundColor(accent());
+    button->layer().cornerRadius = cornerRadius;
+    button->setTitleColor(ui::Color::white(1));
+    button->setTitle(title);
+    button->titleLabel()->setFont(ui::Font::system(fontSize));
+}
+
+void SdkAccountScreen::handOver(ui::ViewController* next, bool fromTop) {
+    ge::RefPtr<ui::ViewController> keep(next);
+    dismissViewController(true, [keep, fromTop] { presentOverContext(fromTop ? topController() : rootController(), keep.get()); });
+}
+
 void SdkAccountScreen::showAlertControllerWithMessage(const std::string& message) {
     auto* alert = platform::AlertController::create("提示", message);
     alert->addAction({"取消", platform::AlertActionStyle::Default, nullptr});
     presentAlert(alert, true);
 }
 
+bool SdkAccountScreen::checkFilledIn(const std::string& username, const std::string& password) {
+    if (username.empty()) showAlertControllerWithMessage("用户名不能为空");
+    else if (password.empty()) showAlertControllerWithMessage("密码不能为空");
+    return !username.empty() && !password.empty();
+}
+
 void SdkAccountScreen::showfloation() {
     ge::RefPtr<SdkAccountScreen> self(this);
     WQSuspendView::showWithType(0, [self] {
-        self->dismissViewController(true, [] {
+        auto openPanel = [] {
             auto panel = ui::make<SDKManagementView>();
             presentOverContext(rootController(), panel.get());
-        });
+        };
+        // The screen has usually closed by the time the button is tapped.
+        if (!self->dismissViewController(true, openPanel)) openPanel();
     });
 }
 

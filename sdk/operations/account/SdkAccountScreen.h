@@ -15,6 +15,9 @@ class SdkAccountScreen : public ui::ViewController {
 public:
     // The alert "提示" with the message and the one button "取消".
     void showAlertControllerWithMessage(const std::string& message);
+    // False, after the alert "用户名不能为空" or "密码不能为空", when
+    // either text is empty.
+    bool checkFilledIn(const std::string& username, const std::string& password);
     // Puts up the floating button; its tap closes this screen and opens the
     // user-centre panel.
     void showfloation();
@@ -33,7 +36,29 @@ public:
 
     ui::View* card() const { return _card.get(); }
 
+    // The screens' colours: the accent (203, 73, 136) and the light grey
+    // (242, 242, 242).
+    static ui::Color accent();
+    static ui::Color lightGrey();
+    // A reply field as the alerts show it: absent reads "(null)".
+    static std::string replyText(const ge::Value& value);
+
 protected:
+    // A link label under the form: Helvetica-Bold 14 in the accent colour,
+    // taking taps.
+    static ge::RefPtr<ui::Label> makeLink(const char* text, ui::TextAlignment alignment);
+    // An input row: light grey, rounded 5 and clipping; the 35-point icon 5
+    // from its left, centred; the field 40 high, 10 after the icon, its
+    // right edge `fieldRight` from the row's (or 10 before `fieldEnd`).
+    static void layOutInputRow(ui::View* row, ui::View* icon, ui::TextField* field, double fieldRight = -20,
+                               ui::View* fieldEnd = nullptr);
+    // Text in the accent colour, system font 13, with a placeholder.
+    static void styleField(ui::TextField* field, const char* placeholder);
+    // The white-titled accent button of the forms.
+    static void styleButton(ui::Button* button, const char* title, double fontSize, double cornerRadius);
+    // Closes this screen, then shows `next` from the top of the chain or
+    // from the root.
+    void handOver(ui::ViewController* next, bool fromTop);
     // The centred card: 0.5 of the screen's width in landscape, 0.9 in
     // portrait, painted with "tk_login_bg.png" unless `painted` is false.
     ui::View* makeCard(double landscapeHeight, double portraitHeight, bool painted = true);
