@@ -27,6 +27,9 @@ find_package(JPEG REQUIRED)
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
 target_link_libraries(ge_system_deps INTERFACE JPEG::JPEG PkgConfig::TIFF PkgConfig::WEBP)
+# Animated GIFs of the SDK screens (platform/views/GifView).
+find_package(GIF REQUIRED)
+target_link_libraries(ge_system_deps INTERFACE GIF::GIF)
 
 # Lua: Debian's static tolua++ resolves its Lua calls against LuaJIT (never
 # liblua5.1). The LuaSocket and md5 C modules name no Lua library of their

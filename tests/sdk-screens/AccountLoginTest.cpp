@@ -2,6 +2,7 @@
 // completion they share, against the local SDK server.
 #include <sys/stat.h>
 
+#include "GifFixture.h"
 #include "ScreensFixture.h"
 #include "app/NotificationCenter.h"
 #include "operations/account/SDKAccountForms.h"
@@ -195,9 +196,11 @@ TEST_F(AccountLogin, AutomaticLoginRunsOnTheClockAndSwitchingCancelsIt) {
     ASSERT_TRUE(account_password::save("ann", "secret-1"));
     server.reply(kLogin, {200, "application/json", R"({"status":1,"data":{"uid":7,"token":"T2","uname":"ann2"}})"});
 
+    temp.write("bundle/sdk_loading01.gif", ge::test::twoFrameGif());
     auto splash = ui::make<SDKAutomaticLogin>();
     ASSERT_TRUE(driver.present(splash.get()));
     EXPECT_EQ(splash->sdk_auto_username->text(), "ann");
+    EXPECT_EQ(splash->sdk_auto_loading_img->frameCount(), 2u) << "the loading picture plays";
     driver.advance(2.9 - ui::Clock::shared().now());
     settle();
     EXPECT_TRUE(requestsTo(kLogin).empty()) << "nothing before 3 s";

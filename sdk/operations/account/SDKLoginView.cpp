@@ -139,7 +139,8 @@ void SDKAutomaticLogin::careateUIview() {
     card->setBackgroundColor(ui::Color::white(1));
     card->layer().cornerRadius = 5;
     card->setClipsToBounds(true);
-    sdk_auto_loading_img = ui::ImageView::create(ui::Image::named("sdk_loading01.png").get());
+    sdk_auto_loading_img = ui::GifView::create();
+    sdk_auto_loading_img->loadNamed("sdk_loading01.gif");
     sdk_auto_loading_img->setUserInteractionEnabled(false);
     sdl_auto_title = ui::Label::create();
     sdk_auto_username = ui::Label::create();

@@ -6,6 +6,7 @@
 // "切换账号 >" is tapped first.
 #include "operations/account/SdkAccountScreen.h"
 #include "operations/core/UserInfoModel.h"
+#include "views/GifView.h"
 
 class SDKLoginView : public SdkAccountScreen {
 public:
@@ -47,7 +48,7 @@ public:
     void sdkAutoSwitUser(ui::GestureRecognizer* recognizer);
     ~SDKAutomaticLogin() override;
 
-    ge::RefPtr<ui::ImageView> sdk_auto_loading_img;
+    ge::RefPtr<ui::GifView> sdk_auto_loading_img;
     ge::RefPtr<ui::Label> sdl_auto_title;
     ge::RefPtr<ui::Label> sdk_auto_username;
     ge::RefPtr<ui::View> lsek_auto_link_view;
