@@ -63,7 +63,8 @@ ge::RefPtr<ui::Label> SdkAccountScreen::makeLink(const char* text, ui::TextAlign
 void SdkAccountScreen::layOutInputRow(ui::View* row, ui::View* icon, ui::TextField* field, double fieldRight,
                                       ui::View* fieldEnd) {
     ui::constrain(icon).size(35, 35).centerY(row).left(row, 5);
-    auto& constraints = ui::constrain(field).height(40).centerY(row).leftAfter(icon, 10);
+    ui::ConstraintMaker constraints = ui::constrain(field);
+    constraints.height(40).centerY(row).leftAfter(icon, 10);
     if (fieldEnd) constraints.rightBefore(fieldEnd, fieldRight);
     else constraints.right(row, fieldRight);
     row->layer().cornerRadius = 5;
