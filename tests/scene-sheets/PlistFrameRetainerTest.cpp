@@ -7,11 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "3d/PlistFrameRetainer.h"
 #include "ResourceRoot.h"
 #include "TestSupport.h"
 #include "WindowStage.h"
 #include "core/Log.h"
+#include "scene/PlistFrameRetainer.h"
 #include "scene/SpriteFrameCache.h"
 
 namespace ge::test {

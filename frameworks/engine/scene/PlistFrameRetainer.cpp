@@ -1,4 +1,4 @@
-#include "3d/PlistFrameRetainer.h"
+#include "scene/PlistFrameRetainer.h"
 
 #include "core/FileUtils.h"
 #include "core/Log.h"
