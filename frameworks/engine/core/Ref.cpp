@@ -1,15 +1,19 @@
 #include "core/Ref.h"
 
+#include <atomic>
+
 #include "core/Log.h"
 #include "core/ScriptEngine.h"
 
 namespace ge {
 namespace {
-unsigned int g_nextObjectId = 0;
+// Loader threads build objects of their own (handed to the main thread
+// whole), so the ids are drawn atomically.
+std::atomic<unsigned int> g_nextObjectId{0};
 PoolManager* g_poolManager = nullptr;
 }  // namespace
 
-Ref::Ref() : _ID(++g_nextObjectId) {}
+Ref::Ref() : _ID(g_nextObjectId.fetch_add(1, std::memory_order_relaxed) + 1) {}
 
 Ref::~Ref() {
     ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();

@@ -1,6 +1,9 @@
 #pragma once
 // Intrusive reference counting and autorelease pools: the ownership rule of
-// every engine object. Main thread only.
+// every engine object. Main thread only, with one exception: a loader thread
+// may construct objects and fill them, unseen by the main thread, and hand
+// them over whole through a lock (construction draws its id atomically);
+// it never retains, releases or autoreleases an object the main thread sees.
 #include <cstdint>
 #include <functional>
 #include <string>
