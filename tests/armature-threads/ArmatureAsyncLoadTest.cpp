@@ -140,6 +140,24 @@ TEST_F(ArmatureAsyncLoadTest, SheetsAreLoadedOnTheEngineThread) {
     EXPECT_FALSE(folder.files->threads("hero0.plist").empty());
 }
 
+TEST_F(ArmatureAsyncLoadTest, TheSheetsAFileListsAreAddedAtDelivery) {
+    SpriteFrameCache* cache = SpriteFrameCache::getInstance();
+    RefPtr<Receiver> json = receiver(), binary = receiver();
+    manager()->addArmatureFileInfoAsync("hero.ExportJson", json.get(), Receiver::callback());
+    manager()->addArmatureFileInfoAsync("hero.csb", binary.get(), Receiver::callback());
+    ASSERT_TRUE(runFramesUntil([&] { return !json->calls.empty(); }));
+    EXPECT_TRUE(json->calls[0].recordsStored);
+    EXPECT_NE(cache->getSpriteFrameByName("blue"), nullptr);
+    EXPECT_EQ(manager()->getFileRecord("hero.ExportJson")->plistFiles, (std::vector<std::string>{"hero0.plist"}));
+    ASSERT_TRUE(runFramesUntil([&] { return !binary->calls.empty(); }));
+    EXPECT_EQ(manager()->getFileRecord("hero.csb")->plistFiles, (std::vector<std::string>{"hero0.plist"}));
+    for (std::thread::id reader : folder.files->threads("hero0.plist")) EXPECT_EQ(reader, engineThread);
+    for (const char* name : {"hero.ExportJson", "hero.csb"}) {
+        ASSERT_EQ(folder.files->threads(name).size(), 1u) << name;
+        EXPECT_NE(folder.files->threads(name)[0], engineThread) << name;
+    }
+}
+
 TEST_F(ArmatureAsyncLoadTest, FailedAndFormlessFilesAreDeliveredToo) {
     folder.dir.write("broken.xml", "<skeleton><armatures>");
     folder.dir.write("notes.txt", "not an armature");

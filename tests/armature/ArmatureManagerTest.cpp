@@ -63,6 +63,20 @@ TEST_F(ArmatureManagerTest, AFileIsReadOnceUntilItIsRemoved) {
     EXPECT_TRUE(heroLoaded());
 }
 
+TEST_F(ArmatureManagerTest, JsonAndBinaryFilesLoadTheSheetsTheyList) {
+    SpriteFrameCache* cache = SpriteFrameCache::getInstance();
+    for (const char* file : {"hero.ExportJson", "hero.csb"}) {
+        SCOPED_TRACE(file);
+        manager()->addArmatureFileInfo(file);
+        EXPECT_TRUE(heroLoaded());
+        EXPECT_NE(cache->getSpriteFrameByName("blue"), nullptr);
+        EXPECT_EQ(manager()->getFileRecord(file)->plistFiles, (std::vector<std::string>{"hero0.plist"}));
+        manager()->removeArmatureFileInfo(file);
+        EXPECT_FALSE(heroLoaded());
+        EXPECT_EQ(cache->getSpriteFrameByName("blue"), nullptr);
+    }
+}
+
 TEST_F(ArmatureManagerTest, SuffixesAreComparedExactly) {
     folder.dir.write("upper.XML", readFixture("armature/hero.xml"));
     manager()->addArmatureFileInfo("upper.XML");

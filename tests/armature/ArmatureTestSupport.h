@@ -80,9 +80,12 @@ private:
 class ArmatureFolder {
 public:
     ArmatureFolder() {
-        for (const char* name : {"hero.ExportJson", "hero.xml"}) dir.write(name, readFixture(std::string("armature/") + name));
+        for (const char* name : {"hero.ExportJson", "hero.xml", "hero.csb"}) {
+            dir.write(name, readFixture(std::string("armature/") + name));
+        }
         dir.write("hero0.plist", readFixture("sheets/sheet-v2.plist"));
         dir.write("sheet.png", readFixture("sheets/sheet.png"));
+        dir.write("hero0.png", readFixture("sheets/sheet.png"));
         if (const char* root = std::getenv("GE_RESOURCE_ROOT")) _oldRoot = root;
         setenv("GE_RESOURCE_ROOT", dir.str().c_str(), 1);
         FileUtils::destroyInstance();

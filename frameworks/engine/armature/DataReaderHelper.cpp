@@ -10,6 +10,7 @@
 #include "core/Director.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "studio/base/DictionaryHelper.h"
 
 namespace studio {
 
@@ -221,6 +222,8 @@ void DataReaderHelper::loadFileAsync(const std::string& imagePath, const std::st
     request->autoLoadSpriteFile = ArmatureDataManager::getInstance()->isAutoLoadSpriteFile();
     request->imagePath = imagePath;
     request->plistPath = plistPath;
+    // The JSON accessors are made here: the worker only uses them.
+    if (request->form == Form::JSON) DictionaryHelper::getInstance();
 
     if (_pendingCount == 0 && !_deliveryScheduled) {
         ge::Director::getInstance()->getScheduler()->schedule(
