@@ -111,6 +111,14 @@ TEST_F(ArmatureProcessTest, SeekingLeavesTheTransitionForTheMainStage) {
     }
 }
 
+TEST_F(ArmatureProcessTest, AnUnlimitedFrameRateCountsSixtyFramesASecond) {
+    director->setAnimationInterval(0.0);
+    auto process = make(10);
+    process->play(5, 10, 0, 0);
+    process->update(1.0f / 60.0f);
+    EXPECT_NEAR(process->getFrameTime(), 1.0f, 1e-4f);
+}
+
 TEST_F(ArmatureProcessTest, AHugeTimeScaleGivesASaturatedFrameIndex) {
     auto process = make(10);
     process->play(1, 10, 0, 0);
