@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,8 +63,10 @@ struct Reports {
                 percents.push_back(percent);
                 if (events.empty() || events.back() != "p") events.push_back("p");
             },
-            [this] { events.push_back("s"); });
+            [this, held = managerAlive] { events.push_back("s"); });
     }
+    // Held by the callbacks of the manager made last: expired once it is gone.
+    std::shared_ptr<int> managerAlive = std::make_shared<int>(0);
     std::string last() const { return events.empty() ? "" : events.back(); }
 };
 
@@ -349,11 +352,15 @@ TEST_F(AssetsManagerTest, ADroppedManagerLivesUntilItsUpdateEnds) {
     writePackage("pkg.zip", "1.0");
     Reports reports;
     AssetsManager* manager = reports.create(peer.url("/pkg.zip"), peer.url("/version.txt"), storage());
+    std::weak_ptr<int> managerAlive = reports.managerAlive;
+    reports.managerAlive.reset();
     manager->update();
     // The autoreleased manager loses its last outside reference here.
     PoolManager::getInstance()->getCurrentPool()->clear();
     ASSERT_TRUE(test::pumpUntil([&] { return reports.last() == "s"; }, 20));
     EXPECT_EQ(readFile(storagePath("src/main.lua")), "return '1.0'");
+    // Its own hold goes with the update's last report, after the success.
+    EXPECT_TRUE(test::pumpUntil([&] { return managerAlive.expired(); }, 20)) << "the manager was never released";
 }
 
 TEST_F(AssetsManagerTest, TheVersionRequestVerifiesTls) {
