@@ -219,7 +219,6 @@ struct BinaryReader {
     MovementBoneData* readTrack(const stExpStudioNode* node) const {
         auto* track = ge::CreateAccess::make<MovementBoneData>();
         track->init();
-        const bool oldFrames = context->dataVersion < 0.3f;
         for (int i = 0; i < count(node); ++i) {
             const stExpStudioNode* member = child(node, i);
             if (named(member, "name")) {
@@ -228,18 +227,11 @@ struct BinaryReader {
                 track->delay = number(member);
             } else if (named(member, "frame_data")) {
                 for (int f = 0; f < count(member); ++f) {
-                    FrameData* frame = readFrame(child(member, f));
-                    track->addFrameData(frame);
-                    context->release(frame);
-                    if (oldFrames) {
-                        frame->frameIndex = DataReaderHelper::clampToInt(track->duration);
-                        track->duration += static_cast<float>(frame->duration);
-                    }
+                    DataReaderHelper::addFileFrame(track, readFrame(child(member, f)), context);
                 }
             }
         }
-        if (context->dataVersion < 1.0f) DataReaderHelper::unwrapRotations(track);
-        if (oldFrames && !track->frames.empty()) DataReaderHelper::addClosingFrame(track, context);
+        DataReaderHelper::finishFileTrack(track, context);
         return track;
     }
 

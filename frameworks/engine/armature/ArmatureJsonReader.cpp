@@ -149,21 +149,12 @@ MovementBoneData* readTrack(const Json& object, DataReaderHelper::ReadContext* c
     track->init();
     track->delay = json().getFloatValue_json(object, "dl");
     track->name = textOf(object, "name");
-    const bool oldFrames = context->dataVersion < 0.3f;
     const int frames = json().getArrayCount_json(object, "frame_data");
     for (int i = 0; i < frames; ++i) {
         const Json* frameObject = objectAt(object, "frame_data", i, context);
-        if (!frameObject) continue;
-        FrameData* frame = readFrame(*frameObject, context);
-        track->addFrameData(frame);
-        context->release(frame);
-        if (oldFrames) {
-            frame->frameIndex = DataReaderHelper::clampToInt(track->duration);
-            track->duration += static_cast<float>(frame->duration);
-        }
+        if (frameObject) DataReaderHelper::addFileFrame(track, readFrame(*frameObject, context), context);
     }
-    if (context->dataVersion < 1.0f) DataReaderHelper::unwrapRotations(track);
-    if (oldFrames && !track->frames.empty()) DataReaderHelper::addClosingFrame(track, context);
+    DataReaderHelper::finishFileTrack(track, context);
     return track;
 }
 

@@ -374,4 +374,18 @@ void DataReaderHelper::addClosingFrame(MovementBoneData* track, ReadContext* con
     context->release(closing);
 }
 
+void DataReaderHelper::addFileFrame(MovementBoneData* track, FrameData* frame, ReadContext* context) {
+    track->addFrameData(frame);
+    context->release(frame);
+    if (context->dataVersion < 0.3f) {
+        frame->frameIndex = clampToInt(track->duration);
+        track->duration += static_cast<float>(frame->duration);
+    }
+}
+
+void DataReaderHelper::finishFileTrack(MovementBoneData* track, ReadContext* context) {
+    if (context->dataVersion < 1.0f) unwrapRotations(track);
+    if (context->dataVersion < 0.3f && !track->frames.empty()) addClosingFrame(track, context);
+}
+
 }  // namespace studio

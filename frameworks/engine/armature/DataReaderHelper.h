@@ -125,6 +125,11 @@ public:
     static void unwrapRotations(MovementBoneData* track);
     // Appends a copy of the last frame at the track's duration.
     static void addClosingFrame(MovementBoneData* track, ReadContext* context);
+    // The JSON and binary forms: files before 0.3 give each frame a
+    // duration, from which its index is summed; a frame read is appended
+    // with this, and the track finished once its frames are in.
+    static void addFileFrame(MovementBoneData* track, FrameData* frame, ReadContext* context);
+    static void finishFileTrack(MovementBoneData* track, ReadContext* context);
 
     // The file's folder: up to and including the last '/', or "".
     static std::string basePathOf(const std::string& path);
