@@ -92,8 +92,9 @@ protected:
     // One update to its end (a success or an error) with the scheduler pumped.
     bool runUpdate(AssetsManager* manager, Reports& reports) {
         size_t before = reports.events.size();
+        const unsigned held = manager->getReferenceCount();
         manager->update();
-        return test::pumpUntil(
+        const bool ended = test::pumpUntil(
             [&] {
                 for (size_t i = before; i < reports.events.size(); ++i) {
                     if (reports.events[i] != "p") return true;
@@ -101,6 +102,9 @@ protected:
                 return false;
             },
             20);
+        // The update's own hold on the manager goes with its last report,
+        // after the result: wait for it, so that no test ends before.
+        return ended && test::pumpUntil([&] { return manager->getReferenceCount() <= held; }, 20);
     }
     // Lets the reports of a check arrive.
     static void settle() { test::pumpFor(0.05); }
