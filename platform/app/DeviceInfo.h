@@ -24,6 +24,10 @@ struct DeviceInfo {
     std::string systemVersion = "11.0";
     // The generic device-model text.
     std::string model = "iPhone";
+    // The advertising identifier and whether the user allows ad tracking
+    // (off, with the all-zero identifier, unless the launch or a test says).
+    std::string advertisingIdentifier = "00000000-0000-0000-0000-000000000000";
+    bool advertisingTrackingEnabled = false;
 
     static DeviceInfo& current();
 

@@ -26,6 +26,7 @@ ChannelSettings ChannelSettings::current() {
         auto entry = info.find("ChannelSDK");
         if (entry != info.end() && entry->second.getType() == ge::Value::Type::MAP) {
             settings.codecKeys = text(entry->second.asValueMap(), "CodecKeys");
+            settings.pageSignKey = text(entry->second.asValueMap(), "PageSignKey");
         } else {
             ge::log("ge: the information dictionary has no \"ChannelSDK\" settings");
         }
