@@ -452,6 +452,13 @@ void Scheduler::performFunctionInEngineThread(const std::function<void()>& funct
     _hasFunctionsToPerform.store(true, std::memory_order_release);
 }
 
+void Scheduler::performFunctionInEngineThread(std::function<void()>&& function) {
+    if (!function) return;
+    std::lock_guard<std::mutex> lock(_performMutex);
+    _functionsToPerform.push_back(std::move(function));
+    _hasFunctionsToPerform.store(true, std::memory_order_release);
+}
+
 void Scheduler::update(float dt) {
     _updateHashLocked = true;
     if (_timeScale != 1.0f) dt *= _timeScale;

@@ -197,6 +197,8 @@ public:
     // Any thread: the function runs on the main thread at the end of the
     // next update, after those queued before it.
     void performFunctionInEngineThread(const std::function<void()>& function);
+    // Takes the function itself: what it holds is never left with the caller.
+    void performFunctionInEngineThread(std::function<void()>&& function);
 
 private:
     void appendIn(SchedulerUpdateEntry** list, const SchedulerFunc& callback, void* target, bool paused);

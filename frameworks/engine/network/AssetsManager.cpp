@@ -251,11 +251,12 @@ void AssetsManager::update() {
     job.packageUrl = _packageUrl;
     job.storagePath = _storagePath;
     retain();
-    std::thread([this, job] { downloadAndUncompress(job); }).detach();
+    std::thread([this, job = std::move(job)]() mutable { downloadAndUncompress(std::move(job)); }).detach();
 }
 
 void AssetsManager::downloadAndUncompress(Job job) {
-    std::shared_ptr<network::MainThreadQueue> mainThread = job.mainThread;
+    // The job's queue is the worker's only one: its last report takes it.
+    const std::shared_ptr<network::MainThreadQueue>& mainThread = job.mainThread;
     auto post = [&](std::function<void(AssetsManager*)> task) { mainThread->post([this, task] { task(this); }); };
     const std::string version = job.version;
     const std::string currentKey = keyWithHash(kCurrentVersionKey, job.packageUrl);
@@ -299,8 +300,9 @@ void AssetsManager::downloadAndUncompress(Job job) {
     }
 
     _isDownloading = false;
-    // The hold taken by update() goes after every report above.
-    post([](AssetsManager* manager) { manager->release(); });
+    // The hold taken by update() goes after every report above, and the
+    // queue with it, on the main thread.
+    network::MainThreadQueue::postLast(std::move(job.mainThread), [this] { release(); });
 }
 
 bool AssetsManager::downLoad(Job& job) {

@@ -84,9 +84,9 @@ void HttpClient::sendImmediate(HttpRequest* request) {
     // by the main-thread task.
     request->retain();
     auto* response = new HttpResponse(request);
-    std::thread([this, request, response, mainThread] {
+    std::thread([this, request, response, mainThread = std::move(mainThread)]() mutable {
         networkThreadAlone(request, response);
-        mainThread->post([this, request, response] {
+        MainThreadQueue::postLast(std::move(mainThread), [this, request, response] {
             if (const ccHttpRequestCallback& callback = request->getCallback()) {
                 callback(this, response);
             } else if (request->getTarget() && request->getSelector()) {

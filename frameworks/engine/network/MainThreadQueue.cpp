@@ -27,7 +27,17 @@ MainThreadQueue::~MainThreadQueue() {
 }
 
 void MainThreadQueue::post(std::function<void()> task) const {
-    _scheduler->performFunctionInEngineThread(task);
+    _scheduler->performFunctionInEngineThread(std::move(task));
+}
+
+void MainThreadQueue::postLast(std::shared_ptr<MainThreadQueue>&& queue, std::function<void()> task) {
+    if (!queue) return;
+    Scheduler* scheduler = queue->_scheduler;
+    scheduler->performFunctionInEngineThread(
+        std::function<void()>([held = std::move(queue), task = std::move(task)]() mutable {
+            if (task) task();
+            held.reset();
+        }));
 }
 
 }  // namespace ge::network

@@ -21,6 +21,13 @@ public:
     // Any thread: `task` runs on the main thread at the end of a later update.
     void post(std::function<void()> task) const;
 
+    // Any thread: posts a holder's last task and hands its hold on the queue
+    // to the main thread with it, so the queue ends there after the task. A
+    // queue ended on a worker instead posts its scheduler's release, which
+    // could arrive after the Director has gone and keep the scheduler alive.
+    // The caller keeps no other copy of `queue`.
+    static void postLast(std::shared_ptr<MainThreadQueue>&& queue, std::function<void()> task);
+
     explicit MainThreadQueue(Scheduler* scheduler);
     ~MainThreadQueue();
     MainThreadQueue(const MainThreadQueue&) = delete;
