@@ -53,6 +53,8 @@ ARG_KINDS = {
     "ValueVector": ("ge::ValueVector", "luaval_to_gevaluevector({L}, {i}, &{v}, {fn})"),
     "ValueMapIntKey": ("ge::ValueMapIntKey", "luaval_to_gevaluemapintkey({L}, {i}, &{v}, {fn})"),
     "strings": ("std::vector<std::string>", "luaval_to_std_vector_string({L}, {i}, &{v}, {fn})"),
+    "floats": ("std::vector<float>", "luaval_to_std_vector_float({L}, {i}, &{v}, {fn})"),
+    "ints": ("std::vector<int>", "luaval_to_std_vector_int({L}, {i}, &{v}, {fn})"),
     "FontDefinition": ("ge::FontDefinition", "luaval_to_fontdefinition({L}, {i}, &{v}, {fn})"),
     "TTFConfig": ("ge::TTFConfig", "luaval_to_ttfconfig({L}, {i}, &{v}, {fn})"),
     # Needs the header manual/LuaPhysicsConversions.h among the class's includes.
@@ -101,6 +103,17 @@ class DescriptionError(Exception):
     pass
 
 
+def contained_name(kind):
+    """The class a container kind holds: "{T}" (a list) and "{string: T}"
+    (a map keyed by name, a result only); other kinds as they are."""
+    if kind.startswith("{") and kind.endswith("}"):
+        inner = kind[1:-1].strip()
+        if inner.startswith("string:"):
+            return inner[len("string:"):].strip()
+        return inner
+    return kind
+
+
 def split_top_level(text):
     """The parameters of a form: commas inside a default value's brackets
     ("Size = ge::Size(2, -2)") do not separate."""
@@ -123,6 +136,11 @@ class Param:
         # conversion always fails (the binding raises its conversion error).
         self.unconverted = kind.startswith("unconverted ")
         self.kind = kind[len("unconverted "):].strip() if self.unconverted else kind
+        # "required T": an object the engine uses without checking it, so
+        # nil fails the conversion too.
+        self.required = self.kind.startswith("required ")
+        if self.required:
+            self.kind = self.kind[len("required "):].strip()
         self.default = default
 
 
@@ -220,6 +238,11 @@ class Class:
         self.includes = [include] if isinstance(include, str) else list(include)
         self.pending = bool(spec.get("pending", False))
         self.ref = spec.get("ref", True)
+        # `collector: true` (classes that are not reference counted): a box
+        # that owns its object (one `new` made) deletes it when collected.
+        self.collector = bool(spec.get("collector", False))
+        if self.collector and self.ref:
+            raise DescriptionError(f"{name}: a collector is for classes with `ref: false`")
         self.functions = [Function(self, n, s) for n, s in (spec.get("functions") or {}).items()]
 
     @property
@@ -274,7 +297,7 @@ class Generator:
             c.base_class = base
             for f in c.functions:
                 for kind in f.kinds():
-                    name = kind[1:-1] if kind.startswith("{") else kind
+                    name = contained_name(kind)
                     if (name not in ARG_KINDS and name not in RESULT_KINDS and self.resolve(name, c.unit) is None
                             and name not in self.foreign):
                         raise DescriptionError(f"{c.name}.{f.lua_name}: unknown kind '{kind}'")
@@ -282,9 +305,10 @@ class Generator:
                     raise DescriptionError(f"{c.name}.{f.lua_name}: {f.result} is built; drop until_built")
 
     def object_kind(self, kind):
-        """(class or None, C++ class, Lua type, is_vector) for object kinds, else None."""
-        vector = kind.startswith("{") and kind.endswith("}")
-        name = kind[1:-1] if vector else kind
+        """(class or None, C++ class, Lua type, container) for object kinds,
+        else None; the container is False, "list" or "map"."""
+        name = contained_name(kind)
+        vector = False if name == kind else ("map" if kind[1:].strip().startswith("string:") else "list")
         cls = self.resolve(name)
         if cls:
             if cls.unit is not self.unit:
@@ -295,7 +319,7 @@ class Generator:
         return None
 
     def kind_available(self, kind, unit=None):
-        name = kind[1:-1] if kind.startswith("{") else kind
+        name = contained_name(kind)
         if name in self.pending_kinds:
             return False
         cls = self.resolve(name, unit)
@@ -340,10 +364,15 @@ class Generator:
         obj = self.object_kind(kind)
         if obj:
             cls, cpp, lua_type, vector = obj
+            if vector == "map":
+                raise DescriptionError(f"{kind}: a map is a result only")
             if vector:
                 return (f"ge::Vector<{cpp}*>", f"luaval_to_gevector<{cpp}>(L, {index}, &{var}, {fn})")
             key = cls.key_name if cls else f'"{lua_type}"'
-            return (f"{cpp}*", f'luaval_to_object<{cpp}>(L, {index}, {key}, &{var}, {fn})')
+            conv = f'luaval_to_object<{cpp}>(L, {index}, {key}, &{var}, {fn})'
+            if param.required:
+                conv = f"({conv} && {var} != nullptr)"
+            return (f"{cpp}*", conv)
         if kind == "function":
             return ("int", f'(toluafix_isfunction(L, {index}, "LUA_FUNCTION", 0, &tolua_err) && '
                            f'(({var} = toluafix_ref_function(L, {index}, 0)) != 0))')
@@ -357,6 +386,8 @@ class Generator:
         obj = self.object_kind(kind)
         if obj:
             _, cpp, lua_type, vector = obj
+            if vector == "map":
+                return "gemap_string_key_to_luaval(L, ret);"
             if vector:
                 return "gevector_to_luaval(L, ret);"
             return f'object_to_luaval<{cpp}>(L, "{lua_type}", const_cast<{cpp}*>(static_cast<const {cpp}*>(ret)));'
@@ -380,6 +411,12 @@ class Generator:
     def emit_call(self, f, form_index, nargs, indent):
         pad = " " * indent
         expr = self.call_expr(f, form_index, nargs)
+        if f.kind == "new" and not f.cls.ref:
+            # Owned by its box: the class's collector deletes it.
+            return [f"{pad}auto* ret = {expr};",
+                    f'{pad}tolua_pushusertype(L, static_cast<void*>(ret), "{f.cls.lua_type}");',
+                    f"{pad}tolua_register_gc(L, lua_gettop(L));",
+                    f"{pad}return 1;"]
         if f.kind == "new":
             return [f"{pad}auto* ret = {expr};",
                     f"{pad}ret->autorelease();",
@@ -514,9 +551,15 @@ class Generator:
             base = c.base_class.lua_type if c.base_class else ""
             if c.base_class and c.base_class.unit is not unit:
                 self.referenced.add(c.base_class)
+            collect = "nullptr"
+            if c.collector:
+                collect = f"lua_{m}_{c.name}_collect"
+                body += [f"static int {collect}(lua_State* L) {{",
+                         f"    delete static_cast<{c.cpp}*>(tolua_tousertype(L, 1, nullptr));",
+                         "    return 0;", "}", ""]
             body.append(f"int lua_register_{m}_{c.name}(lua_State* L) {{")
             body.append(f'    tolua_usertype(L, "{c.lua_type}");')
-            body.append(f'    tolua_cclass(L, "{c.name}", "{c.lua_type}", "{base}", nullptr);')
+            body.append(f'    tolua_cclass(L, "{c.name}", "{c.lua_type}", "{base}", {collect});')
             body.append(f'    tolua_beginmodule(L, "{c.name}");')
             for f in funcs:
                 lua_name = "new" if f.kind == "new" else f.lua_name

@@ -140,6 +140,41 @@ def unconverted(workdir):
     check("invalidArguments(L, \"lua_t_Thing_tint\")" in body, "no conversion error")
 
 
+def required_maps_and_owned_values(workdir):
+    """A "required" object refuses nil too; a "{string: T}" result is a
+    name-keyed table; a class with `ref: false` and a collector owns what its
+    `new` makes."""
+    text = TINY.replace('go: "(number) -> nothing"',
+                        'go: "(number) -> nothing"\n      adopt: "(required Base) -> nothing"\n'
+                        '      named: "() -> {string: Base}"') + """
+  Plain:
+    cpp: t::Plain
+    ref: false
+    collector: true
+    include: tiny.h
+    functions:
+      new: "new () -> Plain"
+"""
+    result, source = generate(text, workdir)
+    check(result.returncode == 0 and source is not None, f"required, map or collector refused: {result.stderr}")
+    if source is None:
+        return
+    check("&arg0, \"t.Thing:adopt\") && arg0 != nullptr)" in source, "required object takes nil")
+    check("gemap_string_key_to_luaval(L, ret);" in source, "map result not pushed as a map")
+    check('tolua_cclass(L, "Plain", "t.Plain", "", lua_t_Plain_collect);' in source, "no collector registered")
+    check("delete static_cast<t::Plain*>(tolua_tousertype(L, 1, nullptr));" in source, "collector does not delete")
+    body = source[source.find("static int lua_t_Plain_constructor"):]
+    body = body[:body.find("\n}\n")]
+    check("tolua_register_gc(L, lua_gettop(L));" in body and "autorelease" not in body, "new of a plain value")
+    refused, _ = generate(TINY.replace('make: "static () -> Thing"', 'make: "static ({string: Base}) -> Thing"'),
+                          workdir)
+    check(refused.returncode == 1 and "a map is a result only" in refused.stderr, "map argument not refused")
+    refused, _ = generate(TINY.replace("    include: tiny.h\n    functions:\n      ping",
+                                       "    include: tiny.h\n    collector: true\n    functions:\n      ping"), workdir)
+    check(refused.returncode == 1 and "collector is for classes with `ref: false`" in refused.stderr,
+          "collector on a counted class not refused")
+
+
 UNITS = TINY + """
 units:
   t_extra:
@@ -247,6 +282,7 @@ def main(argv):
         defaults_with_commas(workdir)
         instance_count_text(workdir)
         unconverted(workdir)
+        required_maps_and_owned_values(workdir)
         units(workdir)
         refusals(workdir)
         if source is not None:

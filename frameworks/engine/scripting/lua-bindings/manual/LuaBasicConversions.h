@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/FontDefinition.h"
+#include "core/Map.h"
 #include "core/Ref.h"
 #include "core/Value.h"
 #include "core/Vector.h"
@@ -180,5 +181,22 @@ void gevector_to_luaval(lua_State* L, const ge::Vector<T*>& objects) {
         ge::Ref* ref = object;
         toluafix_push_geobject(L, static_cast<int>(ref->_ID), &ref->_luaID, ref, luaType);
         lua_rawseti(L, -2, index++);
+    }
+}
+
+// A table keyed by the map's names holding the objects of a registered
+// dynamic class; others are left out.
+template <class T>
+void gemap_string_key_to_luaval(lua_State* L, const ge::Map<std::string, T*>& objects) {
+    if (!L) return;
+    lua_createtable(L, 0, static_cast<int>(objects.size()));
+    for (const auto& [name, object] : objects) {
+        if (!object) continue;
+        const char* luaType = ge::lua::luaTypeByTypeIdName(typeid(*object).name());
+        if (!luaType) continue;
+        ge::Ref* ref = object;
+        lua_pushlstring(L, name.data(), name.size());
+        toluafix_push_geobject(L, static_cast<int>(ref->_ID), &ref->_luaID, ref, luaType);
+        lua_rawset(L, -3);
     }
 }

@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/Touch.h"
 #include "scene/Node.h"
+#include "scripting/lua-bindings/manual/CustomGUIReader.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace ge {
@@ -50,6 +51,8 @@ void LuaEngine::destroyInstance() {
 }
 
 LuaEngine::~LuaEngine() {
+    // Custom GUI readers call functions of this state.
+    studio::CustomGUIReader::releaseAll();
     if (g_luaEngine == this) g_luaEngine = nullptr;
     // Handlers refer to functions of the state that is about to close.
     ScriptHandlerMgr::destroyInstance();

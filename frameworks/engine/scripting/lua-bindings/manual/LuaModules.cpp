@@ -7,9 +7,12 @@
 #include "scripting/lua-bindings/manual/ScriptKeys.h"
 #include "scripting/lua-bindings/manual/lua_ge_extension_manual.h"
 #include "scripting/lua-bindings/manual/lua_ge_skel_manual.h"
+#include "scripting/lua-bindings/manual/lua_ge_studio_manual.h"
 #include "scripting/lua-bindings/manual/lua_ge_ui_manual.h"
 #include "scripting/lua-bindings/manual/lua_ge_video_manual.h"
+#include "scripting/lua-bindings/generated/lua_ge_csloader_auto.h"
 #include "scripting/lua-bindings/generated/lua_ge_experimental_video_auto.h"
+#include "scripting/lua-bindings/generated/lua_ge_studio_auto.h"
 #include "scripting/lua-bindings/generated/lua_ge_ui_auto.h"
 
 extern "C" {
@@ -122,13 +125,28 @@ int register_ui_module(lua_State* L) {
     return 1;
 }
 
+// The "studio" classes, ge.CSLoader, the hand-written functions over them
+// (replacing the generated callback setters), then studio.CustomGUIReader.
+int register_studio_module(lua_State* L) {
+    lua_getglobal(L, "_G");
+    if (lua_istable(L, -1)) {
+        register_all_ge_studio(L);
+        register_all_ge_csloader(L);
+        register_studio_manual_functions(L);
+        register_csloader_manual(L);
+        register_all_ge_studio_manual(L);
+    }
+    lua_pop(L, 1);
+    return 1;
+}
+
 std::span<const LuaModuleEntry> luaModuleEntries() {
     // Null entries wait for their subsystem.
     static constexpr LuaModuleEntry kEntries[] = {
         {"register_simpleaudio_module", register_simpleaudio_module},
         {"register_network_module", register_network_module},
         {"register_scenebuilder_module", nullptr},
-        {"register_studio_module", nullptr},
+        {"register_studio_module", register_studio_module},
         {"register_ui_module", register_ui_module},
         {"register_extension_module", register_extension_module},
         {"register_skel_module", register_skel_module},

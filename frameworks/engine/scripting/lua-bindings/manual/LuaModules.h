@@ -19,6 +19,9 @@ int register_md5_module(lua_State* L);
 // Like every module entry it registers only when the global "_G" is a table,
 // and returns 1.
 int register_network_module(lua_State* L);
+// The "studio" classes (UI actions, timelines, armature records, readers),
+// ge.CSLoader and studio.CustomGUIReader; runs before the ui module.
+int register_studio_module(lua_State* L);
 // The ui classes ("geui"), then the video player ("geexp").
 int register_ui_module(lua_State* L);
 

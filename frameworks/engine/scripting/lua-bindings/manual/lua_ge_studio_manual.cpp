@@ -1,0 +1,212 @@
+#include "scripting/lua-bindings/manual/lua_ge_studio_manual.h"
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include "armature/ArmatureDataManager.h"
+#include "scripting/lua-bindings/manual/CustomGUIReader.h"
+#include "scripting/lua-bindings/manual/LuaBindingSupport.h"
+#include "scripting/lua-bindings/manual/LuaEngine.h"
+#include "scripting/lua-bindings/manual/LuaFunctionRef.h"
+#include "studio/nodes/ActionTimelineCache.h"
+#include "studio/nodes/CSLoader.h"
+#include "studio/timeline/ActionTimeline.h"
+
+extern "C" {
+#include "lua.h"
+}
+
+using studio::timeline::ActionTimeline;
+using studio::timeline::ActionTimelineCache;
+
+namespace ge::lua {
+
+void destroyTimelineCacheFromScript(lua_State* L) {
+    toluafix_forget_pointer(L, ActionTimelineCache::getInstance(), "studio.ActionTimelineCache");
+    ActionTimelineCache::destroyInstance();
+}
+
+void destroyNodeLoaderFromScript(lua_State* L) {
+    toluafix_forget_pointer(L, CSLoader::getInstance(), "ge.CSLoader");
+    toluafix_forget_pointer(L, ActionTimelineCache::getInstance(), "studio.ActionTimelineCache");
+    CSLoader::destroyInstance();
+}
+
+namespace {
+
+constexpr const char* kClassCountText = "%s has wrong number of arguments: %d, was expecting %d\n ";
+
+int argCount(lua_State* L) { return lua_gettop(L) - 1; }
+
+// The function at `index` as a reference owned by the callbacks that share
+// it (0 inside when the value is not a function); released with the last.
+std::shared_ptr<LuaFunctionRef> functionAt(lua_State* L, int index) {
+    return std::make_shared<LuaFunctionRef>(toluafix_ref_function(L, index, 0));
+}
+
+// --- ge.CSLoader ----------------------------------------------------------------
+
+// A value that is not text gives no result and no error.
+int lua_ge_csloader_CSLoader_createTimeline(lua_State* L) {
+    int argc = argCount(L);
+    if (argc != 1) return raise(L, kClassCountText, "ge.CSLoader:createTimeline", argc, 1);
+    std::string fileName;
+    if (!luaval_to_std_string(L, 2, &fileName, "ge.CSLoader:createTimeline")) return 0;
+    object_to_luaval<ActionTimeline>(L, "studio.ActionTimeline", CSLoader::createTimeline(fileName));
+    return 1;
+}
+
+// --- timelines ----------------------------------------------------------------------
+
+int lua_ge_ActionTimelineCache_getInstance(lua_State* L) {
+    int argc = argCount(L);
+    if (argc != 0) return raise(L, kClassCountText, "studio.ActionTimelineCache:getInstance", argc, 0);
+    object_to_luaval<ActionTimelineCache>(L, "studio.ActionTimelineCache", ActionTimelineCache::getInstance());
+    return 1;
+}
+
+// Timeline callbacks run on the Lua engine's own state, whichever coroutine
+// installed them.
+int lua_ge_ActionTimeline_setFrameEventCallFunc(lua_State* L) {
+    auto* self = checkSelf<ActionTimeline>(L, "studio.ActionTimeline", "lua_ge_ActionTimeline_setFrameEventCallFunc");
+    int argc = argCount(L);
+    if (argc != 1) {
+        return raise(L,
+                     "'setFrameEventCallFunc' function of ActionTimeline has wrong number of arguments: %d, "
+                     "was expecting %d\n",
+                     argc, 1);
+    }
+    auto function = functionAt(L, 2);
+    self->setFrameEventCallFunc([function](studio::timeline::Frame* frame) {
+        LuaEngine* engine = LuaFunctionRef::installedEngine();
+        if (!engine) return;
+        LuaStack* stack = engine->getLuaStack();
+        stack->pushObject(frame, getLuaTypeName(frame, "studio.Frame"));
+        stack->executeFunctionByHandler(function->handler(), 1);
+    });
+    return 0;
+}
+
+int lua_ge_ActionTimeline_setLastFrameCallFunc(lua_State* L) {
+    auto* self = checkSelf<ActionTimeline>(L, "studio.ActionTimeline", "lua_ge_ActionTimeline_setLastFrameCallFunc");
+    int argc = argCount(L);
+    if (argc != 1) {
+        return raise(L,
+                     "'setLastFrameCallFunc' function of ActionTimeline has wrong number of arguments: %d, "
+                     "was expecting %d\n",
+                     argc, 1);
+    }
+    auto function = functionAt(L, 2);
+    self->setLastFrameCallFunc([function] {
+        LuaEngine* engine = LuaFunctionRef::installedEngine();
+        if (!engine) return;
+        engine->getLuaStack()->executeFunctionByHandler(function->handler(), 0);
+    });
+    return 0;
+}
+
+// --- armatures -----------------------------------------------------------------------
+
+// The engine-side target of an armature callback: holds the Lua function,
+// released with the wrapper.
+class LuaArmatureWrapper : public Ref {
+public:
+    explicit LuaArmatureWrapper(int handler) : _function(handler) {}
+
+    // The share of the pending loads that have finished.
+    void addArmatureFileInfoAsyncCallback(float percent) {
+        LuaEngine* engine = LuaFunctionRef::installedEngine();
+        if (!engine || !_function.handler()) return;
+        LuaStack* stack = engine->getLuaStack();
+        stack->pushFloat(percent);
+        stack->executeFunctionByHandler(_function.handler(), 1);
+    }
+
+private:
+    LuaFunctionRef _function;
+};
+
+// A path is text or a number; nil is the empty path.
+bool pathAt(lua_State* L, int index, std::string* path) {
+    return lua_isstring(L, index) || lua_isnil(L, index) ? luaval_to_std_string(L, index, path) : false;
+}
+
+int lua_ge_ArmatureDataManager_addArmatureFileInfoAsync(lua_State* L) {
+    constexpr const char* kName = "lua_ge_ArmatureDataManager_addArmatureFileInfoAsync";
+    auto* self = checkSelf<studio::ArmatureDataManager>(L, "studio.ArmatureDataManager", kName);
+    int argc = argCount(L);
+    if (argc != 2 && argc != 4) {
+        return raise(L,
+                     "'addArmatureFileInfoAsync' function of ArmatureDataManager has wrong number of arguments: "
+                     "%d, was expecting %d\n",
+                     argc, 1);
+    }
+    std::string imagePath, plistPath, configPath;
+    bool ok = argc == 4 ? pathAt(L, 2, &imagePath) && pathAt(L, 3, &plistPath) && pathAt(L, 4, &configPath)
+                        : pathAt(L, 2, &configPath);
+    if (!ok) return invalidArguments(L, kName);
+    auto* wrapper = new (std::nothrow) LuaArmatureWrapper(toluafix_ref_function(L, argc + 1, 0));
+    if (!wrapper) return 0;
+    wrapper->autorelease();
+    auto callback = static_cast<SEL_SCHEDULE>(&LuaArmatureWrapper::addArmatureFileInfoAsyncCallback);
+    if (argc == 4) {
+        self->addArmatureFileInfoAsync(imagePath, plistPath, configPath, wrapper, callback);
+    } else {
+        self->addArmatureFileInfoAsync(configPath, wrapper, callback);
+    }
+    return 0;
+}
+
+// --- custom GUI readers ----------------------------------------------------------------
+
+int lua_ge_studio_CustomGUIReader_create(lua_State* L) {
+    int argc = argCount(L);
+    std::string className;
+    if (argc != 3 || !lua_isstring(L, 2) || !luaval_to_std_string(L, 2, &className)) {
+        return raise(L, "%s has wrong number of arguments: %d, was expecting %d", "studio.CustomGUIReader:create",
+                     argc, 3);
+    }
+    int createHandler = toluafix_ref_function(L, 3, 0);
+    int propertiesHandler = toluafix_ref_function(L, 4, 0);
+    auto* reader = studio::CustomGUIReader::create(className, createHandler, propertiesHandler);
+    object_to_luaval<studio::CustomGUIReader>(L, "studio.CustomGUIReader", reader);
+    return 1;
+}
+
+}  // namespace
+}  // namespace ge::lua
+
+int register_csloader_manual(lua_State* L) {
+    ge::lua::addClassFunction(L, "ge.CSLoader", "createTimeline", ge::lua::lua_ge_csloader_CSLoader_createTimeline);
+    return 0;
+}
+
+int register_studio_manual_functions(lua_State* L) {
+    if (!L) return 0;
+    using namespace ge::lua;
+    addClassFunction(L, "studio.ArmatureDataManager", "addArmatureFileInfoAsync",
+                     lua_ge_ArmatureDataManager_addArmatureFileInfoAsync);
+    addClassFunction(L, "studio.ActionTimelineCache", "getInstance", lua_ge_ActionTimelineCache_getInstance);
+    addClassFunctions(L, "studio.ActionTimeline",
+                      {{"setFrameEventCallFunc", lua_ge_ActionTimeline_setFrameEventCallFunc},
+                       {"setLastFrameCallFunc", lua_ge_ActionTimeline_setLastFrameCallFunc}});
+    return 0;
+}
+
+int register_all_ge_studio_manual(lua_State* L) {
+    tolua_open(L);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    tolua_module(L, "studio", 0);
+    tolua_beginmodule(L, "studio");
+    tolua_usertype(L, "studio.CustomGUIReader");
+    tolua_cclass(L, "CustomGUIReader", "studio.CustomGUIReader", "ge.Ref", nullptr);
+    tolua_beginmodule(L, "CustomGUIReader");
+    tolua_function(L, "create", ge::lua::lua_ge_studio_CustomGUIReader_create);
+    tolua_endmodule(L);
+    ge::lua::registerLuaTypeName(typeid(studio::CustomGUIReader).name(), "CustomGUIReader", "studio.CustomGUIReader");
+    tolua_endmodule(L);
+    tolua_endmodule(L);
+    return 1;
+}

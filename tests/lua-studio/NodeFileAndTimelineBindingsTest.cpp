@@ -1,0 +1,190 @@
+// ge.CSLoader and the timeline classes from Lua: node files by suffix,
+// timelines with their frame-event and last-frame functions on the stepped
+// clock, the loader's own boxes, and the count and conversion errors.
+#include <gtest/gtest.h>
+
+#include "CsbWriter.h"
+#include "StudioLuaFixture.h"
+#include "scripting/lua-bindings/manual/LuaStack.h"
+
+namespace ge::test {
+namespace {
+
+class NodeFileLua : public StudioLuaTest {
+protected:
+    void SetUp() override {
+        StudioLuaTest::SetUp();
+        // hero.csb: a node whose child (action tag 1) moves from x 0 to 10
+        // over frames 0..10, with the event "step" at frame 5.
+        studiotest::CsbWriter w;
+        studiotest::CommonFields child;
+        child.name = "child";
+        child.actionTag = 1;
+        const auto tree = w.singleNode({}, {w.singleNode(child)});
+        const auto timelines = w.action(10, 1.0f, {w.positionTimeline(1, {{0, 0}, {10, 10}}),
+                                                   w.eventTimeline(1, {{5, "step"}})});
+        files.write("hero.csb", w.finish(tree, timelines));
+        files.write("hero.json", R"({"nodeTree":{"classname":"Node","name":"root","children":[
+            {"classname":"Sprite","options":{"name":"s","fileNameData":{"path":"red2.png","resourceType":0}}}]}})");
+        files.write("red2.png", "");
+    }
+};
+
+TEST_F(NodeFileLua, CreateNodeBySuffix) {
+    ok(R"(
+        csb = ge.CSLoader:createNode('hero.csb')
+        json = ge.CSLoader:createNode('hero.json')
+        png = ge.CSLoader:createNode('red2.png')
+        missing = ge.CSLoader:createNode('missing.csb')
+    )");
+    EXPECT_EQ(eval("tolua.type(csb)"), "ge.Node");
+    EXPECT_EQ(eval("csb:getChildByName('child') ~= nil"), "true");
+    EXPECT_EQ(eval("tolua.type(json)"), "ge.Node");
+    EXPECT_EQ(eval("png"), "nil");
+    EXPECT_EQ(eval("missing"), "nil");
+    expectErrors({
+        {"ge.CSLoader:createNode()", countText("ge.CSLoader:createNode", 0, 1, "\n ")},
+        {"ge.CSLoader:createNode('a.csb', 'p/', 3)", countText("ge.CSLoader:createNode", 3, 1, "\n ")},
+        {"ge.CSLoader:createNode({})", "invalid arguments in function 'lua_ge_csloader_CSLoader_createNode'"},
+    });
+}
+
+TEST_F(NodeFileLua, CreateTimelineTakesTextOnly) {
+    ok("t = ge.CSLoader:createTimeline('hero.csb')");
+    EXPECT_EQ(eval("tolua.type(t)"), "studio.ActionTimeline");
+    EXPECT_EQ(eval("t:getDuration()"), "10");
+    // A table gives no value at all, a number its text (no reader: nil).
+    EXPECT_EQ(eval("select('#', ge.CSLoader:createTimeline({}))"), "0");
+    EXPECT_EQ(eval("select('#', ge.CSLoader:createTimeline(42))"), "1");
+    EXPECT_EQ(eval("ge.CSLoader:createTimeline(42)"), "nil");
+    expectErrors({
+        {"ge.CSLoader:createTimeline()", countText("ge.CSLoader:createTimeline", 0, 1, "\n ")},
+        {"ge.CSLoader:createTimeline('a', 'b')", countText("ge.CSLoader:createTimeline", 2, 1, "\n ")},
+    });
+}
+
+TEST_F(NodeFileLua, LoaderBoxes) {
+    ok(R"(
+        a = ge.CSLoader:getInstance()
+        b = ge.CSLoader:getInstance()
+        mine = ge.CSLoader:new()
+    )");
+    EXPECT_EQ(eval("rawequal(a, b)"), "true");
+    EXPECT_EQ(eval("rawequal(a, mine)"), "false");
+    EXPECT_EQ(eval("mine:isRecordJsonPath()"), "true");
+    EXPECT_EQ(eval("select('#', mine:purge())"), "0");
+    ok("mine:setRecordJsonPath(false); mine:setJsonPath('x/')");
+    EXPECT_EQ(eval("mine:getJsonPath()"), "x/");
+    // A loader made by new is deleted with its box (the sanitizer build
+    // would report the leak or a wrong delete).
+    ok("mine = nil; collectgarbage(); collectgarbage()");
+    // The process-wide loader's box is emptied when a script destroys it.
+    ok("ge.CSLoader:destroyInstance()");
+    expectErrors({
+        {"a:getJsonPath()", "invalid 'self' in function 'lua_ge_csloader_CSLoader_getJsonPath'"},
+        {"ge.CSLoader.getJsonPath(nil)", "invalid 'self' in function 'lua_ge_csloader_CSLoader_getJsonPath'"},
+        {"ge.CSLoader.getJsonPath(ge.Node:create())", "invalid 'self' in function 'lua_ge_csloader_CSLoader_getJsonPath'"},
+        {"ge.CSLoader:new(1)", countText("ge.CSLoader:CSLoader", 1, 0, " \n")},
+    });
+    EXPECT_EQ(eval("rawequal(a, ge.CSLoader:getInstance())"), "false");
+    EXPECT_EQ(eval("ge.CSLoader:getInstance():getJsonPath()"), "");
+}
+
+TEST_F(NodeFileLua, TimelineCallbacksOnTheClock) {
+    ok(R"(
+        node = ge.CSLoader:createNode('hero.csb')
+        scene:addChild(node)
+        t = ge.CSLoader:createTimeline('hero.csb')
+        t:setFrameEventCallFunc(function(frame)
+            hear(tolua.type(frame), frame:getEvent(), t:getCurrentFrame())
+        end)
+        t:setLastFrameCallFunc(function() hear('last') end)
+        node:runAction(t)
+        t:gotoFrameAndPlay(0, false)
+    )");
+    frames(20);
+    EXPECT_EQ(heard(), "studio.EventFrame step 5,last");
+    EXPECT_EQ(eval("node:getChildByName('child'):getPositionX()"), "10");
+    // A looping timeline calls the last-frame function at every pass.
+    ok("heard = {}; t:setFrameEventCallFunc(nil); t:gotoFrameAndPlay(0, true)");
+    frames(33);
+    EXPECT_EQ(heard(), "last,last,last");
+}
+
+TEST_F(NodeFileLua, HandlersRunOnTheMainStateAndErrorsAreLogged) {
+    // Installed from a coroutine that has ended since; a raising handler is
+    // reported and the timeline plays on.
+    ok(R"(
+        node = ge.CSLoader:createNode('hero.csb')
+        scene:addChild(node)
+        t = ge.CSLoader:createTimeline('hero.csb')
+        local co = coroutine.create(function()
+            t:setFrameEventCallFunc(function(frame) hear('event', frame:getEvent()); error('boom') end)
+            t:setLastFrameCallFunc(function() hear('last') end)
+        end)
+        assert(coroutine.resume(co))
+        co = nil
+        collectgarbage(); collectgarbage()
+        node:runAction(t)
+        t:gotoFrameAndPlay(0, false)
+    )");
+    LogCapture log;
+    int top = lua_gettop(L);
+    frames(20);
+    EXPECT_EQ(lua_gettop(L), top);
+    EXPECT_EQ(heard(), "event step,last");
+    EXPECT_TRUE(log.contains("boom"));
+    // Replacing and clearing the functions releases their references.
+    int before = toluafix_function_count(L);
+    ok("t:setFrameEventCallFunc(function() end); t:clearFrameEventCallFunc(); t:clearLastFrameCallFunc()");
+    EXPECT_EQ(toluafix_function_count(L), before - 2);
+}
+
+TEST_F(NodeFileLua, FramesAndTimelinesFromScripts) {
+    ok(R"(
+        p = studio.PositionFrame:create(); p:setPosition({x = 3, y = 4})
+        c = studio.ColorFrame:create(); c:setAlpha(300)
+        s = studio.ScaleFrame:create(); s:setScale(2)
+        rs = studio.RotationSkewFrame:create(); rs:setSkewX(7)
+        e1 = studio.EventFrame:new(); e2 = studio.EventFrame:create()
+        line = studio.Timeline:create()
+        line:addFrame(p); line:addFrame(c); line:insertFrame(s, 0)
+    )");
+    EXPECT_EQ(eval("tolua.type(p:clone())"), "studio.PositionFrame");
+    EXPECT_EQ(eval("p:clone():getPosition().y"), "4");
+    EXPECT_EQ(eval("c:getAlpha()"), "44");
+    EXPECT_EQ(eval("s:getScaleX() + s:getScaleY()"), "4");
+    EXPECT_EQ(eval("rs:getSkewX()"), "7");
+    EXPECT_EQ(eval("tostring(e1:isEnterWhenPassed()) .. ' ' .. tostring(e2:isEnterWhenPassed())"), "false true");
+    EXPECT_EQ(eval("#line:getFrames() .. tolua.type(line:getFrames()[1])"), "3studio.ScaleFrame");
+    EXPECT_EQ(eval("tolua.type(line:getFrames()[3]:getTimeline())"), "studio.Timeline");
+    EXPECT_EQ(eval("studio.ActionTimelineCache:createAction('x.png')"), "nil");
+    EXPECT_EQ(eval("rawequal(studio.ActionTimelineCache:getInstance(), studio.ActionTimelineCache:getInstance())"),
+              "true");
+    expectErrors({
+        {"studio.ActionTimeline:create():gotoFrameAndPlay(0, true, 5)",
+         countText("studio.ActionTimeline:gotoFrameAndPlay", 3, 4, " \n")},
+        {"studio.ActionTimeline:create():gotoFrameAndPlay()",
+         countText("studio.ActionTimeline:gotoFrameAndPlay", 0, 4, " \n")},
+        {"studio.ActionTimelineData:create()", countText("studio.ActionTimelineData:create", 0, 1, "\n ")},
+        {"studio.ActionTimeline:create():setFrameEventCallFunc()",
+         "'setFrameEventCallFunc' function of ActionTimeline has wrong number of arguments: 0, was expecting 1\n"},
+        {"studio.ActionTimeline.setLastFrameCallFunc(p, print)",
+         "invalid 'self' in function 'lua_ge_ActionTimeline_setLastFrameCallFunc'"},
+        {"line:addFrame(nil)", "invalid arguments in function 'lua_ge_studio_Timeline_addFrame'"},
+        {"line:addFrame(line)", "invalid arguments in function 'lua_ge_studio_Timeline_addFrame'"},
+        {"studio.Frame.getFrameIndex(line)", "invalid 'self' in function 'lua_ge_studio_Frame_getFrameIndex'"},
+        {"studio.ActionTimelineCache:getInstance(1)",
+         countText("studio.ActionTimelineCache:getInstance", 1, 0, "\n ")},
+    });
+    // The cache's box is emptied when a script destroys the cache.
+    ok("cache = studio.ActionTimelineCache:getInstance(); studio.ActionTimelineCache:destroyInstance()");
+    EXPECT_EQ(run("cache:purge()"), "invalid 'self' in function 'lua_ge_studio_ActionTimelineCache_purge'");
+    // A frame freed by the pool empties its box.
+    ok("gone = studio.ZOrderFrame:create()");
+    frame();
+    EXPECT_EQ(run("gone:getZOrder()"), "invalid 'self' in function 'lua_ge_studio_ZOrderFrame_getZOrder'");
+}
+
+}  // namespace
+}  // namespace ge::test
