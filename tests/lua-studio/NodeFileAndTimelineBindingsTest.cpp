@@ -3,7 +3,7 @@
 // clock, the loader's own boxes, and the count and conversion errors.
 #include <gtest/gtest.h>
 
-#include "CsbWriter.h"
+#include "StudioFiles.h"
 #include "StudioLuaFixture.h"
 #include "scripting/lua-bindings/manual/LuaStack.h"
 
@@ -14,16 +14,7 @@ class NodeFileLua : public StudioLuaTest {
 protected:
     void SetUp() override {
         StudioLuaTest::SetUp();
-        // hero.csb: a node whose child (action tag 1) moves from x 0 to 10
-        // over frames 0..10, with the event "step" at frame 5.
-        studiotest::CsbWriter w;
-        studiotest::CommonFields child;
-        child.name = "child";
-        child.actionTag = 1;
-        const auto tree = w.singleNode({}, {w.singleNode(child)});
-        const auto timelines = w.action(10, 1.0f, {w.positionTimeline(1, {{0, 0}, {10, 10}}),
-                                                   w.eventTimeline(1, {{5, "step"}})});
-        files.write("hero.csb", w.finish(tree, timelines));
+        files.write("hero.csb", heroCsb());
         files.write("hero.json", R"({"nodeTree":{"classname":"Node","name":"root","children":[
             {"classname":"Sprite","options":{"name":"s","fileNameData":{"path":"red2.png","resourceType":0}}}]}})");
         files.write("red2.png", "");

@@ -4,31 +4,15 @@
 // Lua, and what scripts can get wrong with each.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "StudioFiles.h"
 #include "StudioLuaFixture.h"
 #include "scripting/lua-bindings/manual/LuaStack.h"
 
 namespace ge::test {
 namespace {
-
-// A blue 64 x 64 panel holding a red 8 x 8 panel (action tag 12) that the
-// action "slide" moves from (0, 0) to (40, 20) in one second.
-const char* kSlide = R"({"version":"1.6.0.0","designWidth":64,"designHeight":64,
- "widgetTree":{"classname":"Panel","options":{"name":"root","width":64,"height":64,"colorType":1,
-   "bgColorR":0,"bgColorG":0,"bgColorB":255,"bgColorOpacity":255},
-   "children":[{"classname":"Panel","options":{"name":"box","x":0,"y":0,"width":8,"height":8,"actiontag":12,
-     "colorType":1,"bgColorR":255,"bgColorG":0,"bgColorB":0,"bgColorOpacity":255},"children":[]}]},
- "animation":{"actionlist":[{"name":"slide","loop":false,"unittime":0.1,"actionnodelist":[{"ActionTag":12,
-   "actionframelist":[{"frameid":0,"tweenType":0,"positionx":0,"positiony":0},
-                      {"frameid":10,"tweenType":0,"positionx":40,"positiony":20}]}]}]}})";
-
-// Two entries of the scripted class "MyW" (one with custom properties
-// written loosely) and one of "myw", which no reader serves.
-const char* kCustom = R"({"version":"1.6.0.0","designWidth":64,"designHeight":64,
- "widgetTree":{"classname":"Panel","options":{"name":"root","width":64,"height":64},
-   "children":[
-     {"classname":"MyW","options":{"name":"first","tag":1,"customProperty":"{ \"a\" : 1,\n \"b\" : [ 2, 3 ] }"}},
-     {"classname":"MyW","options":{"name":"second","tag":2}},
-     {"classname":"myw","options":{"name":"third","tag":3}}]}})";
 
 class StudioLua : public StudioLuaTest {
 protected:
@@ -129,6 +113,7 @@ TEST_F(StudioLua, ArmatureRecords) {
 }
 
 TEST_F(StudioLua, BackgroundLoadsReportTheirShare) {
+    const int functions = toluafix_function_count(L);
     // A file already loaded answers at once, inside the call.
     ok(R"(
         manager = studio.ArmatureDataManager:getInstance()
@@ -147,6 +132,9 @@ TEST_F(StudioLua, BackgroundLoadsReportTheirShare) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(heard(), "first 0.5,second 1");
+    // Each function is released with the wrapper that held it.
+    frame();
+    EXPECT_EQ(toluafix_function_count(L), functions);
     // Without a function nothing is called; the wrong count is refused.
     ok("manager:addArmatureFileInfoAsync('hero.ExportJson', 42)");
     expectErrors({
