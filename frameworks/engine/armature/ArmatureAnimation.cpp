@@ -53,7 +53,11 @@ void ArmatureAnimation::setSpeedScale(float speedScale) {
 
 void ArmatureAnimation::play(const std::string& movementName, int transitionFrames, int loop) {
     MovementData* movement = _animationData ? _animationData->getMovement(movementName) : nullptr;
-    if (!movement || !_armature) {
+    if (!_armature) {
+        ge::log("studio: the player's armature is gone; \"%s\" is not played", movementName.c_str());
+        return;
+    }
+    if (!movement) {
         ge::log("studio: the armature has no movement named \"%s\"", movementName.c_str());
         return;
     }

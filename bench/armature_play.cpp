@@ -1,0 +1,187 @@
+// Armatures playing: 100 armatures of 30 bones each, every bone showing a
+// skin and tweening through three key frames of a looping movement.
+//
+//   BM_ArmatureUpdate     one frame's update of the 100 armatures (player,
+//                         tweens, bone transforms, skins); goal <= 3 ms;
+//                         baseline: the action manager's frame for 3,000
+//                         sprites each moved by a repeating move
+//                         ("ratio" = ours / baseline)
+//   BM_ArmatureDrawPrep   one visit of the 100 armatures into the renderer
+//                         (skin quads placed, 3,000 quad commands queued),
+//                         the queue then dropped unrendered; goal <= 2 ms;
+//                         baseline: the visit of the 3,000 sprites
+//
+// Run (Release build with -DGE_BUILD_BENCH=ON):
+//   build/bench/bench_armature_play --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "BenchStage.h"
+#include "actions/ActionInterval.h"
+#include "armature/Armature.h"
+#include "armature/ArmatureDataManager.h"
+#include "core/Director.h"
+#include "renderer/PixelFormat.h"
+#include "renderer/Renderer.h"
+#include "renderer/Texture2D.h"
+#include "scene/ActionManager.h"
+#include "scene/Sprite.h"
+#include "scene/SpriteFrame.h"
+#include "scene/SpriteFrameCache.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kArmatures = 100;
+constexpr int kBones = 30;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+ge::Texture2D* makeTexture() {
+    std::vector<uint8_t> pixels(8 * 8 * 4, 200);
+    auto* texture = new ge::Texture2D();
+    texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), ge::PixelFormat::RGBA8888, 8, 8,
+                          ge::Size(8, 8));
+    texture->autorelease();
+    ge::SpriteFrameCache::getInstance()->addSpriteFrame(ge::SpriteFrame::createWithTexture(texture, ge::Rect(0, 0, 8, 8)),
+                                                        "piece.png");
+    return texture;
+}
+
+// "crowd": bone i under bone i / 2, 3 points out; "walk" (30 frames,
+// looping) moves and turns every bone through key frames 0, 15 and 29.
+void registerCrowd() {
+    auto* armature = studio::ArmatureData::create();
+    armature->name = "crowd";
+    armature->version = 0.3f;
+    auto* walk = studio::MovementData::create();
+    walk->name = "walk";
+    walk->duration = 30;
+    walk->loop = true;
+    for (int i = 0; i < kBones; ++i) {
+        auto* bone = studio::BoneData::create();
+        bone->name = "b" + std::to_string(i);
+        bone->parentName = i ? "b" + std::to_string(i / 2) : "";
+        bone->x = i ? 3.0f : 0.0f;
+        bone->zOrder = i;
+        auto* display = studio::SpriteDisplayData::create();
+        display->displayName = "piece.png";
+        bone->addDisplayData(display);
+        armature->addBoneData(bone);
+        auto* track = studio::MovementBoneData::create();
+        track->name = bone->name;
+        for (int frame : {0, 15, 29}) {
+            auto* key = studio::FrameData::create();
+            key->frameIndex = frame;
+            key->x = frame == 15 ? 2.0f : 0.0f;
+            key->skewX = key->skewY = frame == 15 ? 0.3f : 0.0f;
+            track->addFrameData(key);
+        }
+        walk->addMovementBoneData(track);
+    }
+    auto* animation = studio::AnimationData::create();
+    animation->name = "crowd";
+    animation->addMovement(walk);
+    auto* manager = studio::ArmatureDataManager::getInstance();
+    manager->addArmatureData("crowd", armature);
+    manager->addAnimationData("crowd", animation);
+}
+
+struct Crowd {
+    explicit Crowd(ge::Node* parent) {
+        texture = makeTexture();
+        registerCrowd();
+        armatureLayer = ge::Node::create();
+        spriteLayer = ge::Node::create();
+        for (int i = 0; i < kArmatures; ++i) {
+            studio::Armature* armature = studio::Armature::create("crowd");
+            if (!armature) continue;
+            armature->setPosition(static_cast<float>(20 + (i % 10) * 45), static_cast<float>(20 + (i / 10) * 30));
+            armature->getAnimation()->play("walk", 0);
+            armatureLayer->addChild(armature);
+            armatures.push_back(armature);
+        }
+        for (int i = 0; i < kArmatures * kBones; ++i) {
+            ge::Sprite* sprite = ge::Sprite::createWithTexture(texture, ge::Rect(0, 0, 8, 8));
+            sprite->setPosition(static_cast<float>(i % 400), static_cast<float>((i / 400) * 30 + 10));
+            auto* move = ge::MoveBy::create(0.5f, ge::Vec2(10, 0));
+            sprite->runAction(ge::RepeatForever::create(ge::Sequence::createWithTwoActions(move, move->reverse())));
+            spriteLayer->addChild(sprite);
+        }
+        // No frame runs the scheduler here: the benchmark steps both itself.
+        parent->addChild(armatureLayer);
+        parent->addChild(spriteLayer);
+    }
+    ~Crowd() { studio::ArmatureDataManager::destroyInstance(); }
+
+    ge::Texture2D* texture = nullptr;
+    ge::Node* armatureLayer = nullptr;
+    ge::Node* spriteLayer = nullptr;
+    std::vector<studio::Armature*> armatures;
+};
+
+void BM_ArmatureUpdate(benchmark::State& state) {
+    ge::bench::Stage stage;
+    if (!stage.ok()) {
+        state.SkipWithError("no GL view");
+        return;
+    }
+    Crowd crowd(stage.scene);
+    if (crowd.armatures.size() != kArmatures) {
+        state.SkipWithError("the armatures were not made");
+        return;
+    }
+    ge::ActionManager* actions = stage.director->getActionManager();
+    double ours = 0, baseline = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        for (auto* armature : crowd.armatures) armature->update(1 / 60.0f);
+        ours += seconds(start);
+        start = Clock::now();
+        actions->update(1 / 60.0f);
+        baseline += seconds(start);
+    }
+    state.counters["ours_ms"] = benchmark::Counter(ours * 1000 / static_cast<double>(state.iterations()));
+    state.counters["baseline_ms"] = benchmark::Counter(baseline * 1000 / static_cast<double>(state.iterations()));
+    state.counters["ratio"] = baseline > 0 ? ours / baseline : 0;
+}
+BENCHMARK(BM_ArmatureUpdate)->Unit(benchmark::kMillisecond);
+
+void BM_ArmatureDrawPrep(benchmark::State& state) {
+    ge::bench::Stage stage;
+    if (!stage.ok()) {
+        state.SkipWithError("no GL view");
+        return;
+    }
+    Crowd crowd(stage.scene);
+    if (crowd.armatures.size() != kArmatures) {
+        state.SkipWithError("the armatures were not made");
+        return;
+    }
+    ge::Renderer* renderer = stage.director->getRenderer();
+    double ours = 0, baseline = 0;
+    float clock = 0;
+    for (auto _ : state) {
+        // The armatures move each frame, so every skin's quad is placed anew.
+        for (auto* armature : crowd.armatures) armature->update(1 / 60.0f);
+        crowd.spriteLayer->setPositionX(clock);
+        clock = clock > 10 ? 0 : clock + 0.5f;
+        auto start = Clock::now();
+        crowd.armatureLayer->visit(renderer, ge::Mat4::IDENTITY, ge::Node::FLAGS_TRANSFORM_DIRTY);
+        ours += seconds(start);
+        renderer->clean();
+        start = Clock::now();
+        crowd.spriteLayer->visit(renderer, ge::Mat4::IDENTITY, ge::Node::FLAGS_TRANSFORM_DIRTY);
+        baseline += seconds(start);
+        renderer->clean();
+    }
+    state.counters["ours_ms"] = benchmark::Counter(ours * 1000 / static_cast<double>(state.iterations()));
+    state.counters["baseline_ms"] = benchmark::Counter(baseline * 1000 / static_cast<double>(state.iterations()));
+    state.counters["ratio"] = baseline > 0 ? ours / baseline : 0;
+}
+BENCHMARK(BM_ArmatureDrawPrep)->Unit(benchmark::kMillisecond);
+
+}  // namespace
