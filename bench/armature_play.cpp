@@ -104,16 +104,16 @@ struct Crowd {
             armatureLayer->addChild(armature);
             armatures.push_back(armature);
         }
+        // No frame runs the scheduler from here on: the benchmark steps both.
+        parent->addChild(armatureLayer);
+        parent->addChild(spriteLayer);
         for (int i = 0; i < kArmatures * kBones; ++i) {
             ge::Sprite* sprite = ge::Sprite::createWithTexture(texture, ge::Rect(0, 0, 8, 8));
             sprite->setPosition(static_cast<float>(i % 400), static_cast<float>((i / 400) * 30 + 10));
+            spriteLayer->addChild(sprite);
             auto* move = ge::MoveBy::create(0.5f, ge::Vec2(10, 0));
             sprite->runAction(ge::RepeatForever::create(ge::Sequence::createWithTwoActions(move, move->reverse())));
-            spriteLayer->addChild(sprite);
         }
-        // No frame runs the scheduler here: the benchmark steps both itself.
-        parent->addChild(armatureLayer);
-        parent->addChild(spriteLayer);
     }
     ~Crowd() { studio::ArmatureDataManager::destroyInstance(); }
 
@@ -129,12 +129,17 @@ void BM_ArmatureUpdate(benchmark::State& state) {
         state.SkipWithError("no GL view");
         return;
     }
+    // The scene enters (and its nodes' actions run) two frames on.
+    stage.frame();
+    stage.frame();
     Crowd crowd(stage.scene);
     if (crowd.armatures.size() != kArmatures) {
         state.SkipWithError("the armatures were not made");
         return;
     }
     ge::ActionManager* actions = stage.director->getActionManager();
+    ge::Node* probe = crowd.spriteLayer->getChildren().at(0);
+    const float probeStart = probe->getPositionX();
     double ours = 0, baseline = 0;
     for (auto _ : state) {
         auto start = Clock::now();
@@ -144,6 +149,8 @@ void BM_ArmatureUpdate(benchmark::State& state) {
         actions->update(1 / 60.0f);
         baseline += seconds(start);
     }
+    if (!probe->isRunning()) state.SkipWithError("the sprites' actions did not run");
+    state.counters["probe_moved"] = probe->getPositionX() - probeStart;
     state.counters["ours_ms"] = benchmark::Counter(ours * 1000 / static_cast<double>(state.iterations()));
     state.counters["baseline_ms"] = benchmark::Counter(baseline * 1000 / static_cast<double>(state.iterations()));
     state.counters["ratio"] = baseline > 0 ? ours / baseline : 0;
@@ -156,6 +163,9 @@ void BM_ArmatureDrawPrep(benchmark::State& state) {
         state.SkipWithError("no GL view");
         return;
     }
+    // The scene enters (and its nodes' actions run) two frames on.
+    stage.frame();
+    stage.frame();
     Crowd crowd(stage.scene);
     if (crowd.armatures.size() != kArmatures) {
         state.SkipWithError("the armatures were not made");
