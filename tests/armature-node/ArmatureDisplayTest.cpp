@@ -487,3 +487,46 @@ TEST_F(ArmatureDisplayTest, OffsetPointOfAnArmatureWithoutDisplays) {
 
 }  // namespace
 }  // namespace ge::test
+
+namespace ge::test {
+namespace {
+
+TEST_F(ArmatureDisplayTest, CollisionBodiesFollowTheShownSkin) {
+    auto* texture = studio::TextureData::create();
+    texture->name = "body";
+    texture->width = 4;
+    texture->height = 8;
+    auto* contour = studio::ContourData::create();
+    for (const ge::Vec2& v : {ge::Vec2(0, 0), ge::Vec2(2, 0), ge::Vec2(2, 2)}) contour->addVertex(v);
+    texture->addContourData(contour);
+    studio::ArmatureDataManager::getInstance()->addTextureData("body", texture);
+    registerArmature("boxer", {bone("fist", "", 10, 0, 0, {"body.png", "arm.png"})},
+                     {movement("jab", 10, 0, false, {track("fist", {{0, 0}, {9, 9}})})});
+    Armature* boxer = Armature::create("boxer");
+    ASSERT_TRUE(boxer);
+    boxer->setPosition(20, 30);
+    scene->addChild(boxer);
+    Bone* fist = boxer->getBone("fist");
+    studio::ColliderDetector* detector = fist->getColliderDetector();
+    ASSERT_TRUE(detector);
+    EXPECT_TRUE(detector->getActive());
+    boxer->getAnimation()->play("jab");
+    step(boxer, 10);
+    // Contour points are relative to the skin's anchor, mapped into the
+    // armature's parent: the fist at 10 + 9, the armature at (20, 30).
+    ASSERT_EQ(detector->getBodies().size(), 1u);
+    const std::vector<ge::Vec2>& points = detector->getBodies().at(0)->getTransformedVertices();
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_NEAR(points[1].x - points[0].x, 2, 1e-4);
+    EXPECT_NEAR(points[0].x, 39, 1e-3);
+    EXPECT_NEAR(points[0].y, 30, 1e-3);
+    boxer->drawColliders();
+    // Another display has no bodies; the detector stops following.
+    fist->changeDisplayWithIndex(1, false);
+    EXPECT_EQ(fist->getColliderDetector(), nullptr);
+    EXPECT_FALSE(detector->getActive());
+    stage.frame();
+}
+
+}  // namespace
+}  // namespace ge::test
