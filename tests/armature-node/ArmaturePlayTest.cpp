@@ -406,3 +406,39 @@ TEST_F(ArmatureNodeTest, AnArmatureKeepsItsRecordWhenTheManagerDropsIt) {
 
 }  // namespace
 }  // namespace ge::test
+
+namespace ge::test {
+namespace {
+
+// The two-bone file of the armature-file readers, with the frames of this
+// suite's sheet: its 0.2 records hold absolute frame values, the body's
+// first key frame carries the event "step", and the arm's second display
+// names an armature no file defines.
+TEST_F(ArmatureNodeTest, AnArmatureFromAJsonFilePlaysWithItsEvents) {
+    LogCapture capture;
+    studio::ArmatureDataManager::getInstance()->addArmatureFileInfo(std::string(GE_TEST_FIXTURES) +
+                                                                    "/armature/hero.ExportJson");
+    Armature* hero = Armature::create("hero");
+    ASSERT_TRUE(hero);
+    EXPECT_EQ(hero->getBoneDic().size(), 2u);
+    EXPECT_EQ(hero->getBone("arm")->getParentBone(), hero->getBone("body"));
+    EventLog log;
+    log.listen(hero);
+    hero->getAnimation()->play("walk", 0);
+    log.step(hero, 12);
+    using Frame = std::tuple<std::string, int, int>;
+    EXPECT_EQ(log.frames, (std::vector<Frame>{{"step", 0, 0}}));
+    ASSERT_EQ(log.movements.size(), 2u);
+    EXPECT_EQ(log.movements[0].type, studio::Started);  // at once: no transition
+    EXPECT_EQ(log.movements[1].type, studio::Completed);
+    // The last key frames: the body at x 10, the arm switched to the
+    // armature display that could not be made (no node).
+    EXPECT_NEAR(hero->getBone("body")->getNodeToArmatureTransform().m[12], 10, 1e-3);
+    EXPECT_EQ(hero->getBone("arm")->getDisplayManager()->getCurrentDisplayIndex(), 1);
+    EXPECT_EQ(hero->getBone("arm")->getDisplayRenderNode(), nullptr);
+    scene->addChild(hero);
+    stage.frame();
+}
+
+}  // namespace
+}  // namespace ge::test
