@@ -168,6 +168,19 @@ TEST_F(NodeFileLua, FramesAndTimelinesFromScripts) {
         {"studio.ActionTimelineCache:getInstance(1)",
          countText("studio.ActionTimelineCache:getInstance", 1, 0, "\n ")},
     });
+    // Owner links only to owners; a frame keeps the node a script gives it.
+    ok("p:setTimeline(line); p:setTimeline(nil); p:setTimeline(line)");
+    ok("action = studio.ActionTimeline:create(); action:addTimeline(line); line:setActionTimeline(action)");
+    expectErrors({
+        {"p:setTimeline(studio.Timeline:create())",
+         "studio.Frame:setTimeline: the frame is not one of that timeline's frames"},
+        {"studio.Timeline:create():setActionTimeline(action)",
+         "studio.Timeline:setActionTimeline: the timeline is not one of that action's timelines"},
+    });
+    ok("held = studio.PositionFrame:create(); held:retain(); held:setNode(ge.Node:create())");
+    frame();
+    EXPECT_EQ(eval("tolua.type(held:getNode())"), "ge.Node");
+    ok("held:setNode(nil); held:release()");
     // The cache's box is emptied when a script destroys the cache.
     ok("cache = studio.ActionTimelineCache:getInstance(); studio.ActionTimelineCache:destroyInstance()");
     EXPECT_EQ(run("cache:purge()"), "invalid 'self' in function 'lua_ge_studio_ActionTimelineCache_purge'");

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 #include "core/math/Color.h"
 #include "core/math/Vec2.h"
+#include "scene/Node.h"
 
 namespace ge {
-class Node;
 class Sprite;
 }  // namespace ge
 
@@ -27,7 +28,7 @@ public:
     virtual void setTimeline(Timeline* timeline) { _timeline = timeline; }
     virtual Timeline* getTimeline() const { return _timeline; }
     virtual void setNode(ge::Node* node) { _node = node; }
-    virtual ge::Node* getNode() const { return _node; }
+    virtual ge::Node* getNode() const { return _node.get(); }
     virtual void setTween(bool tween) { _tween = tween; }
     virtual bool isTween() const { return _tween; }
     // Entered even when playback steps over it within one tick.
@@ -48,7 +49,9 @@ protected:
     bool _tween = true;
     bool _enterWhenPassed = false;
     Timeline* _timeline = nullptr;  // the owner; not retained
-    ge::Node* _node = nullptr;      // held by the timeline
+    // Retained: a frame given a node outside a timeline (by a script) must
+    // not outlive it.
+    ge::RefPtr<ge::Node> _node;
 };
 
 class VisibleFrame : public Frame {

@@ -33,6 +33,23 @@ void destroyNodeLoaderFromScript(lua_State* L) {
     CSLoader::destroyInstance();
 }
 
+void setFrameTimelineFromScript(lua_State* L, studio::timeline::Frame* frame, studio::timeline::Timeline* timeline) {
+    if (timeline && !timeline->getFrames().contains(frame)) {
+        raise(L, "studio.Frame:setTimeline: the frame is not one of that timeline's frames");
+        return;
+    }
+    frame->setTimeline(timeline);
+}
+
+void setTimelineActionFromScript(lua_State* L, studio::timeline::Timeline* timeline,
+                                 studio::timeline::ActionTimeline* action) {
+    if (action && !action->getTimelines().contains(timeline)) {
+        raise(L, "studio.Timeline:setActionTimeline: the timeline is not one of that action's timelines");
+        return;
+    }
+    timeline->setActionTimeline(action);
+}
+
 namespace {
 
 constexpr const char* kClassCountText = "%s has wrong number of arguments: %d, was expecting %d\n ";

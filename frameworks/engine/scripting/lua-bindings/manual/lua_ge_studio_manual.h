@@ -5,6 +5,12 @@
 // scripts (which empties the scripts' boxes of them).
 struct lua_State;
 
+namespace studio::timeline {
+class ActionTimeline;
+class Frame;
+class Timeline;
+}  // namespace studio::timeline
+
 namespace ge::lua {
 
 // CSLoader::destroyInstance (which also destroys the timeline cache), with
@@ -12,6 +18,13 @@ namespace ge::lua {
 void destroyNodeLoaderFromScript(lua_State* L);
 // ActionTimelineCache::destroyInstance, with the scripts' box of it emptied.
 void destroyTimelineCacheFromScript(lua_State* L);
+
+// The owner links of timelines from scripts: a frame's timeline and a
+// timeline's action may be set only to one that holds it (or to nothing),
+// since neither is retained; anything else raises an error.
+void setFrameTimelineFromScript(lua_State* L, studio::timeline::Frame* frame, studio::timeline::Timeline* timeline);
+void setTimelineActionFromScript(lua_State* L, studio::timeline::Timeline* timeline,
+                                 studio::timeline::ActionTimeline* action);
 
 }  // namespace ge::lua
 
