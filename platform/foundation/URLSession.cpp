@@ -98,6 +98,9 @@ void perform(Transfer* transfer) {
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!request.certificateAuthorities.empty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, request.certificateAuthorities.c_str());
+    }
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     long timeoutMs = static_cast<long>(std::clamp(request.timeoutInterval, 0.001, 86400.0) * 1000.0);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);

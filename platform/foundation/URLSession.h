@@ -20,6 +20,10 @@ struct URLRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     double timeoutInterval = 60.0;  // seconds, for the whole transfer
+    // A PEM file of the certificate authorities to trust instead of the
+    // system's (a private deployment, or a test's own authority); empty for
+    // the system's. Peers are verified either way.
+    std::string certificateAuthorities{};
 };
 
 struct HTTPURLResponse {

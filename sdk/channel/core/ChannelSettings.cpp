@@ -27,6 +27,8 @@ ChannelSettings ChannelSettings::current() {
         if (entry != info.end() && entry->second.getType() == ge::Value::Type::MAP) {
             settings.codecKeys = text(entry->second.asValueMap(), "CodecKeys");
             settings.pageSignKey = text(entry->second.asValueMap(), "PageSignKey");
+            settings.serverURL = text(entry->second.asValueMap(), "ServerURL");
+            settings.certificateAuthorities = text(entry->second.asValueMap(), "CertificateAuthorities");
         } else {
             ge::log("ge: the information dictionary has no \"ChannelSDK\" settings");
         }

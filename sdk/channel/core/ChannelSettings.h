@@ -3,14 +3,18 @@
 // the signing keys. They are settings, never written in the code: the app's
 // information dictionary holds them under "ChannelSDK" ("CodecKeys": 64
 // characters, one key per UTF-16 unit, in order; "PageSignKey": the key of
-// the signed page addresses, shared with the platform's web server); tests
-// set them directly.
+// the signed page addresses, shared with the platform's web server;
+// "ServerURL": the server's base address, ending in "/"; optionally
+// "CertificateAuthorities": a PEM file of the authorities to trust instead
+// of the system's); tests set them directly.
 // They are never logged.
 #include <string>
 
 struct ChannelSettings {
     std::string codecKeys;  // 64 UTF-16 units of UTF-8 text
     std::string pageSignKey{};
+    std::string serverURL{};
+    std::string certificateAuthorities{};
 
     // Read from the information dictionary on first use.
     static ChannelSettings current();

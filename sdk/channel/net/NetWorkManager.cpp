@@ -1,0 +1,242 @@
+#include "channel/net/NetWorkManager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "channel/core/ChannelSettings.h"
+#include "channel/net/DecodeGzipBase64.h"
+#include "channel/net/KSResponses.h"
+#include "core/Log.h"
+#include "foundation/MainQueue.h"
+#include "foundation/URLSession.h"
+
+namespace ks_net {
+
+std::string urlFor(const std::string& path) { return ChannelSettings::current().serverURL + path; }
+
+std::string refusal(const std::string& url) {
+    if (url.rfind("https://", 0) == 0) return "";
+    if (url.rfind("http://", 0) == 0) {
+        std::string rest = url.substr(7);
+        std::string host = rest.substr(0, rest.find_first_of(":/?#"));
+        if (host == "127.0.0.1" || host == "localhost" || host == "[::1]") return "";
+        return "the channel server's address must use https";
+    }
+    return "the channel server's address is not set";
+}
+
+}  // namespace ks_net
+
+namespace {
+
+std::atomic<double> g_timeout{10.0};
+
+platform::URLRequest scrambledPost(const std::string& url, const std::string& body) {
+    platform::URLRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers = {{"Content-Type", "text/html"}};
+    request.body = body;
+    request.timeoutInterval = NetWorkManager::timeoutInterval();
+    request.certificateAuthorities = ChannelSettings::current().certificateAuthorities;
+    return request;
+}
+
+// Runs `failure` on the main queue, as a transfer's completion would.
+void failLater(ks_net::Failure failure, std::string error) {
+    if (!failure) return;
+    platform::MainQueue::shared().async([failure = std::move(failure), error = std::move(error)] { failure(error); });
+}
+
+std::string escaped(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+void appendPairs(const std::string& key, const ge::Value& value, std::vector<std::string>* pairs) {
+    switch (value.getType()) {
+        case ge::Value::Type::MAP: {
+            std::vector<std::string> keys;
+            for (const auto& entry : value.asValueMap()) keys.push_back(entry.first);
+            std::sort(keys.begin(), keys.end());
+            for (const std::string& inner : keys) appendPairs(key + "[" + inner + "]", value.asValueMap().at(inner), pairs);
+            return;
+        }
+        case ge::Value::Type::VECTOR:
+            for (const ge::Value& item : value.asValueVector()) appendPairs(key + "[]", item, pairs);
+            return;
+        case ge::Value::Type::NONE:
+            pairs->push_back(escaped(key) + "=");
+            return;
+        default:
+            pairs->push_back(escaped(key) + "=" + escaped(ks_reply::text(value)));
+            return;
+    }
+}
+
+}  // namespace
+
+NetWorkManager* NetWorkManager::sharedInstance() {
+    static NetWorkManager instance;
+    return &instance;
+}
+
+void NetWorkManager::setTimeoutInterval(double seconds) { g_timeout.store(seconds); }
+double NetWorkManager::timeoutInterval() { return g_timeout.load(); }
+
+void NetWorkManager::PostCouponURL(const std::string& path, const ge::ValueMap& parameters, ks_net::Success success,
+                                   ks_net::Failure failure) {
+    POST(ks_net::urlFor(path), parameters, std::move(success), std::move(failure));
+}
+
+void NetWorkManager::POST(const std::string& url, const ge::ValueMap& parameters, ks_net::Success success,
+                          ks_net::Failure failure) {
+    std::string refused = ks_net::refusal(url);
+    if (!refused.empty()) {
+        failLater(std::move(failure), refused);
+        return;
+    }
+    std::optional<std::string> body = DecodeGzipBase64::codingJSON(ge::Value(parameters));
+    if (!body) {
+        // No body to send: the request fails as the server would refuse it.
+        failLater(std::move(failure), "the parameters could not be encoded");
+        return;
+    }
+    platform::URLSession::dataTask(
+        scrambledPost(url, *body),
+        [success = std::move(success), failure = std::move(failure)](
+            const std::string& data, const platform::HTTPURLResponse&, const std::string& error) {
+            if (error.empty()) {
+                if (success) success(DecodeGzipBase64::decodingJSON(data));
+            } else if (failure) {
+                failure(error);
+            }
+        });
+}
+
+ZOQSdpNetTool* ZOQSdpNetTool::sharedTool() {
+    static ZOQSdpNetTool instance;
+    return &instance;
+}
+
+std::string ZOQSdpNetTool::formEncoded(const ge::ValueMap& parameters) {
+    std::vector<std::string> pairs;
+    std::vector<std::string> keys;
+    for (const auto& entry : parameters) keys.push_back(entry.first);
+    std::sort(keys.begin(), keys.end());
+    for (const std::string& key : keys) appendPairs(key, parameters.at(key), &pairs);
+    std::string out;
+    for (const std::string& pair : pairs) out += (out.empty() ? "" : "&") + pair;
+    return out;
+}
+
+void ZOQSdpNetTool::requestWithURLString(const std::string& url, const ge::ValueMap& parameters, int method,
+                                         ks_net::Success success, ks_net::Failure failure) {
+    if (method != Post && method != Get) return;
+    const char* logFormat = method == Post ? "error = %s" : "%s";
+    std::string refused = ks_net::refusal(url);
+    if (!refused.empty()) {
+        ge::log(logFormat, refused.c_str());
+        failLater(std::move(failure), refused);
+        return;
+    }
+    platform::URLRequest request;
+    request.certificateAuthorities = ChannelSettings::current().certificateAuthorities;
+    std::string form = formEncoded(parameters);
+    if (method == Post) {
+        request.method = "POST";
+        request.url = url;
+        request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+        request.body = form;
+    } else {
+        request.url = form.empty() ? url : url + (url.find('?') == std::string::npos ? "?" : "&") + form;
+    }
+    platform::URLSession::dataTask(
+        std::move(request), [logFormat, success = std::move(success), failure = std::move(failure)](
+                                const std::string& data, const platform::HTTPURLResponse& response, const std::string& error) {
+            platform::JSONReply reply = platform::readJSONReply(data, response, error);
+            if (reply.accepted) {
+                if (success) success(reply.object);
+                return;
+            }
+            ge::log(logFormat, reply.error.c_str());
+            if (failure) failure(reply.error);
+        });
+}
+
+void ZOQSdpNetTool::PostWithURLString(const std::string& path, const ge::ValueMap& parameters, ks_net::Success success,
+                                      ks_net::Failure failure) {
+    requestWithURLString(ks_net::urlFor(path), parameters, Post, std::move(success), std::move(failure));
+}
+
+namespace {
+std::mutex g_netToolLock;
+std::unique_ptr<ZOQNetTool> g_netTool;
+}  // namespace
+
+ZOQNetTool* ZOQNetTool::sharedInstance() {
+    std::lock_guard<std::mutex> hold(g_netToolLock);
+    if (!g_netTool) g_netTool = std::make_unique<ZOQNetTool>();
+    return g_netTool.get();
+}
+
+void ZOQNetTool::distroyInstance() {
+    std::lock_guard<std::mutex> hold(g_netToolLock);
+    g_netTool.reset();
+}
+
+void ZOQNetTool::POST(const std::string& url, const ge::ValueMap& parameters, ks_net::Success success,
+                      ks_net::Failure failure) {
+    successBlock = success;
+    failureBlock = failure;
+    std::string refused = ks_net::refusal(url);
+    std::optional<std::string> body = DecodeGzipBase64::codingJSON(ge::Value(parameters));
+    if (!refused.empty() || !body) {
+        failLater(std::move(failure), refused.empty() ? "the parameters could not be encoded" : refused);
+        return;
+    }
+    platform::URLSession::dataTask(
+        scrambledPost(url, *body), [success = std::move(success), failure = std::move(failure)](
+                                       const std::string& data, const platform::HTTPURLResponse&, const std::string& error) {
+            if (!error.empty()) {
+                ge::log("***********************请求失败**************");
+                ge::log("失败信息: %s", error.c_str());
+                if (failure) failure(error);
+                return;
+            }
+            ge::log("*********************请求开始*********************");
+            if (success) success(DecodeGzipBase64::zoq_decodingJSON(data));
+        });
+}
+
+namespace HTTPFields {
+
+void setObjectForField(ge::ValueMap& parameters, const std::optional<ge::Value>& value, const std::string& key) {
+    parameters[key] = value ? *value : ge::Value("");
+}
+
+void setObjectForFKField(ge::ValueMap& parameters, const std::optional<ge::Value>& value, const std::string& key) {
+    parameters[key] = value ? *value : ge::Value();
+}
+
+void setObjectForTMField(ge::ValueMap& parameters, const std::optional<ge::Value>& value, const std::string& key) {
+    parameters[key] = value ? *value : ge::Value(0);
+}
+
+void setObjectForOPField(ge::ValueMap& parameters, const std::optional<ge::Value>& value, const std::string& key) {
+    if (value) parameters[key] = *value;
+}
+
+}  // namespace HTTPFields

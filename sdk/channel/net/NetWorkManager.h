@@ -1,0 +1,74 @@
+#pragma once
+// The channel server's transports. Every request goes to the base address
+// of the settings followed by a relative path. Completions run on the main
+// queue. The base address must use https (its certificate is verified),
+// except on the loopback host.
+// - NetWorkManager: the parameters as a scrambled body (DecodeGzipBase64),
+//   "Content-Type: text/html", a 10-second limit; any reply that arrives,
+//   whatever its status, goes to the success block decoded (nullopt when it
+//   does not decode); only a transport error reaches the failure block.
+// - ZOQSdpNetTool: an ordinary form post (or a query) answered with JSON;
+//   every error (transport, status, content type, JSON) is logged and goes
+//   to the failure block.
+// - ZOQNetTool: a scrambled-body post whose reply is only gzipped JSON.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/Value.h"
+
+namespace ks_net {
+using Success = std::function<void(const std::optional<ge::Value>& reply)>;
+using Failure = std::function<void(const std::string& error)>;
+// The base address of the settings followed by `path`.
+std::string urlFor(const std::string& path);
+// Why a request to `url` may not be sent (empty when it may).
+std::string refusal(const std::string& url);
+}  // namespace ks_net
+
+class NetWorkManager {
+public:
+    static NetWorkManager* sharedInstance();
+    void PostCouponURL(const std::string& path, const ge::ValueMap& parameters, ks_net::Success success,
+                       ks_net::Failure failure);
+    void POST(const std::string& url, const ge::ValueMap& parameters, ks_net::Success success,
+              ks_net::Failure failure);
+
+    // 10 seconds unless a test shortens it.
+    static void setTimeoutInterval(double seconds);
+    static double timeoutInterval();
+};
+
+class ZOQSdpNetTool {
+public:
+    enum Method { Post = 0, Get = 1 };
+    static ZOQSdpNetTool* sharedTool();
+    // Method 0 posts, 1 gets; any other sends nothing and calls no block.
+    void requestWithURLString(const std::string& url, const ge::ValueMap& parameters, int method,
+                              ks_net::Success success, ks_net::Failure failure);
+    void PostWithURLString(const std::string& path, const ge::ValueMap& parameters, ks_net::Success success,
+                           ks_net::Failure failure);
+    // The form encoding of the parameters (keys in order, values escaped).
+    static std::string formEncoded(const ge::ValueMap& parameters);
+};
+
+class ZOQNetTool {
+public:
+    static ZOQNetTool* sharedInstance();
+    static void distroyInstance();
+    // The blocks of the latest request; each request reports to its own.
+    ks_net::Success successBlock;
+    ks_net::Failure failureBlock;
+    void POST(const std::string& url, const ge::ValueMap& parameters, ks_net::Success success,
+              ks_net::Failure failure);
+};
+
+// Putting possibly-absent values into a parameter dictionary.
+namespace HTTPFields {
+void setObjectForField(ge::ValueMap& parameters, const std::optional<ge::Value>& value, const std::string& key);    // nil: ""
+void setObjectForFKField(ge::ValueMap& parameters, const std::optional<ge::Value>& value, const std::string& key);  // nil: null
+void setObjectForTMField(ge::ValueMap& parameters, const std::optional<ge::Value>& value, const std::string& key);  // nil: 0
+void setObjectForOPField(ge::ValueMap& parameters, const std::optional<ge::Value>& value, const std::string& key);  // nil: left out
+}  // namespace HTTPFields

@@ -1,0 +1,90 @@
+#pragma once
+// A local server that plays the channel SDK's server for tests: it listens
+// on 127.0.0.1 (a free port), over plain HTTP or HTTPS with a certificate
+// and key the test names. It reads scrambled bodies leniently (line breaks
+// allowed), form posts and queries, keeps a log of every request, and
+// answers each path from its queue of replies: a value sent as a one-line
+// scrambled body, a value sent as JSON, raw bytes, a 500 with a body, a
+// slow reply, or a connection closed without a reply.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Value.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace channeltest {
+
+struct ChannelReply {
+    enum class Kind { Scrambled, Json, Raw, Reset };
+    Kind kind = Kind::Scrambled;
+    ge::Value value;             // Scrambled, Json
+    std::string raw;             // Raw
+    int status = 200;
+    std::string contentType = "text/html";
+    std::chrono::milliseconds delay{0};
+
+    static ChannelReply scrambled(ge::Value value, int status = 200);
+    static ChannelReply json(ge::Value value, int status = 200);
+    static ChannelReply bytes(std::string raw, int status = 200);
+    static ChannelReply reset();
+    ChannelReply after(std::chrono::milliseconds wait) const;
+};
+
+struct ChannelRequest {
+    std::string method;
+    std::string path;  // without the base path, e.g. "login/dologin"
+    std::string contentType;
+    std::string body;
+    // The decoded parameters: of the scrambled body, or of the form / query.
+    std::optional<ge::ValueMap> parameters;
+    bool scrambled = false;  // the body read as a scrambled one
+};
+
+class LocalChannelServer {
+public:
+    // Plain HTTP, or HTTPS when a certificate and key are given.
+    LocalChannelServer(const std::string& certificateFile = "", const std::string& keyFile = "");
+    ~LocalChannelServer();
+    LocalChannelServer(const LocalChannelServer&) = delete;
+    LocalChannelServer& operator=(const LocalChannelServer&) = delete;
+
+    bool listening() const { return _port > 0; }
+    int port() const { return _port; }
+    // "http://127.0.0.1:<port>/sdkapiv3/" (or https).
+    std::string baseURL() const;
+
+    // Queues replies for a path; the last one stays for later requests.
+    void reply(const std::string& path, ChannelReply reply);
+    void replySequence(const std::string& path, std::vector<ChannelReply> replies);
+    std::vector<ChannelRequest> received() const;
+    std::vector<ChannelRequest> received(const std::string& path) const;
+    bool waitForRequests(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+    void clear();
+
+private:
+    void handle(const httplib::Request& req, httplib::Response& res);
+
+    std::unique_ptr<httplib::Server> _server;
+    std::thread _thread;
+    int _port = 0;
+    bool _tls = false;
+    mutable std::mutex _mutex;
+    mutable std::condition_variable _arrived;
+    std::map<std::string, std::deque<ChannelReply>> _replies;
+    std::vector<ChannelRequest> _received;
+};
+
+}  // namespace channeltest
