@@ -7,8 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "ChannelTestSupport.h"
-#include "LocalChannelServer.h"
+#include "ChannelServerFixture.h"
 #include "channel/net/DecodeGzipBase64.h"
 #include "channel/net/NetWorkManager.h"
 #include "foundation/MainQueue.h"
@@ -19,57 +18,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Outcome {
-    int successes = 0;
-    int failures = 0;
-    std::optional<ge::Value> reply;
-    std::string error;
-    ks_net::Success success() {
-        return [this](const std::optional<ge::Value>& value) {
-            ++successes;
-            reply = value;
-        };
-    }
-    ks_net::Failure failure() {
-        return [this](const std::string& message) {
-            ++failures;
-            error = message;
-        };
-    }
-    bool done() const { return successes + failures > 0; }
-};
-
-bool drainUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(2ms);
-        platform::MainQueue::shared().drain();
-    }
-    return done();
-}
-
-void settle() {
-    drainUntil([] { return platform::URLSession::running() == 0 && platform::MainQueue::shared().pending() == 0; });
-}
-
-class TransportTest : public ChannelFixture {
-protected:
-    void SetUp() override {
-        ChannelFixture::SetUp();
-        ASSERT_TRUE(server.listening());
-        ChannelSettings settings = ChannelSettings::current();
-        settings.serverURL = server.baseURL();
-        ChannelSettings::set(settings);
-    }
-    void TearDown() override {
-        platform::URLSession::cancelAllAndWait();
-        platform::MainQueue::shared().drain();
-        NetWorkManager::setTimeoutInterval(10);
-        ZOQNetTool::distroyInstance();
-        ChannelFixture::TearDown();
-    }
-    LocalChannelServer server;
-};
+using TransportTest = ServerFixture;
 
 TEST_F(TransportTest, ScrambledPostGoesToTheBaseAddressAndItsReplyIsDecoded) {
     server.reply("Service/getkefu", ChannelReply::scrambled(parse(R"({"code":1,"data":{"url":"https://kf.example/a"}})")));

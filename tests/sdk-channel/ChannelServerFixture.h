@@ -1,0 +1,71 @@
+#pragma once
+// The channel SDK's tests that talk to the local channel server: the
+// server on 127.0.0.1 named by the settings, main-queue draining, and a
+// recorder of transport outcomes.
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "ChannelTestSupport.h"
+#include "LocalChannelServer.h"
+#include "channel/net/NetWorkManager.h"
+#include "foundation/MainQueue.h"
+#include "foundation/URLSession.h"
+
+namespace channeltest {
+
+using namespace std::chrono_literals;
+
+struct Outcome {
+    int successes = 0;
+    int failures = 0;
+    std::optional<ge::Value> reply;
+    std::string error;
+    ks_net::Success success() {
+        return [this](const std::optional<ge::Value>& value) {
+            ++successes;
+            reply = value;
+        };
+    }
+    ks_net::Failure failure() {
+        return [this](const std::string& message) {
+            ++failures;
+            error = message;
+        };
+    }
+    bool done() const { return successes + failures > 0; }
+};
+
+inline bool drainUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(2ms);
+        platform::MainQueue::shared().drain();
+    }
+    return done();
+}
+
+inline void settle() {
+    drainUntil([] { return platform::URLSession::running() == 0 && platform::MainQueue::shared().pending() == 0; });
+}
+
+class ServerFixture : public ChannelFixture {
+protected:
+    void SetUp() override {
+        ChannelFixture::SetUp();
+        ASSERT_TRUE(server.listening());
+        ChannelSettings settings = ChannelSettings::current();
+        settings.serverURL = server.baseURL();
+        ChannelSettings::set(settings);
+    }
+    void TearDown() override {
+        platform::URLSession::cancelAllAndWait();
+        platform::MainQueue::shared().drain();
+        NetWorkManager::setTimeoutInterval(10);
+        ZOQNetTool::distroyInstance();
+        ChannelFixture::TearDown();
+    }
+    LocalChannelServer server;
+};
+
+}  // namespace channeltest
