@@ -28,6 +28,9 @@ struct DeviceInfo {
     // (off, with the all-zero identifier, unless the launch or a test says).
     std::string advertisingIdentifier = "00000000-0000-0000-0000-000000000000";
     bool advertisingTrackingEnabled = false;
+    // The key window's bottom safe-area inset in points (34 on a phone with
+    // a home indicator, else 0).
+    double bottomSafeAreaInset = 0;
 
     static DeviceInfo& current();
 
