@@ -31,17 +31,12 @@ float CDFloatInterpolator::interpolate(float t) const {
 }
 
 CDPropertyModifier::CDPropertyModifier(ge::Ref* target, int interpolationType, float startVal, float endVal)
-    : _interpolator(new CDFloatInterpolator(interpolationType, startVal, endVal)),
+    : _interpolator(ge::RefPtr<CDFloatInterpolator>::adopt(new CDFloatInterpolator(interpolationType, startVal, endVal))),
       _startValue(startVal),
       _endValue(endVal),
-      _target(target) {
-    if (_target) _target->retain();
-}
+      _target(target) {}
 
-CDPropertyModifier::~CDPropertyModifier() {
-    if (_target) _target->release();
-    _interpolator->release();
-}
+CDPropertyModifier::~CDPropertyModifier() = default;
 
 void CDPropertyModifier::modify(float t) {
     if (t < 1.0f) {

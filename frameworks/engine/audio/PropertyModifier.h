@@ -5,6 +5,7 @@
 // caller advances t from 0 to 1, and may stop the target at the end.
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 
 namespace ge::audio {
 
@@ -41,13 +42,13 @@ protected:
     virtual void _setTargetProperty(float value);
     virtual float _getTargetProperty();
     virtual void _stopTarget();
-    ge::Ref* target() const { return _target; }
+    ge::Ref* target() const { return _target.get(); }
 
 private:
-    CDFloatInterpolator* _interpolator;
+    ge::RefPtr<CDFloatInterpolator> _interpolator;
     float _startValue;
     float _endValue;
-    ge::Ref* _target;
+    ge::RefPtr<ge::Ref> _target;
     bool _stopTargetWhenComplete = false;
 };
 

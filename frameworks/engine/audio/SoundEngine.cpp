@@ -526,15 +526,11 @@ void CDSoundEngine::setEnabled(bool enabled) {
 
 CDSoundSource::CDSoundSource(ALuint sourceId, int sourceIndex, CDSoundEngine* engine)
     : _sourceId(sourceId), _sourceIndex(sourceIndex), _engine(engine) {
-    _engine->retain();
     alGetSourcef(_sourceId, AL_GAIN, &_preMuteGain);
     lastError_ = alGetError();
 }
 
-CDSoundSource::~CDSoundSource() {
-    _engine->_soundSourcePreRelease(this);
-    _engine->release();
-}
+CDSoundSource::~CDSoundSource() { _engine->_soundSourcePreRelease(this); }
 
 bool CDSoundSource::play() {
     if (!enabled_) return false;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 #include "core/Value.h"
 
 namespace ge::audio {
@@ -209,7 +210,7 @@ private:
     ALenum lastError_ = AL_NO_ERROR;
     ALuint _sourceId;
     int _sourceIndex;
-    CDSoundEngine* _engine;
+    ge::RefPtr<CDSoundEngine> _engine;
     int _soundId = -1;
     float _preMuteGain = 1.0f;
     bool enabled_ = true;

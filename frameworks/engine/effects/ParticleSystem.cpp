@@ -94,7 +94,6 @@ ParticleSystem* ParticleSystem::createWithTotalParticles(int numberOfParticles) 
 ParticleSystem::~ParticleSystem() {
     std::free(_particles);
     _particles = nullptr;
-    if (_texture) _texture->release();
 }
 
 bool ParticleSystem::init() { return initWithParticleCount(150); }
@@ -454,8 +453,6 @@ void ParticleSystem::setTotalParticles(int totalParticles) {
 
 void ParticleSystem::setTexture(Texture2D* texture) {
     if (_texture == texture) return;
-    if (texture) texture->retain();
-    if (_texture) _texture->release();
     _texture = texture;
     refreshBlendFunc();
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "core/RefPtr.h"
 #include "core/Value.h"
 #include "core/math/Color.h"
 #include "core/math/Vec2.h"
@@ -142,7 +143,7 @@ public:
     // could seed particles outside them).
     virtual void setTotalParticles(int totalParticles);
 
-    Texture2D* getTexture() const override { return _texture; }
+    Texture2D* getTexture() const override { return _texture.get(); }
     void setTexture(Texture2D* texture) override;
     void setBlendFunc(const BlendFunc& blendFunc) override;
     const BlendFunc& getBlendFunc() const override { return _blendFunc; }
@@ -247,7 +248,7 @@ protected:
     float _endSpin = 0, _endSpinVar = 0;
     float _emissionRate = 0;
     int _totalParticles = 0;
-    Texture2D* _texture = nullptr;
+    RefPtr<Texture2D> _texture;
     BlendFunc _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     bool _opacityModifyRGB = false;
     int _yCoordFlipped = 1;

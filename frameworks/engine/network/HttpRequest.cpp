@@ -4,23 +4,15 @@
 
 namespace ge::network {
 
-HttpRequest::~HttpRequest() {
-    if (_target) _target->release();
-}
+HttpRequest::~HttpRequest() = default;
 
 void HttpRequest::setResponseCallback(Ref* target, SEL_HttpResponse selector) {
-    if (target) target->retain();
-    if (_target) _target->release();
     _target = target;
     _selector = selector;
 }
 
-HttpResponse::HttpResponse(HttpRequest* request) : _request(request) {
-    if (_request) _request->retain();
-}
+HttpResponse::HttpResponse(HttpRequest* request) : _request(request) {}
 
-HttpResponse::~HttpResponse() {
-    if (_request) _request->release();
-}
+HttpResponse::~HttpResponse() = default;
 
 }  // namespace ge::network

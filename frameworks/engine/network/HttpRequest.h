@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 
 namespace ge::network {
 
@@ -41,7 +42,7 @@ public:
     void setResponseCallback(Ref* target, SEL_HttpResponse selector);
     // Replaces the previous callback; when set it wins over target and selector.
     void setResponseCallback(const ccHttpRequestCallback& callback) { _callback = callback; }
-    Ref* getTarget() const { return _target; }
+    Ref* getTarget() const { return _target.get(); }
     SEL_HttpResponse getSelector() const { return _selector; }
     const ccHttpRequestCallback& getCallback() const { return _callback; }
 
@@ -54,7 +55,7 @@ private:
     std::string _url;
     std::vector<char> _requestData;
     std::string _tag;
-    Ref* _target = nullptr;
+    RefPtr<Ref> _target;
     SEL_HttpResponse _selector = nullptr;
     ccHttpRequestCallback _callback;
     void* _userData = nullptr;

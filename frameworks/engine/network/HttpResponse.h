@@ -15,7 +15,7 @@ public:
     explicit HttpResponse(HttpRequest* request);
     ~HttpResponse() override;
 
-    HttpRequest* getHttpRequest() const { return _request; }
+    HttpRequest* getHttpRequest() const { return _request.get(); }
     // True when the transfer completed with a status from 200 to 299.
     bool isSucceed() const { return _succeed; }
     std::vector<char>* getResponseData() { return &_responseData; }
@@ -30,7 +30,7 @@ public:
     void setErrorBuffer(const char* text) { _errorBuffer = text ? text : ""; }
 
 private:
-    HttpRequest* _request = nullptr;
+    RefPtr<HttpRequest> _request;
     bool _succeed = false;
     std::vector<char> _responseData;
     std::vector<char> _responseHeader;

@@ -585,16 +585,11 @@ void PhysicsWorld::debugDraw() {
 
 PhysicsDebugDraw::PhysicsDebugDraw(PhysicsWorld& world) : _world(world) {
     _drawNode = DrawNode::create(2.0f);
-    if (_drawNode) {
-        _drawNode->retain();
-        _world.getScene().addChild(_drawNode);
-    }
+    if (_drawNode) _world.getScene().addChild(_drawNode.get());
 }
 
 PhysicsDebugDraw::~PhysicsDebugDraw() {
-    if (!_drawNode) return;
-    _drawNode->removeFromParent();
-    _drawNode->release();
+    if (_drawNode) _drawNode->removeFromParent();
 }
 
 bool PhysicsDebugDraw::begin() {

@@ -11,6 +11,7 @@
 #include <list>
 #include <vector>
 
+#include "core/RefPtr.h"
 #include "core/Vector.h"
 #include "core/math/Color.h"
 #include "core/math/Geometry.h"
@@ -54,10 +55,10 @@ public:
     virtual void drawShape(PhysicsShape& shape);
     virtual void drawJoint(PhysicsJoint& joint);
     virtual void drawContact() {}
-    DrawNode* getDrawNode() const { return _drawNode; }
+    DrawNode* getDrawNode() const { return _drawNode.get(); }
 
 private:
-    DrawNode* _drawNode = nullptr;  // a child of the scene, retained
+    RefPtr<DrawNode> _drawNode;  // a child of the scene
     PhysicsWorld& _world;
 };
 

@@ -37,8 +37,7 @@ const char* const FontAtlas::CMD_RESET_FONTATLAS = "__ge_RESET_FONTATLAS";
 uint64_t FontAtlas::getRenderedGlyphCount() { return s_renderedGlyphs; }
 
 FontAtlas::FontAtlas(Font& font) : _font(&font) {
-    _font->retain();
-    _fontFreeType = dynamic_cast<FontFreeType*>(_font);
+    _fontFreeType = dynamic_cast<FontFreeType*>(_font.get());
     if (_fontFreeType) {
         _lineHeight = static_cast<float>(_font->getFontMaxHeight());
         _fontAscender = _fontFreeType->getFontAscender();
@@ -62,9 +61,6 @@ FontAtlas::FontAtlas(Font& font) : _font(&font) {
 }
 
 FontAtlas::~FontAtlas() {
-    _font->release();
-    for (auto& entry : _atlasTextures) entry.second->release();
-    _atlasTextures.clear();
     std::free(_fallbackBuffer);
     delete[] _currentPageData;
     if (_iconv) iconv_close(static_cast<iconv_t>(_iconv));
@@ -92,7 +88,6 @@ void FontAtlas::setupFirstPage() {
 }
 
 void FontAtlas::reset() {
-    for (auto& entry : _atlasTextures) entry.second->release();
     _atlasTextures.clear();
     _currLineHeight = 0;
     _currentPage = 0;
@@ -126,19 +121,12 @@ bool FontAtlas::getLetterDefinitionForChar(char32_t letter, FontLetterDefinition
 
 void FontAtlas::addTexture(Texture2D* texture, int slot) {
     if (!texture) return;
-    texture->retain();
-    auto it = _atlasTextures.find(slot);
-    if (it != _atlasTextures.end()) {
-        it->second->release();
-        it->second = texture;
-    } else {
-        _atlasTextures[slot] = texture;
-    }
+    _atlasTextures[slot] = texture;
 }
 
 Texture2D* FontAtlas::getTexture(int slot) const {
     auto it = _atlasTextures.find(slot);
-    return it == _atlasTextures.end() ? nullptr : it->second;
+    return it == _atlasTextures.end() ? nullptr : it->second.get();
 }
 
 void FontAtlas::findNewCharacters(const std::u32string& text,

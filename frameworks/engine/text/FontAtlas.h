@@ -10,6 +10,7 @@
 
 #include "core/FontDefinition.h"
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 #include "core/math/Geometry.h"
 
 namespace ge {
@@ -51,11 +52,11 @@ public:
 
     void addTexture(Texture2D* texture, int slot);
     Texture2D* getTexture(int slot) const;
-    const std::unordered_map<int64_t, Texture2D*>& getTextures() const { return _atlasTextures; }
+    const std::unordered_map<int64_t, RefPtr<Texture2D>>& getTextures() const { return _atlasTextures; }
 
     float getLineHeight() const { return _lineHeight; }
     void setLineHeight(float newHeight) { _lineHeight = newHeight; }
-    Font* getFont() const { return _font; }
+    Font* getFont() const { return _font.get(); }
     size_t getLetterDefinitionCount() const { return _letterDefinitions.size(); }
 
     // FreeType atlases: empties the pages and definitions, then dispatches
@@ -78,10 +79,10 @@ private:
     unsigned char* renderSystemFontGlyph(char32_t character, long& outWidth, long& outHeight, Rect& outRect,
                                          int& xAdvance);
 
-    std::unordered_map<int64_t, Texture2D*> _atlasTextures;
+    std::unordered_map<int64_t, RefPtr<Texture2D>> _atlasTextures;
     std::unordered_map<char32_t, FontLetterDefinition> _letterDefinitions;
     float _lineHeight = 0;
-    Font* _font = nullptr;
+    RefPtr<Font> _font;
     FontFreeType* _fontFreeType = nullptr;
     void* _iconv = nullptr;  // iconv_t, opened on first use
     bool _iconvFailed = false;

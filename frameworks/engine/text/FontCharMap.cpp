@@ -68,11 +68,9 @@ FontCharMap* FontCharMap::create(Texture2D* texture, int itemWidth, int itemHeig
 }
 
 FontCharMap::FontCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap)
-    : _texture(texture), _mapStartChar(startCharMap), _itemWidth(itemWidth), _itemHeight(itemHeight) {
-    _texture->retain();
-}
+    : _texture(texture), _mapStartChar(startCharMap), _itemWidth(itemWidth), _itemHeight(itemHeight) {}
 
-FontCharMap::~FontCharMap() { _texture->release(); }
+FontCharMap::~FontCharMap() = default;
 
 int* FontCharMap::getHorizontalKerningForTextUTF32(const std::u32string& text, int& outNumLetters) const {
     outNumLetters = static_cast<int>(text.length());
@@ -106,7 +104,7 @@ FontAtlas* FontCharMap::createFontAtlas() {
             ++charId;
         }
     }
-    atlas->addTexture(_texture, 0);
+    atlas->addTexture(_texture.get(), 0);
     return atlas;
 }
 

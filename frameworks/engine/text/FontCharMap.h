@@ -4,6 +4,7 @@
 // the top. No kerning. Main thread only.
 #include <string>
 
+#include "core/RefPtr.h"
 #include "text/Font.h"
 
 namespace ge {
@@ -27,7 +28,7 @@ private:
     FontCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
     ~FontCharMap() override;
 
-    Texture2D* _texture;
+    RefPtr<Texture2D> _texture;
     int _mapStartChar;
     int _itemWidth;
     int _itemHeight;

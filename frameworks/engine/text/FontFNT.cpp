@@ -21,7 +21,7 @@ namespace ge {
 
 namespace {
 
-std::unordered_map<std::string, BMFontConfiguration*>* s_configurations = nullptr;
+std::unordered_map<std::string, RefPtr<BMFontConfiguration>>* s_configurations = nullptr;
 
 float contentScaleFactor() {
     Director* director = Director::getInstance();
@@ -310,12 +310,11 @@ std::set<unsigned int>* BMFontConfiguration::parseBinaryConfigFile(const unsigne
 BMFontConfiguration* loadBMFontConfiguration(const std::string& fntFile) {
     if (s_configurations) {
         auto it = s_configurations->find(fntFile);
-        if (it != s_configurations->end()) return it->second;
+        if (it != s_configurations->end()) return it->second.get();
     }
     BMFontConfiguration* configuration = BMFontConfiguration::create(fntFile);
     if (!configuration) return nullptr;
-    if (!s_configurations) s_configurations = new std::unordered_map<std::string, BMFontConfiguration*>;
-    configuration->retain();
+    if (!s_configurations) s_configurations = new std::unordered_map<std::string, RefPtr<BMFontConfiguration>>;
     (*s_configurations)[fntFile] = configuration;
     return configuration;
 }
@@ -343,19 +342,17 @@ FontFNT* FontFNT::create(const std::string& fntFile, const Vec2& imageOffset) {
 
 void FontFNT::purgeCachedData() {
     if (!s_configurations) return;
-    for (auto& entry : *s_configurations) entry.second->release();
     delete s_configurations;
     s_configurations = nullptr;
 }
 
 FontFNT::FontFNT(BMFontConfiguration* configuration, const Vec2& imageOffset)
     : _configuration(configuration), _fontSize(static_cast<float>(configuration->fontSize)) {
-    _configuration->retain();
     const float scale = contentScaleFactor();
     _imageOffset = Vec2(imageOffset.x / scale, imageOffset.y / scale);
 }
 
-FontFNT::~FontFNT() { _configuration->release(); }
+FontFNT::~FontFNT() = default;
 
 int FontFNT::getDescriptorFontSize() const { return _configuration->fontSize; }
 

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 #include "core/math/Geometry.h"
 #include "core/math/Vec2.h"
 #include "text/Font.h"
@@ -85,13 +86,13 @@ public:
     int getFontMaxHeight() const override { return 0; }
 
     int getDescriptorFontSize() const;
-    BMFontConfiguration* getConfiguration() const { return _configuration; }
+    BMFontConfiguration* getConfiguration() const { return _configuration.get(); }
 
 private:
     FontFNT(BMFontConfiguration* configuration, const Vec2& imageOffset);
     int getHorizontalKerningForChars(char32_t first, char32_t second) const;
 
-    BMFontConfiguration* _configuration;
+    RefPtr<BMFontConfiguration> _configuration;
     Vec2 _imageOffset;
     float _fontSize = 0;
 };

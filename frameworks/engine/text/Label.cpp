@@ -156,26 +156,18 @@ Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment) {
         _resetListener = dispatcher->addCustomEventListener(
             FontAtlas::CMD_RESET_FONTATLAS,
             [this](EventCustom* event) { onAtlasReset(static_cast<FontAtlas*>(event->getUserData())); });
-        if (_resetListener) _resetListener->retain();
     }
 }
 
 Label::~Label() {
-    if (_resetListener) {
-        if (_eventDispatcher) _eventDispatcher->removeEventListener(_resetListener);
-        _resetListener->release();
-    }
+    if (_resetListener && _eventDispatcher) _eventDispatcher->removeEventListener(_resetListener.get());
     delete[] _horizontalKernings;
     releaseBatchNodes();
     if (_fontAtlas) FontAtlasCache::releaseFontAtlas(_fontAtlas);
-    if (_textSprite) _textSprite->release();
-    if (_shadowNode) _shadowNode->release();
 }
 
 void Label::reset() {
-    if (_textSprite) _textSprite->release();
     _textSprite = nullptr;
-    if (_shadowNode) _shadowNode->release();
     _shadowNode = nullptr;
     Node::removeAllChildrenWithCleanup(true);
     _letters.clear();
@@ -237,7 +229,6 @@ void Label::reset() {
 void Label::releaseBatchNodes() {
     // Handed-out letters must not write into batches that are gone.
     for (auto& entry : _letters) entry.second->setTextureAtlas(nullptr);
-    for (SpriteBatchNode* batch : _batchNodes) batch->release();
     _batchNodes.clear();
 }
 
@@ -463,10 +454,7 @@ void Label::enableShadow(const Color4B& shadowColor, const Size& offset, int /*b
             _shadowNode->getOpacity() == shadowColor.a) {
             _shadowNode->setPosition(offset.width, offset.height);
         } else {
-            if (_shadowNode) {
-                _shadowNode->release();
-                _shadowNode = nullptr;
-            }
+            _shadowNode = nullptr;
             createShadowSpriteForSystemFont(definition);
         }
     }
@@ -496,7 +484,6 @@ void Label::createShadowSpriteForSystemFont(const FontDefinition& fontDef) {
     _shadowNode->setGlobalZOrder(getGlobalZOrder());
     _shadowNode->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
     _shadowNode->setPosition(_shadowOffset.width, _shadowOffset.height);
-    _shadowNode->retain();
     _shadowNode->updateDisplayedColor(_displayedColor);
     _shadowNode->updateDisplayedOpacity(_displayedOpacity);
 }
@@ -574,10 +561,7 @@ void Label::disableEffect(LabelEffect effect) {
     case LabelEffect::SHADOW:
         if (_shadowEnabled) {
             _shadowEnabled = false;
-            if (_shadowNode) {
-                _shadowNode->release();
-                _shadowNode = nullptr;
-            }
+            _shadowNode = nullptr;
             updateShaderProgram();
         }
         break;
@@ -784,7 +768,6 @@ void Label::createSpriteForSystemFont(const FontDefinition& fontDef) {
             _textSprite->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
             setContentSize(_textSprite->getContentSize());
             if (_blendFuncDirty) _textSprite->setBlendFunc(_blendFunc);
-            _textSprite->retain();
             _textSprite->updateDisplayedColor(_displayedColor);
             _textSprite->updateDisplayedOpacity(_displayedOpacity);
         }
@@ -803,14 +786,8 @@ void Label::updateContent() {
         }
         _systemFontDirty = false;
     }
-    if (_textSprite) {
-        _textSprite->release();
-        _textSprite = nullptr;
-    }
-    if (_shadowNode) {
-        _shadowNode->release();
-        _shadowNode = nullptr;
-    }
+    _textSprite = nullptr;
+    _shadowNode = nullptr;
     bool finished = true;
     if (!_fontAtlas) {
         FontDefinition definition = getFontDefinition();
@@ -831,7 +808,7 @@ bool Label::alignText() {
     if (!_fontAtlas || _utf32Text.empty()) {
         setContentSize(Size::ZERO);
         _lengthOfString = 0;
-        for (SpriteBatchNode* batch : _batchNodes) batch->getTextureAtlas()->removeAllQuads();
+        for (const auto& batch : _batchNodes) batch->getTextureAtlas()->removeAllQuads();
         return true;
     }
     _fontAtlas->prepareLetterDefinitions(_utf32Text);
@@ -845,7 +822,6 @@ bool Label::alignText() {
         _blendFunc = batch->getBlendFunc();
         batch->setAnchorPoint(Vec2::ANCHOR_TOP_LEFT);
         batch->setPosition(Vec2::ZERO);
-        batch->retain();
         _batchNodes.push_back(batch);
     }
     if (_batchNodes.empty()) return true;
@@ -922,7 +898,7 @@ void Label::updateColor() {
         color.g = static_cast<uint8_t>(color.g * _displayedOpacity / 255);
         color.b = static_cast<uint8_t>(color.b * _displayedOpacity / 255);
     }
-    for (SpriteBatchNode* batch : _batchNodes) {
+    for (const auto& batch : _batchNodes) {
         TextureAtlas* atlas = batch->getTextureAtlas();
         V3F_C4B_T2F_Quad* quads = atlas->getQuads();
         ssize_t count = atlas->getTotalQuads();
@@ -980,7 +956,7 @@ void Label::placeLetter(LabelLetter* letter, const LetterInfo& info, const FontL
         letter->setTextureAtlas(nullptr);
         letter->setAtlasIndex(Sprite::INDEX_NOT_INITIALIZED);
     } else {
-        SpriteBatchNode* batch = _batchNodes[definition.textureID];
+        SpriteBatchNode* batch = _batchNodes[definition.textureID].get();
         letter->setTexture(batch->getTexture());
         letter->setTextureRect(Rect(definition.U, definition.V, definition.width, definition.height), false,
                                Size(definition.width, definition.height));
@@ -1124,7 +1100,7 @@ void Label::drawTextBatches(const Mat4& transform) {
         if (location >= 0) program->setUniformLocationWith4f(location, c.r, c.g, c.b, c.a);
     };
     auto drawBatches = [this]() {
-        for (SpriteBatchNode* batch : _batchNodes) batch->getTextureAtlas()->drawQuads();
+        for (const auto& batch : _batchNodes) batch->getTextureAtlas()->drawQuads();
     };
     const bool ttf = _currentLabelType == LabelType::TTF;
 
@@ -1143,7 +1119,7 @@ void Label::drawTextBatches(const Mat4& transform) {
                 color.g = static_cast<uint8_t>(color.g * color.a / 255);
                 color.b = static_cast<uint8_t>(color.b * color.a / 255);
             }
-            for (SpriteBatchNode* batch : _batchNodes) {
+            for (const auto& batch : _batchNodes) {
                 TextureAtlas* atlas = batch->getTextureAtlas();
                 V3F_C4B_T2F_Quad* quads = atlas->getQuads();
                 for (ssize_t i = 0; i < atlas->getTotalQuads(); ++i) {
@@ -1162,7 +1138,7 @@ void Label::drawTextBatches(const Mat4& transform) {
             }
             drawBatches();
             updateColor();  // the quads get the label's colour back
-            for (SpriteBatchNode* batch : _batchNodes) batch->getTextureAtlas()->setDirty(true);
+            for (const auto& batch : _batchNodes) batch->getTextureAtlas()->setDirty(true);
         } else {
             // The outline program has no effect type: the whole shadow takes the shadow colour.
             if (_currLabelEffect == LabelEffect::OUTLINE || _currLabelEffect == LabelEffect::GLOW) {

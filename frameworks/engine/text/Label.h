@@ -125,7 +125,7 @@ public:
     bool isBoldEnabled() const { return _boldEnabled; }
     bool isStrikethroughEnabled() const { return _strikethroughEnabled; }
     DrawNode* getUnderlineNode() const { return _underlineNode; }
-    Sprite* getShadowSprite() const { return _shadowNode; }
+    Sprite* getShadowSprite() const { return _shadowNode.get(); }
 
     // --- text and layout ------------------------------------------------------
     void setString(const std::string& text) override;
@@ -197,7 +197,7 @@ public:
     ssize_t getPageQuadCount(int page) const;
     // The quads of page `page` (null when there is no such page).
     const V3F_C4B_T2F_Quad* getPageQuads(int page) const;
-    Sprite* getTextSprite() const { return _textSprite; }
+    Sprite* getTextSprite() const { return _textSprite.get(); }
 
 protected:
     Label(TextHAlignment hAlignment = TextHAlignment::LEFT, TextVAlignment vAlignment = TextVAlignment::TOP);
@@ -255,11 +255,11 @@ protected:
     bool _systemFontDirty = false;
     std::string _systemFont = "Helvetica";
     float _systemFontSize = 12;
-    Sprite* _textSprite = nullptr;
-    Sprite* _shadowNode = nullptr;
+    RefPtr<Sprite> _textSprite;
+    RefPtr<Sprite> _shadowNode;
 
     FontAtlas* _fontAtlas = nullptr;
-    std::vector<SpriteBatchNode*> _batchNodes;
+    std::vector<RefPtr<SpriteBatchNode>> _batchNodes;
     std::vector<LetterInfo> _lettersInfo;
 
     int _lengthOfString = 0;
@@ -314,7 +314,7 @@ protected:
     float _bmfontScale = 1.0f;
 
     std::unordered_map<int, LabelLetter*> _letters;  // children, not retained here
-    EventListenerCustom* _resetListener = nullptr;
+    RefPtr<EventListenerCustom> _resetListener;
 };
 
 }  // namespace ge

@@ -250,7 +250,7 @@ void Label::computeAlignmentOffset() {
 }
 
 bool Label::updateQuads() {
-    for (SpriteBatchNode* batch : _batchNodes) batch->getTextureAtlas()->removeAllQuads();
+    for (const auto& batch : _batchNodes) batch->getTextureAtlas()->removeAllQuads();
     const float scale = contentScaleFactor();
     const float letterScale = this->letterScale();
     const auto count = std::min<size_t>(static_cast<size_t>(std::max(0, _lengthOfString)), _lettersInfo.size());

@@ -116,14 +116,12 @@ void Widget::FocusNavigationController::addKeyboardListener() {
     if (!events || !listener) return;
     listener->onKeyReleased = [this](int keyCode, Event*) { onKeypadKey(keyCode); };
     events->addEventListenerWithFixedPriority(listener, _keyboardEventPriority);
-    listener->retain();
     _keyboardListener = listener;
 }
 
 void Widget::FocusNavigationController::removeKeyboardListener() {
     if (!_keyboardListener) return;
-    if (EventDispatcher* events = dispatcher()) events->removeEventListener(_keyboardListener);
-    _keyboardListener->release();
+    if (EventDispatcher* events = dispatcher()) events->removeEventListener(_keyboardListener.get());
     _keyboardListener = nullptr;
 }
 

@@ -170,7 +170,7 @@ public:
         void addKeyboardListener();
         void removeKeyboardListener();
         void onKeypadKey(int keyCode);
-        EventListener* _keyboardListener = nullptr;  // retained while registered
+        RefPtr<EventListener> _keyboardListener;  // while registered
         Widget* _firstFocusedWidget = nullptr;
         bool _enableFocusNavigation = false;
         int _keyboardEventPriority = 1;
