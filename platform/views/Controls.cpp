@@ -186,9 +186,78 @@ TextField::TextField(const Rect& frame)
                                                 ge::Rect(float(frame.x), float(frame.y), float(frame.width),
                                                          float(frame.height)))) {}
 
+TextField::~TextField() = default;
+
+bool TextField::isEditing() const { return _input->isFirstResponder(); }
+
+bool TextField::shownIn(FieldViewMode mode, bool editing) {
+    switch (mode) {
+    case FieldViewMode::Never: return false;
+    case FieldViewMode::WhileEditing: return editing;
+    case FieldViewMode::UnlessEditing: return !editing;
+    case FieldViewMode::Always: return true;
+    }
+    return false;
+}
+
+void TextField::setLeftView(View* view) {
+    if (view == _leftView.get()) return;
+    // The field itself or one of its ancestors cannot sit inside it.
+    for (const View* up = this; view && up; up = up->superview()) {
+        if (up == view) return;
+    }
+    if (_leftView && _leftView->superview() == this) _leftView->removeFromSuperview();
+    _leftView = view;
+    if (_leftView) addSubview(_leftView.get());
+    layoutSubviews();
+}
+
+bool TextField::isLeftViewShown() const { return _leftView && shownIn(_leftViewMode, isEditing()); }
+
+bool TextField::isClearButtonShown() const { return !text().empty() && shownIn(_clearButtonMode, isEditing()); }
+
+Rect TextField::leftViewRect() const {
+    if (!_leftView) return {};
+    const Size size = _leftView->frame().size();
+    return {0, (frame().height - size.height) / 2, size.width, size.height};
+}
+
+Rect TextField::clearButtonRect() const {
+    const double side = kClearButtonSide;
+    return {frame().width - kClearButtonInset - side, (frame().height - side) / 2, side, side};
+}
+
+Rect TextField::textRect() const {
+    Rect rect = bounds();
+    if (isLeftViewShown()) {
+        const double inset = std::min(rect.width, leftViewRect().maxX());
+        rect.x += inset;
+        rect.width -= inset;
+    }
+    if (isClearButtonShown()) rect.width = std::max(0.0, clearButtonRect().minX() - rect.x);
+    return rect;
+}
+
+void TextField::layoutSubviews() {
+    if (_leftView) {
+        _leftView->setFrame(leftViewRect());
+        _leftView->setHidden(!isLeftViewShown());
+    }
+    const Rect text = convertRect(textRect(), nullptr);
+    _input->setFrame(ge::Rect(float(text.x), float(text.y), float(text.width), float(text.height)));
+}
+
 void TextField::touchesEnded(const Touch& touch) {
     Control::touchesEnded(touch);
-    if (isEnabled() && pointInside(touch.locationInView(this))) _input->becomeFirstResponder();
+    if (!isEnabled()) return;
+    const Point point = touch.locationInView(this);
+    if (!pointInside(point)) return;
+    if (isClearButtonShown() && clearButtonRect().contains(point)) {
+        setText("");
+        sendActions(ControlEvent::EditingChanged);
+    }
+    _input->becomeFirstResponder();
+    layoutSubviews();
 }
 
 // --- WebView ------------------------------------------------------------------

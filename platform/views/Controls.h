@@ -127,10 +127,18 @@ private:
 
 // A one-line text field: the platform's text control (app/TextInputControl)
 // with a frame in the tree. A tap makes it the first responder.
+// When a field's overlay (its left view, its clear button) is shown.
+enum class FieldViewMode { Never, WhileEditing, UnlessEditing, Always };
+
 class TextField : public Control {
 public:
+    // The clear button: a square of this side at the right end, centred.
+    static constexpr double kClearButtonSide = 19;
+    static constexpr double kClearButtonInset = 5;
+
     static ge::RefPtr<TextField> create(const Rect& frame = {}) { return make<TextField>(frame); }
     explicit TextField(const Rect& frame = {});
+    ~TextField() override;
     const char* kindName() const override { return "TextField"; }
     TextInputControl& input() { return *_input; }
     const TextInputControl& input() const { return *_input; }
@@ -138,11 +146,35 @@ public:
     void setText(const std::string& text) { _input->setText(text); }
     Font font() const { return _font; }
     void setFont(const Font& font) { _font = font; }
+    bool isEditing() const;
+
+    // A view at the left end (a blank one insets the text); it becomes a
+    // subview, placed at its own size at the left, centred, while shown.
+    View* leftView() const { return _leftView.get(); }
+    void setLeftView(View* view);
+    void setLeftViewMode(FieldViewMode mode) { _leftViewMode = mode; }
+    FieldViewMode leftViewMode() const { return _leftViewMode; }
+    bool isLeftViewShown() const;
+    // Shown only over some text; a tap on it empties the field.
+    void setClearButtonMode(FieldViewMode mode) { _clearButtonMode = mode; }
+    FieldViewMode clearButtonMode() const { return _clearButtonMode; }
+    bool isClearButtonShown() const;
+    Rect leftViewRect() const;
+    Rect clearButtonRect() const;
+    // Where the text goes: the bounds less the overlays shown.
+    Rect textRect() const;
+
+    void layoutSubviews() override;
     void touchesEnded(const Touch& touch) override;
 
 private:
+    static bool shownIn(FieldViewMode mode, bool editing);
+
     std::unique_ptr<TextInputControl> _input;
     Font _font = Font::system(15);
+    ge::RefPtr<View> _leftView;
+    FieldViewMode _leftViewMode = FieldViewMode::Never;
+    FieldViewMode _clearButtonMode = FieldViewMode::Never;
 };
 
 // A web view that records what it was asked to load and with which file

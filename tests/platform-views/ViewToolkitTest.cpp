@@ -232,6 +232,62 @@ TEST_F(ViewToolkit, DriverFindsTypesAndPressesAlertButtons) {
         << ViewDriver::dump(window);
 }
 
+TEST_F(ViewToolkit, FieldOverlaysFollowTheirModesAndTheClearButtonEmptiesTheField) {
+    struct Case {
+        FieldViewMode mode;
+        bool shownIdle, shownEditing;
+    } cases[] = {{FieldViewMode::Never, false, false},
+                 {FieldViewMode::WhileEditing, false, true},
+                 {FieldViewMode::UnlessEditing, true, false},
+                 {FieldViewMode::Always, true, true}};
+    Window* window = Application::shared().ensureKeyWindow();
+    for (const Case& c : cases) {
+        auto field = TextField::create({10, 10, 200, 35});
+        window->addSubview(field.get());
+        field->setLeftView(View::create({0, 0, 5, 35}).get());
+        field->setLeftViewMode(c.mode);
+        field->setClearButtonMode(c.mode);
+        field->setText("abc");
+        EXPECT_EQ(field->isLeftViewShown(), c.shownIdle);
+        EXPECT_EQ(field->isClearButtonShown(), c.shownIdle);
+        ASSERT_TRUE(field->input().becomeFirstResponder());
+        EXPECT_EQ(field->isLeftViewShown(), c.shownEditing);
+        EXPECT_EQ(field->isClearButtonShown(), c.shownEditing);
+        field->input().resignFirstResponder();
+        field->removeFromSuperview();
+    }
+
+    auto field = TextField::create({10, 10, 200, 35});
+    window->addSubview(field.get());
+    field->setLeftView(View::create({0, 0, 5, 35}).get());
+    field->setLeftViewMode(FieldViewMode::Always);
+    field->setClearButtonMode(FieldViewMode::WhileEditing);
+    int changes = 0;
+    field->addAction(ControlEvent::EditingChanged, [&](Control*) { ++changes; });
+    EXPECT_EQ(field->textRect(), (Rect{5, 0, 195, 35})) << "the blank left view insets the text";
+    EXPECT_TRUE(driver.type(field.get(), "玩家1"));
+    ASSERT_TRUE(field->isEditing());
+    EXPECT_EQ(field->clearButtonRect(), (Rect{176, 8, 19, 19}));
+    EXPECT_EQ(field->textRect(), (Rect{5, 0, 171, 35})) << "the clear button takes the right end";
+    driver.tapAt({10 + 100, 10 + 17});
+    EXPECT_EQ(field->text(), "玩家1") << "a tap on the text keeps it";
+    driver.tapAt({10 + 185, 10 + 17});
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(field->isClearButtonShown()) << "no clear button over an empty field";
+    driver.tapAt({10 + 185, 10 + 17});
+    EXPECT_EQ(changes, 1);
+
+    // Neither the field nor an ancestor can become its own left view.
+    View* before = field->leftView();
+    field->setLeftView(field.get());
+    field->setLeftView(window);
+    EXPECT_EQ(field->leftView(), before);
+    field->setLeftView(nullptr);
+    EXPECT_EQ(field->textRect(), (Rect{0, 0, 200, 35})) << "no overlay over an empty field without a left view";
+    field->removeFromSuperview();
+}
+
 std::string pngHeader(uint32_t width, uint32_t height) {
     std::string bytes("\x89PNG\r\n\x1a\n", 8);
     auto put32 = [&](uint32_t v) {

@@ -439,6 +439,13 @@ TEST_F(AccountForms, RealNameVerification) {
     constexpr const char* kBind = "/account/bindIdCard?";
     auto form = open<SDKRralView>();
     EXPECT_EQ(form->card()->frame().height, 310);
+    for (platform::ui::TextField* field : {form->UsernameField.get(), form->RealOnberField.get()}) {
+        ASSERT_NE(field->leftView(), nullptr);
+        EXPECT_EQ(field->leftView()->frame().width, 5);
+        EXPECT_TRUE(field->isLeftViewShown()) << "the blank left view is always there";
+        EXPECT_EQ(field->textRect().x, 5);
+        EXPECT_EQ(field->clearButtonMode(), platform::ui::FieldViewMode::WhileEditing);
+    }
     struct Check {
         const char* name;
         const char* number;

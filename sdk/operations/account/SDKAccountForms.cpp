@@ -67,6 +67,10 @@ void SDKRralView::createView() {
         field->setFont(ui::Font::system(14));
         field->setBackgroundColor(lightGrey());
         field->layer().cornerRadius = 3;
+        // A blank left view insets the text.
+        field->setLeftView(ui::View::create({0, 0, 5, 35}).get());
+        field->setLeftViewMode(ui::FieldViewMode::Always);
+        field->setClearButtonMode(ui::FieldViewMode::WhileEditing);
     }
     UsernameField->setAccessibilityId("nameF");
     RealOnberField->setAccessibilityId("idF");
