@@ -1,0 +1,181 @@
+#include "channel/core/KSViewHelpers.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "channel/core/URLEncode.h"
+#include "core/StringUtils.h"
+
+namespace ui = platform::ui;
+
+namespace ks_view {
+
+namespace {
+template <class Change>
+void change(ui::View* view, Change edit) {
+    if (!view) return;
+    ui::Rect frame = view->frame();
+    edit(frame);
+    view->setFrame(frame);
+}
+}  // namespace
+
+void setX(ui::View* view, double x) { change(view, [&](ui::Rect& f) { f.x = x; }); }
+void setY(ui::View* view, double y) { change(view, [&](ui::Rect& f) { f.y = y; }); }
+void setWidth(ui::View* view, double width) { change(view, [&](ui::Rect& f) { f.width = width; }); }
+void setHeight(ui::View* view, double height) { change(view, [&](ui::Rect& f) { f.height = height; }); }
+void setCenterX(ui::View* view, double x) { change(view, [&](ui::Rect& f) { f.x = x - f.width / 2; }); }
+void setCenterY(ui::View* view, double y) { change(view, [&](ui::Rect& f) { f.y = y - f.height / 2; }); }
+double right(const ui::View* view) { return view ? view->frame().x + view->frame().width : 0; }
+double bottom(const ui::View* view) { return view ? view->frame().y + view->frame().height : 0; }
+void setRight(ui::View* view, double value) { change(view, [&](ui::Rect& f) { f.x = value - f.width; }); }
+void setBottom(ui::View* view, double value) { change(view, [&](ui::Rect& f) { f.y = value - f.height; }); }
+
+void setLayerBorderWidth(ui::View* view, double width, const ui::Color& color) {
+    if (!view) return;
+    view->layer().borderWidth = width;
+    view->layer().borderColor = color;
+}
+
+void setLayerCornerRadius(ui::View* view, double radius) {
+    if (!view) return;
+    view->layer().cornerRadius = radius;
+    view->setClipsToBounds(true);
+}
+
+}  // namespace ks_view
+
+namespace ks_color {
+
+namespace {
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+}  // namespace
+
+ui::Color colorWithHexString(const std::string& text) {
+    size_t begin = 0, end = text.size();
+    while (begin < end && isSpace(text[begin])) ++begin;
+    while (end > begin && isSpace(text[end - 1])) --end;
+    std::string s = text.substr(begin, end - begin);
+    for (char& c : s) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    if (s.size() < 6) return ui::Color::clear();
+    if (s.rfind("0X", 0) == 0) s.erase(0, 2);
+    if (s.rfind("#", 0) == 0) s.erase(0, 1);
+    if (s.size() != 6) return ui::Color::clear();
+    int channel[3];
+    for (int i = 0; i < 3; ++i) {
+        int high = hexDigit(s[2 * i]), low = hexDigit(s[2 * i + 1]);
+        // An unreadable pair reads as 0, as a hexadecimal scan would.
+        channel[i] = high < 0 || low < 0 ? 0 : high * 16 + low;
+    }
+    return {channel[0] / 255.0, channel[1] / 255.0, channel[2] / 255.0, 1.0};
+}
+
+ui::Color fromHexValue(uint32_t value) {
+    uint32_t alpha = value >> 24 & 0xFF;
+    return fromHexValue(value, alpha ? alpha / 255.0 : 1.0);
+}
+
+ui::Color fromHexValue(uint32_t value, double alpha) {
+    return {(value >> 16 & 0xFF) / 255.0, (value >> 8 & 0xFF) / 255.0, (value & 0xFF) / 255.0, alpha};
+}
+
+ui::Color fromShortHexValue(uint32_t value, double alpha) {
+    return {(value >> 8 & 0xF) / 15.0, (value >> 4 & 0xF) / 15.0, (value & 0xF) / 15.0, alpha};
+}
+
+}  // namespace ks_color
+
+ge::RefPtr<ui::Image> sdkImageNamed(const std::string& name) { return ui::Image::named(URLEncode::getImagePath(name)); }
+
+namespace ks_emoji {
+
+std::string emojiText(const std::string& text) {
+    std::u32string wide;
+    if (!ge::StringUtils::UTF8ToUTF32(text, wide)) return text;
+    std::string out;
+    auto escape = [&](unsigned unit) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "\\u%04x", unit);
+        out += buffer;
+    };
+    for (char32_t c : wide) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x10000) {
+            escape(static_cast<unsigned>(c));
+        } else {
+            unsigned v = static_cast<unsigned>(c) - 0x10000;
+            escape(0xD800 + (v >> 10));
+            escape(0xDC00 + (v & 0x3FF));
+        }
+    }
+    return out;
+}
+
+std::string emojiImage(const std::string& text) {
+    auto unitAt = [&](size_t at, unsigned* unit) {
+        if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return false;
+        unsigned value = 0;
+        for (size_t k = at + 2; k < at + 6; ++k) {
+            char c = text[k];
+            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0) return false;
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        *unit = value;
+        return true;
+    };
+    std::u32string wide;
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        unsigned unit = 0, low = 0;
+        if (unitAt(at, &unit)) {
+            if (unit >= 0xD800 && unit < 0xDC00 && unitAt(at + 6, &low) && low >= 0xDC00 && low < 0xE000) {
+                wide = U"";
+                wide.push_back(static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+                at += 12;
+            } else if (unit < 0xD800 || unit >= 0xE000) {
+                wide = U"";
+                wide.push_back(static_cast<char32_t>(unit));
+                at += 6;
+            } else {
+                out += text[at++];
+                continue;
+            }
+            std::string bytes;
+            ge::StringUtils::UTF32ToUTF8(wide, bytes);
+            out += bytes;
+        } else {
+            out += text[at++];
+        }
+    }
+    return out;
+}
+
+}  // namespace ks_emoji
+
+ge::RefPtr<KSShowLabel> KSShowLabel::create(const ui::Rect& frame) { return ui::make<KSShowLabel>(frame); }
+
+KSShowLabel::KSShowLabel(const ui::Rect& frame) { applyFrame(frame); }
+
+void KSShowLabel::applyFrame(const ui::Rect& frame) {
+    setFrame(frame);
+    _x = frame.x;
+    _y = frame.y;
+    _width = frame.width;
+    setNumberOfLines(0);
+}
+
+void KSShowLabel::applyText(const std::string& text) {
+    setText(text);
+    double lineHeight = ui::measureText("无", font(), 0, 1).height;
+    setFrame({_x, _y, _width, lineHeight});
+    ui::Size fitted = ui::measureText(text, font(), w, 0);
+    maxHeight = static_cast<int32_t>(std::ceil(fitted.height));
+    rows = lineHeight > 0 ? static_cast<int32_t>(fitted.height / lineHeight) : 0;
+}
