@@ -25,6 +25,7 @@ protected:
         LuaFrameTest::SetUp();
         FileUtils::getInstance()->addSearchPath(std::string(GE_TEST_FIXTURES) + "/studio");
         FileUtils::getInstance()->addSearchPath(std::string(GE_TEST_FIXTURES) + "/armature");
+        FileUtils::getInstance()->addSearchPath(std::string(GE_TEST_FIXTURES) + "/sprite");
         lua::register_studio_module(L);
         lua::register_ui_module(L);
         ok("heard = {}; function hear(...) local t = {} for i = 1, select('#', ...) do "

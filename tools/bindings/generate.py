@@ -419,7 +419,7 @@ class Generator:
                     f"{pad}return 1;"]
         if f.kind == "new":
             return [f"{pad}auto* ret = {expr};",
-                    f"{pad}ret->autorelease();",
+                    f"{pad}if (ret) ret->autorelease();",
                     f'{pad}object_to_luaval<{f.cls.cpp}>(L, "{f.cls.lua_type}", ret);',
                     f"{pad}return 1;"]
         if f.until_built:

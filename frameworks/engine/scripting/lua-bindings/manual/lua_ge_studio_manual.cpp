@@ -4,7 +4,15 @@
 #include <new>
 #include <string>
 
+#include "armature/Armature.h"
+#include "armature/ArmatureAnimation.h"
 #include "armature/ArmatureDataManager.h"
+#include "armature/BatchNode.h"
+#include "armature/Bone.h"
+#include "armature/DecorativeDisplay.h"
+#include "armature/DisplayManager.h"
+#include "armature/Skin.h"
+#include "armature/Tween.h"
 #include "scripting/lua-bindings/manual/CustomGUIReader.h"
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"
 #include "scripting/lua-bindings/manual/LuaEngine.h"
@@ -48,6 +56,60 @@ void setTimelineActionFromScript(lua_State* L, studio::timeline::Timeline* timel
         return;
     }
     timeline->setActionTimeline(action);
+}
+
+void linkBoneParentFromScript(lua_State* L, studio::Bone* bone, studio::Bone* parent) {
+    if (parent && !parent->getChildBones().contains(bone)) {
+        raise(L, "studio.Bone:setParentBone: the bone is not a child bone of that bone");
+        return;
+    }
+    bone->setParentBone(parent);
+}
+
+void linkBoneArmatureFromScript(lua_State* L, studio::Bone* bone, studio::Armature* armature) {
+    if (armature && armature->getBoneDic().at(bone->getName()) != bone) {
+        raise(L, "studio.Bone:setArmature: the bone is not one of that armature's bones");
+        return;
+    }
+    bone->setArmature(armature);
+}
+
+void linkArmatureParentFromScript(lua_State* L, studio::Armature* armature, studio::Bone* bone) {
+    if (bone && bone->getChildArmature() != armature) {
+        raise(L, "studio.Armature:setParentBone: the armature is not that bone's child armature");
+        return;
+    }
+    armature->setParentBone(bone);
+}
+
+void linkArmatureBatchNodeFromScript(lua_State* L, studio::Armature* armature, studio::BatchNode* batchNode) {
+    if (batchNode && armature->getParent() != batchNode) {
+        raise(L, "studio.Armature:setBatchNode: the armature is not a child of that batch node");
+        return;
+    }
+    armature->setBatchNode(batchNode);
+}
+
+void linkTweenAnimationFromScript(lua_State* L, studio::Tween* tween, studio::ArmatureAnimation* animation) {
+    if (animation && tween->getAnimation() != animation) {
+        raise(L, "studio.Tween:setAnimation: a tween plays only for its bone's armature");
+        return;
+    }
+    tween->setAnimation(animation);
+}
+
+void linkSkinBoneFromScript(lua_State* L, studio::Skin* skin, studio::Bone* bone) {
+    bool shown = false;
+    if (bone && bone->getDisplayManager()) {
+        for (studio::DecorativeDisplay* display : bone->getDisplayManager()->getDecorativeDisplayList()) {
+            if (display && display->getDisplay() == skin) shown = true;
+        }
+    }
+    if (bone && !shown) {
+        raise(L, "studio.Skin:setBone: the skin is not one of that bone's displays");
+        return;
+    }
+    skin->setBone(bone);
 }
 
 namespace {
@@ -144,6 +206,87 @@ private:
     LuaFunctionRef _function;
 };
 
+// Movement and frame events of an armature's player. The callback owns the
+// function; it goes when the player's callback is replaced or the player is
+// freed.
+int lua_ge_ArmatureAnimation_setMovementEventCallFunc(lua_State* L) {
+    auto* self = checkSelf<studio::ArmatureAnimation>(L, "studio.ArmatureAnimation",
+                                                      "lua_ge_ArmatureAnimation_setMovementEventCallFunc");
+    int argc = argCount(L);
+    if (argc != 1) {
+        return raise(L,
+                     "'setMovementEventCallFunc' function of ArmatureAnimation has wrong number of arguments: %d, "
+                     "was expecting %d\n",
+                     argc, 1);
+    }
+    auto function = functionAt(L, 2);
+    self->setMovementEventCallFunc([function](studio::Armature* armature, studio::MovementEventType type,
+                                              const std::string& movementId) {
+        LuaEngine* engine = LuaFunctionRef::installedEngine();
+        if (!engine || !function->handler()) return;
+        const std::string id = movementId;  // the listener may replace itself
+        LuaStack* stack = engine->getLuaStack();
+        stack->pushObject(armature, getLuaTypeName(armature, "studio.Armature"));
+        stack->pushInt(static_cast<int>(type));
+        stack->pushString(id.c_str(), static_cast<int>(id.size()));
+        stack->executeFunctionByHandler(function->handler(), 3);
+    });
+    return 0;
+}
+
+int lua_ge_ArmatureAnimation_setFrameEventCallFunc(lua_State* L) {
+    auto* self = checkSelf<studio::ArmatureAnimation>(L, "studio.ArmatureAnimation",
+                                                      "lua_ge_ArmatureAnimation_setFrameEventCallFunc");
+    int argc = argCount(L);
+    if (argc != 1) {
+        return raise(L,
+                     "'setFrameEventCallFunc' function of ArmatureAnimation has wrong number of arguments: %d, "
+                     "was expecting %d\n",
+                     argc, 1);
+    }
+    auto function = functionAt(L, 2);
+    self->setFrameEventCallFunc([function](studio::Bone* bone, const std::string& eventName, int originIndex,
+                                           int currentIndex) {
+        LuaEngine* engine = LuaFunctionRef::installedEngine();
+        if (!engine || !function->handler()) return;
+        const std::string name = eventName;
+        LuaStack* stack = engine->getLuaStack();
+        stack->pushObject(bone, getLuaTypeName(bone, "studio.Bone"));
+        stack->pushString(name.c_str(), static_cast<int>(name.size()));
+        stack->pushInt(originIndex);
+        stack->pushInt(currentIndex);
+        stack->executeFunctionByHandler(function->handler(), 4);
+    });
+    return 0;
+}
+
+// Any value, read as a Lua truth value.
+int lua_ge_Bone_setIgnoreMovementBoneData(lua_State* L) {
+    auto* self = checkSelf<studio::Bone>(L, "studio.Bone", "lua_ge_Bone_setIgnoreMovementBoneData");
+    int argc = argCount(L);
+    if (argc != 1) {
+        return raise(L,
+                     "'setIgnoreMovementBoneData' function of Bone  has wrong number of arguments: %d, "
+                     "was expecting %d\n",
+                     argc, 1);
+    }
+    self->setIgnoreMovementBoneData(lua_toboolean(L, 2) != 0);
+    return 0;
+}
+
+int lua_ge_Bone_getIgnoreMovementBoneData(lua_State* L) {
+    auto* self = checkSelf<studio::Bone>(L, "studio.Bone", "lua_ge_Bone_getIgnoreMovementBoneData");
+    int argc = argCount(L);
+    if (argc != 0) {
+        return raise(L,
+                     "'getIgnoreMovementBoneData' function of Bone  has wrong number of arguments: %d, "
+                     "was expecting %d\n",
+                     argc, 0);
+    }
+    lua_pushboolean(L, self->isIgnoreMovementBoneData());
+    return 1;
+}
+
 // A path is text or a number; nil is the empty path.
 bool pathAt(lua_State* L, int index, std::string* path) {
     return lua_isstring(L, index) || lua_isnil(L, index) ? luaval_to_std_string(L, index, path) : false;
@@ -202,8 +345,14 @@ int register_csloader_manual(lua_State* L) {
 int register_studio_manual_functions(lua_State* L) {
     if (!L) return 0;
     using namespace ge::lua;
+    addClassFunctions(L, "studio.ArmatureAnimation",
+                      {{"setMovementEventCallFunc", lua_ge_ArmatureAnimation_setMovementEventCallFunc},
+                       {"setFrameEventCallFunc", lua_ge_ArmatureAnimation_setFrameEventCallFunc}});
     addClassFunction(L, "studio.ArmatureDataManager", "addArmatureFileInfoAsync",
                      lua_ge_ArmatureDataManager_addArmatureFileInfoAsync);
+    addClassFunctions(L, "studio.Bone",
+                      {{"setIgnoreMovementBoneData", lua_ge_Bone_setIgnoreMovementBoneData},
+                       {"getIgnoreMovementBoneData", lua_ge_Bone_getIgnoreMovementBoneData}});
     addClassFunction(L, "studio.ActionTimelineCache", "getInstance", lua_ge_ActionTimelineCache_getInstance);
     addClassFunctions(L, "studio.ActionTimeline",
                       {{"setFrameEventCallFunc", lua_ge_ActionTimeline_setFrameEventCallFunc},

@@ -3,7 +3,18 @@
 // callbacks of timelines and armature loads, the process-wide timeline
 // cache, the custom GUI reader class, and the singletons' destruction from
 // scripts (which empties the scripts' boxes of them).
+#include <new>
+
 struct lua_State;
+
+namespace studio {
+class Armature;
+class ArmatureAnimation;
+class BatchNode;
+class Bone;
+class Skin;
+class Tween;
+}  // namespace studio
 
 namespace studio::timeline {
 class ActionTimeline;
@@ -25,6 +36,28 @@ void destroyTimelineCacheFromScript(lua_State* L);
 void setFrameTimelineFromScript(lua_State* L, studio::timeline::Frame* frame, studio::timeline::Timeline* timeline);
 void setTimelineActionFromScript(lua_State* L, studio::timeline::Timeline* timeline,
                                  studio::timeline::ActionTimeline* action);
+
+// An armature, bone or skin link the engine keeps without a reference, set
+// from a script: only to the object that holds the first one (or nil);
+// anything else raises an error, since the link would outlive its target.
+void linkBoneParentFromScript(lua_State* L, studio::Bone* bone, studio::Bone* parent);
+void linkBoneArmatureFromScript(lua_State* L, studio::Bone* bone, studio::Armature* armature);
+void linkArmatureParentFromScript(lua_State* L, studio::Armature* armature, studio::Bone* bone);
+void linkArmatureBatchNodeFromScript(lua_State* L, studio::Armature* armature, studio::BatchNode* batchNode);
+void linkTweenAnimationFromScript(lua_State* L, studio::Tween* tween, studio::ArmatureAnimation* animation);
+void linkSkinBoneFromScript(lua_State* L, studio::Skin* skin, studio::Bone* bone);
+
+// `new` for classes whose objects are unusable before `init`: constructed
+// and initialised, not yet autoreleased; null when `init` fails.
+template <class T>
+T* newInitialised() {
+    T* object = new (std::nothrow) T();
+    if (object && !object->init()) {
+        delete object;
+        return nullptr;
+    }
+    return object;
+}
 
 }  // namespace ge::lua
 
