@@ -57,7 +57,8 @@ TEST_F(LuaModules, ModuleEntriesRunInTheLaunchOrderBeforeTheGamesMd5AndJson) {
                                                "register_audioengine_module"}));
     // The entries whose subsystems are built; docs/lua.md lists them.
     EXPECT_EQ(built, (std::vector<std::string>{"register_simpleaudio_module", "register_network_module",
-                                               "register_studio_module", "register_ui_module", "register_extension_module",
+                                               "register_scenebuilder_module", "register_studio_module", "register_ui_module",
+                                               "register_extension_module",
                                                "register_skel_module", "register_3d_module",
                                                "register_audioengine_module"}));
 

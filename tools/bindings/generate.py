@@ -49,6 +49,7 @@ ARG_KINDS = {
     "BlendFunc": ("ge::BlendFunc", "luaval_to_blendfunc({L}, {i}, &{v}, {fn})"),
     "Mat4": ("ge::Mat4", "luaval_to_mat4({L}, {i}, &{v}, {fn})"),
     "AffineTransform": ("ge::AffineTransform", "luaval_to_affinetransform({L}, {i}, &{v}, {fn})"),
+    "Value": ("ge::Value", "luaval_to_gevalue({L}, {i}, &{v}, {fn})"),
     "ValueMap": ("ge::ValueMap", "luaval_to_gevaluemap({L}, {i}, &{v}, {fn})"),
     "ValueVector": ("ge::ValueVector", "luaval_to_gevaluevector({L}, {i}, &{v}, {fn})"),
     "ValueMapIntKey": ("ge::ValueMapIntKey", "luaval_to_gevaluemapintkey({L}, {i}, &{v}, {fn})"),

@@ -6,6 +6,7 @@
 #include "scripting/lua-bindings/manual/LuaJson.h"
 #include "scripting/lua-bindings/manual/ScriptKeys.h"
 #include "scripting/lua-bindings/manual/lua_ge_extension_manual.h"
+#include "scripting/lua-bindings/manual/lua_ge_scenebuilder_manual.h"
 #include "scripting/lua-bindings/manual/lua_ge_skel_manual.h"
 #include "scripting/lua-bindings/manual/lua_ge_studio_manual.h"
 #include "scripting/lua-bindings/manual/lua_ge_ui_manual.h"
@@ -145,7 +146,7 @@ std::span<const LuaModuleEntry> luaModuleEntries() {
     static constexpr LuaModuleEntry kEntries[] = {
         {"register_simpleaudio_module", register_simpleaudio_module},
         {"register_network_module", register_network_module},
-        {"register_scenebuilder_module", nullptr},
+        {"register_scenebuilder_module", register_scenebuilder_module},
         {"register_studio_module", register_studio_module},
         {"register_ui_module", register_ui_module},
         {"register_extension_module", register_extension_module},

@@ -1,0 +1,84 @@
+// Reading a builder document of 1000 sprites (each with a position, a
+// scale, a rotation and a tag) into a node tree, beside building the same
+// tree in C++ with the same calls.
+//
+//   BM_BuilderDocument  counters: "read_ms" per document, "build_ms" for
+//                       the baseline, "ratio" = read / build
+//
+// Run (Release or RelWithDebInfo build with -DGE_BUILD_BENCH=ON):
+//   build/bench/bench_scenebuilder_load --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "BenchStage.h"
+#include "TestPaths.h"
+#include "core/Data.h"
+#include "core/FileUtils.h"
+#include "scene/Sprite.h"
+#include "scenebuilder/NodeLoaderLibrary.h"
+#include "scenebuilder/SBReader.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kSprites = 1000;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// The tree many.sbi describes, made directly.
+ge::Node* buildInCode() {
+    auto* root = ge::Node::create();
+    for (int i = 0; i < kSprites; ++i) {
+        auto* sprite = ge::Sprite::create();
+        sprite->setPosition(static_cast<float>(i % 40 * 5), static_cast<float>(i / 40 * 5));
+        sprite->setScaleX(0.5f);
+        sprite->setScaleY(0.5f);
+        sprite->setRotation(static_cast<float>(i % 360));
+        sprite->setTag(i);
+        root->addChild(sprite);
+    }
+    return root;
+}
+
+void BM_BuilderDocument(benchmark::State& state) {
+    ge::bench::Stage stage;
+    if (!stage.ok()) {
+        state.SkipWithError("no EGL surface");
+        return;
+    }
+    const std::string path = std::string(GE_TEST_FIXTURES) + "/scenebuilder/many.sbi";
+    auto data = std::make_shared<ge::Data>(ge::FileUtils::getInstance()->getDataFromFile(path));
+    auto* library = scenebuilder::NodeLoaderLibrary::getInstance();
+    double read = 0.0;
+    double build = 0.0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        auto reader = ge::RefPtr<scenebuilder::SBReader>::adopt(new scenebuilder::SBReader(library));
+        ge::Node* root = reader->readNodeTreeFromData(data, nullptr, {480, 320});
+        const double elapsed = seconds(start);
+        if (!root || root->getChildrenCount() != kSprites) {
+            state.SkipWithError("the document did not read");
+            return;
+        }
+        read += elapsed;
+        state.SetIterationTime(elapsed);
+        ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    for (int64_t i = 0; i < state.iterations(); ++i) {
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(buildInCode());
+        build += seconds(start);
+        ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["read_ms"] = read * 1e3 / n;
+    state.counters["build_ms"] = build * 1e3 / n;
+    state.counters["ratio"] = build > 0 ? read / build : 0;
+    scenebuilder::NodeLoaderLibrary::destroyInstance();
+}
+
+BENCHMARK(BM_BuilderDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
