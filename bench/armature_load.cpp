@@ -10,6 +10,12 @@
 // Counters: "read_ms" per file, "parse_ms" for the baseline, "ratio" =
 // read / parse, "bytes" the document's size.
 //
+//   BM_FramesWithPendingFiles  ten such JSON files requested in the background,
+//       frames run until the last is delivered; baseline: the same ten files
+//       loaded synchronously on the main thread. Counters: "frame_ms_mean" and
+//       "frame_ms_max" per frame while files are pending, "frames", "sync_ms"
+//       for the ten synchronous loads, "ratio" = frame_ms_max / sync_ms.
+//
 // Run (Release or RelWithDebInfo build with -DGE_BUILD_BENCH=ON):
 //   build/bench/bench_armature_load --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -19,17 +25,21 @@
 #include <rapidjson/writer.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "BenchStage.h"
 #include "TestPaths.h"
 #include "TestSupport.h"
+#include "armature/ArmatureDataManager.h"
 #include "armature/DataReaderHelper.h"
+#include "core/Ref.h"
 #include "studio/base/StudioLoader.h"
 
 namespace {
@@ -186,5 +196,67 @@ void BM_ArmatureFile(benchmark::State& state) {
     studio::DataReaderHelper::destroyInstance();
 }
 BENCHMARK(BM_ArmatureFile)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Counts the deliveries of background loads.
+class DeliveryCounter : public ge::Ref {
+public:
+    void onProgress(float) { ++delivered; }
+    static ge::SEL_SCHEDULE callback() { return static_cast<ge::SEL_SCHEDULE>(&DeliveryCounter::onProgress); }
+    int delivered = 0;
+};
+
+void BM_FramesWithPendingFiles(benchmark::State& state) {
+    ge::bench::Stage stage;
+    if (!stage.ok()) {
+        state.SkipWithError("no EGL surface");
+        return;
+    }
+    constexpr int kFiles = 10;
+    const std::string content = bigJson(SIZE_MAX);
+    ge::test::TempDir folder;
+    std::vector<std::string> paths;
+    for (int i = 0; i < kFiles; ++i) paths.push_back(folder.write("f" + std::to_string(i) + ".ExportJson", content));
+    auto* manager = studio::ArmatureDataManager::getInstance();
+    for (int i = 0; i < 5; ++i) stage.frame();  // the first frames compile the programs
+
+    double frameTotal = 0, frameMax = 0, syncTotal = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        ge::RefPtr<DeliveryCounter> counter = ge::RefPtr<DeliveryCounter>::adopt(new DeliveryCounter());
+        const auto begin = Clock::now();
+        for (const std::string& path : paths) manager->addArmatureFileInfoAsync(path, counter.get(), DeliveryCounter::callback());
+        double busy = seconds(begin);
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (counter->delivered < kFiles && Clock::now() < deadline) {
+            const auto start = Clock::now();
+            stage.frame();
+            const double frame = seconds(start);
+            busy += frame;
+            frameTotal += frame;
+            frameMax = std::max(frameMax, frame);
+            ++frames;
+        }
+        if (counter->delivered < kFiles) {
+            state.SkipWithError("the background loads did not finish");
+            return;
+        }
+        state.SetIterationTime(busy);
+        for (const std::string& path : paths) manager->removeArmatureFileInfo(path);
+
+        const auto syncStart = Clock::now();
+        for (const std::string& path : paths) manager->addArmatureFileInfo(path);
+        syncTotal += seconds(syncStart);
+        for (const std::string& path : paths) manager->removeArmatureFileInfo(path);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frame_ms_mean"] = frames ? frameTotal * 1e3 / static_cast<double>(frames) : 0;
+    state.counters["frame_ms_max"] = frameMax * 1e3;
+    state.counters["frames"] = static_cast<double>(frames) / n;
+    state.counters["sync_ms"] = syncTotal * 1e3 / n;
+    state.counters["ratio"] = syncTotal > 0 ? frameMax * n / syncTotal : 0;
+    studio::ArmatureDataManager::destroyInstance();
+    studio::DataReaderHelper::destroyInstance();
+}
+BENCHMARK(BM_FramesWithPendingFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
