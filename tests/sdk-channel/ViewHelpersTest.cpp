@@ -55,3 +55,35 @@ TEST(ShowLabel, CountsItsRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Images, ColourAndGradients) {
+    ge::RefPtr<ui::Image> dot = imageWithColor({1, 0, 0, 0.5});
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(dot->pixels(), (std::vector<uint8_t>{255, 0, 0, 128}));
+
+    const std::vector<ui::Color> blackToWhite{ui::Color::black(), ui::Color::white(1.0)};
+    auto pixel = [](const ui::Image& image, int x, int y) { return image.pixels()[(y * image.pixelWidth() + x) * 4]; };
+    struct Case {
+        int type;
+        int darkX, darkY, lightX, lightY;
+    } cases[] = {{0, 5, 0, 5, 9}, {1, 0, 5, 9, 5}, {2, 0, 0, 9, 9}, {3, 9, 0, 0, 9}, {7, 5, 0, 5, 9}};
+    for (const Case& c : cases) {
+        ge::RefPtr<ui::Image> image = gradientColorImageFromColors(blackToWhite, c.type, {10, 10});
+        ASSERT_TRUE(image);
+        EXPECT_LT(pixel(*image, c.darkX, c.darkY), 40) << c.type;
+        EXPECT_GT(pixel(*image, c.lightX, c.lightY), 215) << c.type;
+    }
+    EXPECT_FALSE(gradientColorImageFromColors({}, 0, {10, 10}));
+    EXPECT_FALSE(gradientColorImageFromColors(blackToWhite, 0, {0, 10}));
+}
+
+TEST(LabelHeights, GrowWithTheText) {
+    ui::Font font = ui::Font::system(12);
+    double one = getLabelHeightByWidth(100, "a", font);
+    EXPECT_GT(one, 0);
+    EXPECT_GT(getLabelHeightByWidth(100, std::string(200, 'a'), font), one * 2);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "channel/core/KSViewHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -89,6 +90,49 @@ ui::Color fromShortHexValue(uint32_t value, double alpha) {
 }
 
 }  // namespace ks_color
+
+namespace {
+uint8_t byte(double channel) { return static_cast<uint8_t>(std::lround(std::clamp(channel, 0.0, 1.0) * 255)); }
+}  // namespace
+
+ge::RefPtr<ui::Image> imageWithColor(const ui::Color& color) {
+    return ui::Image::fromPixels(1, 1, {byte(color.r), byte(color.g), byte(color.b), byte(color.a)});
+}
+
+ge::RefPtr<ui::Image> gradientColorImageFromColors(const std::vector<ui::Color>& colors, int type, ui::Size size) {
+    int width = static_cast<int>(size.width), height = static_cast<int>(size.height);
+    if (colors.empty() || width <= 0 || height <= 0 || width > 4096 || height > 4096) return nullptr;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = height;
+    if (type == 1) x1 = width, y1 = 0;
+    if (type == 2) x1 = width, y1 = height;
+    if (type == 3) x0 = width, x1 = 0, y1 = height;
+    double dx = x1 - x0, dy = y1 - y0, length = dx * dx + dy * dy;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // Where the pixel's centre falls along the gradient, 0 to 1,
+            // extended beyond both ends.
+            double t = length > 0 ? ((x + 0.5 - x0) * dx + (y + 0.5 - y0) * dy) / length : 0;
+            t = std::clamp(t, 0.0, 1.0);
+            ui::Color c = colors.front();
+            if (colors.size() > 1) {
+                double at = t * static_cast<double>(colors.size() - 1);
+                size_t i = std::min(static_cast<size_t>(at), colors.size() - 2);
+                double f = at - static_cast<double>(i);
+                const ui::Color& a = colors[i];
+                const ui::Color& b = colors[i + 1];
+                c = {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f, 1};
+            }
+            uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+            p[0] = byte(c.r), p[1] = byte(c.g), p[2] = byte(c.b), p[3] = 255;
+        }
+    }
+    return ui::Image::fromPixels(width, height, std::move(pixels));
+}
+
+double getLabelHeightByWidth(double width, const std::string& title, const ui::Font& font) {
+    return ui::measureText(title, font, width, 0).height;
+}
 
 ge::RefPtr<ui::Image> sdkImageNamed(const std::string& name) { return ui::Image::named(URLEncode::getImagePath(name)); }
 

@@ -5,6 +5,7 @@
 // text.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "views/Controls.h"
 #include "views/Image.h"
@@ -38,6 +39,17 @@ platform::ui::Color fromHexValue(uint32_t value, double alpha);
 // 0xRGB, each digit of 15.
 platform::ui::Color fromShortHexValue(uint32_t value, double alpha = 1.0);
 }  // namespace ks_color
+
+// A 1 × 1 image of the colour.
+ge::RefPtr<platform::ui::Image> imageWithColor(const platform::ui::Color& color);
+// An opaque image of the size (pixels at scale 1) with a linear gradient
+// through the colours, evenly spaced: type 0 top to bottom, 1 left to
+// right, 2 top left to bottom right, 3 top right to bottom left, any other
+// top to bottom. Null for no colours or an empty size.
+ge::RefPtr<platform::ui::Image> gradientColorImageFromColors(const std::vector<platform::ui::Color>& colors, int type,
+                                                              platform::ui::Size size);
+// The height of a label of that width, text and font, any number of lines.
+double getLabelHeightByWidth(double width, const std::string& title, const platform::ui::Font& font);
 
 // The image of that name in the SDK's resource bundle ("REVID.bundle"), or
 // in the main bundle when there is none.
