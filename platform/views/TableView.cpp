@@ -1,0 +1,185 @@
+#include "views/TableView.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::ui {
+
+ge::RefPtr<ReusableCell> TableView::dequeueReusableCell(const std::string& identifier) {
+    auto found = _spare.find(identifier);
+    if (found == _spare.end() || found->second.empty()) return nullptr;
+    ge::RefPtr<ReusableCell> cell = found->second.back();
+    found->second.pop_back();
+    return cell;
+}
+
+size_t TableView::spareCount() const {
+    size_t count = 0;
+    for (auto& [id, cells] : _spare) count += cells.size();
+    return count;
+}
+
+double TableView::contentHeight() const {
+    double total = 0;
+    for (double h : _heights) total += h;
+    return total;
+}
+
+void TableView::recycle(size_t row) {
+    auto found = _visible.find(row);
+    if (found == _visible.end()) return;
+    ge::RefPtr<ReusableCell> cell = found->second;
+    _visible.erase(found);
+    cell->removeFromSuperview();
+    _spare[cell->reuseIdentifier()].push_back(cell);
+}
+
+void TableView::reloadData() {
+    std::vector<size_t> rows;
+    for (auto& [row, cell] : _visible) rows.push_back(row);
+    for (size_t row : rows) recycle(row);
+    _heights.clear();
+    if (_source) {
+        size_t count = _source->numberOfRows(this);
+        _heights.reserve(count);
+        for (size_t row = 0; row < count; ++row) {
+            double h = _source->heightForRow(this, row);
+            _heights.push_back(std::isfinite(h) && h > 0 ? h : 0);
+        }
+    }
+    setContentOffset(_offset);
+}
+
+void TableView::setContentOffset(double offset) {
+    double most = std::max(0.0, contentHeight() - frame().height);
+    _offset = std::isfinite(offset) ? std::clamp(offset, 0.0, most) : 0;
+    showVisibleRows();
+}
+
+void TableView::showVisibleRows() {
+    const double top = _offset, bottom = _offset + frame().height;
+    double y = 0;
+    for (size_t row = 0; row < _heights.size(); ++row) {
+        const double h = _heights[row];
+        const bool inView = h > 0 && y + h > top && y < bottom;
+        if (!inView) {
+            recycle(row);
+        } else {
+            if (!_visible.count(row) && _source) {
+                ge::RefPtr<ReusableCell> cell = _source->cellForRow(this, row);
+                if (cell) _visible[row] = cell;
+            }
+            auto found = _visible.find(row);
+            if (found != _visible.end()) {
+                found->second->setFrame({0, y - _offset, frame().width, h});
+                addSubview(found->second.get());
+            }
+        }
+        y += h;
+    }
+}
+
+ReusableCell* TableView::cellForRow(size_t row) const {
+    auto found = _visible.find(row);
+    return found == _visible.end() ? nullptr : found->second.get();
+}
+
+std::optional<size_t> TableView::rowForCell(const View* cell) const {
+    for (auto& [row, shown] : _visible)
+        if (shown.get() == cell) return row;
+    return std::nullopt;
+}
+
+// --- CollectionView ---------------------------------------------------------
+
+ge::RefPtr<ReusableCell> CollectionView::dequeueReusableCell(const std::string& identifier) {
+    auto found = _spare.find(identifier);
+    if (found == _spare.end() || found->second.empty()) return nullptr;
+    ge::RefPtr<ReusableCell> cell = found->second.back();
+    found->second.pop_back();
+    return cell;
+}
+
+size_t CollectionView::columns() const {
+    const double item = _layout.itemSize.width, gap = std::max(0.0, _layout.minimumInteritemSpacing);
+    const double room = frame().width - _layout.insetLeft - _layout.insetRight;
+    if (!(item > 0) || !std::isfinite(item) || !(room > item)) return 1;
+    // A small tolerance keeps rows that fit exactly in floating point.
+    return std::max<size_t>(1, size_t(std::floor((room + gap + 1e-6) / (item + gap))));
+}
+
+Rect CollectionView::itemFrame(size_t item) const {
+    const size_t perRow = columns();
+    const double w = std::max(0.0, _layout.itemSize.width), h = std::max(0.0, _layout.itemSize.height);
+    const size_t row = item / perRow, column = item % perRow;
+    return {_layout.insetLeft + double(column) * (w + std::max(0.0, _layout.minimumInteritemSpacing)),
+            _layout.insetTop + double(row) * (h + std::max(0.0, _layout.minimumLineSpacing)), w, h};
+}
+
+double CollectionView::contentHeight() const {
+    if (_count == 0) return 0;
+    return itemFrame(_count - 1).maxY() + _layout.insetBottom;
+}
+
+void CollectionView::recycle(size_t item) {
+    auto found = _visible.find(item);
+    if (found == _visible.end()) return;
+    ge::RefPtr<ReusableCell> cell = found->second;
+    _visible.erase(found);
+    cell->removeFromSuperview();
+    _spare[cell->reuseIdentifier()].push_back(cell);
+}
+
+void CollectionView::reloadData() {
+    std::vector<size_t> items;
+    for (auto& [item, cell] : _visible) items.push_back(item);
+    for (size_t item : items) recycle(item);
+    _count = _source ? _source->numberOfItems(this) : 0;
+    setContentOffset(_offset);
+}
+
+void CollectionView::setContentOffset(double offset) {
+    double most = std::max(0.0, contentHeight() - frame().height);
+    _offset = std::isfinite(offset) ? std::clamp(offset, 0.0, most) : 0;
+    showVisibleItems();
+}
+
+void CollectionView::showVisibleItems() {
+    const double top = _offset, bottom = _offset + frame().height;
+    const bool sized = _layout.itemSize.width > 0 && _layout.itemSize.height > 0 &&
+                       std::isfinite(_layout.itemSize.width) && std::isfinite(_layout.itemSize.height);
+    for (size_t item = 0; item < _count; ++item) {
+        Rect at = itemFrame(item);
+        if (!sized || at.maxY() <= top || at.y >= bottom) {
+            recycle(item);
+            if (sized && at.y >= bottom) {
+                // Items after this row are further down still.
+                for (auto it = _visible.lower_bound(item); it != _visible.end();) recycle((it++)->first);
+                break;
+            }
+            continue;
+        }
+        if (!_visible.count(item) && _source) {
+            ge::RefPtr<ReusableCell> cell = _source->cellForItem(this, item);
+            if (cell) _visible[item] = cell;
+        }
+        auto found = _visible.find(item);
+        if (found != _visible.end()) {
+            found->second->setFrame({at.x, at.y - _offset, at.width, at.height});
+            addSubview(found->second.get());
+        }
+    }
+}
+
+ReusableCell* CollectionView::cellForItem(size_t item) const {
+    auto found = _visible.find(item);
+    return found == _visible.end() ? nullptr : found->second.get();
+}
+
+std::optional<size_t> CollectionView::itemForCell(const View* cell) const {
+    for (auto& [item, shown] : _visible)
+        if (shown.get() == cell) return item;
+    return std::nullopt;
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,136 @@
+#pragma once
+// A vertical list of rows that shows only the rows inside its bounds and
+// reuses the cells of rows that scroll out: the data source says how many
+// rows there are, how tall each is, and fills a cell for a row (taking one
+// from `dequeueReusableCell` when the identifier has spare cells). Main
+// thread only.
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "views/View.h"
+
+namespace platform::ui {
+
+class TableView;
+
+// A row's or an item's view; cells made with the same identifier are
+// interchangeable.
+class ReusableCell : public View {
+public:
+    explicit ReusableCell(std::string reuseIdentifier) : _reuseIdentifier(std::move(reuseIdentifier)) {}
+    const char* kindName() const override { return "ReusableCell"; }
+    const std::string& reuseIdentifier() const { return _reuseIdentifier; }
+
+private:
+    std::string _reuseIdentifier;
+};
+
+class TableViewDataSource {
+public:
+    virtual ~TableViewDataSource() = default;
+    virtual size_t numberOfRows(TableView* table) = 0;
+    virtual double heightForRow(TableView* table, size_t row) = 0;
+    // A cell for the row (dequeued or new); null shows nothing there.
+    virtual ge::RefPtr<ReusableCell> cellForRow(TableView* table, size_t row) = 0;
+};
+
+class TableView : public View {
+public:
+    static ge::RefPtr<TableView> create(const Rect& frame = {}) { return make<TableView>(frame); }
+    explicit TableView(const Rect& frame = {}) { setFrame(frame); setClipsToBounds(true); }
+    const char* kindName() const override { return "TableView"; }
+
+    // Not owned: the data source outlives the table (its controller).
+    void setDataSource(TableViewDataSource* source) { _source = source; }
+
+    // A spare cell made for `identifier`, or null when there is none.
+    ge::RefPtr<ReusableCell> dequeueReusableCell(const std::string& identifier);
+
+    // Asks the data source again and shows the rows in view.
+    void reloadData();
+    double contentOffset() const { return _offset; }
+    // Scrolls (clamped to the content) and shows the rows now in view.
+    void setContentOffset(double offset);
+    double contentHeight() const;
+
+    // The cell shown for a row, or null when the row is out of view.
+    ReusableCell* cellForRow(size_t row) const;
+    std::optional<size_t> rowForCell(const View* cell) const;
+    size_t rowCount() const { return _heights.size(); }
+    // Cells made so far (reuse checks).
+    size_t spareCount() const;
+
+private:
+    void showVisibleRows();
+    void recycle(size_t row);
+
+    TableViewDataSource* _source = nullptr;
+    std::vector<double> _heights;
+    std::map<size_t, ge::RefPtr<ReusableCell>> _visible;
+    std::map<std::string, std::vector<ge::RefPtr<ReusableCell>>> _spare;
+    double _offset = 0;
+};
+
+class CollectionView;
+
+class CollectionViewDataSource {
+public:
+    virtual ~CollectionViewDataSource() = default;
+    virtual size_t numberOfItems(CollectionView* grid) = 0;
+    // A cell for the item (dequeued or new); null shows nothing there.
+    virtual ge::RefPtr<ReusableCell> cellForItem(CollectionView* grid, size_t item) = 0;
+};
+
+// The grid's flow: items of one size, in rows from the left, wrapping to a
+// new row when the next does not fit, scrolled vertically.
+struct FlowLayout {
+    Size itemSize{50, 50};
+    double minimumLineSpacing = 10;
+    double minimumInteritemSpacing = 10;
+    double insetTop = 0, insetLeft = 0, insetBottom = 0, insetRight = 0;
+};
+
+// A vertically scrolled grid that, like the table, shows only the items in
+// view and reuses the cells of items that leave it.
+class CollectionView : public View {
+public:
+    static ge::RefPtr<CollectionView> create(const Rect& frame = {}) { return make<CollectionView>(frame); }
+    explicit CollectionView(const Rect& frame = {}) { setFrame(frame); setClipsToBounds(true); }
+    const char* kindName() const override { return "CollectionView"; }
+
+    void setDataSource(CollectionViewDataSource* source) { _source = source; }
+    void setLayout(const FlowLayout& layout) { _layout = layout; }
+    const FlowLayout& layout() const { return _layout; }
+
+    ge::RefPtr<ReusableCell> dequeueReusableCell(const std::string& identifier);
+    void reloadData();
+    double contentOffset() const { return _offset; }
+    void setContentOffset(double offset);
+    double contentHeight() const;
+    // Items per row (at least 1).
+    size_t columns() const;
+    // The frame of an item in content coordinates.
+    Rect itemFrame(size_t item) const;
+
+    ReusableCell* cellForItem(size_t item) const;
+    std::optional<size_t> itemForCell(const View* cell) const;
+    size_t itemCount() const { return _count; }
+
+private:
+    void showVisibleItems();
+    void recycle(size_t item);
+
+    CollectionViewDataSource* _source = nullptr;
+    FlowLayout _layout;
+    size_t _count = 0;
+    std::map<size_t, ge::RefPtr<ReusableCell>> _visible;
+    std::map<std::string, std::vector<ge::RefPtr<ReusableCell>>> _spare;
+    double _offset = 0;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,409 @@
+#include "operations/giftbag/DiscountGiftBag.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/AlertController.h"
+#include "app/NotificationCenter.h"
+#include "core/Log.h"
+#include "foundation/MainQueue.h"
+#include "operations/core/PreservationData.h"
+#include "operations/core/TKNetWorkManager.h"
+#include "operations/facade/StatisticsSDKAPI.h"
+#include "operations/pay/Biz.h"
+#include "operations/widgets/SdkPresentation.h"
+#include "views/Toast.h"
+
+using giftbag::field;
+using giftbag::GroupModel;
+using giftbag::int32Value;
+using giftbag::shownText;
+
+namespace {
+
+constexpr const char* kStoreNotification = "wxscNotificationname";
+constexpr const char* kPaidMessage = "购买成功，请到邮件查收！";
+
+// The stored values of `keys` (a key with nothing stored is left out).
+void addStored(ge::ValueMap& parameters, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        ge::Value value = PreservationData::loadNSStringValueWithKey(key);
+        if (!value.isNull()) parameters[key] = value;
+    }
+}
+
+std::string formatInt(long long value) { return std::to_string(value); }
+
+}  // namespace
+
+DiscountGiftBag::DiscountGiftBag() : _alive(std::make_shared<bool>(true)) {}
+
+DiscountGiftBag::~DiscountGiftBag() {
+    *_alive = false;
+    if (_observing) platform::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+void DiscountGiftBag::viewDidLoad() {
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    // The facade may post the payment result from another thread: the shop
+    // reads it on the main queue, if it is still there.
+    std::weak_ptr<bool> alive = _alive;
+    center.addObserver(this, sdk_notifications::kCreatOrderCallBack, [this, alive](const platform::Notification& n) {
+        ge::ValueMap userInfo = n.userInfo;
+        platform::MainQueue::shared().async([this, alive, userInfo] {
+            if (auto live = alive.lock(); live && *live) creatOrderCallBack(userInfo);
+        });
+    });
+    center.addObserver(this, kStoreNotification, [this](const platform::Notification& n) {
+        const auto* object = static_cast<const std::string*>(n.object);
+        wxdcnotification(object ? *object : std::string());
+    });
+    _observing = true;
+    addlabel();
+}
+
+void DiscountGiftBag::addlabel() {
+    double width = sdk_screens::screenWidth();
+    double height = sdk_screens::screenHeight();
+    view()->setFrame({0, 0, width, height});
+    zklb_title_label = ui::Label::create({20, 20, width - 40, 30});
+    zklb_title_label->setTextAlignment(ui::TextAlignment::Center);
+    xslb_info_label = ui::Label::create({20, 56, width - 40, 40});
+    xslb_info_label->setNumberOfLines(0);
+    mGiftRig = ui::ImageView::create();
+    mGiftRig->setFrame({width - 70, 20, 50, 50});
+    mGiftRig->setHidden(true);
+    mGiftRig->setUserInteractionEnabled(true);
+    mGiftRig->addGestureRecognizer(ui::TapGestureRecognizer::create([this](ui::GestureRecognizer*) { rightgiftOnclick(); }).get());
+    const char* titles[] = {"限时礼包", "赞助礼包", "限购礼包", "无限刷充"};
+    ge::RefPtr<ui::Button>* tabs[] = {&mInit, &mlogin, &mupRole, &mGift};
+    for (int i = 0; i < 4; ++i) {
+        *tabs[i] = ui::Button::create({10 + i * (width - 20) / 4, height - 60, (width - 20) / 4, 44});
+        (*tabs[i])->setTitle(titles[i]);
+        (*tabs[i])->addAction(ui::ControlEvent::TouchUpInside, [this, i](ui::Control*) { selectTab(i + 1); });
+    }
+    mTableview = ui::TableView::create({10, 100, width - 20, height - 170});
+    mTableview->setDataSource(this);
+    mCollectionView = ui::View::create({10, 100, width - 20, height - 220});
+    zzlb_btn_pay = ui::Button::create({width / 2 - 60, height - 110, 120, 40});
+    zzlb_btn_pay->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { zzlbOnclick(); });
+    wxsc_rig_view = ui::View::create({width - 120, 100, 110, 30});
+    wxsc_t_num = ui::Label::create({0, 0, 80, 30});
+    wxsc_rig_view->addSubview(wxsc_t_num.get());
+    for (ui::View* v : std::initializer_list<ui::View*>{zklb_title_label.get(), xslb_info_label.get(), mGiftRig.get(),
+                                                       mTableview.get(), mCollectionView.get(), zzlb_btn_pay.get(),
+                                                       wxsc_rig_view.get(), mInit.get(), mlogin.get(), mupRole.get(),
+                                                       mGift.get()})
+        view()->addSubview(v);
+    selectTab(1);
+}
+
+int DiscountGiftBag::activityType(int tab) {
+    static const int types[] = {1, 2, 10, 11};
+    return tab >= 1 && tab <= 4 ? types[tab - 1] : 0;
+}
+
+void DiscountGiftBag::xslbBtnOnclick() { selectTab(1); }
+void DiscountGiftBag::zzlbBtnOnclick() { selectTab(2); }
+void DiscountGiftBag::xglbBtnOnclick() { selectTab(3); }
+void DiscountGiftBag::wxscBtnOnclick() { selectTab(4); }
+
+void DiscountGiftBag::selectTab(int tab) {
+    title_itempost = tab;
+    mInit->setSelected(tab != 1);  // tab 1's button has its two backgrounds swapped
+    mlogin->setSelected(tab == 2);
+    mupRole->setSelected(tab == 3);
+    mGift->setSelected(tab == 4);
+    mTableview->setHidden(tab == 2 || tab == 4);
+    mCollectionView->setHidden(tab == 1 || tab == 3);
+    zzlb_btn_pay->setHidden(tab != 2);
+    mTableview->reloadData();  // the list shows the new tab's rows
+    wxsc_rig_view->setHidden(tab != 4);
+    loadCurrentTab();
+}
+
+void DiscountGiftBag::loadCurrentTab() {
+    switch (title_itempost) {
+        case 1: getXshdData(); break;
+        case 2: getdatazzlb(); break;
+        case 3: getdataxglb(); break;
+        case 4: getdatawxsc(); break;
+        default: break;
+    }
+}
+
+void DiscountGiftBag::send(const std::string& path, const ge::ValueMap& parameters, int tab, ReplyHandler handler,
+                           ReplyHandler failure) {
+    ge::RefPtr<DiscountGiftBag> self(this);
+    auto current = [self, tab] { return tab == 0 || self->title_itempost == tab; };
+    TKNetWorkManager::shareManager()->post(
+        path, parameters, this,
+        [self, current, handler, failure](const ge::Value& reply) {
+            if (!current()) return;  // a late reply of a tab no longer shown
+            if (shownText(field(reply, "code")) == "1") {
+                (self.get()->*handler)(field(reply, "data"));
+            } else if (failure) {
+                (self.get()->*failure)(reply);
+            }
+        },
+        [](const ge::Value&) {});
+}
+
+void DiscountGiftBag::getXshdData() {
+    ge::ValueMap parameters{{"acttype", ge::Value(1)}};
+    addStored(parameters, {"server_id"});
+    send("/v1/game/timeactinfo?", parameters, 1, &DiscountGiftBag::xslbLoaded, &DiscountGiftBag::loadFailed);
+}
+
+void DiscountGiftBag::getdatazzlb() {
+    ge::ValueMap parameters{{"acttype", ge::Value(2)}};
+    addStored(parameters, {"server_id"});
+    send("/v1/game/sponsoractinfo?", parameters, 2, &DiscountGiftBag::zzlbLoaded, &DiscountGiftBag::loadFailed);
+}
+
+void DiscountGiftBag::getdataxglb() {
+    ge::ValueMap parameters{{"acttype", ge::Value(10)}};
+    addStored(parameters, {"server_id"});
+    send("/v1/game/purchaseLimitActList?", parameters, 3, &DiscountGiftBag::xglbLoaded, &DiscountGiftBag::xglbFailed);
+}
+
+void DiscountGiftBag::getdatawxsc() {
+    ge::ValueMap parameters{{"act_type", ge::Value(11)}, {"online_time", ge::Value(11)}, {"activity_id", ge::Value(99999)}};
+    addStored(parameters, {"server_id", "game_id", "role_id"});
+    send("/v1/game/infinitepayactivity?", parameters, 4, &DiscountGiftBag::wxscLoaded, &DiscountGiftBag::loadFailed);
+}
+
+void DiscountGiftBag::showLoaded(const ge::Value& data, const std::string& title) {
+    zklb_title_label->setText(title);
+    xslb_info_label->setText(shownText(field(data, "intro")));
+    mGiftRig->setHidden(false);
+    mGiftRig->setImage(ui::Image::named(hasgift == 1 ? "gm_store_box.png" : "gm_store_box1.png").get());
+    mGiftRig->setClipsToBounds(hasgift == 1);
+}
+
+void DiscountGiftBag::loadFailed(const ge::Value&) { mGiftRig->setHidden(true); }
+
+void DiscountGiftBag::xslbLoaded(const ge::Value& data) {
+    hasgift = int32Value(field(data, "hasgift"));
+    xslb_activity_id = shownText(field(data, "activityid"));
+    xslbdataArray.clear();
+    for (const ge::ValueMap& entry : giftbag::dictionaries(field(data, "rootlist")))
+        xslbdataArray.push_back(GroupModel::groupModelWithDict(entry));
+    xslbItemdataArray = giftbag::dictionaries(field(data, "sublist"));
+    showLoaded(data, shownText(field(data, "headtitle")));
+    mTableview->setHidden(false);
+    mTableview->reloadData();
+}
+
+void DiscountGiftBag::zzlbLoaded(const ge::Value& data) {
+    hasgift = int32Value(field(data, "hasgift"));
+    zz_lb_activityid = shownText(field(data, "activityid"));
+    auto roots = giftbag::dictionaries(field(data, "rootlist"));
+    ge::Value first = roots.empty() ? ge::Value() : ge::Value(roots.front());
+    int isbuy = int32Value(field(first, "isbuy"));
+    int isreceive = int32Value(field(first, "isreceive"));
+    zzlb_goodsid_pay = shownText(field(first, "goodsid"));
+    zz_price = shownText(field(first, "price"));
+    auto set = [&](const char* title, bool enabled, int state) {
+        zzlb_btn_pay->setTitle(title);
+        zzlb_btn_pay->setUserInteractionEnabled(enabled);
+        zzlb_is_pay = state;
+    };
+    if (isbuy == 0 && isreceive == 0) set("购买", true, 1);
+    else if (isbuy == 1 && isreceive == 1) set("已领取", false, 2);
+    else if ((isbuy == 1 && isreceive == 0) || (isbuy == 0 && isreceive == 1)) set("一键领取", true, 3);
+    zzlb_btn_pay->setHidden(false);
+    zzlbItemdataArray = giftbag::dictionaries(field(data, "sublist"));
+    showLoaded(data, shownText(field(data, "headtitle")));
+}
+
+void DiscountGiftBag::xglbLoaded(const ge::Value& data) {
+    mTableview->setHidden(false);
+    xglbmdataArray = giftbag::dictionaries(field(data, "activity_list"));
+    hasgift = int32Value(field(data, "is_receive"));
+    showLoaded(data, shownText(field(data, "name")));
+    mTableview->reloadData();
+}
+
+void DiscountGiftBag::xglbFailed(const ge::Value& reply) {
+    mTableview->setHidden(true);
+    loadFailed(reply);
+}
+
+void DiscountGiftBag::wxscLoaded(const ge::Value& data) {
+    mActivity_id = shownText(field(data, "activity_id"));
+    hasgift = int32Value(field(data, "hasgift"));
+    wxscdataArray = giftbag::dictionaries(field(data, "show"));
+    wxsc_t_num->setText(shownText(field(data, "click_num")));
+    showLoaded(data, "无限刷充");
+}
+
+void DiscountGiftBag::rightgiftOnclick() { receiveFreeGift(activityType(title_itempost)); }
+
+void DiscountGiftBag::receiveFreeGift(int acttype) {
+    ge::ValueMap parameters{{"acttype", ge::Value(acttype)}};
+    addStored(parameters, {"server_id", "server_name", "role_id", "role_name", "role_balance", "role_level",
+                           "vip_level", "party_name"});
+    send("/v1/game/receiveFreeGift?", parameters, 0, &DiscountGiftBag::claimed);
+}
+
+void DiscountGiftBag::getzzlbDatalingqu() {
+    ge::ValueMap parameters{{"activityid", ge::Value(formatInt(int32Value(ge::Value(zz_lb_activityid))))}};
+    ge::Value uid = PreservationData::loadNSStringValueWithKey("uid");
+    if (!uid.isNull()) parameters["chl_uid"] = uid;
+    addStored(parameters, {"server_id", "server_name", "role_id", "role_name", "role_balance", "role_level",
+                           "vip_level", "party_name"});
+    send("/v1/game/receiveGift?", parameters, 0, &DiscountGiftBag::claimed);
+}
+
+void DiscountGiftBag::claimed(const ge::Value& data) {
+    PopDateArray = giftbag::dictionaries(field(data, "goodslist"));
+    toPop();
+}
+
+void DiscountGiftBag::toPop() {
+    // The reward dialog is not part of this build yet: the shop reloads as it
+    // does when the dialog closes.
+    loadCurrentTab();
+}
+
+void DiscountGiftBag::zzlbOnclick() {
+    if (zzlb_is_pay == 3) {
+        getzzlbDatalingqu();
+        return;
+    }
+    if (zzlb_is_pay != 1) return;
+    ge::RefPtr<DiscountGiftBag> self(this);
+    Biz::sharedInstance()->doGiftorider(
+        ge::Value(formatInt(int32Value(ge::Value(zz_lb_activityid)))),
+        ge::Value(formatInt(int32Value(ge::Value(zzlb_goodsid_pay)))), ge::Value(zz_price), ge::Value(""), nullptr,
+        [self](const ge::ValueMap& reply) {
+            if (shownText(field(field(ge::Value(reply), "data"), "is_free")) == "1") {
+                self->getzzlbDatalingqu();
+                return;
+            }
+            Biz::sharedInstance()->giftPay(reply);
+            self->closeShop();
+        },
+        [](const ge::Value&) {});
+}
+
+void DiscountGiftBag::xglbBuyItemClick(const std::string& activityId, const std::string& goodsid,
+                                       const std::string& aomunt) {
+    Biz::sharedInstance()->doGiftorider(ge::Value(activityId), ge::Value(goodsid), ge::Value(aomunt), ge::Value(""),
+                                        nullptr, [](const ge::ValueMap& reply) { Biz::sharedInstance()->giftPay(reply); },
+                                        [](const ge::Value&) {});
+    closeShop();
+}
+
+void DiscountGiftBag::invoiceRecordsListCellBtnClick(const std::string& lable01, const std::string& lable02,
+                                                     const std::string& lable03, const std::string& subids,
+                                                     const std::string& goodsid, const std::string& amount) {
+    if (lable01 == kEmptySlot || lable02 == kEmptySlot || lable03 == kEmptySlot) {
+        showAlertControllerWithMessage("必须选择三个道具");
+        return;
+    }
+    Biz::sharedInstance()->doGiftorider(ge::Value(xslb_activity_id), ge::Value(goodsid), ge::Value(amount),
+                                        ge::Value(subids), nullptr,
+                                        [](const ge::ValueMap& reply) { Biz::sharedInstance()->giftPay(reply); },
+                                        [](const ge::Value&) {});
+    closeShop();
+}
+
+void DiscountGiftBag::creatOrderCallBack(const ge::ValueMap& userInfo) {
+    if (int32Value(field(ge::Value(userInfo), "code")) != 1) return;
+    switch (title_itempost) {
+        case 1:
+            ui::Toast::show(kPaidMessage, 1.0);
+            getXshdData();
+            break;
+        case 2: getdatazzlb(); break;
+        case 3:
+            getdataxglb();
+            ui::Toast::show(kPaidMessage, 1.0);
+            break;
+        default: break;
+    }
+}
+
+void DiscountGiftBag::wxdcnotification(const std::string& object) {
+    if (object == "wxdc" || object == "wxdclqdj") getdatawxsc();
+}
+
+std::vector<ge::ValueMap> DiscountGiftBag::showSelectMenu(int goodsid, int row, int column, int column01,
+                                                          int column02, int column03) {
+    (void)row;
+    itempost = column;
+    listData.clear();
+    if (xslbItemdataArray.empty()) return listData;
+    for (const ge::ValueMap& entry : xslbItemdataArray) {
+        GroupModel item = GroupModel::groupModelWithDict(entry);
+        if (int32Value(item.parentid) != goodsid) continue;
+        // Every filled slot is left out (an empty slot reads 0).
+        int id = int32Value(item.goodsid);
+        if (id != 0 && (id == column01 || id == column02 || id == column03)) continue;
+        listData.push_back(entry);
+    }
+    if (listData.empty()) showAlertControllerWithMessage("没有更多可选道具");
+    return listData;
+}
+
+void DiscountGiftBag::transferData(const GroupModel& picked, int index) {
+    if (index < 0 || size_t(index) >= xslbdataArray.size() || itempost < 1 || itempost > 3) return;
+    GroupModel& row = xslbdataArray[size_t(index)];
+    row.item_goods_id = picked.goodsid;
+    row.item_goods_ico = picked.icon;
+    row.item_goods_name = picked.goodsname;
+    row.item_goods_num = picked.goodsnum;
+    row.item_goods_pooot = itempost;
+    // The row keeps every slot's pick, so a later pick does not empty the others.
+    GroupModel pick = row;
+    pick.picks.clear();
+    auto& picks = row.picks;
+    picks.erase(std::remove_if(picks.begin(), picks.end(),
+                               [&](const GroupModel& kept) { return kept.item_goods_pooot == itempost; }),
+                picks.end());
+    picks.push_back(pick);
+    mTableview->reloadData();
+}
+
+size_t DiscountGiftBag::numberOfRows(ui::TableView*) {
+    return title_itempost == 1 ? xslbdataArray.size() : xglbmdataArray.size();
+}
+
+double DiscountGiftBag::heightForRow(ui::TableView*, size_t) { return title_itempost == 1 ? 110 : 140; }
+
+ge::RefPtr<ui::ReusableCell> DiscountGiftBag::cellForRow(ui::TableView* table, size_t row) {
+    if (title_itempost != 1 || row >= xslbdataArray.size()) return nullptr;
+    ge::RefPtr<ui::ReusableCell> reused = table->dequeueReusableCell("mGroupCell");
+    ge::RefPtr<GroupCell> cell(static_cast<GroupCell*>(reused.get()));
+    if (!cell) cell = ui::make<GroupCell>(sdk_screens::screenWidth());
+    cell->delegate = this;
+    cell->tableView = table;
+    cell->setModel(xslbdataArray[row]);
+    return ge::RefPtr<ui::ReusableCell>(cell.get());
+}
+
+void DiscountGiftBag::invoiceRecordsListCellBtnClick(ui::Button*, const std::string& lable01,
+                                                     const std::string& lable02, const std::string& lable03,
+                                                     const std::string& subids, const std::string& goodsid,
+                                                     const std::string& amount) {
+    invoiceRecordsListCellBtnClick(lable01, lable02, lable03, subids, goodsid, amount);
+}
+
+void DiscountGiftBag::showSelectMenu(GroupCell*, int32_t goodsid, int64_t row, int64_t column, int64_t column01,
+                                     int64_t column02, int64_t column03) {
+    showSelectMenu(goodsid, int(row), int(column), int(column01), int(column02), int(column03));
+}
+
+void DiscountGiftBag::showAlertControllerWithMessage(const std::string& message) {
+    auto* alert = platform::AlertController::create("提示", message);
+    alert->addAction({"取消", platform::AlertActionStyle::Default, nullptr});
+    presentAlert(alert, true);
+}
+
+void DiscountGiftBag::closeShop() {
+    ui::ViewController* root = this;
+    while (root->presentingViewController()) root = root->presentingViewController();
+    if (root != this) root->dismissViewController(true);
+}

@@ -1,0 +1,138 @@
+#pragma once
+// The portrait gift-bag shop: four tabs (timed gifts with three item picks
+// per gift, sponsor gifts, purchase-limited gifts and the infinite-pay
+// store) loaded from the SDK server, free-gift claims, and orders through
+// the gift-order service. Replies and payment results are applied on the
+// main queue; a reply for a tab that is no longer shown is dropped, and the
+// shop's observers go with it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Value.h"
+#include "operations/giftbag/GiftBagModels.h"
+#include "operations/giftbag/GroupCell.h"
+#include "views/TableView.h"
+#include "views/Controls.h"
+#include "views/ViewController.h"
+
+namespace platform {
+struct Notification;
+}
+
+namespace ui = platform::ui;
+
+class DiscountGiftBag : public ui::ViewController, public ui::TableViewDataSource, public GroupCellDelegate {
+public:
+    // The placeholder text of an empty timed-gift slot.
+    static constexpr const char* kEmptySlot = "道具";
+
+    DiscountGiftBag();
+    ~DiscountGiftBag() override;
+    const char* className() const override { return "DiscountGiftBag"; }
+    void viewDidLoad() override;
+
+    // --- tabs ---------------------------------------------------------------
+    void xslbBtnOnclick();
+    void zzlbBtnOnclick();
+    void xglbBtnOnclick();
+    void wxscBtnOnclick();
+    // The activity type of a tab (1 → 1, 2 → 2, 3 → 10, 4 → 11).
+    static int activityType(int tab);
+
+    // --- loads and claims -------------------------------------------------------
+    void getXshdData();
+    void getdatazzlb();
+    void getdataxglb();
+    void getdatawxsc();
+    void loadCurrentTab();
+    void receiveFreeGift(int acttype);
+    void getzzlbDatalingqu();
+    void rightgiftOnclick();
+
+    // --- orders -----------------------------------------------------------------
+    void zzlbOnclick();
+    void xglbBuyItemClick(const std::string& activityId, const std::string& goodsid, const std::string& aomunt);
+    void invoiceRecordsListCellBtnClick(const std::string& lable01, const std::string& lable02,
+                                        const std::string& lable03, const std::string& subids,
+                                        const std::string& goodsid, const std::string& amount);
+    void creatOrderCallBack(const ge::ValueMap& userInfo);
+    void wxdcnotification(const std::string& object);
+
+    // --- timed-gift picks ---------------------------------------------------------
+    // The candidates for `column` (1 to 3) of the gift `goodsid` in `row`:
+    // its items, less those already in a slot. Shows "没有更多可选道具" when
+    // none is left; empty without items loaded.
+    std::vector<ge::ValueMap> showSelectMenu(int goodsid, int row, int column, int column01, int column02,
+                                             int column03);
+    // Puts the picked item into the slot chosen last of the gift in `index`
+    // (out-of-range rows are ignored) and shows it.
+    void transferData(const giftbag::GroupModel& picked, int index);
+
+    // --- the list and the rows' taps -----------------------------------------------
+    size_t numberOfRows(ui::TableView* table) override;
+    double heightForRow(ui::TableView* table, size_t row) override;
+    ge::RefPtr<ui::ReusableCell> cellForRow(ui::TableView* table, size_t row) override;
+    void invoiceRecordsListCellBtnClick(ui::Button* sender, const std::string& lable01, const std::string& lable02,
+                                        const std::string& lable03, const std::string& subids,
+                                        const std::string& goodsid, const std::string& amount) override;
+    void showSelectMenu(GroupCell* cell, int32_t goodsid, int64_t row, int64_t column, int64_t column01,
+                        int64_t column02, int64_t column03) override;
+
+    void showAlertControllerWithMessage(const std::string& message);
+    // Closes the shop and everything presented over it.
+    void closeShop();
+
+    // --- state --------------------------------------------------------------------
+    int32_t title_itempost = 1;
+    int32_t itempost = 0;
+    int32_t hasgift = 0;
+    int32_t zzlb_is_pay = 0;
+
+    // Records of the replies.
+    std::vector<giftbag::GroupModel> xslbdataArray;
+    std::vector<ge::ValueMap> xslbItemdataArray;
+    std::string xslb_activity_id;
+    std::vector<ge::ValueMap> zzlbItemdataArray;
+    std::string zz_lb_activityid;
+    std::string zzlb_goodsid_pay;
+    std::string zz_price;
+    std::vector<ge::ValueMap> xglbmdataArray;
+    std::vector<ge::ValueMap> wxscdataArray;
+    std::string mActivity_id;
+    std::vector<ge::ValueMap> PopDateArray;
+    std::vector<ge::ValueMap> listData;
+
+    // Views.
+    ge::RefPtr<ui::Label> zklb_title_label;
+    ge::RefPtr<ui::Label> xslb_info_label;
+    ge::RefPtr<ui::ImageView> mGiftRig;
+    ge::RefPtr<ui::Button> zzlb_btn_pay;
+    ge::RefPtr<ui::Button> mInit, mlogin, mupRole, mGift;
+    ge::RefPtr<ui::TableView> mTableview;
+    ge::RefPtr<ui::View> mCollectionView;
+    ge::RefPtr<ui::View> wxsc_rig_view;
+    ge::RefPtr<ui::Label> wxsc_t_num;
+
+private:
+    using ReplyHandler = void (DiscountGiftBag::*)(const ge::Value& data);
+    void addlabel();
+    void selectTab(int tab);
+    // Posts a shop request; `handler` gets "data" of a code-"1" reply that
+    // arrives while `tab` is still shown (0: whatever tab is shown).
+    void send(const std::string& path, const ge::ValueMap& parameters, int tab, ReplyHandler handler,
+              ReplyHandler failure = nullptr);
+    void showLoaded(const ge::Value& data, const std::string& title);
+    void loadFailed(const ge::Value& data);
+    void xslbLoaded(const ge::Value& data);
+    void zzlbLoaded(const ge::Value& data);
+    void xglbLoaded(const ge::Value& data);
+    void xglbFailed(const ge::Value& data);
+    void wxscLoaded(const ge::Value& data);
+    void claimed(const ge::Value& data);
+    void toPop();
+
+    std::shared_ptr<bool> _alive;  // false once the shop is gone: late work is dropped
+    bool _observing = false;
+};
