@@ -153,6 +153,18 @@ TEST_F(GiftShop, SponsorOrdersAndClaims) {
     EXPECT_EQ(claim.at("chl_uid").asString(), "u-3");
     EXPECT_EQ(shop->PopDateArray.size(), 1u);
     EXPECT_TRUE(shop->isOnScreen());
+    // The reward dialog shows the goods; closing it loads the tab again.
+    auto* reward = dynamic_cast<PopDialog*>(shop->presentedViewController());
+    ASSERT_NE(reward, nullptr);
+    driver.advance(0.35);
+    EXPECT_NE(driver.findByText("Gold"), nullptr);
+    size_t loads = requestsTo(kSponsor).size();
+    ui::Rect panel = reward->root_view->frameInWindow();
+    driver.tapAt({panel.x + 30, panel.y + 30});
+    driver.advance(0.35);
+    settle();
+    EXPECT_EQ(requestsTo(kSponsor).size(), loads + 1);
+    EXPECT_EQ(shop->presentedViewController(), nullptr);
 
     // A paid order closes the shop; the claim state sends no order.
     server.reply(kOrder, {200, "application/json", R"({"code":1,"data":{"orderid":"O2","is_free":0}})"});
@@ -186,10 +198,17 @@ TEST_F(GiftShop, TimedGiftRowsPickThreeItemsAndOrderThem) {
         return std::vector<std::string>{cell->slotLabel[0]->text(), cell->slotLabel[1]->text(),
                                         cell->slotLabel[2]->text()};
     };
+    // Taps the slot, then the first icon of the pick dialog.
     auto pickFirst = [&](size_t index, int slot) {
         ASSERT_TRUE(driver.tap(row(index)->slotBackground[slot - 1].get())) << slot;
-        ASSERT_FALSE(shop->listData.empty()) << slot;
-        shop->transferData(giftbag::GroupModel::groupModelWithDict(shop->listData[0]), int(index));
+        auto* dialog = dynamic_cast<XslbAdditemPopViewController*>(shop->presentedViewController());
+        ASSERT_NE(dialog, nullptr) << slot;
+        driver.advance(0.35);
+        auto* first = dynamic_cast<PopItemCell*>(dialog->collectionView->cellForItem(0));
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(driver.tap(first->Image_View.get()));
+        driver.advance(0.35);
+        EXPECT_EQ(shop->presentedViewController(), nullptr) << "the dialog closes after the pick";
     };
     ASSERT_NE(row(0), nullptr);
     ASSERT_NE(row(1), nullptr);
@@ -210,9 +229,8 @@ TEST_F(GiftShop, TimedGiftRowsPickThreeItemsAndOrderThem) {
     EXPECT_EQ(driver.alertMessage(), "必须选择三个道具");
     driver.tapAlertButton("取消");
 
-    ASSERT_TRUE(driver.tap(row(0)->slotBackground[2].get()));
-    ASSERT_EQ(shop->listData.size(), 1u) << "picked items are left out";
-    shop->transferData(giftbag::GroupModel::groupModelWithDict(shop->listData[0]), 0);
+    pickFirst(0, 3);
+    EXPECT_EQ(shop->listData.size(), 1u) << "picked items are left out";
     // Every item taken: nothing left to offer for any slot.
     ASSERT_TRUE(driver.tap(row(0)->slotBackground[0].get()));
     EXPECT_TRUE(shop->listData.empty());

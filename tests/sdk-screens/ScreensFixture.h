@@ -20,6 +20,7 @@
 #include "operations/core/UserInfoModel.h"
 #include "operations/floating/WQSuspendView.h"
 #include "views/Clock.h"
+#include "views/ImageLoader.h"
 #include "views/ViewDriver.h"
 #include "views/Window.h"
 
@@ -81,6 +82,7 @@ protected:
         ui::Application::shared().reset();
         ui::Clock::shared().reset();
         platform::AlertPresenter::shared().reset();
+        ui::ImageLoader::shared().reset();
     }
     static void setScreen(double width, double height, platform::InterfaceOrientation orientation) {
         ui::Application::shared().setMainScreenBounds({0, 0, width, height});

@@ -101,6 +101,22 @@ ReceivedRequest LocalSdkServer::decode(const std::string& rawTarget, const std::
     return request;
 }
 
+void LocalSdkServer::answerWith(const CannedReply& canned, httplib::Response& res) {
+    if (canned.delay.count() > 0) std::this_thread::sleep_for(canned.delay);
+    res.status = canned.status;
+    if (canned.truncate) {
+        std::string body = canned.body;
+        res.set_header("Content-Length", std::to_string(body.size() * 2));
+        res.set_content_provider(body.size() * 2, canned.contentType,
+                                 [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset == 0) sink.write(body.data(), body.size());
+                                     return offset == 0;  // false ends the connection early
+                                 });
+        return;
+    }
+    res.set_content(canned.body, canned.contentType);
+}
+
 LocalSdkServer::LocalSdkServer(std::string saltWord, int port)
     : _saltWord(std::move(saltWord)), _server(std::make_unique<httplib::Server>()) {
     _server->Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
@@ -126,21 +142,27 @@ LocalSdkServer::LocalSdkServer(std::string saltWord, int port)
             res.set_content(R"({"status":0,"problem":")" + request.problem + "\"}", "application/json");
             return;
         }
-        if (canned.delay.count() > 0) std::this_thread::sleep_for(canned.delay);
-        res.status = canned.status;
-        if (canned.truncate) {
-            std::string body = canned.body;
-            res.set_header("Content-Length", std::to_string(body.size() * 2));
-            res.set_content_provider(
-                body.size() * 2, canned.contentType,
-                [body](size_t offset, size_t, httplib::DataSink& sink) {
-                    if (offset == 0) sink.write(body.data(), body.size());
-                    return offset == 0;  // false ends the connection early
-                });
+        answerWith(canned, res);
+    });
+    // Plain GETs (pictures, pages): the reply set for the path, without an
+    // envelope; 404 for a path without one.
+    _server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+        ReceivedRequest request;
+        request.rawTarget = req.target;
+        request.path = req.path;
+        CannedReply canned;
+        bool known = false;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            known = nextReply(request.path, &canned);
+            record(request);
+        }
+        if (!known) {
+            res.status = 404;
+            res.set_content("not found", "text/plain");
             return;
         }
-        res.set_content(canned.body, canned.contentType);
-    });
+        answerWith(canned, res);    });
     // The library's default also shares the port (SO_REUSEPORT): a second
     // server on a named port would take part of the first one's requests
     // instead of failing.

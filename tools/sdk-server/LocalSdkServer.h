@@ -57,6 +57,8 @@ public:
     // False when the port could not be had: nothing listens then.
     bool listening() const { return _port > 0; }
     std::string baseURL() const;  // "http://127.0.0.1:<port>"
+    // The reply to the path's requests: enveloped POSTs ("/v1/game/x?"), and
+    // plain GETs of a path without a query ("/icons/a.png").
     void reply(const std::string& path, CannedReply canned);
     // Replies to the path's requests in turn; the last one stays.
     void replySequence(const std::string& path, std::vector<CannedReply> replies);
@@ -76,6 +78,8 @@ private:
     // The next canned reply of the path (under the lock); false when none.
     bool nextReply(const std::string& path, CannedReply* canned);
     void answerVerifyReceipt(const httplib::Request& req, httplib::Response& res);
+    // Sends the canned reply (after its delay; cut short when it says so).
+    static void answerWith(const CannedReply& canned, httplib::Response& res);
     // Keeps the request or hands it to the log (under the lock).
     void record(ReceivedRequest request);
 

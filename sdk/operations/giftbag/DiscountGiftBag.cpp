@@ -262,10 +262,14 @@ void DiscountGiftBag::claimed(const ge::Value& data) {
 }
 
 void DiscountGiftBag::toPop() {
-    // The reward dialog is not part of this build yet: the shop reloads as it
-    // does when the dialog closes.
-    loadCurrentTab();
+    auto dialog = ui::make<PopDialog>();
+    dialog->ItemdataArray = PopDateArray;
+    dialog->type = 1;
+    dialog->setDelegate(this, _alive);
+    sdk_screens::presentOverContext(sdk_screens::topController(), dialog.get());
 }
+
+void DiscountGiftBag::poptransferData(const std::string&) { loadCurrentTab(); }
 
 void DiscountGiftBag::zzlbOnclick() {
     if (zzlb_is_pay == 3) {
@@ -332,7 +336,6 @@ void DiscountGiftBag::wxdcnotification(const std::string& object) {
 
 std::vector<ge::ValueMap> DiscountGiftBag::showSelectMenu(int goodsid, int row, int column, int column01,
                                                           int column02, int column03) {
-    (void)row;
     itempost = column;
     listData.clear();
     if (xslbItemdataArray.empty()) return listData;
@@ -344,7 +347,16 @@ std::vector<ge::ValueMap> DiscountGiftBag::showSelectMenu(int goodsid, int row, 
         if (id != 0 && (id == column01 || id == column02 || id == column03)) continue;
         listData.push_back(entry);
     }
-    if (listData.empty()) showAlertControllerWithMessage("没有更多可选道具");
+    if (listData.empty()) {
+        showAlertControllerWithMessage("没有更多可选道具");
+        return listData;
+    }
+    auto dialog = ui::make<XslbAdditemPopViewController>();
+    dialog->index = row;
+    dialog->xslbItemdataArray = listData;
+    dialog->root_goodsid = goodsid;
+    dialog->setDelegate(this, _alive);
+    sdk_screens::presentOverContext(sdk_screens::topController(), dialog.get());
     return listData;
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/Value.h"
 #include "operations/giftbag/GiftBagModels.h"
+#include "operations/giftbag/GiftDialogs.h"
 #include "operations/giftbag/GroupCell.h"
 #include "views/TableView.h"
 #include "views/Controls.h"
@@ -23,7 +24,8 @@ struct Notification;
 
 namespace ui = platform::ui;
 
-class DiscountGiftBag : public ui::ViewController, public ui::TableViewDataSource, public GroupCellDelegate {
+class DiscountGiftBag : public ui::ViewController, public ui::TableViewDataSource, public GroupCellDelegate,
+                        public XslbAdditemPopViewDelegate, public PopDialogDelegate {
 public:
     // The placeholder text of an empty timed-gift slot.
     static constexpr const char* kEmptySlot = "道具";
@@ -63,12 +65,14 @@ public:
     // --- timed-gift picks ---------------------------------------------------------
     // The candidates for `column` (1 to 3) of the gift `goodsid` in `row`:
     // its items, less those already in a slot. Shows "没有更多可选道具" when
-    // none is left; empty without items loaded.
+    // none is left; empty without items loaded. Otherwise opens the pick dialog.
     std::vector<ge::ValueMap> showSelectMenu(int goodsid, int row, int column, int column01, int column02,
                                              int column03);
     // Puts the picked item into the slot chosen last of the gift in `index`
     // (out-of-range rows are ignored) and shows it.
-    void transferData(const giftbag::GroupModel& picked, int index);
+    void transferData(const giftbag::GroupModel& picked, int index) override;
+    // The reward dialog closed: the current tab loads again.
+    void poptransferData(const std::string& text) override;
 
     // --- the list and the rows' taps -----------------------------------------------
     size_t numberOfRows(ui::TableView* table) override;

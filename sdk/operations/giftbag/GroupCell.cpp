@@ -55,8 +55,7 @@ GroupCell::GroupCell(double W) : ui::ReusableCell("mGroupCell") {
     body_bg_View->addSubview(xslb_left_img_bj.get());
     xslb_root_num = countLabel();
     xslb_left_img_bj->addSubview(xslb_root_num.get());
-    xslb_left_img = ui::ImageView::create();
-    xslb_left_img->setFrame({4, 4, 42, 42});
+    xslb_left_img = ui::RemoteImageView::create({4, 4, 42, 42});
     xslb_left_img_bj->addSubview(xslb_left_img.get());
     xslb_item_jiahao = ui::ImageView::create(ui::Image::named("gm_store_add.png").get());
     xslb_item_jiahao->setFrame({61, 20, 30, 30});
@@ -83,8 +82,7 @@ GroupCell::GroupCell(double W) : ui::ReusableCell("mGroupCell") {
         slotLabel[k]->setFont(ui::Font::system(12));
         slotLabel[k]->setTextAlignment(ui::TextAlignment::Center);
         slotCount[k] = countLabel();
-        slotPicture[k] = ui::ImageView::create();
-        slotPicture[k]->setFrame({4, 4, 42, 42});
+        slotPicture[k] = ui::RemoteImageView::create({4, 4, 42, 42});
         slotPicture[k]->setUserInteractionEnabled(false);  // taps reach the slot's background
         slotView[k]->addSubview(slotBackground[k].get());
         slotView[k]->addSubview(slotLabel[k].get());
@@ -100,7 +98,7 @@ void GroupCell::emptySlots() {
     for (int k = 0; k < 3; ++k) {
         slotLabel[k]->setText(kEmptySlot);
         slotBackground[k]->setImage(image_item.get());
-        slotPicture[k]->setImage(nullptr);
+        slotPicture[k]->setImageURL("");
         slotCount[k]->setText("");
     }
     s_goodsid_01 = s_goodsid_02 = s_goodsid_03 = 0;
@@ -114,6 +112,7 @@ void GroupCell::setModel(const giftbag::GroupModel& model) {
     xslb_root_title->setTextColor(ui::Color::black());
     xslb_root_title->setVerticalAlignment(0);
     xslb_root_title->setTextAlignment(ui::TextAlignment::Center);
+    xslb_left_img->setImageURL(shownText(model.icon));
     xslb_item_button->setTitle(std::to_string(int32Value(model.price)) + "元购买");
     // A reused cell shows only this record's picks: empty first, then fill.
     emptySlots();
@@ -122,6 +121,7 @@ void GroupCell::setModel(const giftbag::GroupModel& model) {
         if (k < 1 || k > 3) return;
         slotLabel[k - 1]->setText(shownText(pick.item_goods_name));
         slotBackground[k - 1]->setImage(image3.get());
+        slotPicture[k - 1]->setImageURL(shownText(pick.item_goods_ico));
         slotId(k) = int32Value(pick.item_goods_id);
         slotCount[k - 1]->setText(shownText(pick.item_goods_num));
     };

@@ -9,6 +9,7 @@
 #include "operations/giftbag/GiftBagModels.h"
 #include "operations/widgets/SdkWidgets.h"
 #include "views/Controls.h"
+#include "views/ImageLoader.h"
 #include "views/TableView.h"
 
 namespace ui = platform::ui;
@@ -49,13 +50,14 @@ public:
     ge::RefPtr<ui::View> title_bg_View, body_bg_View, xslb_stack, xslb_left_img_bj;
     ge::RefPtr<ui::Label> xslb_title_layout, xslb_root_num;
     ge::RefPtr<JFLabel> xslb_root_title;
-    ge::RefPtr<ui::ImageView> xslb_left_img, xslb_item_jiahao;
+    ge::RefPtr<ui::RemoteImageView> xslb_left_img;
+    ge::RefPtr<ui::ImageView> xslb_item_jiahao;
     ge::RefPtr<ui::Button> xslb_item_button;
     ge::RefPtr<ui::View> slotView[3];
     ge::RefPtr<ui::ImageView> slotBackground[3];
     ge::RefPtr<ui::Label> slotLabel[3];
     ge::RefPtr<ui::Label> slotCount[3];
-    ge::RefPtr<ui::ImageView> slotPicture[3];
+    ge::RefPtr<ui::RemoteImageView> slotPicture[3];
 
 private:
     void emptySlots();
