@@ -83,6 +83,14 @@ TEST_F(GiftShop, EachTabSendsOneLoadAndFillsItsRecords) {
     EXPECT_EQ(shop->mActivity_id, "77");
     EXPECT_EQ(shop->wxscdataArray.size(), 2u) << "entries that are not dictionaries are skipped";
     EXPECT_EQ(shop->wxsc_t_num->text(), "3");
+    // Store tiers: the price, and the glow only for a tier that can be chosen.
+    auto* tier = dynamic_cast<WxscCell*>(shop->mCollectionView->cellForItem(0));
+    auto* plain = dynamic_cast<WxscCell*>(shop->mCollectionView->cellForItem(1));
+    ASSERT_NE(tier, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(tier->price_label->text(), "30");
+    EXPECT_FALSE(tier->webView->isHidden());
+    EXPECT_TRUE(plain->webView->isHidden());
     EXPECT_EQ(shop->zklb_title_label->text(), "无限刷充");
     EXPECT_FALSE(shop->wxsc_rig_view->isHidden());
     EXPECT_NE(shop->mGiftRig->image()->path().find("gm_store_box1.png"), std::string::npos);
@@ -127,6 +135,18 @@ TEST_F(GiftShop, SponsorButtonFollowsBuyAndReceiveStates) {
     }
     EXPECT_EQ(shop->zz_lb_activityid, "8");
     EXPECT_EQ(shop->zzlbItemdataArray.size(), 1u);
+
+    // The grid shows the sponsor goods as cards.
+    server.reply(kSponsor, {200, "application/json",
+                            R"({"code":1,"data":{"sublist":[{"goodsname":"钻石","goodsnum":100},{"goodsname":"金币"}]}})"});
+    shop->zzlbBtnOnclick();
+    settle();
+    auto* card = dynamic_cast<ZzlbCell*>(shop->mCollectionView->cellForItem(0));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->Title_label->text(), "钻石");
+    EXPECT_EQ(card->Godsname_label->text(), "钻石x100");
+    EXPECT_EQ(card->good_num->text(), "100");
+    EXPECT_NE(shop->mCollectionView->cellForItem(1), nullptr);
 }
 
 TEST_F(GiftShop, SponsorOrdersAndClaims) {

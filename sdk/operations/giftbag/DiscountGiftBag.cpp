@@ -84,7 +84,8 @@ void DiscountGiftBag::addlabel() {
     }
     mTableview = ui::TableView::create({10, 100, width - 20, height - 170});
     mTableview->setDataSource(this);
-    mCollectionView = ui::View::create({10, 100, width - 20, height - 220});
+    mCollectionView = ui::CollectionView::create({10, 100, width - 20, height - 220});
+    mCollectionView->setDataSource(this);
     zzlb_btn_pay = ui::Button::create({width / 2 - 60, height - 110, 120, 40});
     zzlb_btn_pay->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { zzlbOnclick(); });
     wxsc_rig_view = ui::View::create({width - 120, 100, 110, 30});
@@ -116,6 +117,7 @@ void DiscountGiftBag::selectTab(int tab) {
     mGift->setSelected(tab == 4);
     mTableview->setHidden(tab == 2 || tab == 4);
     mCollectionView->setHidden(tab == 1 || tab == 3);
+    reloadGrid();
     zzlb_btn_pay->setHidden(tab != 2);
     mTableview->reloadData();  // the list shows the new tab's rows
     wxsc_rig_view->setHidden(tab != 4);
@@ -214,6 +216,7 @@ void DiscountGiftBag::zzlbLoaded(const ge::Value& data) {
     else if ((isbuy == 1 && isreceive == 0) || (isbuy == 0 && isreceive == 1)) set("一键领取", true, 3);
     zzlb_btn_pay->setHidden(false);
     zzlbItemdataArray = giftbag::dictionaries(field(data, "sublist"));
+    reloadGrid();
     showLoaded(data, shownText(field(data, "headtitle")));
 }
 
@@ -235,6 +238,7 @@ void DiscountGiftBag::wxscLoaded(const ge::Value& data) {
     hasgift = int32Value(field(data, "hasgift"));
     wxscdataArray = giftbag::dictionaries(field(data, "show"));
     wxsc_t_num->setText(shownText(field(data, "click_num")));
+    reloadGrid();
     showLoaded(data, "无限刷充");
 }
 
@@ -377,6 +381,40 @@ void DiscountGiftBag::transferData(const GroupModel& picked, int index) {
                 picks.end());
     picks.push_back(pick);
     mTableview->reloadData();
+}
+
+void DiscountGiftBag::reloadGrid() {
+    const double W = sdk_screens::screenWidth();
+    ui::FlowLayout layout;
+    layout.itemSize = title_itempost == 4 ? ui::Size{std::max(0.0, W / 2 - 45), 150}
+                                          : ui::Size{std::max(0.0, (W - 65) / 2), 150};
+    layout.minimumInteritemSpacing = 5;
+    layout.minimumLineSpacing = 5;
+    mCollectionView->setLayout(layout);
+    mCollectionView->reloadData();
+}
+
+size_t DiscountGiftBag::numberOfItems(ui::CollectionView*) {
+    return title_itempost == 2 ? zzlbItemdataArray.size() : title_itempost == 4 ? wxscdataArray.size() : 0;
+}
+
+ge::RefPtr<ui::ReusableCell> DiscountGiftBag::cellForItem(ui::CollectionView* grid, size_t item) {
+    const double W = sdk_screens::screenWidth();
+    if (title_itempost == 2 && item < zzlbItemdataArray.size()) {
+        ge::RefPtr<ui::ReusableCell> reused = grid->dequeueReusableCell("ZZLBCELL");
+        ge::RefPtr<ZzlbCell> cell(static_cast<ZzlbCell*>(reused.get()));
+        if (!cell) cell = ui::make<ZzlbCell>(W);
+        cell->setZzlbmodel(GroupModel::groupModelWithDict(zzlbItemdataArray[item]));
+        return ge::RefPtr<ui::ReusableCell>(cell.get());
+    }
+    if (title_itempost == 4 && item < wxscdataArray.size()) {
+        ge::RefPtr<ui::ReusableCell> reused = grid->dequeueReusableCell("WXSCELL");
+        ge::RefPtr<WxscCell> cell(static_cast<WxscCell*>(reused.get()));
+        if (!cell) cell = ui::make<WxscCell>(W);
+        cell->setMWxscModel(giftbag::WxscModel::WxscDict(wxscdataArray[item]));
+        return ge::RefPtr<ui::ReusableCell>(cell.get());
+    }
+    return nullptr;
 }
 
 size_t DiscountGiftBag::numberOfRows(ui::TableView*) {

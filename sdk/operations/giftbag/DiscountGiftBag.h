@@ -14,6 +14,7 @@
 #include "operations/giftbag/GiftBagModels.h"
 #include "operations/giftbag/GiftDialogs.h"
 #include "operations/giftbag/GroupCell.h"
+#include "operations/giftbag/ShopGridCells.h"
 #include "views/TableView.h"
 #include "views/Controls.h"
 #include "views/ViewController.h"
@@ -24,7 +25,8 @@ struct Notification;
 
 namespace ui = platform::ui;
 
-class DiscountGiftBag : public ui::ViewController, public ui::TableViewDataSource, public GroupCellDelegate,
+class DiscountGiftBag : public ui::ViewController, public ui::TableViewDataSource, public ui::CollectionViewDataSource,
+                        public GroupCellDelegate,
                         public XslbAdditemPopViewDelegate, public PopDialogDelegate {
 public:
     // The placeholder text of an empty timed-gift slot.
@@ -78,6 +80,9 @@ public:
     size_t numberOfRows(ui::TableView* table) override;
     double heightForRow(ui::TableView* table, size_t row) override;
     ge::RefPtr<ui::ReusableCell> cellForRow(ui::TableView* table, size_t row) override;
+    // The grid: sponsor goods on tab 2, store tiers on tab 4.
+    size_t numberOfItems(ui::CollectionView* grid) override;
+    ge::RefPtr<ui::ReusableCell> cellForItem(ui::CollectionView* grid, size_t item) override;
     void invoiceRecordsListCellBtnClick(ui::Button* sender, const std::string& lable01, const std::string& lable02,
                                         const std::string& lable03, const std::string& subids,
                                         const std::string& goodsid, const std::string& amount) override;
@@ -115,13 +120,14 @@ public:
     ge::RefPtr<ui::Button> zzlb_btn_pay;
     ge::RefPtr<ui::Button> mInit, mlogin, mupRole, mGift;
     ge::RefPtr<ui::TableView> mTableview;
-    ge::RefPtr<ui::View> mCollectionView;
+    ge::RefPtr<ui::CollectionView> mCollectionView;
     ge::RefPtr<ui::View> wxsc_rig_view;
     ge::RefPtr<ui::Label> wxsc_t_num;
 
 private:
     using ReplyHandler = void (DiscountGiftBag::*)(const ge::Value& data);
     void addlabel();
+    void reloadGrid();
     void selectTab(int tab);
     // Posts a shop request; `handler` gets "data" of a code-"1" reply that
     // arrives while `tab` is still shown (0: whatever tab is shown).
