@@ -254,5 +254,28 @@ TEST_F(PhysicsContactTest, PreSolveCanChangeTheSurface) {
     EXPECT_FLOAT_EQ(restitution, 0.25f);  // the two shapes' 0.5 multiplied
 }
 
+// The link record: made with the contact's two shapes, pointing back at that
+// contact, and freed with it (the sanitizer build sees a leak or a double
+// free); a contact refused for a missing shape makes none.
+TEST_F(PhysicsContactTest, ALinkRecordIsMadeWithBothShapesAndFreedWithTheContact) {
+    PhysicsBody* a = PhysicsBody::createCircle(5);
+    PhysicsBody* b = PhysicsBody::createBox(ge::Size(4, 4));
+    ge::PhysicsShape* shapeA = a->getFirstShape();
+    ge::PhysicsShape* shapeB = b->getFirstShape();
+
+    PhysicsContact* contact = PhysicsContact::construct(shapeA, shapeB);
+    ASSERT_NE(contact, nullptr);
+    ASSERT_NE(contact->getLink(), nullptr);
+    EXPECT_EQ(contact->getLink()->contact, contact);
+    EXPECT_EQ(contact->getShapeA(), shapeA);
+    EXPECT_EQ(contact->getShapeB(), shapeB);
+    EXPECT_STREQ(contact->getEventName().c_str(), PhysicsContact::PHYSICSCONTACT_EVENT_NAME);
+    contact->release();
+
+    EXPECT_EQ(PhysicsContact::construct(nullptr, shapeB), nullptr);
+    EXPECT_EQ(PhysicsContact::construct(shapeA, nullptr), nullptr);
+    EXPECT_EQ(PhysicsContact::construct(nullptr, nullptr), nullptr);
+}
+
 }  // namespace
 }  // namespace physicstest

@@ -18,7 +18,8 @@ const char* const PhysicsContact::PHYSICSCONTACT_EVENT_NAME = "PhysicsContactEve
 PhysicsContact::PhysicsContact() : EventCustom(PHYSICSCONTACT_EVENT_NAME) {}
 
 PhysicsContact::~PhysicsContact() {
-    delete _info;
+    delete _link;
+    _link = nullptr;
     delete _contactData;
     delete _preContactData;
 }
@@ -34,8 +35,8 @@ PhysicsContact* PhysicsContact::construct(PhysicsShape* a, PhysicsShape* b) {
 
 bool PhysicsContact::init(PhysicsShape* a, PhysicsShape* b) {
     if (!a || !b) return false;
-    _info = new (std::nothrow) PhysicsContactInfo{this};
-    if (!_info) return false;
+    _link = new (std::nothrow) PhysicsContactLink(this);
+    if (!_link) return false;
     _shapeA = a;
     _shapeB = b;
     return true;

@@ -27,9 +27,11 @@ struct PhysicsContactData {
 
 class PhysicsContact;
 
-// The one-pointer record that refers back to its contact.
-struct PhysicsContactInfo {
-    PhysicsContact* contact;
+// The one-pointer record that refers back to its contact: made when the
+// contact gets its shapes, freed with the contact, never shared.
+struct PhysicsContactLink {
+    explicit PhysicsContactLink(PhysicsContact* owner) : contact(owner) {}
+    PhysicsContact* const contact;
 };
 
 class PhysicsContact : public EventCustom {
@@ -48,6 +50,8 @@ public:
     // callback ran for); the previous generation's data after that.
     const PhysicsContactData* getContactData() const { return _contactData; }
     const PhysicsContactData* getPreContactData() const { return _preContactData; }
+    // Null until the contact has its two shapes.
+    const PhysicsContactLink* getLink() const { return _link; }
     void* getData() const { return _data; }
     void setData(void* data) { _data = data; }
     PhysicsWorld* getWorld() const { return _world; }
@@ -73,7 +77,7 @@ private:
     PhysicsShape* _shapeA = nullptr;
     PhysicsShape* _shapeB = nullptr;
     EventCode _eventCode = EventCode::NONE;
-    PhysicsContactInfo* _info = nullptr;
+    PhysicsContactLink* _link = nullptr;
     bool _notificationEnable = true;
     bool _result = true;
     void* _data = nullptr;
