@@ -28,7 +28,9 @@ TEST_F(ActionBindings, CreateCloneAndTypes) {
 
 TEST_F(ActionBindings, BadInputRaisesTheBindingTexts) {
     director();
-    EXPECT_EQ(run("ge.MoveBy:create(1, 'x')"), "invalid arguments in function 'lua_ge_MoveBy_create'");
+    EXPECT_EQ(run("ge.MoveBy:create(1, 'x')"),
+              "invalid arguments in function 'lua_ge_MoveBy_create': argument 2 is a string;"
+              " it takes (number, Vec2)");
     // Nil inner actions give nil, not a crash.
     EXPECT_EQ(eval("ge.Repeat:create(nil, 2)"), "nil");
     EXPECT_EQ(eval("ge.Speed:create(nil, 2)"), "nil");
@@ -81,7 +83,8 @@ TEST_F(HandWrittenActions, BadInput) {
     director();
     EXPECT_EQ(eval("ge.Sequence:create()"), "nil");
     EXPECT_EQ(eval("ge.Spawn:create({})"), "nil");
-    EXPECT_EQ(run("ge.Sequence:create(ge.DelayTime:create(1), 5)"), "invalid arguments in function 'lua_ge_Sequence_create'");
+    EXPECT_EQ(run("ge.Sequence:create(ge.DelayTime:create(1), 5)"),
+              "invalid arguments in function 'lua_ge_Sequence_create'");
     EXPECT_EQ(run("ge.CallFunc:create(5)"), "invalid arguments in function 'lua_ge_CallFunc_create'");
     EXPECT_EQ(run("ge.CallFunc:create()"), "ge.CallFunc:create has wrong number of arguments: 0, was expecting 1\n ");
 }

@@ -77,15 +77,17 @@ TEST_F(BezierBindings, BadArguments) {
 
 class ElasticBindings : public ge::test::LuaTest {};
 
-// The creators take (action, period) or (action): a wrong count or kind
-// names the two-argument form.
+// The creators take (action, period) or (action): a wrong count names the
+// two-argument form, a wrong kind the argument and both forms.
 TEST_F(ElasticBindings, WrongCountNamesTwoArguments) {
     director();
     ok("inner = ge.MoveBy:create(1, {x = 1, y = 0})");
     for (const char* cls : {"EaseElasticIn", "EaseElasticOut", "EaseElasticInOut"}) {
         std::string name = std::string("ge.") + cls;
         EXPECT_EQ(run(name + ":create()"), name + ":create has wrong number of arguments: 0, was expecting 2");
-        EXPECT_EQ(run(name + ":create(inner, {})"), name + ":create has wrong number of arguments: 2, was expecting 2");
+        EXPECT_EQ(run(name + ":create(inner, {})"),
+                  name + ":create: argument 2 is a table, which fits none of its forms (ActionInterval, number) | "
+                         "(ActionInterval)");
         EXPECT_EQ(run(name + ":create(inner, 1, 2)"), name + ":create has wrong number of arguments: 3, was expecting 2");
         EXPECT_EQ(eval("string.format('%.2f', " + name + ":create(inner, 0.45):getPeriod())"), "0.45");
         EXPECT_EQ(eval("string.format('%.2f', " + name + ":create(inner):getPeriod())"), "0.30");

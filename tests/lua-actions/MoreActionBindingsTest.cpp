@@ -35,7 +35,9 @@ TEST_F(SplineBindings, ConstructedSplinesAndTheirInitialiser) {
     EXPECT_EQ(eval("spline:initWithDuration(2, nil, 0.5)"), "true");
     EXPECT_EQ(eval("spline:getDuration()"), "2");
     EXPECT_EQ(run("spline:initWithDuration(2, {}, 0.5)"),
-              "invalid arguments in function 'lua_ge_CardinalSplineTo_initWithDuration'");
+              "invalid arguments in function 'lua_ge_CardinalSplineTo_initWithDuration': "
+              "argument 2 is a table;"
+              " it takes (number, PointArray, number)");
     EXPECT_EQ(eval("tolua.type(ge.CardinalSplineBy:new())"), "ge.CardinalSplineBy");
     EXPECT_EQ(eval("ge.CatmullRomTo:create(1, {}) == nil"), "true");
     // Without points the spline stays put and has no reverse.
@@ -100,7 +102,8 @@ TEST_F(CameraTweenAnimateBindings, CameraVectorsAndOrbit) {
     ok("camera:setEye({x = 0, y = 0, z = 5}); camera:setCenter({x = 1, y = 0, z = 0}); camera:setUp({x = 0, y = -1, z = 0})");
     EXPECT_EQ(eval("camera:getEye().z .. ' ' .. camera:getCenter().x .. ' ' .. camera:getUp().y"), "5 1 -1");
     EXPECT_EQ(run("camera:setEye('a', 2, 3)"),
-              "ge.ActionCamera:setEye has wrong number of arguments: 3, was expecting 1 \n");
+              "ge.ActionCamera:setEye: argument 1 is a string,"
+              " which fits none of its forms (Vec3) | (number, number, number)");
     EXPECT_EQ(eval("tolua.type(camera:reverse())"), "ge.ActionInterval");
 
     ok("orbit = ge.OrbitCamera:create(1, 1, 0, 0, 90, 0, 0)");
@@ -121,7 +124,9 @@ TEST_F(CameraTweenAnimateBindings, TweenAndAnimate) {
 
     // Without an animation there is no Animate.
     EXPECT_EQ(eval("ge.Animate:create(nil)"), "nil");
-    EXPECT_EQ(run("ge.Animate:create(5)"), "invalid arguments in function 'lua_ge_Animate_create'");
+    EXPECT_EQ(run("ge.Animate:create(5)"),
+              "invalid arguments in function 'lua_ge_Animate_create': argument 1 is a number;"
+              " it takes (Animation)");
 }
 
 }  // namespace
@@ -159,7 +164,9 @@ TEST_F(ActionManagerBindings, AManagerOfItsOwnStepsOnlyWhenAsked) {
     EXPECT_EQ(eval("manager:getNumberOfRunningActionsInTarget(node)"), "0");
     ok("manager:removeAllActions()");
     EXPECT_EQ(eval("manager:getNumberOfRunningActionsInTarget(other)"), "0");
-    EXPECT_EQ(run("manager:resumeTargets(5)"), "invalid arguments in function 'lua_ge_ActionManager_resumeTargets'");
+    EXPECT_EQ(run("manager:resumeTargets(5)"),
+              "invalid arguments in function 'lua_ge_ActionManager_resumeTargets': argument 1 is a number;"
+              " it takes ({Node})");
     ok("manager:release(); node:release(); other:release()");
 }
 

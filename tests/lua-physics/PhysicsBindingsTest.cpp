@@ -216,8 +216,8 @@ TEST_F(PhysicsBindingsTest, WrongCountsAndBadArgumentsRaiseTheirTexts) {
     EXPECT_NE(run("ball:getPhysicsBody():getFirstShape():getFriction(1)").find(
                   "ge.PhysicsShape:getFriction has wrong number of arguments: 1, was expecting 0"),
               std::string::npos);
-    EXPECT_NE(run("ge.PhysicsBody:create({})").find("ge.PhysicsBody:create has wrong number of arguments: 1, was "
-                                                     "expecting 2"),
+    EXPECT_NE(run("ge.PhysicsBody:create({})").find("ge.PhysicsBody:create: argument 1 is a table, which fits none "
+                                                     "of its forms () | (number) | (number, number)"),
               std::string::npos);
     EXPECT_NE(run("world:rayCast(function() end)").find("rayCast has wrong number of arguments: 1, was expecting 4"),
               std::string::npos);

@@ -29,7 +29,9 @@ TEST_F(DirectorBindings, TheDirectorIsOneObjectWithoutRefFunctions) {
     EXPECT_EQ(run("d1:endToLua(1)"), "ge.Director:end has wrong number of arguments: 1, was expecting 0 \n");
     EXPECT_EQ(run("ge.Director.getInstance()"),
               "ge.Director:getInstance has wrong number of arguments: -1, was expecting 0\n ");
-    EXPECT_EQ(run("d1:setProjection({})"), "invalid arguments in function 'lua_ge_Director_setProjection'");
+    EXPECT_EQ(run("d1:setProjection({})"),
+              "invalid arguments in function 'lua_ge_Director_setProjection': argument 1 is a table;"
+              " it takes (int)");
 }
 
 TEST_F(DirectorBindings, OwnedServicesAreTheDirectorsOwn) {
@@ -87,7 +89,9 @@ TEST_F(DirectorBindings, WindowGeometryAndMatrices) {
     EXPECT_EQ(eval("d:getMatrix(0)[1]"), "2");
     ok("d:popMatrix(0)");
     EXPECT_EQ(eval("d:getMatrix(0)[1]"), "1");
-    EXPECT_EQ(run("d:loadMatrix(0, {1, 2, 3})"), "invalid arguments in function 'lua_ge_Director_loadMatrix'");
+    EXPECT_EQ(run("d:loadMatrix(0, {1, 2, 3})"),
+              "invalid arguments in function 'lua_ge_Director_loadMatrix': argument 2 is a table;"
+              " it takes (int, Mat4)");
 }
 
 TEST_F(DirectorBindings, TimingFlags) {
@@ -127,7 +131,8 @@ TEST_F(DirectorBindings, GLViewResolutionAndContextAttributes) {
     EXPECT_EQ(run("ge.GLView:setGLContextAttrs({redBits = 8})"),
               "invalid arguments in function 'lua_ge_GLView_setGLContextAttrs'");
     EXPECT_EQ(run("ge.GLViewImpl:createWithRect('x', 5)"),
-              "invalid arguments in function 'lua_ge_GLViewImpl_createWithRect'");
+              "invalid arguments in function 'lua_ge_GLViewImpl_createWithRect': argument 2 is a number;"
+              " it takes (string, Rect, number)");
 }
 
 TEST_F(DirectorBindings, DeviceAndApplication) {

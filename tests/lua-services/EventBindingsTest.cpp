@@ -168,7 +168,9 @@ TEST_F(EventBindings, TouchAndMouseEventPoints) {
     EXPECT_EQ(eval("m:getLocationInView().x .. ',' .. m:getStartLocationInView().y .. ',' .. m:getPreviousLocationInView().x"),
               "10,20,0");
     EXPECT_EQ(eval("m:getCursorX() .. ',' .. m:getCursorY()"), "10,20");
-    EXPECT_EQ(run("ge.EventMouse:new('x')"), "invalid arguments in function 'lua_ge_EventMouse_constructor'");
+    EXPECT_EQ(run("ge.EventMouse:new('x')"),
+              "invalid arguments in function 'lua_ge_EventMouse_constructor': argument 1 is a string;"
+              " it takes (int)");
     EXPECT_EQ(run("ge.EventKeyboard:new(1)"),
               "ge.EventKeyboard:EventKeyboard has wrong number of arguments: 1, was expecting 2 \n");
 
@@ -225,7 +227,9 @@ TEST_F(EventBindings, PausingListenersOfANodeAndItsChildren) {
     ok("ed:resumeEventListenersForTarget(parent, true); ed:removeEventListenersForTarget(child)");
     EXPECT_EQ(hits(), "parent");
     EXPECT_EQ(run("ed:removeEventListenersForTarget(parent, {})"),
-              "invalid arguments in function 'lua_ge_EventDispatcher_removeEventListenersForTarget'");
+              "invalid arguments in function 'lua_ge_EventDispatcher_removeEventListenersForTarget': "
+              "argument 2 is a table;"
+              " it takes (Node, bool)");
 }
 
 }  // namespace

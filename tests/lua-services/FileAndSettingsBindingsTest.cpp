@@ -70,11 +70,13 @@ TEST_F(FileAndSettingsBindings, SettingsGettersTakeADefault) {
     EXPECT_EQ(eval("ud:getFloatForKey('never', 1.5)"), "1.5");
     EXPECT_EQ(eval("ud:getDoubleForKey('never', 0.25)"), "0.25");
 
-    // Two-form getters report any failed form as a wrong count.
+    // Two-form getters name the argument no form of that count takes.
     EXPECT_EQ(run("ud:getFloatForKey('k', 'x')"),
-              "ge.UserDefault:getFloatForKey has wrong number of arguments: 2, was expecting 1 \n");
+              "ge.UserDefault:getFloatForKey: argument 2 is a string,"
+              " which fits none of its forms (string) | (string, number)");
     EXPECT_EQ(run("ud:setIntegerForKey('k', {})"),
-              "invalid arguments in function 'lua_ge_UserDefault_setIntegerForKey'");
+              "invalid arguments in function 'lua_ge_UserDefault_setIntegerForKey': argument 2 is a table;"
+              " it takes (string, int)");
     EXPECT_EQ(run("ge.UserDefault:getInstance(1)"),
               "ge.UserDefault:getInstance has wrong number of arguments: 1, was expecting 0\n ");
 }
@@ -102,7 +104,9 @@ TEST_F(FileAndSettingsBindings, SearchPathsAndWholeFileReads) {
     EXPECT_TRUE(logs.contains("addServerPath:extra/"));
     EXPECT_EQ(eval("fu:getSearchPaths()[1]"), "front/");
     EXPECT_EQ(eval("fu:getSearchPaths()[#fu:getSearchPaths()]"), "extra/");
-    EXPECT_EQ(run("fu:addSearchPath('x', {})"), "invalid arguments in function 'lua_ge_FileUtils_addSearchPath'");
+    EXPECT_EQ(run("fu:addSearchPath('x', {})"),
+              "invalid arguments in function 'lua_ge_FileUtils_addSearchPath': argument 2 is a table;"
+              " it takes (string, bool)");
     EXPECT_EQ(run("fu:loadFilenameLookup()"),
               "ge.FileUtils:loadFilenameLookupDictionaryFromFile has wrong number of arguments: 0, was expecting 1 \n");
 

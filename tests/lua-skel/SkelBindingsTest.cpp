@@ -108,10 +108,16 @@ TEST_F(SkelLua, MisuseRaisesOrIsIgnored) {
         {"hero:setAnimation(0, 'walk')", "setAnimation has wrong number of arguments: 2, was expecting 3 \n"},
         {"hero:addAnimation(0)", "addAnimation has wrong number of arguments: 1, was expecting 3 \n"},
         {"hero:setBlendFunc(1)", "'setBlendFunc' has wrong number of arguments: 1, was expecting 2\n"},
-        {"hero:setTrackStartListener(1, 2)", "invalid arguments in function 'lua_ge_skel_SkeletonAnimation_setTrackStartListener'"},
-        {"hero:clearTrack(1, 2)", "skel.SkeletonAnimation:clearTrack has wrong number of arguments: 2, was expecting 0 \n"},
-        {"hero:setStartListener()", "skel.SkeletonAnimation:setStartListener has wrong number of arguments: 0, was expecting 1 \n"},
-        {"skel.SkeletonRenderer:createWithFile('a')", "skel.SkeletonRenderer:createWithFile has wrong number of arguments: 1, was expecting 2"},
+        {"hero:setTrackStartListener(1, 2)",
+         "invalid arguments in function 'lua_ge_skel_SkeletonAnimation_setTrackStartListener': "
+         "argument 1 is a number;"
+         " it takes (int from C++ only, int from C++ only)"},
+        {"hero:clearTrack(1, 2)",
+         "skel.SkeletonAnimation:clearTrack has wrong number of arguments: 2, was expecting 0 \n"},
+        {"hero:setStartListener()",
+         "skel.SkeletonAnimation:setStartListener has wrong number of arguments: 0, was expecting 1 \n"},
+        {"skel.SkeletonRenderer:createWithFile('a')",
+         "skel.SkeletonRenderer:createWithFile has wrong number of arguments: 1, was expecting 2"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.code), c.error) << c.code;
     EXPECT_NE(run("hero:registerSkelEventHandler(hear, 0, 1)").find("registerSkelEventHandler"), std::string::npos);

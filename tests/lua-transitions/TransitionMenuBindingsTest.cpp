@@ -103,7 +103,8 @@ TEST_F(TransitionMenuBindings, ReplaceSceneThroughATransition) {
     EXPECT_EQ(run("ge.TransitionScene:create(1)"),
               "ge.TransitionScene:create has wrong number of arguments: 1, was expecting 2\n ");
     EXPECT_EQ(run("ge.TransitionFlipX:create(1, 2)"),
-              "ge.TransitionFlipX:create has wrong number of arguments: 2, was expecting 3");
+              "ge.TransitionFlipX:create: argument 2 is a number,"
+              " which fits none of its forms (number, Scene) | (number, Scene, int)");
     EXPECT_EQ(eval("ge.TransitionFade:create(1, nil)"), "nil");
     EXPECT_EQ(eval("ge.TransitionFade:create(1, green)"), "nil");  // the running scene
     ok("other:release()");

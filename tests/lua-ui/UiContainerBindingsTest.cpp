@@ -24,32 +24,56 @@ TEST_F(UiContainerBindings, CountsAndConversionsRaiseTheFixedTexts) {
     };
     const Row rows[] = {
         {"sv:scrollToTop(0.5)", countText("geui.ScrollView:scrollToTop", 1, 2, " \n")},
-        {"sv:scrollToTop(0.5, 'yes')", "invalid arguments in function 'lua_ge_ui_ScrollView_scrollToTop'"},
+        {"sv:scrollToTop(0.5, 'yes')",
+         "invalid arguments in function 'lua_ge_ui_ScrollView_scrollToTop': argument 2 is a string;"
+         " it takes (number, bool)"},
         {"sv:scrollToPercentBothDirection(50, 1, true)",
-         "invalid arguments in function 'lua_ge_ui_ScrollView_scrollToPercentBothDirection'"},
+         "invalid arguments in function 'lua_ge_ui_ScrollView_scrollToPercentBothDirection': "
+         "argument 1 is a number;"
+         " it takes (Vec2, number, bool)"},
         {"geui.ScrollView:create(1)", countText("geui.ScrollView:create", 1, 0, "\n ")},
         {"geui.ListView:createInstance(1)", countText("geui.ListView:createInstance", 1, 0, "\n ")},
         {"geui.ListView:new(1)", countText("geui.ListView:ListView", 1, 0, " \n")},
-        {"lv:insertCustomItem(w, 'x')", "invalid arguments in function 'lua_ge_ui_ListView_insertCustomItem'"},
+        {"lv:insertCustomItem(w, 'x')",
+         "invalid arguments in function 'lua_ge_ui_ListView_insertCustomItem': argument 2 is a string;"
+         " it takes (Widget, long)"},
         {"lv:insertCustomItem(w)", countText("geui.ListView:insertCustomItem", 1, 2, " \n")},
-        {"lv:getItem({})", "invalid arguments in function 'lua_ge_ui_ListView_getItem'"},
+        {"lv:getItem({})",
+         "invalid arguments in function 'lua_ge_ui_ListView_getItem': argument 1 is a table;"
+         " it takes (long)"},
         {"s:loadBarTexture()", countText("geui.Slider:loadBarTexture", 0, 1, " \n")},
-        {"s:loadBarTexture('a', {})", "invalid arguments in function 'lua_ge_ui_Slider_loadBarTexture'"},
+        {"s:loadBarTexture('a', {})",
+         "invalid arguments in function 'lua_ge_ui_Slider_loadBarTexture': argument 2 is a table;"
+         " it takes (string, int)"},
         {"s:loadSlidBallTextures('a', 'b')", countText("geui.Slider:loadSlidBallTextures", 2, 3, " \n")},
-        {"s:setPercent('x')", "invalid arguments in function 'lua_ge_ui_Slider_setPercent'"},
+        {"s:setPercent('x')",
+         "invalid arguments in function 'lua_ge_ui_Slider_setPercent': argument 1 is a string;"
+         " it takes (number)"},
         {"geui.Slider:create(1)", countText("geui.Slider:create", 1, 0, "\n ")},
-        {"tf:setPlaceHolderColor(5)", countText("geui.TextField:setPlaceHolderColor", 1, 1, " \n")},
+        {"tf:setPlaceHolderColor(5)",
+         "geui.TextField:setPlaceHolderColor: argument 1 is a number,"
+         " which fits none of its forms (Color4B) | (Color3B)"},
         {"geui.TextField:create('p')", countText("geui.TextField:create", 1, 0, "")},
-        {"geui.TextField:create('p', 'Arial', {})", countText("geui.TextField:create", 3, 0, "")},
+        {"geui.TextField:create('p', 'Arial', {})",
+         "geui.TextField:create: argument 3 is a table,"
+         " which fits none of its forms () | (string, string, int)"},
         {"geui.TextBMFont:create('a')", countText("geui.TextBMFont:create", 1, 0, "")},
         {"pv:addWidgetToPage(w, 0)", countText("geui.PageView:addWidgetToPage", 2, 3, " \n")},
-        {"pv:insertPage(geui.Layout:create(), 'x')", "invalid arguments in function 'lua_ge_ui_PageView_insertPage'"},
-        {"pv:addPage(w)", "invalid arguments in function 'lua_ge_ui_PageView_addPage'"},
+        {"pv:insertPage(geui.Layout:create(), 'x')",
+         "invalid arguments in function 'lua_ge_ui_PageView_insertPage': argument 2 is a string;"
+         " it takes (Layout, int)"},
+        {"pv:addPage(w)",
+         "invalid arguments in function 'lua_ge_ui_PageView_addPage': argument 1 is a geui.Widget;"
+         " it takes (Layout)"},
         {"geui.PageView:create(1)", countText("geui.PageView:create", 1, 0, "\n ")},
         {"geui.Helper:seekWidgetByName(w)", countText("geui.Helper:seekWidgetByName", 1, 2, "\n ")},
-        {"geui.Helper:seekWidgetByTag(w, 'x')", "invalid arguments in function 'lua_ge_ui_Helper_seekWidgetByTag'"},
+        {"geui.Helper:seekWidgetByTag(w, 'x')",
+         "invalid arguments in function 'lua_ge_ui_Helper_seekWidgetByTag': argument 2 is a string;"
+         " it takes (Widget, int)"},
         {"geui.Helper:getSubStringOfUTF8String('a', 0)", countText("geui.Helper:getSubStringOfUTF8String", 2, 3, "\n ")},
-        {"geui.Helper:doLayout(1)", "invalid arguments in function 'lua_ge_ui_Helper_doLayout'"},
+        {"geui.Helper:doLayout(1)",
+         "invalid arguments in function 'lua_ge_ui_Helper_doLayout': argument 1 is a number;"
+         " it takes (Node)"},
     };
     for (const Row& row : rows) EXPECT_EQ(run(row.code), row.error) << row.code;
 }

@@ -30,27 +30,43 @@ TEST_F(UiRichTextAndBoxBindings, CountsConversionsAndOverloadsRaiseTheFixedTexts
     };
     const Row rows[] = {
         {"geui.Scale9Sprite:create('a', {}, {}, {})", countText("geui.Scale9Sprite:create", 4, 1, "")},
-        {"geui.Scale9Sprite:create({})", countText("geui.Scale9Sprite:create", 1, 1, "")},
-        {"geui.Scale9Sprite:createWithSpriteFrame(1)", countText("geui.Scale9Sprite:createWithSpriteFrame", 1, 1, "")},
+        {"geui.Scale9Sprite:create({})",
+         "geui.Scale9Sprite:create: argument 1 is a table,"
+         " which fits none of its forms () | (string) | (Rect, string) | (string, Rect) | "
+         "(string, Rect, Rect)"},
+        {"geui.Scale9Sprite:createWithSpriteFrame(1)",
+         "geui.Scale9Sprite:createWithSpriteFrame: argument 1 is a number,"
+         " which fits none of its forms (SpriteFrame) | (SpriteFrame, Rect)"},
         {"s9:initWithFile()", countText("geui.Scale9Sprite:initWithFile", 0, 1, " \n")},
         {"s9:init(1)", countText("geui.Scale9Sprite:init", 1, 6, " \n")},
         {"s9:updateWithSprite(nil, {}, true)", countText("geui.Scale9Sprite:updateWithSprite", 3, 4, " \n")},
         {"s9:setSpriteFrame()", countText("geui.Scale9Sprite:setSpriteFrame", 0, 1, " \n")},
-        {"s9:setSpriteFrame(nil, 5)", "invalid arguments in function 'lua_ge_ui_Scale9Sprite_setSpriteFrame'"},
+        {"s9:setSpriteFrame(nil, 5)",
+         "invalid arguments in function 'lua_ge_ui_Scale9Sprite_setSpriteFrame': argument 2 is a number;"
+         " it takes (SpriteFrame, Rect)"},
         {"geui.RichElementText:create(1, {r = 0, g = 0, b = 0}, 255, 'a', 'Arial')",
          countText("geui.RichElementText:create", 5, 6, "\n ")},
         {"geui.RichElementImage:create({}, {r = 0, g = 0, b = 0}, 255, 'a')",
-         "invalid arguments in function 'lua_ge_ui_RichElementImage_create'"},
+         "invalid arguments in function 'lua_ge_ui_RichElementImage_create': argument 1 is a table;"
+         " it takes (int, Color3B, ushort, string)"},
         {"geui.RichElement:new():init(1, {})", countText("geui.RichElement:init", 2, 3, " \n")},
         {"geui.RichElementCustomNode:create(1, {}, 255, 5)",
-         "invalid arguments in function 'lua_ge_ui_RichElementCustomNode_create'"},
-        {"rt:removeElement('x')", countText("geui.RichText:removeElement", 1, 1, " \n")},
-        {"rt:insertElement(nil, 'x')", "invalid arguments in function 'lua_ge_ui_RichText_insertElement'"},
+         "invalid arguments in function 'lua_ge_ui_RichElementCustomNode_create': argument 4 is a number;"
+         " it takes (int, Color3B, ushort, Node)"},
+        {"rt:removeElement('x')",
+         "geui.RichText:removeElement: argument 1 is a string,"
+         " which fits none of its forms (RichElement) | (int)"},
+        {"rt:insertElement(nil, 'x')",
+         "invalid arguments in function 'lua_ge_ui_RichText_insertElement': argument 2 is a string;"
+         " it takes (RichElement, int)"},
         {"geui.RichText:new(1)", countText("geui.RichText:RichText", 1, 0, " \n")},
-        {"geui.HBox:create(5)", countText("geui.HBox:create", 1, 0, "")},
+        {"geui.HBox:create(5)", "geui.HBox:create: argument 1 is a number, which fits none of its forms () | (Size)"},
         {"geui.VBox:create({}, 1)", countText("geui.VBox:create", 2, 0, "")},
         {"geui.EditBox:create({width = 1, height = 1})", countText("geui.EditBox:create", 1, 2, "")},
-        {"geui.EditBox:create(5, 'red2.png')", countText("geui.EditBox:create", 2, 2, "")},
+        {"geui.EditBox:create(5, 'red2.png')",
+         "geui.EditBox:create: argument 1 is a number,"
+         " which fits none of its forms (Size, Scale9Sprite) | (Size, string) | "
+         "(Size, string, int) | (Size, Scale9Sprite, Scale9Sprite) | (Size, Scale9Sprite, Scale9Sprite, Scale9Sprite)"},
         {"eb:keyboardDidShow(1)", "invalid arguments in function 'lua_ge_ui_EditBox_keyboardDidShow'"},
         {"eb:keyboardWillHide({})", "invalid arguments in function 'lua_ge_ui_EditBox_keyboardWillHide'"},
         {"eb:keyboardDidShow()", countText("geui.EditBox:keyboardDidShow", 0, 1, " \n")},
@@ -217,7 +233,9 @@ TEST_F(UiRichTextAndBoxBindings, TheWebViewGivesItsArgumentsBack) {
     EXPECT_EQ(eval("web:loadURL('about:blank')"), "about:blank");
     EXPECT_EQ(eval("web:setScalesPageToFit(true)"), "true");
     EXPECT_EQ(run("web:loadURL()"), countText("geui.WebView:loadURL", 0, 1, " \n"));
-    EXPECT_EQ(run("web:setScalesPageToFit('x')"), "invalid arguments in function 'lua_ge_ui_WebView_setScalesPageToFit'");
+    EXPECT_EQ(run("web:setScalesPageToFit('x')"),
+              "invalid arguments in function 'lua_ge_ui_WebView_setScalesPageToFit': argument 1 is a string;"
+              " it takes (bool)");
 }
 
 }  // namespace

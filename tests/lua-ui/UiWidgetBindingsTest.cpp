@@ -31,44 +31,81 @@ TEST_F(UiWidgetBindings, CountsConversionsAndOverloadsRaiseTheFixedTexts) {
     const Row rows[] = {
         {"w:setEnabled()", instanceCount("geui.Widget:setEnabled", 0, 1)},
         {"w:setEnabled(true, 1)", instanceCount("geui.Widget:setEnabled", 2, 1)},
-        {"w:setEnabled('yes')", "invalid arguments in function 'lua_ge_ui_Widget_setEnabled'"},
-        {"w:setLayoutParameter(b)", "invalid arguments in function 'lua_ge_ui_Widget_setLayoutParameter'"},
-        {"w:findNextFocusedWidget('x', nil)", "invalid arguments in function 'lua_ge_ui_Widget_findNextFocusedWidget'"},
-        {"w:findNextFocusedWidget(1, 'x')", "invalid arguments in function 'lua_ge_ui_Widget_findNextFocusedWidget'"},
+        {"w:setEnabled('yes')",
+         "invalid arguments in function 'lua_ge_ui_Widget_setEnabled': argument 1 is a string;"
+         " it takes (bool)"},
+        {"w:setLayoutParameter(b)",
+         "invalid arguments in function 'lua_ge_ui_Widget_setLayoutParameter': "
+         "argument 1 is a geui.Button;"
+         " it takes (LayoutParameter)"},
+        {"w:findNextFocusedWidget('x', nil)",
+         "invalid arguments in function 'lua_ge_ui_Widget_findNextFocusedWidget': argument 1 is a string;"
+         " it takes (int, Widget)"},
+        {"w:findNextFocusedWidget(1, 'x')",
+         "invalid arguments in function 'lua_ge_ui_Widget_findNextFocusedWidget': argument 2 is a string;"
+         " it takes (int, Widget)"},
         // Called with a point: the class table is not there, the count is one lower.
         {"geui.Widget.create()", staticCount("geui.Widget:create", -1, 0)},
         {"geui.Widget:enableDpadNavigation()", staticCount("geui.Widget:enableDpadNavigation", 0, 1)},
         {"geui.Widget:new(1)", instanceCount("geui.Widget:Widget", 1, 0)},
         {"geui.Layout:new(1)", instanceCount("geui.Layout:Layout", 1, 0)},
-        {"w:updateSizeAndPosition(3)", instanceCount("geui.Widget:updateSizeAndPosition", 1, 0)},
-        {"l:setBackGroundColor(5)", instanceCount("geui.Layout:setBackGroundColor", 1, 1)},
-        {"l:setBackGroundColor({r = 1, g = 2, b = 3}, 1)", instanceCount("geui.Layout:setBackGroundColor", 2, 1)},
+        {"w:updateSizeAndPosition(3)",
+         "geui.Widget:updateSizeAndPosition: argument 1 is a number,"
+         " which fits none of its forms () | (Size)"},
+        {"l:setBackGroundColor(5)",
+         "geui.Layout:setBackGroundColor: argument 1 is a number,"
+         " which fits none of its forms (Color3B) | (Color3B, Color3B)"},
+        {"l:setBackGroundColor({r = 1, g = 2, b = 3}, 1)",
+         "geui.Layout:setBackGroundColor: argument 2 is a number,"
+         " which fits none of its forms (Color3B) | (Color3B, Color3B)"},
         {"l:setBackGroundColor()", instanceCount("geui.Layout:setBackGroundColor", 0, 1)},
         {"l:setBackGroundImage()", instanceCount("geui.Layout:setBackGroundImage", 0, 1)},
-        {"l:setBackGroundImage('red2.png', {})", "invalid arguments in function 'lua_ge_ui_Layout_setBackGroundImage'"},
+        {"l:setBackGroundImage('red2.png', {})",
+         "invalid arguments in function 'lua_ge_ui_Layout_setBackGroundImage': argument 2 is a table;"
+         " it takes (string, int)"},
         {"geui.Layout:createInstance(1)", staticCount("geui.Layout:createInstance", 1, 0)},
         {"geui.RelativeLayoutParameter:create():setAlign({})",
-         "invalid arguments in function 'lua_ge_ui_RelativeLayoutParameter_setAlign'"},
+         "invalid arguments in function 'lua_ge_ui_RelativeLayoutParameter_setAlign': "
+         "argument 1 is a table;"
+         " it takes (int)"},
         {"geui.LinearLayoutParameter:create(1)", staticCount("geui.LinearLayoutParameter:create", 1, 0)},
         {"geui.Button:create('a', 'b', 'c', 0, 1)", overloadedStaticCount("geui.Button:create", 5, 0)},
-        {"geui.Button:create({})", overloadedStaticCount("geui.Button:create", 1, 0)},
-        {"geui.Button:create('a', 'b', 'c', 'kind')", overloadedStaticCount("geui.Button:create", 4, 0)},
+        {"geui.Button:create({})",
+         "geui.Button:create: argument 1 is a table,"
+         " which fits none of its forms () | (string) | (string, string) | "
+         "(string, string, string) | (string, string, string, int)"},
+        {"geui.Button:create('a', 'b', 'c', 'kind')",
+         "geui.Button:create: argument 4 is a string,"
+         " which fits none of its forms () | (string) | (string, string) | "
+         "(string, string, string) | (string, string, string, int)"},
         {"b:loadTextures('a')", instanceCount("geui.Button:loadTextures", 1, 2)},
         {"b:loadTextures('a', 'b', 'c', 0, 1)", instanceCount("geui.Button:loadTextures", 5, 2)},
-        {"b:loadTextureNormal('a', {})", "invalid arguments in function 'lua_ge_ui_Button_loadTextureNormal'"},
+        {"b:loadTextureNormal('a', {})",
+         "invalid arguments in function 'lua_ge_ui_Button_loadTextureNormal': argument 2 is a table;"
+         " it takes (string, int)"},
         {"b:loadTextureNormal()", instanceCount("geui.Button:loadTextureNormal", 0, 1)},
         {"geui.CheckBox:create('a', 'b', 'c', 'd')", overloadedStaticCount("geui.CheckBox:create", 4, 0)},
         {"geui.CheckBox:create():loadTextures('a', 'b', 'c', 'd')", instanceCount("geui.CheckBox:loadTextures", 4, 5)},
-        {"geui.ImageView:create('a', 'b')", overloadedStaticCount("geui.ImageView:create", 2, 0)},
-        {"geui.Text:create('hello', 'Arial', {})", overloadedStaticCount("geui.Text:create", 3, 0)},
+        {"geui.ImageView:create('a', 'b')",
+         "geui.ImageView:create: argument 2 is a string,"
+         " which fits none of its forms () | (string) | (string, int)"},
+        {"geui.Text:create('hello', 'Arial', {})",
+         "geui.Text:create: argument 3 is a table,"
+         " which fits none of its forms () | (string, string, int)"},
         {"geui.Text:create('hello')", overloadedStaticCount("geui.Text:create", 1, 0)},
-        {"geui.Text:create():enableShadow({}, 5)", "invalid arguments in function 'lua_ge_ui_Text_enableShadow'"},
+        {"geui.Text:create():enableShadow({}, 5)",
+         "invalid arguments in function 'lua_ge_ui_Text_enableShadow': argument 2 is a number;"
+         " it takes (Color4B, Size, int)"},
         {"geui.Text:create():enableShadow(1, 2, 3, 4)", instanceCount("geui.Text:enableShadow", 4, 0)},
         {"geui.Text:create():enableOutline()", instanceCount("geui.Text:enableOutline", 0, 1)},
         {"geui.TextAtlas:create():setProperty('1', 'a.png', 1, 1)", instanceCount("geui.TextAtlas:setProperty", 4, 5)},
         {"geui.TextAtlas:create('1', 'a.png', 1, 1)", overloadedStaticCount("geui.TextAtlas:create", 4, 0)},
-        {"geui.LoadingBar:create('a', {})", overloadedStaticCount("geui.LoadingBar:create", 2, 0)},
-        {"geui.LoadingBar:create():setPercent('x')", "invalid arguments in function 'lua_ge_ui_LoadingBar_setPercent'"},
+        {"geui.LoadingBar:create('a', {})",
+         "geui.LoadingBar:create: argument 2 is a table,"
+         " which fits none of its forms () | (string) | (string, number)"},
+        {"geui.LoadingBar:create():setPercent('x')",
+         "invalid arguments in function 'lua_ge_ui_LoadingBar_setPercent': argument 1 is a string;"
+         " it takes (number)"},
         {"geui.Button:createInstance(1)", staticCount("geui.Button:createInstance", 1, 0)},
     };
     for (const Row& row : rows) EXPECT_EQ(run(row.code), row.error) << row.code;

@@ -202,24 +202,44 @@ TEST_F(BindingConventions, WrongCountsAndKindsRaiseTheFixedTexts) {
     const ErrorCase cases[] = {
         {"n:retain(1)", "ge.Ref:retain has wrong number of arguments: 1, was expecting 0 \n"},
         {"ge.Node:create(1)", "ge.Node:create has wrong number of arguments: 1, was expecting 0\n "},
-        {"ge.Camera:createPerspective(1)", "ge.Camera:createPerspective has wrong number of arguments: 1, was expecting 4\n "},
-        {"n:setRotation({})", "invalid arguments in function 'lua_ge_Node_setRotation'"},
-        {"n:addChild('x')", "ge.Node:addChild has wrong number of arguments: 1, was expecting 3 \n"},
-        {"n:addChild(c, 1, {})", "ge.Node:addChild has wrong number of arguments: 3, was expecting 3 \n"},
-        {"n:setPosition(10)", "ge.Node:setPosition has wrong number of arguments: 1, was expecting 1 \n"},
-        {"n:removeAllChildren(1)", "ge.Node:removeAllChildren has wrong number of arguments: 1, was expecting 0 \n"},
+        {"ge.Camera:createPerspective(1)",
+         "ge.Camera:createPerspective has wrong number of arguments: 1, was expecting 4\n "},
+        {"n:setRotation({})",
+         "invalid arguments in function 'lua_ge_Node_setRotation': argument 1 is a table;"
+         " it takes (number)"},
+        {"n:addChild('x')",
+         "ge.Node:addChild: argument 1 is a string,"
+         " which fits none of its forms (Node) | (Node, int) | (Node, int, int) | (Node, int, string)"},
+        {"n:addChild(c, 1, {})",
+         "ge.Node:addChild: argument 3 is a table,"
+         " which fits none of its forms (Node) | (Node, int) | (Node, int, int) | (Node, int, string)"},
+        {"n:setPosition(10)",
+         "ge.Node:setPosition: argument 1 is a number,"
+         " which fits none of its forms (Vec2) | (number, number)"},
+        {"n:removeAllChildren(1)",
+         "ge.Node:removeAllChildren: argument 1 is a number,"
+         " which fits none of its forms () | (bool)"},
         {"n:setOnEnterCallback()", "ge.Node:setOnEnterCallback has wrong number of arguments: 0, was expecting 1 \n"},
         {"n:removeChild()", "ge.Node:removeChild has wrong number of arguments: 0, was expecting 1 \n"},
         {"n:removeChild(c, true, 1)", "ge.Node:removeChild has wrong number of arguments: 3, was expecting 1 \n"},
-        {"n:removeChild(c, {})", "invalid arguments in function 'lua_ge_Node_removeChild'"},
-        {"n:setVisible(1)", "invalid arguments in function 'lua_ge_Node_setVisible'"},
+        {"n:removeChild(c, {})",
+         "invalid arguments in function 'lua_ge_Node_removeChild': argument 2 is a table;"
+         " it takes (Node, bool)"},
+        {"n:setVisible(1)",
+         "invalid arguments in function 'lua_ge_Node_setVisible': argument 1 is a number;"
+         " it takes (bool)"},
         {"n:setNodeToParentTransform({1,2,3,4,5,6,7,8,9,10,11,12,13,14,15})",
-         "invalid arguments in function 'lua_ge_Node_setNodeToParentTransform'"},
+         "invalid arguments in function 'lua_ge_Node_setNodeToParentTransform': argument 1 is a table;"
+         " it takes (Mat4)"},
         {"n:setNodeToParentTransform({1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17})",
-         "invalid arguments in function 'lua_ge_Node_setNodeToParentTransform'"},
+         "invalid arguments in function 'lua_ge_Node_setNodeToParentTransform': argument 1 is a table;"
+         " it takes (Mat4)"},
         {"n:setNodeToParentTransform('0123456789abcdef')",
-         "invalid arguments in function 'lua_ge_Node_setNodeToParentTransform'"},
-        {"n:addChild(ge.Component:create())", "ge.Node:addChild has wrong number of arguments: 1, was expecting 3 \n"},
+         "invalid arguments in function 'lua_ge_Node_setNodeToParentTransform': argument 1 is a string;"
+         " it takes (Mat4)"},
+        {"n:addChild(ge.Component:create())",
+         "ge.Node:addChild: argument 1 is a ge.Component,"
+         " which fits none of its forms (Node) | (Node, int) | (Node, int, int) | (Node, int, string)"},
         // Self outside the contract: nil, another class, a foreign userdata, a light userdata.
         {"ge.Node.setRotation(nil, 1)", "invalid 'self' in function 'lua_ge_Node_setRotation'"},
         {"ge.Node.setRotation(ge.Component:create(), 1)", "invalid 'self' in function 'lua_ge_Node_setRotation'"},

@@ -161,7 +161,8 @@ TEST_F(ExtensionBindings, ControlsAreMadeFromLua) {
     EXPECT_EQ(eval("ge.ControlSlider:create(nil, nil, nil)"), "nil");
     EXPECT_EQ(eval("ge.ControlSlider:create('a.png', 'b.png', 'c.png')"), "nil");
     EXPECT_NE(run("ge.ControlButton:create(1, 2)")
-                  .find("ge.ControlButton:create has wrong number of arguments: 2, was expecting 3"),
+                  .find("ge.ControlButton:create: argument 1 is a number, which fits none of its forms () | (Node) | "
+                        "(Node, Node) | (string, string, number)"),
               std::string::npos);
     EXPECT_EQ(eval("tolua.type(ge.ControlButton:create())"), "ge.ControlButton");
     EXPECT_EQ(eval("ge.ControlSwitch:create(nil, nil, nil, nil)"), "nil");

@@ -54,9 +54,12 @@ TEST_F(NodeExtrasBindings, ProgramsAndProgramStatesPassBetweenNodes) {
     EXPECT_EQ(eval("node:getGLProgram()"), "nil");
     EXPECT_EQ(eval("other:getGLProgramState()"), "nil");
 
-    EXPECT_EQ(run("node:setGLProgram(sprite)"), "invalid arguments in function 'lua_ge_Node_setGLProgram'");
+    EXPECT_EQ(run("node:setGLProgram(sprite)"),
+              "invalid arguments in function 'lua_ge_Node_setGLProgram': argument 1 is a ge.Sprite;"
+              " it takes (GLProgram)");
     EXPECT_EQ(run("node:setGLProgramState(sprite:getGLProgram())"),
-              "invalid arguments in function 'lua_ge_Node_setGLProgramState'");
+              "invalid arguments in function 'lua_ge_Node_setGLProgramState': argument 1 is a ge.GLProgram;"
+              " it takes (GLProgramState)");
 }
 
 // A red sprite given the program of a grey one draws grey.
@@ -141,7 +144,8 @@ TEST_F(NodeExtrasBindings, BatchBlendFunctionsReachTheGPU) {
 TEST_F(NodeExtrasBindings, BatchBlendFunctionArguments) {
     ok("batch = ge.SpriteBatchNode:create('red2.png')");
     const std::pair<const char*, const char*> cases[] = {
-        {"batch:setBlendFunc()", "ge.SpriteBatchNode:setBlendFunc has wrong number of arguments: 0, was expecting 2 \n"},
+        {"batch:setBlendFunc()",
+         "ge.SpriteBatchNode:setBlendFunc has wrong number of arguments: 0, was expecting 2 \n"},
         {"batch:setBlendFunc(1, 2, 3)",
          "ge.SpriteBatchNode:setBlendFunc has wrong number of arguments: 3, was expecting 2 \n"},
         {"batch:setBlendFunc('x')", "invalid arguments in function 'lua_ge_SpriteBatchNode_setBlendFunc'"},

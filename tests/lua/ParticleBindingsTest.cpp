@@ -104,10 +104,12 @@ TEST_F(ParticleBindings, FormsResultsAndErrors) {
         const char* error;
     };
     const Case cases[] = {
-        {"ge.ParticleBatchNode:create()", "ge.ParticleBatchNode:create has wrong number of arguments: 0, was expecting 1"},
+        {"ge.ParticleBatchNode:create()",
+         "ge.ParticleBatchNode:create has wrong number of arguments: 0, was expecting 1"},
         {"ge.ParticleBatchNode:create({})", "invalid arguments in function 'lua_ge_ParticleBatchNode_create'"},
         {"ge.ParticleSystemQuad:create(true)",
-         "ge.ParticleSystemQuad:create has wrong number of arguments: 1, was expecting 1"},
+         "ge.ParticleSystemQuad:create: argument 1 is a boolean,"
+         " which fits none of its forms () | (string) | (ValueMap)"},
         {"plain:setScale(2, 3)", "ge.ParticleSystem:setScale has wrong number of arguments: 2, was expecting 1"},
     };
     for (const Case& c : cases) EXPECT_NE(run(c.code).find(c.error), std::string::npos) << c.code << ": " << run(c.code);

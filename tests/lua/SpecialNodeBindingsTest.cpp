@@ -251,7 +251,9 @@ TEST_F(SpecialNodeBindings, AsyncFrameRemovalCallsTheScriptOnceOnTheMainThread) 
 
     // A second argument that is not a function takes no reference.
     EXPECT_EQ(run("ge.SpriteFrameCache:getInstance():removeSpriteFramesFromFileAsync({}, function() end)"),
-              "invalid arguments in function 'lua_ge_SpriteFrameCache_removeSpriteFramesFromFileAsync'");
+              "invalid arguments in function 'lua_ge_SpriteFrameCache_removeSpriteFramesFromFileAsync': "
+              "argument 1 is a table;"
+              " it takes (string, function)");
     EXPECT_EQ(registryCount("toluafix_refid_function_mapping"), before);
 }
 
@@ -313,11 +315,15 @@ TEST_F(SpecialNodeBindings, ShaderFailuresAndUniformRefusals) {
         {"state:setUniformTexture('u_tint', nil)", "ge.GLProgramState:setUniformTexture: the texture is nil"},
         // the texts of the conventions
         {"state:setUniformMat4('u_tint', {1,2,3,4,5,6,7,8,9,10,11,12,13,14,15})",
-         "ge.GLProgramState:setUniformMat4 has wrong number of arguments: 2, was expecting 2 \n"},
-        {"state:setUniformFloat('u_tint')", "ge.GLProgramState:setUniformFloat has wrong number of arguments: 1, was expecting 2 \n"},
+         "ge.GLProgramState:setUniformMat4: argument 1 is a string,"
+         " which fits none of its forms (int, Mat4) | (string, Mat4)"},
+        {"state:setUniformFloat('u_tint')",
+         "ge.GLProgramState:setUniformFloat has wrong number of arguments: 1, was expecting 2 \n"},
         {"program:setUniformLocationI32(1)",
          "ge.GLProgram:setUniformLocationWith1i has wrong number of arguments: 1, was expecting 2 \n"},
-        {"state:applyAttributes({})", "invalid arguments in function 'lua_ge_GLProgramState_applyAttributes'"},
+        {"state:applyAttributes({})",
+         "invalid arguments in function 'lua_ge_GLProgramState_applyAttributes': argument 1 is a table;"
+         " it takes (bool)"},
         {"program:setUniformLocationWithMatrix4fv(0, {1, 2, 3}, 1)",
          "invalid arguments in function 'lua_ge_GLProgram_setUniformLocationWithMatrix4fv'"},
         {"program:setUniformLocationWith2iv(0, {1, 2, 3}, 2)",
@@ -508,33 +514,45 @@ TEST_F(SpecialNodeBindings, ErrorTextsOfTheSpecialNodes) {
     const Case cases[] = {
         {"ge.DrawNode:create(3)", "ge.DrawNode:create has wrong number of arguments: 1, was expecting 0\n "},
         {"draw:drawRect(p, p, p, c)", "ge.DrawNode:drawRect has wrong number of arguments: 4, was expecting 3 \n"},
-        {"draw:drawCircle(p, 1, 0, 8, false, 1, c)", "ge.DrawNode:drawCircle has wrong number of arguments: 7, was expecting 8 \n"},
+        {"draw:drawCircle(p, 1, 0, 8, false, 1, c)",
+         "ge.DrawNode:drawCircle has wrong number of arguments: 7, was expecting 8 \n"},
         {"draw:drawSolidCircle(p, 1, 0, 8, 1, c)",
          "ge.DrawNode:drawSolidCircle has wrong number of arguments: 6, was expecting 7 \n"},
-        {"draw:drawDot(p, {}, c)", "invalid arguments in function 'lua_ge_DrawNode_drawDot'"},
+        {"draw:drawDot(p, {}, c)",
+         "invalid arguments in function 'lua_ge_DrawNode_drawDot': argument 2 is a table;"
+         " it takes (Vec2, number, Color4F)"},
         // the point-array functions never read past the array
         {"draw:drawPolygon({p, p, p}, 4, c, 0, c)", "invalid arguments in function 'lua_ge_DrawNode_drawPolygon'"},
         {"draw:drawSolidPoly({p, p}, 2, c)", "invalid arguments in function 'lua_ge_DrawNode_drawSolidPoly'"},
         {"draw:drawPoints({p, 3}, 2, c)", "invalid arguments in function 'lua_ge_DrawNode_drawPoints'"},
         {"draw:drawCatmullRom({}, 8, c)", "invalid arguments in function 'lua_ge_DrawNode_drawCatmullRom'"},
         {"protected:removeProtectedChildByTag('x')",
-         "invalid arguments in function 'lua_ge_ProtectedNode_removeProtectedChildByTag'"},
+         "invalid arguments in function 'lua_ge_ProtectedNode_removeProtectedChildByTag': "
+         "argument 1 is a string;"
+         " it takes (int, bool)"},
         {"protected:addProtectedChild('x')",
-         "ge.ProtectedNode:addProtectedChild has wrong number of arguments: 1, was expecting 3 \n"},
+         "ge.ProtectedNode:addProtectedChild: argument 1 is a string,"
+         " which fits none of its forms (Node) | (Node, int) | (Node, int, int)"},
         {"ge.ClippingNode:create(1, 2)", "ge.ClippingNode:create has wrong number of arguments: 2, was expecting 0"},
         {"ge.ClippingRectangleNode:create(1, 2)",
          "ge.ClippingRectangleNode:create has wrong number of arguments: 2, was expecting 1"},
-        {"ge.MotionStreak:create(1, 1, 1, c)", "ge.MotionStreak:create has wrong number of arguments: 4, was expecting 5"},
+        {"ge.MotionStreak:create(1, 1, 1, c)",
+         "ge.MotionStreak:create has wrong number of arguments: 4, was expecting 5"},
         {"timer:setReverseDirection(1)",
-         "ge.ProgressTimer:setReverseDirection has wrong number of arguments: 1, was expecting 1 \n"},
-        {"parallax:addChild(ge.Node:create())", "ge.ParallaxNode:addChild has wrong number of arguments: 1, was expecting 4 \n"},
+         "ge.ProgressTimer:setReverseDirection: argument 1 is a number, which fits none of its forms (bool)"},
+        {"parallax:addChild(ge.Node:create())",
+         "ge.ParallaxNode:addChild has wrong number of arguments: 1, was expecting 4 \n"},
         {"ge.RenderTexture:create(1)", "ge.RenderTexture:create has wrong number of arguments: 1, was expecting 2"},
         {"ge.RenderTexture:create(8, 8):beginWithClear(1, 1, 1)",
          "ge.RenderTexture:beginWithClear has wrong number of arguments: 3, was expecting 6 \n"},
-        {"ge.RenderTexture:create(8, 8):newImage({})", "invalid arguments in function 'lua_ge_RenderTexture_newImage'"},
+        {"ge.RenderTexture:create(8, 8):newImage({})",
+         "invalid arguments in function 'lua_ge_RenderTexture_newImage': argument 1 is a table;"
+         " it takes (bool)"},
         {"ge.Animation:create(1)", "ge.Animation:create has wrong number of arguments: 1, was expecting 0"},
         {"ge.Animation:createWithSpriteFrames('x')",
-         "invalid arguments in function 'lua_ge_Animation_createWithSpriteFrames'"},
+         "invalid arguments in function 'lua_ge_Animation_createWithSpriteFrames': "
+         "argument 1 is a string;"
+         " it takes ({SpriteFrame}, number, uint)"},
         {"ge.Animation:createWithSpriteFrames()",
          "ge.Animation:createWithSpriteFrames has wrong number of arguments: 0, was expecting 1\n "},
         {"ge.SpriteFrameCache:getInstance():removeSpriteFramesFromFileAsync()",

@@ -83,15 +83,24 @@ TEST_F(SpriteBindings, WrongCountsAndKindsRaiseTheFixedTexts) {
         // overloaded static: no line end
         {"ge.LabelAtlas:_create('123')", "ge.LabelAtlas:create has wrong number of arguments: 1, was expecting 2"},
         // static with one member
-        {"ge.AtlasNode:create('grid4.png', {}, 1, 1)", "invalid arguments in function 'lua_ge_AtlasNode_create'"},
+        {"ge.AtlasNode:create('grid4.png', {}, 1, 1)",
+         "invalid arguments in function 'lua_ge_AtlasNode_create': argument 2 is a table;"
+         " it takes (string, int, int, int)"},
         // instance: overloaded forms end in the count error, single forms in the kind error
         {"sprite:getTexture():getBitsPerPixelForFormat('x')",
-         "ge.Texture2D:getBitsPerPixelForFormat has wrong number of arguments: 1, was expecting 0 \n"},
-        {"sprite:setTextureAtlas(sprite)", "invalid arguments in function 'lua_ge_Sprite_setTextureAtlas'"},
-        {"sprite:setFlippedX(1)", "invalid arguments in function 'lua_ge_Sprite_setFlippedX'"},
-        {"ge.Image:new():saveToFile({})", "invalid arguments in function 'lua_ge_Image_saveToFile'"},
+         "ge.Texture2D:getBitsPerPixelForFormat: argument 1 is a string, which fits none of its forms () | (int)"},
+        {"sprite:setTextureAtlas(sprite)",
+         "invalid arguments in function 'lua_ge_Sprite_setTextureAtlas': argument 1 is a ge.Sprite;"
+         " it takes (TextureAtlas)"},
+        {"sprite:setFlippedX(1)",
+         "invalid arguments in function 'lua_ge_Sprite_setFlippedX': argument 1 is a number;"
+         " it takes (bool)"},
+        {"ge.Image:new():saveToFile({})",
+         "invalid arguments in function 'lua_ge_Image_saveToFile': argument 1 is a table;"
+         " it takes (string, bool)"},
         {"ge.TextureCache:new():addImage('a.png', {})",
-         "ge.TextureCache:addImage has wrong number of arguments: 2, was expecting 1 \n"},
+         "ge.TextureCache:addImage: argument 2 is a table,"
+         " which fits none of its forms (string) | (string, function) | (Image, string)"},
         // self of another class
         {"ge.Sprite.setFlippedX(ge.Node:create(), true)", "invalid 'self' in function 'lua_ge_Sprite_setFlippedX'"},
     };
@@ -130,7 +139,8 @@ TEST_F(SpriteBindings, LayerValuesAndSizes) {
     EXPECT_EQ(eval("rawequal(multiplex:getChildren()[1], second)"), "true");
     EXPECT_EQ(eval("multiplex:getChildrenCount()"), "1");
     EXPECT_EQ(eval("tolua.type(ge.LayerMultiplex:create())"), "ge.LayerMultiplex");
-    EXPECT_EQ(run("ge.LayerMultiplex:create(first, 5)"), "invalid arguments in function 'lua_ge_LayerMultiplex_create'");
+    EXPECT_EQ(run("ge.LayerMultiplex:create(first, 5)"),
+              "invalid arguments in function 'lua_ge_LayerMultiplex_create'");
 }
 
 TEST_F(SpriteBindings, SpritesTakeFramesByNameFromTheSharedCache) {
@@ -149,7 +159,9 @@ TEST_F(SpriteBindings, SpritesTakeFramesByNameFromTheSharedCache) {
     // nil takes the frame form; a number the name form.
     ok("other:setSpriteFrame(nil); other:setSpriteFrame(12)");
     EXPECT_EQ(eval("other:getTextureRect().x"), "8");
-    EXPECT_EQ(run("other:setSpriteFrame({})"), "ge.Sprite:setSpriteFrame has wrong number of arguments: 1, was expecting 1 \n");
+    EXPECT_EQ(run("other:setSpriteFrame({})"),
+              "ge.Sprite:setSpriteFrame: argument 1 is a table,"
+              " which fits none of its forms (SpriteFrame) | (string)");
     SpriteFrameCache::getInstance()->removeSpriteFrames();
 }
 
@@ -168,7 +180,8 @@ TEST_F(SpriteBindings, BlendFunctionsGreySpritesAndTextureParameters) {
     EXPECT_EQ(global<LayerColor>("layer")->getBlendFunc(), (BlendFunc{770, 771}));
     EXPECT_EQ(global<AtlasNode>("label")->getBlendFunc(), (BlendFunc{1, 1}));
     EXPECT_EQ(eval("sprite:isGrey()"), "true");
-    EXPECT_EQ(run("sprite:setBlendFunc(1, 2, 3)"), "ge.Sprite:setBlendFunc has wrong number of arguments: 3, was expecting 2 \n");
+    EXPECT_EQ(run("sprite:setBlendFunc(1, 2, 3)"),
+              "ge.Sprite:setBlendFunc has wrong number of arguments: 3, was expecting 2 \n");
     EXPECT_EQ(run("sprite:setBlendFunc('x')"), "invalid arguments in function 'lua_ge_Sprite_setBlendFunc'");
     EXPECT_EQ(run("sprite:setGrey(1)"), "invalid arguments in function 'lua_ge_Sprite_setGrey'");
     EXPECT_EQ(run("sprite:getTexture():setTexParameters(1, 2)"),
@@ -187,8 +200,12 @@ TEST_F(SpriteBindings, SpriteBatchesFromLua) {
     EXPECT_EQ(global<SpriteBatchNode>("big")->getTextureAtlas()->getCapacity(), 100);
     EXPECT_EQ(eval("rawequal(result, batch)"), "true");
     EXPECT_EQ(eval("s:getAtlasIndex() .. ',' .. s:getTag()"), "3,7");
-    EXPECT_EQ(run("ge.SpriteBatchNode:create({})"), "invalid arguments in function 'lua_ge_SpriteBatchNode_create'");
-    EXPECT_EQ(run("batch:setTextureAtlas(s)"), "invalid arguments in function 'lua_ge_SpriteBatchNode_setTextureAtlas'");
+    EXPECT_EQ(run("ge.SpriteBatchNode:create({})"),
+              "invalid arguments in function 'lua_ge_SpriteBatchNode_create': argument 1 is a table;"
+              " it takes (string, long)");
+    EXPECT_EQ(run("batch:setTextureAtlas(s)"),
+              "invalid arguments in function 'lua_ge_SpriteBatchNode_setTextureAtlas': "
+              "argument 1 is a ge.Sprite; it takes (TextureAtlas)");
     // Out of range: nothing is removed.
     ok("batch:removeChildAtIndex(5, true)");
 }

@@ -135,7 +135,8 @@ TEST_F(TileMapBindings, BufferDrawnMapLoadedEditedAndDrawn) {
     EXPECT_NE(run("layer:getTileGIDAt()").find(
                   "geexp.TMXLayer:getTileGIDAt has wrong number of arguments: 0, was expecting 1"),
               std::string::npos);
-    EXPECT_NE(run("layer:setTileGID('x', {x = 0, y = 0})").find("was expecting 2"), std::string::npos);
+    EXPECT_NE(run("layer:setTileGID('x', {x = 0, y = 0})").find("setTileGID: argument 1 is a string, which fits none"),
+              std::string::npos);
 
     // Drawn: cell (1, 0) now white, cell (0, 0) red.
     ok(R"(

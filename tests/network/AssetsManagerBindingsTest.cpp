@@ -106,9 +106,13 @@ TEST_F(AssetsManagerBindingsTest, GeneratedFunctionsAndCounts) {
          "ge.AssetsManager:create has wrong number of arguments: 5, was expecting 6\n "},
         {"ge.AssetsManager:new('a', 'b', 'c', 'd')",
          "ge.AssetsManager:AssetsManager has wrong number of arguments: 4, was expecting 0 \n"},
-        {"ge.AssetsManager:new({})", "invalid arguments in function 'lua_ge_extension_AssetsManager_constructor'"},
+        {"ge.AssetsManager:new({})",
+         "invalid arguments in function 'lua_ge_extension_AssetsManager_constructor': "
+         "argument 1 is a table;"
+         " it takes (string, string, string)"},
         {"ge.AssetsManager:create({}, 'b', 'c', 1, 2, 3)",
-         "invalid arguments in function 'lua_ge_extension_AssetsManager_create'"},
+         "invalid arguments in function 'lua_ge_extension_AssetsManager_create': argument 1 is a table;"
+         " it takes (string, string, string, any, any, any)"},
         {"ge.AssetsManager.setDelegate(nil, print, 0)",
          "invalid 'self' in function 'lua_ge_extension_AssetsManager_setDelegate'"},
     };

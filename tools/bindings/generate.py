@@ -445,6 +445,48 @@ class Generator:
             convs.append(conv)
         return decls, convs
 
+    def checked_conversions(self, form, convs, indent, on_fit, var="bad"):
+        """The conversions of a form in turn, the first that fails naming its
+        argument in `var` (its number from 1). Lua functions are referenced
+        last, only when every other argument converted, so a refused call
+        leaves no reference behind."""
+        pad = " " * indent
+        indexed = [(i, c) for i, c in enumerate(convs)]
+        ordered = [x for x in indexed if "toluafix_ref_function" not in x[1]] + \
+                  [x for x in indexed if "toluafix_ref_function" in x[1]]
+        lines = []
+        for n, (i, conv) in enumerate(ordered):
+            keyword = "if" if n == 0 else "} else if"
+            lines.append(f"{pad}{keyword} (!({conv})) {{")
+            lines.append(f"{pad}    {var} = {self.arg_number(form, i)};")
+        fit = on_fit(indent + 4)
+        if fit:
+            lines.append(f"{pad}}} else {{")
+            lines += fit
+        lines.append(f"{pad}}}")
+        return lines
+
+    @staticmethod
+    def arg_number(form, conv_index):
+        """The argument number (from 1) of the conv_index-th converted parameter."""
+        converted = [i for i, p in enumerate(form) if p.kind != "any"]
+        return converted[conv_index] + 1
+
+    @staticmethod
+    def kind_text(p):
+        # A parameter no script value converts to says so, rather than
+        # naming a kind the script's value seems to be.
+        return f"{p.kind} from C++ only" if p.unconverted else p.kind
+
+    def forms_text(self, f):
+        """The forms a binding takes, each once: "(Vec2) | (number, number)"."""
+        texts = []
+        for form in f.forms:
+            text = "(" + ", ".join(self.kind_text(p) for p in form) + ")"
+            if text not in texts:
+                texts.append(text)
+        return " | ".join(texts)
+
     def binding(self, f):
         fn = f'"{f.message_name}"'
         lines = [f"static int {f.binding_name}(lua_State* L) {{"]
@@ -458,18 +500,24 @@ class Generator:
             fmt = FMT_STATIC_OVERLOADED if overloaded else FMT_STATIC
         else:
             fmt = FMT_INSTANCE
+        forms_text = self.forms_text(f)
         if overloaded:
+            # The number of the argument that fits no form of the count given.
+            lines.append("    int bad = 0;")
             for index, form in enumerate(f.forms):
                 lines.append(f"    if (argc == {len(form)}) {{")
                 decls, convs = self.declare_args(form, fn, 8)
                 lines += decls
                 if convs:
-                    lines.append(f"        if ({' && '.join(convs)}) {{")
-                    lines += self.emit_call(f, index, len(form), 12)
-                    lines.append("        }")
+                    lines.append("        int formBad = 0;")
+                    lines += self.checked_conversions(
+                        form, convs, 8, lambda ind, index=index, form=form: self.emit_call(f, index, len(form), ind),
+                        var="formBad")
+                    lines.append("        if (bad == 0) bad = formBad;")
                 else:
                     lines += self.emit_call(f, index, len(form), 8)
                 lines.append("    }")
+            lines.append(f'    if (bad != 0) return ge::lua::wrongArgument(L, "{f.message_name}", bad, "{forms_text}");')
         else:
             form = f.forms[0]
             shortest = sum(1 for p in form if p.default is None)
@@ -478,16 +526,9 @@ class Generator:
             decls, convs = self.declare_args(form, fn, 8, given=True)
             lines += decls
             if convs:
-                lines.append("        bool ok = true;")
-                for conv in convs:
-                    # A Lua function is referenced only when every other
-                    # argument converted, so a refused call leaves no
-                    # reference behind.
-                    if "toluafix_ref_function" in conv:
-                        lines.append(f"        ok = ok && {conv};")
-                    else:
-                        lines.append(f"        ok &= {conv};")
-                lines.append(f'        if (!ok) return ge::lua::invalidArguments(L, "{f.binding_name}");')
+                lines.append("        int bad = 0;")
+                lines += self.checked_conversions(form, convs, 8, lambda ind: [])
+                lines.append(f'        if (bad != 0) return ge::lua::invalidArguments(L, "{f.binding_name}", bad, "{forms_text}");')
             lines += self.emit_call(f, 0, len(form), 8)
             lines.append("    }")
         lines.append(f'    return ge::lua::raise(L, {fmt}, "{f.message_name}", argc, {f.expect});')

@@ -96,7 +96,8 @@ def function_references(workdir):
     string_at = body.find("luaval_to_std_string")
     ref_at = body.find("toluafix_ref_function")
     check(0 <= string_at < ref_at, "function referenced before the other arguments converted")
-    check("ok = ok && (argc < 2 || (toluafix_isfunction" in body, "function referenced after a failed conversion")
+    check(re.search(r"bad = 1;\n *\} else if \(!\(\(argc < 2 \|\| \(toluafix_isfunction", body) is not None,
+          "function referenced after a failed conversion")
 
 
 def defaults_with_commas(workdir):
@@ -136,8 +137,30 @@ def unconverted(workdir):
         return
     body = source[source.find("static int lua_t_Thing_tint"):]
     body = body[:body.find("\n}\n")]
-    check("ge::Color3B arg0{};" in body and "ok &= false;" in body, "unconverted parameter converted")
-    check("invalidArguments(L, \"lua_t_Thing_tint\")" in body, "no conversion error")
+    check("ge::Color3B arg0{};" in body and "if (!(false)) {" in body, "unconverted parameter converted")
+    check('invalidArguments(L, "lua_t_Thing_tint", bad, "(Color3B from C++ only)")' in body, "no conversion error")
+
+
+def argument_numbers(workdir):
+    """A refused call names the argument that did not convert, counting
+    parameters no conversion reads, and lists each form once."""
+    text = TINY.replace('go: "(number) -> nothing"', 'go: "(number) -> nothing"\n'
+                        '      mix: "(any, string, number) -> nothing"\n'
+                        '      flip: {sig: "(bool) | (bool) | (Vec2, Thing) -> nothing", expect: 1}')
+    result, source = generate(text, workdir)
+    check(result.returncode == 0 and source is not None, f"argument numbers refused: {result.stderr}")
+    if source is None:
+        return
+    mix = source[source.find("static int lua_t_Thing_mix"):]
+    mix = mix[:mix.find("\n}\n")]
+    check(re.search(r"luaval_to_std_string\(L, 3, .*\n *bad = 2;", mix) is not None, "string argument not number 2")
+    check(re.search(r"luaval_to_number\(L, 4, .*\n *bad = 3;", mix) is not None, "number argument not number 3")
+    check('invalidArguments(L, "lua_t_Thing_mix", bad, "(any, string, number)")' in mix, "forms of a single form")
+    flip = source[source.find("static int lua_t_Thing_flip"):]
+    flip = flip[:flip.find("\n}\n")]
+    check('wrongArgument(L, "t.Thing:flip", bad, "(bool) | (Vec2, Thing)")' in flip, "overloaded forms not each once")
+    check(re.search(r"kClass_Thing, &arg1, .*\n *formBad = 2;", flip) is not None, "second form's argument 2")
+    check(flip.index("wrongArgument") < flip.index("wrong number of arguments"), "kind error after the count error")
 
 
 def required_maps_and_owned_values(workdir):
@@ -283,6 +306,7 @@ def main(argv):
         instance_count_text(workdir)
         unconverted(workdir)
         required_maps_and_owned_values(workdir)
+        argument_numbers(workdir)
         units(workdir)
         refusals(workdir)
         if source is not None:

@@ -65,6 +65,41 @@ int invalidArguments(lua_State* L, const char* function) {
     return raise(L, "invalid arguments in function '%s'", function);
 }
 
+std::string describeValue(lua_State* L, int index) {
+    switch (lua_type(L, index)) {
+        case LUA_TNONE:
+        case LUA_TNIL: return "nil";
+        case LUA_TUSERDATA: {
+            // tolua++'s name of the box's class, when it has one.
+            const int top = lua_gettop(L);
+            std::string name = "userdata";
+            if (lua_getmetatable(L, index)) {
+                lua_rawget(L, LUA_REGISTRYINDEX);
+                if (lua_isstring(L, -1)) name = lua_tostring(L, -1);
+            }
+            lua_settop(L, top);
+            return "a " + name;
+        }
+        case LUA_TNUMBER: return "a number";
+        case LUA_TBOOLEAN: return "a boolean";
+        case LUA_TSTRING: return "a string";
+        case LUA_TTABLE: return "a table";
+        case LUA_TFUNCTION: return "a function";
+        default: return std::string("a ") + luaL_typename(L, index);
+    }
+}
+
+int invalidArguments(lua_State* L, const char* function, int argument, const char* forms) {
+    const std::string given = describeValue(L, argument + 1);
+    return raise(L, "invalid arguments in function '%s': argument %d is %s; it takes %s", function, argument,
+                 given.c_str(), forms);
+}
+
+int wrongArgument(lua_State* L, const char* name, int argument, const char* forms) {
+    const std::string given = describeValue(L, argument + 1);
+    return raise(L, "%s: argument %d is %s, which fits none of its forms %s", name, argument, given.c_str(), forms);
+}
+
 unsigned int lightMaskFromScript(double value, unsigned int current) {
     const bool inRange = value >= -2147483648.0 && value <= 4294967295.0;
     if (!inRange || value != static_cast<double>(static_cast<int64_t>(value))) {

@@ -78,6 +78,16 @@ bool tableHasField(lua_State* L, int index, const char* name);
 
 // Raises the "invalid arguments" error of a binding.
 int invalidArguments(lua_State* L, const char* function);
+// The same, saying which argument (its number from 1, after self) is of the
+// wrong kind and what the binding takes: "invalid arguments in function
+// '<function>': argument N is a string; it takes (number, number)".
+int invalidArguments(lua_State* L, const char* function, int argument, const char* forms);
+// An overloaded binding given a count one of its forms takes, but values
+// none of them do: "<name>: argument N is a string, which fits none of its
+// forms (Vec2) | (number, number)".
+int wrongArgument(lua_State* L, const char* name, int argument, const char* forms);
+// "nil", "a number", "a ge.Sprite" ...: what a script passed at `index`.
+std::string describeValue(lua_State* L, int index);
 
 // Raises the hand-written bindings' usual wrong-count error:
 // "<name> has wrong number of arguments: <argc>, was expecting <expected> \n".
