@@ -25,6 +25,7 @@
 #include "studio/SliderReader.h"
 #include "studio/TextAtlasReader.h"
 #include "studio/TextBMFontReader.h"
+#include "studio/TextFieldReader.h"
 #include "studio/TextReader.h"
 #include "studio/nodes/CSLoader.h"
 #include "studio/StudioXmlConverter.h"
@@ -39,7 +40,9 @@
 #include "ui/PageView.h"
 #include "ui/Scale9Sprite.h"
 #include "ui/Slider.h"
+#include "text/Label.h"
 #include "ui/Text.h"
+#include "ui/TextField.h"
 
 namespace studiotest {
 namespace {
@@ -686,6 +689,114 @@ TEST_F(WidgetReadersTest, TextBMFont) {
     EXPECT_TRUE(shows(fromXml));
 }
 
+TEST_F(WidgetReadersTest, TextField) {
+    using ge::ui::TextField;
+    // What the field draws: the text, its mask, or the place-holder.
+    auto shown = [](TextField* field) {
+        return static_cast<ge::Label*>(field->getVirtualRenderer())->ge::Label::getString();
+    };
+    const TextField* fresh = TextField::create();
+    // No keys: JSON sets "Text Tield" at 20 with both flags off; binary
+    // sets nothing.
+    auto* plain = named<TextField>(json, "field");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->getString(), "Text Tield");
+    EXPECT_EQ(plain->getFontSize(), 20);
+    EXPECT_EQ(plain->getPlaceHolder(), fresh->getPlaceHolder());
+    EXPECT_FALSE(plain->isMaxLengthEnabled());
+    EXPECT_FALSE(plain->isPasswordEnabled());
+    EXPECT_EQ(named<TextField>(binary, "field")->getString(), fresh->getString());
+    EXPECT_EQ(named<TextField>(binary, "field")->getFontSize(), fresh->getFontSize());
+    // A null place-holder is JSON's "input words here".
+    EXPECT_EQ(named<TextField>(json, "fieldNullHolder")->getPlaceHolder(), "input words here");
+
+    for (Widget* root : {json, binary}) {
+        SCOPED_TRACE(root == json ? "json" : "binary");
+        // Four characters of accented text (five bytes), masked with "#".
+        auto* limits = named<TextField>(root, "fieldLimits");
+        ASSERT_NE(limits, nullptr);
+        EXPECT_EQ(limits->getPlaceHolder(), "name");
+        EXPECT_EQ(limits->getString(), "h\xC3\xA9ll");
+        EXPECT_EQ(shown(limits), "####");
+        EXPECT_EQ(limits->getFontSize(), 14);
+        EXPECT_EQ(limits->getFontName(), "Arial");
+        EXPECT_EQ(limits->getTouchSize(), Size(30, 20));
+        EXPECT_TRUE(limits->isMaxLengthEnabled());
+        EXPECT_EQ(limits->getMaxLength(), 4);
+        EXPECT_STREQ(limits->getPasswordStyleText(), "#");
+        // Flags off: the text stays whole and unmasked.
+        auto* off = named<TextField>(root, "fieldOff");
+        EXPECT_EQ(off->getString(), "abcdef");
+        EXPECT_EQ(shown(off), "abcdef");
+        EXPECT_FALSE(off->isPasswordEnabled());
+        // A negative limit leaves no text and nothing broken.
+        EXPECT_EQ(named<TextField>(root, "fieldNegative")->getString(), "");
+    }
+    // The limit and the style: JSON reads them only under their flags,
+    // binary whenever stored.
+    EXPECT_EQ(named<TextField>(json, "fieldOff")->getMaxLength(), fresh->getMaxLength());
+    EXPECT_STREQ(named<TextField>(json, "fieldOff")->getPasswordStyleText(), fresh->getPasswordStyleText());
+    EXPECT_EQ(named<TextField>(binary, "fieldOff")->getMaxLength(), 2);
+    EXPECT_STREQ(named<TextField>(binary, "fieldOff")->getPasswordStyleText(), "#");
+
+    // Text that is not UTF-8: a field without that text, no crash.
+    ge::test::TempDir dir;
+    const std::string file = dir.write("bad.json", "{\"version\": \"1.6.0.0\", \"widgetTree\": {\"classname\": \"TextField\","
+                                                   " \"options\": {\"text\": \"\xC3\xA9\xFF\xC3\", \"maxLengthEnable\": true,"
+                                                   " \"maxLength\": 1}}}");
+    auto* bad = dynamic_cast<TextField*>(reader->widgetFromJsonFile(file.c_str()));
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(bad->getString(), "");
+
+    auto* fieldReader = studio::TextFieldReader::getInstance();
+    struct Row {
+        const char* xml;
+        const char* placeHolder;
+        int fontSize;
+        int maxLength;
+        bool password;
+        const char* fontName;
+    };
+    // Defaults "Text Field", 20 and a limit of 10; "True" exactly turns a
+    // flag on; the font resource's path replaces the font name.
+    const Row rows[] = {
+        {R"(<O><Size X="40" Y="12"/></O>)", "Text Field", 20, 10, false, ""},
+        {R"(<O PlaceHolderText="who" FontSize="9" FontName="Sans" MaxLengthEnable="True" MaxLengthText="3"
+             PasswordEnable="true" IsCustomSize="True"><Size X="40" Y="12"/><FontResource Path="a.ttf"/>
+             <FontResource Type="Normal" Path="fonts/b.ttf"/></O>)",
+         "who", 9, 3, false, "fonts/b.ttf"},
+        {R"(<O PasswordEnable="True" PasswordStyleText="%"><Size X="40" Y="12"/></O>)", "Text Field", 20, 10, true, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.xml);
+        const auto* table = tableFromXml(fieldReader, "TextField", row.xml);
+        const auto* options = reinterpret_cast<const studio::csb::TextFieldOptions*>(table);
+        EXPECT_EQ(options->placeHolder()->str(), row.placeHolder);
+        EXPECT_EQ(options->fontSize(), row.fontSize);
+        EXPECT_EQ(options->maxLength(), row.maxLength);
+        EXPECT_EQ(options->passwordEnabled(), row.password);
+        EXPECT_EQ(options->areaWidth(), 0);
+        auto* field = dynamic_cast<TextField*>(fieldReader->createNodeFromFlatBuffers(table));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->getPlaceHolder(), row.placeHolder);
+        EXPECT_EQ(field->getFontSize(), row.fontSize);
+        EXPECT_EQ(field->isPasswordEnabled(), row.password);
+        if (row.fontName[0] != '\0') {
+            EXPECT_EQ(field->getFontName(), row.fontName);
+        }
+        // The stored size holds whatever "IsCustomSize" says.
+        EXPECT_FALSE(field->isIgnoreContentAdaptWithSize());
+        EXPECT_EQ(field->getContentSize(), Size(40, 12));
+    }
+    // A password style from the table is used only with the flag on.
+    auto* masked = fromXml<TextField>(fieldReader, "TextField",
+                                      R"(<O LabelText="ab" PasswordEnable="True" PasswordStyleText="%"/>)");
+    ASSERT_NE(masked, nullptr);
+    EXPECT_EQ(shown(masked), "%%");
+    auto* unmasked = fromXml<TextField>(fieldReader, "TextField", R"(<O LabelText="ab" PasswordStyleText="%"/>)");
+    EXPECT_STREQ(unmasked->getPasswordStyleText(), fresh->getPasswordStyleText());
+}
+
 TEST_F(WidgetReadersTest, TextWidgetsDrawInsideTheirBoxes) {
     ge::test::TempDir dir;
     auto copy = [&](const std::string& from, const char* to) {
@@ -786,6 +897,9 @@ TEST_F(WidgetReadersTest, DamagedFilesAndTables) {
          R"(<O LabelText="01"><LabelBMFontFile_CNB Path="ui/main/sans.fnt"/></O>)"},
         {studio::TextReader::getInstance(), "Text",
          R"(<O LabelText="Hi" AreaWidth="40" AreaHeight="20" VerticalAlignmentType="VT_Bottom"><FontResource Path="x.ttf"/></O>)"},
+        {studio::TextFieldReader::getInstance(), "TextField",
+         R"(<O LabelText="hÃ©llo" MaxLengthEnable="True" MaxLengthText="3" PasswordEnable="True"><Size X="9" Y="9"/>
+              <FontResource Path="x.ttf"/></O>)"},
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.className);

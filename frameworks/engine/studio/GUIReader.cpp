@@ -21,6 +21,7 @@
 #include "studio/SliderReader.h"
 #include "studio/TextAtlasReader.h"
 #include "studio/TextBMFontReader.h"
+#include "studio/TextFieldReader.h"
 #include "studio/TextReader.h"
 #include "studio/WidgetPropertiesReader.h"
 #include "studio/WidgetReader.h"
@@ -73,6 +74,7 @@ void registerWidgetReaderTypes() {
     factory->registerType(ObjectFactory::TInfo("TextReader", &TextReader::createInstance));
     factory->registerType(ObjectFactory::TInfo("TextAtlasReader", &TextAtlasReader::createInstance));
     factory->registerType(ObjectFactory::TInfo("TextBMFontReader", &TextBMFontReader::createInstance));
+    factory->registerType(ObjectFactory::TInfo("TextFieldReader", &TextFieldReader::createInstance));
 }
 
 GUIReader::GUIReader() {
