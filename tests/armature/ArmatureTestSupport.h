@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "CountingFileUtils.h"
 #include "TestSupport.h"
 #include "armature/ArmatureData.h"
 #include "armature/ArmatureDataManager.h"
@@ -31,48 +32,6 @@ inline std::string readFixture(const std::string& relative) {
     out << in.rdbuf();
     return out.str();
 }
-
-// Resource-root file access that counts whole-file reads per full path and
-// notes the thread of each read.
-class CountingFileUtils : public FileUtilsLinux {
-public:
-    Data getDataFromFile(const std::string& filename) override {
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            ++_reads[baseName(filename)];
-            _threads[baseName(filename)].push_back(std::this_thread::get_id());
-        }
-        return FileUtilsLinux::getDataFromFile(filename);
-    }
-    ValueMap getValueMapFromFile(const std::string& filename) override {
-        {
-            std::lock_guard<std::mutex> lock(_mutex);
-            _threads[baseName(filename)].push_back(std::this_thread::get_id());
-        }
-        return FileUtilsLinux::getValueMapFromFile(filename);
-    }
-    // Reads of files of this base name.
-    int reads(const std::string& name) const {
-        std::lock_guard<std::mutex> lock(_mutex);
-        auto it = _reads.find(name);
-        return it == _reads.end() ? 0 : it->second;
-    }
-    // The threads that read files of this base name (property lists included).
-    std::vector<std::thread::id> threads(const std::string& name) const {
-        std::lock_guard<std::mutex> lock(_mutex);
-        auto it = _threads.find(name);
-        return it == _threads.end() ? std::vector<std::thread::id>() : it->second;
-    }
-
-private:
-    static std::string baseName(const std::string& path) {
-        const size_t slash = path.rfind('/');
-        return slash == std::string::npos ? path : path.substr(slash + 1);
-    }
-    mutable std::mutex _mutex;
-    std::map<std::string, int> _reads;
-    std::map<std::string, std::vector<std::thread::id>> _threads;
-};
 
 // A temp folder of armature files (and the sheet hero0.plist/png they list)
 // as the resource root, read through CountingFileUtils; the data manager

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CountingFileUtils.h"
 #include "TestSupport.h"
 #include "TextFixture.h"
 #include "core/FileUtils.h"
@@ -136,6 +137,43 @@ TEST_F(BitmapFontTest, TextAndBinaryDescriptorsOfOneFontParseAlike) {
     EXPECT_NE(again, nullptr);
     EXPECT_NE(again, text);
     text->release();
+}
+
+// The configuration cache keys on the name exactly as given: one parse per
+// name, another spelling of the same file is another entry, a purge drops
+// every entry (and its hold), and a failed parse is tried again next time.
+TEST_F(BitmapFontTest, OneParsePerNameUntilThePurge) {
+    FontFNT::purgeCachedData();
+    CountingFiles counting;
+    const std::string name = bmfontFixture("sans.fnt");
+    const std::string otherSpelling = std::string(GE_TEST_FIXTURES) + "/bmfont/./sans.fnt";
+
+    BMFontConfiguration* first = ge::loadBMFontConfiguration(name);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ge::loadBMFontConfiguration(name), first);
+    EXPECT_EQ(counting.files->reads("sans.fnt"), 1);
+
+    BMFontConfiguration* other = ge::loadBMFontConfiguration(otherSpelling);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(ge::loadBMFontConfiguration(otherSpelling), other);
+    EXPECT_EQ(counting.files->reads("sans.fnt"), 2);
+
+    first->retain();
+    const unsigned int held = first->getReferenceCount();
+    FontFNT::purgeCachedData();
+    EXPECT_EQ(first->getReferenceCount(), held - 1);  // the cache's hold is gone
+    BMFontConfiguration* again = ge::loadBMFontConfiguration(name);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, first);
+    EXPECT_EQ(counting.files->reads("sans.fnt"), 3);
+    first->release();
+
+    const std::string missing = std::string(GE_TEST_FIXTURES) + "/bmfont/missing.fnt";
+    EXPECT_EQ(ge::loadBMFontConfiguration(missing), nullptr);
+    EXPECT_EQ(ge::loadBMFontConfiguration(missing), nullptr);
+    EXPECT_EQ(counting.files->reads("missing.fnt"), 2);
+    FontFNT::purgeCachedData();
 }
 
 TEST_F(BitmapFontTest, DescriptorCases) {
