@@ -36,7 +36,9 @@ TEST_F(NodeFileLua, CreateNodeBySuffix) {
     expectErrors({
         {"ge.CSLoader:createNode()", countText("ge.CSLoader:createNode", 0, 1, "\n ")},
         {"ge.CSLoader:createNode('a.csb', 'p/', 3)", countText("ge.CSLoader:createNode", 3, 1, "\n ")},
-        {"ge.CSLoader:createNode({})", "invalid arguments in function 'lua_ge_csloader_CSLoader_createNode'"},
+        {"ge.CSLoader:createNode({})",
+         "invalid arguments in function 'lua_ge_csloader_CSLoader_createNode': argument 1 is a table;"
+         " it takes (string, string)"},
     });
 }
 
@@ -154,7 +156,8 @@ TEST_F(NodeFileLua, FramesAndTimelinesFromScripts) {
               "true");
     expectErrors({
         {"studio.ActionTimeline:create():gotoFrameAndPlay(0, true, 5)",
-         countText("studio.ActionTimeline:gotoFrameAndPlay", 3, 4, " \n")},
+         "studio.ActionTimeline:gotoFrameAndPlay: argument 2 is a boolean,"
+         " which fits none of its forms (int) | (int, bool) | (int, int, bool) | (int, int, int, bool)"},
         {"studio.ActionTimeline:create():gotoFrameAndPlay()",
          countText("studio.ActionTimeline:gotoFrameAndPlay", 0, 4, " \n")},
         {"studio.ActionTimelineData:create()", countText("studio.ActionTimelineData:create", 0, 1, "\n ")},
@@ -162,8 +165,13 @@ TEST_F(NodeFileLua, FramesAndTimelinesFromScripts) {
          "'setFrameEventCallFunc' function of ActionTimeline has wrong number of arguments: 0, was expecting 1\n"},
         {"studio.ActionTimeline.setLastFrameCallFunc(p, print)",
          "invalid 'self' in function 'lua_ge_ActionTimeline_setLastFrameCallFunc'"},
-        {"line:addFrame(nil)", "invalid arguments in function 'lua_ge_studio_Timeline_addFrame'"},
-        {"line:addFrame(line)", "invalid arguments in function 'lua_ge_studio_Timeline_addFrame'"},
+        {"line:addFrame(nil)",
+         "invalid arguments in function 'lua_ge_studio_Timeline_addFrame': argument 1 is nil;"
+         " it takes (Frame)"},
+        {"line:addFrame(line)",
+         "invalid arguments in function 'lua_ge_studio_Timeline_addFrame': "
+         "argument 1 is a studio.Timeline;"
+         " it takes (Frame)"},
         {"studio.Frame.getFrameIndex(line)", "invalid 'self' in function 'lua_ge_studio_Frame_getFrameIndex'"},
         {"studio.ActionTimelineCache:getInstance(1)",
          countText("studio.ActionTimelineCache:getInstance", 1, 0, "\n ")},

@@ -45,9 +45,14 @@ TEST_F(StudioLua, UiFileActionPlaysToItsEnd) {
     expectErrors({
         {"actions:playActionByName('slide.json')", countText("studio.ActionManagerEx:playActionByName", 1, 2, " \n")},
         {"actions:getActionByName('slide.json', {})",
-         "invalid arguments in function 'lua_ge_studio_ActionManagerEx_getActionByName'"},
+         "invalid arguments in function 'lua_ge_studio_ActionManagerEx_getActionByName': "
+         "argument 2 is a table;"
+         " it takes (string, string)"},
         {"studio.ActionManagerEx.getInstance()", countText("studio.ActionManagerEx:getInstance", -1, 0, "\n ")},
-        {"slide:addActionNode(slide)", "invalid arguments in function 'lua_ge_studio_ActionObject_addActionNode'"},
+        {"slide:addActionNode(slide)",
+         "invalid arguments in function 'lua_ge_studio_ActionObject_addActionNode': "
+         "argument 1 is a studio.ActionObject;"
+         " it takes (ActionNode)"},
         {"studio.ActionObject.play(root)", "invalid 'self' in function 'lua_ge_studio_ActionObject_play'"},
     });
     ok("slide:addActionNode(nil); slide:setName(nil); slide:setLoop(nil)");
@@ -67,10 +72,20 @@ TEST_F(StudioLua, ActionFrames) {
     EXPECT_EQ(eval("fade:getOpacity()"), "128");
     ok("plain:setEasingParameter({1, '2', {}, 3})");
     expectErrors({
-        {"move:getAction('x')", "invalid arguments in function 'lua_ge_studio_ActionMoveFrame_getAction'"},
-        {"plain:getAction('x')", countText("studio.ActionFrame:getAction", 1, 1, " \n")},
-        {"plain:setFrameTime('x')", "invalid arguments in function 'lua_ge_studio_ActionFrame_setFrameTime'"},
-        {"plain:setEasingParameter(1)", "invalid arguments in function 'lua_ge_studio_ActionFrame_setEasingParameter'"},
+        {"move:getAction('x')",
+         "invalid arguments in function 'lua_ge_studio_ActionMoveFrame_getAction': "
+         "argument 1 is a string;"
+         " it takes (number)"},
+        {"plain:getAction('x')",
+         "studio.ActionFrame:getAction: argument 1 is a string, which fits none of its forms (number) | (number, "
+         "ActionFrame)"},
+        {"plain:setFrameTime('x')",
+         "invalid arguments in function 'lua_ge_studio_ActionFrame_setFrameTime': argument 1 is a string;"
+         " it takes (number)"},
+        {"plain:setEasingParameter(1)",
+         "invalid arguments in function 'lua_ge_studio_ActionFrame_setEasingParameter': "
+         "argument 1 is a number;"
+         " it takes (floats)"},
         {"studio.ActionFrame:new(1)", countText("studio.ActionFrame:ActionFrame", 1, 0, " \n")},
     });
 }
@@ -100,11 +115,20 @@ TEST_F(StudioLua, ArmatureRecords) {
               "one=studio.ArmatureData two=studio.ArmatureData");
     ok("frame:copy(bone)");
     expectErrors({
-        {"frame:copy(studio.DisplayData:create())", "invalid arguments in function 'lua_ge_studio_FrameData_copy'"},
-        {"frame:copy(nil)", "invalid arguments in function 'lua_ge_studio_FrameData_copy'"},
-        {"bone:addDisplayData(nil)", "invalid arguments in function 'lua_ge_studio_BoneData_addDisplayData'"},
+        {"frame:copy(studio.DisplayData:create())",
+         "invalid arguments in function 'lua_ge_studio_FrameData_copy': "
+         "argument 1 is a studio.DisplayData;"
+         " it takes (BaseData)"},
+        {"frame:copy(nil)",
+         "invalid arguments in function 'lua_ge_studio_FrameData_copy': argument 1 is nil;"
+         " it takes (BaseData)"},
+        {"bone:addDisplayData(nil)",
+         "invalid arguments in function 'lua_ge_studio_BoneData_addDisplayData': argument 1 is nil;"
+         " it takes (DisplayData)"},
         {"manager:addArmatureData('x', nil)",
-         "invalid arguments in function 'lua_ge_studio_ArmatureDataManager_addArmatureData'"},
+         "invalid arguments in function 'lua_ge_studio_ArmatureDataManager_addArmatureData': "
+         "argument 2 is nil;"
+         " it takes (string, ArmatureData, string)"},
         {"bone:getDisplayData()", countText("studio.BoneData:getDisplayData", 0, 1, " \n")},
         {"studio.BoneData:create(1)", countText("studio.BoneData:create", 1, 0, "\n ")},
         {"studio.BoneData.getDisplayData(anim, 0)", "invalid 'self' in function 'lua_ge_studio_BoneData_getDisplayData'"},
