@@ -192,9 +192,8 @@ Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
     }
     const char* version = DictionaryHelper::getInstance()->getStringValue_json(document, "version", nullptr);
     if (!version || getVersionInteger(version) <= 249) {
-        ge::log("studio: %s has no UI file version of 250 or above; older UI files are not read",
-                fileName ? fileName : "");
-        return nullptr;
+        WidgetPropertiesReader0250 reader;
+        return reader.createTreeFromJson(document, _filePath.c_str(), fileName);
     }
     WidgetPropertiesReader0300 reader;
     return reader.createTreeFromJson(document, _filePath.c_str(), fileName);

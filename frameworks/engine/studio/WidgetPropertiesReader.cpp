@@ -71,8 +71,8 @@ void WidgetPropertiesReader::applyAnchorPointFromJson(Widget* widget, const rapi
 
 // ------------------------------------------------------------------ JSON
 
-Widget* WidgetPropertiesReader0300::createTreeFromJson(const rapidjson::Value& document, const char* filePath,
-                                                       const char* fileName) {
+Widget* WidgetPropertiesReader::createTreeFromJson(const rapidjson::Value& document, const char* filePath,
+                                                   const char* fileName) {
     DictionaryHelper* dh = DictionaryHelper::getInstance();
     _filePath = filePath ? filePath : "";
     const int sheets = dh->getArrayCount_json(document, "textures", 0);

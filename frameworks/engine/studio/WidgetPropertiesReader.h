@@ -1,20 +1,21 @@
 #pragma once
-// The document readers of studio UI files: one per layout of the file. The
-// 0300 reader reads files of version 250 and above, JSON or binary: it loads
+// The document readers of studio UI files: one per layout of the file. Both
+// share the JSON document frame (createTreeFromJson). The 0300 reader reads
+// files of version 250 and above, JSON or binary: it loads
 // the listed sprite sheets, remembers the design size, builds the widget
 // tree (each widget made by the object factory from its editor class name
 // and filled by that class's widget reader), hands scripted custom classes
 // their custom properties, and gives the file's animations to the UI action
-// manager. GUIReader makes one reader per load.
+// manager. The 0250 reader reads older JSON files (without a version, or
+// below 250): a fixed list of editor classes, each made and filled here
+// from its own keys, without widget readers. GUIReader makes one reader per
+// load.
 #include <string>
 
 #include <rapidjson/document.h>
 
 #include "core/Ref.h"
-
-namespace ge::ui {
-class Widget;
-}
+#include "ui/Widget.h"
 
 namespace studio {
 
@@ -26,8 +27,10 @@ class WidgetPropertiesReader : public ge::Ref {
 public:
     ~WidgetPropertiesReader() override = default;
 
+    // The document frame: sprite sheets, design size, the widget tree, an
+    // empty root sized to the design, the animations.
     virtual ge::ui::Widget* createTreeFromJson(const rapidjson::Value& document, const char* filePath,
-                                               const char* fileName) = 0;
+                                               const char* fileName);
     virtual ge::ui::Widget* widgetFromJsonNode(const rapidjson::Value& object) = 0;
     virtual void applyReaderPropsFromJson(WidgetReaderProtocol* reader, ge::ui::Widget* widget,
                                           const rapidjson::Value& options) = 0;
@@ -42,13 +45,14 @@ public:
     void applyAnchorPointFromJson(ge::ui::Widget* widget, const rapidjson::Value& options);
 
 protected:
+    // Widget trees nest at most this deep; deeper children are dropped.
+    static constexpr int kMaxDepth = 200;
     std::string _filePath;
+    int _depth = 0;
 };
 
 class WidgetPropertiesReader0300 : public WidgetPropertiesReader {
 public:
-    ge::ui::Widget* createTreeFromJson(const rapidjson::Value& document, const char* filePath,
-                                       const char* fileName) override;
     ge::ui::Widget* widgetFromJsonNode(const rapidjson::Value& object) override;
     void applyReaderPropsFromJson(WidgetReaderProtocol* reader, ge::ui::Widget* widget,
                                   const rapidjson::Value& options) override;
@@ -64,11 +68,40 @@ public:
     // of a ListView, a child of any other Layout, or (under a plain widget)
     // moved by the parent's anchor point.
     static void attachChild(ge::ui::Widget* parent, ge::ui::Widget* child);
+};
+
+class WidgetPropertiesReader0250 : public WidgetPropertiesReader {
+public:
+    ge::ui::Widget* widgetFromJsonNode(const rapidjson::Value& object) override;
+    void applyReaderPropsFromJson(WidgetReaderProtocol*, ge::ui::Widget*, const rapidjson::Value&) override {}
+    void applyCustomPropsFromJson(const std::string&, ge::ui::Widget*, const rapidjson::Value&) override {}
+    // No binary form below version 250.
+    ge::ui::Widget* createTreeFromBinary(StudioLoader*, const stExpStudioNode*, const char*) override {
+        return nullptr;
+    }
+    ge::ui::Widget* widgetFromBinaryNode(StudioLoader*, const stExpStudioNode*) override { return nullptr; }
+    void applyReaderPropsFromBinary(WidgetReaderProtocol*, ge::ui::Widget*, StudioLoader*,
+                                    const stExpStudioNode*) override {}
+
+    virtual void applyWidgetProps(ge::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyColorProps(ge::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyButtonProps(ge::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyCheckBoxProps(ge::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyImageViewProps(ge::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyLabelProps(ge::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyLabelAtlasProps(ge::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyLabelBMFontProps(ge::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyLoadingBarProps(ge::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applySliderProps(ge::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyTextFieldProps(ge::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyPanelProps(ge::ui::Widget* widget, const rapidjson::Value& options);
+    virtual void applyScrollViewProps(ge::ui::Widget* widget, const rapidjson::Value& options);
 
 private:
-    // Widget trees nest at most this deep; deeper children are dropped.
-    static constexpr int kMaxDepth = 200;
-    int _depth = 0;
+    // A texture key as the widgets load it: a sprite frame name as stored
+    // when the file uses merged textures, else a file beside the UI file.
+    std::string textureName(const rapidjson::Value& options, const char* key) const;
+    static ge::ui::Widget::TextureResType textureType(const rapidjson::Value& options);
 };
 
 }  // namespace studio
