@@ -88,19 +88,29 @@ TEST_F(ArmatureLua, BonesDisplaysAndTheirLinks) {
     EXPECT_EQ(eval("tostring(dm:containPoint(0, 0)) .. ' ' .. tostring(dm:containPoint(-1, 1))"), "false false");
     expectErrors({
         {"body:removeFromParent()", countText("studio.Bone:removeFromParent", 0, 1, " \n")},
-        {"studio.Armature:create('hero', 5)", countText("studio.Armature:create", 2, 2, "")},
-        {"studio.Bone:create({})", countText("studio.Bone:create", 1, 0, "")},
-        {"dm:containPoint(1)", countText("studio.DisplayManager:containPoint", 1, 1, " \n")},
+        {"studio.Armature:create('hero', 5)",
+         "studio.Armature:create: argument 2 is a number,"
+         " which fits none of its forms () | (string) | (string, Bone)"},
+        {"studio.Bone:create({})",
+         "studio.Bone:create: argument 1 is a table,"
+         " which fits none of its forms () | (string)"},
+        {"dm:containPoint(1)",
+         "studio.DisplayManager:containPoint: argument 1 is a number,"
+         " which fits none of its forms (Vec2) | (number, number)"},
         {"anim:play()", countText("studio.ArmatureAnimation:play", 0, 1, " \n")},
         {"anim:play('walk', 1, 2, 3)", countText("studio.ArmatureAnimation:play", 4, 1, " \n")},
-        {"anim:play({})", "invalid arguments in function 'lua_ge_studio_ArmatureAnimation_play'"},
+        {"anim:play({})",
+         "invalid arguments in function 'lua_ge_studio_ArmatureAnimation_play': argument 1 is a table;"
+         " it takes (string, int, int)"},
         {"anim:setMovementEventCallFunc()",
          "'setMovementEventCallFunc' function of ArmatureAnimation has wrong number of arguments: 0, was expecting 1\n"},
         {"lone:setIgnoreMovementBoneData()",
          "'setIgnoreMovementBoneData' function of Bone  has wrong number of arguments: 0, was expecting 1\n"},
         {"anim:retain()", "[string \"anim:retain()\"]:1: attempt to call method 'retain' (a nil value)"},
         {"studio.Bone.getTween(hero)", "invalid 'self' in function 'lua_ge_studio_Bone_getTween'"},
-        {"body:addChildBone(nil)", "invalid arguments in function 'lua_ge_studio_Bone_addChildBone'"},
+        {"body:addChildBone(nil)",
+         "invalid arguments in function 'lua_ge_studio_Bone_addChildBone': argument 1 is nil;"
+         " it takes (Bone)"},
         // Links the engine keeps without a reference only go to their holders.
         {"made:setParentBone(body)", "studio.Bone:setParentBone: the bone is not a child bone of that bone"},
         {"made:setArmature(hero)", "studio.Bone:setArmature: the bone is not one of that armature's bones"},
