@@ -235,4 +235,10 @@ const stExpStudioNode* stExpStudioNode::GetChildArray(const StudioLoader* loader
     return loader->nodeAt(children);
 }
 
+const stExpStudioNode* stExpStudioNode::GetChildAt(const StudioLoader* loader, int index) const {
+    if (index < 0 || index >= GetChildNum()) return nullptr;
+    const stExpStudioNode* first = GetChildArray(loader);
+    return first ? first + index : nullptr;
+}
+
 }  // namespace studio

@@ -56,6 +56,9 @@ struct stExpStudioNode {
     // The first child (children are consecutive records); null when there
     // are none.
     const stExpStudioNode* GetChildArray(const StudioLoader* loader) const;
+    // Child `index`, or null past the children (readers that take
+    // attributes by position check the count through this).
+    const stExpStudioNode* GetChildAt(const StudioLoader* loader, int index) const;
 };
 static_assert(sizeof(stExpStudioNode) == 16, "node records are 16 bytes");
 

@@ -19,9 +19,7 @@ const char* text(const char* value) { return value ? value : ""; }
 
 // Child `index` of a binary attribute array, or null past its end.
 const stExpStudioNode* childAt(StudioLoader* loader, const stExpStudioNode* node, int index) {
-    if (!node || index < 0 || index >= node->GetChildNum()) return nullptr;
-    const stExpStudioNode* first = node->GetChildArray(loader);
-    return first ? first + index : nullptr;
+    return node ? node->GetChildAt(loader, index) : nullptr;
 }
 
 }  // namespace
