@@ -101,24 +101,32 @@ ge::RefPtr<ReusableCell> CollectionView::dequeueReusableCell(const std::string& 
 }
 
 size_t CollectionView::columns() const {
-    const double item = _layout.itemSize.width, gap = std::max(0.0, _layout.minimumInteritemSpacing);
-    const double room = frame().width - _layout.insetLeft - _layout.insetRight;
+    const bool across = _layout.scrollDirection == ScrollDirection::Vertical;
+    const double item = across ? _layout.itemSize.width : _layout.itemSize.height;
+    const double gap = std::max(0.0, _layout.minimumInteritemSpacing);
+    const double room = across ? frame().width - _layout.insetLeft - _layout.insetRight
+                               : frame().height - _layout.insetTop - _layout.insetBottom;
     if (!(item > 0) || !std::isfinite(item) || !(room > item)) return 1;
-    // A small tolerance keeps rows that fit exactly in floating point.
+    // A small tolerance keeps lines that fit exactly in floating point.
     return std::max<size_t>(1, size_t(std::floor((room + gap + 1e-6) / (item + gap))));
 }
 
 Rect CollectionView::itemFrame(size_t item) const {
-    const size_t perRow = columns();
+    const size_t perLine = columns();
     const double w = std::max(0.0, _layout.itemSize.width), h = std::max(0.0, _layout.itemSize.height);
-    const size_t row = item / perRow, column = item % perRow;
-    return {_layout.insetLeft + double(column) * (w + std::max(0.0, _layout.minimumInteritemSpacing)),
-            _layout.insetTop + double(row) * (h + std::max(0.0, _layout.minimumLineSpacing)), w, h};
+    const double line = double(item / perLine), place = double(item % perLine);
+    const double lineGap = std::max(0.0, _layout.minimumLineSpacing);
+    const double itemGap = std::max(0.0, _layout.minimumInteritemSpacing);
+    if (_layout.scrollDirection == ScrollDirection::Horizontal)
+        return {_layout.insetLeft + line * (w + lineGap), _layout.insetTop + place * (h + itemGap), w, h};
+    return {_layout.insetLeft + place * (w + itemGap), _layout.insetTop + line * (h + lineGap), w, h};
 }
 
-double CollectionView::contentHeight() const {
+double CollectionView::contentLength() const {
     if (_count == 0) return 0;
-    return itemFrame(_count - 1).maxY() + _layout.insetBottom;
+    Rect last = itemFrame(_count - 1);
+    return _layout.scrollDirection == ScrollDirection::Horizontal ? last.maxX() + _layout.insetRight
+                                                                  : last.maxY() + _layout.insetBottom;
 }
 
 void CollectionView::recycle(size_t item) {
@@ -139,21 +147,26 @@ void CollectionView::reloadData() {
 }
 
 void CollectionView::setContentOffset(double offset) {
-    double most = std::max(0.0, contentHeight() - frame().height);
+    const bool horizontal = _layout.scrollDirection == ScrollDirection::Horizontal;
+    double most = std::max(0.0, contentLength() - (horizontal ? frame().width : frame().height));
+    double before = _offset;
     _offset = std::isfinite(offset) ? std::clamp(offset, 0.0, most) : 0;
     showVisibleItems();
+    if (_offset != before && _source) _source->scrollViewDidScroll(this);
 }
 
 void CollectionView::showVisibleItems() {
-    const double top = _offset, bottom = _offset + frame().height;
+    const bool horizontal = _layout.scrollDirection == ScrollDirection::Horizontal;
+    const double start = _offset, end = _offset + (horizontal ? frame().width : frame().height);
     const bool sized = _layout.itemSize.width > 0 && _layout.itemSize.height > 0 &&
                        std::isfinite(_layout.itemSize.width) && std::isfinite(_layout.itemSize.height);
     for (size_t item = 0; item < _count; ++item) {
         Rect at = itemFrame(item);
-        if (!sized || at.maxY() <= top || at.y >= bottom) {
+        const double from = horizontal ? at.x : at.y, to = horizontal ? at.maxX() : at.maxY();
+        if (!sized || to <= start || from >= end) {
             recycle(item);
-            if (sized && at.y >= bottom) {
-                // Items after this row are further down still.
+            if (sized && from >= end) {
+                // Items after this line lie further on still.
                 for (auto it = _visible.lower_bound(item); it != _visible.end();) recycle((it++)->first);
                 break;
             }
@@ -165,7 +178,8 @@ void CollectionView::showVisibleItems() {
         }
         auto found = _visible.find(item);
         if (found != _visible.end()) {
-            found->second->setFrame({at.x, at.y - _offset, at.width, at.height});
+            found->second->setFrame(horizontal ? Rect{at.x - _offset, at.y, at.width, at.height}
+                                               : Rect{at.x, at.y - _offset, at.width, at.height});
             addSubview(found->second.get());
         }
     }

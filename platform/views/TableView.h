@@ -84,19 +84,26 @@ public:
     virtual size_t numberOfItems(CollectionView* grid) = 0;
     // A cell for the item (dequeued or new); null shows nothing there.
     virtual ge::RefPtr<ReusableCell> cellForItem(CollectionView* grid, size_t item) = 0;
+    // After the content offset changed.
+    virtual void scrollViewDidScroll(CollectionView*) {}
 };
 
-// The grid's flow: items of one size, in rows from the left, wrapping to a
-// new row when the next does not fit, scrolled vertically.
+enum class ScrollDirection { Vertical, Horizontal };
+
+// The grid's flow: items of one size in lines across the scroll direction
+// (rows from the left when vertical, columns from the top when
+// horizontal), a new line starting when the next item does not fit. The
+// line spacing lies between lines, the inter-item spacing within one.
 struct FlowLayout {
     Size itemSize{50, 50};
     double minimumLineSpacing = 10;
     double minimumInteritemSpacing = 10;
     double insetTop = 0, insetLeft = 0, insetBottom = 0, insetRight = 0;
+    ScrollDirection scrollDirection = ScrollDirection::Vertical;
 };
 
-// A vertically scrolled grid that, like the table, shows only the items in
-// view and reuses the cells of items that leave it.
+// A grid scrolled along its layout's direction that, like the table, shows
+// only the items in view and reuses the cells of items that leave it.
 class CollectionView : public View {
 public:
     static ge::RefPtr<CollectionView> create(const Rect& frame = {}) { return make<CollectionView>(frame); }
@@ -109,10 +116,14 @@ public:
 
     ge::RefPtr<ReusableCell> dequeueReusableCell(const std::string& identifier);
     void reloadData();
+    // The offset along the scroll direction.
     double contentOffset() const { return _offset; }
     void setContentOffset(double offset);
-    double contentHeight() const;
-    // Items per row (at least 1).
+    // The content's extent along the scroll direction.
+    double contentLength() const;
+    double contentHeight() const { return contentLength(); }
+    // Items per line across the scroll direction (at least 1): per row
+    // when vertical, per column when horizontal.
     size_t columns() const;
     // The frame of an item in content coordinates.
     Rect itemFrame(size_t item) const;

@@ -125,4 +125,41 @@ TEST(CollectionView, FlowsItemsIntoRowsAndReusesThemWhileScrolling) {
     EXPECT_TRUE(grid->subviews().empty());
 }
 
+TEST(CollectionView, HorizontalFlowFillsColumnsAndReportsEachScroll) {
+    // A strip 110 high with insets of 10 holds one 100-high item per column.
+    struct Strip : Items {
+        std::vector<double> scrolled;
+        void scrollViewDidScroll(CollectionView* grid) override { scrolled.push_back(grid->contentOffset()); }
+    } items;
+    items.count = 7;
+    auto strip = CollectionView::create({0, 0, 200, 110});
+    FlowLayout layout{{60, 100}, 10, 0, 10, 10, 10, 10};
+    layout.scrollDirection = ScrollDirection::Horizontal;
+    strip->setLayout(layout);
+    strip->setDataSource(&items);
+    strip->reloadData();
+    EXPECT_EQ(strip->columns(), 1u);
+    EXPECT_EQ(strip->itemFrame(2), (Rect{150, 10, 60, 100}));
+    EXPECT_EQ(strip->contentLength(), 10 + 7 * 60 + 6 * 10 + 10);
+    EXPECT_EQ(items.made, 3) << "items 0 to 2 touch the 200-point view";
+    EXPECT_TRUE(items.scrolled.empty()) << "a reload at the start does not scroll";
+
+    strip->setContentOffset(140);
+    ASSERT_NE(strip->cellForItem(2), nullptr);
+    EXPECT_EQ(strip->cellForItem(2)->frame(), (Rect{10, 10, 60, 100}));
+    EXPECT_EQ(strip->cellForItem(0), nullptr);
+    strip->setContentOffset(1e9);  // clamped to the end
+    EXPECT_EQ(strip->contentOffset(), 500 - 200);
+    strip->setContentOffset(300);  // unchanged: no report
+    EXPECT_EQ(items.scrolled, (std::vector<double>{140, 300}));
+
+    // Taller strips hold two items per column, the inter-item gap between them.
+    strip->setFrame({0, 0, 200, 230});
+    layout.minimumInteritemSpacing = 5;
+    strip->setLayout(layout);
+    strip->reloadData();
+    EXPECT_EQ(strip->columns(), 2u);
+    EXPECT_EQ(strip->itemFrame(3), (Rect{80, 115, 60, 100}));
+}
+
 }  // namespace

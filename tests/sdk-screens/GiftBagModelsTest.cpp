@@ -77,4 +77,24 @@ TEST(GiftBagModels, GiftsLimitedGiftsAndReceivedGoods) {
     EXPECT_EQ(shownText(XslbItemSublistMo::XslbItemSublistMoWithDict(dict(R"({"acttype":1})")).acttype), "1");
 }
 
+TEST(GiftBagModels, TimeLeftCountsWholeDaysHoursAndMinutes) {
+    const int64_t now = 1'700'000'000'000;
+    const int64_t minute = 60'000, hour = 60 * minute, day = 24 * hour;
+    struct Case {
+        int64_t end;
+        const char* text;
+    } cases[] = {
+        {now + 90 * minute, "0天1小时30分"},
+        {now + 2 * day + 5 * hour + 30 * minute + 59'999, "2天5小时30分"},  // seconds are dropped
+        {now + 40 * day, "40天0小时0分"},                                    // no months taken out
+        {now + 59'000, "0天0小时0分"},
+        {now, "0天0小时0分"},
+        {now - 3 * day, "0天0小时0分"},  // over: never a negative count
+        {INT64_MAX, "106751971491天8小时59分"},
+        {INT64_MIN, "0天0小时0分"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(timeLeftText(c.end, now), c.text) << c.end;
+    EXPECT_EQ(nowMilliseconds() % 1000, 0);
+}
+
 }  // namespace

@@ -424,7 +424,20 @@ size_t DiscountGiftBag::numberOfRows(ui::TableView*) {
 double DiscountGiftBag::heightForRow(ui::TableView*, size_t) { return title_itempost == 1 ? 110 : 140; }
 
 ge::RefPtr<ui::ReusableCell> DiscountGiftBag::cellForRow(ui::TableView* table, size_t row) {
-    if (title_itempost != 1 || row >= xslbdataArray.size()) return nullptr;
+    if (title_itempost != 1) {
+        if (row >= xglbmdataArray.size()) return nullptr;
+        ge::RefPtr<ui::ReusableCell> reused = table->dequeueReusableCell(XglbCellTableViewCell::kReuseIdentifier);
+        ge::RefPtr<XglbCellTableViewCell> cell(static_cast<XglbCellTableViewCell*>(reused.get()));
+        if (!cell) cell = ui::make<XglbCellTableViewCell>(sdk_screens::screenWidth());
+        const ge::ValueMap& gift = xglbmdataArray[row];
+        cell->setBackgroundColor(ui::Color::clear());
+        cell->setCollectionViewOffsetX(0);
+        cell->setXglbmodel(giftbag::XglbModel::XglbWithDict(gift));
+        cell->delegate = this;
+        cell->setItemmodel(giftbag::dictionaries(field(ge::Value(gift), "goods_list")));
+        return ge::RefPtr<ui::ReusableCell>(cell.get());
+    }
+    if (row >= xslbdataArray.size()) return nullptr;
     ge::RefPtr<ui::ReusableCell> reused = table->dequeueReusableCell("mGroupCell");
     ge::RefPtr<GroupCell> cell(static_cast<GroupCell*>(reused.get()));
     if (!cell) cell = ui::make<GroupCell>(sdk_screens::screenWidth());

@@ -15,6 +15,7 @@
 #include "operations/giftbag/GiftDialogs.h"
 #include "operations/giftbag/GroupCell.h"
 #include "operations/giftbag/ShopGridCells.h"
+#include "operations/giftbag/XglbCells.h"
 #include "views/TableView.h"
 #include "views/Controls.h"
 #include "views/ViewController.h"
@@ -26,7 +27,7 @@ struct Notification;
 namespace ui = platform::ui;
 
 class DiscountGiftBag : public ui::ViewController, public ui::TableViewDataSource, public ui::CollectionViewDataSource,
-                        public GroupCellDelegate,
+                        public GroupCellDelegate, public XglbCellTableViewCellDelegate,
                         public XslbAdditemPopViewDelegate, public PopDialogDelegate {
 public:
     // The placeholder text of an empty timed-gift slot.
@@ -57,7 +58,8 @@ public:
 
     // --- orders -----------------------------------------------------------------
     void zzlbOnclick();
-    void xglbBuyItemClick(const std::string& activityId, const std::string& goodsid, const std::string& aomunt);
+    void xglbBuyItemClick(const std::string& activityId, const std::string& goodsid,
+                          const std::string& aomunt) override;
     void invoiceRecordsListCellBtnClick(const std::string& lable01, const std::string& lable02,
                                         const std::string& lable03, const std::string& subids,
                                         const std::string& goodsid, const std::string& amount);

@@ -1,5 +1,6 @@
 #include "operations/giftbag/GiftBagModels.h"
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <utility>
@@ -51,6 +52,19 @@ double doubleValue(const ge::Value& value) {
 
 ge::Value field(const ge::Value& dictionary, const std::string& key) {
     return facade_values::member(dictionary, key);
+}
+
+std::string timeLeftText(int64_t endMs, int64_t nowMs) {
+    // Counted on the time line rather than in calendar fields, so a month
+    // or a daylight-saving change never drops days or adds an hour.
+    int64_t minutes = endMs > nowMs ? (endMs / 1000 - nowMs / 1000) / 60 : 0;
+    return std::to_string(minutes / (24 * 60)) + "天" + std::to_string(minutes / 60 % 24) + "小时" +
+           std::to_string(minutes % 60) + "分";
+}
+
+int64_t nowMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count() * 1000;
 }
 
 std::vector<ge::ValueMap> dictionaries(const ge::Value& array) {

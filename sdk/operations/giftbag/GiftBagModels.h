@@ -40,6 +40,13 @@ struct GroupModel {
     static GroupModel groupModelWithDict(const ge::ValueMap& dict);
 };
 
+// The time left from `nowMs` to `endMs` (milliseconds since 1970) as
+// "%d天%d小时%d分": whole days, then the hours and minutes of the rest. A
+// time that has passed reads 0天0小时0分.
+std::string timeLeftText(int64_t endMs, int64_t nowMs);
+// The current time in milliseconds since 1970, whole seconds only.
+int64_t nowMilliseconds();
+
 // A purchase-limited gift ("activity_list" entry).
 struct XglbModel {
     int32_t activity_id = 0;

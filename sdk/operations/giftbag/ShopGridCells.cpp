@@ -1,6 +1,7 @@
 #include "operations/giftbag/ShopGridCells.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "operations/widgets/SdkPresentation.h"
 
@@ -68,4 +69,37 @@ WxscCell::WxscCell(double W) : ui::ReusableCell("WXSCELL") {
 void WxscCell::setMWxscModel(const giftbag::WxscModel& model) {
     price_label->setText(std::to_string(model.price));
     webView->setHidden(model.click != 1);
+}
+
+SxlbPocCell::SxlbPocCell(std::string reuseIdentifier) : ui::ReusableCell(std::move(reuseIdentifier)) {
+    title_View = ui::Label::create({10, 60, 60, 20});
+    title_View->setTextAlignment(ui::TextAlignment::Center);
+    addSubview(title_View.get());
+    bg_View = ui::View::create({10, 0, 60, 60});
+    bg_View->layer().contents = ui::Image::named("gm_store_prop_bg.png");
+    bg_View->setClipsToBounds(true);
+    addSubview(bg_View.get());
+    num_View = ui::Label::create({0, 45, 60, 10});
+    num_View->setFont(ui::Font::system(10));
+    num_View->setTextColor({0, 1, 1, 1});
+    num_View->setTextAlignment(ui::TextAlignment::Right);
+    bg_View->addSubview(num_View.get());
+    Image_View = ui::RemoteImageView::create({5, 5, 50, 50});
+    Image_View->setUserInteractionEnabled(true);
+    Image_View->addGestureRecognizer(
+        ui::TapGestureRecognizer::create([this](ui::GestureRecognizer*) { pop_onclick(); }).get());
+    bg_View->addSubview(Image_View.get());
+}
+
+void SxlbPocCell::setModel(const giftbag::GroupModel& item) {
+    model = item;
+    Image_View->setImageURL(shownText(item.icon));
+    title_View->setText(shownText(item.goodsname));
+    title_View->setFont(ui::Font::system(12));
+    title_View->setTextColor(ui::Color::black());
+    num_View->setText(shownText(item.goodsnum));
+}
+
+void SxlbPocCell::pop_onclick() {
+    if (delegate) delegate->popItemImageClick(model);
 }
