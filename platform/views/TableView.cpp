@@ -196,4 +196,29 @@ std::optional<size_t> CollectionView::itemForCell(const View* cell) const {
     return std::nullopt;
 }
 
+std::optional<size_t> CollectionView::itemAt(Point point) const {
+    for (auto& [item, cell] : _visible)
+        if (cell->frame().contains(point)) return item;
+    return std::nullopt;
+}
+
+void CollectionView::touchesBegan(const Touch& touch) {
+    _touch = touch.id;
+    _touchedItem = itemAt(touch.locationInView(this));
+}
+
+void CollectionView::touchesEnded(const Touch& touch) {
+    if (touch.id != _touch) return;
+    std::optional<size_t> began = _touchedItem;
+    _touch = -1;
+    _touchedItem.reset();
+    if (began && itemAt(touch.locationInView(this)) == began && _source) _source->didSelectItem(this, *began);
+}
+
+void CollectionView::touchesCancelled(const Touch& touch) {
+    if (touch.id != _touch) return;
+    _touch = -1;
+    _touchedItem.reset();
+}
+
 }  // namespace platform::ui

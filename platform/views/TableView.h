@@ -86,6 +86,9 @@ public:
     virtual ge::RefPtr<ReusableCell> cellForItem(CollectionView* grid, size_t item) = 0;
     // After the content offset changed.
     virtual void scrollViewDidScroll(CollectionView*) {}
+    // A tap on an item: a touch that began and ended on the item's cell and
+    // was not taken by a control or a tap recogniser inside it.
+    virtual void didSelectItem(CollectionView*, size_t /*item*/) {}
 };
 
 enum class ScrollDirection { Vertical, Horizontal };
@@ -132,7 +135,13 @@ public:
     std::optional<size_t> itemForCell(const View* cell) const;
     size_t itemCount() const { return _count; }
 
+    void touchesBegan(const Touch& touch) override;
+    void touchesEnded(const Touch& touch) override;
+    void touchesCancelled(const Touch& touch) override;
+
 private:
+    // The shown item whose cell holds the point (this view's coordinates).
+    std::optional<size_t> itemAt(Point point) const;
     void showVisibleItems();
     void recycle(size_t item);
 
@@ -142,6 +151,8 @@ private:
     std::map<size_t, ge::RefPtr<ReusableCell>> _visible;
     std::map<std::string, std::vector<ge::RefPtr<ReusableCell>>> _spare;
     double _offset = 0;
+    int _touch = -1;                       // the touch that began on an item
+    std::optional<size_t> _touchedItem;
 };
 
 }  // namespace platform::ui

@@ -12,6 +12,8 @@
 #include "operations/facade/StatisticsSDKAPI.h"
 #include "operations/pay/Biz.h"
 #include "operations/widgets/SdkPresentation.h"
+#include "operations/widgets/SdkWidgets.h"
+#include "views/Clock.h"
 #include "views/Toast.h"
 
 using giftbag::field;
@@ -21,7 +23,7 @@ using giftbag::shownText;
 
 namespace {
 
-constexpr const char* kStoreNotification = "wxscNotificationname";
+using giftbag::kStoreNotification;
 constexpr const char* kPaidMessage = "购买成功，请到邮件查收！";
 
 // The stored values of `keys` (a key with nothing stored is left out).
@@ -34,11 +36,29 @@ void addStored(ge::ValueMap& parameters, std::initializer_list<const char*> keys
 
 std::string formatInt(long long value) { return std::to_string(value); }
 
+// Grows the view to 1.2 times its size about its centre in 0.1 s and back
+// in 0.1 s, then runs `done`.
+void pulse(ui::View* view, std::function<void()> done) {
+    ge::RefPtr<ui::View> held(view);
+    const ui::Rect rest = view->frame();
+    const ui::Rect grown{rest.midX() - rest.width * 0.6, rest.midY() - rest.height * 0.6, rest.width * 1.2,
+                         rest.height * 1.2};
+    ui::View::animate(0.1, [held, grown] { held->setFrame(grown); },
+                      [held, rest, grown, done = std::move(done)](bool) {
+                          ui::View::animate(
+                              0.1, [held, rest, grown] {
+                                  if (held->frame() == grown) held->setFrame(rest);  // unless laid out anew
+                              },
+                              [done](bool) { done(); });
+                      });
+}
+
 }  // namespace
 
 DiscountGiftBag::DiscountGiftBag() : _alive(std::make_shared<bool>(true)) {}
 
 DiscountGiftBag::~DiscountGiftBag() {
+    stopStoreTimers();
     *_alive = false;
     if (_observing) platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
@@ -84,17 +104,41 @@ void DiscountGiftBag::addlabel() {
     }
     mTableview = ui::TableView::create({10, 100, width - 20, height - 170});
     mTableview->setDataSource(this);
-    mCollectionView = ui::CollectionView::create({10, 100, width - 20, height - 220});
+    mCollectionView = ui::CollectionView::create({25, 190, width - 45, height - 340});
     mCollectionView->setDataSource(this);
     zzlb_btn_pay = ui::Button::create({width / 2 - 60, height - 110, 120, 40});
     zzlb_btn_pay->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { zzlbOnclick(); });
-    wxsc_rig_view = ui::View::create({width - 120, 100, 110, 30});
+    wxsc_rig_view = ui::View::create({width - 155, 150, 120, 30});
     wxsc_t_num = ui::Label::create({0, 0, 80, 30});
+    wxsc_t_num->setText("0");
     wxsc_rig_view->addSubview(wxsc_t_num.get());
+    wxsc_rig_right_img = ui::ImageView::create(ui::Image::named("gm_store_wxsc_add.png").get());
+    wxsc_rig_right_img->setFrame({95, 0, 35, 35});
+    wxsc_rig_right_img->setUserInteractionEnabled(true);
+    wxsc_rig_right_img->addGestureRecognizer(
+        ui::TapGestureRecognizer::create([this](ui::GestureRecognizer*) { wxdcaddtiemImage(); }).get());
+    wxsc_rig_view->addSubview(wxsc_rig_right_img.get());
+    djs_img = ui::ImageView::create();
+    djs_img->setFrame({width / 2 - 35, height / 2, 70, 70});
+    djs_img->setHidden(true);
+    djs_bj_img = ui::ImageView::create(ui::Image::named("gm_store_wxsc_lj_logo.png").get());
+    djs_bj_img->setFrame({40, 160, 150, 50});
+    djs_bj_img->setHidden(true);
+    progress_bj_view = ui::View::create({20, height - 160, width - 40, 30});
+    progress_bj_view->layer().contents = ui::Image::named("gm_store_wxsc_progress_bg.png");
+    progress_bj_view->setClipsToBounds(true);
+    progress_bj_view->setHidden(true);
+    progressView = HWProgressView::create({32, height - 155, width - 64, 13});
+    progressView->setProgerStokeWidth(1);
+    progressView->setProgerssBackgroundColor(ui::Color::clear());
+    progressView->setProgerssColor({248 / 255.0, 213 / 255.0, 96 / 255.0, 1});
+    progressView->setProgerssStokeBackgroundColor(ui::Color::clear());
+    progressView->setHidden(true);
     for (ui::View* v : std::initializer_list<ui::View*>{zklb_title_label.get(), xslb_info_label.get(), mGiftRig.get(),
                                                        mTableview.get(), mCollectionView.get(), zzlb_btn_pay.get(),
                                                        wxsc_rig_view.get(), mInit.get(), mlogin.get(), mupRole.get(),
-                                                       mGift.get()})
+                                                       mGift.get(), djs_bj_img.get(), djs_img.get(),
+                                                       progress_bj_view.get(), progressView.get()})
         view()->addSubview(v);
     selectTab(1);
 }
@@ -121,6 +165,14 @@ void DiscountGiftBag::selectTab(int tab) {
     zzlb_btn_pay->setHidden(tab != 2);
     mTableview->reloadData();  // the list shows the new tab's rows
     wxsc_rig_view->setHidden(tab != 4);
+    // The store's bar shows on its tab with its progress; elsewhere it is
+    // hidden and emptied. Timers run on whatever the tab.
+    progressView->setHidden(tab != 4);
+    progress_bj_view->setHidden(tab != 4);
+    if (tab != 4) {
+        progressView->setProgress(0);
+        djs_bj_img->setHidden(true);
+    }
     loadCurrentTab();
 }
 
@@ -469,4 +521,132 @@ void DiscountGiftBag::closeShop() {
     ui::ViewController* root = this;
     while (root->presentingViewController()) root = root->presentingViewController();
     if (root != this) root->dismissViewController(true);
+}
+
+// --- the infinite-pay store ---------------------------------------------------------
+
+int32_t DiscountGiftBag::clicksLeft() const { return int32Value(ge::Value(wxsc_t_num->text())); }
+
+void DiscountGiftBag::didSelectItem(ui::CollectionView* grid, size_t item) {
+    if (title_itempost != 4 || item >= wxscdataArray.size()) return;
+    giftbag::WxscModel tier = giftbag::WxscModel::WxscDict(wxscdataArray[item]);
+    ui::ReusableCell* cell = grid->cellForItem(item);
+    if (tier.click != 1 || !cell) return;
+    click_id = std::to_string(tier.id);
+    ge::RefPtr<DiscountGiftBag> self(this);
+    pulse(cell, [self] {
+        if (self->clicksLeft() < 1) self->towxdc();
+        else if (self->mWxdcPost == 0) self->toCountDown();
+        else if (self->mWxdcPost == 1) self->bjbtn();
+    });
+}
+
+void DiscountGiftBag::towxdc() {
+    auto screen = ui::make<wxdcAddTimeViewController>();
+    screen->activity_id = mActivity_id;
+    sdk_screens::presentOverContext(sdk_screens::topController(), screen.get());
+}
+
+void DiscountGiftBag::toCountDown() {
+    auto dialog = ui::make<CountDownViewController>();
+    dialog->setDelegate(this, _alive);
+    sdk_screens::presentOverContext(sdk_screens::topController(), dialog.get());
+}
+
+void DiscountGiftBag::countdownClick(int64_t) {
+    if (clicksLeft() < 1) towxdc();
+    else djs();
+}
+
+void DiscountGiftBag::djs() {
+    if (_startCountdown || _clickWindow) return;  // one run at a time
+    _startCounter = 7;
+    auto step = [this] {
+        if (_startCounter >= 2) {
+            djs_img->setHidden(false);
+            progressView->setHidden(false);
+            mWxdcPost = 5;
+            djs_img->setImage(ui::Image::named("gm_store_wxsc_" + std::to_string(7 - _startCounter) + ".png").get());
+        } else if (_startCounter == 1) {
+            if (_startCountdown) _startCountdown->invalidate();
+            _startCountdown = nullptr;
+            progressView->setHidden(false);
+            mWxdcPost = 1;
+            djs_img->setHidden(true);
+            djs2();
+        }
+        --_startCounter;
+    };
+    step();
+    _startCountdown = ui::Timer::scheduled(1.0, true, [step](ui::Timer*) { step(); });
+}
+
+void DiscountGiftBag::djs2() {
+    _windowCounter = 5;
+    auto step = [this] {
+        if (_windowCounter > 0) {
+            --_windowCounter;
+            return;
+        }
+        if (_clickWindow) _clickWindow->invalidate();
+        _clickWindow = nullptr;
+        endOfClickWindow();
+    };
+    step();
+    _clickWindow = ui::Timer::scheduled(1.0, true, [step](ui::Timer*) { step(); });
+}
+
+void DiscountGiftBag::bjbtn() {
+    if (mWxdcPost != 1) return;
+    djs_bj_img->setHidden(false);
+    ge::RefPtr<DiscountGiftBag> self(this);
+    const uint64_t window = _window;
+    pulse(djs_bj_img.get(), [self, window] {
+        // A pulse that ends after its window closed counts nowhere.
+        if (self->_window != window || self->mWxdcPost != 1) return;
+        ++self->monclikc_num;
+        self->progressView->setProgress(std::min(1.0, self->progressView->progress() + 0.02));
+    });
+}
+
+void DiscountGiftBag::endOfClickWindow() {
+    progressView->setProgress(0);
+    djs_bj_img->setHidden(true);
+    progressView->setHidden(true);
+    // Back to idle, so the store can run again in the same shop.
+    mWxdcPost = 0;
+    ++_window;
+    auto dialog = ui::make<GetPropsViewController>();
+    dialog->activity_id = mActivity_id;
+    dialog->click_id = click_id;
+    dialog->click_num = std::to_string(monclikc_num);
+    monclikc_num = 0;
+    sdk_screens::presentOverContext(sdk_screens::topController(), dialog.get());
+}
+
+void DiscountGiftBag::stopStoreTimers() {
+    bool stopped = false;
+    for (ge::RefPtr<ui::Timer>* timer : {&_startCountdown, &_clickWindow}) {
+        if (!*timer) continue;
+        (*timer)->invalidate();
+        *timer = nullptr;
+        stopped = true;
+    }
+    if (!stopped) return;
+    // A run cut short leaves the store idle, its clicks uncounted.
+    mWxdcPost = 0;
+    monclikc_num = 0;
+    ++_window;
+    if (djs_img) djs_img->setHidden(true);
+}
+
+void DiscountGiftBag::viewDidDisappear(bool) {
+    if (!isOnScreen()) stopStoreTimers();
+}
+
+void taController::viewDidAppear(bool) {
+    if (_opened) return;
+    _opened = true;
+    auto shop = ui::make<DiscountGiftBag>();
+    presentViewController(shop.get(), true);
 }

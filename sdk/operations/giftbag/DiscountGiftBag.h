@@ -14,6 +14,7 @@
 #include "operations/giftbag/GiftBagModels.h"
 #include "operations/giftbag/GiftDialogs.h"
 #include "operations/giftbag/GroupCell.h"
+#include "operations/giftbag/InfinitePayDialogs.h"
 #include "operations/giftbag/ShopGridCells.h"
 #include "operations/giftbag/XglbCells.h"
 #include "views/TableView.h"
@@ -23,12 +24,16 @@
 namespace platform {
 struct Notification;
 }
+namespace platform::ui {
+class Timer;
+}
+class HWProgressView;
 
 namespace ui = platform::ui;
 
 class DiscountGiftBag : public ui::ViewController, public ui::TableViewDataSource, public ui::CollectionViewDataSource,
                         public GroupCellDelegate, public XglbCellTableViewCellDelegate,
-                        public XslbAdditemPopViewDelegate, public PopDialogDelegate {
+                        public XslbAdditemPopViewDelegate, public PopDialogDelegate, public CountDownDelegate {
 public:
     // The placeholder text of an empty timed-gift slot.
     static constexpr const char* kEmptySlot = "道具";
@@ -37,6 +42,8 @@ public:
     ~DiscountGiftBag() override;
     const char* className() const override { return "DiscountGiftBag"; }
     void viewDidLoad() override;
+    // A shop that leaves the screen stops its store's countdowns.
+    void viewDidDisappear(bool animated) override;
 
     // --- tabs ---------------------------------------------------------------
     void xslbBtnOnclick();
@@ -91,6 +98,23 @@ public:
     void showSelectMenu(GroupCell* cell, int32_t goodsid, int64_t row, int64_t column, int64_t column01,
                         int64_t column02, int64_t column03) override;
 
+    // --- the infinite-pay store ---------------------------------------------------------
+    // A tap on a tier that can be chosen (tab 4): after the tier's pulse,
+    // the add-clicks screen when no click is left, else the countdown
+    // confirmation (idle) or one counted click (window open).
+    void didSelectItem(ui::CollectionView* grid, size_t item) override;
+    void towxdc();
+    void wxdcaddtiemImage() { towxdc(); }
+    void toCountDown();
+    // The confirmation's answer: the add-clicks screen when no click is
+    // left, else the start countdown.
+    void countdownClick(int64_t value) override;
+    // Six pictures a second apart, then the click window (djs2), which
+    // lasts 5 s and ends in the props-received dialog.
+    void djs();
+    void djs2();
+    void bjbtn();
+
     void showAlertControllerWithMessage(const std::string& message);
     // Closes the shop and everything presented over it.
     void closeShop();
@@ -100,6 +124,10 @@ public:
     int32_t itempost = 0;
     int32_t hasgift = 0;
     int32_t zzlb_is_pay = 0;
+    // The store: 0 idle, 5 start countdown running, 1 click window open.
+    int32_t mWxdcPost = 0;
+    int32_t monclikc_num = 0;  // clicks counted in the open window
+    std::string click_id;      // the tier tapped last
 
     // Records of the replies.
     std::vector<giftbag::GroupModel> xslbdataArray;
@@ -125,6 +153,10 @@ public:
     ge::RefPtr<ui::CollectionView> mCollectionView;
     ge::RefPtr<ui::View> wxsc_rig_view;
     ge::RefPtr<ui::Label> wxsc_t_num;
+    ge::RefPtr<ui::ImageView> wxsc_rig_right_img;
+    ge::RefPtr<ui::ImageView> djs_img, djs_bj_img;
+    ge::RefPtr<ui::View> progress_bj_view;
+    ge::RefPtr<HWProgressView> progressView;
 
 private:
     using ReplyHandler = void (DiscountGiftBag::*)(const ge::Value& data);
@@ -144,7 +176,23 @@ private:
     void wxscLoaded(const ge::Value& data);
     void claimed(const ge::Value& data);
     void toPop();
+    int32_t clicksLeft() const;
+    void endOfClickWindow();
+    void stopStoreTimers();
 
     std::shared_ptr<bool> _alive;  // false once the shop is gone: late work is dropped
     bool _observing = false;
+    ge::RefPtr<ui::Timer> _startCountdown, _clickWindow;
+    int _startCounter = 0, _windowCounter = 0;
+    uint64_t _window = 0;  // counts click windows: a late pulse never counts into the next
+};
+
+// The shop's only presenter: opens a shop the first time its view shows.
+class taController : public ui::ViewController {
+public:
+    const char* className() const override { return "taController"; }
+    void viewDidAppear(bool animated) override;
+
+private:
+    bool _opened = false;  // once: closing the shop must not open the next one
 };
