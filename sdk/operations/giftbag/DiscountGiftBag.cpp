@@ -1,6 +1,7 @@
 #include "operations/giftbag/DiscountGiftBag.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/AlertController.h"
@@ -82,66 +83,153 @@ void DiscountGiftBag::viewDidLoad() {
     addlabel();
 }
 
+namespace {
+
+const ui::Color kBrown{132 / 255.0, 53 / 255.0, 21 / 255.0, 1};
+
+using HeightColumn = DiscountGiftBag::HeightColumn;
+
+// One column per supported screen height.
+constexpr HeightColumn kColumns[] = {
+    {568, 50, 30, 7, 17, 100, 200, 130, 190, 190, 340, 150, 150, 160, 130, 5},
+    {667, 60, 30, 7, 17, 100, 200, 130, 200, 190, 340, 150, 150, 160, 130, 5},
+    {736, 50, 30, 7, 17, 100, 200, 130, 205, 205, 340, 160, 150, 160, 130, 15},
+    {812, 100, 30, 15, 20, 150, 250, 130, 255, 255, 400, 210, 200, 140, 190, 5},
+    {844, 50, 30, 15, 17, 100, 200, 130, 220, 220, 360, 170, 150, 160, 130, 5},
+    {896, 90, 40, 15, 17, 140, 300, 190, 260, 260, 450, 210, 190, 200, 130, 5},
+    {926, 50, 30, 15, 17, 100, 200, 130, 220, 220, 360, 175, 150, 160, 130, 5},
+};
+
+ge::RefPtr<ui::ImageView> tappableImage(const char* image, const ui::Rect& frame, std::function<void()> action) {
+    auto view = ui::ImageView::create(ui::Image::named(image).get());
+    view->setFrame(frame);
+    view->setUserInteractionEnabled(true);
+    view->addGestureRecognizer(
+        ui::TapGestureRecognizer::create([action = std::move(action)](ui::GestureRecognizer*) { action(); }).get());
+    return view;
+}
+
+}  // namespace
+
+const DiscountGiftBag::HeightColumn& DiscountGiftBag::columnForHeight(double H) {
+    // Screens of another height take the nearest supported one's frames
+    // (the shorter on a tie), so no device gets an empty shop.
+    const HeightColumn* best = &kColumns[0];
+    for (const HeightColumn& column : kColumns)
+        if (std::abs(column.height - H) < std::abs(best->height - H)) best = &column;
+    return *best;
+}
+
 void DiscountGiftBag::addlabel() {
-    double width = sdk_screens::screenWidth();
-    double height = sdk_screens::screenHeight();
-    view()->setFrame({0, 0, width, height});
-    zklb_title_label = ui::Label::create({20, 20, width - 40, 30});
-    zklb_title_label->setTextAlignment(ui::TextAlignment::Center);
-    xslb_info_label = ui::Label::create({20, 56, width - 40, 40});
-    xslb_info_label->setNumberOfLines(0);
-    mGiftRig = ui::ImageView::create();
-    mGiftRig->setFrame({width - 70, 20, 50, 50});
-    mGiftRig->setHidden(true);
-    mGiftRig->setUserInteractionEnabled(true);
-    mGiftRig->addGestureRecognizer(ui::TapGestureRecognizer::create([this](ui::GestureRecognizer*) { rightgiftOnclick(); }).get());
-    const char* titles[] = {"限时礼包", "赞助礼包", "限购礼包", "无限刷充"};
-    ge::RefPtr<ui::Button>* tabs[] = {&mInit, &mlogin, &mupRole, &mGift};
-    for (int i = 0; i < 4; ++i) {
-        *tabs[i] = ui::Button::create({10 + i * (width - 20) / 4, height - 60, (width - 20) / 4, 44});
-        (*tabs[i])->setTitle(titles[i]);
-        (*tabs[i])->addAction(ui::ControlEvent::TouchUpInside, [this, i](ui::Control*) { selectTab(i + 1); });
-    }
-    mTableview = ui::TableView::create({10, 100, width - 20, height - 170});
-    mTableview->setDataSource(this);
-    mCollectionView = ui::CollectionView::create({25, 190, width - 45, height - 340});
-    mCollectionView->setDataSource(this);
-    zzlb_btn_pay = ui::Button::create({width / 2 - 60, height - 110, 120, 40});
-    zzlb_btn_pay->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { zzlbOnclick(); });
-    wxsc_rig_view = ui::View::create({width - 155, 150, 120, 30});
-    wxsc_t_num = ui::Label::create({0, 0, 80, 30});
-    wxsc_t_num->setText("0");
-    wxsc_rig_view->addSubview(wxsc_t_num.get());
-    wxsc_rig_right_img = ui::ImageView::create(ui::Image::named("gm_store_wxsc_add.png").get());
-    wxsc_rig_right_img->setFrame({95, 0, 35, 35});
-    wxsc_rig_right_img->setUserInteractionEnabled(true);
-    wxsc_rig_right_img->addGestureRecognizer(
-        ui::TapGestureRecognizer::create([this](ui::GestureRecognizer*) { wxdcaddtiemImage(); }).get());
-    wxsc_rig_view->addSubview(wxsc_rig_right_img.get());
+    const double W = sdk_screens::screenWidth(), H = sdk_screens::screenHeight();
+    view()->setFrame({0, 0, W, H});
+    title_itempost = 1;
+    imagetow = ui::Image::named("port_gm_store_bg2.png");
+    image = ui::Image::named("port_gm_store_bg.png");
+    ui::FlowLayout grid{{std::max(0.0, (W - 65) / 2), 150}, 10, 3, 5, 5, 5, 5};
+
+    // Frames keyed on the screen height.
+    const HeightColumn& c = columnForHeight(H);
+    containerView = ui::View::create({20, c.containerY, W - 40, 50});
+    zklb_xglb_bj = ui::View::create({0, c.panelY, W, H - c.panelLess});
+    zklb_title_label = ui::Label::create({c.titleX, c.titleY, W, 50});
+    mGiftRig = tappableImage("gm_store_box.png", {W - 80, H - c.giftLess, 80, 80}, [this] { rightgiftOnclick(); });
+    mTableview = ui::TableView::create({25, c.tableY, W - 45, H - c.listLess});
+    xslb_info_label = ui::Label::create({30, c.infoY, W - 45, 50});
+    mCollectionView = ui::CollectionView::create({25, c.collectionY, W - 45, H - c.listLess});
+    wxsc_rig_view = ui::View::create({W - 155, c.counterY, 120, 30});
+    progress_bj_view = ui::View::create({20, H - c.progressBackLess, W - 40, 30});
+    zzlb_btn_pay = ui::Button::create({W - 120, c.buyY, 100, 30});
+    progressView = HWProgressView::create({32, H - c.progressBackLess + c.progressBelowBack, W - 64, 13});
+    wxsc_rig_left_img = ui::ImageView::create(ui::Image::named("gm_store_wxsc_add_logo.png").get());
+    wxsc_rig_left_img->setFrame({0, 0, 35, 35});
+    wxsc_bg_img = ui::ImageView::create(ui::Image::named("gm_super_discount_dropdown_chose.png").get());
+    wxsc_bg_img->setFrame({12, 1, 108, 30});
+    wxsc_rig_right_img = tappableImage("gm_store_wxsc_add.png", {95, 0, 35, 35}, [this] { wxdcaddtiemImage(); });
+    wxsc_t_num = ui::Label::create({7, 0, 120, 35});
     djs_img = ui::ImageView::create();
-    djs_img->setFrame({width / 2 - 35, height / 2, 70, 70});
-    djs_img->setHidden(true);
+    djs_img->setFrame({W / 2 - 35, H / 2, 70, 70});
     djs_bj_img = ui::ImageView::create(ui::Image::named("gm_store_wxsc_lj_logo.png").get());
     djs_bj_img->setFrame({40, 160, 150, 50});
+
+    // Their look.
+    zklb_xglb_bj->layer().contents = image;
+    zklb_xglb_bj->setBackgroundColor(ui::Color::white(0.1));
+    zklb_title_label->setFont(ui::Font::system(c.titleFont));
+    zklb_title_label->setTextColor(ui::Color::black());
+    zklb_title_label->setNumberOfLines(0);
+    zklb_xglb_bj->addSubview(zklb_title_label.get());
+    xslb_info_label->setFont(ui::Font::system(14));
+    xslb_info_label->setTextColor(ui::Color::black());
+    xslb_info_label->setNumberOfLines(0);
+    mTableview->setDataSource(this);
+    mCollectionView->setLayout(grid);
+    mCollectionView->setDataSource(this);
+    mCollectionView->setHidden(true);
+    mGiftRig->setClipsToBounds(true);
+    zzlb_btn_pay->setTitle("购买");
+    zzlb_btn_pay->titleLabel()->setFont(sdk_screens::helveticaBold(12));
+    zzlb_btn_pay->setImage(ui::Image::named("gm_resource_button_bg.png").get());
+    zzlb_btn_pay->setTitleColor(kBrown);
+    zzlb_btn_pay->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { zzlbOnclick(); });
+    zzlb_btn_pay->setHidden(true);
+    wxsc_t_num->setFont(sdk_screens::helveticaBold(20));
+    wxsc_t_num->setTextAlignment(ui::TextAlignment::Center);
+    wxsc_t_num->setTextColor(kBrown);
+    wxsc_t_num->setText("0");
+    for (ui::View* v : std::initializer_list<ui::View*>{wxsc_bg_img.get(), wxsc_rig_left_img.get(),
+                                                       wxsc_rig_right_img.get(), wxsc_t_num.get()})
+        wxsc_rig_view->addSubview(v);
+    wxsc_rig_view->setHidden(true);
+    djs_img->setHidden(true);
     djs_bj_img->setHidden(true);
-    progress_bj_view = ui::View::create({20, height - 160, width - 40, 30});
     progress_bj_view->layer().contents = ui::Image::named("gm_store_wxsc_progress_bg.png");
     progress_bj_view->setClipsToBounds(true);
     progress_bj_view->setHidden(true);
-    progressView = HWProgressView::create({32, height - 155, width - 64, 13});
     progressView->setProgerStokeWidth(1);
     progressView->setProgerssBackgroundColor(ui::Color::clear());
     progressView->setProgerssColor({248 / 255.0, 213 / 255.0, 96 / 255.0, 1});
     progressView->setProgerssStokeBackgroundColor(ui::Color::clear());
     progressView->setHidden(true);
-    for (ui::View* v : std::initializer_list<ui::View*>{zklb_title_label.get(), xslb_info_label.get(), mGiftRig.get(),
-                                                       mTableview.get(), mCollectionView.get(), zzlb_btn_pay.get(),
-                                                       wxsc_rig_view.get(), mInit.get(), mlogin.get(), mupRole.get(),
-                                                       mGift.get(), djs_bj_img.get(), djs_img.get(),
-                                                       progress_bj_view.get(), progressView.get()})
+
+    // The back image and the tab bar: four equal cells 10 apart, each with
+    // its button and, above it, a red point. Tab 1's backgrounds are the
+    // other way round, so the current tab always shows the chosen one.
+    zklb_back_Image = tappableImage("port_gm_resource_back.png", {0, H - 60, 55, 55}, [this] { choseImage(); });
+    const char* titles[] = {"限时礼包", "赞助礼包", "限购礼包", "无限刷充"};
+    ge::RefPtr<ui::View>* cells[] = {&mTitle_xsli_View, &mTitle_zzlb_View, &mTitle_xglb_View, &mTitle_wxsc_View};
+    ge::RefPtr<ui::Button>* tabs[] = {&mInit, &mlogin, &mupRole, &mGift};
+    ge::RefPtr<ui::ImageView>* points[] = {&mTitle_xsli_img_View, &mTitle_zzlb_img_View, &mTitle_xglb_img_View,
+                                           &mTitle_wxsc_img_View};
+    const char* checked = "port_gm_store_common_button_checked.png";
+    const char* unchecked = "port_gm_super_discount_common_button_unchecked.png";
+    const double cellWidth = std::max(0.0, (containerView->frame().width - 3 * 10) / 4);
+    for (int i = 0; i < 4; ++i) {
+        *cells[i] = ui::View::create({i * (cellWidth + 10), 0, cellWidth, 50});
+        ui::Button* tab = (*tabs[i] = ui::Button::create({0, 0, W / 4 - 10, 50})).get();
+        tab->setTitle(titles[i]);
+        tab->titleLabel()->setFont(sdk_screens::helveticaBold(14));
+        tab->setTitleColor(kBrown);
+        tab->setImage(ui::Image::named(i == 0 ? checked : unchecked).get());
+        tab->setImage(ui::Image::named(i == 0 ? unchecked : checked).get(), ui::ControlState::Selected);
+        tab->addAction(ui::ControlEvent::TouchUpInside, [this, i](ui::Control*) { selectTab(i + 1); });
+        *points[i] = ui::ImageView::create(ui::Image::named("gm_store_red_point.png").get());
+        (*points[i])->setFrame({W / 4 - 25, 10, 15, 15});
+        (*points[i])->setClipsToBounds(true);
+        (*cells[i])->addSubview(tab);
+        (*cells[i])->addSubview(points[i]->get());
+        containerView->addSubview(cells[i]->get());
+    }
+
+    for (ui::View* v : std::initializer_list<ui::View*>{
+             zklb_back_Image.get(), containerView.get(), zklb_xglb_bj.get(), mGiftRig.get(), mCollectionView.get(),
+             mTableview.get(), zzlb_btn_pay.get(), wxsc_rig_view.get(), xslb_info_label.get(), djs_bj_img.get(),
+             djs_img.get(), progress_bj_view.get(), progressView.get()})
         view()->addSubview(v);
-    selectTab(1);
+    selectTab(1);  // tab 1's state, and its load
 }
+
+void DiscountGiftBag::choseImage() { closeShop(); }
 
 int DiscountGiftBag::activityType(int tab) {
     static const int types[] = {1, 2, 10, 11};
@@ -160,8 +248,13 @@ void DiscountGiftBag::selectTab(int tab) {
     mupRole->setSelected(tab == 3);
     mGift->setSelected(tab == 4);
     mTableview->setHidden(tab == 2 || tab == 4);
+    mTableview->setBackgroundColor(ui::Color::clear());
     mCollectionView->setHidden(tab == 1 || tab == 3);
-    reloadGrid();
+    mCollectionView->layer().contents = tab == 2 ? ui::Image::named("port_gm_store_small_bg.png") : nullptr;
+    mCollectionView->setClipsToBounds(true);
+    mCollectionView->setBackgroundColor(ui::Color::clear());
+    zklb_xglb_bj->layer().contents = tab == 4 ? imagetow : image;
+    mCollectionView->reloadData();
     zzlb_btn_pay->setHidden(tab != 2);
     mTableview->reloadData();  // the list shows the new tab's rows
     wxsc_rig_view->setHidden(tab != 4);
@@ -268,7 +361,7 @@ void DiscountGiftBag::zzlbLoaded(const ge::Value& data) {
     else if ((isbuy == 1 && isreceive == 0) || (isbuy == 0 && isreceive == 1)) set("一键领取", true, 3);
     zzlb_btn_pay->setHidden(false);
     zzlbItemdataArray = giftbag::dictionaries(field(data, "sublist"));
-    reloadGrid();
+    mCollectionView->reloadData();
     showLoaded(data, shownText(field(data, "headtitle")));
 }
 
@@ -290,7 +383,7 @@ void DiscountGiftBag::wxscLoaded(const ge::Value& data) {
     hasgift = int32Value(field(data, "hasgift"));
     wxscdataArray = giftbag::dictionaries(field(data, "show"));
     wxsc_t_num->setText(shownText(field(data, "click_num")));
-    reloadGrid();
+    mCollectionView->reloadData();
     showLoaded(data, "无限刷充");
 }
 
@@ -433,17 +526,6 @@ void DiscountGiftBag::transferData(const GroupModel& picked, int index) {
                 picks.end());
     picks.push_back(pick);
     mTableview->reloadData();
-}
-
-void DiscountGiftBag::reloadGrid() {
-    const double W = sdk_screens::screenWidth();
-    ui::FlowLayout layout;
-    layout.itemSize = title_itempost == 4 ? ui::Size{std::max(0.0, W / 2 - 45), 150}
-                                          : ui::Size{std::max(0.0, (W - 65) / 2), 150};
-    layout.minimumInteritemSpacing = 5;
-    layout.minimumLineSpacing = 5;
-    mCollectionView->setLayout(layout);
-    mCollectionView->reloadData();
 }
 
 size_t DiscountGiftBag::numberOfItems(ui::CollectionView*) {

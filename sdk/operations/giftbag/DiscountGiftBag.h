@@ -118,6 +118,21 @@ public:
     void showAlertControllerWithMessage(const std::string& message);
     // Closes the shop and everything presented over it.
     void closeShop();
+    void choseImage();
+    // The frames that depend on the screen height: "H − n" heights and
+    // offsets as n.
+    struct HeightColumn {
+        double height;
+        double containerY, titleX, titleY, titleFont;
+        double panelY, panelLess;  // zklb_xglb_bj: y, H − panelLess
+        double giftLess;           // mGiftRig: y = H − giftLess
+        double tableY, collectionY, listLess;
+        double infoY, counterY, progressBackLess, buyY;
+        double progressBelowBack;  // the bar's top below its back's top
+    };
+    // The column of a screen height: its own on the seven supported
+    // heights, the nearest one's on any other.
+    static const HeightColumn& columnForHeight(double height);
 
     // --- state --------------------------------------------------------------------
     int32_t title_itempost = 1;
@@ -144,6 +159,12 @@ public:
     std::vector<ge::ValueMap> listData;
 
     // Views.
+    ge::RefPtr<ui::Image> image, imagetow;  // the panel's backgrounds (tab 4 has the second)
+    ge::RefPtr<ui::View> containerView;     // the tab bar
+    ge::RefPtr<ui::View> mTitle_xsli_View, mTitle_zzlb_View, mTitle_xglb_View, mTitle_wxsc_View;
+    ge::RefPtr<ui::ImageView> mTitle_xsli_img_View, mTitle_zzlb_img_View, mTitle_xglb_img_View, mTitle_wxsc_img_View;
+    ge::RefPtr<ui::View> zklb_xglb_bj;
+    ge::RefPtr<ui::ImageView> zklb_back_Image;
     ge::RefPtr<ui::Label> zklb_title_label;
     ge::RefPtr<ui::Label> xslb_info_label;
     ge::RefPtr<ui::ImageView> mGiftRig;
@@ -153,7 +174,7 @@ public:
     ge::RefPtr<ui::CollectionView> mCollectionView;
     ge::RefPtr<ui::View> wxsc_rig_view;
     ge::RefPtr<ui::Label> wxsc_t_num;
-    ge::RefPtr<ui::ImageView> wxsc_rig_right_img;
+    ge::RefPtr<ui::ImageView> wxsc_bg_img, wxsc_rig_left_img, wxsc_rig_right_img;
     ge::RefPtr<ui::ImageView> djs_img, djs_bj_img;
     ge::RefPtr<ui::View> progress_bj_view;
     ge::RefPtr<HWProgressView> progressView;
@@ -161,7 +182,6 @@ public:
 private:
     using ReplyHandler = void (DiscountGiftBag::*)(const ge::Value& data);
     void addlabel();
-    void reloadGrid();
     void selectTab(int tab);
     // Posts a shop request; `handler` gets "data" of a code-"1" reply that
     // arrives while `tab` is still shown (0: whatever tab is shown).
