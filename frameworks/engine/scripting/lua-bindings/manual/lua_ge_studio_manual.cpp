@@ -19,6 +19,7 @@
 #include "scripting/lua-bindings/manual/LuaFunctionRef.h"
 #include "studio/nodes/ActionTimelineCache.h"
 #include "studio/nodes/CSLoader.h"
+#include "studio/scenes/SceneReader.h"
 #include "studio/timeline/ActionTimeline.h"
 
 extern "C" {
@@ -33,6 +34,11 @@ namespace ge::lua {
 void destroyTimelineCacheFromScript(lua_State* L) {
     toluafix_forget_pointer(L, ActionTimelineCache::getInstance(), "studio.ActionTimelineCache");
     ActionTimelineCache::destroyInstance();
+}
+
+void destroySceneReaderFromScript(lua_State* L) {
+    toluafix_forget_pointer(L, studio::SceneReader::getInstance(), "studio.SceneReader");
+    studio::SceneReader::destroyInstance();
 }
 
 void destroyNodeLoaderFromScript(lua_State* L) {
