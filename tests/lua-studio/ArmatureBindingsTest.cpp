@@ -4,6 +4,16 @@
 #include <gtest/gtest.h>
 
 #include "StudioLuaFixture.h"
+#include "core/RefPtr.h"
+#include "scene/Node.h"
+#include "scripting/lua-bindings/manual/LuaEngine.h"
+#include "scripting/lua-bindings/manual/LuaFunctionRef.h"
+#include "scripting/lua-bindings/manual/ScriptHandlerMgr.h"
+#include "scripting/lua-bindings/manual/tolua_fix.h"
+
+extern "C" {
+#include "lua.h"
+}
 
 namespace ge::test {
 namespace {
@@ -47,6 +57,46 @@ TEST_F(ArmatureLua, MovementAndFrameEventsReachLua) {
     const int functions = toluafix_function_count(L);
     ok("anim:setMovementEventCallFunc(nil); anim:setFrameEventCallFunc(nil)");
     EXPECT_EQ(toluafix_function_count(L), functions - 1);
+}
+
+// Each function sits in the handler registry under the armature kind, on a
+// wrapper of its own that leaves the registry with the callback; the
+// engine's dispatch of that kind ignores records it cannot use.
+TEST_F(ArmatureLua, EventsGoThroughTheHandlerRegistry) {
+    using Kind = ScriptHandlerMgr::HandlerType;
+    ScriptHandlerMgr* handlers = ScriptHandlerMgr::getInstance();
+    const size_t before = handlers->objectCount();
+    ok("anim:setMovementEventCallFunc(function(a, kind, id) hear(kind, id) end)\n"
+       "anim:setFrameEventCallFunc(function() end)");
+    EXPECT_EQ(handlers->objectCount(), before + 2);
+    ok("anim:setFrameEventCallFunc(nil)");
+    frame();  // the replaced wrapper goes with the frame's pool
+    EXPECT_EQ(handlers->objectCount(), before + 1);
+    ok("anim:play('walk')");
+    frames(40);
+    EXPECT_EQ(heard(), "0 walk,1 walk");
+
+    ok("heard = {}; function probe(...) hear(select('#', ...), ...) end");
+    lua_getglobal(L, "probe");
+    const int probe = toluafix_ref_function(L, lua_gettop(L), 0);
+    lua_pop(L, 1);
+    RefPtr<Node> holder(Node::create()), stranger(Node::create());
+    handlers->addObjectHandler(holder.get(), probe, Kind::ARMATURE_EVENT);
+    LuaEngine* engine = lua::LuaFunctionRef::installedEngine();
+    ASSERT_NE(engine, nullptr);
+    const int top = lua_gettop(L);
+    float half = 0.5f;
+    ArmatureWrapperEvent unknown{7, &half}, noMovement{ArmatureWrapperEvent::kMovementEvent, nullptr},
+        percent{ArmatureWrapperEvent::kAsyncLoadPercent, &half};
+    BasicScriptData noValue{holder.get(), nullptr}, unknownKind{holder.get(), &unknown},
+        emptyMovement{holder.get(), &noMovement}, noHandler{stranger.get(), &percent}, good{holder.get(), &percent};
+    for (BasicScriptData* data : {static_cast<BasicScriptData*>(nullptr), &noValue, &unknownKind, &emptyMovement,
+                                  &noHandler, &good}) {
+        EXPECT_EQ(engine->handleEvent(Kind::ARMATURE_EVENT, data), 0);
+        EXPECT_EQ(lua_gettop(L), top);
+    }
+    EXPECT_EQ(heard(), "1 0.5");
+    handlers->removeObjectAllHandlers(holder.get());
 }
 
 TEST_F(ArmatureLua, BonesDisplaysAndTheirLinks) {

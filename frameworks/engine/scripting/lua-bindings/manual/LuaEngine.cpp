@@ -258,6 +258,7 @@ int LuaEngine::handleAccelerometerEvent(void* data) {
 }
 
 int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data) {
+    if (type == ScriptHandlerMgr::HandlerType::ARMATURE_EVENT) return handleArmatureEvent(data);
     auto* basic = static_cast<BasicScriptData*>(data);
     if (!basic || !basic->nativeObject) return 0;
     int handler = ScriptHandlerMgr::getInstance()->getObjectHandler(basic->nativeObject, type);
@@ -274,6 +275,45 @@ int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data) {
     int result = _stack->executeFunctionByHandler(handler, args);
     _stack->clean();
     return result;
+}
+
+int LuaEngine::handleArmatureEvent(void* data) {
+    auto* basic = static_cast<BasicScriptData*>(data);
+    if (!basic || !basic->nativeObject || !basic->value) return 0;
+    int handler =
+        ScriptHandlerMgr::getInstance()->getObjectHandler(basic->nativeObject, ScriptHandlerMgr::HandlerType::ARMATURE_EVENT);
+    if (handler == 0) return 0;
+    const auto* event = static_cast<const ArmatureWrapperEvent*>(basic->value);
+    switch (event->eventType) {
+        case ArmatureWrapperEvent::kMovementEvent: {
+            const auto* movement = static_cast<const ArmatureMovementEvent*>(event->eventData);
+            if (!movement) break;
+            _stack->pushObject(movement->armature, getLuaTypeName(movement->armature, "studio.Armature"));
+            _stack->pushInt(movement->movementType);
+            _stack->pushString(movement->movementID.c_str(), static_cast<int>(movement->movementID.size()));
+            _stack->executeFunctionByHandler(handler, 3);
+            break;
+        }
+        case ArmatureWrapperEvent::kFrameEvent: {
+            const auto* frame = static_cast<const ArmatureFrameEvent*>(event->eventData);
+            if (!frame) break;
+            _stack->pushObject(frame->bone, getLuaTypeName(frame->bone, "studio.Bone"));
+            _stack->pushString(frame->frameEventName.c_str(), static_cast<int>(frame->frameEventName.size()));
+            _stack->pushInt(frame->originFrameIndex);
+            _stack->pushInt(frame->currentFrameIndex);
+            _stack->executeFunctionByHandler(handler, 4);
+            break;
+        }
+        case ArmatureWrapperEvent::kAsyncLoadPercent:
+            if (!event->eventData) break;
+            _stack->pushFloat(*static_cast<const float*>(event->eventData));
+            _stack->executeFunctionByHandler(handler, 1);
+            break;
+        default:
+            break;
+    }
+    _stack->clean();
+    return 0;
 }
 
 int LuaEngine::handleEvent(ScriptHandlerMgr::HandlerType type, void* data, int numResults,

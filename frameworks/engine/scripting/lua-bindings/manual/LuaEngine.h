@@ -2,6 +2,7 @@
 // The Lua script engine: the ScriptEngineProtocol the rest of the engine
 // calls for script execution and handler dispatch. Main thread only.
 #include <functional>
+#include <string>
 
 #include "core/RefPtr.h"
 #include "core/ScriptEngine.h"
@@ -12,6 +13,27 @@ namespace ge {
 
 // Record of the engine callbacks that go through handleEvent.
 struct BasicScriptData;
+
+// Armature events (handler kind 35): handleEvent's data is a BasicScriptData
+// whose object is the wrapper holding the handler and whose value is an
+// ArmatureWrapperEvent. The armature and bone are pushed under their studio
+// class names.
+struct ArmatureMovementEvent {
+    Ref* armature;
+    int movementType;  // 0 started, 1 completed, 2 loop completed
+    std::string movementID;
+};
+struct ArmatureFrameEvent {
+    Ref* bone;
+    std::string frameEventName;
+    int originFrameIndex;
+    int currentFrameIndex;
+};
+struct ArmatureWrapperEvent {
+    enum { kMovementEvent = 0, kFrameEvent = 1, kAsyncLoadPercent = 2 };
+    int eventType;
+    void* eventData;  // ArmatureMovementEvent, ArmatureFrameEvent or float
+};
 
 class LuaEngine : public ScriptEngineProtocol {
 public:
@@ -56,6 +78,7 @@ private:
     int handleKeypadEvent(void* data);
     int handleAccelerometerEvent(void* data);
     int handleControlEvent(void* data);
+    int handleArmatureEvent(void* data);
 
     RefPtr<LuaStack> _stack;
 };

@@ -25,6 +25,8 @@ ScriptHandlerMgr* ScriptHandlerMgr::getInstance() {
     return g_handlerMgr;
 }
 
+ScriptHandlerMgr* ScriptHandlerMgr::existingInstance() { return g_handlerMgr; }
+
 void ScriptHandlerMgr::destroyInstance() {
     delete g_handlerMgr;
     g_handlerMgr = nullptr;

@@ -77,6 +77,8 @@ public:
     using VecHandlerPairs = std::vector<HandlerPair>;
 
     static ScriptHandlerMgr* getInstance();
+    // The registry when one exists (for owners going at shutdown), else null.
+    static ScriptHandlerMgr* existingInstance();
     static void destroyInstance();
 
     // Replaces the object's handler of that kind (releasing the old id).

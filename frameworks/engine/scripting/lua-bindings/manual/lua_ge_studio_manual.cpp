@@ -193,27 +193,46 @@ int lua_ge_ActionTimeline_setLastFrameCallFunc(lua_State* L) {
 
 // --- armatures -----------------------------------------------------------------------
 
-// The engine-side target of an armature callback: holds the Lua function,
-// released with the wrapper.
+// The engine-side target of an armature callback: the Lua function is kept in
+// the handler registry under kind 35 for the wrapper, and events reach it
+// through the Lua engine's event dispatch. A wrapper takes its handler with
+// it when it goes, so a later object at the same address never inherits it.
 class LuaArmatureWrapper : public Ref {
 public:
-    explicit LuaArmatureWrapper(int handler) : _function(handler) {}
+    static LuaArmatureWrapper* create(int handler) {
+        auto* wrapper = new (std::nothrow) LuaArmatureWrapper();
+        if (!wrapper) return nullptr;
+        wrapper->autorelease();
+        // Without a function (nil given) the wrapper is an empty listener.
+        if (handler != 0) {
+            ScriptHandlerMgr::getInstance()->addObjectHandler(wrapper, handler,
+                                                              ScriptHandlerMgr::HandlerType::ARMATURE_EVENT);
+        }
+        return wrapper;
+    }
+    ~LuaArmatureWrapper() override {
+        if (ScriptHandlerMgr* handlers = ScriptHandlerMgr::existingInstance()) handlers->removeObjectAllHandlers(this);
+    }
 
     // The share of the pending loads that have finished.
     void addArmatureFileInfoAsyncCallback(float percent) {
+        ArmatureWrapperEvent event{ArmatureWrapperEvent::kAsyncLoadPercent, &percent};
+        dispatch(&event);
+    }
+
+    void dispatch(ArmatureWrapperEvent* event) {
         LuaEngine* engine = LuaFunctionRef::installedEngine();
-        if (!engine || !_function.handler()) return;
-        LuaStack* stack = engine->getLuaStack();
-        stack->pushFloat(percent);
-        stack->executeFunctionByHandler(_function.handler(), 1);
+        if (!engine) return;
+        BasicScriptData data{this, event};
+        engine->handleEvent(ScriptHandlerMgr::HandlerType::ARMATURE_EVENT, &data);
     }
 
 private:
-    LuaFunctionRef _function;
+    LuaArmatureWrapper() = default;
 };
 
-// Movement and frame events of an armature's player. The callback owns the
-// function; it goes when the player's callback is replaced or the player is
+// Movement and frame events of an armature's player. The callback holds the
+// wrapper; both go when the player's callback is replaced or the player is
 // freed.
 int lua_ge_ArmatureAnimation_setMovementEventCallFunc(lua_State* L) {
     auto* self = checkSelf<studio::ArmatureAnimation>(L, "studio.ArmatureAnimation",
@@ -225,17 +244,13 @@ int lua_ge_ArmatureAnimation_setMovementEventCallFunc(lua_State* L) {
                      "was expecting %d\n",
                      argc, 1);
     }
-    auto function = functionAt(L, 2);
-    self->setMovementEventCallFunc([function](studio::Armature* armature, studio::MovementEventType type,
-                                              const std::string& movementId) {
-        LuaEngine* engine = LuaFunctionRef::installedEngine();
-        if (!engine || !function->handler()) return;
-        const std::string id = movementId;  // the listener may replace itself
-        LuaStack* stack = engine->getLuaStack();
-        stack->pushObject(armature, getLuaTypeName(armature, "studio.Armature"));
-        stack->pushInt(static_cast<int>(type));
-        stack->pushString(id.c_str(), static_cast<int>(id.size()));
-        stack->executeFunctionByHandler(function->handler(), 3);
+    RefPtr<LuaArmatureWrapper> wrapper(LuaArmatureWrapper::create(toluafix_ref_function(L, 2, 0)));
+    if (!wrapper) return 0;
+    self->setMovementEventCallFunc([wrapper](studio::Armature* armature, studio::MovementEventType type,
+                                             const std::string& movementId) {
+        ArmatureMovementEvent movement{armature, static_cast<int>(type), movementId};
+        ArmatureWrapperEvent event{ArmatureWrapperEvent::kMovementEvent, &movement};
+        wrapper->dispatch(&event);
     });
     return 0;
 }
@@ -250,18 +265,13 @@ int lua_ge_ArmatureAnimation_setFrameEventCallFunc(lua_State* L) {
                      "was expecting %d\n",
                      argc, 1);
     }
-    auto function = functionAt(L, 2);
-    self->setFrameEventCallFunc([function](studio::Bone* bone, const std::string& eventName, int originIndex,
-                                           int currentIndex) {
-        LuaEngine* engine = LuaFunctionRef::installedEngine();
-        if (!engine || !function->handler()) return;
-        const std::string name = eventName;
-        LuaStack* stack = engine->getLuaStack();
-        stack->pushObject(bone, getLuaTypeName(bone, "studio.Bone"));
-        stack->pushString(name.c_str(), static_cast<int>(name.size()));
-        stack->pushInt(originIndex);
-        stack->pushInt(currentIndex);
-        stack->executeFunctionByHandler(function->handler(), 4);
+    RefPtr<LuaArmatureWrapper> wrapper(LuaArmatureWrapper::create(toluafix_ref_function(L, 2, 0)));
+    if (!wrapper) return 0;
+    self->setFrameEventCallFunc([wrapper](studio::Bone* bone, const std::string& eventName, int originIndex,
+                                          int currentIndex) {
+        ArmatureFrameEvent frame{bone, eventName, originIndex, currentIndex};
+        ArmatureWrapperEvent event{ArmatureWrapperEvent::kFrameEvent, &frame};
+        wrapper->dispatch(&event);
     });
     return 0;
 }
@@ -312,9 +322,8 @@ int lua_ge_ArmatureDataManager_addArmatureFileInfoAsync(lua_State* L) {
     bool ok = argc == 4 ? pathAt(L, 2, &imagePath) && pathAt(L, 3, &plistPath) && pathAt(L, 4, &configPath)
                         : pathAt(L, 2, &configPath);
     if (!ok) return invalidArguments(L, kName);
-    auto* wrapper = new (std::nothrow) LuaArmatureWrapper(toluafix_ref_function(L, argc + 1, 0));
+    auto* wrapper = LuaArmatureWrapper::create(toluafix_ref_function(L, argc + 1, 0));
     if (!wrapper) return 0;
-    wrapper->autorelease();
     auto callback = static_cast<SEL_SCHEDULE>(&LuaArmatureWrapper::addArmatureFileInfoAsyncCallback);
     if (argc == 4) {
         self->addArmatureFileInfoAsync(imagePath, plistPath, configPath, wrapper, callback);
