@@ -1,9 +1,12 @@
-// Reading a builder document of 1000 sprites (each with a position, a
-// scale, a rotation and a tag) into a node tree, beside building the same
-// tree in C++ with the same calls.
+// Reading editor documents of 1000 sprites (each with a position, a scale,
+// a rotation and a tag) into a node tree, beside building the same tree in
+// C++ with the same calls: a builder document, and a studio scene whose
+// objects each carry a sprite in a render component.
 //
-//   BM_BuilderDocument  counters: "read_ms" per document, "build_ms" for
-//                       the baseline, "ratio" = read / build
+//   BM_BuilderDocument, BM_SceneJson  counters: "read_ms" per document,
+//                       "build_ms" for the baseline, "ratio" = read / build
+//                       (how many times the hand-built tree's time a read
+//                       takes; the file is in memory or the page cache)
 //
 // Run (Release or RelWithDebInfo build with -DGE_BUILD_BENCH=ON):
 //   build/bench/bench_scenebuilder_load --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -19,6 +22,9 @@
 #include "scene/Sprite.h"
 #include "scenebuilder/NodeLoaderLibrary.h"
 #include "scenebuilder/SBReader.h"
+#include "studio/scenes/ComRender.h"
+#include "studio/scenes/SceneReader.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -80,5 +86,76 @@ void BM_BuilderDocument(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BuilderDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A scene file of kSprites objects under one root, each with a sprite in a
+// render component.
+std::string sceneJson() {
+    std::string text = R"({"classname": "GENode", "name": "root", "gameobjects": [)";
+    for (int i = 0; i < kSprites; ++i) {
+        if (i) text += ",";
+        text += R"({"classname": "GENode", "objecttag": )" + std::to_string(i) +
+                R"(, "x": )" + std::to_string(i % 40 * 5) + R"(, "y": )" + std::to_string(i / 40 * 5) +
+                R"(, "scalex": 0.5, "scaley": 0.5, "rotation": )" + std::to_string(i % 360) +
+                R"(, "components": [{"classname": "GESprite", "name": "body",)"
+                R"( "fileData": {"path": "red.png", "resourceType": 0}}]})";
+    }
+    return text + "]}";
+}
+
+// The tree of sceneJson(), made directly: a node per object holding its
+// sprite in a render component.
+ge::Node* buildSceneInCode() {
+    auto* root = ge::Node::create();
+    for (int i = 0; i < kSprites; ++i) {
+        auto* node = ge::Node::create();
+        node->addComponent(studio::ComRender::create(ge::Sprite::create("red.png"), "body"));
+        node->setPosition(static_cast<float>(i % 40 * 5), static_cast<float>(i / 40 * 5));
+        node->setScaleX(0.5f);
+        node->setScaleY(0.5f);
+        node->setRotation(static_cast<float>(i % 360));
+        node->setTag(i);
+        root->addChild(node);
+    }
+    return root;
+}
+
+void BM_SceneJson(benchmark::State& state) {
+    ge::bench::Stage stage;
+    if (!stage.ok()) {
+        state.SkipWithError("no EGL surface");
+        return;
+    }
+    ge::test::TempDir folder;
+    const std::string path = folder.write("many.json", sceneJson());
+    ge::FileUtils::getInstance()->addSearchPath(std::string(GE_TEST_FIXTURES) + "/studio/scenes");
+    auto* reader = studio::SceneReader::getInstance();
+    double read = 0.0;
+    double build = 0.0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        ge::Node* root = reader->createNodeWithSceneFile(path);
+        const double elapsed = seconds(start);
+        if (!root || root->getChildrenCount() != kSprites) {
+            state.SkipWithError("the scene did not read");
+            return;
+        }
+        read += elapsed;
+        state.SetIterationTime(elapsed);
+        ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    for (int64_t i = 0; i < state.iterations(); ++i) {
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(buildSceneInCode());
+        build += seconds(start);
+        ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["read_ms"] = read * 1e3 / n;
+    state.counters["build_ms"] = build * 1e3 / n;
+    state.counters["ratio"] = build > 0 ? read / build : 0;
+    studio::SceneReader::destroyInstance();
+}
+
+BENCHMARK(BM_SceneJson)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
