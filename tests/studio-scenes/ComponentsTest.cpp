@@ -8,7 +8,9 @@
 #include "SceneFixture.h"
 #include "armature/Armature.h"
 #include "armature/ArmatureAnimation.h"
+#include "core/FileUtils.h"
 #include "scene/Sprite.h"
+#include "scene/SpriteFrameCache.h"
 #include "studio/nodes/ComponentDescription.h"
 #include "studio/scenes/ComAttribute.h"
 #include "studio/scenes/ComController.h"
@@ -63,6 +65,35 @@ TEST_F(StudioSceneTest, RenderDescriptions) {
     // A render component without a node adds nothing.
     owner->addComponent(studio::ComRender::create());
     EXPECT_EQ(owner->getChildrenCount(), 0u);
+}
+
+// A sprite from a sheet: the sheet is loaded with the texture named after it
+// and the sprite shows the frame the path names.
+TEST_F(StudioSceneTest, RenderSpritesFromSheets) {
+    ge::FileUtils::getInstance()->addSearchPath(std::string(GE_TEST_FIXTURES) + "/sheets");
+    auto* render = studio::ComRender::create();
+    ASSERT_TRUE(serializeJson(render, R"({"classname": "GESprite",
+        "fileData": {"path": "icon", "plistFile": "ui/icons.plist", "resourceType": 1}})"));
+    auto* frame = ge::SpriteFrameCache::getInstance()->getSpriteFrameByName("icon");
+    ASSERT_NE(frame, nullptr);
+    auto* sprite = dynamic_cast<ge::Sprite*>(render->getNode());
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->getTexture(), frame->getTexture());
+    EXPECT_EQ(sprite->getTextureRect().size.width, frame->getRect().size.width);
+
+    const char* refused[] = {
+        // a frame the sheet does not have
+        R"({"classname": "GESprite", "fileData": {"path": "nothing", "plistFile": "ui/icons.plist", "resourceType": 1}})",
+        // a sheet name without ".plist"
+        R"({"classname": "GESprite", "fileData": {"path": "icon", "plistFile": "ui/icons.png", "resourceType": 1}})",
+        // only sprites come from sheets
+        R"({"classname": "GEArmature", "fileData": {"path": "icon", "plistFile": "ui/icons.plist", "resourceType": 1}})",
+    };
+    for (const char* json : refused) {
+        auto* other = studio::ComRender::create();
+        EXPECT_FALSE(serializeJson(other, json)) << json;
+        EXPECT_EQ(other->getNode(), nullptr) << json;
+    }
 }
 
 TEST_F(StudioSceneTest, ArmatureRenderComponentsPlayTheirMovement) {
