@@ -5,6 +5,7 @@
 #include "foundation/Json.h"
 #include "operations/core/PreservationData.h"
 #include "operations/giftbag/DiscountGiftBag.h"
+#include "operations/giftbag/InfinitePayDialogs.h"
 #include "operations/giftbag/ShopGridCells.h"
 #include "operations/giftbag/XglbCells.h"
 
@@ -143,6 +144,45 @@ TEST_F(LimitedGiftRows, ShopsThirdTabShowsTheRowsAndOrdersTheTappedGift) {
     EXPECT_EQ(order.at("subids").asString(), "");
     driver.advance(0.5);
     EXPECT_FALSE(shop->isOnScreen()) << "the shop closes after the order";
+}
+
+// Replies cut short at every byte and with bytes changed, read as the
+// records of a limited gift, a store tier and an add-clicks row and shown in
+// their cells: whatever parses is shown, nothing fails.
+TEST_F(LimitedGiftRows, CellsSurviveCutAndMutatedRecords) {
+    const std::string replies[] = {
+        R"({"activity_id":5,"root_goods_id":"1001","price":12.8,"headtitle":"A","endtime":1700000000000,)"
+        R"("goods_list":[{"goodsname":"x","goodsnum":3,"icon":"http://127.0.0.1:1/a.png"}]})",
+        R"({"click":1,"id":"17","price":30,"num":-2})",
+        R"({"title":"60 min","val":"60","click":0,"id":1e300})",
+    };
+    auto row = ui::make<XglbCellTableViewCell>(375);
+    auto tier = ui::make<WxscCell>(375);
+    auto link = ui::make<WxscLinkCell>(375);
+    const char swaps[] = {'"', '{', '[', '-', '9', 'e', '\0', ':'};
+    size_t shown = 0;
+    for (const std::string& reply : replies) {
+        std::vector<std::string> variants;
+        for (size_t cut = 0; cut <= reply.size(); ++cut) variants.push_back(reply.substr(0, cut));
+        for (size_t at = 0; at < reply.size(); ++at)
+            for (char swap : swaps) {
+                std::string changed = reply;
+                changed[at] = swap;
+                variants.push_back(changed);
+            }
+        for (const std::string& text : variants) {
+            auto value = platform::json::read(text);
+            if (!value || value->getType() != ge::Value::Type::MAP) continue;
+            const ge::ValueMap& record = value->asValueMap();
+            row->setXglbmodel(giftbag::XglbModel::XglbWithDict(record));
+            row->setItemmodel(giftbag::dictionaries(giftbag::field(*value, "goods_list")));
+            tier->setMWxscModel(giftbag::WxscModel::WxscDict(record));
+            link->setMdate(WxscAddLinkModel::WxscAddLinkDict(record));
+            ++shown;
+        }
+    }
+    EXPECT_GT(shown, 3u);
+    settle();  // the icons' fetches end before the test
 }
 
 }  // namespace

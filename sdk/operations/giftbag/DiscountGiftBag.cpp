@@ -11,6 +11,7 @@
 #include "operations/core/PreservationData.h"
 #include "operations/core/TKNetWorkManager.h"
 #include "operations/facade/StatisticsSDKAPI.h"
+#include "operations/giftbag/ShopViews.h"
 #include "operations/pay/Biz.h"
 #include "operations/widgets/SdkPresentation.h"
 #include "operations/widgets/SdkWidgets.h"
@@ -19,21 +20,16 @@
 
 using giftbag::field;
 using giftbag::GroupModel;
+using giftbag::addStored;
 using giftbag::int32Value;
+using giftbag::kBrown;
+using giftbag::tappableImage;
 using giftbag::shownText;
 
 namespace {
 
 using giftbag::kStoreNotification;
 constexpr const char* kPaidMessage = "购买成功，请到邮件查收！";
-
-// The stored values of `keys` (a key with nothing stored is left out).
-void addStored(ge::ValueMap& parameters, std::initializer_list<const char*> keys) {
-    for (const char* key : keys) {
-        ge::Value value = PreservationData::loadNSStringValueWithKey(key);
-        if (!value.isNull()) parameters[key] = value;
-    }
-}
 
 std::string formatInt(long long value) { return std::to_string(value); }
 
@@ -85,8 +81,6 @@ void DiscountGiftBag::viewDidLoad() {
 
 namespace {
 
-const ui::Color kBrown{132 / 255.0, 53 / 255.0, 21 / 255.0, 1};
-
 using HeightColumn = DiscountGiftBag::HeightColumn;
 
 // One column per supported screen height.
@@ -99,15 +93,6 @@ constexpr HeightColumn kColumns[] = {
     {896, 90, 40, 15, 17, 140, 300, 190, 260, 260, 450, 210, 190, 200, 130, 5},
     {926, 50, 30, 15, 17, 100, 200, 130, 220, 220, 360, 175, 150, 160, 130, 5},
 };
-
-ge::RefPtr<ui::ImageView> tappableImage(const char* image, const ui::Rect& frame, std::function<void()> action) {
-    auto view = ui::ImageView::create(ui::Image::named(image).get());
-    view->setFrame(frame);
-    view->setUserInteractionEnabled(true);
-    view->addGestureRecognizer(
-        ui::TapGestureRecognizer::create([action = std::move(action)](ui::GestureRecognizer*) { action(); }).get());
-    return view;
-}
 
 }  // namespace
 
@@ -317,7 +302,7 @@ void DiscountGiftBag::getdataxglb() {
 void DiscountGiftBag::getdatawxsc() {
     ge::ValueMap parameters{{"act_type", ge::Value(11)}, {"online_time", ge::Value(11)}, {"activity_id", ge::Value(99999)}};
     addStored(parameters, {"server_id", "game_id", "role_id"});
-    send("/v1/game/infinitepayactivity?", parameters, 4, &DiscountGiftBag::wxscLoaded, &DiscountGiftBag::loadFailed);
+    send("/v1/game/infinitepayactivity?", parameters, 4, &DiscountGiftBag::wxscLoaded, &DiscountGiftBag::wxscFailed);
 }
 
 void DiscountGiftBag::showLoaded(const ge::Value& data, const std::string& title) {
@@ -385,6 +370,11 @@ void DiscountGiftBag::wxscLoaded(const ge::Value& data) {
     wxsc_t_num->setText(shownText(field(data, "click_num")));
     mCollectionView->reloadData();
     showLoaded(data, "无限刷充");
+}
+
+void DiscountGiftBag::wxscFailed(const ge::Value& reply) {
+    loadFailed(reply);
+    mCollectionView->reloadData();
 }
 
 void DiscountGiftBag::rightgiftOnclick() { receiveFreeGift(activityType(title_itempost)); }

@@ -194,6 +194,7 @@ private:
     void xglbLoaded(const ge::Value& data);
     void xglbFailed(const ge::Value& data);
     void wxscLoaded(const ge::Value& data);
+    void wxscFailed(const ge::Value& reply);
     void claimed(const ge::Value& data);
     void toPop();
     int32_t clicksLeft() const;

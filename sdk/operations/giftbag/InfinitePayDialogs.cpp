@@ -3,36 +3,23 @@
 #include <algorithm>
 
 #include "app/NotificationCenter.h"
-#include "operations/core/PreservationData.h"
 #include "operations/core/TKNetWorkManager.h"
 #include "operations/facade/SdkTimers.h"
 #include "operations/giftbag/GiftBagModels.h"
+#include "operations/giftbag/ShopViews.h"
 #include "operations/widgets/SdkPresentation.h"
 #include "views/Toast.h"
 
+using giftbag::addStored;
 using giftbag::field;
+using giftbag::kBrown;
+using giftbag::pictureView;
+using giftbag::tappableImage;
 using giftbag::shownText;
 
 namespace {
 
-const ui::Color kBrown{132 / 255.0, 53 / 255.0, 21 / 255.0, 1};
-
-// The stored values of `keys` (a key with nothing stored is left out).
-void addStored(ge::ValueMap& parameters, std::initializer_list<const char*> keys) {
-    for (const char* key : keys) {
-        ge::Value value = PreservationData::loadNSStringValueWithKey(key);
-        if (!value.isNull()) parameters[key] = value;
-    }
-}
-
 bool succeeded(const ge::Value& reply) { return shownText(field(reply, "code")) == "1"; }
-
-ge::RefPtr<ui::View> pictureView(const ui::Rect& frame, const char* image) {
-    auto view = ui::View::create(frame);
-    view->layer().contents = ui::Image::named(image);
-    view->setClipsToBounds(true);
-    return view;
-}
 
 ge::RefPtr<ui::Label> brownLabel(const ui::Rect& frame, const std::string& text) {
     auto label = ui::Label::create(frame);
@@ -50,16 +37,6 @@ ge::RefPtr<ui::Button> brownButton(const ui::Rect& frame, const std::string& tit
     button->titleLabel()->setFont(sdk_screens::helveticaBold(12));
     button->setTitleColor(kBrown);
     return button;
-}
-
-// A close picture at `frame` whose tap runs `close`.
-ge::RefPtr<ui::ImageView> closePicture(const ui::Rect& frame, const char* image, std::function<void()> close) {
-    auto picture = ui::ImageView::create(ui::Image::named(image).get());
-    picture->setFrame(frame);
-    picture->setUserInteractionEnabled(true);
-    picture->addGestureRecognizer(
-        ui::TapGestureRecognizer::create([close = std::move(close)](ui::GestureRecognizer*) { close(); }).get());
-    return picture;
 }
 
 // The panel of the confirmation and the add-clicks screen, computed in
@@ -97,7 +74,8 @@ void CountDownViewController::setDelegate(CountDownDelegate* delegate, std::weak
 void CountDownViewController::addView() {
     const Panel p = panel();
     root_view = pictureView({p.x, p.y, p.w, p.H / 2 - 80}, "gm_store_dialog_common_bg.png");
-    root_back_img = closePicture({p.w - 40.0, p.y + 15.0, 40, 40}, "gm_store_close.png", [this] { chose_item_Image(); });
+    root_back_img =
+        tappableImage("gm_store_close.png", {p.w - 40.0, p.y + 15.0, 40, 40}, [this] { chose_item_Image(); });
     title_label = brownLabel({0, 30, p.w, 15}, "温馨提示");
     content_label = ui::Label::create({25, 80, p.w - 50.0, 70});
     content_label->setText("倒计时5秒之后，点击充值档位，确认是否充值");
@@ -187,7 +165,7 @@ void wxdcAddTimeViewController::addview() {
     const Panel p = panel();
     const double w = p.w, H = p.H;
     root_view = pictureView({p.x, p.y, w, H / 2 - 80}, "gm_store_dialog_common_bg.png");
-    root_back_img = closePicture({w - 40, p.y + 15.0, 40, 40}, "gm_store_close.png", [this] { chose_item_Image(); });
+    root_back_img = tappableImage("gm_store_close.png", {w - 40, p.y + 15.0, 40, 40}, [this] { chose_item_Image(); });
     title_czgd_label = brownLabel({w / 2 - 30, 30, w / 2 - 10, 15}, "充值获得");
     title_zxhd_label = brownLabel({30, 30, w / 2 - 10, 15}, "在线获得");
     title_czgd_label->setUserInteractionEnabled(true);
@@ -313,7 +291,7 @@ void GetPropsViewController::viewDidLoad() {
     const double W = sdk_screens::screenWidth(), H = sdk_screens::screenHeight();
     const double w = W - 20, h = H / 2 - 120, x = W / 2 - w / 2, y = H / 2 - h / 2;
     root_view = pictureView({x + 10, y - 50, std::max(0.0, w - 20), H / 2}, "gm_store_wxsc_dialog_bg.png");
-    root_back_img = closePicture({w - 50, y - 50, 30, 30}, "gm_store_wxsc_dialog_close.png", [this] { close(); });
+    root_back_img = tappableImage("gm_store_wxsc_dialog_close.png", {w - 50, y - 50, 30, 30}, [this] { close(); });
     display_goods_num = ui::Label::create({x + 40, y - 30, std::max(0.0, w - 80), 20});
     display_goods_num->setFont(sdk_screens::helveticaBold(22));
     display_goods_num->setTextColor({1, 1, 1, 1});

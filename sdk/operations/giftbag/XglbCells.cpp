@@ -2,20 +2,13 @@
 
 #include <algorithm>
 
+#include "operations/giftbag/ShopViews.h"
 #include "operations/widgets/SdkPresentation.h"
 
+using giftbag::kBrown;
+using giftbag::pictureView;
 using giftbag::shownText;
 
-namespace {
-const ui::Color kBrown{132 / 255.0, 53 / 255.0, 21 / 255.0, 1};
-
-ge::RefPtr<ui::View> pictureView(const ui::Rect& frame, const char* image) {
-    auto view = ui::View::create(frame);
-    view->layer().contents = ui::Image::named(image);
-    view->setClipsToBounds(true);
-    return view;
-}
-}  // namespace
 
 XglbItemColl::XglbItemColl() : ui::ReusableCell(kReuseIdentifier) {
     item_img_bg = pictureView({15, 0, 50, 50}, "gm_store_prop_bg.png");
