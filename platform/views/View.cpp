@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "views/Clock.h"
 #include "views/Gestures.h"
@@ -34,6 +35,8 @@ void Responder::touchesCancelled(const Touch& touch) {
 View::View() { ++gLiveViews; }
 
 View::~View() {
+    for (auto& entry : _animations)
+        if (entry.second.clockCall) Clock::shared().cancel(entry.second.clockCall);
     for (auto& subview : _subviews) subview->_superview = nullptr;
     for (auto& recognizer : _recognizers) recognizer->_view = nullptr;
     --gLiveViews;
@@ -49,31 +52,111 @@ ge::RefPtr<View> View::create(const Rect& frame) {
 
 void View::setFrame(const Rect& frame) { _frame = frame; }
 
-void View::setCenter(Point center) {
-    _frame.x = center.x - _frame.width * 0.5;
-    _frame.y = center.y - _frame.height * 0.5;
+Point View::center() const {
+    return {_frame.x + _frame.width * _anchor.x, _frame.y + _frame.height * _anchor.y};
 }
 
-// The view's origin in its tree root's coordinates.
-static Point originInRoot(const View* view) {
-    Point origin;
-    for (const View* v = view; v && v->superview(); v = v->superview()) {
-        origin.x += v->frame().x;
-        origin.y += v->frame().y;
+void View::setCenter(Point center) {
+    _frame.x = center.x - _frame.width * _anchor.x;
+    _frame.y = center.y - _frame.height * _anchor.y;
+}
+
+void View::setAnchorPoint(Point anchor) {
+    Point position = center();
+    _anchor = anchor;
+    setCenter(position);
+}
+
+namespace {
+double easedProgress(double t, bool easeOut) {
+    t = std::clamp(t, 0.0, 1.0);
+    return easeOut ? 1.0 - (1.0 - t) * (1.0 - t) : t;
+}
+}  // namespace
+
+double View::presentationRotation() const {
+    const RunningRotation* shown = nullptr;
+    for (auto& entry : _animations)
+        if (!shown || entry.second.order > shown->order) shown = &entry.second;
+    if (!shown) return _rotation;
+    const RotationAnimation& a = shown->animation;
+    double t = a.duration > 0 ? (Clock::shared().now() - shown->start) / a.duration : 1.0;
+    return shown->from + (double(a.toValue) - shown->from) * easedProgress(t, a.easeOut);
+}
+
+void View::addRotationAnimation(const std::string& key, RotationAnimation animation) {
+    double from = presentationRotation();
+    if (_animations.count(key)) stopAnimation(key, false);
+    RunningRotation& running = _animations[key];
+    running.animation = std::move(animation);
+    running.from = from;
+    running.start = Clock::shared().now();
+    running.order = ++_animationOrder;
+    const uint64_t order = running.order;
+    running.clockCall = Clock::shared().after(std::max(0.0, running.animation.duration), [this, key, order] {
+        auto it = _animations.find(key);
+        if (it == _animations.end() || it->second.order != order) return;
+        it->second.clockCall = 0;
+        auto didStop = it->second.animation.didStop;
+        if (!it->second.animation.keepsEndState) _animations.erase(it);
+        ge::RefPtr<View> keep(this);  // the delegate may drop the last holder
+        if (didStop) didStop(true);
+    });
+}
+
+bool View::hasAnimation(const std::string& key) const { return _animations.count(key) != 0; }
+
+float View::animationToValue(const std::string& key) const {
+    auto it = _animations.find(key);
+    return it == _animations.end() ? 0.0f : it->second.animation.toValue;
+}
+
+void View::removeAnimation(const std::string& key) {
+    if (_animations.count(key)) stopAnimation(key, false);
+}
+
+void View::stopAnimation(const std::string& key, bool finished) {
+    auto it = _animations.find(key);
+    if (it == _animations.end()) return;
+    RunningRotation running = std::move(it->second);
+    _animations.erase(it);
+    if (running.clockCall) {
+        Clock::shared().cancel(running.clockCall);
+        if (running.animation.didStop) running.animation.didStop(finished);
     }
-    return origin;
+}
+
+Point View::toSuperview(Point p) const {
+    const double angle = presentationRotation();
+    if (angle == 0) return {p.x + _frame.x, p.y + _frame.y};
+    const double ax = _frame.width * _anchor.x, ay = _frame.height * _anchor.y;
+    const double dx = p.x - ax, dy = p.y - ay, c = std::cos(angle), s = std::sin(angle);
+    return {_frame.x + ax + dx * c - dy * s, _frame.y + ay + dx * s + dy * c};
+}
+
+Point View::fromSuperview(Point p) const {
+    const double angle = presentationRotation();
+    if (angle == 0) return {p.x - _frame.x, p.y - _frame.y};
+    const double ax = _frame.width * _anchor.x, ay = _frame.height * _anchor.y;
+    const double dx = p.x - _frame.x - ax, dy = p.y - _frame.y - ay, c = std::cos(angle), s = std::sin(angle);
+    return {ax + dx * c + dy * s, ay - dx * s + dy * c};
 }
 
 Point View::convertPoint(Point point, const View* other) const {
-    Point mine = originInRoot(this);
-    Point theirs = other ? originInRoot(other) : Point{};
-    return {point.x + mine.x - theirs.x, point.y + mine.y - theirs.y};
+    for (const View* v = this; v && v->superview(); v = v->superview()) point = v->toSuperview(point);
+    if (!other) return point;
+    std::vector<const View*> chain;
+    for (const View* v = other; v && v->superview(); v = v->superview()) chain.push_back(v);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) point = (*it)->fromSuperview(point);
+    return point;
 }
 
 Point View::convertPointFrom(Point point, const View* other) const {
-    Point theirs = other ? originInRoot(other) : Point{};
-    Point mine = originInRoot(this);
-    return {point.x + theirs.x - mine.x, point.y + theirs.y - mine.y};
+    Point inRoot = other ? other->convertPoint(point, nullptr) : point;
+    std::vector<const View*> chain;
+    for (const View* v = this; v && v->superview(); v = v->superview()) chain.push_back(v);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) inRoot = (*it)->fromSuperview(inRoot);
+    return inRoot;
 }
 
 Rect View::convertRect(const Rect& rect, const View* other) const {
@@ -131,7 +214,7 @@ View* View::hitTest(Point point) {
     if (!pointInside(point)) return nullptr;
     for (auto it = _subviews.rbegin(); it != _subviews.rend(); ++it) {
         View* child = it->get();
-        Point inChild{point.x - child->_frame.x, point.y - child->_frame.y};
+        Point inChild = child->fromSuperview(point);
         if (View* hit = child->hitTest(inChild)) return hit;
     }
     return this;

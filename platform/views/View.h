@@ -8,7 +8,9 @@
 // subviews, and a subview outside its superview's bounds is not reached.
 // Nothing is drawn here: the engine draws the window stack over the game
 // (the runtime's view overlay), and tests read the tree. Main thread only.
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,8 +58,45 @@ public:
     const Rect& frame() const { return _frame; }
     void setFrame(const Rect& frame);
     Rect bounds() const { return {0, 0, _frame.width, _frame.height}; }
-    Point center() const { return {_frame.midX(), _frame.midY()}; }
+    // The view's position: the point of the superview where its anchor lies
+    // (the middle of the frame unless the anchor was moved).
+    Point center() const;
     void setCenter(Point center);
+
+    // --- anchor and rotation -------------------------------------------------
+    // The frame is the untransformed box; the view turns about its anchor
+    // (a unit point of its bounds, (0.5, 0.5) by default). Moving the
+    // anchor keeps the position and moves the frame, as the platform does.
+    Point anchorPoint() const { return _anchor; }
+    void setAnchorPoint(Point anchor);
+    // Radians, clockwise on the screen.
+    double rotation() const { return _rotation; }
+    void setRotation(double radians) { _rotation = radians; }
+    // The rotation shown now: the view's own, or where its running (or
+    // finished and kept) rotation animation has turned it. Drawing, hit
+    // tests and point conversions use it.
+    double presentationRotation() const;
+
+    // A rotation animation on the toolkit's clock, from the shown rotation
+    // to `toValue` radians (a single-precision value, as the platform's
+    // animation keeps it). The view's own rotation does not change.
+    struct RotationAnimation {
+        float toValue = 0;
+        double duration = 0.25;
+        bool easeOut = false;
+        // Keep the end rotation once finished (fill forwards and not removed
+        // on completion); otherwise the view turns back to its own.
+        bool keepsEndState = false;
+        // Called once when the animation ends (true) or is replaced or
+        // removed before its end (false). Not called when the view goes.
+        std::function<void(bool finished)> didStop;
+    };
+    // Adds the animation under `key`, replacing one there.
+    void addRotationAnimation(const std::string& key, RotationAnimation animation);
+    bool hasAnimation(const std::string& key) const;
+    // The to-value of the animation under `key` (0 when there is none).
+    float animationToValue(const std::string& key) const;
+    void removeAnimation(const std::string& key);
     // A point or rectangle of this view's coordinates in `other`'s (the
     // window's when null); views of different trees are compared through
     // their root views' origins.
@@ -146,7 +185,23 @@ private:
     friend class Window;
     friend void solveLayout(View* root);
 
+    struct RunningRotation {
+        RotationAnimation animation;
+        double from = 0;
+        double start = 0;
+        uint64_t clockCall = 0;  // the pending end; 0 once ended
+        uint64_t order = 0;
+    };
+    // A point of this view's coordinates in its superview's, and back.
+    Point toSuperview(Point point) const;
+    Point fromSuperview(Point point) const;
+    void stopAnimation(const std::string& key, bool finished);
+
     Rect _frame;
+    Point _anchor{0.5, 0.5};
+    double _rotation = 0;
+    std::map<std::string, RunningRotation> _animations;
+    uint64_t _animationOrder = 0;
     bool _hidden = false;
     double _alpha = 1.0;
     Color _background = Color::clear();

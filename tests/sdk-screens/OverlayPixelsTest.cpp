@@ -122,3 +122,50 @@ TEST_F(OverlayPixels, PanelDrawsOverTheGameAndTakesTouchesFirst) {
 
 }  // namespace
 }  // namespace screentest
+
+namespace screentest {
+namespace {
+
+// A prize wheel as the pavilion builds it: eight arms turned about the
+// disc's centre, one marked. After the spin that brings the marked slot
+// under the pointer, its colour is drawn there and a touch there finds it.
+TEST_F(OverlayPixels, ATurnedWheelIsDrawnAndHitWhereItStops) {
+    auto screen = ui::make<ui::ViewController>();
+    ASSERT_TRUE(sdk_screens::presentOverContext(sdk_screens::rootController(), screen.get()));
+    auto disc = ui::View::create({0, 50, 200, 200});
+    disc->setBackgroundColor(ui::Color::rgba(0, 0, 1, 1));
+    screen->view()->addSubview(disc.get());
+    std::vector<ge::RefPtr<ui::View>> arms;
+    for (int i = 0; i < 8; ++i) {
+        auto arm = ui::View::create({0, 0, 20, 80});
+        arm->setAnchorPoint({0.5, 1.0});
+        arm->setCenter({100, 100});
+        arm->setRotation(i * M_PI / 4);
+        arm->setBackgroundColor(i == 3 ? ui::Color::rgba(0, 1, 0, 1) : ui::Color::white(1));
+        disc->addSubview(arm.get());
+        arms.push_back(arm);
+    }
+    for (int i = 0; i < 20; ++i) stage->frame();  // past the presentation
+    const ge::test::RGBA white{255, 255, 255, 255}, green{0, 255, 0, 255};
+    const ui::Point pointer{100, 50 + 40};  // above the centre, inside the arms
+    EXPECT_EQ(at(pointer.x, pointer.y), white) << "slot 0 is up before the spin";
+    EXPECT_EQ(at(100 + 28, 50 + 100 + 28), green) << "slot 3 stands at 135°";
+
+    ui::View::RotationAnimation spin;
+    spin.toValue = float(225 * M_PI / 180 + 8 * M_PI);
+    spin.duration = 3.0;
+    spin.easeOut = true;
+    spin.keepsEndState = true;
+    disc->addRotationAnimation("spin", spin);
+    ui::Clock::shared().advance(3.0);
+    stage->frame();
+    EXPECT_EQ(at(pointer.x, pointer.y), green) << "the marked slot is under the pointer";
+    EXPECT_EQ(at(100 + 28, 50 + 100 + 28), white);
+    ui::Point inDisc = disc->convertPointFrom(pointer, nullptr);
+    EXPECT_EQ(disc->hitTest(inDisc), arms[3].get());
+    screen->dismissViewController(false);
+    stage->frame();
+}
+
+}  // namespace
+}  // namespace screentest

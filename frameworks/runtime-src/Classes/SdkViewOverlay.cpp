@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 
 #include "core/Director.h"
@@ -166,7 +167,10 @@ void SdkViewOverlay::rebuild() {
                      [](ui::Window* a, ui::Window* b) { return a->windowLevel() < b->windowLevel(); });
     for (ui::Window* window : windows) {
         if (window->isHidden()) continue;
-        addView(window, window->frame().x, window->frame().y, 1.0);
+        Placement at;
+        at.x = window->frame().x;
+        at.y = window->frame().y;
+        addView(window, at, 1.0);
     }
     for (auto it = _labels.begin(); it != _labels.end();) {
         if (it->second.used) ++it;
@@ -174,16 +178,49 @@ void SdkViewOverlay::rebuild() {
     }
 }
 
-void SdkViewOverlay::addView(ui::View* view, double x, double y, double alpha) {
+SdkViewOverlay::Placement SdkViewOverlay::Placement::child(const ui::View* view) const {
+    const ui::Rect& f = view->frame();
+    const double turn = view->presentationRotation();
+    Placement inner = *this;
+    if (turn == 0) {
+        inner.x = screenX(f.x, f.y);
+        inner.y = screenY(f.x, f.y);
+        return inner;
+    }
+    // The view turns about its anchor: its origin goes round the anchor.
+    const double ax = f.width * view->anchorPoint().x, ay = f.height * view->anchorPoint().y;
+    const double c = std::cos(turn), s = std::sin(turn);
+    const double ox = f.x + ax - (ax * c - ay * s), oy = f.y + ay - (ax * s + ay * c);
+    inner.x = screenX(ox, oy);
+    inner.y = screenY(ox, oy);
+    inner.angle = angle + turn;
+    inner.cosine = std::cos(inner.angle);
+    inner.sine = std::sin(inner.angle);
+    return inner;
+}
+
+void SdkViewOverlay::addView(ui::View* view, const Placement& at, double alpha) {
     if (view->isHidden()) return;
     alpha *= view->alpha();
     if (alpha < 0.01) return;
     const ui::Rect& f = view->frame();
+    const double x = at.x, y = at.y;
+    const bool turned = at.angle != 0;
     // GL coordinates: origin at the bottom left.
+    auto gl = [&](double px, double py) {
+        return Vec2(float(at.screenX(px, py)), float(_screenHeight - at.screenY(px, py)));
+    };
     Vec2 bottomLeft(float(x), float(_screenHeight - (y + f.height)));
     Vec2 topRight(float(x + f.width), float(_screenHeight - y));
-    if (!view->backgroundColor().isClear())
-        currentDrawNode()->drawSolidRect(bottomLeft, topRight, color4F(view->backgroundColor(), alpha));
+    if (!view->backgroundColor().isClear()) {
+        if (turned) {
+            Vec2 corners[4] = {gl(0, 0), gl(f.width, 0), gl(f.width, f.height), gl(0, f.height)};
+            Color4F colour = color4F(view->backgroundColor(), alpha);
+            currentDrawNode()->drawSolidPoly(corners, 4, colour);
+        } else {
+            currentDrawNode()->drawSolidRect(bottomLeft, topRight, color4F(view->backgroundColor(), alpha));
+        }
+    }
     ui::Image* image = view->layer().contents.get();
     if (auto* imageView = dynamic_cast<ui::ImageView*>(view)) image = imageView->image();
     if (auto* button = dynamic_cast<ui::Button*>(view); button && button->currentImage()) image = button->currentImage();
@@ -191,21 +228,27 @@ void SdkViewOverlay::addView(ui::View* view, double x, double y, double alpha) {
         if (Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(image->path())) {
             Sprite* sprite = Sprite::createWithTexture(texture);
             sprite->setAnchorPoint(Vec2::ZERO);
-            sprite->setPosition(bottomLeft);
+            sprite->setPosition(turned ? gl(0, f.height) : bottomLeft);
+            sprite->setRotation(float(at.angle * 180 / M_PI));  // clockwise, as the view turns
             sprite->setScaleX(float(f.width / image->size().width));
             sprite->setScaleY(float(f.height / image->size().height));
             sprite->setOpacity(uint8_t(std::clamp(alpha, 0.0, 1.0) * 255));
             addChild(sprite, _order++);
         }
     }
-    if (view->layer().borderWidth > 0 && !view->layer().borderColor.isClear())
-        currentDrawNode()->drawRect(bottomLeft, topRight, color4F(view->layer().borderColor, alpha));
-    if (auto* label = dynamic_cast<ui::Label*>(view)) addText(label, x, y, alpha);
-    for (auto& subview : view->subviews())
-        addView(subview.get(), x + subview->frame().x, y + subview->frame().y, alpha);
+    if (view->layer().borderWidth > 0 && !view->layer().borderColor.isClear()) {
+        if (turned) {
+            Vec2 corners[4] = {gl(0, 0), gl(f.width, 0), gl(f.width, f.height), gl(0, f.height)};
+            currentDrawNode()->drawPoly(corners, 4, true, color4F(view->layer().borderColor, alpha));
+        } else {
+            currentDrawNode()->drawRect(bottomLeft, topRight, color4F(view->layer().borderColor, alpha));
+        }
+    }
+    if (auto* label = dynamic_cast<ui::Label*>(view)) addText(label, at, alpha);
+    for (auto& subview : view->subviews()) addView(subview.get(), at.child(subview.get()), alpha);
 }
 
-void SdkViewOverlay::addText(ui::Label* label, double x, double y, double alpha) {
+void SdkViewOverlay::addText(ui::Label* label, const Placement& at, double alpha) {
     if (label->text().empty() || _fontFile.empty()) return;
     ui::Rect rect = label->drawingTextRect();
     const ui::Font& font = label->font();
@@ -231,10 +274,10 @@ void SdkViewOverlay::addText(ui::Label* label, double x, double y, double alpha)
     float anchorX = label->textAlignment() == ui::TextAlignment::Center  ? 0.5f
                     : label->textAlignment() == ui::TextAlignment::Right ? 1.0f
                                                                           : 0.0f;
-    double px = x + rect.x + rect.width * anchorX;
-    double py = _screenHeight - (y + rect.y + rect.height * 0.5);
+    const double localX = rect.x + rect.width * anchorX, localY = rect.y + rect.height * 0.5;
     node->setAnchorPoint(Vec2(anchorX, 0.5f));
-    node->setPosition(Vec2(float(px), float(py)));
+    node->setPosition(Vec2(float(at.screenX(localX, localY)), float(_screenHeight - at.screenY(localX, localY))));
+    node->setRotation(float(at.angle * 180 / M_PI));
     addChild(node, _order++);
 }
 

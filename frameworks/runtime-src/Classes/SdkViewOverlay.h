@@ -52,8 +52,16 @@ public:
 private:
     bool initOverlay();
     void step(float dt);
-    void addView(platform::ui::View* view, double x, double y, double alpha);
-    void addText(platform::ui::Label* label, double x, double y, double alpha);
+    // Where a view's own points go on the screen (top-left origin): a
+    // rotation by `angle` radians (clockwise) and a move.
+    struct Placement {
+        double angle = 0, cosine = 1, sine = 0, x = 0, y = 0;
+        double screenX(double px, double py) const { return x + px * cosine - py * sine; }
+        double screenY(double px, double py) const { return y + px * sine + py * cosine; }
+        Placement child(const platform::ui::View* view) const;
+    };
+    void addView(platform::ui::View* view, const Placement& placement, double alpha);
+    void addText(platform::ui::Label* label, const Placement& placement, double alpha);
     DrawNode* currentDrawNode();
 
     struct CachedLabel {
