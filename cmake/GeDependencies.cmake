@@ -51,6 +51,10 @@ target_link_libraries(ge_system_deps INTERFACE CURL::libcurl OpenSSL::Crypto)
 pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 target_link_libraries(ge_system_deps INTERFACE PkgConfig::TINYXML2)
 
+# Number formatting with patterns (the resource pavilion's prices).
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+target_link_libraries(ge_system_deps INTERFACE PkgConfig::ICU)
+
 # OBJ models (3d ObjLoader).
 pkg_check_modules(TINYOBJLOADER REQUIRED IMPORTED_TARGET tinyobjloader)
 target_link_libraries(ge_system_deps INTERFACE PkgConfig::TINYOBJLOADER)

@@ -1,0 +1,108 @@
+// The resource pavilion's texts: prices, countdown lines, date texts and
+// the seconds left across a change of the clocks.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "operations/core/SdkSettings.h"
+#include "operations/facade/SdkTimers.h"
+#include "operations/pavilion/PavilionText.h"
+#include "operations/pavilion/ResourcePavilion.h"
+
+namespace {
+
+using namespace pavilion;
+
+// Sets TZ for one test and puts the old one back.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) _old = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~TimeZone() {
+        if (_old) setenv("TZ", _old->c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::optional<std::string> _old;
+};
+
+TEST(PavilionText, PricesHaveAtMostTwoDigitsRoundedHalfToEven) {
+    const struct {
+        ge::Value price;
+        const char* shown;
+    } cases[] = {
+        {ge::Value(12.346), "12.35"}, {ge::Value(12), "12"},       {ge::Value(0.125), "0.12"},
+        {ge::Value("0.375"), "0.38"}, {ge::Value("19.99"), "19.99"}, {ge::Value("6.10"), "6.1"},
+        {ge::Value(1234567.5), "1234567.5"} /* no grouping */,       {ge::Value("-2.5"), "-2.5"},
+        {ge::Value("abc"), ""},       {ge::Value(), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatPrice(c.price), c.shown) << c.price.getDescription();
+}
+
+TEST(PavilionText, CountdownLinesSplitSecondsIntoTwoDigitParts) {
+    EXPECT_EQ(resourceCountdownText(3660), "倒计时:00天01小时01分00秒");
+    EXPECT_EQ(resourceCountdownText(60), "倒计时:00天00小时01分00秒");
+    EXPECT_EQ(privilegeCountdownText(93784), "01天02时03分04秒");
+    EXPECT_EQ(privilegeCountdownText(90060), "01天01时01分00秒");
+    EXPECT_EQ(privilegeCountdownText(100 * 86400), "100天00时00分00秒");
+}
+
+TEST(PavilionText, DateTextsAndElapsedTexts) {
+    TimeZone zone("UTC");
+    EXPECT_EQ(getDateDifferenceWithNowDateStr("2026-01-01 00:00:00", "2026-01-02 01:01:01"), 90061);
+    EXPECT_EQ(getDateDifferenceWithNowDateStr("26-01-01 00:00:00", "2026-01-01 00:00:10"), 10) << "two-digit years";
+    EXPECT_EQ(getDateDifferenceWithNowDateStr("not a date", "1970-01-01 00:00:05"), 5) << "unreadable: the instant 0";
+    EXPECT_FALSE(localDateSeconds("2026-13-01 00:00:00"));
+    EXPECT_FALSE(localDateSeconds("2026-01-01 00:00:00 trailing"));
+    const struct {
+        const char *start, *end, *text;
+    } elapsed[] = {
+        {"2026-01-01 00:00:00", "2026-01-01 00:00:07", "耗时7秒"},
+        {"2026-01-01 00:00:00", "2026-01-01 00:00:00", "耗时0秒"},
+        {"2026-01-01 00:00:00", "2026-01-01 00:02:05", "耗时2分5秒"},
+        {"2026-01-01 00:00:00", "2026-01-01 01:00:05", "耗时1小时0分5秒"},
+        {"2026-01-01 00:00:00", "2026-01-03 00:00:01", "耗时2天0小时0分1秒"},
+    };
+    for (const auto& e : elapsed) EXPECT_EQ(dateTimeDifferenceWithStartTime(e.start, e.end), e.text) << e.end;
+}
+
+// Across the autumn change of the clocks the local texts of two instants
+// an hour apart can be equal: the countdown works on epoch seconds.
+TEST(PavilionText, SecondsLeftStayExactAcrossADaylightSavingChange) {
+    TimeZone zone("Europe/Berlin");
+    const int64_t beforeChange = 1792886400;  // 2026-10-25 00:00 UTC, 02:00 summer time
+    const int64_t afterChange = beforeChange + 3600;  // 02:00 winter time
+    SdkClock::setNowForTesting(beforeChange);
+    EXPECT_EQ(secondsUntil(ge::Value(afterChange)), 3600);
+    EXPECT_EQ(secondsUntil(ge::Value(std::to_string(afterChange))), 3600);
+    EXPECT_EQ(HCCountdown::dateWithTimeStamp(beforeChange), HCCountdown::dateWithTimeStamp(afterChange))
+        << "the texts cannot tell the two instants apart";
+    EXPECT_EQ(secondsUntil(ge::Value()), -beforeChange) << "no end time: long over";
+    EXPECT_EQ(secondsUntil(ge::Value("-9223372036854775808")), INT64_MIN) << "saturates";
+    SdkClock::setNowForTesting(-1);
+}
+
+TEST(PavilionText, LayoutClassesFollowTheHeightWithTheNearestBelowForOthers) {
+    const struct {
+        double height;
+        int layout;
+    } cases[] = {{568, 568}, {667, 667}, {736, 736}, {812, 812}, {844, 844}, {896, 896}, {926, 926},
+                 {480, 568}, {700, 667}, {852, 844}, {932, 926}, {667.5, 667}, {1920, 926}};
+    for (const auto& c : cases) EXPECT_EQ(layoutClassForHeight(c.height), c.layout) << c.height;
+}
+
+TEST(PavilionText, SpinToValuesAreFourTurnsPlusTheStopAngleInSinglePrecision) {
+    EXPECT_EQ(ResourcePavilion::spinToValue(0), 25.132741928100586f);
+    EXPECT_EQ(ResourcePavilion::spinToValue(45), 25.91813850402832f);
+    EXPECT_EQ(ResourcePavilion::spinToValue(315), 30.63052749633789f);
+}
+
+}  // namespace
