@@ -97,7 +97,9 @@ void View::addRotationAnimation(const std::string& key, RotationAnimation animat
         auto it = _animations.find(key);
         if (it == _animations.end() || it->second.order != order) return;
         it->second.clockCall = 0;
-        auto didStop = it->second.animation.didStop;
+        // Called once: a kept animation holds no call (nor what it holds).
+        auto didStop = std::move(it->second.animation.didStop);
+        it->second.animation.didStop = nullptr;
         if (!it->second.animation.keepsEndState) _animations.erase(it);
         ge::RefPtr<View> keep(this);  // the delegate may drop the last holder
         if (didStop) didStop(true);

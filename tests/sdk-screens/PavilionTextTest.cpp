@@ -2,9 +2,15 @@
 // the seconds left across a change of the clocks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "TestPaths.h"
 #include <string>
 
 #include "operations/core/SdkSettings.h"
@@ -45,6 +51,38 @@ TEST(PavilionText, PricesHaveAtMostTwoDigitsRoundedHalfToEven) {
         {ge::Value("abc"), ""},       {ge::Value(), ""},
     };
     for (const auto& c : cases) EXPECT_EQ(formatPrice(c.price), c.shown) << c.price.getDescription();
+}
+
+// The same prices through another binding of the number formatter, the
+// Debian Python's (python3-icu): ties, tiny and large values and a seeded
+// spread of prices with up to four decimals.
+TEST(PavilionText, PricesMatchTheFormatterSeenFromPython) {
+    std::vector<std::string> prices = {"12.346", "12", "0.125", "0.375", "2.675", "1.005", "0.005", "0.015",
+                                       "1e-7",   "-1e-7", "99999999.995", "-2.5", "100", "0"};
+    std::mt19937 random(62);
+    for (int i = 0; i < 200; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*f", int(random() % 5), double(random() % 10000000) / 1000.0);
+        prices.push_back(text);
+    }
+    std::string command = "/usr/bin/python3 " + std::string(GE_SOURCE_DIR) + "/tests/sdk-screens/format_prices.py";
+    for (const std::string& price : prices) command += " " + price;
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0) << "python3-icu is needed: " << out;
+    std::istringstream lines(out);
+    std::string line;
+    size_t i = 0;
+    while (std::getline(lines, line) && i < prices.size()) {
+        EXPECT_EQ(formatPrice(ge::Value(std::strtod(prices[i].c_str(), nullptr))), line) << prices[i];
+        EXPECT_EQ(formatPrice(ge::Value(prices[i])), line) << "as text: " << prices[i];
+        ++i;
+    }
+    EXPECT_EQ(i, prices.size());
 }
 
 TEST(PavilionText, CountdownLinesSplitSecondsIntoTwoDigitParts) {

@@ -122,6 +122,12 @@ const ScreenClass& screenClass(int height) {
     return kClasses[1];
 }
 
+// A member's text ("%@"), read in place.
+std::string memberText(const ge::ValueMap& map, const char* key) {
+    auto it = map.find(key);
+    return it == map.end() ? std::string() : shownText(it->second);
+}
+
 // The first prize of a draw on the wheel: the slot whose prize has the
 // same goods id, or else the same name; -1 when it is not on the wheel.
 int slotOfPrize(const std::vector<ge::ValueMap>& wheel, const std::vector<ge::ValueMap>& won) {
@@ -679,19 +685,19 @@ void ResourcePavilion::fillWheel(Wheel& w, std::vector<ge::RefPtr<ui::View>>& sl
     const double H = w.zp_bg->frame().height;
     const size_t count = std::min(prizes.size(), kSlots);
     for (size_t i = 0; i < count; ++i) {
-        const ge::Value prize(prizes[i]);
+        const ge::ValueMap& prize = prizes[i];
         const double angle = double(i) * 0.7853981633974483;
         auto label = ui::Label::create({0, 200, M_PI * H / 8, H * 3 / 5 + 12});
         label->setAnchorPoint({0.5, 1.0});
         label->setCenter({H / 2, H / 2});
-        label->setText(shownText(field(prize, "goods_name")));
+        label->setText(memberText(prize, "goods_name"));
         label->setTextColor(ui::Color::white(1));
         label->setTextAlignment(ui::TextAlignment::Center);
         label->setFont(ui::Font::boldSystem(12));
         label->setRotation(angle);
         label->setUserInteractionEnabled(false);
         auto icon = ui::RemoteImageView::create({0, 0, 40, 40});
-        icon->setImageURL(shownText(field(prize, "icon")));
+        icon->setImageURL(memberText(prize, "icon"));
         icon->setCenter({H / 2, H / 2});
         icon->setAnchorPoint({0.5, 2.2});
         icon->setRotation(angle);
@@ -750,17 +756,19 @@ void ResourcePavilion::drawn(const ge::Value& data) {
     spin.duration = kSpinDuration;
     spin.easeOut = true;
     spin.keepsEndState = true;
-    ge::RefPtr<ResourcePavilion> self(this);
+    // The disc keeps its animation: the call holds no reference to the
+    // pavilion, only the token that says it is still there.
     std::weak_ptr<bool> alive = _alive;
-    spin.didStop = [self, alive, welfare](bool) {
-        self->isAnimation = false;
+    spin.didStop = [this, alive, welfare](bool) {
         auto live = alive.lock();
-        if (!live || !*live) return;
+        if (!live) return;  // the pavilion is gone
+        isAnimation = false;
+        if (!*live) return;  // closed
         // The prizes show once the wheel has stopped; the wheel that turned
         // loads again.
-        self->toPop(2, false);
-        if (welfare) self->getflzpData();
-        else self->getCjzpData();
+        toPop(2, false);
+        if (welfare) getflzpData();
+        else getCjzpData();
     };
     (welfare ? flzp : cjzp).bs_d->addRotationAnimation(welfare ? kWelfareSpinKey : kSuperSpinKey, std::move(spin));
 }
