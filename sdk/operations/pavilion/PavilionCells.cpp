@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/Log.h"
+#include "operations/giftbag/ShopViews.h"
 #include "operations/pavilion/PavilionText.h"
 #include "operations/widgets/SdkPresentation.h"
 #include "views/Gestures.h"
@@ -25,19 +26,9 @@ ge::RefPtr<ui::Label> makeLabel(const ui::Rect& frame, const ui::Font& font, con
     return label;
 }
 
-// A view whose layer shows a picture of the bundle, clipped to its bounds.
-ge::RefPtr<ui::View> pictureView(const ui::Rect& frame, const std::string& file) {
-    auto view = ui::View::create(frame);
-    view->layer().contents = ui::Image::named(file + ".png");
-    view->setClipsToBounds(true);
-    return view;
-}
-
 ui::Color rgb(int r, int g, int b) { return ui::Color::rgba(r / 255.0, g / 255.0, b / 255.0, 1); }
 
 }  // namespace
-
-ui::Color brown() { return rgb(132, 53, 21); }
 
 void showReceived(ui::Button* button) {
     button->setTitle("已领取");
@@ -49,7 +40,7 @@ void showReceived(ui::Button* button) {
 void showReceivable(ui::Button* button, const char* title) {
     button->setTitle(title);
     button->setImage(ui::Image::named("gm_resource_button_bg.png").get());
-    button->setTitleColor(brown());
+    button->setTitleColor(giftbag::kBrown);
     button->setEnabled(true);
 }
 
@@ -83,7 +74,7 @@ ZygLeftModel ZygLeftModel::ZygLeftDict(const ge::ValueMap& dict) {
 
 ZygLeftCell::ZygLeftCell() : ui::ReusableCell(kReuseIdentifier) {
     setFrame({0, 0, 100, 100});
-    root_view = pictureView({3, 0, 92, 95}, "port_gm_resource_button_unselected");
+    root_view = giftbag::pictureView({3, 0, 92, 95}, "port_gm_resource_button_unselected.png");
     root_view->setUserInteractionEnabled(true);
     icon_img = ui::RemoteImageView::create({23, 13, 40, 40});
     title_label = makeLabel({0, 55, 92, 15}, sdk_screens::helveticaBold(12), ui::Color::white(1),
@@ -116,7 +107,7 @@ void ZygLeftCell::setSelected(bool selected) {
 
 ZygRigthCellCollectionViewCell::ZygRigthCellCollectionViewCell() : ui::ReusableCell(kReuseIdentifier) {
     root_view = ui::View::create({0, 0, 50, 70});
-    img_bg_view = pictureView({2, 0, 45, 45}, "gm_store_prop_bg");
+    img_bg_view = giftbag::pictureView({2, 0, 45, 45}, "gm_store_prop_bg.png");
     img_view = ui::RemoteImageView::create({2, 2, 41, 41});
     title_label = makeLabel({0, 47, 50, 15}, ui::Font::system(11), ui::Color::black(), ui::TextAlignment::Center);
     goods_num_label = makeLabel({2, 32, 41, 10}, sdk_screens::helveticaBold(8), rgb(220, 20, 60),
@@ -169,17 +160,19 @@ ZztqModel ZztqModel::ZztqDict(const ge::ValueMap& dict) {
 
 ZztqCell::ZztqCell(double W) : ui::ReusableCell(kReuseIdentifier) {
     setFrame({0, 0, std::max(0.0, W - 80), 140});
-    root_view = pictureView({0, 0, std::max(0.0, W - 80), 135}, "port_gm_resource_zztq_item_bg");
-    title_view_bg = pictureView({5, 10, 110, 30}, "port_gm_resource_zztq_item_line");
-    title_label = makeLabel({0, 7, 110, 15}, sdk_screens::helveticaBold(11), brown(), ui::TextAlignment::Center);
-    logo_view_bg = pictureView({17, 40, 85, 85}, "port_gm_resource_zztq_item_porp");
-    goodsname_label = makeLabel({1, 0, 85, 15}, sdk_screens::helveticaBold(10), brown(), ui::TextAlignment::Center);
+    root_view = giftbag::pictureView({0, 0, std::max(0.0, W - 80), 135}, "port_gm_resource_zztq_item_bg.png");
+    title_view_bg = giftbag::pictureView({5, 10, 110, 30}, "port_gm_resource_zztq_item_line.png");
+    title_label =
+        makeLabel({0, 7, 110, 15}, sdk_screens::helveticaBold(11), giftbag::kBrown, ui::TextAlignment::Center);
+    logo_view_bg = giftbag::pictureView({17, 40, 85, 85}, "port_gm_resource_zztq_item_porp.png");
+    goodsname_label =
+        makeLabel({1, 0, 85, 15}, sdk_screens::helveticaBold(10), giftbag::kBrown, ui::TextAlignment::Center);
     goods_icon = ui::RemoteImageView::create({23, 25, 40, 40});
-    ljlq_label = makeLabel({117, 35, 100, 15}, ui::Font::system(12), brown(), ui::TextAlignment::Left);
+    ljlq_label = makeLabel({117, 35, 100, 15}, ui::Font::system(12), giftbag::kBrown, ui::TextAlignment::Left);
     ljlq_label->setText("立即领取");
     root_goodsname_label =
         makeLabel({117, 48, 100, 15}, sdk_screens::helveticaBold(11), rgb(183, 155, 107), ui::TextAlignment::Left);
-    mrlq_label = makeLabel({117, 63, 100, 15}, ui::Font::system(12), brown(), ui::TextAlignment::Left);
+    mrlq_label = makeLabel({117, 63, 100, 15}, ui::Font::system(12), giftbag::kBrown, ui::TextAlignment::Left);
     mrlq_label->setText("每日领取");
     sublist_goodsname_label =
         makeLabel({117, 79, 100, 55}, sdk_screens::helveticaBold(11), rgb(183, 155, 107), ui::TextAlignment::Left);
@@ -189,7 +182,7 @@ ZztqCell::ZztqCell(double W) : ui::ReusableCell(kReuseIdentifier) {
     btn_isbug->setTitle("购买");
     btn_isbug->titleLabel()->setFont(sdk_screens::helveticaBold(12));
     btn_isbug->setImage(ui::Image::named("gm_resource_button_bg.png").get());
-    btn_isbug->setTitleColor(brown());
+    btn_isbug->setTitleColor(giftbag::kBrown);
     btn_isbug->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { zztqBtnOnclick(); });
 
     addSubview(root_view.get());

@@ -19,8 +19,6 @@ namespace pavilion {
 
 namespace ui = platform::ui;
 
-// The screens' brown text colour (RGB 132, 53, 21).
-ui::Color brown();
 // The three looks of a buy/receive button: bought and received (disabled
 // "已领取"), bought ("一键领取"), neither ("购买领取").
 void showReceived(ui::Button* button);

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "operations/giftbag/GiftBagModels.h"
+#include "operations/giftbag/ShopViews.h"
 #include "operations/pavilion/PavilionCells.h"
 #include "operations/widgets/SdkPresentation.h"
 #include "views/Gestures.h"
@@ -36,17 +37,18 @@ void PizViewController::viewDidLoad() {
     piz_title->setFrame({0, 70, 350, 12});
     piz_info->setFrame({0, 90, 350, 200});
     piz_title->setFont(sdk_screens::helveticaBold(18));
-    piz_title->setTextColor(brown());
+    piz_title->setTextColor(giftbag::kBrown);
     piz_title->setTextAlignment(ui::TextAlignment::Center);
     piz_title->setText("奖品概率公示");
     piz_info->setFont(sdk_screens::helveticaBold(14));
-    piz_info->setTextColor(brown());
+    piz_info->setTextColor(giftbag::kBrown);
     piz_info->setTextAlignment(ui::TextAlignment::Center);
     piz_info->setNumberOfLines(0);
     std::string list = oddsText(piz_start);
     ge::log("prize odds: %s", list.c_str());
     piz_info->setText(list);
-    view()->addGestureRecognizer(ui::TapGestureRecognizer::create([this](ui::GestureRecognizer*) { tapGesture(); }).get());
+    view()->addGestureRecognizer(
+        ui::TapGestureRecognizer::create([this](ui::GestureRecognizer*) { tapGesture(); }).get());
 }
 
 void PizViewController::tapGesture() {

@@ -13,6 +13,7 @@
 #include "operations/facade/SdkTimers.h"
 #include "operations/facade/StatisticsSDKAPI.h"
 #include "operations/giftbag/GiftDialogs.h"
+#include "operations/giftbag/ShopViews.h"
 #include "operations/pavilion/PavilionText.h"
 #include "operations/pavilion/PizViewController.h"
 #include "operations/pay/Biz.h"
@@ -20,9 +21,11 @@
 #include "views/Gestures.h"
 #include "views/Toast.h"
 
+using giftbag::addStored;
 using giftbag::dictionaries;
 using giftbag::field;
 using giftbag::int32Value;
+using giftbag::pictureView;
 using giftbag::shownText;
 
 namespace pavilion {
@@ -46,14 +49,6 @@ constexpr double kDegree = 0.017453292519943295;
 const std::initializer_list<const char*> kRoleFields = {"server_name", "role_id",   "role_name", "role_balance",
                                                         "role_level",  "vip_level", "party_name"};
 
-// The stored values of `keys` (a key with nothing stored is left out).
-void addStored(ge::ValueMap& parameters, std::initializer_list<const char*> keys) {
-    for (const char* key : keys) {
-        ge::Value value = PreservationData::loadNSStringValueWithKey(key);
-        if (!value.isNull()) parameters[key] = value;
-    }
-}
-
 void addUid(ge::ValueMap& parameters) {
     ge::Value uid = PreservationData::loadNSStringValueWithKey("uid");
     if (!uid.isNull()) parameters["chl_uid"] = uid;
@@ -66,13 +61,6 @@ ui::Color rgb(int r, int g, int b) { return ui::Color::rgba(r / 255.0, g / 255.0
 ge::RefPtr<ui::ImageView> namedImageView(const ui::Rect& frame, const std::string& name) {
     auto view = ui::ImageView::create(ui::Image::named(name).get());
     view->setFrame(frame);
-    return view;
-}
-
-ge::RefPtr<ui::View> pictureView(const ui::Rect& frame, const std::string& file) {
-    auto view = ui::View::create(frame);
-    view->layer().contents = ui::Image::named(file + ".png");
-    view->setClipsToBounds(true);
     return view;
 }
 
@@ -91,7 +79,7 @@ ge::RefPtr<ui::Button> brownButton(const ui::Rect& frame, const std::string& tit
     button->setTitle(title);
     button->titleLabel()->setFont(sdk_screens::helveticaBold(12));
     button->setImage(ui::Image::named("gm_resource_button_bg.png").get());
-    button->setTitleColor(brown());
+    button->setTitleColor(giftbag::kBrown);
     return button;
 }
 
@@ -194,7 +182,7 @@ void ResourcePavilion::buildViews() {
     view()->setFrame({0, 0, W, H});
 
     root_view = pictureView(c.tallRoot ? ui::Rect{0, 80, W, H - 230} : ui::Rect{0, 20, W, H - 90},
-                            "port_gm_resource_bg");
+                            "port_gm_resource_bg.png");
     zyg_back_Image = namedImageView({0, H - (c.tallRoot ? 80 : 60), 55, 55}, "port_gm_resource_back.png");
     zyg_back_Image->setUserInteractionEnabled(true);
     zyg_back_Image->addGestureRecognizer(
@@ -210,7 +198,7 @@ void ResourcePavilion::buildViews() {
         tab = ui::Button::create({i * double(T) / 4, 0, double(T) / 4 + c.tabExtra, i == 0 ? 48.0 : 40.0});
         tab->setTitle(titles[i]);
         tab->titleLabel()->setFont(sdk_screens::helveticaBold(14));
-        tab->setTitleColor(brown());
+        tab->setTitleColor(giftbag::kBrown);
         tab->addAction(ui::ControlEvent::TouchUpInside, [this, i](ui::Control*) { showTab(i + 1); });
         *dots[i] = namedImageView({(i + 1) * double(T) / 4 - 15, 0, 15, 15}, "gm_store_red_point.png");
     }
@@ -250,15 +238,15 @@ void ResourcePavilion::buildViews() {
 void ResourcePavilion::buildResourceTab(double W) {
     const bool small = layoutClass == 568;
     zyg_left_view = pictureView(small ? ui::Rect{-10, 0, 100, 330} : ui::Rect{0, 0, 100, 400},
-                                "port_gm_resource_zyg_left_bg");
+                                "port_gm_resource_zyg_left_bg.png");
     zyg_left_tableview = ui::TableView::create(small ? ui::Rect{-6, 0, 92, 330} : ui::Rect{4, 0, 92, 350});
     zyg_left_tableview->setDataSource(this);
     zyg_right_view = pictureView(small ? ui::Rect{90, 0, W - 156, 300} : ui::Rect{100, 0, W - 176, 300},
-                                 "port_gm_resource_zyg_right_bg");
-    const ui::Color brownColour = brown();
+                                 "port_gm_resource_zyg_right_bg.png");
+    const ui::Color brownColour = giftbag::kBrown;
     zyg_ljlq_label = styledLabel({80, 10, 100, 15}, ui::Font::system(14), brownColour, ui::TextAlignment::Natural,
                                  "立即领取");
-    zyg_right_root_view = pictureView({80, 35, 50, 50}, "gm_store_prop_bg");
+    zyg_right_root_view = pictureView({80, 35, 50, 50}, "gm_store_prop_bg.png");
     zyg_right_root_image = ui::RemoteImageView::create({2, 2, 46, 46});
     // Only the 667 class shows the goods count.
     if (layoutClass == 667)
@@ -332,13 +320,13 @@ void ResourcePavilion::buildWheel(Wheel& w, ui::View* container, bool super, dou
     w.ysbj_key = namedImageView((wide || widest) ? ui::Rect{5, 10, 20, 20} : ui::Rect{5, 5, 20, 20},
                                 "gm_resource_key.png");
     w.ysbj_key_num_label = styledLabel((wide || widest) ? ui::Rect{20, 10, 65, 20} : ui::Rect{20, 5, 50, 20},
-                                       sdk_screens::helveticaBold(14), brown(), ui::TextAlignment::Center, "0");
+                                       sdk_screens::helveticaBold(14), giftbag::kBrown, ui::TextAlignment::Center, "0");
     ui::Rect news{-25, 235, 250, 180}, newsText{35, 35, 180, 120};
     if (small) news = {-25, 155, 220, 170}, newsText = {35, 35, 160, 120};
     if (wide) news = {-20, 255, 260, 190}, newsText = {35, 35, 190, 120};
     if (widest) news = {-20, 255, 280, 220}, newsText = {35, 35, 210, 120};
     w.botome_xx_bj = namedImageView(news, "gm_resource_item_bg.png");
-    w.hjxx_label = styledLabel(newsText, sdk_screens::helveticaBold(10), brown(), ui::TextAlignment::Natural);
+    w.hjxx_label = styledLabel(newsText, sdk_screens::helveticaBold(10), giftbag::kBrown, ui::TextAlignment::Natural);
     w.hjxx_label->setNumberOfLines(0);
     ui::Rect one{210, 290, 80, 35}, five{210, 345, 80, 35};
     if (small) one = super ? ui::Rect{180, 220, 70, 35} : ui::Rect{180, 200, 70, 35},
@@ -380,7 +368,7 @@ void ResourcePavilion::buildWheel(Wheel& w, ui::View* container, bool super, dou
         ui::TapGestureRecognizer::create([this](ui::GestureRecognizer*) { cjzp_bx(); }).get());
     cjzp_bx_hd = namedImageView((wide || widest) ? ui::Rect{50, 20, 15, 15} : ui::Rect{60, 20, 15, 15},
                                 "gm_store_red_point.png");
-    cjzp_bx_label = styledLabel(energy, sdk_screens::helveticaBold(14), brown(), ui::TextAlignment::Center);
+    cjzp_bx_label = styledLabel(energy, sdk_screens::helveticaBold(14), giftbag::kBrown, ui::TextAlignment::Center);
     cjzp_bx_label->setRotation(M_PI / 2);  // reads from top to bottom
     container->addSubview(cjzp_jdtbj.get());
     container->addSubview(cjzp_bx_img.get());
