@@ -633,3 +633,54 @@ TEST_F(Pavilion, APrivilegeCellKeepsOneCountdownAndEndsIt) {
 
 }  // namespace
 }  // namespace screentest
+
+namespace screentest {
+namespace {
+
+// Replies of every tab cut short or with members of the wrong kinds: each
+// is read without going out of range, and the screen stays usable.
+TEST_F(Pavilion, CutAndMutatedRepliesAreReadSafely) {
+    open();
+    const std::vector<std::string> bodies = {
+        R"({"code":1,"data":[]})",
+        R"({"code":1,"data":"x"})",
+        R"({"code":1})",
+        R"({"code":1,"data":{"list":"x","rootlist":{},"sublist":7,"prop_list":[null,5,"a",[]],"win_list":{}}})",
+        R"({"code":1,"data":{"list":[1,"a",null,[]],"rootlist":[null],"goodslist":"x","end_time":"soon"}})",
+        R"({"code":1,"data":{"list":[{"activity_info":"x"},{"activity_info":{"rootlist":[7],"end_time":[]}}]}})",
+        R"({"code":1,"data":{"turntable_num":"1e99","activity_id":-1,"current_target_num":"-5",)"
+        R"("total_played_num":2147483647,"end_time":-9223372036854775808}})",
+        R"({"code":1,"data":{"prop_list":[{"goods_name":{"a":1},"icon":7}]}})",
+    };
+    const char* paths[] = {kList, kDetail, kWelfare, kSuper, kPrivileges};
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(body);
+        for (const char* path : paths) server.reply(path, json(body));
+        for (int t : {1, 2, 3, 4}) tab(t);
+        pavilion->selectActivity(0);
+        pavilion->zyglqOnclick();
+        settle();
+        driver.advance(2.0);
+    }
+    // Cut short in transfer.
+    for (const char* path : paths)
+        server.reply(path, {200, "application/json", R"({"code":1,"data":{"list":[{"activity_id":1}]}})",
+                            std::chrono::milliseconds(0), true});
+    for (int t : {1, 2, 3, 4}) tab(t);
+    // Misuse of the actions themselves.
+    pavilion->getTurntable(1, 7);
+    EXPECT_FALSE(pavilion->isAnimation);
+    pavilion->selectActivity(99);
+    pavilion->toPop(99);
+    driver.advance(1.0);
+    if (auto* pop = dynamic_cast<PopDialog*>(sdk_screens::topController())) pop->dismissViewController(false);
+    driver.pass();
+    // A sound reply afterwards is shown as ever.
+    server.reply(kWelfare, json(wheelReply(3, 8)));
+    tab(2);
+    EXPECT_EQ(pavilion->flzp.ysbj_key_num_label->text(), "3");
+    EXPECT_EQ(pavilion->flzp.bs_d->subviews().size(), 16u);
+}
+
+}  // namespace
+}  // namespace screentest
