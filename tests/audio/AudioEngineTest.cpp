@@ -358,7 +358,7 @@ TEST_F(AudioCacheTest, AStarvedStreamPlaysOnOnceItsRefillCatchesUp) {
     ASSERT_NE(player, nullptr);
     {
         // A helper thread holds the refill thread's lock until told, or for
-        // 3 s at most (a player the engine wrongly ends waits for it).
+        // 15 s at most (a player the engine wrongly ends waits for it).
         std::mutex gate;
         std::condition_variable letGo;
         bool release = false, held = false;
@@ -370,18 +370,22 @@ TEST_F(AudioCacheTest, AStarvedStreamPlaysOnOnceItsRefillCatchesUp) {
             }
             letGo.notify_all();
             std::unique_lock<std::mutex> lock(gate);
-            letGo.wait_for(lock, std::chrono::seconds(3), [&] { return release; });
+            letGo.wait_for(lock, std::chrono::seconds(15), [&] { return release; });
         });
         {
             std::unique_lock<std::mutex> lock(gate);
             letGo.wait(lock, [&] { return held; });
         }
+        // The refill thread may be in the middle of a pass (it would refill
+        // what the rendering below frees): wait until it reached the lock.
+        const bool parked = waitFor([&] { return player->_refillParked.load(); });
+        EXPECT_TRUE(parked) << "the refill thread never reached its lock";
         // Three queued buffers hold 0.3 s: a second drains them.
-        for (int step = 0; step < 10 && !finished; ++step) {
+        for (int step = 0; parked && step < 10 && !finished; ++step) {
             ge::test::renderSeconds(0.1);
             tick();
         }
-        if (!finished) {
+        if (parked && !finished) {
             ALint state = 0;
             alGetSourcei(player->_source, AL_SOURCE_STATE, &state);
             EXPECT_EQ(state, AL_STOPPED);

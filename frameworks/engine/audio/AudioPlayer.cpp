@@ -140,9 +140,11 @@ void AudioPlayer::rotateBufferThread(int startFrame) {
             }
             if (underrun && !_destroyed) alSourcePlay(_source);
         }
+        _refillParked = true;
         std::unique_lock<std::mutex> lock(_sleepMutex);
         if (_destroyed) break;
         _sleepCondition.wait_for(lock, std::chrono::milliseconds(75));
+        _refillParked = false;  // cleared under the lock
     }
 }
 

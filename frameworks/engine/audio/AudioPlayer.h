@@ -62,6 +62,10 @@ public:
     std::mutex _sleepMutex;
     std::atomic<bool> _seekPending{false};
     std::atomic<bool> _streamEnded{false};
+    // True from the end of a refill pass until the thread, holding its lock
+    // again after the sleep, starts the next: while another thread holds
+    // _sleepMutex and this is true, the refill thread touches no source.
+    std::atomic<bool> _refillParked{false};
 
 private:
     void rotateBufferThread(int startFrame);
