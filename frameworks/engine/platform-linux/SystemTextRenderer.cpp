@@ -49,6 +49,15 @@ public:
         return library;
     }
 
+    // Closing FreeType closes every face; fontconfig gives back the
+    // configuration it loaded (the leak check runs after this).
+    ~FontLibrary() {
+        if (_library) FT_Done_FreeType(_library);
+        if (_fontconfigReady) FcFini();
+    }
+    FontLibrary(const FontLibrary&) = delete;
+    FontLibrary& operator=(const FontLibrary&) = delete;
+
     bool ready() const { return _library != nullptr && _fontconfigReady; }
 
     // The installed font whose family, full or PostScript name is `name`.
