@@ -1,18 +1,21 @@
 // A tile map scrolled through the Director's frame on Mesa (headless,
-// 480 x 320): N x N cells of 32 pixels, every cell holding a tile, drawn by
-// the buffer-drawn layer and moved diagonally every frame for 300 frames.
+// 480 x 320): N x N cells of 32 pixels, every cell holding a tile, moved
+// diagonally every frame for 300 frames, by each kind of map:
 //
-//   BM_FastTileMapScroll/N  300 frames of scrolling an N x N map
-//                           ("frame_us" per frame); baseline: the 16 x 11
-//                           tiles that cover the window as sprites of one
-//                           batch node, moved by hand the same way and
-//                           wrapped by one tile ("ratio" = ours / baseline).
-//                           Only the cells in the window are indexed each
-//                           frame, so the ratio should not grow with N.
+//   BM_TileMapScroll/kind:0/N   ge.TMXTiledMap (the sprite-batch layer)
+//   BM_TileMapScroll/kind:1/N   the buffer-drawn (fast) layer
 //
-// A 256 x 256 layer holds 65,536 tiles: more than the sprite-batch layer's
-// texture atlas (16,384 quads) and than 16-bit indices reach, so the layer
-// draws it with 32-bit indices.
+// Baseline, in the same run on the same surface: a hand-written GLES2 loop
+// that scrolls the same map the same way, writing the quads of the cells on
+// screen into one vertex buffer each frame and drawing them with one call
+// (a visible-tile sprite batch). Both sides clear, draw, swap and glFinish
+// every frame.
+//
+// Counters: frame_us (ours), baseline_frame_us, and ratio = ours / baseline
+// time per frame: 1.0 is as fast as drawing only the visible tiles by hand;
+// a ratio that grows with N means per-frame work that follows the map size.
+// A 256 x 256 layer holds 65,536 tiles, four times what 16-bit indices
+// address in one block.
 //
 // Run (Release or RelWithDebInfo build with -DGE_BUILD_BENCH=ON):
 //   build/bench/bench_tilemap_scroll --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -20,15 +23,20 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "BenchStage.h"
 #include "TestPaths.h"
-#include "scene/Sprite.h"
-#include "scene/SpriteBatchNode.h"
+#include "core/Director.h"
+#include "platform-linux/GLViewImpl.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
 #include "tilemaps/FastTMXTiledMap.h"
+#include "tilemaps/TMXTiledMap.h"
 
 namespace {
 
@@ -43,45 +51,181 @@ double seconds(Clock::time_point from) { return std::chrono::duration<double>(Cl
 
 std::string fixtures() { return std::string(GE_TEST_FIXTURES) + "/tilemaps/"; }
 
-// tiles.png holds four 32-pixel tiles; the cells cycle through them.
+// tiles.png holds four 32-pixel tiles (2 x 2); the cells cycle through them.
+int tileOf(int x, int y, int side) { return (x + y * side) % 4; }
+
 std::string mapXml(int side) {
     const std::string n = std::to_string(side);
     std::string text = "<map version=\"1.0\" orientation=\"orthogonal\" width=\"" + n + "\" height=\"" + n +
                        "\" tilewidth=\"32\" tileheight=\"32\"><tileset firstgid=\"1\" name=\"t\" tilewidth=\"32\" "
                        "tileheight=\"32\"><image source=\"tiles.png\"/></tileset><layer name=\"ground\" width=\"" +
                        n + "\" height=\"" + n + "\"><data>";
-    for (int i = 0; i < side * side; ++i) text += "<tile gid=\"" + std::to_string(i % 4 + 1) + "\"/>";
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) text += "<tile gid=\"" + std::to_string(tileOf(x, y, side) + 1) + "\"/>";
+    }
     return text + "</data></layer></map>";
 }
 
-void frame(ge::bench::Stage& stage) {
-    stage.frame();
-    glFinish();
+// The map's position at frame f: from the top-left corner towards the
+// bottom-right one, wrapping when it gets there.
+Vec2 scrolled(int f, int side) {
+    const float travel = static_cast<float>(side) * kTile - static_cast<float>(ge::bench::kWidth);
+    const float moved = std::fmod(static_cast<float>(f) * kStep, travel);
+    return Vec2(-moved, -(static_cast<float>(side) * kTile - ge::bench::kHeight) + moved);
 }
 
-void BM_FastTileMapScroll(benchmark::State& state) {
+// --- the baseline: GLES2 called directly ----------------------------------
+
+const char* kVertexShader = R"(
+attribute vec2 a_position;
+attribute vec2 a_texCoord;
+uniform vec2 u_scale;
+varying vec2 v_texCoord;
+void main() {
+    gl_Position = vec4(a_position * u_scale - 1.0, 0.0, 1.0);
+    v_texCoord = a_texCoord;
+}
+)";
+const char* kFragmentShader = R"(
+precision mediump float;
+uniform sampler2D u_texture;
+varying vec2 v_texCoord;
+void main() { gl_FragColor = texture2D(u_texture, v_texCoord); }
+)";
+
+GLuint compile(GLenum type, const char* source) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+// Scrolls the map by hand for `frames` frames; the seconds taken, or a
+// negative number when GL failed.
+double runBaseline(ge::bench::Stage& stage, int side, int64_t iterations) {
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+    if (!vs || !fs) return -1;
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glBindAttribLocation(program, 0, "a_position");
+    glBindAttribLocation(program, 1, "a_texCoord");
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+
+    ge::Texture2D* sheet = ge::Director::getInstance()->getTextureCache()->addImage(fixtures() + "tiles.png");
+    if (!sheet) return -1;
+    const float sheetW = static_cast<float>(sheet->getPixelsWide()), sheetH = static_cast<float>(sheet->getPixelsHigh());
+
+    // At most this many cells show at once (a partly shown one on each side).
+    const int columns = ge::bench::kWidth / static_cast<int>(kTile) + 2;
+    const int rows = ge::bench::kHeight / static_cast<int>(kTile) + 2;
+    const int maxQuads = columns * rows;
+    std::vector<uint16_t> indices(static_cast<size_t>(maxQuads) * 6);
+    for (int q = 0; q < maxQuads; ++q) {
+        const auto v = static_cast<uint16_t>(q * 4);
+        const uint16_t quad[6] = {v, static_cast<uint16_t>(v + 1), static_cast<uint16_t>(v + 2),
+                                  static_cast<uint16_t>(v + 2), static_cast<uint16_t>(v + 1),
+                                  static_cast<uint16_t>(v + 3)};
+        std::copy(quad, quad + 6, indices.begin() + q * 6);
+    }
+    GLuint buffers[2] = {0, 0};
+    glGenBuffers(2, buffers);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint16_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(maxQuads * 16 * sizeof(float)), nullptr, GL_STREAM_DRAW);
+    std::vector<float> vertices(static_cast<size_t>(maxQuads) * 16);
+
+    glViewport(0, 0, ge::bench::kWidth, ge::bench::kHeight);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(program);
+    glUniform2f(glGetUniformLocation(program, "u_scale"), 2.0f / ge::bench::kWidth, 2.0f / ge::bench::kHeight);
+    glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sheet->getName());
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+
+    const auto start = Clock::now();
+    for (int64_t i = 0; i < iterations; ++i) {
+        for (int f = 0; f < kFrames; ++f) {
+            const Vec2 origin = scrolled(f, side);
+            // Cells whose square meets the window; row 0 is the map's top.
+            const int x0 = std::max(0, static_cast<int>(std::floor(-origin.x / kTile)));
+            const int x1 = std::min(side - 1, static_cast<int>(std::floor((ge::bench::kWidth - origin.x) / kTile)));
+            const int b0 = std::max(0, static_cast<int>(std::floor(-origin.y / kTile)));
+            const int b1 = std::min(side - 1, static_cast<int>(std::floor((ge::bench::kHeight - origin.y) / kTile)));
+            float* v = vertices.data();
+            int quads = 0;
+            for (int b = b0; b <= b1; ++b) {
+                const int y = side - 1 - b;
+                for (int x = x0; x <= x1 && quads < maxQuads; ++x, ++quads) {
+                    const int tile = tileOf(x, y, side);
+                    const float l = origin.x + static_cast<float>(x) * kTile, r = l + kTile;
+                    const float bottom = origin.y + static_cast<float>(b) * kTile, top = bottom + kTile;
+                    const float u0 = static_cast<float>(tile % 2) * kTile / sheetW, u1 = u0 + kTile / sheetW;
+                    const float v0 = static_cast<float>(tile / 2) * kTile / sheetH, v1 = v0 + kTile / sheetH;
+                    const float quad[16] = {l, bottom, u0, v1, r, bottom, u1, v1, l, top, u0, v0, r, top, u1, v0};
+                    v = std::copy(quad, quad + 16, v);
+                }
+            }
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(quads * 16 * sizeof(float)), vertices.data());
+            glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, nullptr);
+            stage.view->swapBuffers();
+            glFinish();
+        }
+    }
+    const double elapsed = seconds(start);
+
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDeleteBuffers(2, buffers);
+    glUseProgram(0);
+    glDeleteProgram(program);
+    return glGetError() == GL_NO_ERROR ? elapsed : -1;
+}
+
+void BM_TileMapScroll(benchmark::State& state) {
     ge::bench::Stage stage;
     if (!stage.ok()) {
         state.SkipWithError("no EGL surface");
         return;
     }
-    const int side = static_cast<int>(state.range(0));
-    auto* map = ge::experimental::TMXTiledMap::createWithXML(mapXml(side), fixtures());
+    const bool fast = state.range(0) == 1;
+    const int side = static_cast<int>(state.range(1));
+    ge::Node* map = fast ? static_cast<ge::Node*>(ge::experimental::TMXTiledMap::createWithXML(mapXml(side), fixtures()))
+                         : static_cast<ge::Node*>(ge::TMXTiledMap::createWithXML(mapXml(side), fixtures()));
     if (!map) {
         state.SkipWithError("map not built");
         return;
     }
     stage.scene->addChild(map);
-    frame(stage);
-    // Scrolls from the top-left corner towards the bottom-right one.
-    const float travel = static_cast<float>(side) * kTile - static_cast<float>(ge::bench::kWidth);
+    stage.frame();
     double ours = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
         for (int f = 0; f < kFrames; ++f) {
-            const float moved = std::fmod(static_cast<float>(f) * kStep, travel);
-            map->setPosition(Vec2(-moved, -(static_cast<float>(side) * kTile - ge::bench::kHeight) + moved));
-            frame(stage);
+            map->setPosition(scrolled(f, side));
+            stage.frame();
+            glFinish();
         }
         const double elapsed = seconds(start);
         ours += elapsed;
@@ -89,38 +233,21 @@ void BM_FastTileMapScroll(benchmark::State& state) {
     }
     map->removeFromParent();
 
-    // The tiles that cover the window, as batched sprites moved by hand.
-    ge::SpriteBatchNode* batch = ge::SpriteBatchNode::create(fixtures() + "tiles.png");
-    const int columns = ge::bench::kWidth / static_cast<int>(kTile) + 1;
-    const int rows = ge::bench::kHeight / static_cast<int>(kTile) + 1;
-    for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < columns; ++x) {
-            const int tile = (x + y) % 4;
-            ge::Sprite* sprite = ge::Sprite::createWithTexture(
-                batch->getTexture(), ge::Rect(static_cast<float>(tile % 2) * kTile, static_cast<float>(tile / 2) * kTile,
-                                               kTile, kTile));
-            sprite->setAnchorPoint(Vec2::ZERO);
-            sprite->setPosition(Vec2(static_cast<float>(x) * kTile, static_cast<float>(y) * kTile));
-            batch->addChild(sprite);
-        }
-    }
-    stage.scene->addChild(batch);
-    frame(stage);
-    double baseline = 0;
-    for (int64_t i = 0; i < state.iterations(); ++i) {
-        const auto start = Clock::now();
-        for (int f = 0; f < kFrames; ++f) {
-            const float wrapped = std::fmod(static_cast<float>(f) * kStep, kTile);
-            batch->setPosition(Vec2(-wrapped, wrapped - kTile));
-            frame(stage);
-        }
-        baseline += seconds(start);
+    const double baseline = runBaseline(stage, side, state.iterations());
+    if (baseline <= 0) {
+        state.SkipWithError("the GLES2 baseline failed");
+        return;
     }
     const double frames = static_cast<double>(state.iterations()) * kFrames;
     state.counters["frame_us"] = ours * 1e6 / frames;
     state.counters["baseline_frame_us"] = baseline * 1e6 / frames;
-    state.counters["ratio"] = baseline > 0 ? ours / baseline : 0;
+    state.counters["ratio"] = ours / baseline;
 }
-BENCHMARK(BM_FastTileMapScroll)->Arg(64)->Arg(256)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TileMapScroll)
+    ->ArgNames({"kind", "side"})
+    ->ArgsProduct({{0, 1}, {64, 256}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

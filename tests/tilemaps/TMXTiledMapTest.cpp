@@ -117,22 +117,25 @@ TEST_F(TMXTiledMapTest, LayersWithoutTilesAndUnreadableMaps) {
     EXPECT_EQ(fromFile->getLayer("ground")->getTileGIDAt(Vec2(1, 1)), 1u);
 }
 
-// A layer with more tiles than a batch holds is refused once, when it is
+// A layer with more tiles than a layer takes is refused once, when it is
 // built; the other layers are drawn.
-TEST_F(TMXTiledMapTest, ALayerPastTheBatchCapacityIsRefusedOnce) {
-    const int side = 129;  // 16,641 tiles
+TEST_F(TMXTiledMapTest, ALayerPastTheTileLimitIsRefusedOnce) {
+    const int width = 1026, height = 1024;  // 1,050,624 tiles
+    // GID 1 three times is "AQAAAAEAAAABAAAA" in base64; the cell count is a multiple of 3.
+    std::string data;
+    data.reserve(size_t(width) * height / 3 * 16);
+    for (int i = 0; i < width * height / 3; ++i) data += "AQAAAAEAAAABAAAA";
+    const std::string huge = "<layer name=\"huge\" width=\"" + std::to_string(width) + "\" height=\"" +
+                             std::to_string(height) + "\"><data encoding=\"base64\">" + data + "</data></layer>";
     test::LogCapture log;
-    TMXTiledMap* map = TMXTiledMap::createWithXML(
-        mapXml(layerXml("huge", side, side, std::vector<uint32_t>(size_t(side) * side, 1)) +
-               layerXml("small", 4, 1, {1, 2, 3, 4})),
-        fixture(""));
+    TMXTiledMap* map = TMXTiledMap::createWithXML(mapXml(layerXml("small", 4, 1, {1, 2, 3, 4}) + huge), fixture(""));
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->getLayer("huge"), nullptr);
     ASSERT_NE(map->getLayer("small"), nullptr);
     size_t lines = 0;
     for (const std::string& line : log.lines()) lines += line.find("huge") != std::string::npos ? 1 : 0;
     EXPECT_EQ(lines, 1u);
-    EXPECT_TRUE(log.contains("layer 'huge' has 16641 tiles; a layer draws at most 16384: it is left out"));
+    EXPECT_TRUE(log.contains("layer 'huge' has 1050624 tiles; a layer draws at most 1048576: it is left out"));
 }
 
 // GIDs past the sheet's cells draw nothing (one line per layer); the cells

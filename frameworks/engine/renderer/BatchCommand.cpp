@@ -22,6 +22,13 @@ void BatchCommand::init(float globalOrder, GLProgram* shader, BlendFunc blendTyp
     const Texture2D* texture = textureAtlas ? textureAtlas->getTexture() : nullptr;
     _textureID = texture ? texture->getName() : 0;
     _mv = modelViewTransform;
+    _drawsAll = true;
+    _ranges.clear();
+}
+
+void BatchCommand::setQuadRanges(const std::vector<TextureAtlas::QuadRange>& ranges) {
+    _drawsAll = false;
+    _ranges.assign(ranges.begin(), ranges.end());
 }
 
 void BatchCommand::execute() {
@@ -32,7 +39,11 @@ void BatchCommand::execute() {
     _shader->setUniformsForBuiltins(_mv);
     GL::bindTexture2D(_textureID);
     GL::blendFunc(_blendType.src, _blendType.dst);
-    _textureAtlas->drawQuads();
+    if (_drawsAll) {
+        _textureAtlas->drawQuads();
+    } else {
+        _textureAtlas->drawQuadRanges(_ranges);
+    }
 }
 
 }  // namespace ge

@@ -1,9 +1,13 @@
 #pragma once
-// Draws every quad of a texture atlas with one program and blend function.
+// Draws the quads of a texture atlas, all of them or chosen runs, with one
+// program and blend function.
 #include <GLES2/gl2.h>
+
+#include <vector>
 
 #include "core/math/Color.h"
 #include "renderer/RenderCommand.h"
+#include "renderer/TextureAtlas.h"
 
 namespace ge {
 
@@ -19,6 +23,11 @@ public:
     // until the frame is rendered.
     void init(float globalOrder, GLProgram* shader, BlendFunc blendType, TextureAtlas* textureAtlas,
               const Mat4& modelViewTransform);
+    // After init: only these runs of quads are drawn, in this order (a node
+    // that knows which of its quads are off screen).
+    void setQuadRanges(const std::vector<TextureAtlas::QuadRange>& ranges);
+    bool drawsAllQuads() const { return _drawsAll; }
+    const std::vector<TextureAtlas::QuadRange>& getQuadRanges() const { return _ranges; }
 
     void execute();
 
@@ -34,6 +43,8 @@ protected:
     BlendFunc _blendType{GL_ONE, GL_ZERO};
     TextureAtlas* _textureAtlas = nullptr;
     Mat4 _mv;
+    bool _drawsAll = true;
+    std::vector<TextureAtlas::QuadRange> _ranges;
 };
 
 }  // namespace ge

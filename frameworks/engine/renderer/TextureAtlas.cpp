@@ -21,14 +21,16 @@ namespace {
 constexpr size_t QUAD_BYTES = sizeof(V3F_C4B_T2F_Quad);
 constexpr size_t QUAD_INDEX_BYTES = 6 * sizeof(GLushort);
 
-void pointAttributesAtQuads() {
+// The quads from `firstQuad` on are vertices 0, 1, 2 ... of the next draw.
+void pointAttributesAtQuads(ssize_t firstQuad = 0) {
     const GLsizei stride = sizeof(V3F_C4B_T2F);
+    const auto base = static_cast<uintptr_t>(firstQuad) * QUAD_BYTES;
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, vertices)));
+                          reinterpret_cast<const void*>(base + offsetof(V3F_C4B_T2F, vertices)));
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, colors)));
+                          reinterpret_cast<const void*>(base + offsetof(V3F_C4B_T2F, colors)));
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(V3F_C4B_T2F, texCoords)));
+                          reinterpret_cast<const void*>(base + offsetof(V3F_C4B_T2F, texCoords)));
 }
 }  // namespace
 
@@ -61,8 +63,8 @@ bool TextureAtlas::initWithFile(const std::string& file, ssize_t capacity) {
 }
 
 bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
-    if (capacity < 0 || capacity > MAX_CAPACITY) {
-        log("ge: TextureAtlas: capacity %zd outside 0 ... %zd", capacity, MAX_CAPACITY);
+    if (capacity < 0 || capacity > _maxCapacity) {
+        log("ge: TextureAtlas: capacity %zd outside 0 ... %zd", capacity, _maxCapacity);
         return false;
     }
     _capacity = capacity;
@@ -70,7 +72,7 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
     _texture = texture;
 
     _quads = static_cast<V3F_C4B_T2F_Quad*>(std::calloc(static_cast<size_t>(_capacity) + 1, QUAD_BYTES));
-    _indices = static_cast<GLushort*>(std::calloc(static_cast<size_t>(_capacity) + 1, QUAD_INDEX_BYTES));
+    _indices = static_cast<GLushort*>(std::calloc(static_cast<size_t>(indexedQuads()) + 1, QUAD_INDEX_BYTES));
     if (!_quads || !_indices) {
         std::free(_quads);
         std::free(_indices);
@@ -98,8 +100,19 @@ V3F_C4B_T2F_Quad* TextureAtlas::getQuads() {
     return _quads;
 }
 
+ssize_t TextureAtlas::indexedQuads() const { return std::min(_capacity, MAX_CAPACITY); }
+
+bool TextureAtlas::setMaxCapacity(ssize_t maxCapacity) {
+    if (maxCapacity < _capacity || maxCapacity > MAX_RAISED_CAPACITY) {
+        log("ge: TextureAtlas: limit %zd outside %zd ... %zd", maxCapacity, _capacity, MAX_RAISED_CAPACITY);
+        return false;
+    }
+    _maxCapacity = maxCapacity;
+    return true;
+}
+
 void TextureAtlas::setupIndices() {
-    for (ssize_t i = 0; i < _capacity; ++i) {
+    for (ssize_t i = 0; i < indexedQuads(); ++i) {
         const auto base = static_cast<GLushort>(i * 4);
         GLushort* index = _indices + i * 6;
         index[0] = base;
@@ -117,7 +130,7 @@ void TextureAtlas::mapBuffers() {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(QUAD_BYTES * _capacity), _quads, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(QUAD_INDEX_BYTES * _capacity), _indices,
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(QUAD_INDEX_BYTES * indexedQuads()), _indices,
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
@@ -140,7 +153,7 @@ void TextureAtlas::setupVBOandVAO() {
     glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
     pointAttributesAtQuads();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(QUAD_INDEX_BYTES * _capacity), _indices,
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(QUAD_INDEX_BYTES * indexedQuads()), _indices,
                  GL_STATIC_DRAW);
     GL::bindVAO(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
@@ -237,8 +250,8 @@ void TextureAtlas::fillWithEmptyQuadsFromIndex(ssize_t index, ssize_t amount) {
 
 bool TextureAtlas::resizeCapacity(ssize_t newCapacity) {
     if (newCapacity == _capacity) return true;
-    if (newCapacity < 0 || newCapacity > MAX_CAPACITY) {
-        log("ge: TextureAtlas: capacity %zd outside 0 ... %zd", newCapacity, MAX_CAPACITY);
+    if (newCapacity < 0 || newCapacity > _maxCapacity) {
+        log("ge: TextureAtlas: capacity %zd outside 0 ... %zd", newCapacity, _maxCapacity);
         return false;
     }
     const ssize_t oldCapacity = _capacity;
@@ -248,7 +261,7 @@ bool TextureAtlas::resizeCapacity(ssize_t newCapacity) {
     // One extra slot keeps the allocations non-empty for a capacity of 0.
     auto* quads = static_cast<V3F_C4B_T2F_Quad*>(std::realloc(_quads, QUAD_BYTES * (_capacity + 1)));
     if (quads) _quads = quads;
-    auto* indices = quads ? static_cast<GLushort*>(std::realloc(_indices, QUAD_INDEX_BYTES * (_capacity + 1))) : nullptr;
+    auto* indices = quads ? static_cast<GLushort*>(std::realloc(_indices, QUAD_INDEX_BYTES * (indexedQuads() + 1))) : nullptr;
     if (indices) _indices = indices;
     if (!quads || !indices) {
         log("ge: TextureAtlas: not enough memory");
@@ -272,10 +285,27 @@ void TextureAtlas::drawQuads() { drawNumberOfQuads(_totalQuads, 0); }
 
 void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
     if (numberOfQuads == 0) return;
-    if (!inRange(start, numberOfQuads, _capacity, "drawNumberOfQuads") || !_quads) return;
-    GL::bindTexture2D(_texture ? _texture->getName() : 0);
+    if (!inRange(start, numberOfQuads, _capacity, "drawNumberOfQuads") || !beginDraw()) return;
+    ssize_t pointedBlock = 0;
+    drawRun(start, numberOfQuads, &pointedBlock);
+    endDraw(pointedBlock);
+}
 
-    const auto indexOffset = reinterpret_cast<const void*>(static_cast<uintptr_t>(start) * QUAD_INDEX_BYTES);
+void TextureAtlas::drawQuadRanges(const std::vector<QuadRange>& ranges) {
+    bool begun = false;
+    ssize_t pointedBlock = 0;
+    for (const auto& [start, count] : ranges) {
+        if (count == 0 || !inRange(start, count, _capacity, "drawQuadRanges")) continue;
+        if (!begun && !beginDraw()) return;
+        begun = true;
+        drawRun(start, count, &pointedBlock);
+    }
+    if (begun) endDraw(pointedBlock);
+}
+
+bool TextureAtlas::beginDraw() {
+    if (!_quads) return false;
+    GL::bindTexture2D(_texture ? _texture->getName() : 0);
     if (_usesVAO) {
         if (_dirty) {
             const GLExtensionFunctions& procs = glExtensions();
@@ -288,8 +318,6 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
             _dirty = false;
         }
         GL::bindVAO(_VAOname);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), GL_UNSIGNED_SHORT, indexOffset);
-        GL::bindVAO(0);
     } else {
         glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
         if (_dirty) {
@@ -299,13 +327,46 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
         GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
         pointAttributesAtQuads();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * 6), GL_UNSIGNED_SHORT, indexOffset);
+    }
+    return true;
+}
+
+// The indices reach MAX_CAPACITY quads: a run is drawn block by block, the
+// vertex pointers moved to the start of each block past the first.
+void TextureAtlas::drawRun(ssize_t start, ssize_t count, ssize_t* pointedBlock) {
+    Renderer* renderer = renderenv::currentRenderer();
+    while (count > 0) {
+        const ssize_t block = start / MAX_CAPACITY;
+        const ssize_t first = start - block * MAX_CAPACITY;
+        const ssize_t drawn = std::min(count, MAX_CAPACITY - first);
+        if (block != *pointedBlock) {
+            glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+            pointAttributesAtQuads(block * MAX_CAPACITY);
+            *pointedBlock = block;
+        }
+        const auto indexOffset = reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * QUAD_INDEX_BYTES);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(drawn * 6), GL_UNSIGNED_SHORT, indexOffset);
+        if (renderer) {
+            renderer->addDrawnBatches(1);
+            renderer->addDrawnVertices(drawn * 6);
+        }
+        start += drawn;
+        count -= drawn;
+    }
+}
+
+void TextureAtlas::endDraw(ssize_t pointedBlock) {
+    if (_usesVAO) {
+        // The array object keeps the pointers: they go back to the first block.
+        if (pointedBlock != 0) {
+            glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+            pointAttributesAtQuads();
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+        }
+        GL::bindVAO(0);
+    } else {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    }
-    if (Renderer* renderer = renderenv::currentRenderer()) {
-        renderer->addDrawnBatches(1);
-        renderer->addDrawnVertices(numberOfQuads * 6);
     }
 }
 

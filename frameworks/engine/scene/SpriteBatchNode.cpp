@@ -102,9 +102,10 @@ void SpriteBatchNode::setTextureAtlas(TextureAtlas* textureAtlas) {
 void SpriteBatchNode::increaseAtlasCapacity() {
     if (!_textureAtlas) return;
     const ssize_t oldCapacity = _textureAtlas->getCapacity();
-    const ssize_t newCapacity = std::min((oldCapacity + 1) * 4 / 3, TextureAtlas::MAX_CAPACITY);
+    const ssize_t limit = _textureAtlas->getMaxCapacity();
+    const ssize_t newCapacity = std::min((oldCapacity + 1) * 4 / 3, limit);
     if (newCapacity <= oldCapacity) {
-        log("ge: SpriteBatchNode: the TextureAtlas is at its limit of %zd quads", TextureAtlas::MAX_CAPACITY);
+        log("ge: SpriteBatchNode: the TextureAtlas is at its limit of %zd quads", limit);
         return;
     }
     log("ge: SpriteBatchNode: resizing TextureAtlas capacity from [%d] to [%d].", static_cast<int>(oldCapacity),
@@ -170,9 +171,9 @@ bool SpriteBatchNode::acceptsSubtree(Sprite* sprite, ssize_t* quads) const {
 bool SpriteBatchNode::appendChild(Sprite* sprite) {
     ssize_t quads = 0;
     if (!acceptsSubtree(sprite, &quads)) return false;
-    if (_textureAtlas->getTotalQuads() + quads > TextureAtlas::MAX_CAPACITY) {
+    if (_textureAtlas->getTotalQuads() + quads > _textureAtlas->getMaxCapacity()) {
         log("ge: SpriteBatchNode: %zd more quads would pass the atlas limit of %zd", quads,
-            TextureAtlas::MAX_CAPACITY);
+            _textureAtlas->getMaxCapacity());
         return false;
     }
     _reorderChildDirty = true;
@@ -342,13 +343,13 @@ void SpriteBatchNode::insertQuadFromSprite(Sprite* sprite, ssize_t index) {
         log("ge: SpriteBatchNode only supports Sprites as children");
         return;
     }
-    if (index < 0 || index >= TextureAtlas::MAX_CAPACITY) {
-        log("ge: SpriteBatchNode::insertQuadFromSprite: index %zd outside 0 ... %zd", index,
-            TextureAtlas::MAX_CAPACITY - 1);
-        return;
-    }
     if (!_textureAtlas) {
         log("ge: SpriteBatchNode::insertQuadFromSprite: the batch node was never initialised");
+        return;
+    }
+    if (index < 0 || index >= _textureAtlas->getMaxCapacity()) {
+        log("ge: SpriteBatchNode::insertQuadFromSprite: index %zd outside 0 ... %zd", index,
+            _textureAtlas->getMaxCapacity() - 1);
         return;
     }
     while (index >= _textureAtlas->getCapacity() || _textureAtlas->getTotalQuads() == _textureAtlas->getCapacity()) {

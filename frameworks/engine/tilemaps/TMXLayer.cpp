@@ -33,18 +33,18 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
         texture = cache ? cache->addImage(tilesetInfo->_sourceImage) : nullptr;
     }
     const Size& size = layerInfo->_layerSize;
-    // One quad per drawn tile, and a batch holds at most MAX_CAPACITY: a
-    // layer with more is refused here, once, not tile by tile.
+    // One quad per drawn tile: a layer with more than a layer takes is
+    // refused here, once, not tile by tile.
+    long drawn = 0;
     if (layerInfo->_tiles && tilesetInfo) {
         const long cells = static_cast<long>(size.width) * static_cast<long>(size.height);
-        long drawn = 0;
         for (long cell = 0; cell < cells; ++cell) {
             const uint32_t gid = layerInfo->_tiles[cell];
             if (gid != 0 && (gid & GID_MASK) >= tilesetInfo->_firstGid) ++drawn;
         }
-        if (drawn > TextureAtlas::MAX_CAPACITY) {
-            log("ge: TMXLayer: layer '%s' has %ld tiles; a layer draws at most %zd: it is left out",
-                layerInfo->_name.c_str(), drawn, TextureAtlas::MAX_CAPACITY);
+        if (drawn > kMaxTiles) {
+            log("ge: TMXLayer: layer '%s' has %ld tiles; a layer draws at most %ld: it is left out",
+                layerInfo->_name.c_str(), drawn, kMaxTiles);
             return false;
         }
     }
@@ -53,6 +53,12 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
                                 ? static_cast<ssize_t>(capacity)
                                 : TextureAtlas::MAX_CAPACITY;
     if (!SpriteBatchNode::initWithTexture(texture, clamped)) return false;
+    // Past MAX_CAPACITY quads the atlas draws block by block: room for
+    // every cell (up to the layer limit), reserved for the drawn ones.
+    const double cells = double(size.width) * double(size.height);
+    const auto limit = static_cast<ssize_t>(std::min(cells, double(kMaxTiles)));
+    if (limit > TextureAtlas::MAX_CAPACITY) getTextureAtlas()->setMaxCapacity(limit);
+    if (drawn > clamped) reserveCapacity(drawn);
 
     _layerName = layerInfo->_name;
     _layerSize = size;
@@ -140,6 +146,7 @@ void TMXLayer::setupTiles() {
         log("ge: TMXLayer: layer '%s' has %ld tiles past its tile sheet; they are not drawn", _layerName.c_str(),
             pastSheet);
     }
+    _placement = currentPlacement();
 }
 
 long TMXLayer::cellIndex(const Vec2& pos) const {
@@ -349,6 +356,169 @@ void TMXLayer::removeTileAt(const Vec2& pos) {
 Value TMXLayer::getProperty(const std::string& propertyName) const {
     auto found = _properties.find(propertyName);
     return found != _properties.end() ? found->second : Value();
+}
+
+// --- culling ---------------------------------------------------------------------------------
+
+bool TMXLayer::QuadPlacement::operator==(const QuadPlacement& other) const {
+    return layerSize.equals(other.layerSize) && mapTileSize.equals(other.mapTileSize) &&
+           orientation == other.orientation && contentScaleFactor == other.contentScaleFactor;
+}
+
+TMXLayer::QuadPlacement TMXLayer::currentPlacement() const {
+    return QuadPlacement{_layerSize, _mapTileSize, _layerOrientation, _contentScaleFactor};
+}
+
+namespace {
+
+// The rectangle of the node's plane (z = 0) that the clip volume shows
+// through `modelViewProjection`; false when the plane reaches the camera or
+// its horizon shows (every point must be kept then).
+bool visiblePlaneRect(const Mat4& mvp, Rect* rect) {
+    // Clip x, y and w of a plane point (x, y) are a 3 x 3 projective map.
+    const double h[3][3] = {{mvp.m[0], mvp.m[4], mvp.m[12]},
+                            {mvp.m[1], mvp.m[5], mvp.m[13]},
+                            {mvp.m[3], mvp.m[7], mvp.m[15]}};
+    const double det = h[0][0] * (h[1][1] * h[2][2] - h[1][2] * h[2][1]) -
+                       h[0][1] * (h[1][0] * h[2][2] - h[1][2] * h[2][0]) +
+                       h[0][2] * (h[1][0] * h[2][1] - h[1][1] * h[2][0]);
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+    // The adjugate maps clip back to the plane (up to the factor 1 / det).
+    const double inv[3][3] = {{h[1][1] * h[2][2] - h[1][2] * h[2][1], h[0][2] * h[2][1] - h[0][1] * h[2][2],
+                               h[0][1] * h[1][2] - h[0][2] * h[1][1]},
+                              {h[1][2] * h[2][0] - h[1][0] * h[2][2], h[0][0] * h[2][2] - h[0][2] * h[2][0],
+                               h[0][2] * h[1][0] - h[0][0] * h[1][2]},
+                              {h[1][0] * h[2][1] - h[1][1] * h[2][0], h[0][1] * h[2][0] - h[0][0] * h[2][1],
+                               h[0][0] * h[1][1] - h[0][1] * h[1][0]}};
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    for (const double u : {-1.0, 1.0}) {
+        for (const double v : {-1.0, 1.0}) {
+            const double x = (inv[0][0] * u + inv[0][1] * v + inv[0][2]) / det;
+            const double y = (inv[1][0] * u + inv[1][1] * v + inv[1][2]) / det;
+            const double w = (inv[2][0] * u + inv[2][1] * v + inv[2][2]) / det;
+            // w > 0 at every corner: the whole window shows points in front
+            // of the camera, the convex hull of these four.
+            if (!(w > 0.0)) return false;
+            minX = std::min(minX, x / w);
+            maxX = std::max(maxX, x / w);
+            minY = std::min(minY, y / w);
+            maxY = std::max(maxY, y / w);
+        }
+    }
+    if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) return false;
+    *rect = Rect(float(minX), float(minY), float(maxX - minX), float(maxY - minY));
+    return true;
+}
+
+// Whole numbers from lo to hi within 0 ... last; empty when first > last.
+std::pair<long, long> cellSpan(double lo, double hi, long last) {
+    if (!(lo <= hi)) return {1, 0};
+    const double first = std::max(0.0, std::ceil(lo));
+    const double end = std::min(double(last), std::floor(hi));
+    if (first > end) return {1, 0};
+    return {long(first), long(end)};
+}
+
+}  // namespace
+
+bool TMXLayer::visibleQuadRanges(const Mat4& transform, std::vector<TextureAtlas::QuadRange>* ranges) const {
+    ranges->clear();
+    const TextureAtlas* atlas = getTextureAtlas();
+    // Quads placed at their cells, one per entry of the index array, flat.
+    if (!atlas || !_tileSet || _useAutomaticVertexZ || _vertexZvalue != 0) return false;
+    if (static_cast<ssize_t>(_atlasIndexArray.size()) != atlas->getTotalQuads()) return false;
+    if (!(_placement == currentPlacement())) return false;
+    const double scale = _contentScaleFactor;
+    const double w = _mapTileSize.width / scale, h = _mapTileSize.height / scale;
+    const long width = long(_layerSize.width), height = long(_layerSize.height);
+    if (!(w > 0.0) || !(h > 0.0) || !(scale > 0.0) || width <= 0 || height <= 0) return false;
+
+    Rect view;
+    const Mat4 projection = Director::getInstance()->getMatrix(Director::MATRIX_STACK_PROJECTION);
+    if (!visiblePlaneRect(projection * transform, &view)) return false;
+    // A tile lies within its size (turned or not) above and right of its
+    // cell's position: the window grows by that and a cell, for rounding
+    // and the half-cell shifts of hexagonal columns.
+    const double tile = std::max(_tileSet->_tileSize.width, _tileSet->_tileSize.height) / scale;
+    const double margin = tile + std::max(w, h);
+    const double left = double(view.getMinX()) - margin, right = double(view.getMaxX()) + margin;
+    const double bottom = double(view.getMinY()) - margin, top = double(view.getMaxY()) + margin;
+    const double lw = _layerSize.width, lh = _layerSize.height;
+
+    auto next = _atlasIndexArray.begin();
+    auto addCells = [&](long firstCell, long endCell) {
+        next = std::lower_bound(next, _atlasIndexArray.end(), firstCell);
+        const auto end = std::lower_bound(next, _atlasIndexArray.end(), endCell);
+        if (end == next) return;
+        const ssize_t start = next - _atlasIndexArray.begin(), count = end - next;
+        if (!ranges->empty() && ranges->back().first + ranges->back().second == start) {
+            ranges->back().second += count;
+        } else {
+            ranges->emplace_back(start, count);
+        }
+        next = end;
+    };
+    for (long y = 0; y < height; ++y) {
+        // The cell position along a row: x' = a x + b, y' = c x + d.
+        double a = w, b = 0, c = 0, d = 0;
+        switch (_layerOrientation) {
+            case TMXOrientationOrtho:
+                d = h * (lh - double(y) - 1);
+                break;
+            case TMXOrientationHex:
+                a = w * 0.75;
+                d = h * (lh - double(y) - 1);
+                break;
+            case TMXOrientationStaggered:
+                b = y % 2 == 1 ? w / 2 : 0.0;
+                d = h * (lh - double(y) - 1) / 2;
+                break;
+            case TMXOrientationIso:
+                a = w / 2;
+                b = w / 2 * (lw - double(y) - 1);
+                c = -h / 2;
+                d = h / 2 * (lh * 2 - double(y) - 2);
+                break;
+            default:
+                return false;
+        }
+        double lo = (left - b) / a, hi = (right - b) / a;
+        if (c == 0.0) {
+            if (d < bottom || d > top) continue;
+        } else {
+            lo = std::max(lo, (top - d) / c);
+            hi = std::min(hi, (bottom - d) / c);
+        }
+        const auto [first, last] = cellSpan(lo, hi, width - 1);
+        if (first <= last) addCells(y * width + first, y * width + last + 1);
+    }
+    // Tile sprites may have been moved anywhere: their quads are always drawn.
+    std::vector<ssize_t> sprites;
+    for (const Sprite* sprite : getDescendants()) {
+        const ssize_t index = sprite->getAtlasIndex();
+        if (index >= 0 && index < atlas->getTotalQuads()) sprites.push_back(index);
+    }
+    if (!sprites.empty()) {
+        for (const ssize_t index : sprites) ranges->emplace_back(index, 1);
+        std::sort(ranges->begin(), ranges->end());
+        size_t kept = 0;
+        for (size_t i = 1; i < ranges->size(); ++i) {
+            auto& last = (*ranges)[kept];
+            const auto& range = (*ranges)[i];
+            if (range.first <= last.first + last.second) {
+                last.second = std::max(last.second, range.first + range.second - last.first);
+            } else {
+                (*ranges)[++kept] = range;
+            }
+        }
+        ranges->resize(kept + 1);
+    }
+    return true;
+}
+
+void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
+    SpriteBatchNode::draw(renderer, transform, flags);
+    if (visibleQuadRanges(transform, &_drawnRanges)) _batchCommand.setQuadRanges(_drawnRanges);
 }
 
 std::string TMXLayer::getDescription() const {

@@ -2,6 +2,11 @@
 // One tile layer of a tile map drawn as quads of a sprite batch: every
 // non-empty cell is one quad cut from the layer's tile sheet. A cell becomes
 // a sprite only when asked for (getTileAt), sharing the cell's quad.
+//
+// Each frame only the quads of the cells on screen are drawn (row by row,
+// with every tile sprite's quad, in atlas order), so the cost follows the
+// screen and not the map; a layer whose quads no longer sit at their cells'
+// places (vertex z, a changed tile size or orientation) draws them all.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +14,8 @@
 #include "core/RefPtr.h"
 #include "core/Value.h"
 #include "core/math/Geometry.h"
+#include "core/math/Mat4.h"
+#include "renderer/TextureAtlas.h"
 #include "scene/SpriteBatchNode.h"
 #include "tilemaps/TMXXMLParser.h"
 
@@ -55,7 +62,12 @@ public:
     // past it (a size set larger later) are refused as outside the layer.
     void setTiles(uint32_t* tiles);
 
+    // A layer takes at most this many tiles; a larger one is refused.
+    static constexpr long kMaxTiles = 1L << 20;
+
     std::string getDescription() const override;
+    using SpriteBatchNode::draw;
+    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     // Tiles enter only through getTileAt: other children are not added.
     using SpriteBatchNode::addChild;
     void addChild(Node* child, int zOrder, int tag) override;
@@ -74,6 +86,17 @@ private:
     // The quad index of a cell, or -1 when the cell has no quad.
     long atlasIndexForExistantZ(int z) const;
     long atlasIndexForNewZ(int z) const;
+    // The cell geometry the quads were placed with.
+    struct QuadPlacement {
+        Size layerSize, mapTileSize;
+        int orientation = TMXOrientationOrtho;
+        float contentScaleFactor = 1.0f;
+        bool operator==(const QuadPlacement& other) const;
+    };
+    QuadPlacement currentPlacement() const;
+    // The runs of quads that may show through the model-view transform, in
+    // atlas order; false when every quad must be drawn.
+    bool visibleQuadRanges(const Mat4& transform, std::vector<TextureAtlas::QuadRange>* ranges) const;
 
     std::string _layerName;
     uint8_t _opacity = 255;
@@ -89,6 +112,8 @@ private:
     RefPtr<TMXTilesetInfo> _tileSet;
     int _layerOrientation = TMXOrientationOrtho;
     ValueMap _properties;
+    QuadPlacement _placement;
+    std::vector<TextureAtlas::QuadRange> _drawnRanges;  // reused each frame
 };
 
 }  // namespace ge
