@@ -8,10 +8,16 @@
 //                          baseline)
 //   BM_ButtonScreenResize  the root resized (alternating two sizes): the
 //                          percent sizes flow down and every layout lays out
-//                          again, then a frame; "layout_us" is the resize and
-//                          layout pass alone; baseline: a hand-written loop
-//                          sizing and placing the same 210 nodes in rows
-//                          ("layout_ratio" = ours / baseline)
+//                          again, then a frame ("resize_frame_ms"; "layout_us"
+//                          is the resize and layout pass alone). Baseline:
+//                          the plain screen of BM_ButtonScreenFrame resized
+//                          by hand the same way (each nine-slice sprite given
+//                          its new size and place, each label its place),
+//                          then a frame ("ratio" = ours / baseline, per
+//                          frame after a resize). "after_steady" = our frame
+//                          after a resize / our steady frame (steady frames
+//                          drawn in the same run): how much a resize costs
+//                          beyond drawing.
 //
 // Run (Release or RelWithDebInfo build with -DGE_BUILD_BENCH=ON):
 //   build/bench/bench_ui_buttons --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -170,21 +176,24 @@ void BM_ButtonScreenFrame(benchmark::State& state) {
     state.counters["ratio"] = baseline > 0 ? ours / baseline : 0;
 }
 
-// Sizes and places 10 rows of 20 nodes as the layouts would, by hand.
-double handWrittenLayout(std::vector<ge::Node*>& rows, std::vector<ge::Node*>& cells, const Size& size) {
-    const auto start = Clock::now();
-    const float rowHeight = size.height / kRows;
-    const float cellWidth = size.width / kColumns;
+struct PlainCell {
+    ge::ui::Scale9Sprite* background;
+    ge::Label* label;
+};
+
+// Sizes and places the plain screen's cells as the layouts would, by hand.
+void resizeByHand(std::vector<PlainCell>& cells, const Size& size) {
+    const float w = size.width / kColumns;
+    const float h = size.height / kRows;
     for (int r = 0; r < kRows; ++r) {
-        rows[static_cast<size_t>(r)]->setContentSize(Size(size.width, rowHeight));
-        rows[static_cast<size_t>(r)]->setPosition(Vec2(0, size.height - rowHeight * static_cast<float>(r + 1)));
         for (int c = 0; c < kColumns; ++c) {
-            ge::Node* cell = cells[static_cast<size_t>(r * kColumns + c)];
-            cell->setContentSize(Size(cellWidth, rowHeight));
-            cell->setPosition(Vec2(cellWidth * (static_cast<float>(c) + 0.5f), rowHeight * 0.5f));
+            PlainCell& cell = cells[static_cast<size_t>(r * kColumns + c)];
+            const Vec2 centre((static_cast<float>(c) + 0.5f) * w, size.height - (static_cast<float>(r) + 0.5f) * h);
+            cell.background->setPreferredSize(Size(w, h));
+            cell.background->setPosition(centre);
+            cell.label->setPosition(centre);
         }
     }
-    return seconds(start);
 }
 
 void BM_ButtonScreenResize(benchmark::State& state) {
@@ -195,36 +204,49 @@ void BM_ButtonScreenResize(benchmark::State& state) {
     const Size sizes[2] = {Size(ge::bench::kWidth, ge::bench::kHeight), Size(ge::bench::kWidth - 40, ge::bench::kHeight - 20)};
     bool flip = false;
     double layout = 0;
+    double ours = 0;
     for (auto _ : state) {
         flip = !flip;
         const auto start = Clock::now();
-        const auto layoutStart = Clock::now();
         screen.root->setContentSize(sizes[flip ? 1 : 0]);
         screen.root->forceDoLayout(false);
         for (ge::ui::HBox* row : screen.rows) row->forceDoLayout(false);
-        layout += seconds(layoutStart);
+        layout += seconds(start);
         frame(stage);
-        state.SetIterationTime(seconds(start));
+        const double elapsed = seconds(start);
+        ours += elapsed;
+        state.SetIterationTime(elapsed);
     }
+    const int64_t iterations = state.iterations();
+    double steady = 0;
+    for (int64_t i = 0; i < iterations; ++i) {
+        const auto start = Clock::now();
+        frame(stage);
+        steady += seconds(start);
+    }
+    screen.root->removeFromParent();
 
-    std::vector<ge::Node*> rows;
-    std::vector<ge::Node*> cells;
-    ge::Node* root = ge::Node::create();
-    for (int r = 0; r < kRows; ++r) {
-        ge::Node* row = ge::Node::create();
-        root->addChild(row);
-        rows.push_back(row);
-        for (int c = 0; c < kColumns; ++c) {
-            ge::Node* cell = ge::Node::create();
-            row->addChild(cell);
-            cells.push_back(cell);
-        }
+    ge::Node* plain = buildBaseline(stage.scene, run.image);
+    std::vector<PlainCell> cells;
+    const auto& children = plain->getChildren();
+    for (size_t i = 0; i + 1 < children.size(); i += 2) {
+        cells.push_back(PlainCell{static_cast<ge::ui::Scale9Sprite*>(children.at(i)),
+                                  static_cast<ge::Label*>(children.at(i + 1))});
     }
+    frame(stage);
     double baseline = 0;
-    for (int64_t i = 0; i < state.iterations(); ++i) baseline += handWrittenLayout(rows, cells, sizes[i % 2]);
-    state.counters["layout_us"] = layout * 1e6 / static_cast<double>(state.iterations());
-    state.counters["baseline_layout_us"] = baseline * 1e6 / static_cast<double>(state.iterations());
-    state.counters["layout_ratio"] = baseline > 0 ? layout / baseline : 0;
+    for (int64_t i = 0; i < iterations; ++i) {
+        const auto start = Clock::now();
+        resizeByHand(cells, sizes[i % 2 == 0 ? 1 : 0]);
+        frame(stage);
+        baseline += seconds(start);
+    }
+    const auto n = static_cast<double>(iterations);
+    state.counters["resize_frame_ms"] = ours * 1000 / n;
+    state.counters["layout_us"] = layout * 1e6 / n;
+    state.counters["baseline_resize_frame_ms"] = baseline * 1000 / n;
+    state.counters["ratio"] = baseline > 0 ? ours / baseline : 0;
+    state.counters["after_steady"] = steady > 0 ? ours / steady : 0;
 }
 
 }  // namespace
