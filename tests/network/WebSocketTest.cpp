@@ -139,6 +139,20 @@ TEST_F(WebSocketTest, FragmentedMessagesArriveWhole) {
     EXPECT_TRUE(recorder.terminated);
 }
 
+// A message of many reads (and, going out, of many frames) arrives whole,
+// byte for byte, with its terminating zero.
+TEST_F(WebSocketTest, AMessageOfManyReadsArrivesWhole) {
+    Recorder recorder;
+    auto ws = open(recorder);
+    std::string text(300000, ' ');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
+    EXPECT_EQ(ask(*ws, recorder, text), "text:" + text);
+    EXPECT_TRUE(recorder.terminated);
+    // The next message starts afresh.
+    EXPECT_EQ(ask(*ws, recorder, "short"), "text:short");
+    EXPECT_TRUE(recorder.terminated);
+}
+
 TEST_F(WebSocketTest, ProtocolsAreOffered) {
     {
         Recorder recorder;

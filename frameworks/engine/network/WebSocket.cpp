@@ -2,9 +2,10 @@
 
 #include <libwebsockets.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "core/Director.h"
@@ -19,7 +20,9 @@ namespace {
 
 constexpr size_t kChunkSize = 2048;
 constexpr uint64_t kDefaultMaxMessageBytes = 16ull << 20;
-constexpr auto kStepPause = std::chrono::milliseconds(50);
+// Bytes the library reads from the socket per service pass (its default is
+// 4,096) and hands over per receive callback.
+constexpr size_t kReceiveBufferBytes = 64 * 1024;
 // libwebsockets' first client-connection flag (bit 0) asks for TLS; the
 // wss tests fail if it does not.
 constexpr int kClientTlsFlag = 1 << 0;
@@ -165,6 +168,7 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     for (size_t i = 0; i < _protocolNames.size(); ++i) {
         _protocols[i].name = _protocolNames[i].c_str();
         _protocols[i].callback = &sharedCallback;
+        _protocols[i].rx_buffer_size = kReceiveBufferBytes;
     }
     _maxMessageBytes = EngineSettings::getInstance().getUnsigned(kMaxMessageBytesSetting, kDefaultMaxMessageBytes);
 
@@ -256,6 +260,7 @@ void WebSocket::onSubThreadStart() {
     info.uid = -1;
     info.user = this;
     info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+    info.pt_serv_buf_size = kReceiveBufferBytes;
     // Peers are verified against the system's store, and against the
     // configured CA file when there is one.
     std::string caFile = EngineSettings::getInstance().getString(kCaFileSetting);
@@ -302,8 +307,9 @@ bool WebSocket::onSubThreadStep() {
         }
         return true;
     }
+    // Waits for the socket or a wake-up from the main thread (a send or a
+    // close cancels the wait).
     if (_context) lws_service(_context, 0);
-    std::this_thread::sleep_for(kStepPause);
     return false;
 }
 
@@ -380,6 +386,7 @@ void WebSocket::freeReceived() {
     delete[] _receivedData;
     _receivedData = nullptr;
     _receivedLength = 0;
+    _receivedCapacity = 0;
 }
 
 void WebSocket::receive(lws* wsi, const void* in, size_t len) {
@@ -391,23 +398,41 @@ void WebSocket::receive(lws* wsi, const void* in, size_t len) {
         onConnectionError();
         return;
     }
-    char* gathered = new char[_receivedLength + len];
-    if (_receivedLength > 0) std::memcpy(gathered, _receivedData, _receivedLength);
-    if (len > 0) std::memcpy(gathered + _receivedLength, in, len);
-    delete[] _receivedData;
-    _receivedData = gathered;
-    _receivedLength += static_cast<int64_t>(len);
     _remainingPayload = lws_remaining_packet_payload(wsi);
+    // Room for the whole frame when the library knows it, and for the
+    // terminating zero; the buffer doubles otherwise, so a message made of
+    // many fragments is copied a bounded number of times, not per fragment.
+    const int64_t needed = _receivedLength + static_cast<int64_t>(len) + 2;
+    if (needed > _receivedCapacity) {
+        const int64_t bound = static_cast<int64_t>(_maxMessageBytes) + 2;
+        const int64_t frame = std::min<int64_t>(
+            bound, needed + static_cast<int64_t>(std::min<uint64_t>(_remainingPayload, _maxMessageBytes)));
+        const int64_t capacity = std::max({needed, frame, std::min(_receivedCapacity * 2, bound)});
+        char* gathered = new (std::nothrow) char[static_cast<size_t>(capacity)];
+        if (!gathered) {
+            ge::log("websocket: no memory for a message of %lld bytes", static_cast<long long>(capacity));
+            freeReceived();
+            onConnectionError();
+            return;
+        }
+        if (_receivedLength > 0) std::memcpy(gathered, _receivedData, static_cast<size_t>(_receivedLength));
+        delete[] _receivedData;
+        _receivedData = gathered;
+        _receivedCapacity = capacity;
+    }
+    if (len > 0) std::memcpy(_receivedData + _receivedLength, in, len);
+    _receivedLength += static_cast<int64_t>(len);
     // A message ends with the last byte of its final fragment; fragments are
     // gathered into one message.
     if (_remainingPayload != 0 || !lws_is_final_fragment(wsi)) return;
 
+    // The gathered bytes become the message (a zero after text).
     auto* data = new Data();
     data->isBinary = _receivedBinary;
     data->len = _receivedLength;
-    data->bytes = new char[_receivedLength + (data->isBinary ? 0 : 1) + 1];
-    std::memcpy(data->bytes, _receivedData, _receivedLength);
-    if (!data->isBinary) data->bytes[_receivedLength] = '\0';
+    data->bytes = _receivedData;
+    data->bytes[_receivedLength] = '\0';
+    _receivedData = nullptr;
     freeReceived();
     _threadHelper->postToUIThread(new WsMessage{WsMessage::TO_UI_MESSAGE, data});
 }

@@ -104,6 +104,7 @@ private:
     std::string _path;
     uint64_t _remainingPayload = 0;
     int64_t _receivedLength = 0;
+    int64_t _receivedCapacity = 0;  // bytes of _receivedData, grown by doubling
     char* _receivedData = nullptr;
     bool _receivedBinary = false;
     uint64_t _maxMessageBytes = 0;
