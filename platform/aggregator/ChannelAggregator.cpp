@@ -19,14 +19,17 @@ ChannelAggregator& ChannelAggregator::shared() {
     return aggregator;
 }
 
-void ChannelAggregator::start(const std::string& productKey, const std::string& productCode, const ge::ValueMap&) {
+void ChannelAggregator::start(const std::string& productKey, const std::string& productCode,
+                              const ge::ValueMap& launchOptions) {
     // The product key is a credential: the journal keeps only that one came.
     note("start " + productCode + (productKey.empty() ? " (no key)" : " (key)"));
+    if (_adapter) return _adapter->start(productKey, productCode, launchOptions);
     if (_initResult) performOnNextPass([this, error = *_initResult] { announceInit(error); });
 }
 
 int ChannelAggregator::login() {
     note("login");
+    if (_adapter) return _adapter->login();
     if (_loginAnswer == 0 && _loginResult) {
         performOnNextPass([this, result = *_loginResult] { announceLogin(result.first, result.second); });
     }
@@ -35,10 +38,12 @@ int ChannelAggregator::login() {
 
 void ChannelAggregator::logout() {
     note("logout");
+    if (_adapter) return _adapter->logout();
     performOnNextPass([this] { announceLogout(0); });
 }
 
 std::optional<std::string> ChannelAggregator::configValue(const std::string& key) const {
+    if (_adapter) return _adapter->configValue(key);
     auto found = _config.find(key);
     if (found == _config.end()) return std::nullopt;
     return found->second;
@@ -46,6 +51,7 @@ std::optional<std::string> ChannelAggregator::configValue(const std::string& key
 
 void ChannelAggregator::pay(const ChannelOrder& order, const ChannelRole& role) {
     note("pay " + order.gameOrderId);
+    if (_adapter) return _adapter->pay(order, role);
     _lastOrder = order;
     _lastRole = role;
     if (_paymentResult) {
@@ -58,6 +64,7 @@ void ChannelAggregator::pay(const ChannelOrder& order, const ChannelRole& role) 
 
 void ChannelAggregator::updateRole(const ChannelRole& role, bool create) {
     note(std::string("updateRole ") + role.roleId + (create ? " create" : ""));
+    if (_adapter) return _adapter->updateRole(role, create);
     _lastRole = role;
 }
 
@@ -80,15 +87,30 @@ void ChannelAggregator::announcePayment(int error, const std::string& orderId, c
         {{"error", ge::Value(error)}, {"orderId", ge::Value(orderId)}, {"cpOrderId", ge::Value(cpOrderId)}});
 }
 
-void ChannelAggregator::applicationWillResignActive() { note("willResignActive"); }
+void ChannelAggregator::applicationWillResignActive() {
+    note("willResignActive");
+    if (_adapter) _adapter->applicationWillResignActive();
+}
 
-void ChannelAggregator::applicationDidBecomeActive() { note("didBecomeActive"); }
+void ChannelAggregator::applicationDidBecomeActive() {
+    note("didBecomeActive");
+    if (_adapter) _adapter->applicationDidBecomeActive();
+}
 
-void ChannelAggregator::applicationDidEnterBackground() { note("didEnterBackground"); }
+void ChannelAggregator::applicationDidEnterBackground() {
+    note("didEnterBackground");
+    if (_adapter) _adapter->applicationDidEnterBackground();
+}
 
-void ChannelAggregator::applicationWillEnterForeground() { note("willEnterForeground"); }
+void ChannelAggregator::applicationWillEnterForeground() {
+    note("willEnterForeground");
+    if (_adapter) _adapter->applicationWillEnterForeground();
+}
 
-void ChannelAggregator::applicationWillTerminate() { note("willTerminate"); }
+void ChannelAggregator::applicationWillTerminate() {
+    note("willTerminate");
+    if (_adapter) _adapter->applicationWillTerminate();
+}
 
 void ChannelAggregator::didRegisterForRemoteNotifications(const ge::Data&) {
     note("didRegisterForRemoteNotifications");
@@ -102,17 +124,18 @@ void ChannelAggregator::didReceiveRemoteNotification(const ge::ValueMap&) { note
 
 bool ChannelAggregator::handleOpenURL(const std::string& url) {
     note("handleOpenURL " + url);
-    return _urlAnswer;
+    return _adapter ? _adapter->handleOpenURL(url) : _urlAnswer;
 }
 
-bool ChannelAggregator::openURL(const std::string& url, const std::string&, const ge::Value&) {
+bool ChannelAggregator::openURL(const std::string& url, const std::string& sourceApplication,
+                                const ge::Value& annotation) {
     note("openURL " + url);
-    return _urlAnswer;
+    return _adapter ? _adapter->openURL(url, sourceApplication, annotation) : _urlAnswer;
 }
 
-bool ChannelAggregator::openURLWithOptions(const std::string& url, const ge::ValueMap&) {
+bool ChannelAggregator::openURLWithOptions(const std::string& url, const ge::ValueMap& options) {
     note("openURLWithOptions " + url);
-    return _urlAnswer;
+    return _adapter ? _adapter->openURLWithOptions(url, options) : _urlAnswer;
 }
 
 bool ChannelAggregator::continueUserActivity(const UserActivity& activity) {
@@ -122,7 +145,7 @@ bool ChannelAggregator::continueUserActivity(const UserActivity& activity) {
 
 unsigned int ChannelAggregator::supportedInterfaceOrientations() {
     note("supportedInterfaceOrientations");
-    return _orientationAnswer;
+    return _adapter ? _adapter->supportedInterfaceOrientations() : _orientationAnswer;
 }
 
 namespace {
@@ -160,6 +183,7 @@ void ChannelAggregator::scriptFromInfoDictionary() {
 }
 
 void ChannelAggregator::reset() {
+    _adapter.reset();
     _urlAnswer = false;
     _orientationAnswer = 0;
     _channelType = 0;

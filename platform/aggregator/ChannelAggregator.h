@@ -1,13 +1,18 @@
 #pragma once
-// The channel aggregator SDK as a recording fake: the operations the
-// operations SDK calls (start, log in and out, the channel's user, its
-// configuration values and type, payment, role updates) and the
-// application-facing handlers the shell forwards (life-cycle, push
-// registration, remote notifications, URLs, user activities, orientations).
-// Each call is written to the shared call journal as "CA:<call>". Results
-// come back as announcements on the default notification centre, which a
-// test raises through the fake's side.
+// The channel aggregator: the operations the operations SDK calls (start,
+// log in and out, the channel's user, its configuration values and type,
+// payment, role updates) and the application-facing handlers the shell
+// forwards (life-cycle, push registration, remote notifications, URLs, user
+// activities, orientations). Each call is written to the shared call
+// journal as "CA:<call>". Results come back as announcements on the default
+// notification centre.
+//
+// A channel adapter, when one is installed, is the channel's SDK behind
+// these operations: it gets every call and raises the announcements.
+// Without one the aggregator is a scripted stand-in whose answers and
+// announcements a test (or the information dictionary) sets.
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,19 +50,50 @@ struct ChannelRole {
     std::string partyName;
 };
 
+// A channel's SDK behind the aggregator. Announcements go through
+// ChannelAggregator::shared().announce...; the URL calls answer whether the
+// channel took the URL. Life-cycle and push calls are optional.
+class ChannelAdapter {
+public:
+    virtual ~ChannelAdapter() = default;
+    virtual void start(const std::string& productKey, const std::string& productCode,
+                       const ge::ValueMap& launchOptions) = 0;
+    virtual int login() = 0;
+    virtual void logout() = 0;
+    virtual std::string currentUserId() const = 0;
+    virtual std::optional<std::string> configValue(const std::string& key) const = 0;
+    virtual int channelType() const = 0;
+    virtual void pay(const ChannelOrder& order, const ChannelRole& role) = 0;
+    virtual void updateRole(const ChannelRole& role, bool create) = 0;
+    virtual bool handleOpenURL(const std::string& url) = 0;
+    virtual bool openURL(const std::string& url, const std::string& sourceApplication, const ge::Value& annotation) = 0;
+    virtual bool openURLWithOptions(const std::string& url, const ge::ValueMap& options) = 0;
+    virtual unsigned int supportedInterfaceOrientations() = 0;
+    virtual void applicationWillResignActive() {}
+    virtual void applicationDidBecomeActive() {}
+    virtual void applicationDidEnterBackground() {}
+    virtual void applicationWillEnterForeground() {}
+    virtual void applicationWillTerminate() {}
+};
+
 class ChannelAggregator {
 public:
     static ChannelAggregator& shared();
+
+    // Puts a channel's SDK behind the operations (nullptr: back to the
+    // stand-in).
+    void setAdapter(std::unique_ptr<ChannelAdapter> adapter) { _adapter = std::move(adapter); }
+    ChannelAdapter* adapter() const { return _adapter.get(); }
 
     // --- operations -----------------------------------------------------------
     void start(const std::string& productKey, const std::string& productCode, const ge::ValueMap& launchOptions);
     // 0 when the request was accepted; a login announcement follows.
     int login();
     void logout();
-    std::string currentUserId() const { return _userId; }
+    std::string currentUserId() const { return _adapter ? _adapter->currentUserId() : _userId; }
     // The configuration value under `key`, or nullopt.
     std::optional<std::string> configValue(const std::string& key) const;
-    int channelType() const { return _channelType; }
+    int channelType() const { return _adapter ? _adapter->channelType() : _channelType; }
     void pay(const ChannelOrder& order, const ChannelRole& role);
     void updateRole(const ChannelRole& role, bool create);
 
@@ -75,7 +111,7 @@ public:
     bool continueUserActivity(const UserActivity& activity);
     unsigned int supportedInterfaceOrientations();
 
-    // --- the fake's side ----------------------------------------------------
+    // --- the stand-in's side ------------------------------------------------
     void setURLAnswer(bool answer) { _urlAnswer = answer; }
     void setOrientationAnswer(unsigned int mask) { _orientationAnswer = mask; }
     void setChannelType(int type) { _channelType = type; }
@@ -103,10 +139,12 @@ public:
     // login (0 for success). A scripted login carries a user token made
     // fresh for the process. Nothing changes without the dictionary.
     void scriptFromInfoDictionary();
+    // Back to a silent stand-in: no adapter, nothing scripted.
     void reset();
 
 private:
     ChannelAggregator() = default;
+    std::unique_ptr<ChannelAdapter> _adapter;
     bool _urlAnswer = false;
     unsigned int _orientationAnswer = 0;
     int _channelType = 0;

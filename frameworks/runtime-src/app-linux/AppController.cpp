@@ -1,6 +1,5 @@
 #include "AppController.h"
 
-#include "aggregator/ChannelAggregator.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "director/ConsoleKeyboard.h"
@@ -47,9 +46,8 @@ bool AppController::launch(const Options& options) {
     AppControllerSdk::setEngineLifecycle({[application] { application->applicationDidEnterBackground(); },
                                           [application] { application->applicationWillEnterForeground(); }});
     AppControllerSdk::setViewController(this, _view.get());
-    // No channel screens here: the channel's stand-in answers as the
-    // bundle's information dictionary says, before the game asks.
-    platform::ChannelAggregator::shared().scriptFromInfoDictionary();
+    // The channel behind the channel aggregator, before the game asks.
+    AppControllerSdk::chooseChannel();
     _application->run();
     return true;
 }

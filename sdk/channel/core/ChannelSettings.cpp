@@ -29,6 +29,11 @@ ChannelSettings ChannelSettings::current() {
             settings.pageSignKey = text(entry->second.asValueMap(), "PageSignKey");
             settings.serverURL = text(entry->second.asValueMap(), "ServerURL");
             settings.certificateAuthorities = text(entry->second.asValueMap(), "CertificateAuthorities");
+            const ge::ValueMap& channel = entry->second.asValueMap();
+            auto type = channel.find("ChannelType");
+            if (type != channel.end() && type->second.getType() == ge::Value::Type::INTEGER) {
+                settings.channelType = type->second.asInt();
+            }
         } else {
             ge::log("ge: the information dictionary has no \"ChannelSDK\" settings");
         }

@@ -6,7 +6,8 @@
 // the signed page addresses, shared with the platform's web server;
 // "ServerURL": the server's base address, ending in "/"; optionally
 // "CertificateAuthorities": a PEM file of the authorities to trust instead
-// of the system's); tests set them directly.
+// of the system's; "ChannelType": the number the operations server knows
+// this channel by); tests set them directly.
 // They are never logged.
 #include <string>
 
@@ -15,6 +16,7 @@ struct ChannelSettings {
     std::string pageSignKey{};
     std::string serverURL{};
     std::string certificateAuthorities{};
+    int channelType = 0;
 
     // Read from the information dictionary on first use.
     static ChannelSettings current();

@@ -13,6 +13,7 @@
 #include "app/NotificationCenter.h"
 #include "app/RunLoop.h"
 #include "app/SystemApplication.h"
+#include "channel/adapter/KestroChannelAdapter.h"
 #include "core/Log.h"
 #include "core/LogLevel.h"
 #include "network/Reachability.h"
@@ -167,6 +168,16 @@ void AppControllerSdk::showNetTipWindows() {
 void AppControllerSdk::closeNetTipWindows() {
     // The stored alert stays: the SDKs start next, and nothing shows it again.
     if (state().alert) platform::AlertPresenter::shared().dismiss(state().alert, false);
+}
+
+void AppControllerSdk::chooseChannel() {
+    const ge::ValueMap info = platform::mainBundleInfoDictionary();
+    auto channel = info.find("ChannelSDK");
+    if (channel != info.end() && channel->second.getType() == ge::Value::Type::MAP) {
+        KestroChannelAdapter::install();
+        return;
+    }
+    platform::ChannelAggregator::shared().scriptFromInfoDictionary();
 }
 
 void AppControllerSdk::dosdkInit() {

@@ -45,6 +45,12 @@ public:
     // What the aggregator presents its screens on.
     static void setViewController(void* viewController, void* view);
 
+    // The channel SDK goes behind the channel aggregator when the bundle's
+    // information dictionary has its settings ("ChannelSDK"); otherwise the
+    // aggregator's stand-in answers as the dictionary's "ChannelStandIn"
+    // says.
+    static void chooseChannel();
+
     // --- SDK start ------------------------------------------------------------
     // Starts the SDKs now when the network is reachable; otherwise looks
     // again every second, with the alert up, until it is.

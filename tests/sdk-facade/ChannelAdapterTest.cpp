@@ -1,0 +1,297 @@
+// The channel SDK behind the channel aggregator: the game's start, login,
+// charge, role report and logout go from the script through the plug-in and
+// the facade to KestroSDK and the local channel server, and the channel's
+// results come back to the facade. The login screen and the pay sheet are
+// stood in for by modules that send what a player's typed account and a
+// chosen pay way would send.
+#include <fstream>
+#include <sstream>
+
+#include "FacadeTestSupport.h"
+#include "LocalChannelServer.h"
+#include "channel/adapter/KestroChannelAdapter.h"
+#include "channel/core/ChannelSettings.h"
+#include "channel/core/KestroSDK.h"
+#include "channel/core/REVidInitUtil.h"
+#include "channel/core/ShareVale.h"
+#include "channel/net/KSLoginAPI.h"
+#include "channel/net/KSPayAPI.h"
+#include "channel/usercentre/ZOQHelperBtn.h"
+#include "foundation/Json.h"
+#include "views/Window.h"
+
+namespace facadetest {
+namespace {
+
+using channeltest::ChannelReply;
+using Text = KestroSDK::Text;
+
+std::string codecKeys() {
+    std::ifstream in(std::string(GE_TEST_FIXTURES) + "/codec/keys.txt", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+ge::Value json(const std::string& text) { return platform::json::read(text).value_or(ge::Value()); }
+
+std::string parameter(const channeltest::ChannelRequest& request, const std::string& key) {
+    if (!request.parameters) return "(no parameters)";
+    auto found = request.parameters->find(key);
+    return found == request.parameters->end() ? "(absent)" : found->second.asString();
+}
+
+class ChannelAdapterTest : public FacadeTest {
+protected:
+    void SetUp() override {
+        FacadeTest::SetUp();
+        ASSERT_TRUE(channelServer.listening());
+        bundle.write("KS.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>KESTRO_APPID</key><string>5</string><key>KESTRO_GAMEID</key><string>77</string>
+<key>KESTRO_AGENT</key><string>agent-3</string></dict></plist>
+)");
+        ge::FileUtils::getInstance()->purgeCachedEntries();
+        ChannelSettings settings;
+        settings.codecKeys = codecKeys();
+        settings.serverURL = channelServer.baseURL();
+        settings.channelType = 4242;
+        ChannelSettings::set(settings);
+        ShareVale::distroyInstance();
+        KestroSDK::modules() = {};
+        REVidInitUtil::sharedInstance()->updateUrl.reset();
+        platform::ui::Application::shared().reset();
+        platform::ui::Application::shared().setMainScreenBounds({0, 0, 375, 667});
+        channelServer.reply("Service/getkefu", ChannelReply::scrambled(json(R"({"code":1,"data":{"url":""}})")));
+        KestroChannelAdapter::install();
+    }
+
+    void TearDown() override {
+        platform::URLSession::cancelAllAndWait();
+        platform::MainQueue::shared().drain();
+        KestroSDK::modules() = {};
+        ZOQHelperBtn::destroyShared();
+        REVidInitUtil::sharedInstance()->updateUrl.reset();
+        platform::ui::Application::shared().reset();
+        ShareVale::distroyInstance();
+        ChannelSettings::reset();
+        FacadeTest::TearDown();
+    }
+
+    // The login screen: the player types an account and it is sent.
+    void typedAccountLogsIn(const std::string& name, const std::string& password) {
+        KestroSDK::modules().openLogin = [name, password](KestroSDK::LoginSuccess success, auto failed) {
+            KSLoginAPI::LonginWithUsername(
+                name, password,
+                [success](const std::shared_ptr<LoginResult>& result) {
+                    // The screen keeps the account it logged in with.
+                    ShareVale::sharedInstance()->setUserName(ks_reply::text(result->userName));
+                    success(ks_reply::text(result->sinceTime), ks_reply::text(result->userName),
+                            ks_reply::text(result->sign), ks_reply::text(result->rz));
+                },
+                [failed](const KSLoginAPI::Text& message, const KSLoginAPI::Text& code) {
+                    failed(message, ge::Value(code.value_or("0")));
+                });
+        };
+    }
+
+    // The pay sheet: the first pay way, sent as the unified payment.
+    void payWayPays() {
+        KestroSDK::modules().openPaySheet = [](const KestroSDK::PayRequest& request, KestroSDK::PaySuccess success,
+                                               auto failed) {
+            KSPayAPI::KSOrder order;
+            order.money = request.money;
+            order.realMoney = request.money;
+            order.roleId = request.roleId;
+            order.serverId = request.serverId;
+            order.productName = request.productName;
+            order.productDesc = request.productDesc;
+            order.cpExtend = request.attach;
+            KSPayAPI::doCommonPay(
+                order, std::string("1"),
+                [success, money = request.money](const std::shared_ptr<CommonPayRes>&) { success(Text("ok"), money); },
+                [failed, money = request.money](const KSPayAPI::Text& message) { failed(message, Text("0"), money); });
+        };
+    }
+
+    channeltest::LocalChannelServer channelServer;
+};
+
+TEST_F(ChannelAdapterTest, TheGamesLoginChargeRoleAndLogoutReachTheChannelServerAndComeBack) {
+    typedAccountLogsIn("player", "pw");
+    payWayPays();
+    channelServer.reply("login/dologin",
+                        ChannelReply::scrambled(json(R"({"z":"1","b":"player","c":"pw","d":"SIGN-1","e":"1700","rz":"1"})")));
+
+    // The start: the channel's launch query goes out and the channel's
+    // initialisation is finished at once.
+    startSdks();
+    EXPECT_TRUE(channelServer.waitForRequests(1));
+    EXPECT_EQ(channelServer.received("Service/getkefu").size(), 1u);
+
+    // The login: the typed account reaches the channel server; its sign is
+    // the token the SDK server verifies, its user name the channel user.
+    logIn();
+    ASSERT_EQ(channelServer.received("login/dologin").size(), 1u);
+    EXPECT_EQ(parameter(channelServer.received("login/dologin")[0], "z"), "player");
+    const auto verified = requests("/account/channelLogin?");
+    ASSERT_EQ(verified.size(), 1u);
+    EXPECT_EQ(param(verified[0], "cuid"), "player");
+    EXPECT_EQ(param(verified[0], "token"), "SIGN-1");
+    EXPECT_EQ(param(verified[0], "chl_appid"), "4242");
+    EXPECT_EQ(param(verified[0], "customchl"), "agent-3");
+
+    // The charge: created with the SDK server, paid on the channel server,
+    // settled with the facade.
+    server.reply("/pay/createOrder?", {200, "application/json", kOrderReply});
+    channelServer.reply("Unipay/pay", ChannelReply::scrambled(json(R"({"code":1,"data":null})")));
+    Recorder results(sdk_notifications::kCreatOrderCallBack);
+    lua("ok = pmx.Sdk.openCharge(json.encode({productId = 'gem.60', productName = '60 gems', price = 600, "
+        "orderId = 'G-1', serverId = 3, serverName = 'S3', roleId = 'r9', roleName = 'Ann', roleLevel = 12}))");
+    ASSERT_TRUE(until([&] { return !results.posted.empty(); }));
+    const auto paid = channelServer.received("Unipay/pay");
+    ASSERT_EQ(paid.size(), 1u);
+    EXPECT_EQ(parameter(paid[0], "p"), "6.00");
+    EXPECT_EQ(parameter(paid[0], "x"), "r9");
+    EXPECT_EQ(parameter(paid[0], "h"), "3");
+    EXPECT_EQ(parameter(paid[0], "k"), "60 gems");
+    EXPECT_EQ(parameter(paid[0], "f"), "player");
+    const std::string ourOrder = parameter(paid[0], "y");
+    EXPECT_FALSE(ourOrder.empty());
+    EXPECT_NE(ourOrder, "G-1");
+    const ge::ValueMap& result = results.posted[0];
+    EXPECT_EQ(result.at("code").asInt(), 1);
+    EXPECT_EQ(result.at("cpOrderID").asString(), "G-1");
+    EXPECT_EQ(result.at("orderID").asString(), ourOrder);
+    EXPECT_EQ(result.at("amount").asString(), "6.00");
+
+    // The role report: the SDK server first, then the channel server.
+    server.reply("/character/report?", {200, "application/json", kRoleReply});
+    channelServer.reply("User/setRole", ChannelReply::scrambled(json(R"({"code":1})")));
+    ge::test::LogCapture log;
+    lua("pmx.Sdk.setRoleInfor(json.encode({dataType = 2, serverId = 3, serverName = 'S3', roleId = 'r9', "
+        "roleName = 'Ann', roleLevel = 12}))");
+    ASSERT_TRUE(until([&] { return log.contains("ge: channel role report: 1"); }));
+    const auto roles = channelServer.received("User/setRole");
+    ASSERT_EQ(roles.size(), 1u);
+    EXPECT_EQ(parameter(roles[0], "c"), "r9");
+    EXPECT_EQ(parameter(roles[0], "f"), "3");
+    EXPECT_EQ(parameter(roles[0], "x"), "S3");
+
+    // The logout: the channel server hears it and the facade ends the session.
+    lua("sdkEvents = {}");
+    Recorder logouts(sdk_notifications::kLogoutCallBack);
+    platform::PluginAggregator::shared().logout();
+    ASSERT_TRUE(until([&] { return !logouts.posted.empty() && !channelServer.received("login/logout").empty(); }));
+    EXPECT_EQ(platform::ChannelAggregator::shared().currentUserId(), "");
+    EXPECT_EQ(ShareVale::sharedInstance()->loginStyle(), 2u);
+    EXPECT_TRUE(ZOQHelperBtn::shared()->isHidden());
+}
+
+// What each of the channel SDK's results becomes, without the servers.
+TEST_F(ChannelAdapterTest, TheChannelsResultsBecomeTheAggregatorsAnnouncements) {
+    platform::ChannelAggregator& channel = platform::ChannelAggregator::shared();
+    Recorder logins(platform::kChannelLoginNotification);
+    Recorder logouts(platform::kChannelLogoutNotification);
+    Recorder payments(platform::kChannelPayNotification);
+
+    struct LoginCase {
+        const char* name;
+        std::function<void(KestroSDK::LoginSuccess, std::function<void(const Text&, const ge::Value&)>)> screen;
+        size_t logins, logouts;
+        std::string userId;
+    };
+    const LoginCase cases[] = {
+        {"success: the sign is the token, the user name the user",
+         [](auto success, auto) { success(Text("1700"), Text("u-7"), Text("S-7"), Text("0")); }, 1, 0, "u-7"},
+        {"a refused login stays on the screen", [](auto, auto failed) { failed(Text("密码错误"), ge::Value("3")); }, 0,
+         0, "u-7"},
+        {"a refused registration stays on the screen", [](auto, auto failed) { failed(Text("x"), ge::Value(-8)); },
+         0, 0, "u-7"},
+        {"logged out from the floating button",
+         [](auto, auto failed) { failed(Text("注销"), ge::Value("-9")); }, 0, 1, ""},
+    };
+    for (const LoginCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        logins.posted.clear();
+        logouts.posted.clear();
+        KestroSDK::modules().openLogin = c.screen;
+        EXPECT_EQ(channel.login(), 0);
+        settle();
+        ASSERT_EQ(logins.posted.size(), c.logins);
+        EXPECT_EQ(logouts.posted.size(), c.logouts);
+        if (c.logins) {
+            EXPECT_EQ(logins.posted[0].at("error").asInt(), 0);
+            EXPECT_EQ(logins.posted[0].at("user_token").asString(), "S-7");
+        }
+        EXPECT_EQ(channel.currentUserId(), c.userId);
+    }
+
+    // An update due: no screen, no announcement.
+    logins.posted.clear();
+    int screens = 0;
+    KestroSDK::modules().openLogin = [&](auto, auto) { ++screens; };
+    REVidInitUtil::sharedInstance()->updateUrl = std::string("https://store.example/update");
+    EXPECT_EQ(channel.login(), 0);
+    settle();
+    EXPECT_EQ(screens, 0);
+    EXPECT_TRUE(logins.posted.empty());
+    REVidInitUtil::sharedInstance()->updateUrl.reset();
+
+    // A pay sheet's failure is a failed recharge; both results carry the
+    // adapter's order number and the game's.
+    for (bool succeeds : {true, false}) {
+        SCOPED_TRACE(succeeds);
+        payments.posted.clear();
+        KestroSDK::PayRequest seen;
+        KestroSDK::modules().openPaySheet = [&](const KestroSDK::PayRequest& request, auto success, auto failed) {
+            seen = request;
+            if (succeeds) success(Text(), Text());
+            else failed(Text("取消"), Text("2"), request.money);
+        };
+        platform::ChannelOrder order;
+        order.gameOrderId = "G-5";
+        order.productName = "gems";
+        order.amount = 0.1;
+        platform::ChannelRole role;
+        role.roleId = "r1";
+        role.serverId = "s1";
+        channel.pay(order, role);
+        settle();
+        EXPECT_EQ(seen.money, "0.10");
+        EXPECT_EQ(seen.roleId, "r1");
+        EXPECT_EQ(seen.serverId, "s1");
+        ASSERT_EQ(payments.posted.size(), 1u);
+        EXPECT_EQ(payments.posted[0].at("error").asInt(), succeeds ? 0 : -400);
+        EXPECT_EQ(payments.posted[0].at("cpOrderId").asString(), "G-5");
+        EXPECT_EQ(payments.posted[0].at("orderId").asString(), seen.attach);
+    }
+
+    // A role with an empty field is refused before the server.
+    ge::test::LogCapture log;
+    platform::ChannelRole incomplete;
+    incomplete.roleId = "r1";
+    channel.updateRole(incomplete, false);
+    EXPECT_TRUE(log.contains("ge: channel role report: 2"));
+
+    // The URL calls answer for the channel's own scheme; the payment app's
+    // result goes to its processing.
+    std::vector<std::string> processed;
+    KestroSDK::modules().processPaymentResult = [&](const std::string& url) { processed.push_back(url); };
+    EXPECT_TRUE(channel.openURLWithOptions("KestroAliPayScheme77://safepay?result=1", {}));
+    EXPECT_TRUE(channel.handleOpenURL("KestroAliPayScheme77://safepay"));
+    EXPECT_FALSE(channel.openURL("KestroAliPayScheme78://safepay", "", ge::Value()));
+    EXPECT_FALSE(channel.handleOpenURL("https://example.com/safepay"));
+    EXPECT_EQ(processed, (std::vector<std::string>{"KestroAliPayScheme77://safepay?result=1",
+                                                   "KestroAliPayScheme77://safepay"}));
+
+    // Orientation, channel type and the channel marker are the SDK's.
+    EXPECT_EQ(channel.supportedInterfaceOrientations(), 2u);
+    ShareVale::sharedInstance()->setIslandscape(std::string("1"));
+    EXPECT_EQ(channel.supportedInterfaceOrientations(), 24u);
+    EXPECT_EQ(channel.channelType(), 4242);
+    EXPECT_EQ(channel.configValue("customchl"), std::optional<std::string>("agent-3"));
+    EXPECT_EQ(channel.configValue("other"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace facadetest
