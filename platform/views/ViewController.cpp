@@ -21,6 +21,12 @@ ViewController::~ViewController() {
     --gLiveControllers;
 }
 
+ge::RefPtr<BarButtonItem> BarButtonItem::create(View* customView) {
+    auto item = ge::RefPtr<BarButtonItem>::adopt(new BarButtonItem());
+    item->_customView = customView;
+    return item;
+}
+
 size_t ViewController::liveCount() { return gLiveControllers.load(); }
 
 View* ViewController::view() {

@@ -21,6 +21,33 @@ namespace platform::ui {
 
 enum class ModalPresentationStyle { FullScreen, OverCurrentContext };
 
+class NavigationController;
+
+// A bar button item: here always one that shows a custom view.
+class BarButtonItem : public ge::Ref {
+public:
+    static ge::RefPtr<BarButtonItem> create(View* customView);
+    View* customView() const { return _customView.get(); }
+
+private:
+    ge::RefPtr<View> _customView;
+};
+
+// What a controller shows in its navigation controller's bar: a left item
+// and a title view (or a title text when it has none).
+struct NavigationItem {
+    ge::RefPtr<BarButtonItem> leftBarButtonItem;
+    ge::RefPtr<View> titleView;
+    std::string title;
+};
+
+// Orientation masks, as the platform numbers them.
+namespace orientation {
+constexpr unsigned int kPortrait = 2;
+constexpr unsigned int kLandscape = 24;
+constexpr unsigned int kAll = 30;
+}  // namespace orientation
+
 class ViewController : public Responder {
 public:
     static constexpr double kTransitionDuration = 0.3;
@@ -57,6 +84,22 @@ public:
     // Shows an alert over this controller (the platform's alert presenter).
     void presentAlert(AlertController* alert, bool animated);
 
+    // --- navigation -------------------------------------------------------
+    NavigationItem& navigationItem() { return _navigationItem; }
+    // Shows the item again in the bar, when this controller is on top of a
+    // navigation controller (after changing the item).
+    void navigationItemChanged();
+    // The navigation controller whose stack holds this one, or null.
+    NavigationController* navigationController() const { return _navigationController; }
+    bool hidesBottomBarWhenPushed() const { return _hidesBottomBar; }
+    void setHidesBottomBarWhenPushed(bool hides) { _hidesBottomBar = hides; }
+
+    // --- orientation answers -------------------------------------------------
+    virtual bool shouldAutorotate() const { return true; }
+    virtual unsigned int supportedInterfaceOrientations() const { return orientation::kAll; }
+    // One orientation (a single bit of the mask).
+    virtual unsigned int preferredInterfaceOrientationForPresentation() const { return orientation::kPortrait; }
+
     ViewController* presentedViewController() const { return _presented.get(); }
     ViewController* presentingViewController() const { return _presenting; }
     // The window the controller's view is in, or null.
@@ -68,6 +111,7 @@ public:
 
 private:
     friend class Window;
+    friend class NavigationController;
     void removeFromScreen(bool animated);
 
     ge::RefPtr<View> _view;
@@ -75,6 +119,9 @@ private:
     ViewController* _presenting = nullptr;
     ModalPresentationStyle _style = ModalPresentationStyle::FullScreen;
     bool _isRoot = false;
+    NavigationItem _navigationItem;
+    NavigationController* _navigationController = nullptr;
+    bool _hidesBottomBar = false;
 };
 
 }  // namespace platform::ui
