@@ -80,7 +80,7 @@ ge::RefPtr<Timer> Timer::scheduled(double interval, bool repeats, Block block) {
     timer->_repeats = repeats;
     timer->_block = std::move(block);
     timer->_valid = true;
-    timer->arm();
+    timer->arm(timer->_interval);
     return timer;
 }
 
@@ -88,18 +88,30 @@ Timer::~Timer() { --gLiveTimers; }
 
 size_t Timer::liveCount() { return gLiveTimers.load(); }
 
-void Timer::arm() {
+void Timer::arm(double delay) {
     ge::RefPtr<Timer> self(this);
-    _pending = Clock::shared().after(_interval, [self] {
+    _pending = Clock::shared().after(delay, [self] {
         self->_pending = 0;
         if (!self->_valid) return;
         if (!self->_repeats) self->_valid = false;
-        else self->arm();
+        else self->arm(self->_interval);
         self->_running = true;
         if (self->_block) self->_block(self.get());
         self->_running = false;
         if (!self->_valid) self->_block = nullptr;
     });
+}
+
+void Timer::setNextFiring(double delay) {
+    if (!_valid) return;
+    postponeFiring();
+    arm(delay > 0 ? delay : 0);
+}
+
+void Timer::postponeFiring() {
+    if (!_valid || !_pending) return;
+    Clock::shared().cancel(_pending);
+    _pending = 0;
 }
 
 void Timer::invalidate() {

@@ -53,12 +53,19 @@ public:
     ~Timer() override;
     void invalidate();
     bool isValid() const { return _valid; }
+    // Moves the next firing to `delay` seconds from now (0: the clock's next
+    // advance); a repeating timer goes on at its interval from there.
+    // Nothing for an invalidated timer.
+    void setNextFiring(double delay);
+    // No firing until the next setNextFiring (the distant future).
+    void postponeFiring();
+    bool isPostponed() const { return _valid && _pending == 0; }
     // Live timers (leak checks).
     static size_t liveCount();
 
 private:
     Timer() = default;
-    void arm();
+    void arm(double delay);
     double _interval = 0;
     bool _repeats = false;
     bool _valid = false;

@@ -172,10 +172,46 @@ Image* Button::currentImage() const {
     return found == _images.end() ? nullptr : found->second.get();
 }
 
+Image* Button::currentBackgroundImage() const {
+    auto found = _backgroundImages.find(state());
+    if (found == _backgroundImages.end()) found = _backgroundImages.find(ControlState::Normal);
+    return found == _backgroundImages.end() ? nullptr : found->second.get();
+}
+
+void Button::setBackgroundImage(Image* image, ControlState state) { _backgroundImages[state] = image; }
+
+namespace {
+Rect shifted(Rect rect, const EdgeInsets& insets) {
+    rect.x += (insets.left - insets.right) / 2;
+    rect.y += (insets.top - insets.bottom) / 2;
+    return rect;
+}
+}  // namespace
+
+Rect Button::imageRect() const {
+    Image* image = currentImage();
+    if (_imageInsets.isZero() && _titleInsets.isZero()) return image ? bounds() : Rect{};
+    const Size imageSize = image ? image->size() : Size{};
+    const Size titleSize = currentTitle().empty() ? Size{} : _titleLabel->intrinsicContentSize();
+    const Rect b = bounds();
+    const double left = (b.width - imageSize.width - titleSize.width) / 2;
+    return shifted({left, (b.height - imageSize.height) / 2, imageSize.width, imageSize.height}, _imageInsets);
+}
+
+Rect Button::titleRect() const {
+    if (_imageInsets.isZero() && _titleInsets.isZero()) return bounds();
+    Image* image = currentImage();
+    const Size imageSize = image ? image->size() : Size{};
+    const Size titleSize = currentTitle().empty() ? Size{} : _titleLabel->intrinsicContentSize();
+    const Rect b = bounds();
+    const double left = (b.width - imageSize.width - titleSize.width) / 2 + imageSize.width;
+    return shifted({left, (b.height - titleSize.height) / 2, titleSize.width, titleSize.height}, _titleInsets);
+}
+
 void Button::layoutSubviews() {
     _titleLabel->setText(currentTitle());
     _titleLabel->setTextColor(currentTitleColor());
-    _titleLabel->setFrame(bounds());
+    _titleLabel->setFrame(titleRect());
 }
 
 // --- TextField ----------------------------------------------------------------

@@ -109,11 +109,26 @@ public:
     void setTitle(const std::string& title, ControlState state = ControlState::Normal);
     void setTitleColor(const Color& color, ControlState state = ControlState::Normal);
     void setImage(Image* image, ControlState state = ControlState::Normal);
-    // The title, colour and image for the current state (the normal
+    // Stretched over the whole button, under the image and the title.
+    void setBackgroundImage(Image* image, ControlState state = ControlState::Normal);
+    // The title, colour and images for the current state (the normal
     // state's where the current one has none).
     std::string currentTitle() const;
     Color currentTitleColor() const;
     Image* currentImage() const;
+    Image* currentBackgroundImage() const;
+
+    // Insets move the image and the title from their places: with any set,
+    // the image (at its size) and the title (at its measured size) sit side
+    // by side, centred, each shifted by half its insets' difference (left
+    // minus right, top minus bottom). Without insets an image fills the
+    // button and the title label covers it.
+    const EdgeInsets& imageEdgeInsets() const { return _imageInsets; }
+    void setImageEdgeInsets(const EdgeInsets& insets) { _imageInsets = insets; }
+    const EdgeInsets& titleEdgeInsets() const { return _titleInsets; }
+    void setTitleEdgeInsets(const EdgeInsets& insets) { _titleInsets = insets; }
+    Rect imageRect() const;
+    Rect titleRect() const;
     // The label that draws the title (its font is the title's font).
     Label* titleLabel() const { return _titleLabel.get(); }
     void layoutSubviews() override;
@@ -122,6 +137,9 @@ private:
     std::map<ControlState, std::string> _titles;
     std::map<ControlState, Color> _titleColors;
     std::map<ControlState, ge::RefPtr<Image>> _images;
+    std::map<ControlState, ge::RefPtr<Image>> _backgroundImages;
+    EdgeInsets _imageInsets;
+    EdgeInsets _titleInsets;
     ge::RefPtr<Label> _titleLabel;
 };
 

@@ -43,7 +43,22 @@ struct Layer {
     double borderWidth = 0;
     Color borderColor = Color::black();
     ge::RefPtr<Image> contents;  // stretched over the view's bounds
+    // The shadow cast around the layer (none at opacity 0).
+    Color shadowColor = Color::black();
+    double shadowOpacity = 0;
+    double shadowRadius = 3;
+    Size shadowOffset{0, -3};
+    // A mask: only the rectangle with the given corners rounded shows
+    // (none when maskCorners is 0).
+    Rect maskRect;
+    double maskCornerRadius = 0;
+    unsigned int maskCorners = 0;  // RectCorner bits
 };
+
+// Corners of a rectangle, as bits.
+namespace corner {
+constexpr unsigned int kTopLeft = 1, kTopRight = 2, kBottomLeft = 4, kBottomRight = 8, kAll = 15;
+}  // namespace corner
 
 class View : public Responder {
 public:

@@ -29,6 +29,12 @@ struct Rect {
     bool contains(Point p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
     bool operator==(const Rect&) const = default;
 };
+// Insets of a rectangle's edges (positive moves an edge inwards).
+struct EdgeInsets {
+    double top = 0, left = 0, bottom = 0, right = 0;
+    bool isZero() const { return top == 0 && left == 0 && bottom == 0 && right == 0; }
+    bool operator==(const EdgeInsets&) const = default;
+};
 
 struct Color {
     double r = 0, g = 0, b = 0, a = 0;

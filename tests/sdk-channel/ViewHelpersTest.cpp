@@ -2,7 +2,9 @@
 // escapes and the self-measuring label.
 #include <gtest/gtest.h>
 
+#include "ChannelServerFixture.h"
 #include "channel/core/KSViewHelpers.h"
+#include "views/ImageLoader.h"
 
 namespace ui = platform::ui;
 
@@ -84,6 +86,199 @@ TEST(LabelHeights, GrowWithTheText) {
     double one = getLabelHeightByWidth(100, "a", font);
     EXPECT_GT(one, 0);
     EXPECT_GT(getLabelHeightByWidth(100, std::string(200, 'a'), font), one * 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A timer that pause holds back until resume (now) or resumeWithTimeInterval.
+TEST(Timers, PauseHoldsFiringsUntilResumed) {
+    ui::Clock::shared().reset();
+    int fired = 0;
+    ge::RefPtr<ui::Timer> timer = ks_timer::wy_scheduledTimerWithTimeInterval(1, true, [&](ui::Timer*) { ++fired; });
+    ui::Clock::shared().advance(1);
+    EXPECT_EQ(fired, 1);
+    ks_timer::pause(timer.get());
+    ui::Clock::shared().advance(10);
+    EXPECT_EQ(fired, 1);
+    ks_timer::resume(timer.get());
+    ui::Clock::shared().advance(0.001);
+    EXPECT_EQ(fired, 2) << "at once";
+    ui::Clock::shared().advance(1);
+    EXPECT_EQ(fired, 3) << "then at its interval";
+    ks_timer::pause(timer.get());
+    ks_timer::resumeWithTimeInterval(timer.get(), 2.5);
+    ui::Clock::shared().advance(2.4);
+    EXPECT_EQ(fired, 3);
+    ui::Clock::shared().advance(0.1);
+    EXPECT_EQ(fired, 4);
+
+    timer->invalidate();
+    for (auto call : {ks_timer::resume, ks_timer::pause}) call(timer.get());
+    ks_timer::resumeWithTimeInterval(timer.get(), 0);
+    ks_timer::pause(nullptr);
+    ui::Clock::shared().advance(5);
+    EXPECT_EQ(fired, 4) << "an invalidated timer stays quiet";
+    EXPECT_EQ(ui::Clock::shared().pending(), 0u);
+    ui::Clock::shared().reset();
+}
+
+// Image 20 × 20 and a title in a 200 × 100 button: where each style puts
+// them, with 10 points of space.
+TEST(ButtonInsets, EachStylePlacesImageAndTitle) {
+    auto image = ui::Image::fromPixels(20, 20, std::vector<uint8_t>(20 * 20 * 4, 255));
+    auto button = ui::Button::create({0, 0, 200, 100});
+    button->setImage(image.get());
+    button->setTitle("支付宝");
+    const ui::Size title = button->titleLabel()->intrinsicContentSize();
+    ASSERT_GT(title.width, 0);
+
+    ks_view::layoutButtonWithEdgeInsetsStyle(button.get(), 0, 10);
+    EXPECT_EQ(button->imageEdgeInsets(), (ui::EdgeInsets{-title.height - 5, 0, 0, -title.width}));
+    EXPECT_EQ(button->titleEdgeInsets(), (ui::EdgeInsets{0, -20, -25, 0}));
+    ui::Rect i = button->imageRect(), t = button->titleRect();
+    EXPECT_DOUBLE_EQ(i.midX(), 100);
+    EXPECT_DOUBLE_EQ(t.midX(), 100);
+    EXPECT_LT(i.maxY(), t.y) << "image above";
+    EXPECT_EQ(button->titleLabel()->frame(), t);
+
+    struct Case {
+        int style;
+        bool imageFirst;  // along the axis the style uses
+        bool vertical;
+    } cases[] = {{1, true, false}, {2, false, true}, {3, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        ks_view::layoutButtonWithEdgeInsetsStyle(button.get(), c.style, 10);
+        i = button->imageRect();
+        t = button->titleRect();
+        if (c.vertical) {
+            EXPECT_DOUBLE_EQ(i.midX(), t.midX());
+            EXPECT_EQ(i.maxY() < t.y, c.imageFirst);
+            EXPECT_EQ(t.maxY() < i.y, !c.imageFirst);
+        } else {
+            EXPECT_DOUBLE_EQ(i.midY(), t.midY());
+            EXPECT_EQ(i.maxX() < t.x, c.imageFirst);
+            EXPECT_EQ(t.maxX() < i.x, !c.imageFirst);
+        }
+    }
+    // Any other style clears both: the image fills the button again.
+    ks_view::layoutButtonWithEdgeInsetsStyle(button.get(), 7, 10);
+    EXPECT_TRUE(button->imageEdgeInsets().isZero());
+    EXPECT_TRUE(button->titleEdgeInsets().isZero());
+    EXPECT_EQ(button->imageRect(), button->bounds());
+    ks_view::layoutButtonWithEdgeInsetsStyle(nullptr, 0, 10);
+
+    auto both = ZOQImageTitleBtn::create({0, 0, 80, 80});
+    both->setImage(image.get());
+    both->setTitle("客服");
+    both->awakeFromNib();
+    EXPECT_DOUBLE_EQ(both->imageRect().midX(), 40);
+    EXPECT_DOUBLE_EQ(both->titleRect().midX(), 40);
+    EXPECT_LT(both->imageRect().maxY(), both->titleRect().y);
+}
+
+TEST(Layers, ShadowsCornerMasksAndBackgrounds) {
+    auto view = ui::View::create({0, 0, 120, 40});
+    view->setClipsToBounds(true);
+    ks_view::setShadow(view.get());
+    const ui::Layer& layer = view->layer();
+    EXPECT_EQ(layer.shadowColor, ui::Color::white(230 / 255.0));
+    EXPECT_FALSE(view->clipsToBounds());
+    EXPECT_EQ(layer.shadowRadius, 3);
+    EXPECT_EQ(layer.cornerRadius, 5);
+    EXPECT_EQ(layer.shadowOffset, (ui::Size{0, 0}));
+    EXPECT_EQ(layer.shadowOpacity, 0.9);
+    ks_view::setShadowWithCornerRadius(view.get(), 8, 6, {1, 2});
+    EXPECT_EQ(layer.cornerRadius, 8);
+    EXPECT_EQ(layer.shadowRadius, 6);
+    EXPECT_EQ(layer.shadowOffset, (ui::Size{1, 2}));
+    ks_view::setShadowWithRadius(view.get(), 4);
+    EXPECT_EQ(layer.shadowRadius, 3);
+    EXPECT_EQ(layer.cornerRadius, 4);
+
+    // The mask keeps the bounds of the call, not later ones.
+    ks_view::setCornerRadius(view.get(), 6, ui::corner::kTopLeft | ui::corner::kBottomRight);
+    view->setFrame({0, 0, 200, 50});
+    EXPECT_EQ(layer.maskRect, (ui::Rect{0, 0, 120, 40}));
+    EXPECT_EQ(layer.maskCorners, ui::corner::kTopLeft | ui::corner::kBottomRight);
+    EXPECT_EQ(layer.maskCornerRadius, 6);
+
+    auto button = ui::Button::create({0, 0, 10, 10});
+    ks_view::setBackgroundColor(button.get(), {0, 1, 0, 1}, ui::ControlState::Highlighted);
+    EXPECT_EQ(button->currentBackgroundImage(), nullptr);
+    ks_view::setBackgroundColor(button.get(), {1, 0, 0, 1}, ui::ControlState::Normal);
+    ASSERT_TRUE(button->currentBackgroundImage());
+    EXPECT_EQ(button->currentBackgroundImage()->pixels(), (std::vector<uint8_t>{255, 0, 0, 255}));
+}
+
+}  // namespace
+
+namespace {
+
+class IconTest : public channeltest::ServerFixture {
+protected:
+    void SetUp() override {
+        ServerFixture::SetUp();
+        ui::ImageLoader::shared().reset();
+        wide = channeltest::readFile(std::string(GE_TEST_FIXTURES) + "/images/grey2.png");
+        narrow = channeltest::readFile(std::string(GE_TEST_FIXTURES) + "/images/grey_alpha.png");
+        writeBundle("place.png", narrow);
+    }
+    void TearDown() override {
+        platform::URLSession::cancelAllAndWait();
+        platform::MainQueue::shared().drain();
+        ui::ImageLoader::shared().reset();
+        ServerFixture::TearDown();
+    }
+    std::string wide, narrow;  // 4 × 1 and 2 × 1 pictures
+};
+
+TEST_F(IconTest, GameIconsShowThePlaceholderThenTheLatestAddressesPicture) {
+    server.reply("icons/slow.png", channeltest::ChannelReply::bytes(narrow).after(std::chrono::milliseconds(150)));
+    server.reply("icons/game.png", channeltest::ChannelReply::bytes(wide));
+    server.reply("icons/broken.png", channeltest::ChannelReply::bytes("not a picture"));
+    auto view = ui::ImageView::create();
+
+    // The placeholder at once; the slow address is overtaken by the later one.
+    ks_view::setGameIconWithUrlStr(view.get(), server.baseURL() + "icons/slow.png", "place");
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->size(), (ui::Size{2, 1}));
+    ks_view::setGameIconWithUrlStr(view.get(), server.baseURL() + "icons/game.png", "");
+    EXPECT_EQ(view->image(), nullptr) << "no placeholder named";
+    ASSERT_TRUE(server.waitForRequests(2));
+    channeltest::settle();
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->size(), (ui::Size{4, 1}));
+
+    // Not an address: the placeholder when named, else nothing changes.
+    ks_view::setGameIconWithUrlStr(view.get(), "not an address", "");
+    EXPECT_EQ(view->image()->size(), (ui::Size{4, 1}));
+    ks_view::setGameIconWithUrlStr(view.get(), "", "place");
+    EXPECT_EQ(view->image()->size(), (ui::Size{2, 1}));
+    // A picture that cannot be had leaves the placeholder.
+    ks_view::setGameIconWithUrlStr(view.get(), server.baseURL() + "icons/broken.png", "place");
+    ks_view::setGameIconWithUrlStr(nullptr, server.baseURL() + "icons/game.png", "place");
+    ASSERT_TRUE(channeltest::drainUntil([&] { return server.received("icons/broken.png").size() == 1u; }));
+    channeltest::settle();
+    EXPECT_EQ(view->image()->size(), (ui::Size{2, 1}));
+}
+
+TEST_F(IconTest, BarItemsTakeTheirImagesSizeAndRunTheirAction) {
+    writeBundle("wide.png", wide);
+    int taps = 0;
+    auto item = ks_view::itemWithAction([&] { ++taps; }, "wide", "place", {0, 30});
+    auto* button = dynamic_cast<ui::Button*>(item->customView());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->frame(), (ui::Rect{0, 0, 4, 1}));
+    ASSERT_TRUE(button->currentBackgroundImage());
+    EXPECT_EQ(button->currentBackgroundImage()->size(), (ui::Size{4, 1}));
+    button->sendActions(ui::ControlEvent::TouchUpInside);
+    EXPECT_EQ(taps, 1);
+    auto sized = ks_view::itemWithAction(nullptr, "missing", "", {30, 20});
+    EXPECT_EQ(sized->customView()->frame(), (ui::Rect{0, 0, 30, 20}));
+    dynamic_cast<ui::Button*>(sized->customView())->sendActions(ui::ControlEvent::TouchUpInside);
 }
 
 }  // namespace

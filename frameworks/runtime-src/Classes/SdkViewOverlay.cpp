@@ -221,20 +221,30 @@ void SdkViewOverlay::addView(ui::View* view, const Placement& at, double alpha) 
             currentDrawNode()->drawSolidRect(bottomLeft, topRight, color4F(view->backgroundColor(), alpha));
         }
     }
-    ui::Image* image = view->layer().contents.get();
-    if (auto* imageView = dynamic_cast<ui::ImageView*>(view)) image = imageView->image();
-    if (auto* button = dynamic_cast<ui::Button*>(view); button && button->currentImage()) image = button->currentImage();
-    if (image && !image->path().empty() && f.width > 0 && f.height > 0) {
+    // An image stretched over a rectangle of the view's bounds.
+    auto drawImage = [&](ui::Image* image, const ui::Rect& r) {
+        if (!image || image->path().empty() || r.width <= 0 || r.height <= 0) return;
         if (Texture2D* texture = Director::getInstance()->getTextureCache()->addImage(image->path())) {
             Sprite* sprite = Sprite::createWithTexture(texture);
             sprite->setAnchorPoint(Vec2::ZERO);
-            sprite->setPosition(turned ? gl(0, f.height) : bottomLeft);
+            sprite->setPosition(turned ? gl(r.x, r.y + r.height)
+                                       : Vec2(float(x + r.x), float(_screenHeight - (y + r.y + r.height))));
             sprite->setRotation(float(at.angle * 180 / M_PI));  // clockwise, as the view turns
-            sprite->setScaleX(float(f.width / image->size().width));
-            sprite->setScaleY(float(f.height / image->size().height));
+            sprite->setScaleX(float(r.width / image->size().width));
+            sprite->setScaleY(float(r.height / image->size().height));
             sprite->setOpacity(uint8_t(std::clamp(alpha, 0.0, 1.0) * 255));
             addChild(sprite, _order++);
         }
+    };
+    const ui::Rect bounds = view->bounds();
+    ui::Image* image = view->layer().contents.get();
+    if (auto* imageView = dynamic_cast<ui::ImageView*>(view)) image = imageView->image();
+    if (auto* button = dynamic_cast<ui::Button*>(view)) {
+        drawImage(button->currentBackgroundImage(), bounds);
+        if (button->currentImage()) drawImage(button->currentImage(), button->imageRect());
+        else drawImage(image, bounds);
+    } else {
+        drawImage(image, bounds);
     }
     if (view->layer().borderWidth > 0 && !view->layer().borderColor.isClear()) {
         if (turned) {

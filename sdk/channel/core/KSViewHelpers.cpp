@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include <map>
+
 #include "channel/core/URLEncode.h"
 #include "core/StringUtils.h"
+#include "views/ImageLoader.h"
 
 namespace ui = platform::ui;
 
@@ -44,7 +47,137 @@ void setLayerCornerRadius(ui::View* view, double radius) {
     view->setClipsToBounds(true);
 }
 
+void setCornerRadius(ui::View* view, double radius, unsigned int corners) {
+    if (!view) return;
+    view->layer().maskRect = view->bounds();
+    view->layer().maskCornerRadius = radius;
+    view->layer().maskCorners = corners & ui::corner::kAll;
+}
+
+void setShadowWithCornerRadius(ui::View* view, double cornerRadius, double shadowRadius, ui::Size offset) {
+    if (!view) return;
+    ui::Layer& layer = view->layer();
+    layer.shadowColor = ui::Color::white(230 / 255.0);
+    layer.masksToBounds = false;
+    layer.cornerRadius = cornerRadius;
+    layer.shadowRadius = shadowRadius;
+    layer.shadowOffset = offset;
+    layer.shadowOpacity = 0.9;
+}
+
+void setShadow(ui::View* view) { setShadowWithCornerRadius(view, 5, 3, {0, 0}); }
+
+void setShadowWithRadius(ui::View* view, double cornerRadius) { setShadowWithCornerRadius(view, cornerRadius, 3, {0, 0}); }
+
+void layoutButtonWithEdgeInsetsStyle(ui::Button* button, int style, double space) {
+    if (!button) return;
+    ui::Image* image = button->currentImage();
+    const double iw = image ? image->size().width : 0, ih = image ? image->size().height : 0;
+    const ui::Size title =
+        button->currentTitle().empty() ? ui::Size{} : button->titleLabel()->intrinsicContentSize();
+    const double tw = title.width, th = title.height, s = space / 2;
+    ui::EdgeInsets titleInsets, imageInsets;
+    switch (style) {
+    case 0:
+        titleInsets = {0, -iw, -ih - s, 0};
+        imageInsets = {-th - s, 0, 0, -tw};
+        break;
+    case 1:
+        titleInsets = {0, s, 0, -s};
+        imageInsets = {0, -s, 0, s};
+        break;
+    case 2:
+        titleInsets = {-ih - s, -iw, 0, 0};
+        imageInsets = {0, 0, -th - s, -tw};
+        break;
+    case 3:
+        titleInsets = {0, -iw - s, 0, iw + s};
+        imageInsets = {0, tw + s, 0, -tw - s};
+        break;
+    default: break;
+    }
+    button->setTitleEdgeInsets(titleInsets);
+    button->setImageEdgeInsets(imageInsets);
+    button->layoutSubviews();
+}
+
+void setBackgroundColor(ui::Button* button, const ui::Color& color, ui::ControlState state) {
+    if (button) button->setBackgroundImage(imageWithColor(color).get(), state);
+}
+
+ge::RefPtr<ui::BarButtonItem> itemWithAction(std::function<void()> action, const std::string& image,
+                                             const std::string& highImage, ui::Size size) {
+    auto button = ui::Button::create();
+    ge::RefPtr<ui::Image> normal = ui::Image::named(image);
+    button->setBackgroundImage(normal.get(), ui::ControlState::Normal);
+    button->setBackgroundImage(ui::Image::named(highImage).get(), ui::ControlState::Highlighted);
+    if (action) button->addAction(ui::ControlEvent::TouchUpInside, [action](ui::Control*) { action(); });
+    if (size.width == 0) size = normal ? normal->size() : ui::Size{};
+    button->setFrame({0, 0, size.width, size.height});
+    return ui::BarButtonItem::create(button.get());
+}
+
+namespace {
+// The latest address each image view was given, by view (an entry goes
+// when its load ends; the load keeps the view alive until then).
+std::map<const ui::ImageView*, std::pair<std::string, uint64_t>>& latestIcons() {
+    static std::map<const ui::ImageView*, std::pair<std::string, uint64_t>> latest;
+    return latest;
+}
+}  // namespace
+
+void setGameIconWithUrlStr(ui::ImageView* view, const std::string& address, const std::string& placeIcon) {
+    if (!view) return;
+    static uint64_t requests = 0;
+    if (!URLEncode::isURL(address)) {
+        latestIcons().erase(view);
+        if (!placeIcon.empty()) view->setImage(sdkImageNamed(placeIcon).get());
+        return;
+    }
+    view->setImage(placeIcon.empty() ? nullptr : sdkImageNamed(placeIcon).get());
+    const uint64_t request = ++requests;
+    latestIcons()[view] = {address, request};
+    ge::RefPtr<ui::ImageView> keep(view);
+    ui::ImageLoader::shared().load(address, [keep, request](ui::Image* image) {
+        auto found = latestIcons().find(keep.get());
+        if (found == latestIcons().end() || found->second.second != request) return;
+        latestIcons().erase(found);
+        if (image) keep->setImage(image);
+    });
+}
+
 }  // namespace ks_view
+
+namespace ks_timer {
+
+ge::RefPtr<ui::Timer> wy_scheduledTimerWithTimeInterval(double interval, bool repeats, ui::Timer::Block block) {
+    return ui::Timer::scheduled(interval, repeats, std::move(block));
+}
+
+void pause(ui::Timer* timer) {
+    if (timer && timer->isValid()) timer->postponeFiring();
+}
+
+void resume(ui::Timer* timer) {
+    if (timer && timer->isValid()) timer->setNextFiring(0);
+}
+
+void resumeWithTimeInterval(ui::Timer* timer, double seconds) {
+    if (timer && timer->isValid()) timer->setNextFiring(seconds);
+}
+
+}  // namespace ks_timer
+
+ge::RefPtr<ZOQImageTitleBtn> ZOQImageTitleBtn::create(const ui::Rect& frame) { return ui::make<ZOQImageTitleBtn>(frame); }
+
+void ZOQImageTitleBtn::awakeFromNib() {
+    ui::Image* image = currentImage();
+    const double iw = image ? image->size().width : 0, ih = image ? image->size().height : 0;
+    const ui::Size title = currentTitle().empty() ? ui::Size{} : titleLabel()->intrinsicContentSize();
+    setTitleEdgeInsets({0, -iw, -5 - ih, 0});
+    setImageEdgeInsets({-5 - title.height, 0, 0, -title.width});
+    layoutSubviews();
+}
 
 namespace ks_color {
 

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "views/Clock.h"
 #include "views/Controls.h"
 #include "views/Image.h"
+#include "views/ViewController.h"
 
 namespace ks_view {
 
@@ -26,8 +28,57 @@ void setRight(platform::ui::View* view, double right);
 void setBottom(platform::ui::View* view, double bottom);
 void setLayerBorderWidth(platform::ui::View* view, double width, const platform::ui::Color& color);
 void setLayerCornerRadius(platform::ui::View* view, double radius);
+// Masks the view to its bounds (as they are now) with only `corners`
+// (platform::ui::corner bits) rounded.
+void setCornerRadius(platform::ui::View* view, double radius, unsigned int corners);
+// A light grey shadow (230/255, opacity 0.9) that is not clipped: radius 3,
+// offset (0, 0), corner radius 5; or with the given corner radius, shadow
+// radius and offset.
+void setShadow(platform::ui::View* view);
+void setShadowWithRadius(platform::ui::View* view, double cornerRadius);
+void setShadowWithCornerRadius(platform::ui::View* view, double cornerRadius, double shadowRadius,
+                               platform::ui::Size offset);
+
+// Places a button's image and title by its insets, with `space` points
+// between them: 0 image above the title, 1 image left of it, 2 below, 3
+// right; any other style clears the insets.
+void layoutButtonWithEdgeInsetsStyle(platform::ui::Button* button, int style, double space);
+// A background of the colour for the state.
+void setBackgroundColor(platform::ui::Button* button, const platform::ui::Color& color,
+                        platform::ui::ControlState state);
+// A bar item: a button with the named images of the main bundle as its
+// normal and highlighted backgrounds, of the given size (the normal image's
+// when the width is 0), running the action on touch-up-inside.
+ge::RefPtr<platform::ui::BarButtonItem> itemWithAction(std::function<void()> action, const std::string& image,
+                                                       const std::string& highImage, platform::ui::Size size);
+// Shows the picture of an http(s) address once loaded, the SDK image
+// `placeIcon` meanwhile (none when empty); for anything else the
+// placeholder when named, else the view is left as it is. Only the latest
+// address given to a view is shown.
+void setGameIconWithUrlStr(platform::ui::ImageView* view, const std::string& address, const std::string& placeIcon);
 
 }  // namespace ks_view
+
+namespace ks_timer {
+// A timer on the toolkit's clock whose block gets the timer and holds only
+// what the caller puts in it.
+ge::RefPtr<platform::ui::Timer> wy_scheduledTimerWithTimeInterval(double interval, bool repeats,
+                                                                  platform::ui::Timer::Block block);
+// No firing until resumed; nothing for an invalidated (or null) timer.
+void pause(platform::ui::Timer* timer);
+// The next firing now (the clock's next advance), or `seconds` from now.
+void resume(platform::ui::Timer* timer);
+void resumeWithTimeInterval(platform::ui::Timer* timer, double seconds);
+}  // namespace ks_timer
+
+// A button with its image above its title, 10 points apart, as laid out
+// when it is loaded (awakeFromNib, after its image and title are set).
+class ZOQImageTitleBtn : public platform::ui::Button {
+public:
+    static ge::RefPtr<ZOQImageTitleBtn> create(const platform::ui::Rect& frame = {});
+    explicit ZOQImageTitleBtn(const platform::ui::Rect& frame = {}) : Button(frame) {}
+    void awakeFromNib();
+};
 
 namespace ks_color {
 // "#RRGGBB", "0XRRGGBB" or "RRGGBB" (white space around it and either case);
