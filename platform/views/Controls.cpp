@@ -77,6 +77,12 @@ Label::Label(const Rect& frame) {
 
 Size Label::intrinsicContentSize() const { return measureText(_text, _font, 0, _lines); }
 
+Size Label::intrinsicContentSizeForWidth(double width) const {
+    if (_lines == 1 || width <= 0) return intrinsicContentSize();
+    Size size = measureText(_text, _font, width, _lines);
+    return {std::min(size.width, width), size.height};
+}
+
 Rect Label::textRectForBounds(const Rect& bounds, int numberOfLines) const {
     Size text = measureText(_text, _font, bounds.width, numberOfLines);
     return {bounds.x, bounds.y, std::min(text.width, bounds.width), std::min(text.height, bounds.height)};

@@ -41,6 +41,8 @@ public:
     void setNumberOfLines(int lines) { _lines = lines; }
 
     Size intrinsicContentSize() const override;
+    // Wrapped at `width` when the label takes more than one line.
+    Size intrinsicContentSizeForWidth(double width) const override;
     // Where the text goes inside `bounds`: the measured text's size, at the
     // left of the bounds and centred vertically, as the platform's label.
     virtual Rect textRectForBounds(const Rect& bounds, int numberOfLines) const;

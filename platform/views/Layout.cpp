@@ -1,8 +1,7 @@
 #include "views/Layout.h"
 
-#include <optional>
+#include <unordered_map>
 
-#include "core/Log.h"
 #include "views/View.h"
 
 namespace platform::ui {
@@ -52,87 +51,103 @@ ConstraintMaker& ConstraintMaker::rightBefore(View* other, double gap) {
 
 namespace {
 
-// The other view's anchor in the coordinates of `space` (the constrained
-// view's superview); nullopt when the two are not in one tree.
-std::optional<double> anchorValue(const View* other, Anchor anchor, const View* space) {
-    const View* rootA = other;
-    while (rootA->superview()) rootA = rootA->superview();
-    const View* rootB = space;
-    while (rootB->superview()) rootB = rootB->superview();
-    if (rootA != rootB) return std::nullopt;
-    Rect r = other->convertRect(other->bounds(), space);
-    switch (anchor) {
-        case Anchor::Left: return r.minX();
-        case Anchor::Right: return r.maxX();
-        case Anchor::Top: return r.minY();
-        case Anchor::Bottom: return r.maxY();
-        case Anchor::CenterX: return r.midX();
-        case Anchor::CenterY: return r.midY();
-        case Anchor::Width: return r.width;
-        case Anchor::Height: return r.height;
-    }
-    return std::nullopt;
-}
+struct TreeSolver {
+    ConstraintSolver solver;
+    std::vector<View*> views;  // in tree order, parents first
+    std::unordered_map<const View*, int> items;
 
-struct Axis {
-    std::optional<double> start, end, center, size;
+    void collect(View* view, int parent) {
+        int item = solver.addItem();
+        views.push_back(view);
+        items.emplace(view, item);
+        parents.push_back(parent);
+        for (auto& subview : view->subviews()) collect(subview.get(), item);
+    }
+
+    void build() {
+        // Views placed by hand first: their frames hold, and constraints of
+        // other views that contradict them give way.
+        for (size_t i = 0; i < views.size(); ++i) {
+            if (!views[i]->constraints().empty()) continue;
+            const Rect& frame = views[i]->frame();
+            int item = static_cast<int>(i);
+            auto pin = [&](Anchor anchor, int other, double value) {
+                solver.add(item, anchor, other, anchor, other < 0 ? 0 : 1, value, ConstraintSolver::Strength::Position);
+            };
+            // The root's own place is its frame; a child's is its parent's plus the frame.
+            pin(Anchor::Left, parents[i], frame.x);
+            pin(Anchor::Top, parents[i], frame.y);
+            pin(Anchor::Width, -1, frame.width);
+            pin(Anchor::Height, -1, frame.height);
+        }
+        for (size_t i = 0; i < views.size(); ++i) {
+            View* view = views[i];
+            if (view->constraints().empty()) continue;
+            int item = static_cast<int>(i);
+            const Rect& frame = view->frame();
+            for (const LayoutConstraint& c : view->constraints()) {
+                int other = -1;
+                if (c.other) {
+                    auto it = items.find(c.other);
+                    if (it == items.end()) continue;  // not in this tree
+                    other = it->second;
+                }
+                solver.relate(item, c.anchor, other, c.otherAnchor, other < 0 ? 0 : c.multiplier, c.constant);
+            }
+            Size own = view->intrinsicContentSizeForWidth(frame.width);
+            solver.prefer(item, Anchor::Width, own.width);
+            solver.prefer(item, Anchor::Height, own.height);
+            solver.placeByDefault(item, Anchor::Left, parents[i], frame.x);
+            solver.placeByDefault(item, Anchor::Top, parents[i], frame.y);
+        }
+    }
+
+    void apply() {
+        for (size_t i = 0; i < views.size(); ++i) {
+            if (views[i]->constraints().empty()) continue;
+            Rect r = solver.rect(static_cast<int>(i));
+            if (parents[i] >= 0) {
+                Rect p = solver.rect(parents[i]);
+                r.x -= p.x;
+                r.y -= p.y;
+            }
+            views[i]->setFrame(r);
+        }
+    }
+
+    std::vector<int> parents;
 };
 
-void solveView(View* view) {
-    if (view->constraints().empty()) return;
-    View* space = view->superview();
-    Axis h, v;
-    for (const LayoutConstraint& c : view->constraints()) {
-        double value = c.constant;
-        if (c.other) {
-            if (!space) continue;
-            auto other = anchorValue(c.other, c.otherAnchor, space);
-            if (!other) continue;
-            value = *other * c.multiplier + c.constant;
-        }
-        switch (c.anchor) {
-            case Anchor::Left: h.start = value; break;
-            case Anchor::Right: h.end = value; break;
-            case Anchor::CenterX: h.center = value; break;
-            case Anchor::Width: h.size = value; break;
-            case Anchor::Top: v.start = value; break;
-            case Anchor::Bottom: v.end = value; break;
-            case Anchor::CenterY: v.center = value; break;
-            case Anchor::Height: v.size = value; break;
-        }
-    }
-    Rect frame = view->frame();
-    Size intrinsic = view->intrinsicContentSize();
-    auto solve = [](const Axis& axis, double& position, double& extent, double intrinsicExtent) {
-        if (axis.start && axis.end) {
-            position = *axis.start;
-            extent = *axis.end - *axis.start;
-            return;
-        }
-        extent = axis.size ? *axis.size : intrinsicExtent;
-        if (axis.start) position = *axis.start;
-        else if (axis.end) position = *axis.end - extent;
-        else if (axis.center) position = *axis.center - extent * 0.5;
-    };
-    solve(h, frame.x, frame.width, intrinsic.width);
-    solve(v, frame.y, frame.height, intrinsic.height);
-    view->setFrame(frame);
-}
-
-void solveTree(View* view) {
-    solveView(view);
+void layoutSubviewsBottomUp(View* view) {
     // Copy: a layoutSubviews may change the tree.
     auto subviews = view->subviews();
-    for (auto& subview : subviews) solveTree(subview.get());
+    for (auto& subview : subviews) layoutSubviewsBottomUp(subview.get());
     view->layoutSubviews();
+}
+
+LayoutResult solveOnce(View* root) {
+    TreeSolver tree;
+    tree.collect(root, -1);
+    tree.build();
+    tree.solver.solve();
+    tree.apply();
+    LayoutResult result;
+    result.conflicts = tree.solver.hasConflicts();
+    for (const auto& g : tree.solver.gaveWay()) {
+        if (g.strength == ConstraintSolver::Strength::Size) ++result.sizesGaveWay;
+    }
+    // Retain the tree while views lay out their subviews by hand.
+    std::vector<ge::RefPtr<View>> held(tree.views.begin(), tree.views.end());
+    layoutSubviewsBottomUp(root);
+    return result;
 }
 
 }  // namespace
 
-void solveLayout(View* root) {
-    if (!root) return;
-    solveTree(root);
-    solveTree(root);
+LayoutResult solveLayout(View* root) {
+    if (!root) return {};
+    solveOnce(root);
+    return solveOnce(root);
 }
 
 }  // namespace platform::ui

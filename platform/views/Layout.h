@@ -7,18 +7,21 @@
 //   ui::constrain(title).size(200, 25).centerX(card).top(card, 20);
 //   ui::constrain(amount).height(15).topBelow(title, 20).left(card, 15).right(card, -5);
 //
-// Per axis, two edges win over a width (so a label told to be as wide as the
-// screen but tied inside a narrower card stays inside it); otherwise the
-// size (a constraint, else the view's intrinsic size) is placed by an edge,
-// else by the centre; an axis without any position constraint keeps its
-// frame. Constraints to views outside the tree are skipped.
+// The whole tree is solved at once by views/ConstraintSolver.h, in the
+// root's coordinates: positions (edges, centres) always hold; a width or
+// height gives way to an edge pair that fixes that extent; a view's own
+// size (a label's text, else its frame) fills what constraints leave open,
+// and an axis with no position constraint keeps its frame's place.
+// Views without constraints keep their frames. Constraints to views outside
+// the tree are skipped; a position constraint that contradicts earlier ones
+// is dropped.
 #include <vector>
+
+#include "views/ConstraintSolver.h"
 
 namespace platform::ui {
 
 class View;
-
-enum class Anchor { Left, Right, Top, Bottom, CenterX, CenterY, Width, Height };
 
 struct LayoutConstraint {
     Anchor anchor = Anchor::Left;
@@ -62,8 +65,14 @@ private:
 
 inline ConstraintMaker constrain(View* view) { return ConstraintMaker(view); }
 
-// Solves the constraints of `root`'s subtree, parents before children
-// (twice, so a view may refer to a sibling added after it).
-void solveLayout(View* root);
+// Solves the constraints of `root`'s subtree and calls each view's
+// layoutSubviews (children first); twice, so that views placed by hand in
+// the first round (cells) and labels that wrap to their solved width are
+// laid out in the second. Returns what gave way in the last round.
+struct LayoutResult {
+    bool conflicts = false;      // a position constraint was dropped
+    size_t sizesGaveWay = 0;     // size constraints overruled by edges
+};
+LayoutResult solveLayout(View* root);
 
 }  // namespace platform::ui

@@ -179,6 +179,11 @@ public:
     // The size the view wants when no constraint gives one (a label's
     // text); the frame's size by default.
     virtual Size intrinsicContentSize() const { return _frame.size(); }
+    // The same when the view is `width` wide (text that wraps).
+    virtual Size intrinsicContentSizeForWidth(double width) const {
+        (void)width;
+        return intrinsicContentSize();
+    }
     // Constraints that place this view (see views/Layout.h).
     std::vector<LayoutConstraint>& constraints() { return _constraints; }
     const std::vector<LayoutConstraint>& constraints() const { return _constraints; }
@@ -198,7 +203,7 @@ public:
 private:
     friend class ViewController;
     friend class Window;
-    friend void solveLayout(View* root);
+    friend LayoutResult solveLayout(View* root);
 
     struct RunningRotation {
         RotationAnimation animation;
