@@ -87,8 +87,21 @@ GroupModel GroupModel::groupModelWithDict(const ge::ValueMap& dict) {
           {"item_goods_id", &GroupModel::item_goods_id},
           {"item_goods_ico", &GroupModel::item_goods_ico},
           {"item_goods_name", &GroupModel::item_goods_name},
-          {"item_goods_num", &GroupModel::item_goods_num}});
-    fillInts(model, dict, {{"item_goods_pooot", &GroupModel::item_goods_pooot}});
+          {"item_goods_num", &GroupModel::item_goods_num},
+          {"title", &GroupModel::title},
+          {"logo", &GroupModel::logo},
+          {"acttype", &GroupModel::acttype},
+          {"cpgoodsid", &GroupModel::cpgoodsid},
+          {"fixnum", &GroupModel::fixnum},
+          {"flashtime", &GroupModel::flashtime},
+          {"gameid", &GroupModel::gameid},
+          {"goodstype", &GroupModel::goodstype},
+          {"isbuy", &GroupModel::isbuy},
+          {"isreceive", &GroupModel::isreceive},
+          {"valuable", &GroupModel::valuable},
+          {"weight", &GroupModel::weight},
+          {"activity_id", &GroupModel::activity_id}});
+    fillInts(model, dict, {{"item_goods_pooot", &GroupModel::item_goods_pooot}, {"is_free", &GroupModel::is_free}});
     return model;
 }
 
@@ -98,7 +111,16 @@ XglbModel XglbModel::XglbWithDict(const ge::ValueMap& dict) {
          {{"root_goods_id", &XglbModel::root_goods_id},
           {"price", &XglbModel::price},
           {"headtitle", &XglbModel::headtitle},
-          {"goods_list", &XglbModel::goods_list}});
+          {"goods_list", &XglbModel::goods_list},
+          {"acttype", &XglbModel::acttype},
+          {"intro", &XglbModel::intro},
+          {"name", &XglbModel::name},
+          {"isbuy", &XglbModel::isbuy},
+          {"isreceive", &XglbModel::isreceive},
+          {"title", &XglbModel::title},
+          {"root_goods_name", &XglbModel::root_goods_name},
+          {"root_goods_num", &XglbModel::root_goods_num},
+          {"root_goods_desc", &XglbModel::root_goods_desc}});
     fillInts(model, dict, {{"activity_id", &XglbModel::activity_id}});
     auto end = dict.find("endtime");
     if (end != dict.end()) model.endtime = int64Value(end->second);
@@ -149,8 +171,15 @@ XslbItemSublistMo XslbItemSublistMo::XslbItemSublistMoWithDict(const ge::ValueMa
 PopgiftModel PopgiftModel::PopgiftDict(const ge::ValueMap& dict) {
     PopgiftModel model;
     fill(model, dict,
-         {{"icon", &PopgiftModel::icon}, {"goodsname", &PopgiftModel::goodsname},
-          {"goodsnum", &PopgiftModel::goodsnum}});
+         {{"icon", &PopgiftModel::icon},           {"goodsname", &PopgiftModel::goodsname},
+          {"goodsnum", &PopgiftModel::goodsnum},   {"acttype", &PopgiftModel::acttype},
+          {"cpgoodsid", &PopgiftModel::cpgoodsid}, {"fixnum", &PopgiftModel::fixnum},
+          {"flashtime", &PopgiftModel::flashtime}, {"gameid", &PopgiftModel::gameid},
+          {"goodsid", &PopgiftModel::goodsid},     {"goodstype", &PopgiftModel::goodstype},
+          {"isbuy", &PopgiftModel::isbuy},         {"isreceive", &PopgiftModel::isreceive},
+          {"parentid", &PopgiftModel::parentid},   {"price", &PopgiftModel::price},
+          {"title", &PopgiftModel::title},         {"valuable", &PopgiftModel::valuable},
+          {"weight", &PopgiftModel::weight}});
     return model;
 }
 

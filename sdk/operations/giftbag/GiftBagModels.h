@@ -30,9 +30,13 @@ std::vector<ge::ValueMap> dictionaries(const ge::Value& array);
 // A gift of the shop or one of a gift's items; a timed gift's row also
 // keeps the item the player picked for it.
 struct GroupModel {
-    ge::Value goodsid, parentid, goodsname, icon, goodsnum, price;
+    ge::Value goodsid, parentid, goodsname, icon, goodsnum, price, title, logo;
+    // Carried as sent; nothing reads them.
+    ge::Value acttype, cpgoodsid, fixnum, flashtime, gameid, goodstype, isbuy, isreceive, valuable, weight,
+        activity_id;
     ge::Value item_goods_id, item_goods_ico, item_goods_name, item_goods_num;
     int32_t item_goods_pooot = 0;  // the slot 1 to 3 the pick fills; other values: no pick
+    int32_t is_free = 0;
     // Every slot's latest pick (a timed gift's row), so the row shows and
     // orders all three, not only the last.
     std::vector<GroupModel> picks;
@@ -51,6 +55,8 @@ int64_t nowMilliseconds();
 struct XglbModel {
     int32_t activity_id = 0;
     ge::Value root_goods_id, price, headtitle;
+    // Carried as sent.
+    ge::Value acttype, intro, name, isbuy, isreceive, title, root_goods_name, root_goods_num, root_goods_desc;
     int64_t endtime = 0;  // milliseconds since 1970
     ge::Value goods_list;
 
@@ -84,6 +90,9 @@ struct XslbItemSublistMo {
 // One item of a received gift ("goodslist" entry).
 struct PopgiftModel {
     ge::Value icon, goodsname, goodsnum;
+    // Carried as sent.
+    ge::Value acttype, cpgoodsid, fixnum, flashtime, gameid, goodsid, goodstype, isbuy, isreceive, parentid, price,
+        title, valuable, weight;
 
     static PopgiftModel PopgiftDict(const ge::ValueMap& dict);
 };
