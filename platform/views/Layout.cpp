@@ -1,5 +1,6 @@
 #include "views/Layout.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "views/View.h"
@@ -128,6 +129,13 @@ void layoutSubviewsBottomUp(View* view) {
 LayoutResult solveOnce(View* root) {
     TreeSolver tree;
     tree.collect(root, -1);
+    bool constrained = std::any_of(tree.views.begin(), tree.views.end(),
+                                   [](const View* v) { return !v->constraints().empty(); });
+    if (!constrained) {
+        // Nothing to solve: every frame stays as it is.
+        layoutSubviewsBottomUp(root);
+        return {};
+    }
     tree.build();
     tree.solver.solve();
     tree.apply();
