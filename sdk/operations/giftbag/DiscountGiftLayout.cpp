@@ -7,12 +7,14 @@
 #include "foundation/MainQueue.h"
 #include "operations/core/PreservationData.h"
 #include "operations/core/TKNetWorkManager.h"
+#include "operations/giftbag/ShopViews.h"
 #include "operations/facade/StatisticsSDKAPI.h"
 #include "operations/pay/Biz.h"
 #include "operations/widgets/SdkPresentation.h"
 #include "views/Layout.h"
 #include "views/Toast.h"
 
+using giftbag::addStored;
 using giftbag::field;
 using giftbag::GroupModel;
 using giftbag::int32Value;
@@ -28,13 +30,6 @@ constexpr const char* kTabChecked = "gm_super_discount_common_button_checked.png
 constexpr const char* kTabUnchecked = "gm_super_discount_common_button_unchecked.png";
 const ui::Color kTabIdle{0.4, 0.6, 0.6, 1};
 const ui::Color kMarkBlue{110 / 255.0, 217 / 255.0, 1, 1};
-
-void addStored(ge::ValueMap& parameters, std::initializer_list<const char*> keys) {
-    for (const char* key : keys) {
-        ge::Value value = PreservationData::loadNSStringValueWithKey(key);
-        if (!value.isNull()) parameters[key] = value;
-    }
-}
 
 // Whether a timed gift's record holds a pick for slot `slot`.
 bool slotFilled(const GroupModel& record, int slot) {

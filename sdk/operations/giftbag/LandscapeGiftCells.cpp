@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "operations/giftbag/ShopViews.h"
 #include "operations/widgets/SdkPresentation.h"
 #include "views/Layout.h"
 
@@ -11,15 +12,7 @@ using giftbag::shownText;
 
 namespace {
 
-const ui::Color kBrown{132 / 255.0, 53 / 255.0, 21 / 255.0, 1};
 const ui::Color kCyan{0, 1, 1, 1};
-
-ge::RefPtr<ui::View> layerImageView(const ui::Rect& frame, const char* image) {
-    auto view = ui::View::create(frame);
-    view->layer().contents = ui::Image::named(image);
-    view->setClipsToBounds(true);
-    return view;
-}
 
 ge::RefPtr<ui::Label> label(const ui::Rect& frame, const ui::Font& font, const ui::Color& colour,
                             ui::TextAlignment alignment) {
@@ -57,7 +50,7 @@ std::function<int64_t()> XglbLandesCell::nowMilliseconds = giftbag::nowMilliseco
 
 XglbLandesCell::XglbLandesCell(double W, double w) : ui::ReusableCell("xglbCell") {
     setFrame({0, 0, w, 140});
-    backView = layerImageView({0, 0, w, 130}, "port_gm_store_xglb_item_bg.png");
+    backView = giftbag::pictureView({0, 0, w, 130}, "port_gm_store_xglb_item_bg.png");
     addSubview(backView.get());
     collectionView = ui::CollectionView::create({0, 40, w, 110});
     ui::FlowLayout strip;
@@ -71,14 +64,14 @@ XglbLandesCell::XglbLandesCell(double W, double w) : ui::ReusableCell("xglbCell"
     backView->addSubview(collectionView.get());
 
     const double titleWidth = std::max(0.0, W - 42);
-    title_bg_View = layerImageView({0, 7, titleWidth, 24}, "gm_store_line_title_bg.png");
-    title_label = label({0, 6, titleWidth, 12}, sdk_screens::helveticaBold(14), kBrown, ui::TextAlignment::Center);
+    title_bg_View = giftbag::pictureView({0, 7, titleWidth, 24}, "gm_store_line_title_bg.png");
+    title_label = label({0, 6, titleWidth, 12}, sdk_screens::helveticaBold(14), giftbag::kBrown, ui::TextAlignment::Center);
     title_bg_View->addSubview(title_label.get());
     end_time = label({W - 142, 50, 100, 15}, ui::Font::system(10), ui::Color::red(), ui::TextAlignment::Left);
     Btnpay = ui::Button::create({W - 142, 70, 80, 30});
     Btnpay->setTitle("购买");
     Btnpay->titleLabel()->setFont(ui::Font::system(12));
-    Btnpay->setTitleColor(kBrown);
+    Btnpay->setTitleColor(giftbag::kBrown);
     Btnpay->setImage(ui::Image::named("gm_resource_button_bg.png").get());
     Btnpay->setAccessibilityId("Btnpay");
     Btnpay->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { xglbBtnOnclick(); });
@@ -125,11 +118,11 @@ ge::RefPtr<ui::ReusableCell> XglbLandesCell::cellForItem(ui::CollectionView* str
 // --- sponsor card ---------------------------------------------------------------------
 
 MZzlbCellLandes::MZzlbCellLandes() : ui::ReusableCell("ZZLBCELL") {
-    bg_View = layerImageView({}, "gm_store_vip_item_bg.png");
+    bg_View = giftbag::pictureView({}, "gm_store_vip_item_bg.png");
     ui::constrain(bg_View.get()).size(150, 150);
-    Title_label = label({0, 8, 150, 15}, sdk_screens::helveticaBold(14), kBrown, ui::TextAlignment::Left);
-    Godsname_label = label({0, 120, 150, 15}, sdk_screens::helveticaBold(14), kBrown, ui::TextAlignment::Left);
-    img_bg_View = layerImageView({45, 45, 60, 60}, "gm_store_prop_bg.png");
+    Title_label = label({0, 8, 150, 15}, sdk_screens::helveticaBold(14), giftbag::kBrown, ui::TextAlignment::Left);
+    Godsname_label = label({0, 120, 150, 15}, sdk_screens::helveticaBold(14), giftbag::kBrown, ui::TextAlignment::Left);
+    img_bg_View = giftbag::pictureView({45, 45, 60, 60}, "gm_store_prop_bg.png");
     icon = ui::RemoteImageView::create({5, 5, 50, 50});
     good_num = label({0, 45, 60, 10}, sdk_screens::helveticaBold(9), kCyan, ui::TextAlignment::Right);
     bg_View->addSubview(Title_label.get());

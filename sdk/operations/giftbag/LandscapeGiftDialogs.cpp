@@ -1,11 +1,10 @@
 #include "operations/giftbag/LandscapeGiftDialogs.h"
 
+#include "operations/giftbag/ShopViews.h"
 #include "operations/widgets/SdkPresentation.h"
 #include "views/Layout.h"
 
 namespace {
-
-const ui::Color kBrown{132 / 255.0, 53 / 255.0, 21 / 255.0, 1};
 
 // The panel, its close mark, title and grid, placed by constraints; the
 // panel's top is `top` points below the screen's.
@@ -24,7 +23,7 @@ void buildPanel(GiftItemsDialog* dialog, const char* title, double top, std::fun
     dialog->root_back_img->setUserInteractionEnabled(false);  // a tap on it reaches the panel
     dialog->root_title = ui::Label::create();
     dialog->root_title->setFont(sdk_screens::helveticaBold(14));
-    dialog->root_title->setTextColor(kBrown);
+    dialog->root_title->setTextColor(giftbag::kBrown);
     dialog->root_title->setTextAlignment(ui::TextAlignment::Center);
     dialog->root_title->setUserInteractionEnabled(false);
     dialog->collectionView = ui::CollectionView::create();
