@@ -259,7 +259,9 @@ void WebSocket::onSubThreadStart() {
     info.gid = -1;
     info.uid = -1;
     info.user = this;
-    info.options = LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT;
+    // Only a secure socket sets up TLS (and loads the system's CA store);
+    // a plain one has no use for it.
+    info.options = _usesTls ? LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT : 0;
     info.pt_serv_buf_size = kReceiveBufferBytes;
     // Peers are verified against the system's store, and against the
     // configured CA file when there is one.
