@@ -367,6 +367,32 @@ TEST(TMXMapInfo, UnsupportedEncodingsAndCompressionsAreNamed) {
     }
 }
 
+// Each layer is read by its own data encoding, whatever the layers before
+// it used; the map's attribute bits still gather every layer's.
+TEST(TMXMapInfo, EachLayerIsReadByItsOwnEncoding) {
+    const char* layers[][2] = {
+        {"encoding=\"base64\" compression=\"zlib\"", "eJxjZmBgYAZiAAAsAAc="},  // 3, 3
+        {"encoding=\"base64\"", "AQAAAAEAAAA="},                              // 1, 1
+        {"", "<tile gid=\"2\"/><tile gid=\"4\"/>"},
+        {"", "<tile gid=\"4\"/><tile gid=\"2\"/>"},
+    };
+    std::string xml =
+        "<map version=\"1.0\" orientation=\"orthogonal\" width=\"2\" height=\"1\" tilewidth=\"32\" "
+        "tileheight=\"32\"><tileset firstgid=\"1\" name=\"t\" tilewidth=\"32\" tileheight=\"32\">"
+        "<image source=\"tiles.png\"/></tileset>";
+    for (const auto& layer : layers) {
+        xml += std::string("<layer name=\"l\" width=\"2\" height=\"1\"><data ") + layer[0] + ">" + layer[1] +
+               "</data></layer>";
+    }
+    xml += "</map>";
+    TMXMapInfo* info = TMXMapInfo::createWithXML(xml, fixture(""));
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getLayers().size(), 4u);
+    const std::vector<uint32_t> expected[] = {{3, 3}, {1, 1}, {2, 4}, {4, 2}};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(tilesOf(info->getLayers().at(i)), expected[i]) << "layer " << i;
+    EXPECT_EQ(info->getLayerAttribs(), 1 | 2 | 8);
+}
+
 TEST(TMXMapInfo, DamagedMapsNeverCrash) {
     const char* files[] = {"ortho-xml.tmx",  "ortho-base64-wrapped.tmx", "ortho-zlib.tmx", "ortho-gzip.tmx",
                            "iso-zlib.tmx",   "objects.tmx",              "external.tmx",   "xml-extra-tiles.tmx",

@@ -308,6 +308,8 @@ void TMXMapInfo::startData(const ValueMap& attributes) {
     const std::string encoding = attribute(attributes, "encoding").asString();
     const std::string compression = attribute(attributes, "compression").asString();
     _skipData = false;
+    _dataAttribs = 0;
+    _xmlTileIndex = 0;
     const char* layerName = layer ? layer->_name.c_str() : "";
     if (!encoding.empty() && encoding != "base64") {
         log("ge: TiledMap: layer '%s' uses the encoding '%s', which is not supported; it has no tiles", layerName,
@@ -322,7 +324,8 @@ void TMXMapInfo::startData(const ValueMap& attributes) {
         return;
     }
     if (encoding.empty()) {
-        _layerAttribs |= TMXLayerAttribNone;
+        _dataAttribs = TMXLayerAttribNone;
+        _layerAttribs |= _dataAttribs;
         if (!layer) return;
         const int64_t cells = cellCount(layer->_layerSize);
         if (cells < 0) {
@@ -332,13 +335,14 @@ void TMXMapInfo::startData(const ValueMap& attributes) {
         }
         layer->setTiles(static_cast<uint32_t*>(std::calloc(static_cast<size_t>(std::max<int64_t>(cells, 1)), 4)));
     } else if (encoding == "base64") {
-        _layerAttribs |= TMXLayerAttribBase64;
+        _dataAttribs = TMXLayerAttribBase64;
         _storingCharacters = true;
         if (compression == "gzip") {
-            _layerAttribs |= TMXLayerAttribGzip;
+            _dataAttribs |= TMXLayerAttribGzip;
         } else if (compression == "zlib") {
-            _layerAttribs |= TMXLayerAttribZlib;
+            _dataAttribs |= TMXLayerAttribZlib;
         }
+        _layerAttribs |= _dataAttribs;
     }
 }
 
@@ -438,8 +442,10 @@ void TMXMapInfo::endData() {
         _currentString.clear();
         return;
     }
-    if (!(_layerAttribs & TMXLayerAttribBase64)) {
-        if (_layerAttribs & TMXLayerAttribNone) _xmlTileIndex = 0;
+    // Each layer's data is read by its own encoding; the map's attribute
+    // bits gather those of every layer read so far.
+    if (!(_dataAttribs & TMXLayerAttribBase64)) {
+        if (_dataAttribs & TMXLayerAttribNone) _xmlTileIndex = 0;
         return;
     }
     _storingCharacters = false;
@@ -463,7 +469,7 @@ void TMXMapInfo::endData() {
     // remaining cells empty, data past the last cell is dropped.
     const size_t bytes = static_cast<size_t>(cells) * 4;
     auto* tiles = static_cast<unsigned char*>(std::calloc(std::max<size_t>(bytes, 4), 1));
-    if (_layerAttribs & (TMXLayerAttribGzip | TMXLayerAttribZlib)) {
+    if (_dataAttribs & (TMXLayerAttribGzip | TMXLayerAttribZlib)) {
         const bool inflated = inflateInto(decoded, static_cast<size_t>(decodedLength), tiles, bytes);
         std::free(decoded);
         if (!inflated) {

@@ -166,6 +166,7 @@ private:
     int _parentElement = TMXPropertyNone;
     int _parentGID = 0;
     int _layerAttribs = 0;
+    int _dataAttribs = 0;  // the encoding bits of the data element being read
     bool _storingCharacters = false;
     // The current layer's data cannot be read (an unknown encoding or
     // compression): its text is not decoded.
