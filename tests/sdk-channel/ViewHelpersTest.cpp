@@ -198,6 +198,15 @@ TEST(Layers, ShadowsCornerMasksAndBackgrounds) {
     EXPECT_EQ(layer.shadowRadius, 3);
     EXPECT_EQ(layer.cornerRadius, 4);
 
+    // The border colour reads back as set, alone or with the width.
+    EXPECT_EQ(ks_view::borderUIColor(view.get()), ui::Color::black());
+    ks_view::setBorderUIColor(view.get(), ks_color::colorWithHexString("#4988FD"));
+    EXPECT_EQ(layer.borderColor, ks_color::colorWithHexString("#4988fd"));
+    ks_view::setLayerBorderWidth(view.get(), 1, ks_color::fromHexValue(0x80102030));
+    EXPECT_EQ(ks_view::borderUIColor(view.get()), ks_color::fromHexValue(0x102030, 128 / 255.0));
+    ks_view::setBorderUIColor(nullptr, ui::Color::white(1));
+    EXPECT_EQ(ks_view::borderUIColor(nullptr), ui::Color::black());
+
     // The mask keeps the bounds of the call, not later ones.
     ks_view::setCornerRadius(view.get(), 6, ui::corner::kTopLeft | ui::corner::kBottomRight);
     view->setFrame({0, 0, 200, 50});

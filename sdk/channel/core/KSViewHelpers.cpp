@@ -41,6 +41,14 @@ void setLayerBorderWidth(ui::View* view, double width, const ui::Color& color) {
     view->layer().borderColor = color;
 }
 
+ui::Color borderUIColor(const ui::View* view) {
+    return view ? view->layer().borderColor : ui::Layer{}.borderColor;
+}
+
+void setBorderUIColor(ui::View* view, const ui::Color& color) {
+    if (view) view->layer().borderColor = color;
+}
+
 void setLayerCornerRadius(ui::View* view, double radius) {
     if (!view) return;
     view->layer().cornerRadius = radius;

@@ -27,6 +27,10 @@ double bottom(const platform::ui::View* view);
 void setRight(platform::ui::View* view, double right);
 void setBottom(platform::ui::View* view, double bottom);
 void setLayerBorderWidth(platform::ui::View* view, double width, const platform::ui::Color& color);
+// The layer's border colour as a colour object (a screen description sets
+// it by name); a null view reads as the layer's default, black.
+platform::ui::Color borderUIColor(const platform::ui::View* view);
+void setBorderUIColor(platform::ui::View* view, const platform::ui::Color& color);
 void setLayerCornerRadius(platform::ui::View* view, double radius);
 // Masks the view to its bounds (as they are now) with only `corners`
 // (platform::ui::corner bits) rounded.
