@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -263,6 +264,35 @@ TEST_F(DownloaderTest, NoCallbackReachesAnOwnerThatClearedThemAndLetTheDownloade
     EXPECT_TRUE(journal.successes.empty());
     EXPECT_TRUE(journal.progress.empty());
     EXPECT_TRUE(journal.errors.empty());
+}
+
+// The worker's reference comes back with its last report, so once that
+// report has run on the main thread the worker holds nothing: an owner that
+// let the downloader go sees it end there and then, on the main thread
+// (never later on a worker, after the engine may have shut down).
+TEST_F(DownloaderTest, TheLastReportLeavesNothingHeldByTheWorker) {
+    files.write("a.txt", "a");
+    struct Case {
+        const char* name;
+        std::function<void(Downloader&)> start;
+    };
+    const Case cases[] = {
+        {"single", [&](Downloader& d) { d.downloadAsync(peer.url("/a.txt"), out("single.txt"), "a"); }},
+        {"single, failing", [&](Downloader& d) { d.downloadAsync(peer.url("/status/500"), out("bad.txt"), "b"); }},
+        {"batch", [&](Downloader& d) { d.batchDownloadAsync({{"a", {peer.url("/a.txt"), out("batch.txt"), "a", false}}}, "end"); }},
+    };
+    for (const Case& c : cases) {
+        auto owned = std::make_shared<Downloader>();
+        std::weak_ptr<Downloader> weak = owned;
+        Journal seen;
+        seen.attach(*owned);
+        c.start(*owned);
+        owned.reset();
+        bool batch = std::string(c.name) == "batch";
+        bool reported = test::pumpUntil([&] { return batch ? seen.batchEnded("end") : !seen.order.empty(); }, 10);
+        ASSERT_TRUE(reported) << c.name;
+        EXPECT_TRUE(weak.expired()) << c.name;
+    }
 }
 
 }  // namespace

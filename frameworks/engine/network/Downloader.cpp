@@ -92,41 +92,47 @@ void Downloader::setConnectionTimeout(int timeout) {
     if (timeout >= 0) _connectionTimeout = timeout;
 }
 
-void Downloader::notifyError(ErrorCode code, const std::string& message, const std::string& customId, int curle,
-                             int curlm) {
+void Downloader::post(std::function<void(Downloader&)> report, std::shared_ptr<Downloader> last) {
     if (!_mainThread) return;
+    _mainThread->post([weak = weak_from_this(), last = std::move(last), report = std::move(report)]() mutable {
+        std::shared_ptr<Downloader> self = last ? std::move(last) : weak.lock();
+        if (self) report(*self);
+    });
+}
+
+void Downloader::notifyError(ErrorCode code, const std::string& message, const std::string& customId, int curle,
+                             int curlm, std::shared_ptr<Downloader> last) {
     Error error;
     error.code = code;
     error.message = message;
     error.customId = customId;
     error.curleCode = curle;
     error.curlmCode = curlm;
-    _mainThread->post([weak = weak_from_this(), error] {
-        std::shared_ptr<Downloader> self = weak.lock();
-        if (!self) return;
-        ErrorCallback callback = self->_onError;
-        if (callback) callback(error);
-    });
+    post(
+        [error](Downloader& self) {
+            ErrorCallback callback = self._onError;
+            if (callback) callback(error);
+        },
+        std::move(last));
 }
 
 void Downloader::notifyProgress(double total, double downloaded, const std::string& url, const std::string& customId) {
-    if (!_mainThread) return;
-    _mainThread->post([weak = weak_from_this(), total, downloaded, url, customId] {
-        std::shared_ptr<Downloader> self = weak.lock();
-        if (!self) return;
-        ProgressCallback callback = self->_onProgress;
-        if (callback) callback(total, downloaded, url, customId);
-    });
+    post(
+        [total, downloaded, url, customId](Downloader& self) {
+            ProgressCallback callback = self._onProgress;
+            if (callback) callback(total, downloaded, url, customId);
+        },
+        nullptr);
 }
 
-void Downloader::notifySuccess(const std::string& srcUrl, const std::string& storagePath, const std::string& customId) {
-    if (!_mainThread) return;
-    _mainThread->post([weak = weak_from_this(), srcUrl, storagePath, customId] {
-        std::shared_ptr<Downloader> self = weak.lock();
-        if (!self) return;
-        SuccessCallback callback = self->_onSuccess;
-        if (callback) callback(srcUrl, storagePath, customId);
-    });
+void Downloader::notifySuccess(const std::string& srcUrl, const std::string& storagePath, const std::string& customId,
+                               std::shared_ptr<Downloader> last) {
+    post(
+        [srcUrl, storagePath, customId](Downloader& self) {
+            SuccessCallback callback = self._onSuccess;
+            if (callback) callback(srcUrl, storagePath, customId);
+        },
+        std::move(last));
 }
 
 bool Downloader::prepareDownload(const std::string& srcUrl, const std::string& storagePath,
@@ -188,12 +194,10 @@ bool Downloader::configureTransfer(Transfer& transfer, bool batch) {
     return ok;
 }
 
-// Moves a complete partial file to its final name; a failed move is an error.
-bool Downloader::finishFile(const ProgressData& data) {
+bool Downloader::finishFile(const ProgressData& data, std::string* error) {
     std::string tempName = data.name + kTempSuffix;
     if (_fileUtils->renameFile(data.path, tempName, data.name)) return true;
-    notifyError(ErrorCode::FILE_CREATE_ERROR,
-                "Can not rename file " + data.path + tempName + ": errno " + std::to_string(errno), data.customId);
+    *error = "Can not rename file " + data.path + tempName + ": errno " + std::to_string(errno);
     return false;
 }
 
@@ -211,12 +215,15 @@ void Downloader::downloadAsync(const std::string& srcUrl, const std::string& sto
         if (_onError) _onError(error);
         return;
     }
-    // The worker keeps the downloader alive until it has finished.
-    std::thread([self, srcUrl, customId, fDesc, data] { self->download(srcUrl, customId, fDesc, data); }).detach();
+    // The worker keeps the downloader alive until its last report.
+    std::thread([self, srcUrl, customId, fDesc, data]() mutable {
+        Downloader* downloader = self.get();
+        downloader->download(srcUrl, customId, fDesc, data, std::move(self));
+    }).detach();
 }
 
 void Downloader::download(const std::string& srcUrl, const std::string& customId, const FileDescriptor& fDesc,
-                          const ProgressData& data) {
+                          const ProgressData& data, std::shared_ptr<Downloader> hold) {
     FileDescriptor descriptor = fDesc;
     ProgressData progress = data;
     std::string tempPath = progress.path + progress.name + kTempSuffix;
@@ -224,7 +231,8 @@ void Downloader::download(const std::string& srcUrl, const std::string& customId
     if (!descriptor.curl) {
         fclose(descriptor.fp);
         _fileUtils->removeFile(tempPath);
-        notifyError(ErrorCode::EASY_INTERFACE_ERROR, "Can not init curl with curl_easy_init", customId);
+        notifyError(ErrorCode::EASY_INTERFACE_ERROR, "Can not init curl with curl_easy_init", customId, 0, 0,
+                    std::move(hold));
         return;
     }
     Transfer transfer;
@@ -236,17 +244,23 @@ void Downloader::download(const std::string& srcUrl, const std::string& customId
     if (transfer.writeError) {
         // A full disk is no download failure: it is reported as what it is.
         _fileUtils->removeFile(tempPath);
-        notifyError(ErrorCode::FILE_CREATE_ERROR, diskErrorMessage(tempPath, transfer.writeError), customId);
+        notifyError(ErrorCode::FILE_CREATE_ERROR, diskErrorMessage(tempPath, transfer.writeError), customId, 0, 0,
+                    std::move(hold));
         return;
     }
     if (result != CURLE_OK) {
         _fileUtils->removeFile(tempPath);
         notifyError(ErrorCode::EASY_INTERFACE_ERROR,
                     std::string("Unable to download file: [curl error]") + curl_easy_strerror(result), customId,
-                    result);
+                    result, 0, std::move(hold));
         return;
     }
-    if (finishFile(progress)) notifySuccess(srcUrl, progress.path + progress.name, customId);
+    std::string renameError;
+    if (finishFile(progress, &renameError)) {
+        notifySuccess(srcUrl, progress.path + progress.name, customId, std::move(hold));
+    } else {
+        notifyError(ErrorCode::FILE_CREATE_ERROR, renameError, customId, 0, 0, std::move(hold));
+    }
 }
 
 void Downloader::batchDownloadAsync(const DownloadUnits& units, const std::string& batchId) {
@@ -255,7 +269,10 @@ void Downloader::batchDownloadAsync(const DownloadUnits& units, const std::strin
         ge::log("Downloader: not owned by a shared pointer; nothing is downloaded");
         return;
     }
-    std::thread([self, units, batchId] { self->batchDownloadSync(units, batchId); }).detach();
+    std::thread([self, units, batchId]() mutable {
+        Downloader* downloader = self.get();
+        downloader->runBatch(units, batchId, std::move(self));
+    }).detach();
 }
 
 // Whether the server continues a transfer at an offset: a request for the
@@ -287,7 +304,10 @@ bool Downloader::probeResuming(const std::string& url) {
 
 void Downloader::batchDownloadSync(const DownloadUnits& units, const std::string& batchId) {
     // Keeps the downloader alive for the whole batch.
-    std::shared_ptr<Downloader> self = weak_from_this().lock();
+    runBatch(units, batchId, weak_from_this().lock());
+}
+
+void Downloader::runBatch(const DownloadUnits& units, const std::string& batchId, std::shared_ptr<Downloader> hold) {
     if (!units.empty()) {
         _supportResuming = probeResuming(units.begin()->second.srcUrl);
         DownloadUnits group;
@@ -309,8 +329,8 @@ void Downloader::batchDownloadSync(const DownloadUnits& units, const std::string
         }
         if (!group.empty()) runGroup();
     }
-    notifySuccess("", "", batchId);
     _supportResuming = false;
+    notifySuccess("", "", batchId, std::move(hold));
 }
 
 Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& units) {
@@ -431,7 +451,12 @@ Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& un
             notifyError(ErrorCode::INCOMPLETE_FILE, "Unable to download file", data.customId, transfer->result);
             continue;
         }
-        if (finishFile(data)) notifySuccess(data.url, data.path + data.name, data.customId);
+        std::string renameError;
+        if (finishFile(data, &renameError)) {
+            notifySuccess(data.url, data.path + data.name, data.customId);
+        } else {
+            notifyError(ErrorCode::FILE_CREATE_ERROR, renameError, data.customId);
+        }
     }
     for (FileDescriptor* fDesc : _fileDescriptors) delete fDesc;
     for (ProgressData* data : _progressDatas) delete data;

@@ -105,18 +105,29 @@ private:
 
     bool prepareDownload(const std::string& srcUrl, const std::string& storagePath, const std::string& customId,
                          bool resumeDownload, FileDescriptor* fDesc, ProgressData* pData, Error* error);
+    // `hold` is the worker's reference; it leaves with the last report.
     void download(const std::string& srcUrl, const std::string& customId, const FileDescriptor& fDesc,
-                  const ProgressData& data);
+                  const ProgressData& data, std::shared_ptr<Downloader> hold);
+    void runBatch(const DownloadUnits& units, const std::string& batchId, std::shared_ptr<Downloader> hold);
     // Transfers one group; gives the units to fetch again from their start.
     DownloadUnits groupBatchDownload(const DownloadUnits& units);
     bool probeResuming(const std::string& url);
     bool configureTransfer(Transfer& transfer, bool batch);
 
+    // Reports go to the main thread. A worker's last report carries its
+    // reference (`last`), so the downloader, and with it the scheduler its
+    // queue holds, ends on the main thread: a worker that let it go after
+    // the owner had would end it after the Director, whose scheduler would
+    // then never run the release posted to it.
+    void post(std::function<void(Downloader&)> report, std::shared_ptr<Downloader> last);
     void notifyError(ErrorCode code, const std::string& message, const std::string& customId = "",
-                     int curle = 0, int curlm = 0);
+                     int curle = 0, int curlm = 0, std::shared_ptr<Downloader> last = nullptr);
     void notifyProgress(double total, double downloaded, const std::string& url, const std::string& customId);
-    void notifySuccess(const std::string& srcUrl, const std::string& storagePath, const std::string& customId);
-    bool finishFile(const ProgressData& data);
+    void notifySuccess(const std::string& srcUrl, const std::string& storagePath, const std::string& customId,
+                       std::shared_ptr<Downloader> last = nullptr);
+    // Moves a complete partial file to its final name; false with the
+    // error's message when it cannot.
+    bool finishFile(const ProgressData& data, std::string* error);
 
     int _connectionTimeout = 5;
     std::vector<FileDescriptor*> _fileDescriptors;
