@@ -10,6 +10,7 @@
 //
 // Run (Release or RelWithDebInfo build with -DGE_BUILD_BENCH=ON):
 //   build/bench/bench_scenebuilder_load --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include <functional>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -48,6 +49,37 @@ ge::Node* buildInCode() {
     return root;
 }
 
+// Times `read` (which must give a root of kSprites children) in every
+// iteration, then as many runs of the baseline `build`, and reports both and
+// their ratio.
+void measureBesideBaseline(benchmark::State& state, const std::function<ge::Node*()>& read,
+                           const std::function<ge::Node*()>& build) {
+    double readTotal = 0.0;
+    double buildTotal = 0.0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        ge::Node* root = read();
+        const double elapsed = seconds(start);
+        if (!root || root->getChildrenCount() != kSprites) {
+            state.SkipWithError("the file did not read");
+            return;
+        }
+        readTotal += elapsed;
+        state.SetIterationTime(elapsed);
+        ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    for (int64_t i = 0; i < state.iterations(); ++i) {
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(build());
+        buildTotal += seconds(start);
+        ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["read_ms"] = readTotal * 1e3 / n;
+    state.counters["build_ms"] = buildTotal * 1e3 / n;
+    state.counters["ratio"] = buildTotal > 0 ? readTotal / buildTotal : 0;
+}
+
 void BM_BuilderDocument(benchmark::State& state) {
     ge::bench::Stage stage;
     if (!stage.ok()) {
@@ -57,31 +89,13 @@ void BM_BuilderDocument(benchmark::State& state) {
     const std::string path = std::string(GE_TEST_FIXTURES) + "/scenebuilder/many.sbi";
     auto data = std::make_shared<ge::Data>(ge::FileUtils::getInstance()->getDataFromFile(path));
     auto* library = scenebuilder::NodeLoaderLibrary::getInstance();
-    double read = 0.0;
-    double build = 0.0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        auto reader = ge::RefPtr<scenebuilder::SBReader>::adopt(new scenebuilder::SBReader(library));
-        ge::Node* root = reader->readNodeTreeFromData(data, nullptr, {480, 320});
-        const double elapsed = seconds(start);
-        if (!root || root->getChildrenCount() != kSprites) {
-            state.SkipWithError("the document did not read");
-            return;
-        }
-        read += elapsed;
-        state.SetIterationTime(elapsed);
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-    for (int64_t i = 0; i < state.iterations(); ++i) {
-        auto start = Clock::now();
-        benchmark::DoNotOptimize(buildInCode());
-        build += seconds(start);
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["read_ms"] = read * 1e3 / n;
-    state.counters["build_ms"] = build * 1e3 / n;
-    state.counters["ratio"] = build > 0 ? read / build : 0;
+    measureBesideBaseline(
+        state,
+        [&] {
+            auto reader = ge::RefPtr<scenebuilder::SBReader>::adopt(new scenebuilder::SBReader(library));
+            return reader->readNodeTreeFromData(data, nullptr, {480, 320});
+        },
+        buildInCode);
     scenebuilder::NodeLoaderLibrary::destroyInstance();
 }
 
@@ -129,30 +143,8 @@ void BM_SceneJson(benchmark::State& state) {
     const std::string path = folder.write("many.json", sceneJson());
     ge::FileUtils::getInstance()->addSearchPath(std::string(GE_TEST_FIXTURES) + "/studio/scenes");
     auto* reader = studio::SceneReader::getInstance();
-    double read = 0.0;
-    double build = 0.0;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        ge::Node* root = reader->createNodeWithSceneFile(path);
-        const double elapsed = seconds(start);
-        if (!root || root->getChildrenCount() != kSprites) {
-            state.SkipWithError("the scene did not read");
-            return;
-        }
-        read += elapsed;
-        state.SetIterationTime(elapsed);
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-    for (int64_t i = 0; i < state.iterations(); ++i) {
-        auto start = Clock::now();
-        benchmark::DoNotOptimize(buildSceneInCode());
-        build += seconds(start);
-        ge::PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["read_ms"] = read * 1e3 / n;
-    state.counters["build_ms"] = build * 1e3 / n;
-    state.counters["ratio"] = build > 0 ? read / build : 0;
+    measureBesideBaseline(
+        state, [&] { return reader->createNodeWithSceneFile(path); }, buildSceneInCode);
     studio::SceneReader::destroyInstance();
 }
 

@@ -398,6 +398,28 @@ std::string NodeLoader::parseString(ge::Node*, ge::Node*, SBReader* reader) { re
 std::string NodeLoader::parseText(ge::Node*, ge::Node*, SBReader* reader) { return reader->readCacheRef(); }
 std::string NodeLoader::parseFontTTF(ge::Node*, ge::Node*, SBReader* reader) { return reader->readCacheRef(); }
 
+namespace {
+// The object a callback record names (the owner or the document's root),
+// or null, logged, when there is none or the selector is empty.
+ge::Ref* callbackTarget(int targetType, const std::string& selector, SBReader* reader) {
+    ge::Ref* target = nullptr;
+    if (targetType == static_cast<int>(TargetType::Owner))
+        target = reader->getOwner();
+    else if (targetType == static_cast<int>(TargetType::DocumentRoot))
+        target = reader->getAnimationManager()->getRootNode();
+    if (!target) {
+        ge::log("Unexpected nullptr target for selector.");
+        return nullptr;
+    }
+    if (selector.empty()) {
+        ge::log("Unexpected empty selector.");
+        return nullptr;
+    }
+    return target;
+}
+
+}  // namespace
+
 BlockData* NodeLoader::parseBlock(ge::Node* node, ge::Node*, SBReader* reader) {
     const std::string selector = reader->readCacheRef();
     const int targetType = reader->readInt(false);
@@ -414,19 +436,8 @@ BlockData* NodeLoader::parseBlock(ge::Node* node, ge::Node*, SBReader* reader) {
         }
         return nullptr;
     }
-    ge::Ref* target = nullptr;
-    if (targetType == static_cast<int>(TargetType::Owner))
-        target = reader->getOwner();
-    else if (targetType == static_cast<int>(TargetType::DocumentRoot))
-        target = reader->getAnimationManager()->getRootNode();
-    if (!target) {
-        ge::log("Unexpected nullptr target for selector.");
-        return nullptr;
-    }
-    if (selector.empty()) {
-        ge::log("Unexpected empty selector.");
-        return nullptr;
-    }
+    ge::Ref* target = callbackTarget(targetType, selector, reader);
+    if (!target) return nullptr;
     SEL_MenuHandler handler = nullptr;
     if (auto* resolver = dynamic_cast<SBSelectorResolver*>(target))
         handler = resolver->resolveMenuItemCallback(target, selector.c_str());
@@ -456,19 +467,8 @@ BlockControlData* NodeLoader::parseBlockControl(ge::Node* node, ge::Node*, SBRea
         }
         return nullptr;
     }
-    ge::Ref* target = nullptr;
-    if (targetType == static_cast<int>(TargetType::Owner))
-        target = reader->getOwner();
-    else if (targetType == static_cast<int>(TargetType::DocumentRoot))
-        target = reader->getAnimationManager()->getRootNode();
-    if (!target) {
-        ge::log("Unexpected nullptr target for selector.");
-        return nullptr;
-    }
-    if (selector.empty()) {
-        ge::log("Unexpected empty selector.");
-        return nullptr;
-    }
+    ge::Ref* target = callbackTarget(targetType, selector, reader);
+    if (!target) return nullptr;
     SEL_ControlHandler handler = nullptr;
     if (auto* resolver = dynamic_cast<SBSelectorResolver*>(target))
         handler = resolver->resolveControlCallback(target, selector.c_str());

@@ -43,6 +43,36 @@ T* create() {
 }
 }  // namespace
 
+// ---- tinted nodes ------------------------------------------------------------
+
+template <class Base, class Drawn>
+void TintedNodeLoader<Base, Drawn>::applyColor3(ge::Node* node, ge::Node* parent, const char* name,
+                                                const ge::Color3B& value, SBReader* reader) {
+    if (dynamic_cast<Drawn*>(node) && is(name, "color"))
+        node->setColor(value);
+    else
+        Base::applyColor3(node, parent, name, value, reader);
+}
+
+template <class Base, class Drawn>
+void TintedNodeLoader<Base, Drawn>::applyByte(ge::Node* node, ge::Node* parent, const char* name, unsigned char value,
+                                              SBReader* reader) {
+    if (dynamic_cast<Drawn*>(node) && is(name, "opacity"))
+        node->setOpacity(value);
+    else
+        Base::applyByte(node, parent, name, value, reader);
+}
+
+template <class Base, class Drawn>
+void TintedNodeLoader<Base, Drawn>::applyBlendFunc(ge::Node* node, ge::Node* parent, const char* name,
+                                                   const ge::BlendFunc& value, SBReader* reader) {
+    auto* drawn = dynamic_cast<Drawn*>(node);
+    if (drawn && is(name, "blendFunc"))
+        drawn->setBlendFunc(value);
+    else
+        Base::applyBlendFunc(node, parent, name, value, reader);
+}
+
 // ---- layers ----------------------------------------------------------------
 
 LayerLoader* LayerLoader::create() { return scenebuilder::create<LayerLoader>(); }
@@ -61,33 +91,10 @@ void LayerLoader::applyCheck(ge::Node* node, ge::Node* parent, const char* name,
     }
 }
 
+template class TintedNodeLoader<LayerLoader, ge::LayerColor>;
+
 LayerColorLoader* LayerColorLoader::create() { return scenebuilder::create<LayerColorLoader>(); }
 ge::Node* LayerColorLoader::createNode(ge::Node*, SBReader*) { return ge::LayerColor::create(); }
-
-void LayerColorLoader::applyColor3(ge::Node* node, ge::Node* parent, const char* name, const ge::Color3B& value,
-                                   SBReader* reader) {
-    if (dynamic_cast<ge::LayerColor*>(node) && is(name, "color"))
-        node->setColor(value);
-    else
-        LayerLoader::applyColor3(node, parent, name, value, reader);
-}
-
-void LayerColorLoader::applyByte(ge::Node* node, ge::Node* parent, const char* name, unsigned char value,
-                                 SBReader* reader) {
-    if (dynamic_cast<ge::LayerColor*>(node) && is(name, "opacity"))
-        node->setOpacity(value);
-    else
-        LayerLoader::applyByte(node, parent, name, value, reader);
-}
-
-void LayerColorLoader::applyBlendFunc(ge::Node* node, ge::Node* parent, const char* name, const ge::BlendFunc& value,
-                                      SBReader* reader) {
-    auto* layer = dynamic_cast<ge::LayerColor*>(node);
-    if (layer && is(name, "blendFunc"))
-        layer->setBlendFunc(value);
-    else
-        LayerLoader::applyBlendFunc(node, parent, name, value, reader);
-}
 
 LayerGradientLoader* LayerGradientLoader::create() { return scenebuilder::create<LayerGradientLoader>(); }
 ge::Node* LayerGradientLoader::createNode(ge::Node*, SBReader*) { return ge::LayerGradient::create(); }
@@ -141,6 +148,9 @@ ge::Node* MenuLoader::createNode(ge::Node*, SBReader*) {
 
 // ---- sprites and labels ----------------------------------------------------
 
+template class TintedNodeLoader<NodeLoader, ge::Sprite>;
+template class TintedNodeLoader<NodeLoader, ge::Label>;
+
 SpriteLoader* SpriteLoader::create() { return scenebuilder::create<SpriteLoader>(); }
 ge::Node* SpriteLoader::createNode(ge::Node*, SBReader*) { return ge::Sprite::create(); }
 
@@ -167,58 +177,8 @@ void SpriteLoader::applyFlip(ge::Node* node, ge::Node* parent, const char* name,
     }
 }
 
-void SpriteLoader::applyColor3(ge::Node* node, ge::Node* parent, const char* name, const ge::Color3B& value,
-                               SBReader* reader) {
-    if (dynamic_cast<ge::Sprite*>(node) && is(name, "color"))
-        node->setColor(value);
-    else
-        NodeLoader::applyColor3(node, parent, name, value, reader);
-}
-
-void SpriteLoader::applyByte(ge::Node* node, ge::Node* parent, const char* name, unsigned char value,
-                             SBReader* reader) {
-    if (dynamic_cast<ge::Sprite*>(node) && is(name, "opacity"))
-        node->setOpacity(value);
-    else
-        NodeLoader::applyByte(node, parent, name, value, reader);
-}
-
-void SpriteLoader::applyBlendFunc(ge::Node* node, ge::Node* parent, const char* name, const ge::BlendFunc& value,
-                                  SBReader* reader) {
-    auto* sprite = dynamic_cast<ge::Sprite*>(node);
-    if (sprite && is(name, "blendFunc"))
-        sprite->setBlendFunc(value);
-    else
-        NodeLoader::applyBlendFunc(node, parent, name, value, reader);
-}
-
 LabelBMFontLoader* LabelBMFontLoader::create() { return scenebuilder::create<LabelBMFontLoader>(); }
 ge::Node* LabelBMFontLoader::createNode(ge::Node*, SBReader*) { return ge::Label::create(); }
-
-void LabelBMFontLoader::applyColor3(ge::Node* node, ge::Node* parent, const char* name, const ge::Color3B& value,
-                                    SBReader* reader) {
-    if (dynamic_cast<ge::Label*>(node) && is(name, "color"))
-        node->setColor(value);
-    else
-        NodeLoader::applyColor3(node, parent, name, value, reader);
-}
-
-void LabelBMFontLoader::applyByte(ge::Node* node, ge::Node* parent, const char* name, unsigned char value,
-                                  SBReader* reader) {
-    if (dynamic_cast<ge::Label*>(node) && is(name, "opacity"))
-        node->setOpacity(value);
-    else
-        NodeLoader::applyByte(node, parent, name, value, reader);
-}
-
-void LabelBMFontLoader::applyBlendFunc(ge::Node* node, ge::Node* parent, const char* name, const ge::BlendFunc& value,
-                                       SBReader* reader) {
-    auto* label = dynamic_cast<ge::Label*>(node);
-    if (label && is(name, "blendFunc"))
-        label->setBlendFunc(value);
-    else
-        NodeLoader::applyBlendFunc(node, parent, name, value, reader);
-}
 
 void LabelBMFontLoader::applyFntFile(ge::Node* node, ge::Node* parent, const char* name, const char* value,
                                      SBReader* reader) {
@@ -240,31 +200,6 @@ void LabelBMFontLoader::applyText(ge::Node* node, ge::Node* parent, const char* 
 
 LabelTTFLoader* LabelTTFLoader::create() { return scenebuilder::create<LabelTTFLoader>(); }
 ge::Node* LabelTTFLoader::createNode(ge::Node*, SBReader*) { return ge::Label::create(); }
-
-void LabelTTFLoader::applyColor3(ge::Node* node, ge::Node* parent, const char* name, const ge::Color3B& value,
-                                 SBReader* reader) {
-    if (dynamic_cast<ge::Label*>(node) && is(name, "color"))
-        node->setColor(value);
-    else
-        NodeLoader::applyColor3(node, parent, name, value, reader);
-}
-
-void LabelTTFLoader::applyByte(ge::Node* node, ge::Node* parent, const char* name, unsigned char value,
-                               SBReader* reader) {
-    if (dynamic_cast<ge::Label*>(node) && is(name, "opacity"))
-        node->setOpacity(value);
-    else
-        NodeLoader::applyByte(node, parent, name, value, reader);
-}
-
-void LabelTTFLoader::applyBlendFunc(ge::Node* node, ge::Node* parent, const char* name, const ge::BlendFunc& value,
-                                    SBReader* reader) {
-    auto* label = dynamic_cast<ge::Label*>(node);
-    if (label && is(name, "blendFunc"))
-        label->setBlendFunc(value);
-    else
-        NodeLoader::applyBlendFunc(node, parent, name, value, reader);
-}
 
 void LabelTTFLoader::applyFontTTF(ge::Node* node, ge::Node* parent, const char* name, const char* value,
                                   SBReader* reader) {

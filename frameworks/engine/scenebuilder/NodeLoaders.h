@@ -4,7 +4,23 @@
 // base loader of the same kind.
 #include "scenebuilder/NodeLoader.h"
 
+namespace ge {
+class Label;
+class LayerColor;
+class Sprite;
+}  // namespace ge
+
 namespace scenebuilder {
+
+// A loader whose node, when it is a `Drawn`, takes "color", "opacity" and
+// "blendFunc"; every other name goes on to `Base`.
+template <class Base, class Drawn>
+class TintedNodeLoader : public Base {
+protected:
+    void applyColor3(ge::Node* node, ge::Node* parent, const char* name, const ge::Color3B& value, SBReader* reader) override;
+    void applyByte(ge::Node* node, ge::Node* parent, const char* name, unsigned char value, SBReader* reader) override;
+    void applyBlendFunc(ge::Node* node, ge::Node* parent, const char* name, const ge::BlendFunc& value, SBReader* reader) override;
+};
 
 class LayerLoader : public NodeLoader {
 public:
@@ -15,15 +31,14 @@ protected:
     void applyCheck(ge::Node* node, ge::Node* parent, const char* name, bool value, SBReader* reader) override;
 };
 
-class LayerColorLoader : public LayerLoader {
+extern template class TintedNodeLoader<LayerLoader, ge::LayerColor>;
+
+class LayerColorLoader : public TintedNodeLoader<LayerLoader, ge::LayerColor> {
 public:
     static LayerColorLoader* create();
 
 protected:
     ge::Node* createNode(ge::Node* parent, SBReader* reader) override;
-    void applyColor3(ge::Node* node, ge::Node* parent, const char* name, const ge::Color3B& value, SBReader* reader) override;
-    void applyByte(ge::Node* node, ge::Node* parent, const char* name, unsigned char value, SBReader* reader) override;
-    void applyBlendFunc(ge::Node* node, ge::Node* parent, const char* name, const ge::BlendFunc& value, SBReader* reader) override;
 };
 
 class LayerGradientLoader : public LayerLoader {
@@ -46,7 +61,10 @@ protected:
     ge::Node* createNode(ge::Node* parent, SBReader* reader) override;
 };
 
-class SpriteLoader : public NodeLoader {
+extern template class TintedNodeLoader<NodeLoader, ge::Sprite>;
+extern template class TintedNodeLoader<NodeLoader, ge::Label>;
+
+class SpriteLoader : public TintedNodeLoader<NodeLoader, ge::Sprite> {
 public:
     static SpriteLoader* create();
 
@@ -54,33 +72,24 @@ protected:
     ge::Node* createNode(ge::Node* parent, SBReader* reader) override;
     void applySpriteFrame(ge::Node* node, ge::Node* parent, const char* name, ge::SpriteFrame* value, SBReader* reader) override;
     void applyFlip(ge::Node* node, ge::Node* parent, const char* name, bool* value, SBReader* reader) override;
-    void applyColor3(ge::Node* node, ge::Node* parent, const char* name, const ge::Color3B& value, SBReader* reader) override;
-    void applyByte(ge::Node* node, ge::Node* parent, const char* name, unsigned char value, SBReader* reader) override;
-    void applyBlendFunc(ge::Node* node, ge::Node* parent, const char* name, const ge::BlendFunc& value, SBReader* reader) override;
 };
 
-class LabelBMFontLoader : public NodeLoader {
+class LabelBMFontLoader : public TintedNodeLoader<NodeLoader, ge::Label> {
 public:
     static LabelBMFontLoader* create();
 
 protected:
     ge::Node* createNode(ge::Node* parent, SBReader* reader) override;
-    void applyColor3(ge::Node* node, ge::Node* parent, const char* name, const ge::Color3B& value, SBReader* reader) override;
-    void applyByte(ge::Node* node, ge::Node* parent, const char* name, unsigned char value, SBReader* reader) override;
-    void applyBlendFunc(ge::Node* node, ge::Node* parent, const char* name, const ge::BlendFunc& value, SBReader* reader) override;
     void applyFntFile(ge::Node* node, ge::Node* parent, const char* name, const char* value, SBReader* reader) override;
     void applyText(ge::Node* node, ge::Node* parent, const char* name, const char* value, SBReader* reader) override;
 };
 
-class LabelTTFLoader : public NodeLoader {
+class LabelTTFLoader : public TintedNodeLoader<NodeLoader, ge::Label> {
 public:
     static LabelTTFLoader* create();
 
 protected:
     ge::Node* createNode(ge::Node* parent, SBReader* reader) override;
-    void applyColor3(ge::Node* node, ge::Node* parent, const char* name, const ge::Color3B& value, SBReader* reader) override;
-    void applyByte(ge::Node* node, ge::Node* parent, const char* name, unsigned char value, SBReader* reader) override;
-    void applyBlendFunc(ge::Node* node, ge::Node* parent, const char* name, const ge::BlendFunc& value, SBReader* reader) override;
     void applyFontTTF(ge::Node* node, ge::Node* parent, const char* name, const char* value, SBReader* reader) override;
     void applyText(ge::Node* node, ge::Node* parent, const char* name, const char* value, SBReader* reader) override;
     void applyFloatScale(ge::Node* node, ge::Node* parent, const char* name, float value, SBReader* reader) override;
