@@ -121,7 +121,7 @@ TEST_F(Pavilion, LoadsOnTheResourceTabWithTheFirstActivitysDetail) {
     ASSERT_EQ(details.size(), 1u);
     EXPECT_EQ(details[0].parameters.at("activity_id").asInt(), 25) << "sent back as it came: a number";
 
-    EXPECT_EQ(pavilion->zygxq_activity_id, "25");
+    EXPECT_EQ(pavilion->zygxq_activity_id.asString(), "25");
     EXPECT_EQ(pavilion->zygxq_goods_id, "1001");
     EXPECT_EQ(pavilion->zygxq_amount, "19.990");
     EXPECT_EQ(pavilion->zyg_right_root_title->text(), "Gem");
