@@ -205,6 +205,7 @@ std::optional<size_t> CollectionView::itemAt(Point point) const {
 void CollectionView::touchesBegan(const Touch& touch) {
     _touch = touch.id;
     _touchedItem = itemAt(touch.locationInView(this));
+    if (_touchedItem && _source) _source->didHighlightItem(this, *_touchedItem);
 }
 
 void CollectionView::touchesEnded(const Touch& touch) {

@@ -89,6 +89,8 @@ public:
     // A tap on an item: a touch that began and ended on the item's cell and
     // was not taken by a control or a tap recogniser inside it.
     virtual void didSelectItem(CollectionView*, size_t /*item*/) {}
+    // A touch went down on an item (whatever the touch turns into).
+    virtual void didHighlightItem(CollectionView*, size_t /*item*/) {}
 };
 
 enum class ScrollDirection { Vertical, Horizontal };

@@ -85,21 +85,8 @@ TEST_F(LandscapeShop, LayoutMatchesAnIndependentSolverAtThreeScreenSizes) {
         SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
         setScreen(s.w, s.h, platform::InterfaceOrientation::LandscapeRight);
         open();
-        ui::View* root = shop->view();
-        ui::LayoutResult ours = ui::solveLayout(root);
-        EXPECT_FALSE(ours.conflicts);
-        ge::test::OracleLayout oracle = ge::test::solveWithOracle(root);
-        ASSERT_EQ(oracle.error, "");
-        EXPECT_EQ(int(ours.sizesGaveWay), oracle.refusedSizes);
-        EXPECT_GT(ours.sizesGaveWay, 0u) << "the card, panels and bars are over-determined";
-        for (size_t i = 0; i < oracle.views.size(); ++i) {
-            ui::Rect mine = ge::test::frameInRoot(oracle.views[i], root);
-            const ui::Rect& theirs = oracle.frames[i];
-            EXPECT_NEAR(mine.x, theirs.x, 1e-3) << oracle.views[i]->kindName() << " " << i;
-            EXPECT_NEAR(mine.y, theirs.y, 1e-3) << oracle.views[i]->kindName() << " " << i;
-            EXPECT_NEAR(mine.width, theirs.width, 1e-3) << oracle.views[i]->kindName() << " " << i;
-            EXPECT_NEAR(mine.height, theirs.height, 1e-3) << oracle.views[i]->kindName() << " " << i;
-        }
+        EXPECT_GT(ge::test::expectLayoutMatchesOracle(shop->view()), 0u)
+            << "the card, panels and bars are over-determined";
 
         ui::Rect card = inWindow(shop->rootView.get()), background = inWindow(shop->rootViewImg.get());
         EXPECT_EQ(card.x, s.cardLeft);

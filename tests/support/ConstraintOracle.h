@@ -4,6 +4,7 @@
 // (kiwisolver) solve them by the same strengths and reads its frames back, in
 // the root's coordinates. Call after the tree was laid out, so that labels
 // report the size they wrap to at their width.
+#include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "views/Layout.h"
 #include "views/View.h"
 
 namespace ge::test {
@@ -114,6 +116,29 @@ inline OracleLayout solveWithOracle(platform::ui::View* root) {
 // The view's frame in the root's coordinates.
 inline platform::ui::Rect frameInRoot(const platform::ui::View* view, const platform::ui::View* root) {
     return view->convertRect(view->bounds(), root);
+}
+
+// Lays `root` out with the toolkit and checks it against the oracle: no
+// position dropped, the same number of sizes given way, and every view's
+// frame (in the root's coordinates) within a thousandth of a point.
+// Returns how many sizes gave way.
+inline size_t expectLayoutMatchesOracle(platform::ui::View* root) {
+    platform::ui::LayoutResult ours = platform::ui::solveLayout(root);
+    EXPECT_FALSE(ours.conflicts);
+    OracleLayout oracle = solveWithOracle(root);
+    EXPECT_EQ(oracle.error, "");
+    if (!oracle.error.empty()) return ours.sizesGaveWay;
+    EXPECT_EQ(int(ours.sizesGaveWay), oracle.refusedSizes);
+    for (size_t i = 0; i < oracle.views.size(); ++i) {
+        platform::ui::Rect mine = frameInRoot(oracle.views[i], root);
+        const platform::ui::Rect& theirs = oracle.frames[i];
+        const char* kind = oracle.views[i]->kindName();
+        EXPECT_NEAR(mine.x, theirs.x, 1e-3) << kind << " " << i;
+        EXPECT_NEAR(mine.y, theirs.y, 1e-3) << kind << " " << i;
+        EXPECT_NEAR(mine.width, theirs.width, 1e-3) << kind << " " << i;
+        EXPECT_NEAR(mine.height, theirs.height, 1e-3) << kind << " " << i;
+    }
+    return ours.sizesGaveWay;
 }
 
 }  // namespace ge::test

@@ -142,6 +142,7 @@ void PavilionBase::getZygData() {
 }
 
 void PavilionBase::getZygInfoData(const ge::Value& activityId, int32_t) {
+    _requestedActivity = activityId;
     ge::ValueMap parameters{{"activity_id", activityId}};
     addStored(parameters, {"server_id"});
     send(kDetail, parameters, Kind::Detail, &PavilionBase::detailLoaded);

@@ -140,6 +140,9 @@ protected:
               Handler failed = nullptr);
     // Drops a detail reply still under way (the list it belonged to was replaced).
     void dropPendingDetail() { ++_generation[size_t(Kind::Detail)]; }
+    // The activity of the detail request under way (a detail reply answers it:
+    // older ones are dropped), as its list entry carried it.
+    const ge::Value& requestedActivityId() const { return _requestedActivity; }
     // The detail's order values: goods id and amount of the main goods.
     void storeOrderValues(const ge::Value& mainGoods);
     void loadShownTab();
@@ -166,6 +169,7 @@ private:
     std::shared_ptr<bool> _alive;  // false once the pavilion is closed or gone
     uint64_t _generation[size_t(Kind::Count)] = {};
     int32_t _spinType = 0;
+    ge::Value _requestedActivity;
     std::mt19937 _random{std::random_device{}()};
 };
 

@@ -7,6 +7,7 @@
 #include "operations/pavilion/PavilionText.h"
 #include "operations/widgets/SdkPresentation.h"
 #include "views/Gestures.h"
+#include "views/Layout.h"
 
 using giftbag::dictionaries;
 using giftbag::field;
@@ -103,6 +104,43 @@ void ZygLeftCell::setSelected(bool selected) {
         ui::Image::named(selected ? "port_gm_resource_button_selected.png" : "port_gm_resource_button_unselected.png");
 }
 
+// --- ZyglandesLeftCell ------------------------------------------------------------
+
+ZyglandesLeftCell::ZyglandesLeftCell() : ui::ReusableCell(kReuseIdentifier) {
+    setFrame({0, 0, 95, 95});
+    bg_View = ui::View::create({0, 0, 90, 90});
+    icon = ui::RemoteImageView::create();
+    Title_label = makeLabel({}, sdk_screens::helveticaBold(10), giftbag::kBrown, ui::TextAlignment::Center);
+    good_pric = makeLabel({}, sdk_screens::helveticaBold(14), ui::Color::red(), ui::TextAlignment::Center);
+    addSubview(bg_View.get());
+    bg_View->addSubview(icon.get());
+    bg_View->addSubview(Title_label.get());
+    bg_View->addSubview(good_pric.get());
+    ui::constrain(bg_View.get()).size(90, 90);
+    ui::constrain(icon.get()).size(40, 40).top(bg_View.get(), 10).left(bg_View.get(), 25);
+    ui::constrain(Title_label.get()).topBelow(icon.get(), 3).left(bg_View.get()).right(bg_View.get());
+    ui::constrain(good_pric.get()).bottom(bg_View.get(), -3).left(bg_View.get()).right(bg_View.get());
+    Godsname_label = makeLabel({0, 120, 150, 15}, sdk_screens::helveticaBold(14), ui::Color::red(),
+                               ui::TextAlignment::Center);
+    bg_View->layer().contents = ui::Image::named("gm_resource_button_unselected.png");
+    bg_View->setClipsToBounds(true);
+    bg_View->addSubview(Godsname_label.get());
+}
+
+void ZyglandesLeftCell::setZyglbmodel(const giftbag::GroupModel& model) {
+    zyglbmodel = model;
+    Godsname_label->setText(shownText(model.goodsname) + "x" + shownText(model.goodsnum));
+    Title_label->setText(shownText(model.title));
+    icon->setImageURL(shownText(model.logo));
+    good_pric->setText(shownText(model.price) + "元");
+}
+
+void ZyglandesLeftCell::setSelected(bool selected) {
+    _selected = selected;
+    bg_View->layer().contents =
+        ui::Image::named(selected ? "gm_resource_button_selected.png" : "gm_resource_button_unselected.png");
+}
+
 // --- ZygRigthCellCollectionViewCell -----------------------------------------------
 
 ZygRigthCellCollectionViewCell::ZygRigthCellCollectionViewCell() : ui::ReusableCell(kReuseIdentifier) {
@@ -158,9 +196,11 @@ ZztqModel ZztqModel::ZztqDict(const ge::ValueMap& dict) {
 
 // --- ZztqCell ---------------------------------------------------------------------
 
-ZztqCell::ZztqCell(double W) : ui::ReusableCell(kReuseIdentifier) {
-    setFrame({0, 0, std::max(0.0, W - 80), 140});
-    root_view = giftbag::pictureView({0, 0, std::max(0.0, W - 80), 135}, "port_gm_resource_zztq_item_bg.png");
+ZztqCell::ZztqCell(double W) : ZztqCell(W, std::max(0.0, W - 80)) {}
+
+ZztqCell::ZztqCell(double W, double panelWidth) : ui::ReusableCell(kReuseIdentifier) {
+    setFrame({0, 0, panelWidth, 140});
+    root_view = giftbag::pictureView({0, 0, panelWidth, 135}, "port_gm_resource_zztq_item_bg.png");
     title_view_bg = giftbag::pictureView({5, 10, 110, 30}, "port_gm_resource_zztq_item_line.png");
     title_label =
         makeLabel({0, 7, 110, 15}, sdk_screens::helveticaBold(11), giftbag::kBrown, ui::TextAlignment::Center);

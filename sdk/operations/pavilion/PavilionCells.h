@@ -1,8 +1,9 @@
 #pragma once
 // The resource pavilion's records and cells: an activity of the resource
-// list (ZygLeftModel, ZygLeftCell), a goods item of the selected activity
+// list (ZygLeftModel, ZygLeftCell; ZyglandesLeftCell in the landscape
+// grid), a goods item of the selected activity
 // (ZygRigthCellCollectionViewCell) and a sponsor privilege with its own
-// countdown (ZztqModel, ZztqCell).
+// countdown (ZztqModel, ZztqCell; ZztqLandsCell in landscape).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -57,6 +58,27 @@ public:
     // selects the row).
     size_t row = 0;
     std::function<void(ZygLeftCell*)> tapped;
+
+private:
+    bool _selected = false;
+};
+
+// An item of the landscape activity grid: logo, title and price ("元") on
+// a 90-point square whose picture shows the selection. The goods line lies
+// below the clipped square, out of sight.
+class ZyglandesLeftCell : public ui::ReusableCell {
+public:
+    static constexpr const char* kReuseIdentifier = "ZYGLEFTBCELL";
+    ZyglandesLeftCell();
+    const char* kindName() const override { return "ZyglandesLeftCell"; }
+    void setZyglbmodel(const giftbag::GroupModel& model);
+    void setSelected(bool selected);
+    bool isSelected() const { return _selected; }
+
+    giftbag::GroupModel zyglbmodel;
+    ge::RefPtr<ui::View> bg_View;
+    ge::RefPtr<ui::RemoteImageView> icon;
+    ge::RefPtr<ui::Label> Title_label, Godsname_label, good_pric;
 
 private:
     bool _selected = false;
@@ -126,6 +148,21 @@ public:
 private:
     ZztqCellDelegate* _delegate = nullptr;
     std::weak_ptr<bool> _delegateAlive;
+
+protected:
+    // The background panel `panelWidth` wide; the rest placed for a screen
+    // `screenWidth` wide.
+    ZztqCell(double screenWidth, double panelWidth);
+};
+
+using ZztqLandsCellDelegate = ZztqCellDelegate;
+
+// The landscape privilege row: the portrait row with a panel as wide as the
+// cell is made; the pavilion constrains the panel and the button.
+class ZztqLandsCell : public ZztqCell {
+public:
+    ZztqLandsCell(double screenWidth, double cellWidth) : ZztqCell(screenWidth, cellWidth) {}
+    const char* kindName() const override { return "ZztqLandsCell"; }
 };
 
 }  // namespace pavilion
