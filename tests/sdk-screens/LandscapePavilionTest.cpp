@@ -301,6 +301,61 @@ TEST_F(LandscapePavilion, TurntablesRefuseByToastAndWriteBrownSlots) {
     EXPECT_EQ(superLabel->anchorPoint().y, 1.02);
 }
 
+TEST_F(LandscapePavilion, CutAndMutatedRepliesAreReadSafely) {
+    open();
+    std::vector<std::string> bodies = mutatedReplies();
+    // What only the landscape form reads, of the wrong kinds.
+    bodies.push_back(R"({"code":1,"data":{"list":[{"activity_id":{"a":1},"price":[1],"title":null,"logo":7}],)"
+                     R"("activity_intro":{"x":1},"turntable_num":[3],"is_buy":"1","is_receive":{},)"
+                     R"("rootlist":[{"title":[],"goodsnum":{"n":1},"icon":5,"goodsid":"x","price":"y"}],)"
+                     R"("sublist":[null,7,{"goodsname":[1]},"s"]}})");
+    const char* paths[] = {kList, kDetail, kWelfare, kSuper, kPrivileges};
+    auto touchEveryTab = [&] {
+        for (void (ResourcePavilionView::*tab)() : {&ResourcePavilionView::ZygBtn_onclick,
+                                                     &ResourcePavilionView::FlzpBtn_onclick,
+                                                     &ResourcePavilionView::CjzpBtn_onclick,
+                                                     &ResourcePavilionView::ZztqpBtn_onclick})
+            (pavilion.get()->*tab)();
+        pavilion->ZygBtn_onclick();
+        settle();
+        pavilion->didHighlightItem(pavilion->ZygrightCollection.get(), 0);
+        pavilion->zyglqOnclick();
+        settle();
+    };
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(body);
+        for (const char* path : paths) server.reply(path, json(body));
+        touchEveryTab();
+    }
+    // A sound detail cut at every length.
+    const std::string detail = landscapeDetail("0", "0");
+    for (size_t length = 0; length < detail.size(); length += 11) {
+        server.reply(kDetail, json(detail.substr(0, length)));
+        pavilion->getZygInfoData(ge::Value(25), 0);
+        settle();
+    }
+    // Cut short in transfer.
+    for (const char* path : paths)
+        server.reply(path, {200, "application/json", R"({"code":1,"data":{"list":[{"activity_id":1}]}})",
+                            std::chrono::milliseconds(0), true});
+    touchEveryTab();
+    // Misuse of the actions themselves.
+    pavilion->didHighlightItem(pavilion->ZygrightCollection.get(), 99);
+    pavilion->didHighlightItem(nullptr, 0);
+    EXPECT_EQ(pavilion->cellForItem(pavilion->ZygrightCollection.get(), 99), nullptr);
+    EXPECT_EQ(pavilion->cellForRow(pavilion->zztq_tableview.get(), 99), nullptr);
+    if (auto* pop = dynamic_cast<PopDialog*>(sdk_screens::topController())) pop->dismissViewController(false);
+    driver.pass();
+    // Sound replies afterwards are shown as ever.
+    for (const char* path : paths) server.reply(path, json(R"({"code":0})"));
+    server.reply(kList, json(R"({"code":1,"data":{"list":[{"activity_id":25,"price":"6"}]}})"));
+    server.reply(kDetail, json(landscapeDetail("1", "1")));
+    pavilion->ZygBtn_onclick();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(pavilion->ZygBtnPay->currentTitle(), "已领取");
+    EXPECT_EQ(pavilion->zyg_info_mrlq_info->text(), "A*100 B*5 ");
+}
+
 TEST_F(LandscapePavilion, TheCloseControlDismissesThePavilion) {
     open();
     ASSERT_TRUE(driver.tap(pavilion->rootColse.get()));

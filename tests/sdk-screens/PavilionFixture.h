@@ -4,6 +4,7 @@
 // and a fixture that serves them from the local SDK server.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ScreensFixture.h"
 #include "operations/core/PreservationData.h"
@@ -33,6 +34,22 @@ inline std::string detailReply(int isBuy, int isReceive, long long endTime, cons
            (rootlist.empty() ? R"([{"goodsid":"1001","price":"19.99","goodsname":"Gem","goodsnum":"2.9"}])"
                              : rootlist) +
            R"(,"sublist":[{"goodsname":"A","goodsnum":3},{"goodsname":"B","goodsnum":5}]}})";
+}
+
+// Replies of the right code whose members have the wrong kinds, are
+// missing, or are out of range.
+inline std::vector<std::string> mutatedReplies() {
+    return {
+        R"({"code":1,"data":[]})",
+        R"({"code":1,"data":"x"})",
+        R"({"code":1})",
+        R"({"code":1,"data":{"list":"x","rootlist":{},"sublist":7,"prop_list":[null,5,"a",[]],"win_list":{}}})",
+        R"({"code":1,"data":{"list":[1,"a",null,[]],"rootlist":[null],"goodslist":"x","end_time":"soon"}})",
+        R"({"code":1,"data":{"list":[{"activity_info":"x"},{"activity_info":{"rootlist":[7],"end_time":[]}}]}})",
+        R"({"code":1,"data":{"turntable_num":"1e99","activity_id":-1,"current_target_num":"-5",)"
+        R"("total_played_num":2147483647,"end_time":-9223372036854775808}})",
+        R"({"code":1,"data":{"prop_list":[{"goods_name":{"a":1},"icon":7}]}})",
+    };
 }
 
 class PavilionFixture : public ScreensFixture {

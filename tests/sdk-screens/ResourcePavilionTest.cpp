@@ -580,19 +580,8 @@ namespace {
 // is read without going out of range, and the screen stays usable.
 TEST_F(Pavilion, CutAndMutatedRepliesAreReadSafely) {
     open();
-    const std::vector<std::string> bodies = {
-        R"({"code":1,"data":[]})",
-        R"({"code":1,"data":"x"})",
-        R"({"code":1})",
-        R"({"code":1,"data":{"list":"x","rootlist":{},"sublist":7,"prop_list":[null,5,"a",[]],"win_list":{}}})",
-        R"({"code":1,"data":{"list":[1,"a",null,[]],"rootlist":[null],"goodslist":"x","end_time":"soon"}})",
-        R"({"code":1,"data":{"list":[{"activity_info":"x"},{"activity_info":{"rootlist":[7],"end_time":[]}}]}})",
-        R"({"code":1,"data":{"turntable_num":"1e99","activity_id":-1,"current_target_num":"-5",)"
-        R"("total_played_num":2147483647,"end_time":-9223372036854775808}})",
-        R"({"code":1,"data":{"prop_list":[{"goods_name":{"a":1},"icon":7}]}})",
-    };
     const char* paths[] = {kList, kDetail, kWelfare, kSuper, kPrivileges};
-    for (const std::string& body : bodies) {
+    for (const std::string& body : mutatedReplies()) {
         SCOPED_TRACE(body);
         for (const char* path : paths) server.reply(path, json(body));
         for (int t : {1, 2, 3, 4}) tab(t);
