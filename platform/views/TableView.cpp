@@ -22,7 +22,45 @@ size_t TableView::spareCount() const {
 double TableView::contentHeight() const {
     double total = 0;
     for (double h : _heights) total += h;
+    if (_tableFooter) total += std::max(0.0, _tableFooter->frame().height);
     return total;
+}
+
+void TableView::setTableFooterView(View* view) {
+    if (_tableFooter) _tableFooter->removeFromSuperview();
+    _tableFooter = view;
+    if (view) addSubview(view);
+    placeContent(_offset);
+}
+
+void TableView::setRefreshHeader(RefreshHeader* header) {
+    if (_header) _header->removeFromSuperview();
+    _header = header;
+    if (header) addSubview(header);
+    placeAccessories();
+}
+
+void TableView::setRefreshFooter(RefreshFooter* footer) {
+    if (_footer) _footer->removeFromSuperview();
+    _footer = footer;
+    if (footer) addSubview(footer);
+    placeAccessories();
+}
+
+void TableView::pullDown(double distance) {
+    if (_header && std::isfinite(distance) && distance >= RefreshHeader::kHeight) _header->beginRefreshing();
+}
+
+void TableView::placeAccessories() {
+    double rows = 0;
+    for (double h : _heights) rows += h;
+    const double width = frame().width;
+    if (_tableFooter) {
+        Rect f = _tableFooter->frame();
+        _tableFooter->setFrame({0, rows - _offset, width, f.height});
+    }
+    if (_header) _header->setFrame({0, -RefreshHeader::kHeight - _offset, width, RefreshHeader::kHeight});
+    if (_footer) _footer->setFrame({0, contentHeight() - _offset, width, RefreshFooter::kHeight});
 }
 
 void TableView::recycle(size_t row) {
@@ -47,13 +85,22 @@ void TableView::reloadData() {
             _heights.push_back(std::isfinite(h) && h > 0 ? h : 0);
         }
     }
-    setContentOffset(_offset);
+    placeContent(_offset);
 }
 
-void TableView::setContentOffset(double offset) {
+void TableView::placeContent(double offset) {
     double most = std::max(0.0, contentHeight() - frame().height);
     _offset = std::isfinite(offset) ? std::clamp(offset, 0.0, most) : 0;
     showVisibleRows();
+    placeAccessories();
+}
+
+void TableView::setContentOffset(double offset) {
+    placeContent(offset);
+    if (_footer && !_heights.empty() && _offset + frame().height >= contentHeight()) {
+        ge::RefPtr<RefreshFooter> footer = _footer;
+        footer->beginRefreshing();
+    }
 }
 
 void TableView::showVisibleRows() {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "views/RefreshViews.h"
 #include "views/View.h"
 
 namespace platform::ui {
@@ -54,9 +55,25 @@ public:
     // Asks the data source again and shows the rows in view.
     void reloadData();
     double contentOffset() const { return _offset; }
-    // Scrolls (clamped to the content) and shows the rows now in view.
+    // Scrolls (clamped to the content) and shows the rows now in view; a
+    // scroll that shows the end of the rows starts an idle footer.
     void setContentOffset(double offset);
+    // The rows' heights and the footer view's.
     double contentHeight() const;
+
+    // A view under the rows (its height counts in the content).
+    View* tableFooterView() const { return _tableFooter.get(); }
+    void setTableFooterView(View* view);
+
+    // Pull-to-refresh: the header sits above the rows, the footer below
+    // them; null removes one.
+    RefreshHeader* refreshHeader() const { return _header.get(); }
+    void setRefreshHeader(RefreshHeader* header);
+    RefreshFooter* refreshFooter() const { return _footer.get(); }
+    void setRefreshFooter(RefreshFooter* footer);
+    // The player pulls the list down by `distance` points and lets go: past
+    // the header's height an idle header starts refreshing.
+    void pullDown(double distance);
 
     // The cell shown for a row, or null when the row is out of view.
     ReusableCell* cellForRow(size_t row) const;
@@ -68,8 +85,13 @@ public:
 private:
     void showVisibleRows();
     void recycle(size_t row);
+    void placeContent(double offset);
+    void placeAccessories();
 
     TableViewDataSource* _source = nullptr;
+    ge::RefPtr<View> _tableFooter;
+    ge::RefPtr<RefreshHeader> _header;
+    ge::RefPtr<RefreshFooter> _footer;
     std::vector<double> _heights;
     std::map<size_t, ge::RefPtr<ReusableCell>> _visible;
     std::map<std::string, std::vector<ge::RefPtr<ReusableCell>>> _spare;

@@ -2,6 +2,8 @@
 
 #include <httplib.h>
 
+#include <cstdlib>
+
 #include "channel/net/DecodeGzipBase64.h"
 #include "foundation/Json.h"
 
@@ -115,6 +117,41 @@ void LocalChannelServer::clear() {
     std::lock_guard<std::mutex> hold(_mutex);
     _received.clear();
     _replies.clear();
+    _handlers.clear();
+}
+
+void LocalChannelServer::answer(const std::string& path, ChannelHandler handler) {
+    std::lock_guard<std::mutex> hold(_mutex);
+    _handlers[path] = std::move(handler);
+}
+
+ChannelHandler pagedReplies(PagedList list) {
+    return [list](const ChannelRequest& request) {
+        int page = 1;
+        if (request.parameters) {
+            auto found = request.parameters->find(list.pageKey);
+            if (found != request.parameters->end()) {
+                const std::string text = found->second.asString();
+                char* end = nullptr;
+                long value = std::strtol(text.c_str(), &end, 10);
+                if (!text.empty() && end && *end == '\0' && value > 0 && value < 1000000) page = int(value);
+            }
+        }
+        ge::ValueVector rows;
+        if (page <= list.pages) {
+            for (int i = 0; i < list.rowsPerPage; ++i) {
+                const int index = (page - 1) * list.rowsPerPage + i;
+                rows.push_back(list.row ? list.row(index)
+                                        : ge::Value(ge::ValueMap{{"id", ge::Value(index)},
+                                                                 {"title", ge::Value("row " + std::to_string(index))}}));
+            }
+        }
+        if (list.reply) return ChannelReply::json(list.reply(rows, page, list.pages));
+        return ChannelReply::json(ge::Value(ge::ValueMap{
+            {"a", ge::Value(1)},
+            {"b", ge::Value("")},
+            {"c", ge::Value(ge::ValueMap{{"list", ge::Value(rows)}, {"total_page", ge::Value(list.pages)}})}}));
+    };
 }
 
 void LocalChannelServer::handle(const httplib::Request& req, httplib::Response& res) {
@@ -131,10 +168,16 @@ void LocalChannelServer::handle(const httplib::Request& req, httplib::Response& 
     }
 
     ChannelReply reply = ChannelReply::json(ge::Value(ge::ValueMap{}), 404);
+    ChannelHandler handler;
+    {
+        std::lock_guard<std::mutex> hold(_mutex);
+        if (auto found = _handlers.find(request.path); found != _handlers.end()) handler = found->second;
+    }
+    if (handler) reply = handler(request);
     {
         std::lock_guard<std::mutex> hold(_mutex);
         auto queue = _replies.find(request.path);
-        if (queue != _replies.end() && !queue->second.empty()) {
+        if (!handler && queue != _replies.end() && !queue->second.empty()) {
             reply = queue->second.front();
             if (queue->second.size() > 1) queue->second.pop_front();
         }

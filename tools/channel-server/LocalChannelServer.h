@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -53,6 +54,26 @@ struct ChannelRequest {
     bool scrambled = false;  // the body read as a scrambled one
 };
 
+// Answers a request of a path from what it asked (runs on the server's
+// thread).
+using ChannelHandler = std::function<ChannelReply(const ChannelRequest& request)>;
+
+// A paged list answered as form-post JSON: rows on pages 1 to `pages`,
+// `rowsPerPage` each, none past the last page; the page is read from the
+// `pageKey` parameter (1 when missing or not a number).
+struct PagedList {
+    int pages = 1;
+    int rowsPerPage = 10;
+    std::string pageKey = "page";
+    // Row `index` (0-based over every page); by default {"id": index,
+    // "title": "row <index>"}.
+    std::function<ge::Value(int index)> row;
+    // The reply for a page's rows; by default
+    // {"a": 1, "b": "", "c": {"list": rows, "total_page": pages}}.
+    std::function<ge::Value(const ge::ValueVector& rows, int page, int pages)> reply;
+};
+ChannelHandler pagedReplies(PagedList list);
+
 class LocalChannelServer {
 public:
     // Plain HTTP, or HTTPS when a certificate and key are given.
@@ -69,6 +90,9 @@ public:
     // Queues replies for a path; the last one stays for later requests.
     void reply(const std::string& path, ChannelReply reply);
     void replySequence(const std::string& path, std::vector<ChannelReply> replies);
+    // Answers every request of the path through the handler (before any
+    // queued reply).
+    void answer(const std::string& path, ChannelHandler handler);
     std::vector<ChannelRequest> received() const;
     std::vector<ChannelRequest> received(const std::string& path) const;
     bool waitForRequests(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
@@ -84,6 +108,7 @@ private:
     mutable std::mutex _mutex;
     mutable std::condition_variable _arrived;
     std::map<std::string, std::deque<ChannelReply>> _replies;
+    std::map<std::string, ChannelHandler> _handlers;
     std::vector<ChannelRequest> _received;
 };
 

@@ -1,0 +1,126 @@
+#include "channel/usercentre/KSRefreshViewController.h"
+
+#include "foundation/MainQueue.h"
+
+namespace ui = platform::ui;
+
+KSRefreshViewController::KSRefreshViewController() = default;
+
+KSRefreshViewController::~KSRefreshViewController() {
+    *_alive = false;
+    if (_tableView) _tableView->setDataSource(nullptr);
+    // The views may outlive this controller (a superview holds them): their
+    // actions must not reach it.
+    if (_header) _header->refreshingAction = nullptr;
+    if (_footer) _footer->refreshingAction = nullptr;
+}
+
+void KSRefreshViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    _navTitleL = ui::Label::create();
+    _navTitleL->setFont(ui::Font::system(18));
+    _navTitleL->setTextColor(ui::Color::black());
+    _navTitleL->setFrame({0, 0, _navTitleL->intrinsicContentSize().width, _navTitleL->intrinsicContentSize().height});
+    navigationItem().titleView = _navTitleL.get();
+    page = 0;
+    _showHeader = false;
+    _showFooter = false;
+    view()->setBackgroundColor(ui::Color::white(1));
+    view()->addSubview(tableView());
+}
+
+ui::TableView* KSRefreshViewController::tableView() {
+    if (!_tableView) {
+        _tableView = ui::TableView::create();
+        _tableView->setDataSource(this);
+        _tableView->setTableFooterView(defaultFooterView());
+    }
+    return _tableView.get();
+}
+
+ui::View* KSRefreshViewController::defaultFooterView() {
+    if (!_defaultFooterView) _defaultFooterView = ui::View::create();
+    return _defaultFooterView.get();
+}
+
+void KSRefreshViewController::setShowRefreshHeader(bool show) {
+    if (show == _showHeader) return;
+    _showHeader = show;
+    if (!show) {
+        if (_header) _header->refreshingAction = nullptr;
+        _header = nullptr;
+        tableView()->setRefreshHeader(nullptr);
+        return;
+    }
+    std::weak_ptr<bool> alive = _alive;
+    _header = ui::RefreshHeader::create([this, alive] {
+        if (auto held = alive.lock(); held && *held) tableViewDidTriggerHeaderRefresh();
+    });
+    _header->stateLabel()->setHidden(true);
+    _header->setAccessibilityId("refresh_header");
+    tableView()->setRefreshHeader(_header.get());
+}
+
+void KSRefreshViewController::setShowRefreshFooter(bool show) {
+    if (show == _showFooter) return;
+    _showFooter = show;
+    if (!show) {
+        if (_footer) _footer->refreshingAction = nullptr;
+        _footer = nullptr;
+        tableView()->setRefreshFooter(nullptr);
+        return;
+    }
+    std::weak_ptr<bool> alive = _alive;
+    _footer = ui::RefreshFooter::create([this, alive] {
+        if (auto held = alive.lock(); held && *held) tableViewDidTriggerFooterRefresh();
+    });
+    _footer->setTitle(kNoMoreDataText, ui::RefreshComponent::State::NoMoreData);
+    _footer->setAccessibilityId("refresh_footer");
+    tableView()->setRefreshFooter(_footer.get());
+}
+
+bool KSRefreshViewController::isHeaderRefreshing() const { return _showHeader && _header && _header->isRefreshing(); }
+
+bool KSRefreshViewController::isFooterRefreshing() const { return _showFooter && _footer && _footer->isRefreshing(); }
+
+void KSRefreshViewController::autoTriggerHeaderRefresh() {
+    if (_showHeader) tableViewDidTriggerHeaderRefresh();
+}
+
+void KSRefreshViewController::tableViewDidFinishTriggerHeader(bool isHeader, bool reload) {
+    std::weak_ptr<bool> alive = _alive;
+    platform::MainQueue::shared().async([this, alive, isHeader, reload] {
+        if (auto held = alive.lock(); held && *held) finishOnMain(isHeader, reload);
+    });
+}
+
+void KSRefreshViewController::finishOnMain(bool isHeader, bool reload) {
+    ge::RefPtr<KSRefreshViewController> self(this);
+    if (reload) tableView()->reloadData();
+    const bool more = totalPage > page;
+    if (isHeader) {
+        if (_header) _header->endRefreshing();
+        if (!_showFooter || !_footer) return;
+        if (more) {
+            _footer->resetNoMoreData();
+        } else {
+            _footer->endRefreshingWithNoMoreData();
+        }
+        return;
+    }
+    if (!_footer) return;
+    if (more) {
+        _footer->endRefreshing();
+    } else {
+        _footer->endRefreshingWithNoMoreData();
+    }
+}
+
+size_t KSRefreshViewController::numberOfRows(ui::TableView*) { return 0; }
+
+double KSRefreshViewController::heightForRow(ui::TableView*, size_t) { return 44; }
+
+ge::RefPtr<ui::ReusableCell> KSRefreshViewController::cellForRow(ui::TableView* table, size_t) {
+    if (auto cell = table->dequeueReusableCell("UITableViewCell")) return cell;
+    return ui::make<ui::ReusableCell>("UITableViewCell");
+}
