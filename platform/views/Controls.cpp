@@ -346,3 +346,27 @@ bool WebView::preference(const std::string& key) const {
 }
 
 }  // namespace platform::ui
+
+namespace platform::ui {
+
+void WebView::loadURL(const std::string& url) {
+    if (shouldStartLoad && !shouldStartLoad(url)) return;
+    _history.assign(1, url);
+}
+
+bool WebView::followLink(const std::string& url) {
+    if (shouldStartLoad && !shouldStartLoad(url)) return false;
+    _history.push_back(url);
+    return true;
+}
+
+const std::string& WebView::currentURL() const {
+    static const std::string none;
+    return _history.empty() ? none : _history.back();
+}
+
+void WebView::goBack() {
+    if (canGoBack()) _history.pop_back();
+}
+
+}  // namespace platform::ui

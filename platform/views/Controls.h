@@ -217,7 +217,18 @@ public:
     void setPreference(const std::string& key, bool value) { _preferences[key] = value; }
     bool preference(const std::string& key) const;
 
+    // Web addresses: a load starts the page's history afresh; a link the
+    // page follows is asked about first (shouldStartLoad) and, when
+    // allowed, becomes the newest entry, which goBack leaves again.
+    void loadURL(const std::string& url);
+    bool followLink(const std::string& url);
+    std::function<bool(const std::string& url)> shouldStartLoad;
+    const std::string& currentURL() const;
+    bool canGoBack() const { return _history.size() > 1; }
+    void goBack();
+
 private:
+    std::vector<std::string> _history;
     std::string _loaded;
     std::string _access;
     std::map<std::string, bool> _preferences;

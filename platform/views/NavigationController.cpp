@@ -27,10 +27,13 @@ void NavigationBar::setTitleColor(const Color& color) {
 
 void NavigationBar::showItem(NavigationItem& item) {
     if (_left) _left->removeFromSuperview();
+    if (_right) _right->removeFromSuperview();
     if (_titleView) _titleView->removeFromSuperview();
     _left = item.leftBarButtonItem ? item.leftBarButtonItem->customView() : nullptr;
+    _right = item.rightBarButtonItem ? item.rightBarButtonItem->customView() : nullptr;
     _titleView = item.titleView;
     if (_left) addSubview(_left.get());
+    if (_right) addSubview(_right.get());
     if (_titleView) addSubview(_titleView.get());
     _titleLabel->setText(item.title);
     _titleLabel->setHidden(_titleView != nullptr);
@@ -39,11 +42,15 @@ void NavigationBar::showItem(NavigationItem& item) {
 
 void NavigationBar::layoutSubviews() {
     const Rect bounds = this->bounds();
-    // A left item keeps its size, 8 points in, centred; a title view keeps
+    // A side item keeps its size, 8 points in, centred; a title view keeps
     // its size, centred on the bar.
     if (_left) {
         Rect frame = _left->frame();
         _left->setFrame({8, (bounds.height - frame.height) / 2, frame.width, frame.height});
+    }
+    if (_right) {
+        Rect frame = _right->frame();
+        _right->setFrame({bounds.width - 8 - frame.width, (bounds.height - frame.height) / 2, frame.width, frame.height});
     }
     if (_titleView) _titleView->setCenter({bounds.width / 2, bounds.height / 2});
     _titleLabel->setFrame({bounds.width / 4, 0, bounds.width / 2, bounds.height});

@@ -46,6 +46,7 @@ private:
     ge::RefPtr<ImageView> _shadow;
     ge::RefPtr<Label> _titleLabel;
     ge::RefPtr<View> _left;
+    ge::RefPtr<View> _right;
     ge::RefPtr<View> _titleView;
 };
 

@@ -33,10 +33,11 @@ private:
     ge::RefPtr<View> _customView;
 };
 
-// What a controller shows in its navigation controller's bar: a left item
-// and a title view (or a title text when it has none).
+// What a controller shows in its navigation controller's bar: a left and a
+// right item and a title view (or a title text when it has none).
 struct NavigationItem {
     ge::RefPtr<BarButtonItem> leftBarButtonItem;
+    ge::RefPtr<BarButtonItem> rightBarButtonItem;
     ge::RefPtr<View> titleView;
     std::string title;
 };

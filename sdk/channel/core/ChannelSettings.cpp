@@ -29,6 +29,8 @@ ChannelSettings ChannelSettings::current() {
             settings.pageSignKey = text(entry->second.asValueMap(), "PageSignKey");
             settings.serverURL = text(entry->second.asValueMap(), "ServerURL");
             settings.certificateAuthorities = text(entry->second.asValueMap(), "CertificateAuthorities");
+            settings.taskPageKey = text(entry->second.asValueMap(), "TaskPageKey");
+            settings.serviceChatURL = text(entry->second.asValueMap(), "ServiceChatURL");
             const ge::ValueMap& channel = entry->second.asValueMap();
             auto type = channel.find("ChannelType");
             if (type != channel.end() && type->second.getType() == ge::Value::Type::INTEGER) {

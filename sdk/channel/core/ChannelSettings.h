@@ -7,7 +7,9 @@
 // "ServerURL": the server's base address, ending in "/"; optionally
 // "CertificateAuthorities": a PEM file of the authorities to trust instead
 // of the system's; "ChannelType": the number the operations server knows
-// this channel by); tests set them directly.
+// this channel by; "TaskPageKey": the key of the signed task page, shared
+// with the platform's web server; "ServiceChatURL": the address of the
+// outside customer-service chat page); tests set them directly.
 // They are never logged.
 #include <string>
 
@@ -17,6 +19,8 @@ struct ChannelSettings {
     std::string serverURL{};
     std::string certificateAuthorities{};
     int channelType = 0;
+    std::string taskPageKey{};
+    std::string serviceChatURL{};
 
     // Read from the information dictionary on first use.
     static ChannelSettings current();

@@ -8,6 +8,7 @@
 #include "channel/core/URLEncode.h"
 #include "channel/core/ZOQWindowManager.h"
 #include "channel/net/KSLoginAPI.h"
+#include "channel/usercentre/KSSuTabBarVC.h"
 #include "core/Log.h"
 #include "views/Image.h"
 
@@ -70,7 +71,10 @@ ZOQHelperBtn::ZOQHelperBtn() {
     recordScreenStatus();
 }
 
-ZOQHelperBtn::~ZOQHelperBtn() { stopTimer(); }
+ZOQHelperBtn::~ZOQHelperBtn() {
+    stopTimer();
+    destoryWindowNow();
+}
 
 void ZOQHelperBtn::useImage(const std::string& name, double, double) {
     // The image fills the visible half; the insets are the drawing's.
@@ -197,12 +201,59 @@ void ZOQHelperBtn::startAnimation(int direction) {
 }
 
 void ZOQHelperBtn::doShowHelperVC() {
-    if (!userCentreOpener()) {
-        ge::log("ge: the channel SDK has no user centre installed");
+    if (userCentreOpener()) {
+        hide();
+        userCentreOpener()();
         return;
     }
+    destoryWindowNow();
+    _keyWindow = ui::Window::create(ui::Application::shared().mainScreenBounds());
+    _keyWindow->setBackgroundColor(ui::Color::white(1));
+    _keyWindow->setRootViewController(ui::ViewController::create().get());
+    _keyWindow->setHidden(false);
+    _keyWindow->setWindowLevel(ZOQWindowManager::interfaceWindowLevel());
+    _keyWindow->setTag(ZOQWindowManager::interfaceWindowTag());
+    ui::Application::shared().addWindow(_keyWindow.get());
     hide();
-    userCentreOpener()();
+
+    auto tabs = ui::make<KSSuTabBarVC>();
+    tabs->setModalPresentationStyle(ui::ModalPresentationStyle::FullScreen);
+    // The blocks reach the button only while it is the shared one.
+    tabs->logoutBlock = [] {
+        ZOQHelperBtn* button = sharedButton().get();
+        if (!button) return;
+        if (button->failedBlock) button->failedBlock(std::string("注销"), "-9");
+        button->stopTimer();
+        button->destoryWindow();
+    };
+    tabs->backBlock = [](bool showButton) {
+        ZOQHelperBtn* button = sharedButton().get();
+        if (!button) return;
+        button->destoryWindow();
+        if (showButton && !ShareVale::sharedInstance()->isHideSuspend) show();
+    };
+    _keyWindow->rootViewController()->presentViewController(tabs.get(), false);
+}
+
+void ZOQHelperBtn::destoryWindow() {
+    ge::RefPtr<ui::Window> window = _keyWindow;
+    if (!window) return;
+    ui::View::animate(
+        0.3, [window] { window->setBackgroundColor(ui::Color::clear()); },
+        [window](bool) {
+            window->setRootViewController(nullptr);
+            window->setHidden(true);
+            ui::Application::shared().removeWindow(window.get());
+            ZOQHelperBtn* button = sharedButton().get();
+            if (button && button->_keyWindow == window) button->_keyWindow = nullptr;
+        });
+}
+
+void ZOQHelperBtn::destoryWindowNow() {
+    if (!_keyWindow) return;
+    _keyWindow->setRootViewController(nullptr);
+    ui::Application::shared().removeWindow(_keyWindow.get());
+    _keyWindow = nullptr;
 }
 
 void ZOQHelperBtn::startTimer() {

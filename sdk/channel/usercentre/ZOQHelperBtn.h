@@ -43,9 +43,13 @@ public:
     double keyWindowHeight() const { return _height; }
 
     FailedBlock failedBlock;
-    // Opens the user centre (installed by the user centre's module); the
-    // button hides while it is open.
+    // Replaces the user centre that a tap opens (tests); the button hides
+    // while it is open.
     static std::function<void()>& userCentreOpener();
+    // The window of the open user centre, or null.
+    platform::ui::Window* keyWindow() const { return _keyWindow.get(); }
+    // Fades the user centre's window out over 0.3 s, then removes it.
+    void destoryWindow();
 
     void touchesMoved(const platform::ui::Touch& touch) override;
     // Touch-up inside: a release after a drag snaps, otherwise it is a tap.
@@ -60,6 +64,7 @@ private:
     void useImage(const std::string& name, double rightInset, double leftInset);
     void requestTimer();
     void doShowHelperVC();
+    void destoryWindowNow();
 
     double _width = 0, _height = 0;
     int _status = 0;
@@ -69,6 +74,7 @@ private:
     int _touchCount = 0;
     std::string _imageName;
     ge::RefPtr<platform::ui::Timer> _timer;
+    ge::RefPtr<platform::ui::Window> _keyWindow;
 };
 
 // The stop view: a message over the whole screen and one button that runs

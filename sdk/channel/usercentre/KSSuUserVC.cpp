@@ -1,0 +1,364 @@
+#include "channel/usercentre/KSSuUserVC.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/AlertController.h"
+#include "app/Pasteboard.h"
+#include "channel/core/ChannelSettings.h"
+#include "channel/core/KSViewHelpers.h"
+#include "channel/core/ShareVale.h"
+#include "channel/core/URLEncode.h"
+#include "channel/core/ZOQWindowManager.h"
+#include "channel/net/KSResponses.h"
+#include "channel/net/NetWorkManager.h"
+#include "channel/usercentre/KSSuWebVC.h"
+#include "core/Log.h"
+#include "views/Clock.h"
+#include "views/NavigationController.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+const ge::Value& at(const ge::ValueMap& map, const char* key) {
+    static const ge::Value none;
+    auto found = map.find(key);
+    return found == map.end() ? none : found->second;
+}
+
+const ge::ValueMap& mapAt(const ge::ValueMap& map, const char* key) {
+    static const ge::ValueMap none;
+    const ge::Value& value = at(map, key);
+    return value.getType() == ge::Value::Type::MAP ? value.asValueMap() : none;
+}
+
+// A text value with something in it (numbers count as their text).
+std::string present(const ge::Value& value) {
+    if (value.getType() == ge::Value::Type::STRING) return value.asString();
+    if (value.getType() == ge::Value::Type::INTEGER || value.getType() == ge::Value::Type::DOUBLE ||
+        value.getType() == ge::Value::Type::FLOAT)
+        return ks_reply::text(value);
+    return "";
+}
+
+// A number given as a number or as its text; 0 for anything else.
+double number(const ge::Value& value) {
+    switch (value.getType()) {
+        case ge::Value::Type::INTEGER:
+        case ge::Value::Type::DOUBLE:
+        case ge::Value::Type::FLOAT: return value.asDouble();
+        case ge::Value::Type::STRING: {
+            double parsed = std::atof(value.asString().c_str());
+            return std::isfinite(parsed) ? parsed : 0;
+        }
+        default: return 0;
+    }
+}
+
+std::string formatted(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+const ui::Color kDarkGrey = ui::Color::white(1.0 / 3.0);
+
+}  // namespace
+
+KSSuUserVC::KSSuUserVC() = default;
+
+KSSuUserVC::~KSSuUserVC() {
+    *_alive = false;
+    ui::Clock::shared().cancelAll(this);
+}
+
+ui::Label* KSSuUserVC::addLabel(const std::string& id, const ui::Rect& frame) {
+    auto label = ui::Label::create(frame);
+    label->setAccessibilityId(id);
+    view()->addSubview(label.get());
+    return label.get();
+}
+
+ui::ImageView* KSSuUserVC::addImage(const std::string& id, const ui::Rect& frame) {
+    auto image = ui::ImageView::create();
+    image->setFrame(frame);
+    image->setAccessibilityId(id);
+    view()->addSubview(image.get());
+    return image.get();
+}
+
+ui::Button* KSSuUserVC::addButton(const std::string& id, const ui::Rect& frame, const std::string& title,
+                                  std::function<void()> action) {
+    auto button = ui::Button::create(frame);
+    button->setAccessibilityId(id);
+    button->setTitle(title);
+    button->setTitleColor(kDarkGrey);
+    button->addAction(ui::ControlEvent::TouchUpInside, [action = std::move(action)](ui::Control*) { action(); });
+    view()->addSubview(button.get());
+    return button.get();
+}
+
+void KSSuUserVC::buildViews() {
+    const double w = view()->bounds().width > 0 ? view()->bounds().width : 375;
+    onePic = addImage("onePic", {0, 0, w, 150});
+    iconView = addImage("iconView", {15, 40, 60, 60});
+    nickL = addLabel("nickL", {85, 40, 150, 20});
+    nickL->setText("昵称");
+    vipPic = addImage("vipPic", {85, 62, 50, 16});
+    payPic = addImage("payPic", {85 + payPicLeft, 62, 50, 16});
+    nameL = addLabel("nameL", {85, 80, 200, 18});
+    xiaohao_nickL = addLabel("xiaohao_nickL", {85, 100, 200, 18});
+    copyBtn = addButton("copyBtn", {w - 75, 80, 60, 24}, "复制", [this] { doCopy(); });
+    ptbL = addLabel("ptbL", {15, 170, 80, 20});
+    djqL = addLabel("djqL", {105, 170, 80, 20});
+    xinL = addLabel("xinL", {195, 170, 80, 20});
+    walletL = addLabel("walletL", {285, 170, 80, 20});
+    couponMoneyL = addLabel("couponMoneyL", {15, 210, 120, 24});
+    couponNumL = addLabel("couponNumL", {140, 210, 120, 24});
+    auto buttons = ui::View::create({0, 250, w, 70});
+    buttons->setAccessibilityId("btnsView");
+    view()->addSubview(buttons.get());
+    btnsView = buttons.get();
+    const char* titles[] = {"盒子", "消息", "智能客服", "预约"};
+    for (int i = 0; i < 4; ++i) {
+        auto button = ui::Button::create({w / 4 * i, 0, w / 4, 70});
+        button->setTag(10 + i);
+        button->setTitle(titles[i]);
+        button->setTitleColor(kDarkGrey);
+        btnsView->addSubview(button.get());
+    }
+    msgNumL = addLabel("msgNumL", {w / 4 * 2 - 20, 252, 18, 18});
+    mobileTitleL = addLabel("mobileTitleL", {15, 330, 120, 20});
+    mobileL = addLabel("mobileL", {w - 175, 330, 160, 20});
+    rzL = addLabel("rzL", {w - 175, 360, 160, 20});
+    autoLoginBtn = addButton("autoLoginBtn", {w - 75, 390, 60, 30}, "", [this] { doAutoLoginBtnClick(); });
+    suspendStatusBtn = addButton("suspendStatusBtn", {w - 75, 425, 60, 30}, "", [this] { doShowOrHideSuspenBtn(); });
+    suspendStatusBtn->setSelected(true);
+    versionL = addLabel("versionL", {15, 460, 120, 20});
+    backBtn = addButton("backBtn", {15, 500, (w - 45) / 2, 40}, "返回游戏", [this] { goBack(); });
+    logoutBtn = addButton("logoutBtn", {30 + (w - 45) / 2, 500, (w - 45) / 2, 40}, "注销", [this] { doLogout(); });
+}
+
+void KSSuUserVC::viewDidLoad() {
+    ViewController::viewDidLoad();
+    view()->setBackgroundColor(ks_color::colorWithHexString("#F9F9F9"));
+    buildViews();
+    versionL->setText(kSdkVersion);
+    onePic->setImage(imageWithColor(ks_color::colorWithHexString("#6036E7")).get());
+    autoLoginBtn->setSelected(!ShareVale::sharedInstance()->isNotAutoLogin());
+    auto tap = ui::TapGestureRecognizer::create([this](ui::GestureRecognizer*) { goToWebVc(); });
+    payPic->addGestureRecognizer(tap.get());
+    loadData();
+    viewDidLayoutSubviews();
+}
+
+void KSSuUserVC::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (ui::NavigationController* navigation = navigationController()) navigation->setNavigationBarHidden(true, false);
+    if (!_isFirst) {
+        _isFirst = true;
+    } else {
+        loadData();
+    }
+}
+
+void KSSuUserVC::viewWillDisappear(bool animated) {
+    ViewController::viewWillDisappear(animated);
+    if (ui::NavigationController* navigation = navigationController()) navigation->setNavigationBarHidden(false, false);
+}
+
+void KSSuUserVC::viewDidLayoutSubviews() {
+    if (_isLayout) return;
+    _isLayout = true;
+    for (int tag = 10; tag <= 13; ++tag) {
+        auto* button = dynamic_cast<ui::Button*>(btnsView->viewWithTag(tag));
+        if (!button) continue;
+        button->addAction(ui::ControlEvent::TouchUpInside, [this, tag](ui::Control*) { goToOtherVC(tag); });
+        ks_view::layoutButtonWithEdgeInsetsStyle(button, 0, 4);
+    }
+}
+
+void KSSuUserVC::toast(const std::string& text) { ZOQMessage::showMessage(text, view()); }
+
+void KSSuUserVC::loadData() {
+    ShareVale* session = ShareVale::sharedInstance();
+    ge::ValueMap parameters{
+        {"username", ge::Value(session->userName().value_or(""))},
+        {"appid", ge::Value(session->appID().value_or(""))},
+        {"gid", ge::Value(session->gameID().value_or(""))},
+        {"xiaohao_id", session->xiaohao_id.value_or(ge::Value(""))},
+        {"cpsId", ge::Value(session->chanelid().value_or(""))},
+        // The session's token, so that the server answers only its owner.
+        {"token", ge::Value(session->loginToken.value_or(""))},
+    };
+    std::weak_ptr<bool> alive = _alive;
+    NetWorkManager::sharedInstance()->PostCouponURL(
+        kSummaryPath, parameters,
+        [this, alive](const std::optional<ge::Value>& reply) {
+            if (!alive.lock()) return;
+            if (!reply || reply->getType() != ge::Value::Type::MAP) {
+                toast("服务器错误");
+                return;
+            }
+            if (ks_reply::integer(ks_reply::field(*reply, "a")) == 1) {
+                _dic = mapAt(reply->asValueMap(), "c");
+                setUpUI();
+            } else {
+                toast(present(ks_reply::field(*reply, "b")));
+            }
+        },
+        [this, alive](const std::string&) {
+            if (alive.lock()) toast("服务器错误");
+        });
+}
+
+void KSSuUserVC::setUpUI() {
+    const ge::ValueMap& u = mapAt(_dic, "uinfo");
+    ks_view::setGameIconWithUrlStr(iconView, present(at(u, "avatar")), "ks_noPic.png");
+    const std::string vip = present(at(u, "vippic"));
+    if (!vip.empty()) {
+        vipPic->setHidden(false);
+        ks_view::setGameIconWithUrlStr(vipPic, vip, "");
+        payPicLeft = 60;
+    } else {
+        vipPic->setHidden(true);
+        payPicLeft = 5;
+    }
+    ks_view::setX(payPic, 85 + payPicLeft);
+    ks_view::setGameIconWithUrlStr(payPic, present(at(u, "paypic")), "");
+    xiaohao_nickL->setText("小号名：" + ShareVale::sharedInstance()->xiaohao_nickName.value_or(""));
+    const std::string nick = present(at(u, "nicename"));
+    nickL->setText(nick.empty() ? "昵称" : nick);
+    nameL->setText("账号：" + present(at(u, "user_login")));
+    ptbL->setText(formatted("%.1f", number(at(u, "money1"))));
+    djqL->setText(present(at(u, "djq")));
+    xinL->setText(present(at(u, "starcoin")));
+    walletL->setText(formatted("%.2f", number(at(u, "wallet"))));
+    setIsBang(ks_reply::flag(at(u, "ismobile")));
+    setIsRz(ks_reply::flag(at(u, "id_card")));
+    const ge::ValueMap& coupon = mapAt(_dic, "coupon");
+    KSAttributedText price = URLEncode::getPriceAttribute("￥" + present(at(coupon, "money")), ui::Font::system(14));
+    couponMoneyL->setText(price.text);
+    couponNumL->setText("共" + present(at(coupon, "count")) + "张");
+    const long long unread = ks_reply::integer(at(u, "weidu"));
+    msgNumL->setHidden(unread < 1);
+    if (unread >= 1) msgNumL->setText(std::to_string(unread));
+}
+
+void KSSuUserVC::setIsBang(bool bound) {
+    _isBang = bound;
+    if (bound) {
+        mobileTitleL->setText("更换手机号");
+        mobileL->setText(present(at(mapAt(_dic, "uinfo"), "mobile")));
+        mobileL->setTextColor(kDarkGrey);
+    } else {
+        mobileTitleL->setText("手机绑定");
+        mobileL->setText("去绑定");
+        mobileL->setTextColor(ks_color::colorWithHexString("#999999"));
+    }
+}
+
+void KSSuUserVC::setIsRz(bool verified) {
+    _isRz = verified;
+    rzL->setText(verified ? "已认证" : "未认证");
+    rzL->setTextColor(verified ? kDarkGrey : ks_color::colorWithHexString("#999999"));
+}
+
+void KSSuUserVC::pushWeb(const std::string& name, const std::string& url) {
+    ui::NavigationController* navigation = navigationController();
+    if (!navigation) return;
+    auto page = ui::make<KSSuWebVC>();
+    page->name = name;
+    page->url = url;
+    page->isShowSuperVc = true;
+    navigation->pushViewController(page.get(), true);
+}
+
+void KSSuUserVC::goToWebVc() { pushWeb("用户头衔等级说明", ks_net::urlFor("Agreement/tx")); }
+
+void KSSuUserVC::goToOtherVC(int tag) {
+    switch (tag) {
+        case 10:
+            if (const ShareVale::Text& box = ShareVale::sharedInstance()->iosWapBoxUrl) ksOpenOutside(*box);
+            return;
+        case 12: {
+            const std::string chat = ChannelSettings::current().serviceChatURL;
+            if (chat.empty()) {
+                ge::log("ge: the channel settings name no customer-service chat page");
+                return;
+            }
+            pushWeb("智能客服", chat);
+            return;
+        }
+        default:
+            // The messages (11) and bookings screens are not part of this
+            // build yet.
+            ge::log("ge: the channel user centre has no screen for that button yet");
+            return;
+    }
+}
+
+void KSSuUserVC::messageRead() {
+    const long long count = std::atoll(msgNumL->text().c_str());
+    if (count <= 1) {
+        msgNumL->setHidden(true);
+        msgNumL->setText("0");
+    } else {
+        msgNumL->setText(std::to_string(count - 1));
+    }
+}
+
+void KSSuUserVC::showForgetView() {
+    if (mobileL->text() == "去绑定") {
+        toast("请先绑定手机号");
+        return;
+    }
+    ge::log("ge: the channel user centre has no password panel yet");
+}
+
+void KSSuUserVC::goToRz() {
+    if (_isRz) return;
+    ge::log("ge: the channel user centre has no real-name form yet");
+}
+
+void KSSuUserVC::doCopy() {
+    const std::string account = present(at(mapAt(_dic, "uinfo"), "user_login"));
+    platform::Pasteboard::general().setString("账号：" + account + "\n" +
+                                              ShareVale::sharedInstance()->xiaohao_nickName.value_or(""));
+    ui::Clock::shared().after(0.1, this, [this] { toast("账号复制成功"); });
+}
+
+void KSSuUserVC::doAutoLoginBtnClick() {
+    autoLoginBtn->setSelected(!autoLoginBtn->isSelected());
+    ShareVale::sharedInstance()->setIsNotAutoLogin(!autoLoginBtn->isSelected());
+}
+
+void KSSuUserVC::doShowOrHideSuspenBtn() {
+    if (suspendStatusBtn->isSelected()) {
+        doShowAlterWarnUser();
+    } else {
+        suspendStatusBtn->setSelected(true);
+    }
+}
+
+void KSSuUserVC::doShowAlterWarnUser() {
+    platform::AlertController* alert =
+        platform::AlertController::create("温馨提示", "确定关闭悬浮窗？关闭后需要重新启动游戏才能显示悬浮窗");
+    std::weak_ptr<bool> alive = _alive;
+    alert->addAction({"确定", platform::AlertActionStyle::Default, [this, alive] {
+                          if (!alive.lock()) return;
+                          suspendStatusBtn->setSelected(false);
+                          ShareVale::sharedInstance()->isHideSuspend = true;
+                      }});
+    alert->addAction({"取消", platform::AlertActionStyle::Cancel, nullptr});
+    presentAlert(alert, true);
+}
+
+void KSSuUserVC::doLogout() {
+    if (auto block = logoutBlock) block();
+}
+
+void KSSuUserVC::goBack() {
+    if (auto block = backBlock) block();
+}
