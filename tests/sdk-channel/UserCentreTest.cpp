@@ -181,7 +181,8 @@ TEST_F(UserCentreTest, EachWayOutClosesTheWindowAndReportsToTheButton) {
             failures.push_back(message.value_or("") + " " + code);
         };
         ZOQHelperBtn::shared()->startTimer();
-        KSSuTabBarVC* tabs = open();
+        // Held here: once closed, nothing else holds the tab bar.
+        ge::RefPtr<KSSuTabBarVC> tabs(open());
         ASSERT_TRUE(tabs);
         ge::RefPtr<ui::Window> window = ZOQHelperBtn::shared()->keyWindow();
 
@@ -193,9 +194,9 @@ TEST_F(UserCentreTest, EachWayOutClosesTheWindowAndReportsToTheButton) {
         EXPECT_TRUE(tabs->isOnScreen());
 
         switch (c.way) {
-            case Way::Logout: home(tabs)->logoutBtn->sendActions(ui::ControlEvent::TouchUpInside); break;
+            case Way::Logout: home(tabs.get())->logoutBtn->sendActions(ui::ControlEvent::TouchUpInside); break;
             case Way::Back:
-            case Way::BackWithButtonOff: home(tabs)->backBtn->sendActions(ui::ControlEvent::TouchUpInside); break;
+            case Way::BackWithButtonOff: home(tabs.get())->backBtn->sendActions(ui::ControlEvent::TouchUpInside); break;
             case Way::StopView: platform::NotificationCenter::defaultCenter().post("kREVIDNotiViewDestoryed"); break;
             case Way::TaskPageBack: {
                 tabs->setSelectedIndex(2);
