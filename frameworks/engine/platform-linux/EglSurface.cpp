@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -122,6 +123,25 @@ void releaseDisplay() {
     }
 }
 
+// Mesa's software rasterisers copy their pipeline state (about 33 KB) into
+// the scene being drawn at every texture, program or blend change, and free
+// the scene's blocks once it is drawn. With glibc's default trim threshold
+// (128 KB) those blocks went back to the system after every scene, so each
+// state change faulted in fresh pages: a frame of 200 buttons, sprites and
+// labels alternating, took 20 times as long as with the pages kept. A higher
+// threshold keeps the freed heap top for the next frame; the peak is the
+// same, since the blocks are needed again at once.
+constexpr int kSoftwareRasteriserTrimThreshold = 64 * 1024 * 1024;
+
+void keepHeapTopForSoftwareRasteriser() {
+    static bool checked = false;
+    if (checked) return;
+    checked = true;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    if (!renderer || (!std::strstr(renderer, "llvmpipe") && !std::strstr(renderer, "softpipe"))) return;
+    mallopt(M_TRIM_THRESHOLD, kSoftwareRasteriserTrimThreshold);
+}
+
 void reportGLError(const char* where, int line) {
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) log("OpenGL error 0x%04X in %s %d", error, where, line);
@@ -160,6 +180,7 @@ bool EglSurface::init(const Config& config) {
     _pixelFormat = config.pixelFormat;
     _depthFormat = config.depthFormat;
     if (g_hasWindowTarget ? !adoptWindowContext(g_windowTarget) : !createContext(config)) return false;
+    keepHeapTopForSoftwareRasteriser();
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     _discardFramebufferSupported = hasExtension(extensions, "GL_EXT_discard_framebuffer");
     _discardFramebuffer = reinterpret_cast<void*>(glExtensions().discardFramebufferEXT);
