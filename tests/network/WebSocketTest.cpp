@@ -153,6 +153,25 @@ TEST_F(WebSocketTest, AMessageOfManyReadsArrivesWhole) {
     EXPECT_TRUE(recorder.terminated);
 }
 
+// A message longer than one writeable callback writes (several passes of
+// many frames) reaches the peer byte for byte in 2048-byte frames, and a
+// message queued right behind it follows it whole.
+TEST_F(WebSocketTest, ALongSentMessageAndTheNextArriveWholeInOrder) {
+    Recorder recorder;
+    auto ws = open(recorder);
+    std::string text(3 * 256 * 1024 + 100, ' ');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + (i * 7 + i / 2048) % 26);
+    ws->send(text);
+    ws->send("next");
+    ASSERT_TRUE(recorder.waitFor(3, 30));
+    EXPECT_TRUE(recorder.events[1] == "text:" + text) << "the long message came back changed";
+    EXPECT_EQ(recorder.events[2], "text:next");
+    std::string frames = "1:0:2048";
+    for (size_t sent = 2048; sent + 2048 < text.size(); sent += 2048) frames += " 0:0:2048";
+    frames += " 0:1:" + std::to_string(text.size() % 2048) + " 1:1:4";
+    EXPECT_TRUE(ask(*ws, recorder, "frames?") == "text:" + frames) << "frames differ";
+}
+
 TEST_F(WebSocketTest, ProtocolsAreOffered) {
     {
         Recorder recorder;

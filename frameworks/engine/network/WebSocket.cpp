@@ -18,7 +18,11 @@
 namespace ge::network {
 namespace {
 
+// Outgoing messages go out in frames of this many bytes.
 constexpr size_t kChunkSize = 2048;
+// Bytes one writeable callback writes at most, so that a long message
+// leaves room for receiving and for the other connections of the service.
+constexpr size_t kBytesPerPass = 256 * 1024;
 constexpr uint64_t kDefaultMaxMessageBytes = 16ull << 20;
 // Bytes the library reads from the socket per service pass (its default is
 // 4,096) and hands over per receive callback.
@@ -442,35 +446,63 @@ void WebSocket::receive(lws* wsi, const void* in, size_t len) {
 void WebSocket::writeFromQueue(lws* wsi) {
     std::lock_guard<std::mutex> lock(_threadHelper->_subThreadQueueMutex);
     auto& queue = _threadHelper->_subThreadQueue;
-    for (auto it = queue.begin(); it != queue.end(); ++it) {
+    // The library writes a frame's header in front of its payload and masks
+    // the payload in place: each frame is copied into this buffer once.
+    if (_sendFrame.empty()) _sendFrame.resize(LWS_PRE + kChunkSize + 4);
+    unsigned char* frame = _sendFrame.data() + LWS_PRE;
+    size_t passBytes = 0;
+    bool passEnded = false;
+    for (auto it = queue.begin(); it != queue.end() && !passEnded;) {
         WsMessage* msg = *it;
-        if (msg->what != WsMessage::TO_SUB_TEXT && msg->what != WsMessage::TO_SUB_BINARY) continue;
+        if (msg->what != WsMessage::TO_SUB_TEXT && msg->what != WsMessage::TO_SUB_BINARY) {
+            ++it;
+            continue;
+        }
         auto* data = static_cast<Data*>(msg->obj);
-        size_t remaining = static_cast<size_t>(data->len - data->issued);
-        size_t chunk = std::min(remaining, kChunkSize);
+        const size_t firstRemaining = static_cast<size_t>(data->len - data->issued);
         ge::log("[websocket:send] total: %d, sent: %d, remaining: %d, buffer size: %d", static_cast<int>(data->len),
-                static_cast<int>(data->issued), static_cast<int>(remaining), static_cast<int>(chunk));
-        std::vector<unsigned char> buffer(LWS_PRE + chunk + 4);
-        if (chunk > 0) std::memcpy(buffer.data() + LWS_PRE, data->bytes + data->issued, chunk);
-        int mode;
-        if (data->issued == 0) {
-            mode = msg->what == WsMessage::TO_SUB_TEXT ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
-            if (data->len > static_cast<int64_t>(kChunkSize)) mode |= LWS_WRITE_NO_FIN;
-        } else {
-            mode = LWS_WRITE_CONTINUATION;
-            if (remaining > kChunkSize) mode |= LWS_WRITE_NO_FIN;
-        }
-        int written = lws_write(wsi, buffer.data() + LWS_PRE, chunk, static_cast<lws_write_protocol>(mode));
-        ge::log("[websocket:send] bytesWrite => %d", written);
-        if (written < 0) break;
-        if (remaining > kChunkSize) {
+                static_cast<int>(data->issued), static_cast<int>(firstRemaining),
+                static_cast<int>(std::min(firstRemaining, kChunkSize)));
+        // Frames of kChunkSize bytes, written while the socket takes them
+        // (up to kBytesPerPass a pass): one line of log per message and pass.
+        int64_t passWritten = 0;
+        bool sent = false;
+        for (;;) {
+            const size_t remaining = static_cast<size_t>(data->len - data->issued);
+            const size_t chunk = std::min(remaining, kChunkSize);
+            if (chunk > 0) std::memcpy(frame, data->bytes + data->issued, chunk);
+            int mode;
+            if (data->issued == 0) {
+                mode = msg->what == WsMessage::TO_SUB_TEXT ? LWS_WRITE_TEXT : LWS_WRITE_BINARY;
+                if (data->len > static_cast<int64_t>(kChunkSize)) mode |= LWS_WRITE_NO_FIN;
+            } else {
+                mode = LWS_WRITE_CONTINUATION;
+                if (remaining > kChunkSize) mode |= LWS_WRITE_NO_FIN;
+            }
+            const int written = lws_write(wsi, frame, chunk, static_cast<lws_write_protocol>(mode));
+            if (written < 0) {
+                // The same frame is tried again at the next callback.
+                passWritten = written;
+                passEnded = true;
+                break;
+            }
+            passWritten += written;
+            passBytes += chunk;
+            if (remaining <= kChunkSize) {
+                sent = true;
+                break;
+            }
             data->issued += static_cast<int64_t>(chunk);
-        } else {
-            WsThreadHelper::freeMessage(msg);
-            queue.erase(it);
+            if (passBytes >= kBytesPerPass || lws_send_pipe_choked(wsi)) {
+                passEnded = true;
+                break;
+            }
         }
-        // One write per writeable callback: the library asks for that.
-        break;
+        ge::log("[websocket:send] bytesWrite => %d", static_cast<int>(passWritten));
+        if (!sent) break;
+        WsThreadHelper::freeMessage(msg);
+        it = queue.erase(it);
+        if (passBytes >= kBytesPerPass || lws_send_pipe_choked(wsi)) break;
     }
     if (!queue.empty()) lws_callback_on_writable(wsi);
 }

@@ -117,6 +117,7 @@ private:
     std::vector<std::string> _protocolNames;
     lws_protocols* _protocols = nullptr;
     std::atomic<bool> _closePosted{false};
+    std::vector<unsigned char> _sendFrame;  // one outgoing frame with the library's room around it
 };
 
 }  // namespace ge::network
