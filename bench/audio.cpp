@@ -1,10 +1,17 @@
 // Audio: mixing 32 effects, and decoding a 3-minute Ogg Vorbis file.
 //
 // BM_MixThirtyTwoEffects: the sound engine plays 32 looping effects (one
-// second of a tone) on the capture output, which then mixes one second of
-// audio; beside it, in the same iteration, 32 sources made with OpenAL
-// directly play the same buffer and the same second is mixed. Counters:
-// CPU ms per second of audio for both, and ratio = engine / OpenAL.
+// second of a mono tone, panned left, centre and right in turn) on the
+// capture output, which then mixes one second of stereo 16-bit audio.
+// Baseline, in the same iteration: the same second mixed by a plain loop
+// (each effect's samples times its two pan gains, summed in floats,
+// clamped to 16 bits), the least work that mixing 32 effects can be.
+// Counters: CPU ms per second of audio for ours ("engine_ms_per_audio_s")
+// and the loop ("loop_ms_per_audio_s"), ratio = engine / loop: what the
+// mixer's resampling, filters and source bookkeeping cost beyond the sums.
+// Also in the same iteration, 32 OpenAL sources made directly over the same
+// buffer ("openal_ms_per_audio_s", "vs_openal" = engine / OpenAL: what the
+// sound engine adds over calling OpenAL itself).
 //
 // BM_DecodeThreeMinuteOgg: the audio engine's streaming path over a 3-minute
 // stereo 44.1 kHz Ogg file (written once to the temp folder): the cache
@@ -21,6 +28,7 @@
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +61,30 @@ std::vector<int16_t> tone(int channels, double seconds) {
     return out;
 }
 
+// `frames` of stereo 16-bit audio: the 32 effects of the benchmark (the
+// mono `samples`, looping, panned by i % 3 as the engine's are) summed.
+std::vector<int16_t> mixByHand(const std::vector<int16_t>& samples, size_t frames) {
+    std::vector<float> sum(frames * 2, 0.0f);
+    for (int i = 0; i < kEffects; ++i) {
+        const double pan = (i % 3 - 1) * 0.5;  // -0.5, 0, 0.5
+        const double angle = (pan + 1.0) * M_PI / 4;
+        const auto left = static_cast<float>(std::cos(angle));
+        const auto right = static_cast<float>(std::sin(angle));
+        for (size_t start = 0; start < frames; start += samples.size()) {
+            const size_t count = std::min(samples.size(), frames - start);
+            float* out = &sum[start * 2];
+            for (size_t k = 0; k < count; ++k) {
+                const float v = samples[k];
+                out[k * 2] += v * left;
+                out[k * 2 + 1] += v * right;
+            }
+        }
+    }
+    std::vector<int16_t> out(frames * 2);
+    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<int16_t>(std::clamp(sum[i], -32768.0f, 32767.0f));
+    return out;
+}
+
 void BM_MixThirtyTwoEffects(benchmark::State& state) {
     ge::setLogToStdout(false);
     ge::audio::AudioDevice::setCaptureMode(kRate);
@@ -70,7 +102,7 @@ void BM_MixThirtyTwoEffects(benchmark::State& state) {
         alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
         alSourcei(source, AL_LOOPING, AL_TRUE);
     }
-    double ours = 0.0, direct = 0.0;
+    double ours = 0.0, direct = 0.0, loop = 0.0;
     for (auto _ : state) {
         for (int i = 0; i < kEffects; ++i) engine->playSound(0, 0, 1.0f, (i % 3 - 1) * 0.5f, 0.5f, true);
         auto start = std::chrono::steady_clock::now();
@@ -83,11 +115,17 @@ void BM_MixThirtyTwoEffects(benchmark::State& state) {
         benchmark::DoNotOptimize(ge::audio::AudioDevice::render(kRate));
         direct += msSince(start);
         alSourceStopv(kEffects, sources);
+
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(mixByHand(samples, kRate).data());
+        loop += msSince(start);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["engine_ms_per_audio_s"] = ours / n;
+    state.counters["loop_ms_per_audio_s"] = loop / n;
     state.counters["openal_ms_per_audio_s"] = direct / n;
-    state.counters["ratio"] = ours / direct;
+    state.counters["ratio"] = ours / loop;
+    state.counters["vs_openal"] = ours / direct;
     alDeleteSources(kEffects, sources);
     alDeleteBuffers(1, &buffer);
     engine->release();

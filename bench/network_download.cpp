@@ -1,8 +1,11 @@
-// Downloads from a local HTTP peer (tests/network/peer.py): a batch of 200
-// files of 64 KB, and one 100 MB file streamed to disk, each beside libcurl
-// called directly (one easy transfer after another, writing with fwrite).
-// Counters: MB/s of ours and of the plain loop, their ratio (ours / plain
-// time), and the growth of the process's peak resident memory.
+// Downloads from a local HTTP peer (tests/support/LocalFileServer.h: a C++
+// server in this process serving a folder, fast enough not to be the limit):
+// a batch of 200 files of 64 KB, and one 100 MB file streamed to disk, each
+// beside libcurl called directly (one easy transfer after another, writing
+// with fwrite), in the same iteration. Counters: MB/s of ours and of the
+// plain loop, their ratio (ours / plain time: what the downloader's threads,
+// temporary files, renames and range probes cost beyond the transfer
+// itself), and the growth of the process's peak resident memory.
 //   cmake -S . -B build -G Ninja -DGE_BUILD_BENCH=ON && cmake --build build --target bench_network_download
 //   build/bench/bench_network_download
 #include <benchmark/benchmark.h>
@@ -15,8 +18,9 @@
 #include <memory>
 #include <string>
 
+#include "LocalFileServer.h"
 #include "TestPaths.h"
-// After TestPaths.h, which names the source tree the peer script lives in.
+// After TestPaths.h: the network tests' scheduler pump.
 #include "../tests/network/NetworkTestSupport.h"
 #include "core/Director.h"
 #include "core/Log.h"
@@ -41,7 +45,7 @@ long peakKb() {
 struct Site {
     fs::path root = fs::temp_directory_path() / ("ge-bench-net-" + std::to_string(getpid()));
     fs::path out = root / "out";
-    std::unique_ptr<ge::test::PeerProcess> peer;
+    std::unique_ptr<ge::test::LocalFileServer> peer;
     Site() {
         ge::setLogToStdout(false);
         ge::Director::getInstance();
@@ -53,7 +57,7 @@ struct Site {
         std::error_code ec;
         fs::remove_all(root, ec);
     }
-    void start() { peer = std::make_unique<ge::test::PeerProcess>(std::vector<std::string>{"http", (root / "files").string()}); }
+    void start() { peer = std::make_unique<ge::test::LocalFileServer>((root / "files").string()); }
 };
 
 size_t writeFile(char* bytes, size_t size, size_t count, void* file) {
