@@ -62,8 +62,6 @@ ge::RefPtr<RefreshFooter> RefreshFooter::create(std::function<void()> action) {
 
 void RefreshFooter::endRefreshingWithNoMoreData() { setState(State::NoMoreData); }
 
-void RefreshFooter::resetNoMoreData() {
-    if (state() == State::NoMoreData) setState(State::Idle);
-}
+void RefreshFooter::resetNoMoreData() { setState(State::Idle); }
 
 }  // namespace platform::ui

@@ -56,7 +56,8 @@ public:
     const char* kindName() const override { return "RefreshFooter"; }
     // Ends a refresh (if any) and shows that every page is loaded.
     void endRefreshingWithNoMoreData();
-    // Back to idle from the no-more-data state.
+    // Back to idle, ready to load (from no more data, or from a load the
+    // owner dropped).
     void resetNoMoreData();
 };
 

@@ -23,10 +23,25 @@ double TableView::contentHeight() const {
     double total = 0;
     for (double h : _heights) total += h;
     if (_tableFooter) total += std::max(0.0, _tableFooter->frame().height);
-    return total;
+    return total + headerHeight();
+}
+
+double TableView::headerHeight() const {
+    if (!_tableHeader) return 0;
+    const double h = _tableHeader->frame().height;
+    return std::isfinite(h) && h > 0 ? h : 0;
+}
+
+void TableView::setTableHeaderView(View* view) {
+    if (_tableHeader == view) return;
+    if (_tableHeader) _tableHeader->removeFromSuperview();
+    _tableHeader = view;
+    if (view) addSubview(view);
+    placeContent(_offset);
 }
 
 void TableView::setTableFooterView(View* view) {
+    if (_tableFooter == view) return;
     if (_tableFooter) _tableFooter->removeFromSuperview();
     _tableFooter = view;
     if (view) addSubview(view);
@@ -52,9 +67,10 @@ void TableView::pullDown(double distance) {
 }
 
 void TableView::placeAccessories() {
-    double rows = 0;
+    double rows = headerHeight();
     for (double h : _heights) rows += h;
     const double width = frame().width;
+    if (_tableHeader) _tableHeader->setFrame({0, -_offset, width, headerHeight()});
     if (_tableFooter) {
         Rect f = _tableFooter->frame();
         _tableFooter->setFrame({0, rows - _offset, width, f.height});
@@ -105,7 +121,7 @@ void TableView::setContentOffset(double offset) {
 
 void TableView::showVisibleRows() {
     const double top = _offset, bottom = _offset + frame().height;
-    double y = 0;
+    double y = headerHeight();
     for (size_t row = 0; row < _heights.size(); ++row) {
         const double h = _heights[row];
         const bool inView = h > 0 && y + h > top && y < bottom;
@@ -135,6 +151,35 @@ std::optional<size_t> TableView::rowForCell(const View* cell) const {
     for (auto& [row, shown] : _visible)
         if (shown.get() == cell) return row;
     return std::nullopt;
+}
+
+std::optional<size_t> TableView::rowAt(Point point) const {
+    for (auto& [row, cell] : _visible)
+        if (cell->frame().contains(point)) return row;
+    return std::nullopt;
+}
+
+void TableView::selectRow(size_t row) {
+    if (_visible.count(row) && _source) _source->didSelectRow(this, row);
+}
+
+void TableView::touchesBegan(const Touch& touch) {
+    _touch = touch.id;
+    _touchedRow = rowAt(touch.locationInView(this));
+}
+
+void TableView::touchesEnded(const Touch& touch) {
+    if (touch.id != _touch) return;
+    std::optional<size_t> began = _touchedRow;
+    _touch = -1;
+    _touchedRow.reset();
+    if (began && rowAt(touch.locationInView(this)) == began) selectRow(*began);
+}
+
+void TableView::touchesCancelled(const Touch& touch) {
+    if (touch.id != _touch) return;
+    _touch = -1;
+    _touchedRow.reset();
 }
 
 // --- CollectionView ---------------------------------------------------------

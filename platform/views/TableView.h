@@ -38,6 +38,9 @@ public:
     virtual double heightForRow(TableView* table, size_t row) = 0;
     // A cell for the row (dequeued or new); null shows nothing there.
     virtual ge::RefPtr<ReusableCell> cellForRow(TableView* table, size_t row) = 0;
+    // A tap on a row: a touch that began and ended on the row's cell and
+    // was not taken by a control or a tap recogniser inside it.
+    virtual void didSelectRow(TableView*, size_t /*row*/) {}
 };
 
 class TableView : public View {
@@ -61,7 +64,9 @@ public:
     // The rows' heights and the footer view's.
     double contentHeight() const;
 
-    // A view under the rows (its height counts in the content).
+    // Views above and under the rows (their heights count in the content).
+    View* tableHeaderView() const { return _tableHeader.get(); }
+    void setTableHeaderView(View* view);
     View* tableFooterView() const { return _tableFooter.get(); }
     void setTableFooterView(View* view);
 
@@ -79,6 +84,12 @@ public:
     ReusableCell* cellForRow(size_t row) const;
     std::optional<size_t> rowForCell(const View* cell) const;
     size_t rowCount() const { return _heights.size(); }
+    // What a tap on a shown row does (nothing for a row out of view).
+    void selectRow(size_t row);
+
+    void touchesBegan(const Touch& touch) override;
+    void touchesEnded(const Touch& touch) override;
+    void touchesCancelled(const Touch& touch) override;
     // Cells made so far (reuse checks).
     size_t spareCount() const;
 
@@ -86,9 +97,12 @@ private:
     void showVisibleRows();
     void recycle(size_t row);
     void placeContent(double offset);
+    std::optional<size_t> rowAt(Point point) const;
+    double headerHeight() const;
     void placeAccessories();
 
     TableViewDataSource* _source = nullptr;
+    ge::RefPtr<View> _tableHeader;
     ge::RefPtr<View> _tableFooter;
     ge::RefPtr<RefreshHeader> _header;
     ge::RefPtr<RefreshFooter> _footer;
@@ -96,6 +110,8 @@ private:
     std::map<size_t, ge::RefPtr<ReusableCell>> _visible;
     std::map<std::string, std::vector<ge::RefPtr<ReusableCell>>> _spare;
     double _offset = 0;
+    int _touch = -1;
+    std::optional<size_t> _touchedRow;
 };
 
 class CollectionView;

@@ -11,6 +11,8 @@
 #include "app/Pasteboard.h"
 #include "app/SystemApplication.h"
 #include "channel/core/KSViewHelpers.h"
+#include "channel/usercentre/KSSuBillVC.h"
+#include "channel/usercentre/KSSuOrderVC.h"
 #include "channel/usercentre/KSSuTabBarVC.h"
 #include "channel/usercentre/KSSuUserVC.h"
 #include "channel/usercentre/KSSuWebVC.h"
@@ -302,6 +304,27 @@ TEST_F(UserCentreTest, HomeFetchesAgainOnEveryAppearanceAfterTheFirst) {
     page->goBack();
     ui::Clock::shared().advance(0.5);
     ASSERT_TRUE(drainUntil([&] { return server.received(KSSuUserVC::kSummaryPath).size() == 3; }));
+
+    // The balances open their bills; the last of the four buttons, bookings.
+    struct Opened {
+        std::function<void()> open;
+        bool ptb, stars;
+    };
+    for (const Opened& o : {Opened{[&] { user->goToPtbVc(); }, true, false},
+                            Opened{[&] { user->goToStarsVc(); }, false, true},
+                            Opened{[&] { user->goToBillVc(); }, false, false}}) {
+        o.open();
+        auto* bill = dynamic_cast<KSSuBillVC*>(user->navigationController()->topViewController());
+        ASSERT_TRUE(bill);
+        EXPECT_EQ(bill->isPtb, o.ptb);
+        EXPECT_EQ(bill->isStars, o.stars);
+        ui::Clock::shared().advance(0.5);
+        user->navigationController()->popViewController(false);
+        ui::Clock::shared().advance(0.1);
+    }
+    user->goToOtherVC(13);
+    EXPECT_TRUE(dynamic_cast<KSSuOrderVC*>(user->navigationController()->topViewController()));
+    channeltest::settle();
 }
 
 TEST_F(UserCentreTest, SwitchesAndCopy) {

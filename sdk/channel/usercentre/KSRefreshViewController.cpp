@@ -1,5 +1,10 @@
 #include "channel/usercentre/KSRefreshViewController.h"
 
+#include <algorithm>
+
+#include "channel/core/ZOQWindowManager.h"
+#include "channel/net/KSResponses.h"
+#include "channel/net/NetWorkManager.h"
 #include "foundation/MainQueue.h"
 
 namespace ui = platform::ui;
@@ -123,4 +128,59 @@ double KSRefreshViewController::heightForRow(ui::TableView*, size_t) { return 44
 ge::RefPtr<ui::ReusableCell> KSRefreshViewController::cellForRow(ui::TableView* table, size_t) {
     if (auto cell = table->dequeueReusableCell("UITableViewCell")) return cell;
     return ui::make<ui::ReusableCell>("UITableViewCell");
+}
+
+namespace {
+const ge::Value& valueAt(const ge::Value& map, const char* key) {
+    static const ge::Value none;
+    if (map.getType() != ge::Value::Type::MAP) return none;
+    auto found = map.asValueMap().find(key);
+    return found == map.asValueMap().end() ? none : found->second;
+}
+
+int32_t pageNumber(const ge::Value& value) {
+    return int32_t(std::clamp<long long>(ks_reply::integer(value), INT32_MIN, INT32_MAX));
+}
+}  // namespace
+
+void KSRefreshViewController::requestPage(PageRequest request, bool first) {
+    const int wanted = first ? 1 : (page < INT32_MAX ? page + 1 : page);
+    request.parameters["pagecode"] = ge::Value(wanted);
+    // A first page supersedes every load before it.
+    if (first) ++_pageRequests;
+    const uint64_t ticket = _pageRequests;
+    const bool inData = request.inData, checkStatus = request.checkStatus;
+    std::weak_ptr<bool> alive = _alive;
+    ge::RefPtr<KSRefreshViewController> self(this);
+    ZOQSdpNetTool::sharedTool()->PostWithURLString(
+        request.path, request.parameters,
+        [self, alive, ticket, first, inData, checkStatus](const std::optional<ge::Value>& reply) {
+            if (!alive.lock() || ticket != self->_pageRequests) return;
+            const ge::Value whole = reply.value_or(ge::Value());
+            if (first && checkStatus && ks_reply::integer(valueAt(whole, "a")) != 1) {
+                const ge::Value& message = valueAt(whole, "b");
+                ZOQMessage::showMessage(
+                    message.getType() == ge::Value::Type::NONE ? std::string() : ks_reply::text(message),
+                    self->view());
+                return;
+            }
+            const ge::Value& data = inData ? valueAt(whole, "c") : whole;
+            if (first) {
+                self->dataSource().clear();
+                self->didReceiveFirstPage(whole);
+            }
+            const ge::Value& lists = valueAt(data, "lists");
+            if (lists.getType() == ge::Value::Type::VECTOR)
+                for (const ge::Value& element : lists.asValueVector())
+                    self->dataSource().push_back(self->rowFromReply(element));
+            self->page = pageNumber(valueAt(data, "now_page"));
+            if (first) {
+                self->totalPage = pageNumber(valueAt(data, "total_page"));
+                self->setShowRefreshFooter(true);
+            }
+            self->tableViewDidFinishTriggerHeader(first, true);
+        },
+        [self, alive, ticket, first](const std::string&) {
+            if (alive.lock() && ticket == self->_pageRequests) self->tableViewDidFinishTriggerHeader(first, false);
+        });
 }

@@ -11,7 +11,9 @@
 // queue's next pass: the footer offers more while page < totalPage and
 // says "已全部加载完毕" once page reaches totalPage.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "core/Value.h"
 #include "views/RefreshViews.h"
@@ -57,8 +59,30 @@ public:
     double heightForRow(platform::ui::TableView* table, size_t row) override;
     ge::RefPtr<platform::ui::ReusableCell> cellForRow(platform::ui::TableView* table, size_t row) override;
 
+protected:
+    // The lists' shared page request: a form post of `parameters` plus the
+    // page number under "pagecode" to `path`. The reply's rows ("lists"),
+    // "now_page" and "total_page" are read from the reply itself, or from
+    // its "c" when `inData`; with `checkStatus` a first page whose "a" is
+    // not 1 shows its "b" and changes nothing. A first page replaces the
+    // rows, sets both counters and shows the footer; a next page appends
+    // and sets `page`. A reply that comes after the list asked for another
+    // path or filter is dropped.
+    struct PageRequest {
+        std::string path;
+        ge::ValueMap parameters;
+        bool inData = false;
+        bool checkStatus = false;
+    };
+    void requestPage(PageRequest request, bool first);
+    // Called with the reply of every accepted first page, before its rows.
+    virtual void didReceiveFirstPage(const ge::Value& reply) { (void)reply; }
+    // A row as the list keeps it (the reply's element by default).
+    virtual ge::Value rowFromReply(const ge::Value& element) { return element; }
+
 private:
     void finishOnMain(bool isHeader, bool reload);
+    uint64_t _pageRequests = 0;
 
     ge::RefPtr<platform::ui::Label> _navTitleL;
     ge::RefPtr<platform::ui::TableView> _tableView;

@@ -12,6 +12,8 @@
 #include "channel/core/ZOQWindowManager.h"
 #include "channel/net/KSResponses.h"
 #include "channel/net/NetWorkManager.h"
+#include "channel/usercentre/KSSuBillVC.h"
+#include "channel/usercentre/KSSuOrderVC.h"
 #include "channel/usercentre/KSSuWebVC.h"
 #include "core/Log.h"
 #include "views/Clock.h"
@@ -114,6 +116,10 @@ void KSSuUserVC::buildViews() {
     djqL = addLabel("djqL", {105, 170, 80, 20});
     xinL = addLabel("xinL", {195, 170, 80, 20});
     walletL = addLabel("walletL", {285, 170, 80, 20});
+    // The balances open their bills (the wallet's top-up is not built).
+    addButton("ptbBtn", {15, 165, 80, 30}, "", [this] { goToPtbVc(); });
+    addButton("djqBtn", {105, 165, 80, 30}, "", [this] { goToBillVc(); });
+    addButton("xinBtn", {195, 165, 80, 30}, "", [this] { goToStarsVc(); });
     couponMoneyL = addLabel("couponMoneyL", {15, 210, 120, 24});
     couponNumL = addLabel("couponNumL", {140, 210, 120, 24});
     auto buttons = ui::View::create({0, 250, w, 70});
@@ -275,6 +281,22 @@ void KSSuUserVC::pushWeb(const std::string& name, const std::string& url) {
     navigation->pushViewController(page.get(), true);
 }
 
+namespace {
+void pushBill(ui::NavigationController* navigation, bool ptb, bool stars) {
+    if (!navigation) return;
+    auto bill = ui::make<KSSuBillVC>();
+    bill->isPtb = ptb;
+    bill->isStars = stars;
+    navigation->pushViewController(bill.get(), true);
+}
+}  // namespace
+
+void KSSuUserVC::goToPtbVc() { pushBill(navigationController(), true, false); }
+
+void KSSuUserVC::goToBillVc() { pushBill(navigationController(), false, false); }
+
+void KSSuUserVC::goToStarsVc() { pushBill(navigationController(), false, true); }
+
 void KSSuUserVC::goToWebVc() { pushWeb("用户头衔等级说明", ks_net::urlFor("Agreement/tx")); }
 
 void KSSuUserVC::goToOtherVC(int tag) {
@@ -291,10 +313,13 @@ void KSSuUserVC::goToOtherVC(int tag) {
             pushWeb("智能客服", chat);
             return;
         }
+        case 11:
+            // The messages screen is not part of this build yet.
+            ge::log("ge: the channel user centre has no messages screen yet");
+            return;
         default:
-            // The messages (11) and bookings screens are not part of this
-            // build yet.
-            ge::log("ge: the channel user centre has no screen for that button yet");
+            if (ui::NavigationController* navigation = navigationController())
+                navigation->pushViewController(ui::make<KSSuOrderVC>().get(), true);
             return;
     }
 }

@@ -34,6 +34,9 @@ public:
     void setIsRz(bool verified);
 
     // Actions.
+    void goToPtbVc();
+    void goToBillVc();
+    void goToStarsVc();
     void goToWebVc();
     void goToOtherVC(int tag);
     void showForgetView();
