@@ -3,8 +3,9 @@
 # them. Each library compiles every .cpp of its folders (a folder inside
 # another library's folder belongs to the inner library), links PUBLIC the
 # libraries it builds on, and sees only the headers of itself and of the
-# layers below it: its include root is a folder in the build tree holding
-# links to exactly those folders, so an upward include does not compile.
+# layers below it: its include root is a folder in the build tree mirroring
+# exactly those folders file by file, and its sources are compiled from
+# that mirror, so an upward include does not compile, also not through "..".
 # Libraries are linked in layer order, without a rescanned group.
 set(GE_LAYERS_FILE ${PROJECT_SOURCE_DIR}/cmake/GeLayers.txt)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${GE_LAYERS_FILE})
@@ -66,51 +67,99 @@ function(ge_layer_closure name out)
   set(${out} "${_seen}" PARENT_SCOPE)
 endfunction()
 
-# The include directories of a target at layer `name`: the folders that are
-# their own root, and a staged root of links to the prefixed folders.
+# The sources and headers under `dir`, relative to it. A new file there
+# configures again (and is mirrored); each folder is globbed once.
+function(_ge_folder_files dir out)
+  string(MAKE_C_IDENTIFIER "ge_files_${dir}" _key)
+  get_property(_known GLOBAL PROPERTY ${_key} SET)
+  if(NOT _known)
+    file(GLOB_RECURSE _files CONFIGURE_DEPENDS LIST_DIRECTORIES false RELATIVE ${dir}
+      ${dir}/*.h ${dir}/*.hpp ${dir}/*.inl ${dir}/*.cpp ${dir}/*.c)
+    set_property(GLOBAL PROPERTY ${_key} "${_files}")
+  endif()
+  get_property(_files GLOBAL PROPERTY ${_key})
+  set(${out} "${_files}" PARENT_SCOPE)
+endfunction()
+
+# The include root of a target at layer `name`: a folder of the build tree
+# that mirrors, file by file, the folders of `name` and of the layers below
+# it (real folders holding links to the files, not links to folders), so
+# that a path climbing with ".." stays inside the mirror and finds nothing
+# of a higher layer: neither "core/../scene/Node.h" nor, from a source file,
+# "../scene/Node.h" (sources are compiled from the mirror too). Folders of
+# another library nested in a mirrored one are left out unless that library
+# is below `name` as well. Sets `out` to the root.
 function(ge_layer_include_dirs name out)
   ge_layer_closure(${name} _allowed)
   set(_stage ${PROJECT_BINARY_DIR}/include-roots/${name})
   file(REMOVE_RECURSE ${_stage})
-  set(_dirs ${_stage})
-  set(_prefixed "")
+  file(MAKE_DIRECTORY ${_stage})
+  # Every folder of the map, to leave out nested folders of other libraries.
+  set(_foreign "")
+  foreach(_library IN LISTS GE_LAYER_LIBRARIES)
+    if(NOT _library IN_LIST _allowed)
+      foreach(_entry IN LISTS GE_LAYER_${_library}_FOLDERS)
+        _ge_layer_folder("${_entry}" _dir)
+        list(APPEND _foreign ${_dir})
+      endforeach()
+    endif()
+  endforeach()
+  set(_sources "")
   foreach(_library IN LISTS _allowed)
     foreach(_entry IN LISTS GE_LAYER_${_library}_FOLDERS)
       string(REPLACE "|" ";" _parts "${_entry}")
-      list(GET _parts 0 _root)
       list(GET _parts 1 _folder)
+      _ge_layer_folder("${_entry}" _dir)
       if(_folder STREQUAL ".")
-        list(APPEND _dirs ${PROJECT_SOURCE_DIR}/${_root})
+        set(_mirror ${_stage})
       else()
-        string(REGEX MATCHALL "/" _slashes "${_folder}")
-        list(LENGTH _slashes _depth)
-        list(APPEND _prefixed "${_depth}|${_folder}|${PROJECT_SOURCE_DIR}/${_root}/${_folder}")
+        set(_mirror ${_stage}/${_folder})
       endif()
+      _ge_folder_files(${_dir} _files)
+      foreach(_other IN LISTS _foreign)
+        string(FIND "${_other}/" "${_dir}/" _at)
+        if(_at EQUAL 0 AND NOT _other STREQUAL _dir)
+          file(RELATIVE_PATH _nested ${_dir} ${_other})
+          list(FILTER _files EXCLUDE REGEX "^${_nested}/")
+        endif()
+      endforeach()
+      foreach(_file IN LISTS _files)
+        get_filename_component(_parent ${_mirror}/${_file} DIRECTORY)
+        file(MAKE_DIRECTORY ${_parent})
+        if(NOT EXISTS ${_mirror}/${_file})
+          file(CREATE_LINK ${_dir}/${_file} ${_mirror}/${_file} SYMBOLIC)
+        endif()
+      endforeach()
     endforeach()
   endforeach()
-  # Shallower folders first; a folder inside a linked one is already there.
-  list(SORT _prefixed)
-  set(_linked "")
-  foreach(_entry IN LISTS _prefixed)
-    string(REPLACE "|" ";" _parts "${_entry}")
-    list(GET _parts 1 _folder)
-    list(GET _parts 2 _target)
-    set(_inside FALSE)
-    foreach(_done IN LISTS _linked)
-      if(_folder MATCHES "^${_done}/")
-        set(_inside TRUE)
+  set(${out} "${_stage}" PARENT_SCOPE)
+endfunction()
+
+# The mirrored path (in the include root `stage`) of each source of `name`.
+function(_ge_layer_mirrored_sources name stage sources out)
+  set(_mapped "")
+  foreach(_source IN LISTS sources)
+    set(_found FALSE)
+    foreach(_entry IN LISTS GE_LAYER_${name}_FOLDERS)
+      string(REPLACE "|" ";" _parts "${_entry}")
+      list(GET _parts 1 _folder)
+      _ge_layer_folder("${_entry}" _dir)
+      string(FIND "${_source}" "${_dir}/" _at)
+      if(_at EQUAL 0 AND NOT _found)
+        file(RELATIVE_PATH _relative ${_dir} ${_source})
+        if(_folder STREQUAL ".")
+          list(APPEND _mapped ${stage}/${_relative})
+        else()
+          list(APPEND _mapped ${stage}/${_folder}/${_relative})
+        endif()
+        set(_found TRUE)
       endif()
     endforeach()
-    if(_inside)
-      continue()
+    if(NOT _found)
+      message(FATAL_ERROR "${_source} lies in no folder of ${name}")
     endif()
-    get_filename_component(_parent ${_stage}/${_folder} DIRECTORY)
-    file(MAKE_DIRECTORY ${_parent})
-    file(CREATE_LINK ${_target} ${_stage}/${_folder} SYMBOLIC)
-    list(APPEND _linked ${_folder})
   endforeach()
-  list(REMOVE_DUPLICATES _dirs)
-  set(${out} "${_dirs}" PARENT_SCOPE)
+  set(${out} "${_mapped}" PARENT_SCOPE)
 endfunction()
 
 # Every library of the map whose name starts with "ge_" (executables are
@@ -147,8 +196,9 @@ function(ge_layered_libraries)
     if(NOT _sources)
       message(FATAL_ERROR "GeLayers.txt names ${_name}, whose folders hold no source")
     endif()
-    add_library(${_name} STATIC ${_sources})
     ge_layer_include_dirs(${_name} _includes)
+    _ge_layer_mirrored_sources(${_name} ${_includes} "${_sources}" _sources)
+    add_library(${_name} STATIC ${_sources})
     target_include_directories(${_name} PRIVATE ${_includes})
     target_link_libraries(${_name} PUBLIC ge_system_deps ${GE_LAYER_${_name}_DEPS})
   endforeach()

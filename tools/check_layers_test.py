@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """Tests of the include check (tools/check_layers.py) on a small project of
-two layers: every way round it is refused.
+two layers: every way round it is refused, by the check and by the build's
+include roots (cmake/GeTargets.cmake).
 
     tools/check_layers_test.py
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(HERE)
 
 # Spellings that reach the scene layer's Node.h from a core source.
 CLIMBING = [
@@ -22,20 +25,27 @@ CLIMBING = [
 ]
 
 
+def write_project(root, core_source):
+    """Two layers, ge_core (core) under ge_scene (scene); `core_source` is a
+    source file of the lower one."""
+    os.makedirs(os.path.join(root, "cmake"))
+    with open(os.path.join(root, "cmake", "GeLayers.txt"), "w") as f:
+        f.write("ge_core  engine  core\nge_scene  engine  scene  ge_core\n")
+    for folder, name, text in [("core", "Ref.h", "#pragma once\nstruct Ref {};\n"),
+                               ("scene", "Node.h", '#pragma once\n#include "core/Ref.h"\nstruct Node {};\n'),
+                               ("scene", "Node.cpp", '#include "scene/Node.h"\n'),
+                               ("core", "Probe.cpp", core_source)]:
+        os.makedirs(os.path.join(root, "engine", folder), exist_ok=True)
+        with open(os.path.join(root, "engine", folder, name), "w") as f:
+            f.write(text)
+
+
 class CheckScript(unittest.TestCase):
-    """The check on a project of its own: lib_low (core) under lib_high (scene)."""
+    """The check on a project of its own."""
 
     def run_check(self, core_source):
         with tempfile.TemporaryDirectory() as root:
-            os.makedirs(os.path.join(root, "cmake"))
-            with open(os.path.join(root, "cmake", "GeLayers.txt"), "w") as f:
-                f.write("ge_core  engine  core\nge_scene  engine  scene  ge_core\n")
-            for folder, name, text in [("core", "Ref.h", "#pragma once\n"),
-                                       ("scene", "Node.h", '#pragma once\n#include "core/Ref.h"\n'),
-                                       ("core", "Probe.cpp", core_source)]:
-                os.makedirs(os.path.join(root, "engine", folder), exist_ok=True)
-                with open(os.path.join(root, "engine", folder, name), "w") as f:
-                    f.write(text)
+            write_project(root, core_source)
             result = subprocess.run([sys.executable, os.path.join(HERE, "check_layers.py"), root],
                                     capture_output=True, text=True, timeout=60)
             return result.returncode, result.stdout
@@ -51,6 +61,41 @@ class CheckScript(unittest.TestCase):
                 code, output = self.run_check(source + "\n")
                 self.assertEqual(code, 1, output)
                 self.assertIn("Probe.cpp", output)
+
+
+@unittest.skipUnless(shutil.which("cmake") and shutil.which("ninja"), "needs cmake and ninja")
+class IncludeRoots(unittest.TestCase):
+    """The same project built with the engine's CMake rules: the lower
+    library's sources are compiled against its own include root, which holds
+    nothing of the higher layer, whichever way a path reaches for it."""
+
+    def build_core(self, core_source):
+        with tempfile.TemporaryDirectory() as root:
+            write_project(root, core_source)
+            with open(os.path.join(root, "CMakeLists.txt"), "w") as f:
+                f.write("cmake_minimum_required(VERSION 3.25)\nproject(layers_probe LANGUAGES CXX)\n"
+                        "add_library(ge_system_deps INTERFACE)\n"
+                        f"include({os.path.join(REPO, 'cmake', 'GeTargets.cmake')})\n"
+                        "ge_layered_libraries()\n")
+            build = os.path.join(root, "build")
+            env = dict(os.environ, CCACHE_DISABLE="1")
+            configured = subprocess.run(["cmake", "-S", root, "-B", build, "-G", "Ninja"],
+                                        capture_output=True, text=True, timeout=120, env=env)
+            self.assertEqual(configured.returncode, 0, configured.stdout + configured.stderr)
+            built = subprocess.run(["cmake", "--build", build, "--target", "ge_core"],
+                                   capture_output=True, text=True, timeout=120, env=env)
+            return built.returncode, built.stdout + built.stderr
+
+    def test_own_headers_compile(self):
+        code, output = self.build_core('#include "core/Ref.h"\n#include "Ref.h"\nRef probe;\n')
+        self.assertEqual(code, 0, output)
+
+    def test_a_climbing_include_does_not_compile(self):
+        for source in CLIMBING + ['#include "scene/Node.h"']:
+            with self.subTest(source=source):
+                code, output = self.build_core(source + "\n")
+                self.assertNotEqual(code, 0, output)
+                self.assertIn("Node.h", output)
 
 
 if __name__ == "__main__":
