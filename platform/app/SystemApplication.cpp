@@ -1,5 +1,6 @@
 #include "app/SystemApplication.h"
 
+#include <cctype>
 #include <cstdlib>
 
 namespace platform {
@@ -12,6 +13,14 @@ SystemApplication& SystemApplication::shared() {
 bool SystemApplication::openURL(const std::string& url) {
     _openedURLs.push_back(url);
     return _openURLAnswer;
+}
+
+bool SystemApplication::canOpenURL(const std::string& url) const {
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return _installedSchemes.count(scheme) > 0;
 }
 
 void SystemApplication::terminate(int status) {
@@ -29,6 +38,7 @@ void SystemApplication::reset() {
     _respondsToOpenURL = true;
     _openURLAnswer = true;
     _openedURLs.clear();
+    _installedSchemes = {"http", "https"};
     _terminate = nullptr;
 }
 

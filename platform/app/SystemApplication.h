@@ -4,6 +4,7 @@
 // the process. Nothing here acts on the desktop: URLs are recorded and
 // answered as configured, so tests can look at what was asked.
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,10 @@ public:
     bool openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return _openedURLs; }
     void setOpenURLAnswer(bool answer) { _openURLAnswer = answer; }
+    // Whether an installed app takes the URL's scheme (letter case aside):
+    // "http" and "https" unless configured otherwise.
+    bool canOpenURL(const std::string& url) const;
+    void setInstalledSchemes(std::set<std::string> schemes) { _installedSchemes = std::move(schemes); }
 
     // Ends the process with the status through the terminate handler
     // (std::exit unless a test installed another).
@@ -66,6 +71,7 @@ private:
     bool _respondsToOpenURL = true;
     bool _openURLAnswer = true;
     std::vector<std::string> _openedURLs;
+    std::set<std::string> _installedSchemes;
     std::function<void(int)> _terminate;
 };
 
