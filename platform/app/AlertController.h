@@ -4,6 +4,7 @@
 // screen so that tests (or a console) can read them and press a button.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Ref.h"
@@ -26,12 +27,25 @@ public:
     const std::string& title() const { return _title; }
     const std::string& message() const { return _message; }
     const std::vector<AlertAction>& actions() const { return _actions; }
+    // Text fields under the message (an alert's prompt): their placeholders
+    // and what the player typed.
+    void addTextField(const std::string& placeholder) { _fields.push_back({placeholder, {}}); }
+    size_t textFieldCount() const { return _fields.size(); }
+    const std::string& textFieldPlaceholder(size_t index) const { return _fields.at(index).first; }
+    // "" for a field that is not there.
+    std::string textFieldText(size_t index) const { return index < _fields.size() ? _fields[index].second : std::string(); }
+    bool setTextFieldText(size_t index, const std::string& text) {
+        if (index >= _fields.size()) return false;
+        _fields[index].second = text;
+        return true;
+    }
 
 private:
     AlertController() = default;
     std::string _title;
     std::string _message;
     std::vector<AlertAction> _actions;
+    std::vector<std::pair<std::string, std::string>> _fields;  // (placeholder, text)
 };
 
 // Presents alerts over the app's root view controller.
