@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "FacadeTestSupport.h"
+#include "ChannelAccounts.h"
 #include "LocalChannelServer.h"
+#include "channel/account/KSLoginVC.h"
 #include "channel/adapter/KestroChannelAdapter.h"
 #include "channel/core/ChannelSettings.h"
 #include "channel/core/KestroSDK.h"
@@ -18,6 +20,8 @@
 #include "channel/net/KSPayAPI.h"
 #include "channel/usercentre/ZOQHelperBtn.h"
 #include "foundation/Json.h"
+#include "views/Clock.h"
+#include "views/ViewDriver.h"
 #include "views/Window.h"
 
 namespace facadetest {
@@ -68,6 +72,12 @@ protected:
     void TearDown() override {
         platform::URLSession::cancelAllAndWait();
         platform::MainQueue::shared().drain();
+        // A login window left open holds itself until it closes.
+        if (KSLoginVC* open = KSLoginVC::current()) {
+            open->goBackToPreviousWindow();
+            platform::ui::ViewDriver().advance(1);
+        }
+        platform::ui::Clock::shared().reset();
         KestroSDK::modules() = {};
         ZOQHelperBtn::destroyShared();
         REVidInitUtil::sharedInstance()->updateUrl.reset();
@@ -185,6 +195,59 @@ TEST_F(ChannelAdapterTest, TheGamesLoginChargeRoleAndLogoutReachTheChannelServer
     EXPECT_EQ(platform::ChannelAggregator::shared().currentUserId(), "");
     EXPECT_EQ(ShareVale::sharedInstance()->loginStyle(), 2u);
     EXPECT_TRUE(ZOQHelperBtn::shared()->isHidden());
+}
+
+// The game's login through the channel's own login window: the script asks,
+// the player types an account and picks a small account, the SDK server
+// verifies the small account's sign, and the script hears 'loginDone'.
+TEST_F(ChannelAdapterTest, AScriptLogsInThroughTheChannelLoginWindow) {
+    namespace ui = platform::ui;
+    KSLoginVC::install();
+    std::shared_ptr<channeltest::ChannelAccounts> accounts = channeltest::ChannelAccounts::serveOn(channelServer);
+    accounts->addAccount("player01", "secret1");
+    channelServer.reply("login/setTime", ChannelReply::scrambled(json(R"({"z":1})")));
+    auto game = ui::Window::create({0, 0, 375, 667});
+    game->setRootViewController(ui::ViewController::create().get());
+    game->makeKeyAndVisible();
+    ui::ViewDriver driver;
+    // The toolkit's clock moves a frame at a time while the servers answer.
+    auto play = [&](const std::function<bool()>& done) {
+        return until([&] {
+            driver.advance(1.0 / 60);
+            return done();
+        });
+    };
+
+    startSdks();
+    server.reply("/account/channelLogin?", {200, "application/json", kLoginReply});
+    lua("pmx.Sdk.openLogin()");
+    ASSERT_TRUE(play([] { return KSLoginVC::current() != nullptr; }));
+    KSLoginVC* screen = KSLoginVC::current();
+    ASSERT_TRUE(play([&] { return screen->loginViewOffset() == 0; }));
+
+    // The player picks the password form, types the account and logs in.
+    ASSERT_TRUE(driver.tap(screen->btnsView()->viewWithTag(11)));
+    ASSERT_TRUE(driver.type(screen->pwdView()->nameF(), "player01"));
+    ASSERT_TRUE(driver.type(screen->pwdView()->pwdF(), "secret1"));
+    ui::Button* login = nullptr;
+    for (ui::Button* button : driver.all<ui::Button>()) {
+        if (button->accessibilityId() == "loginBtn" && button->isDescendantOf(screen->pwdView())) login = button;
+    }
+    ASSERT_TRUE(driver.tap(login));
+    ASSERT_TRUE(play([&] { return screen->subNameView()->dataSource().size() == 1; }));
+    EXPECT_TRUE(sdkEvents().empty());
+    ASSERT_TRUE(driver.tap(screen->subNameView()->tableView()->cellForRow(0)));
+    ASSERT_TRUE(play([&] { return !sdkEvents().empty(); }));
+    EXPECT_EQ(sdkEvents().front(), R"(loginDone|0|{"uin":"42","token":"tk-9","channelId":"1001"})");
+
+    const auto verified = requests("/account/channelLogin?");
+    ASSERT_EQ(verified.size(), 1u);
+    EXPECT_EQ(param(verified[0], "cuid"), "player01_x1");
+    EXPECT_EQ(param(verified[0], "token"), channeltest::ChannelAccounts::signFor("player01_x1"));
+    EXPECT_EQ(channelServer.received("Index/adddllog").size(), 1u);
+    // The window closes and the floating button takes its place.
+    ASSERT_TRUE(play([] { return KSLoginVC::current() == nullptr; }));
+    EXPECT_NE(ZOQHelperBtn::shared()->superview(), nullptr);
 }
 
 // What each of the channel SDK's results becomes, without the servers.

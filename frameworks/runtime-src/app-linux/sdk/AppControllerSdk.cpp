@@ -13,6 +13,7 @@
 #include "app/NotificationCenter.h"
 #include "app/RunLoop.h"
 #include "app/SystemApplication.h"
+#include "channel/account/KSLoginVC.h"
 #include "channel/adapter/KestroChannelAdapter.h"
 #include "core/Log.h"
 #include "core/LogLevel.h"
@@ -175,6 +176,8 @@ void AppControllerSdk::chooseChannel() {
     auto channel = info.find("ChannelSDK");
     if (channel != info.end() && channel->second.getType() == ge::Value::Type::MAP) {
         KestroChannelAdapter::install();
+        // The channel SDK's own screens.
+        KSLoginVC::install();
         return;
     }
     platform::ChannelAggregator::shared().scriptFromInfoDictionary();
