@@ -464,4 +464,66 @@ TEST_F(LoginScreenTest, ThePickerListsAddsAndMarksTheLastSmallAccount) {
     picker->removeFromSuperview();
 }
 
+TEST_F(LoginScreenTest, TheForgottenPasswordPanelResetsThePasswordOverTheLoginPanel) {
+    accounts->addAccount("player01", "secret1", false, false, "13800138000");
+    open();
+    step(0.5);
+    ASSERT_TRUE(driver.tap(screen->btnsView()->viewWithTag(11)));
+    ASSERT_TRUE(driver.tap(driver.find("forgetBtn")));
+    KSSuForgetView* panel = screen->pwdView()->forgetView();
+    ASSERT_EQ(panel->superview(), screen->loginView());
+
+    struct Case {
+        const char* phone;
+        const char* password;
+        const char* code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1380013800", "secret2", "1", "请输入正确的手机号"}, {"138001380001", "secret2", "1", "请输入正确的手机号"},
+        {"13800138000", "12345", "1", "密码不少于6位"},      {"13800138000", "123456", "", "请输入验证码"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        panel->numF()->setText(c.phone);
+        panel->pwdF()->setText(c.password);
+        panel->codeF()->setText(c.code);
+        step(3);
+        panel->doCommit();
+        EXPECT_EQ(messages(panel), std::vector<std::string>{c.message});
+    }
+    step(3);
+    EXPECT_TRUE(server.received("Sdkhome/forgetpassword").empty());
+
+    // The code (type "5"), a wrong one refused with the panel kept, then the reset.
+    panel->numF()->setText("13800138000");
+    ASSERT_TRUE(driver.tap(panel->codeButton()));
+    step(0);
+    ASSERT_EQ(server.received("Sdkhome/yzm").size(), 1u);
+    EXPECT_EQ(server.received("Sdkhome/yzm")[0].parameters->at("type").asString(), "5");
+    EXPECT_EQ(panel->codeButton()->currentTitle(), "剩余30秒");
+    panel->pwdF()->setText("secret2");
+    panel->codeF()->setText("000000");
+    step(3);
+    panel->doCommit();
+    step(1);
+    EXPECT_EQ(messages(panel), std::vector<std::string>{"验证码错误"});
+    EXPECT_EQ(panel->superview(), screen->loginView());
+    panel->codeF()->setText("123456");
+    step(3);
+    panel->doCommit();
+    step(0);
+    EXPECT_EQ(messages(panel), std::vector<std::string>{"密码已重置"});
+    EXPECT_EQ(panel->superview(), screen->loginView());
+    step(0.5);
+    EXPECT_EQ(panel->superview(), nullptr);
+    EXPECT_EQ(panel->numF()->text(), "");
+
+    // The new password logs in.
+    passwordLogin("player01", "secret2");
+    step(0);
+    EXPECT_TRUE(result.failures.empty());
+    EXPECT_EQ(ShareVale::sharedInstance()->passWord().value_or(""), "secret2");
+}
+
 }  // namespace

@@ -29,7 +29,7 @@ ChannelReply scrambled(const ge::ValueMap& map) { return ChannelReply::scrambled
 const std::vector<std::string>& ChannelAccounts::paths() {
     static const std::vector<std::string> served = {
         "login/oneRegister", "login/register",    "login/dologin",        "Sdkhome/yzm",   "Login/telregister",
-        "login/idcheck",     "Sdkmsg/getmsg",     "loginxiao/xiaohao",    "loginxiao/addxiaohao", "Index/adddllog"};
+        "login/idcheck",     "Sdkmsg/getmsg",     "loginxiao/xiaohao",    "loginxiao/addxiaohao", "Index/adddllog", "Sdkhome/forgetpassword"};
     return served;
 }
 
@@ -127,6 +127,20 @@ std::optional<ChannelReply> ChannelAccounts::answer(const ChannelRequest& reques
         if (phone.size() != 11) return ChannelReply::json(ge::Value(ge::ValueMap{{"a", ge::Value(0)}, {"b", ge::Value("手机号错误")}}));
         _sentCodes[phone] = _smsCode;
         return ChannelReply::json(ge::Value(ge::ValueMap{{"a", ge::Value(1)}, {"b", ge::Value("ok")}}));
+    }
+    if (path == "Sdkhome/forgetpassword") {
+        const std::string phone = text(request, "phone");
+        auto sent = _sentCodes.find(phone);
+        if (sent == _sentCodes.end() || sent->second != text(request, "yzm")) {
+            return scrambled({{"a", ge::Value(0)}, {"b", ge::Value("验证码错误")}});
+        }
+        for (auto& [name, account] : _accounts) {
+            if (account.phone != phone) continue;
+            _sentCodes.erase(sent);
+            account.password = text(request, "password");
+            return scrambled({{"a", ge::Value(1)}, {"b", ge::Value("密码已重置")}});
+        }
+        return scrambled({{"a", ge::Value(0)}, {"b", ge::Value("手机号未绑定账号")}});
     }
     if (path == "Login/telregister") {
         const std::string phone = text(request, "z");

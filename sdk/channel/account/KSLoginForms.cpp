@@ -13,8 +13,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-constexpr int kCountDownSeconds = 30;
-
 ge::RefPtr<ui::TextField> field(const ui::Rect& frame, const std::string& placeholder, const std::string& id) {
     auto made = ui::TextField::create(frame);
     made->input().setPlaceholder(placeholder);
@@ -29,8 +27,6 @@ ge::RefPtr<ui::Button> button(const ui::Rect& frame, const std::string& title, c
     made->setAccessibilityId(id);
     return made;
 }
-
-std::string formatSeconds(int seconds) { return "剩余" + std::to_string(seconds) + "秒"; }
 
 }  // namespace
 
@@ -115,13 +111,10 @@ KSPhoneLoginView::KSPhoneLoginView() : KSLoginForm("请输入手机号", "请输
     phoneF()->setAccessibilityId("phoneF");
     codeF()->setAccessibilityId("codeF");
     codeF()->setFrame({20, 75, 160, 40});
-    _codeButton = button({190, 75, 90, 40}, "获取验证码", "codeBtn");
+    _codeButton = KSCodeButton::create({190, 75, 90, 40});
+    _codeButton->setAccessibilityId("codeBtn");
     _codeButton->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { getCode(); });
     addSubview(_codeButton.get());
-}
-
-KSPhoneLoginView::~KSPhoneLoginView() {
-    if (_countDown) _countDown->invalidate();
 }
 
 bool KSPhoneLoginView::isOK() {
@@ -136,36 +129,7 @@ void KSPhoneLoginView::getCode() {
         refuse("请检查手机号");
         return;
     }
-    ge::RefPtr<KSPhoneLoginView> self(this);
-    KSLoginAPI::getSdkCodeWithNumber(
-        phoneF()->text(), "", "8",
-        [self](const std::shared_ptr<KSBaseResponse>& result) {
-            ZOQMessage::showMessage(ks_reply::text(result->mesage), self.get());
-            self->_codeButton->setEnabled(false);
-            self->_secondsLeft = kCountDownSeconds;
-            self->_codeButton->setTitle(formatSeconds(self->_secondsLeft));
-            if (self->_countDown) self->_countDown->invalidate();
-            // The form invalidates the timer when it goes: the block may
-            // use the form without holding it.
-            KSPhoneLoginView* form = self.get();
-            self->_countDown = ui::Timer::scheduled(1, true, [form](ui::Timer*) { form->tick(); });
-        },
-        [self](const KSLoginAPI::Text& message) {
-            ZOQMessage::showMessage(message, self.get());
-            self->_codeButton->setEnabled(true);
-            self->_codeButton->setTitle("获取验证码");
-        });
-}
-
-void KSPhoneLoginView::tick() {
-    if (--_secondsLeft > 0) {
-        _codeButton->setTitle(formatSeconds(_secondsLeft));
-        return;
-    }
-    _countDown->invalidate();
-    _countDown = nullptr;
-    _codeButton->setEnabled(true);
-    _codeButton->setTitle("重新获取");
+    _codeButton->requestCode(phoneF()->text(), "", "8", this);
 }
 
 // --- account name and password -------------------------------------------------------------
@@ -179,6 +143,22 @@ ge::RefPtr<KSPwdLoginView> KSPwdLoginView::create() {
 KSPwdLoginView::KSPwdLoginView() : KSLoginForm("请输入账号", "请输入密码", true, "登录") {
     nameF()->setAccessibilityId("nameF");
     pwdF()->setAccessibilityId("pwdF");
+    auto forget = button({200, 115, 80, 24}, "忘记密码", "forgetBtn");
+    forget->setTitleColor(ui::Color::white(0.5));
+    forget->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { forgetPwd(); });
+    addSubview(forget.get());
+}
+
+KSSuForgetView* KSPwdLoginView::forgetView() {
+    if (!_forgetView) {
+        _forgetView = KSSuForgetView::create();
+        _forgetView->setFrame({0, 0, KSSuForgetView::kWidth, KSSuForgetView::kHeight});
+    }
+    return _forgetView.get();
+}
+
+void KSPwdLoginView::forgetPwd() {
+    if (loginView) loginView->addSubview(forgetView());
 }
 
 void KSPwdLoginView::awakeFromNib() {

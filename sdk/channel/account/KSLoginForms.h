@@ -9,6 +9,8 @@
 #include <string>
 
 #include "app/TextInputControl.h"
+#include "channel/account/KSCodeButton.h"
+#include "channel/usercentre/KSSuForgetView.h"
 #include "views/Clock.h"
 #include "views/Controls.h"
 
@@ -58,20 +60,16 @@ class KSPhoneLoginView : public KSLoginForm {
 public:
     static ge::RefPtr<KSPhoneLoginView> create();
     KSPhoneLoginView();
-    ~KSPhoneLoginView() override;
     platform::ui::TextField* phoneF() const { return firstField(); }
     platform::ui::TextField* codeF() const { return secondField(); }
-    platform::ui::Button* codeButton() const { return _codeButton.get(); }
+    KSCodeButton* codeButton() const { return _codeButton.get(); }
     bool isOK() override;
     // Asks for an SMS code (type "8") and counts 30 seconds down on the
     // button before another may be asked for.
     void getCode();
 
 private:
-    void tick();
-    ge::RefPtr<platform::ui::Button> _codeButton;
-    ge::RefPtr<platform::ui::Timer> _countDown;
-    int _secondsLeft = 0;
+    ge::RefPtr<KSCodeButton> _codeButton;
 };
 
 class KSPwdLoginView : public KSLoginForm {
@@ -83,6 +81,15 @@ public:
     bool isOK() override;
     // Fills the name with the session's account name.
     void awakeFromNib();
+
+    // The login panel the password-reset panel opens over (set by the
+    // login screen, which owns both).
+    platform::ui::View* loginView = nullptr;
+    KSSuForgetView* forgetView();
+    void forgetPwd();
+
+private:
+    ge::RefPtr<KSSuForgetView> _forgetView;
 };
 
 class KSRandomLoginView : public KSLoginForm {

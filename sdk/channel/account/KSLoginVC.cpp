@@ -227,6 +227,7 @@ KSPwdLoginView* KSLoginVC::pwdView() {
     if (!_pwdView) {
         _pwdView = KSPwdLoginView::create();
         _pwdView->setFrame({KSLoginForm::kWidth, 0, KSLoginForm::kWidth, KSLoginForm::kHeight});
+        _pwdView->loginView = _loginView.get();
         KSLoginVC* self = this;
         std::shared_ptr<bool> alive = _alive;
         _pwdView->loginBlock = [self, alive](const std::string& name, const std::string& password) {

@@ -1,0 +1,53 @@
+#include "channel/account/KSCodeButton.h"
+
+#include "channel/core/ZOQWindowManager.h"
+#include "channel/net/KSLoginAPI.h"
+
+namespace ui = platform::ui;
+
+namespace {
+std::string secondsTitle(int seconds) { return "剩余" + std::to_string(seconds) + "秒"; }
+}  // namespace
+
+ge::RefPtr<KSCodeButton> KSCodeButton::create(const ui::Rect& frame) { return ui::make<KSCodeButton>(frame); }
+
+KSCodeButton::KSCodeButton(const ui::Rect& frame) : ui::Button(frame) { setTitle("获取验证码"); }
+
+KSCodeButton::~KSCodeButton() {
+    if (_countDown) _countDown->invalidate();
+}
+
+void KSCodeButton::requestCode(const std::string& phone, const std::string& name, const std::string& type,
+                               ui::View* messageHost) {
+    ge::RefPtr<KSCodeButton> self(this);
+    ge::RefPtr<ui::View> host(messageHost);
+    KSLoginAPI::getSdkCodeWithNumber(
+        phone, name, type,
+        [self, host](const std::shared_ptr<KSBaseResponse>& result) {
+            ZOQMessage::showMessage(ks_reply::text(result->mesage), host.get());
+            self->setEnabled(false);
+            self->_secondsLeft = kCountDownSeconds;
+            self->setTitle(secondsTitle(self->_secondsLeft));
+            if (self->_countDown) self->_countDown->invalidate();
+            // The button invalidates the timer when it goes: the block may
+            // use the button without holding it.
+            KSCodeButton* button = self.get();
+            self->_countDown = ui::Timer::scheduled(1, true, [button](ui::Timer*) { button->tick(); });
+        },
+        [self, host](const KSLoginAPI::Text& message) {
+            ZOQMessage::showMessage(message, host.get());
+            self->setEnabled(true);
+            self->setTitle("获取验证码");
+        });
+}
+
+void KSCodeButton::tick() {
+    if (--_secondsLeft > 0) {
+        setTitle(secondsTitle(_secondsLeft));
+        return;
+    }
+    _countDown->invalidate();
+    _countDown = nullptr;
+    setEnabled(true);
+    setTitle("重新获取");
+}

@@ -1,0 +1,124 @@
+#include "channel/usercentre/KSSuForgetView.h"
+
+#include "channel/core/ZOQWindowManager.h"
+#include "channel/net/KSResponses.h"
+#include "channel/net/NetWorkManager.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+ge::RefPtr<ui::TextField> field(const ui::Rect& frame, const std::string& placeholder, const std::string& id) {
+    auto made = ui::TextField::create(frame);
+    made->input().setPlaceholder(placeholder);
+    made->setAccessibilityId(id);
+    made->setBackgroundColor(ui::Color::white(0.96));
+    return made;
+}
+
+ge::RefPtr<ui::Button> button(const ui::Rect& frame, const std::string& title, const std::string& id) {
+    auto made = ui::Button::create(frame);
+    made->setTitle(title);
+    made->setAccessibilityId(id);
+    return made;
+}
+
+}  // namespace
+
+ge::RefPtr<KSSuForgetView> KSSuForgetView::create() { return ui::make<KSSuForgetView>(); }
+
+KSSuForgetView::KSSuForgetView() {
+    setFrame({0, 0, kWidth, kHeight});
+    setBackgroundColor(ui::Color::white(1));
+    auto title = ui::Label::create({0, 12, kWidth, 24});
+    title->setText("找回密码");
+    title->setTextAlignment(ui::TextAlignment::Center);
+    addSubview(title.get());
+
+    _num = field({15, 50, 270, 40}, "请输入手机号", "numF");
+    _pwd = field({15, 100, 220, 40}, "请设置新密码", "pwdF");
+    _pwd->input().setSecureTextEntry(true);
+    _code = field({15, 150, 170, 40}, "请输入验证码", "codeF");
+    for (ui::TextField* f : {_num.get(), _pwd.get(), _code.get()}) {
+        f->input().setDelegate(this);
+        addSubview(f);
+    }
+    _showPwd = button({245, 100, 40, 40}, "显示", "showPwdBtn");
+    _showPwd->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { showPwdOrHide(); });
+    addSubview(_showPwd.get());
+    _codeButton = KSCodeButton::create({195, 150, 90, 40});
+    _codeButton->setAccessibilityId("codeBtn");
+    _codeButton->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doSendCode(); });
+    addSubview(_codeButton.get());
+
+    auto close = button({15, 250, 127.5, 44}, "返回", "closeBtn");
+    close->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doClose(); });
+    addSubview(close.get());
+    auto commit = button({157.5, 250, 127.5, 44}, "确认", "commitBtn");
+    commit->setBackgroundColor(ui::Color::rgba(0.96, 0.45, 0.1));
+    commit->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doCommit(); });
+    addSubview(commit.get());
+}
+
+KSSuForgetView::~KSSuForgetView() {
+    for (ui::TextField* f : {_num.get(), _pwd.get(), _code.get()}) f->input().setDelegate(nullptr);
+}
+
+bool KSSuForgetView::isOK() {
+    const char* message = nullptr;
+    if (_num->input().utf16Text().size() != 11) message = "请输入正确的手机号";
+    else if (_pwd->input().utf16Text().size() < 6) message = "密码不少于6位";
+    else if (_code->input().utf16Text().empty()) message = "请输入验证码";
+    if (!message) return true;
+    ZOQMessage::showMessage(std::string(message), this);
+    return false;
+}
+
+void KSSuForgetView::doSendCode() { _codeButton->requestCode(_num->text(), "", "5", this); }
+
+void KSSuForgetView::doCommit() {
+    if (!isOK()) return;
+    ge::RefPtr<KSSuForgetView> self(this);
+    const ge::ValueMap parameters{{"phone", ge::Value(_num->text())},
+                                  {"yzm", ge::Value(_code->text())},
+                                  {"password", ge::Value(_pwd->text())}};
+    NetWorkManager::sharedInstance()->PostCouponURL(
+        "Sdkhome/forgetpassword", parameters,
+        [self](const std::optional<ge::Value>& reply) {
+            if (!reply) {
+                ZOQMessage::showMessage(std::string("服务器错误"), self.get());
+                return;
+            }
+            const ge::Value message = ks_reply::field(*reply, "b");
+            ZOQMessage::showMessage(message.isNull() ? std::nullopt : std::optional<std::string>(ks_reply::text(message)),
+                                    self.get());
+            if (ks_reply::integer(ks_reply::field(*reply, "a")) != 1) return;
+            ui::Clock::shared().after(kCloseDelay, [self] { self->doClose(); });
+        },
+        [self](const std::string&) { ZOQMessage::showMessage(std::string("服务器错误"), self.get()); });
+}
+
+void KSSuForgetView::doClose() {
+    ge::RefPtr<KSSuForgetView> self(this);
+    for (ui::TextField* f : {_num.get(), _pwd.get(), _code.get()}) f->setText("");
+    if (isShowCover && superview()) superview()->removeFromSuperview();
+    removeFromSuperview();
+}
+
+void KSSuForgetView::showPwdOrHide() {
+    _showPwd->setSelected(!_showPwd->isSelected());
+    _pwd->input().setSecureTextEntry(!_showPwd->isSelected());
+}
+
+bool KSSuForgetView::shouldReturn(platform::TextInputControl* control) {
+    control->resignFirstResponder();
+    if (control == &_num->input()) _pwd->input().becomeFirstResponder();
+    else if (control == &_pwd->input()) _code->input().becomeFirstResponder();
+    return true;
+}
+
+void KSSuForgetView::touchesBegan(const ui::Touch&) {
+    for (ui::TextField* f : {_num.get(), _pwd.get(), _code.get()}) {
+        if (f->input().isFirstResponder()) f->input().resignFirstResponder();
+    }
+}
