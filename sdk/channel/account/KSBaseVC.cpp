@@ -1,18 +1,11 @@
 #include "channel/account/KSBaseVC.h"
 
+#include "channel/account/KSFormParts.h"
 #include "channel/core/KSViewHelpers.h"
 
 namespace ui = platform::ui;
 
 namespace {
-
-// Ends editing of the first text field under `view` that has the keyboard.
-void endEditing(ui::View* view) {
-    if (auto* field = dynamic_cast<ui::TextField*>(view)) {
-        if (field->input().isFirstResponder()) field->input().resignFirstResponder();
-    }
-    for (const auto& subview : view->subviews()) endEditing(subview.get());
-}
 
 ge::RefPtr<ui::Label> titleLabel(const ui::Rect& frame, const std::string& text) {
     auto label = ui::Label::create(frame);
@@ -105,7 +98,7 @@ bool KSBaseVC::shouldChangeCharacters(platform::TextInputControl* control, size_
 }
 
 void KSBaseVC::touchesBegan(const ui::Touch&) {
-    if (isViewLoaded()) endEditing(view());
+    if (isViewLoaded()) ks_form::endEditing(view());
 }
 
 // --- KSNavigationController --------------------------------------------------------------

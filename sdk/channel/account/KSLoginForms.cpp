@@ -1,6 +1,7 @@
 #include "channel/account/KSLoginForms.h"
 
 #include "app/SystemApplication.h"
+#include "channel/account/KSFormParts.h"
 #include "channel/core/ChannelSettings.h"
 #include "channel/core/ShareVale.h"
 #include "channel/core/URLEncode.h"
@@ -10,25 +11,8 @@
 #include "channel/net/NetWorkManager.h"
 
 namespace ui = platform::ui;
-
-namespace {
-
-ge::RefPtr<ui::TextField> field(const ui::Rect& frame, const std::string& placeholder, const std::string& id) {
-    auto made = ui::TextField::create(frame);
-    made->input().setPlaceholder(placeholder);
-    made->setAccessibilityId(id);
-    made->setBackgroundColor(ui::Color::white(0.96));
-    return made;
-}
-
-ge::RefPtr<ui::Button> button(const ui::Rect& frame, const std::string& title, const std::string& id) {
-    auto made = ui::Button::create(frame);
-    made->setTitle(title);
-    made->setAccessibilityId(id);
-    return made;
-}
-
-}  // namespace
+using ks_form::button;
+using ks_form::field;
 
 // --- what the three login forms share --------------------------------------------------
 
@@ -76,14 +60,8 @@ bool KSLoginForm::refuse(const char* message) {
     return false;
 }
 
-void KSLoginForm::endEditing() {
-    for (ui::TextField* f : {_first.get(), _second.get()}) {
-        if (f->input().isFirstResponder()) f->input().resignFirstResponder();
-    }
-}
-
 void KSLoginForm::loginBtnClick() {
-    endEditing();
+    ks_form::endEditing(this);
     if (isOK() && loginBlock) loginBlock(_first->text(), _second->text());
 }
 
@@ -101,7 +79,7 @@ bool KSLoginForm::shouldReturn(platform::TextInputControl* control) {
     return true;
 }
 
-void KSLoginForm::touchesBegan(const ui::Touch&) { endEditing(); }
+void KSLoginForm::touchesBegan(const ui::Touch&) { ks_form::endEditing(this); }
 
 // --- phone number and SMS code ----------------------------------------------------------
 

@@ -49,7 +49,6 @@ protected:
     bool refuse(const char* message);
     size_t firstLength() const { return _first->input().utf16Text().size(); }
     size_t secondLength() const { return _second->input().utf16Text().size(); }
-    void endEditing();
 
 private:
     ge::RefPtr<platform::ui::TextField> _first, _second;

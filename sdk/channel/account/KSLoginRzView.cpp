@@ -1,6 +1,7 @@
 #include "channel/account/KSLoginRzView.h"
 
 #include "app/SystemApplication.h"
+#include "channel/account/KSFormParts.h"
 #include "channel/core/KSViewHelpers.h"
 #include "channel/core/ShareVale.h"
 #include "channel/core/URLEncode.h"
@@ -8,20 +9,10 @@
 #include "channel/net/KSLoginAPI.h"
 
 namespace ui = platform::ui;
+using ks_form::button;
+using ks_form::field;
 
 namespace {
-
-KSLoginAPI::Text optionalText(const ge::Value& value) {
-    if (value.isNull()) return std::nullopt;
-    return ks_reply::text(value);
-}
-
-ge::RefPtr<ui::Button> button(const ui::Rect& frame, const std::string& title, const std::string& id) {
-    auto made = ui::Button::create(frame);
-    made->setTitle(title);
-    made->setAccessibilityId(id);
-    return made;
-}
 
 }  // namespace
 
@@ -98,7 +89,7 @@ void KSLoginRzView::doCommit() {
     KSLoginAPI::postRealNameToServerWithRealName(
         _name->text(), _code->text(),
         [self](const std::shared_ptr<rzResult>& result) {
-            ShareVale::sharedInstance()->setIsRz(optionalText(result->rzStatus));
+            ShareVale::sharedInstance()->setIsRz(ks_reply::optionalText(result->rzStatus));
             if (self->_loginData) {
                 self->_loginData->isMustRZ = result->isMustRZ;
                 self->_loginData->lmitTime = result->lmitTime;
@@ -136,19 +127,13 @@ void KSLoginRzView::doReceive() {
     if (address && URLEncode::isURL(*address)) platform::SystemApplication::shared().openURL(*address);
 }
 
-void KSLoginRzView::endEditing() {
-    for (ui::TextField* field : {_name.get(), _code.get()}) {
-        if (field->input().isFirstResponder()) field->input().resignFirstResponder();
-    }
-}
-
 bool KSLoginRzView::shouldReturn(platform::TextInputControl* control) {
     control->resignFirstResponder();
     if (control == &_name->input()) _code->input().becomeFirstResponder();
     return true;
 }
 
-void KSLoginRzView::touchesBegan(const ui::Touch&) { endEditing(); }
+void KSLoginRzView::touchesBegan(const ui::Touch&) { ks_form::endEditing(this); }
 
 // --- the in-place web page ---------------------------------------------------------------
 

@@ -50,7 +50,6 @@ public:
     void touchesBegan(const platform::ui::Touch& touch) override;
 
 private:
-    void endEditing();
     // Removes the cover (when on one) and the form.
     void leave();
     ge::RefPtr<platform::ui::TextField> _name, _code;

@@ -30,11 +30,6 @@ KSLoginVC*& openScreen() {
 
 ShareVale* session() { return ShareVale::sharedInstance(); }
 
-KSLoginVC::Text optionalText(const ge::Value& value) {
-    if (value.isNull()) return std::nullopt;
-    return ks_reply::text(value);
-}
-
 // A page pushed over the login screen for the protocol texts.
 class KSProtocolPage : public KSBaseVC {
 public:
@@ -322,13 +317,13 @@ void KSLoginVC::quickLogin() {
 
 void KSLoginVC::loggedIn(const std::shared_ptr<LoginResult>& result, const Text& typedPassword) {
     ShareVale* values = session();
-    values->setUserName(optionalText(result->userName));
+    values->setUserName(ks_reply::optionalText(result->userName));
     // The password stored for the next automatic login is the one the
     // player typed, never one a reply carries; a phone-code login stores
     // none.
     values->setPassWord(typedPassword);
-    values->setSid(optionalText(result->sid));
-    values->setIsRz(optionalText(result->isck));
+    values->setSid(ks_reply::optionalText(result->sid));
+    values->setIsRz(ks_reply::optionalText(result->isck));
     _loginData = result;
     initGameView();
 }
@@ -450,7 +445,7 @@ void KSLoginVC::ShowOrHideNotice() {
             self->_loginView->setHidden(true);
             ui::ProgressHUD::hideHUDForView(self->_loginView.get(), true);
             const long long status = ks_reply::integer(ge::Value(notice->status));
-            const Text id = optionalText(notice->noticeId);
+            const Text id = ks_reply::optionalText(notice->noticeId);
             const bool seenBefore = status != 1 && id == session()->noticeId();
             if (seenBefore || notice->content.isNull()) {
                 self->_loginView->setHidden(true);
@@ -494,7 +489,7 @@ void KSLoginVC::callBackLoginWithModel(const std::shared_ptr<KSSubViewModel>& mo
 
 void KSLoginVC::loginSuccess(const Text& loginTime, const Text& userName, const Text& sign,
                              const std::shared_ptr<LoginResult>& loginData) {
-    const Text rzStatus = loginData ? optionalText(loginData->rzStatus) : std::nullopt;
+    const Text rzStatus = loginData ? ks_reply::optionalText(loginData->rzStatus) : std::nullopt;
     session()->setIsRz(rzStatus);
     // Only a login that reached the game turns the automatic login on.
     session()->setLoginStyle(1);

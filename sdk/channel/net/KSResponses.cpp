@@ -54,6 +54,11 @@ std::string text(const ge::Value& value) {
     }
 }
 
+std::optional<std::string> optionalText(const ge::Value& value) {
+    if (value.isNull()) return std::nullopt;
+    return text(value);
+}
+
 long long integer(const ge::Value& value) {
     switch (value.getType()) {
         case ge::Value::Type::BOOLEAN:

@@ -23,6 +23,8 @@ bool flag(const ge::Value& value);
 std::string text(const ge::Value& value);
 // The reply's status read as an integer (string or number; 0 otherwise).
 long long integer(const ge::Value& value);
+// The value as text; nullopt for a missing or null value.
+std::optional<std::string> optionalText(const ge::Value& value);
 }  // namespace ks_reply
 
 class KSBaseResponse {

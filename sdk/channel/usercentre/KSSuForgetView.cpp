@@ -1,29 +1,13 @@
 #include "channel/usercentre/KSSuForgetView.h"
 
+#include "channel/account/KSFormParts.h"
 #include "channel/core/ZOQWindowManager.h"
 #include "channel/net/KSResponses.h"
 #include "channel/net/NetWorkManager.h"
 
 namespace ui = platform::ui;
-
-namespace {
-
-ge::RefPtr<ui::TextField> field(const ui::Rect& frame, const std::string& placeholder, const std::string& id) {
-    auto made = ui::TextField::create(frame);
-    made->input().setPlaceholder(placeholder);
-    made->setAccessibilityId(id);
-    made->setBackgroundColor(ui::Color::white(0.96));
-    return made;
-}
-
-ge::RefPtr<ui::Button> button(const ui::Rect& frame, const std::string& title, const std::string& id) {
-    auto made = ui::Button::create(frame);
-    made->setTitle(title);
-    made->setAccessibilityId(id);
-    return made;
-}
-
-}  // namespace
+using ks_form::button;
+using ks_form::field;
 
 ge::RefPtr<KSSuForgetView> KSSuForgetView::create() { return ui::make<KSSuForgetView>(); }
 
@@ -117,8 +101,4 @@ bool KSSuForgetView::shouldReturn(platform::TextInputControl* control) {
     return true;
 }
 
-void KSSuForgetView::touchesBegan(const ui::Touch&) {
-    for (ui::TextField* f : {_num.get(), _pwd.get(), _code.get()}) {
-        if (f->input().isFirstResponder()) f->input().resignFirstResponder();
-    }
-}
+void KSSuForgetView::touchesBegan(const ui::Touch&) { ks_form::endEditing(this); }

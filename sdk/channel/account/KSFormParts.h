@@ -1,0 +1,18 @@
+#pragma once
+// The parts the SDK's small forms are built of: a grey text field and a
+// titled button, each findable by its name, and ending the editing of a
+// form's fields.
+#include <string>
+
+#include "views/Controls.h"
+
+namespace ks_form {
+
+ge::RefPtr<platform::ui::TextField> field(const platform::ui::Rect& frame, const std::string& placeholder,
+                                          const std::string& id);
+ge::RefPtr<platform::ui::Button> button(const platform::ui::Rect& frame, const std::string& title,
+                                        const std::string& id);
+// The text field in the view's tree that has the keyboard gives it up.
+void endEditing(platform::ui::View* view);
+
+}  // namespace ks_form
