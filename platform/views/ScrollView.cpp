@@ -43,7 +43,10 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
 }
 
 void ScrollView::panned(PanGestureRecognizer* pan) {
-    if (pan->state() == GestureState::Began) _dragStart = _offset;
+    if (pan->state() == GestureState::Began) {
+        _dragStart = _offset;
+        if (willBeginDragging) willBeginDragging(this);
+    }
     const Point moved = pan->translation();
     Point offset{_dragStart.x - moved.x, _dragStart.y - moved.y};
     // Without bouncing the content never leaves its edges; with it a drag

@@ -32,7 +32,9 @@ public:
     bool bounces() const { return _bounces; }
     void setBounces(bool bounces) { _bounces = bounces; }
 
-    // After a drag came to rest (paging settles it on a page first).
+    // When a drag begins, and after it came to rest (paging settles it on
+    // a page first).
+    std::function<void(ScrollView*)> willBeginDragging;
     std::function<void(ScrollView*)> didEndDecelerating;
     std::function<void(ScrollView*)> didEndScrollingAnimation;
 

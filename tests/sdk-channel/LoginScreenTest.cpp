@@ -146,6 +146,9 @@ TEST_F(LoginScreenTest, OpensDimmedAboveTheGameAndSwitchesModes) {
     EXPECT_EQ(screen->nowBtn()->tag(), 12);
     EXPECT_FALSE(first->isSelected());
     EXPECT_EQ(screen->indicator()->center().x, screen->nowBtn()->center().x);
+    // Only the shown page's form is there at rest.
+    EXPECT_TRUE(screen->phoneView()->isHidden());
+    EXPECT_FALSE(screen->randomView()->isHidden());
 
     // A swipe to the right that ends on page 1 selects the button tagged 11.
     const ui::Rect pager = screen->scrollView()->frameInWindow();
@@ -154,6 +157,8 @@ TEST_F(LoginScreenTest, OpensDimmedAboveTheGameAndSwitchesModes) {
     EXPECT_EQ(screen->scrollView()->contentOffset().x, KSLoginForm::kWidth);
     EXPECT_EQ(screen->nowBtn()->tag(), 11);
     EXPECT_EQ(screen->indicator()->center().x, screen->nowBtn()->center().x);
+    EXPECT_FALSE(screen->pwdView()->isHidden());
+    EXPECT_TRUE(screen->randomView()->isHidden());
 }
 
 TEST_F(LoginScreenTest, LogsInByItselfOnlyAfterAnEarlierLoginThatWasNotTurnedOff) {

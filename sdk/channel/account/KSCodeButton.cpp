@@ -1,5 +1,6 @@
 #include "channel/account/KSCodeButton.h"
 
+#include "channel/account/KSFormParts.h"
 #include "channel/core/ZOQWindowManager.h"
 #include "channel/net/KSLoginAPI.h"
 
@@ -11,7 +12,11 @@ std::string secondsTitle(int seconds) { return "剩余" + std::to_string(seconds
 
 ge::RefPtr<KSCodeButton> KSCodeButton::create(const ui::Rect& frame) { return ui::make<KSCodeButton>(frame); }
 
-KSCodeButton::KSCodeButton(const ui::Rect& frame) : ui::Button(frame) { setTitle("获取验证码"); }
+KSCodeButton::KSCodeButton(const ui::Rect& frame) : ui::Button(frame) {
+    setTitle("获取验证码");
+    setTitleColor(ks_form::accentColor());
+    setTitleColor(ui::Color::white(0.6), ui::ControlState::Disabled);
+}
 
 KSCodeButton::~KSCodeButton() {
     if (_countDown) _countDown->invalidate();

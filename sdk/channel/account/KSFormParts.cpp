@@ -15,9 +15,19 @@ ge::RefPtr<ui::TextField> field(const ui::Rect& frame, const std::string& placeh
 ge::RefPtr<ui::Button> button(const ui::Rect& frame, const std::string& title, const std::string& id) {
     auto made = ui::Button::create(frame);
     made->setTitle(title);
+    made->setTitleColor(ui::Color::white(0.2));
     made->setAccessibilityId(id);
     return made;
 }
+
+ge::RefPtr<ui::Button> mainButton(const ui::Rect& frame, const std::string& title, const std::string& id) {
+    auto made = button(frame, title, id);
+    made->setBackgroundColor(accentColor());
+    made->setTitleColor(ui::Color::white(1));
+    return made;
+}
+
+ui::Color accentColor() { return ui::Color::rgba(0.96, 0.45, 0.1); }
 
 void endEditing(ui::View* view) {
     if (!view) return;

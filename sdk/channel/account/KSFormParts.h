@@ -10,8 +10,14 @@ namespace ks_form {
 
 ge::RefPtr<platform::ui::TextField> field(const platform::ui::Rect& frame, const std::string& placeholder,
                                           const std::string& id);
+// Dark grey titles on the white panels.
 ge::RefPtr<platform::ui::Button> button(const platform::ui::Rect& frame, const std::string& title,
                                         const std::string& id);
+// The orange button of a form's main action, with a white title.
+ge::RefPtr<platform::ui::Button> mainButton(const platform::ui::Rect& frame, const std::string& title,
+                                            const std::string& id);
+// The SDK's orange.
+platform::ui::Color accentColor();
 // The text field in the view's tree that has the keyboard gives it up.
 void endEditing(platform::ui::View* view);
 

@@ -27,12 +27,15 @@ KSLoginForm::KSLoginForm(const std::string& firstPlaceholder, const std::string&
         f->input().setDelegate(this);
         addSubview(f);
     }
-    auto login = button({20, 140, 260, 44}, loginTitle, "loginBtn");
-    login->setBackgroundColor(ui::Color::rgba(0.96, 0.45, 0.1));
+    auto login = ks_form::mainButton({20, 140, 260, 44}, loginTitle, "loginBtn");
     login->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { loginBtnClick(); });
     addSubview(login.get());
 
     _protocol = button({20, 205, 20, 20}, "", "protocolBtn");
+    _protocol->setTitle("✓", ui::ControlState::Selected);
+    _protocol->setTitleColor(ks_form::accentColor(), ui::ControlState::Selected);
+    _protocol->layer().borderWidth = 1;
+    _protocol->layer().borderColor = ui::Color::white(0.6);
     _protocol->setSelected(true);
     _protocol->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doProtocalBtnClick(); });
     addSubview(_protocol.get());
@@ -203,7 +206,7 @@ ge::RefPtr<KSQuickLoginView> KSQuickLoginView::create() { return ui::make<KSQuic
 
 KSQuickLoginView::KSQuickLoginView() {
     setFrame({0, 0, KSLoginForm::kWidth, KSLoginForm::kHeight});
-    auto open = button({20, 110, 260, 44}, "盒子一键登录", "quickBtn");
+    auto open = ks_form::mainButton({20, 110, 260, 44}, "盒子一键登录", "quickBtn");
     open->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doBtnClick(); });
     addSubview(open.get());
 }

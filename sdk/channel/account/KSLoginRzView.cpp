@@ -53,8 +53,7 @@ KSLoginRzView::KSLoginRzView() {
     _close->layer().borderColor = ks_color::colorWithHexString("#999999");
     _close->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doClose(); });
     addSubview(_close.get());
-    _commit = button({kSubmitBesideCloseLeft, 245, 127.5, 44}, "提交", "commitBtn");
-    _commit->setBackgroundColor(ui::Color::rgba(0.96, 0.45, 0.1));
+    _commit = ks_form::mainButton({kSubmitBesideCloseLeft, 245, 127.5, 44}, "提交", "commitBtn");
     _commit->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doCommit(); });
     addSubview(_commit.get());
 }

@@ -1,6 +1,7 @@
 #include "channel/account/KSLoginVC.h"
 
 #include "app/PhotoAlbum.h"
+#include "channel/account/KSFormParts.h"
 #include "channel/core/KSViewCapture.h"
 #include "channel/core/KestroSDK.h"
 #include "channel/core/REVidInitUtil.h"
@@ -128,7 +129,7 @@ void KSLoginVC::viewDidLoad() {
         auto mode = ui::Button::create({i * kPanelWidth / 3, 0, kPanelWidth / 3, 36});
         mode->setTitle(titles[i]);
         mode->setTitleColor(ui::Color::white(0.4));
-        mode->setTitleColor(ui::Color::rgba(0.96, 0.45, 0.1), ui::ControlState::Selected);
+        mode->setTitleColor(ks_form::accentColor(), ui::ControlState::Selected);
         mode->setTag(kFirstModeTag + i);
         mode->setAccessibilityId("modeBtn" + std::to_string(i));
         mode->addAction(ui::ControlEvent::TouchUpInside,
@@ -137,13 +138,14 @@ void KSLoginVC::viewDidLoad() {
         if (i == 0) _oneBtn = mode.get();
     }
     _indicator = ui::View::create({0, 37, 40, 2});
-    _indicator->setBackgroundColor(ui::Color::rgba(0.96, 0.45, 0.1));
+    _indicator->setBackgroundColor(ks_form::accentColor());
     _indicator->setAccessibilityId("indicator");
     _btnsView->addSubview(_indicator.get());
 
     _scrollView = ui::ScrollView::create({0, kPagerTop, KSLoginForm::kWidth, KSLoginForm::kHeight});
     _scrollView->setAccessibilityId("scrollView");
     _scrollView->didEndDecelerating = [this](ui::ScrollView* pager) { scrollViewDidEndDecelerating(pager); };
+    _scrollView->willBeginDragging = [this](ui::ScrollView*) { showPages(-1); };
     _loginView->addSubview(_scrollView.get());
 
     // The first mode is the one selected, with the marker under it.
@@ -159,6 +161,7 @@ void KSLoginVC::viewDidLoad() {
     _scrollView->contentView()->addSubview(phoneView());
     _scrollView->contentView()->addSubview(pwdView());
     _scrollView->contentView()->addSubview(randomView());
+    showPages(0);
 
     // The automatic login of a player who logged in before and did not
     // turn it off; an account without a stored password (a phone-code
@@ -301,6 +304,15 @@ void KSLoginVC::doTypeBtnClick(ui::Button* button) {
     if (_nowBtn) _nowBtn->setSelected(false);
     _nowBtn = button;
     _scrollView->setContentOffset({_scrollView->frame().width * page, _scrollView->contentOffset().y}, false);
+    showPages(page);
+}
+
+void KSLoginVC::showPages(int page) {
+    // The overlay that draws the windows over the game does not clip, so a
+    // page beside the shown one would show beside the panel: only the shown
+    // page is there at rest, and all of them while a swipe moves them.
+    ui::View* pages[] = {phoneView(), pwdView(), randomView()};
+    for (int i = 0; i < 3; ++i) pages[i]->setHidden(page >= 0 && i != page);
 }
 
 void KSLoginVC::scrollViewDidEndDecelerating(ui::ScrollView* pager) {

@@ -96,6 +96,8 @@ public:
 
 private:
     void setPanelOffset(double offset);
+    // Shows the form of the page (all three for -1).
+    void showPages(int page);
     // A login reply accepted: the session keeps the account, the chain starts.
     void loggedIn(const std::shared_ptr<LoginResult>& result, const Text& typedPassword);
     void afterImageSaved(const std::optional<std::string>& error);

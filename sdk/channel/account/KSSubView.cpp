@@ -3,6 +3,7 @@
 #include "app/AlertController.h"
 #include "app/DeviceInfo.h"
 #include "app/TextInputControl.h"
+#include "channel/account/KSFormParts.h"
 #include "channel/core/KSViewHelpers.h"
 #include "channel/core/ShareVale.h"
 #include "channel/core/ZOQWindowManager.h"
@@ -79,7 +80,7 @@ KSSubViewCell::KSSubViewCell() : ui::ReusableCell(kIdentifier) {
     _last = ui::Label::create({200, 0, 80, KSSubView::kRowHeight});
     _last->setText("上次登录");
     _last->setFont(ui::Font::system(12));
-    _last->setTextColor(ui::Color::rgba(0.96, 0.45, 0.1));
+    _last->setTextColor(ks_form::accentColor());
     _last->setAccessibilityId("lastL");
     addSubview(_last.get());
     auto line = ui::View::create({20, KSSubView::kRowHeight - 1, KSSubView::kWidth - 40, 1});
@@ -101,9 +102,8 @@ KSSubView::KSSubView() {
     _name = ui::Label::create({70, 15, 150, 40});
     _name->setAccessibilityId("nameL");
     addSubview(_name.get());
-    auto add = ui::Button::create({220, 20, 70, 30});
-    add->setTitle("添加小号");
-    add->setAccessibilityId("addSubBtn");
+    auto add = ks_form::button({220, 20, 70, 30}, "添加小号", "addSubBtn");
+    add->setTitleColor(ks_form::accentColor());
     add->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { addSub(); });
     addSubview(add.get());
     auto hint = ui::Label::create({20, 60, 260, 20});

@@ -1,5 +1,6 @@
 #include "channel/usercentre/KSNoticeVC.h"
 
+#include "channel/account/KSFormParts.h"
 #include "views/Window.h"
 
 namespace ui = platform::ui;
@@ -24,11 +25,7 @@ void KSNoticeVC::viewDidLoad() {
     _textView->setAccessibilityId("textView");
     card->addSubview(_textView.get());
 
-    auto close = ui::Button::create({16, height - 56, width - 32, 40});
-    close->setTitle("我知道了");
-    close->setBackgroundColor(ui::Color::rgba(0.96, 0.45, 0.1));
-    close->setTitleColor(ui::Color::white(1));
-    close->setAccessibilityId("noticeCloseBtn");
+    auto close = ks_form::mainButton({16, height - 56, width - 32, 40}, "我知道了", "noticeCloseBtn");
     close->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doCloseBtnClick(); });
     card->addSubview(close.get());
 }

@@ -38,8 +38,7 @@ KSSuForgetView::KSSuForgetView() {
     auto close = button({15, 250, 127.5, 44}, "返回", "closeBtn");
     close->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doClose(); });
     addSubview(close.get());
-    auto commit = button({157.5, 250, 127.5, 44}, "确认", "commitBtn");
-    commit->setBackgroundColor(ui::Color::rgba(0.96, 0.45, 0.1));
+    auto commit = ks_form::mainButton({157.5, 250, 127.5, 44}, "确认", "commitBtn");
     commit->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doCommit(); });
     addSubview(commit.get());
 }
