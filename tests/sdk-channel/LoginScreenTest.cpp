@@ -8,10 +8,12 @@
 #include "ChannelServerFixture.h"
 #include "app/AlertController.h"
 #include "app/PhotoAlbum.h"
+#include "app/SystemApplication.h"
 #include "channel/account/KSLoginVC.h"
 #include "channel/core/KestroSDK.h"
 #include "channel/core/REVidInitUtil.h"
 #include "channel/core/ZOQWindowManager.h"
+#include "channel/usercentre/KSSuWebVC.h"
 #include "channel/usercentre/ZOQHelperBtn.h"
 #include "views/Clock.h"
 #include "views/ProgressHUD.h"
@@ -104,6 +106,12 @@ protected:
         screen->pwdView()->loginBtnClick();
     }
 
+    // A reply of the test's own for a path the accounts answer.
+    void override(const std::string& path, ChannelReply reply) {
+        server.answer(path, {});
+        server.reply(path, std::move(reply));
+    }
+
     // Taps the picker's row.
     bool chooseRow(size_t row) {
         ui::ReusableCell* cell = screen->subNameView()->tableView()->cellForRow(row);
@@ -159,6 +167,32 @@ TEST_F(LoginScreenTest, OpensDimmedAboveTheGameAndSwitchesModes) {
     EXPECT_EQ(screen->indicator()->center().x, screen->nowBtn()->center().x);
     EXPECT_FALSE(screen->pwdView()->isHidden());
     EXPECT_TRUE(screen->randomView()->isHidden());
+
+    // The protocol links push the web page, with the bar, over the screen.
+    ASSERT_TRUE(driver.tap(driver.findButton("《隐私协议》")));
+    step(0.3);
+    auto* page = dynamic_cast<KSSuWebVC*>(screen->navigationController()->topViewController());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->name, "隐私协议");
+    EXPECT_EQ(page->url, server.baseURL() + "User/yinsi");
+    EXPECT_FALSE(screen->navigationController()->isNavigationBarHidden());
+    screen->navigationController()->popViewController(true);
+    step(0.3);
+    EXPECT_TRUE(screen->navigationController()->isNavigationBarHidden());
+
+    // The real-name form's details page opens over the form, and goes back.
+    screen->goToDetailWebVc();
+    EXPECT_EQ(screen->webView()->superview(), screen->rzView());
+    EXPECT_EQ(screen->webView()->titleL()->text(), "防沉迷系统详情");
+    EXPECT_EQ(screen->webView()->webView()->currentURL(), server.baseURL() + "Agreement/Information2");
+    EXPECT_TRUE(screen->webView()->moreBtn()->isHidden());
+    screen->goToReceiveWebVcWithUrl("https://example.com/reward");
+    EXPECT_EQ(screen->webView()->webView()->currentURL(), "https://example.com/reward");
+    EXPECT_FALSE(screen->webView()->moreBtn()->isHidden());
+    screen->webView()->doMoreBtnClick();
+    EXPECT_EQ(platform::SystemApplication::shared().openedURLs().back(), "https://example.com/reward");
+    screen->webView()->goBack();
+    EXPECT_EQ(screen->webView()->superview(), nullptr);
 }
 
 TEST_F(LoginScreenTest, LogsInByItselfOnlyAfterAnEarlierLoginThatWasNotTurnedOff) {
@@ -314,7 +348,7 @@ TEST_F(LoginScreenTest, FailuresReachTheGameAndLeaveTheFormsUsable) {
     EXPECT_NE(ShareVale::sharedInstance()->loginStyle(), 1u);
 
     // The server gone: 501 as an integer.
-    server.reply("login/dologin", ChannelReply::reset());
+    override("login/dologin", ChannelReply::reset());
     passwordLogin("player01", "secret1");
     step(0);
     ASSERT_EQ(result.failures.size(), 2u);
@@ -332,9 +366,9 @@ TEST_F(LoginScreenTest, FailuresReachTheGameAndLeaveTheFormsUsable) {
 
     // A refused small account: "提示" with the server's text, then the
     // forms again with the main account kept.
-    server.reply("login/dologin", ChannelReply::scrambled(parse(
+    override("login/dologin", ChannelReply::scrambled(parse(
                                       R"({"z":1,"b":"player01","c":"x","d":"s","e":"1","rz":"0","nrz":"1","sid":"9"})")));
-    server.reply("Index/adddllog", ChannelReply::json(parse(R"({"a":0,"b":"小号已冻结"})")));
+    override("Index/adddllog", ChannelReply::json(parse(R"({"a":0,"b":"小号已冻结"})")));
     passwordLogin("player01", "secret1");
     step(1);
     ASSERT_TRUE(chooseRow(0));
@@ -353,7 +387,7 @@ TEST_F(LoginScreenTest, FailuresReachTheGameAndLeaveTheFormsUsable) {
     // A choice that cannot reach the server: a message, the picker stays.
     passwordLogin("player01", "secret1");
     step(1);
-    server.reply("Index/adddllog", ChannelReply::reset());
+    override("Index/adddllog", ChannelReply::reset());
     ASSERT_TRUE(chooseRow(0));
     step(0);
     EXPECT_EQ(messages(screen->subNameView()), std::vector<std::string>{"服务器错误"});
@@ -412,14 +446,14 @@ TEST_F(LoginScreenTest, ThePickerListsAddsAndMarksTheLastSmallAccount) {
     picker->myVC = game->rootViewController();
 
     // An empty list: the server's text.
-    server.reply("loginxiao/xiaohao", ChannelReply::scrambled(parse(R"({"data":[],"msg":"暂无小号"})")));
+    override("loginxiao/xiaohao", ChannelReply::scrambled(parse(R"({"data":[],"msg":"暂无小号"})")));
     picker->loadData();
     step(0);
     EXPECT_EQ(messages(picker.get()), std::vector<std::string>{"暂无小号"});
     EXPECT_TRUE(picker->dataSource().empty());
 
     // Records in order; "lasttime" true marks the row.
-    server.reply("loginxiao/xiaohao", ChannelReply::scrambled(parse(R"({"data":[
+    override("loginxiao/xiaohao", ChannelReply::scrambled(parse(R"({"data":[
         {"id":1,"nickname":"甲","username":"u1","sign":"s1","login_time":"t1","lasttime":"1"},
         {"id":2,"nickname":"乙","username":"u2","sign":"s2","login_time":"t2","lasttime":"0"},
         {"id":3,"nickname":"丙","username":"u3","sign":"s3","login_time":"t3"},
@@ -436,7 +470,7 @@ TEST_F(LoginScreenTest, ThePickerListsAddsAndMarksTheLastSmallAccount) {
     }
 
     // Adding: 1 to 8 UTF-16 units go out; others are refused on the spot.
-    server.reply("loginxiao/xiaohao", ChannelReply::scrambled(parse(R"({"data":[],"msg":""})")));
+    override("loginxiao/xiaohao", ChannelReply::scrambled(parse(R"({"data":[],"msg":""})")));
     struct Case {
         const char* nickname;
         bool sent;

@@ -162,7 +162,10 @@ void KSLoginWebView::setName(const std::string& name) {
     _title->setText(name);
 }
 
-void KSLoginWebView::setUrl(const std::string& url) { _url = url; }
+void KSLoginWebView::setUrl(const std::string& url) {
+    _url = url;
+    _web->loadURL(url);
+}
 
 void KSLoginWebView::setIsShowMore(bool show) {
     _showMore = show;

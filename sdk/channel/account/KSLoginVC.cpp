@@ -9,6 +9,7 @@
 #include "channel/core/ZOQWindowManager.h"
 #include "channel/net/KSLoginAPI.h"
 #include "channel/net/NetWorkManager.h"
+#include "channel/usercentre/KSSuWebVC.h"
 #include "channel/usercentre/ZOQHelperBtn.h"
 #include "views/Clock.h"
 #include "views/ProgressHUD.h"
@@ -30,27 +31,6 @@ KSLoginVC*& openScreen() {
 }
 
 ShareVale* session() { return ShareVale::sharedInstance(); }
-
-// A page pushed over the login screen for the protocol texts.
-class KSProtocolPage : public KSBaseVC {
-public:
-    KSProtocolPage(std::string name, std::string url) : _name(std::move(name)), _url(std::move(url)) {}
-    const char* className() const override { return "KSProtocolPage"; }
-    void viewDidLoad() override {
-        KSBaseVC::viewDidLoad();
-        navigationItem().title = _name;
-        _page = KSLoginWebView::create();
-        _page->setFrame(view()->bounds());
-        _page->setName(_name);
-        _page->setUrl(_url);
-        view()->addSubview(_page.get());
-    }
-    const std::string& url() const { return _url; }
-
-private:
-    std::string _name, _url;
-    ge::RefPtr<KSLoginWebView> _page;
-};
 
 }  // namespace
 
@@ -537,7 +517,11 @@ void KSLoginVC::goBackToPreviousWindow() {
 
 void KSLoginVC::goToProtocalVcWithName(const std::string& name, const std::string& url) {
     if (ui::NavigationController* navigation = navigationController()) {
-        navigation->pushViewController(ui::make<KSProtocolPage>(name, url).get(), true);
+        auto page = ui::make<KSSuWebVC>();
+        page->name = name;
+        page->url = url;
+        page->isShowSuperVc = true;
+        navigation->pushViewController(page.get(), true);
     }
 }
 
