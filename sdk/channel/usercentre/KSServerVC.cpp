@@ -7,12 +7,6 @@
 namespace ui = platform::ui;
 
 namespace {
-const ge::Value& at(const ge::Value& map, const char* key) {
-    static const ge::Value none;
-    if (map.getType() != ge::Value::Type::MAP) return none;
-    auto found = map.asValueMap().find(key);
-    return found == map.asValueMap().end() ? none : found->second;
-}
 
 std::string shown(const ge::Value& value) {
     return value.getType() == ge::Value::Type::NONE ? "" : ks_reply::text(value);
@@ -41,9 +35,9 @@ KSServerCell::KSServerCell() : ReusableCell(kIdentifier) {
 
 void KSServerCell::setDic(const ge::Value& entry) {
     _dic = entry.getType() == ge::Value::Type::MAP ? entry.asValueMap() : ge::ValueMap{};
-    serverL->setText(shown(at(entry, "servername")));
-    timeL->setText(shown(at(entry, "day")) + " " + shown(at(entry, "hour")));
-    if (ks_reply::flag(at(entry, "status"))) {
+    serverL->setText(shown(ks_reply::field(entry, "servername")));
+    timeL->setText(shown(ks_reply::field(entry, "day")) + " " + shown(ks_reply::field(entry, "hour")));
+    if (ks_reply::flag(ks_reply::field(entry, "status"))) {
         statusL->setText("已开服");
         statusL->setBackgroundColor(ui::Color::white(2.0 / 3.0));
     } else {
@@ -93,7 +87,7 @@ void KSServerVC::load(bool first) {
 }
 
 void KSServerVC::didReceiveFirstPage(const ge::Value& reply) {
-    if (ks_reply::flag(at(reply, "auto"))) {
+    if (ks_reply::flag(ks_reply::field(reply, "auto"))) {
         tableView()->setTableHeaderView(headView());
     } else {
         tableView()->setTableHeaderView(nullptr);

@@ -10,12 +10,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-const ge::Value& at(const ge::Value& map, const char* key) {
-    static const ge::Value none;
-    if (map.getType() != ge::Value::Type::MAP) return none;
-    auto found = map.asValueMap().find(key);
-    return found == map.asValueMap().end() ? none : found->second;
-}
 
 std::string shown(const ge::Value& value) {
     return value.getType() == ge::Value::Type::NONE ? "" : ks_reply::text(value);
@@ -41,13 +35,13 @@ KSSuBillCell::KSSuBillCell() : ReusableCell(kIdentifier) {
 
 void KSSuBillCell::setDic(const ge::Value& row) {
     _dic = row;
-    timeL->setText(shown(at(row, "time")));
-    extL->setText(shown(at(row, "remark")));
+    timeL->setText(shown(ks_reply::field(row, "time")));
+    extL->setText(shown(ks_reply::field(row, "remark")));
 }
 
 void KSSuBillCell::setIsGet(bool income) {
     _isGet = income;
-    numL->setText(std::string(income ? "+" : "-") + shown(at(_dic, "money")));
+    numL->setText(std::string(income ? "+" : "-") + shown(ks_reply::field(_dic, "money")));
 }
 
 void KSSuBillVC::buildViews() {

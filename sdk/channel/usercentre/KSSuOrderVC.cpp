@@ -10,12 +10,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-const ge::Value& at(const ge::Value& map, const char* key) {
-    static const ge::Value none;
-    if (map.getType() != ge::Value::Type::MAP) return none;
-    auto found = map.asValueMap().find(key);
-    return found == map.asValueMap().end() ? none : found->second;
-}
 
 // A text field as the mapper fills one: text as it is, a number as its
 // text, anything else empty.
@@ -33,15 +27,15 @@ std::string textOf(const ge::Value& value) {
 
 KSSuOrderModel KSSuOrderModel::fromValue(const ge::Value& element) {
     KSSuOrderModel model;
-    model.gid = at(element, "id");
-    model.pic1 = textOf(at(element, "pic1"));
-    model.welfare = textOf(at(element, "welfare"));
-    model.booking = textOf(at(element, "booking"));
-    model.box_discount = textOf(at(element, "box_discount"));
-    model.gamesize = textOf(at(element, "gamesize"));
-    model.gamename = textOf(at(element, "gamename"));
-    model.downloadnum = at(element, "downloadnum");
-    const ge::Value& tags = at(element, "fuli");
+    model.gid = ks_reply::field(element, "id");
+    model.pic1 = textOf(ks_reply::field(element, "pic1"));
+    model.welfare = textOf(ks_reply::field(element, "welfare"));
+    model.booking = textOf(ks_reply::field(element, "booking"));
+    model.box_discount = textOf(ks_reply::field(element, "box_discount"));
+    model.gamesize = textOf(ks_reply::field(element, "gamesize"));
+    model.gamename = textOf(ks_reply::field(element, "gamename"));
+    model.downloadnum = ks_reply::field(element, "downloadnum");
+    const ge::Value& tags = ks_reply::field(element, "fuli");
     if (tags.getType() == ge::Value::Type::VECTOR)
         for (const ge::Value& tag : tags.asValueVector()) model.fuli.push_back(textOf(tag));
     return model;
