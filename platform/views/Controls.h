@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/TextInputControl.h"
+#include "foundation/URLSession.h"
 #include "views/Image.h"
 #include "views/View.h"
 
@@ -39,6 +40,9 @@ public:
     // 0: as many lines as fit.
     int numberOfLines() const { return _lines; }
     void setNumberOfLines(int lines) { _lines = lines; }
+    // A line through the whole text (a former price).
+    bool isStrikethrough() const { return _strikethrough; }
+    void setStrikethrough(bool struck) { _strikethrough = struck; }
 
     Size intrinsicContentSize() const override;
     // Wrapped at `width` when the label takes more than one line.
@@ -57,6 +61,7 @@ private:
     Color _textColor = Color::black();
     TextAlignment _alignment = TextAlignment::Natural;
     int _lines = 1;
+    bool _strikethrough = false;
 };
 
 class ImageView : public View {
@@ -198,7 +203,13 @@ private:
 };
 
 // A web view that records what it was asked to load and with which file
-// access; it shows nothing.
+// access; it shows nothing. Addresses load for real: every navigation (the
+// first, and each one a page makes by script) is first put to the
+// navigation policy; an allowed http(s) one is fetched with the request's
+// headers, and a scripted redirect of its page (`location.href = "…"`,
+// `location.replace("…")`, `window.location = "…"` or a refresh meta tag)
+// becomes the next navigation, at most kMaxScriptedNavigations in a row.
+// An allowed address of another scheme cannot be shown: the load fails.
 class WebView : public View {
 public:
     static ge::RefPtr<WebView> create(const Rect& frame = {}) { return make<WebView>(frame); }
@@ -227,11 +238,45 @@ public:
     bool canGoBack() const { return _history.size() > 1; }
     void goBack();
 
+    // --- loading addresses ---------------------------------------------------
+    static constexpr int kMaxScriptedNavigations = 8;
+    // Whether a navigation to the address may go on; unset allows all.
+    using NavigationPolicy = std::function<bool(const std::string& url)>;
+    void setNavigationPolicy(NavigationPolicy policy) { _policy = std::move(policy); }
+    // Called when a fetch starts, and when the load ends (ok, or the error).
+    void setLoadObservers(std::function<void()> started, std::function<void(bool ok, const std::string& error)> ended) {
+        _started = std::move(started);
+        _ended = std::move(ended);
+    }
+    // Starts loading (an earlier load in flight is dropped).
+    void loadRequest(const URLRequest& request);
+    void stopLoading() { ++_generation; }
+    // Every address put to the policy, in order.
+    const std::vector<std::string>& navigations() const { return _navigations; }
+    // The last page shown: its address and body.
+    const std::string& pageURL() const { return _pageURL; }
+    const std::string& pageBody() const { return _pageBody; }
+    bool isLoading() const { return _loading; }
+    // The address a page's script sends the browser to, resolved against
+    // the page's own address; empty when it sends it nowhere.
+    static std::string scriptedRedirect(const std::string& body, const std::string& pageURL);
+
 private:
+    void navigate(URLRequest request, int hops, unsigned generation);
+    void finish(bool ok, const std::string& error);
+
     std::vector<std::string> _history;
     std::string _loaded;
     std::string _access;
     std::map<std::string, bool> _preferences;
+    NavigationPolicy _policy;
+    std::function<void()> _started;
+    std::function<void(bool, const std::string&)> _ended;
+    std::vector<std::string> _navigations;
+    std::string _pageURL;
+    std::string _pageBody;
+    bool _loading = false;
+    unsigned _generation = 0;
 };
 
 }  // namespace platform::ui
