@@ -9,6 +9,7 @@
 
 #include "FacadeTestSupport.h"
 #include "ChannelAccounts.h"
+#include "ChannelPayments.h"
 #include "LocalChannelServer.h"
 #include "channel/account/KSLoginVC.h"
 #include "channel/adapter/KestroChannelAdapter.h"
@@ -18,6 +19,7 @@
 #include "channel/core/ShareVale.h"
 #include "channel/net/KSLoginAPI.h"
 #include "channel/net/KSPayAPI.h"
+#include "channel/pay/KSPayVC.h"
 #include "channel/usercentre/ZOQHelperBtn.h"
 #include "foundation/Json.h"
 #include "views/Clock.h"
@@ -248,6 +250,50 @@ TEST_F(ChannelAdapterTest, AScriptLogsInThroughTheChannelLoginWindow) {
     // The window closes and the floating button takes its place.
     ASSERT_TRUE(play([] { return KSLoginVC::current() == nullptr; }));
     EXPECT_NE(ZOQHelperBtn::shared()->superview(), nullptr);
+}
+
+// The charge opens the real pay sheet: the player taps pay, the channel
+// server settles the order, and the script hears of it.
+TEST_F(ChannelAdapterTest, TheGamesChargeIsPaidOnThePaySheetAndTheScriptHearsTheSettledOrder) {
+    typedAccountLogsIn("player", "pw");
+    channelServer.reply("login/dologin",
+                        ChannelReply::scrambled(json(R"({"z":"1","b":"player","c":"pw","d":"SIGN-1","e":"1700","rz":"1"})")));
+    channeltest::ChannelPayments payments(channelServer);
+    payments.setPayWays({{"ptb", "平台币"}, {"zfb", "支付宝", channeltest::PayCompletion::AppOrder}});
+    startSdks();
+    logIn();
+    ASSERT_EQ(requests("/account/channelLogin?").size(), 1u);
+
+    server.reply("/pay/createOrder?", {200, "application/json", kOrderReply});
+    Recorder results(sdk_notifications::kCreatOrderCallBack);
+    platform::ui::ViewDriver driver;
+    auto screens = [&](const std::function<bool()>& done) {
+        return until([&] {
+            driver.advance(0.02);
+            return done();
+        });
+    };
+    lua("ok = pmx.Sdk.openCharge(json.encode({productId = 'gem.60', productName = '60 gems', price = 600, "
+        "orderId = 'G-1', serverId = 3, serverName = 'S3', roleId = 'r9', roleName = 'Ann', roleLevel = 12}))");
+    ASSERT_TRUE(screens([] { return KSPayVC::current() && KSPayVC::current()->realMoney().has_value(); }));
+    KSPayVC* sheet = KSPayVC::current();
+    EXPECT_EQ(sheet->money(), "6.00");
+    EXPECT_EQ(sheet->productNameL()->text(), "60 gems");
+    EXPECT_EQ(sheet->tableViewH(), 100);
+    ASSERT_TRUE(driver.tap(driver.find("KSPayVC.payBtn")));
+    ASSERT_TRUE(screens([&] { return !results.posted.empty(); }));
+
+    ASSERT_EQ(payments.orders().size(), 1u);
+    const channeltest::ServerOrder order = payments.orders()[0];
+    EXPECT_TRUE(order.paid);
+    EXPECT_EQ(order.user, "player");
+    EXPECT_EQ(order.money, "6.00");
+    EXPECT_EQ(order.charged, "6.00");
+    const ge::ValueMap& result = results.posted[0];
+    EXPECT_EQ(result.at("code").asInt(), 1);
+    EXPECT_EQ(result.at("cpOrderID").asString(), "G-1");
+    EXPECT_EQ(result.at("orderID").asString(), order.cpExtend);
+    EXPECT_TRUE(screens([] { return KSPayVC::current() == nullptr; }));
 }
 
 // What each of the channel SDK's results becomes, without the servers.

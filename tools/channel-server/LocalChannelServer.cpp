@@ -118,6 +118,8 @@ void LocalChannelServer::clear() {
     _received.clear();
     _replies.clear();
     _handlers.clear();
+    _modeHandlers.clear();
+    _modePrefixHandlers.clear();
 }
 
 void LocalChannelServer::answer(const std::string& path, ChannelHandler handler) {
@@ -154,6 +156,16 @@ ChannelHandler pagedReplies(PagedList list) {
     };
 }
 
+void LocalChannelServer::answerWith(const std::string& path, ChannelHandler handler) {
+    std::lock_guard<std::mutex> hold(_mutex);
+    _modeHandlers[path] = std::move(handler);
+}
+
+void LocalChannelServer::answerPrefixWith(const std::string& prefix, ChannelHandler handler) {
+    std::lock_guard<std::mutex> hold(_mutex);
+    _modePrefixHandlers[prefix] = std::move(handler);
+}
+
 void LocalChannelServer::handle(const httplib::Request& req, httplib::Response& res) {
     ChannelRequest request;
     request.method = req.method;
@@ -169,6 +181,7 @@ void LocalChannelServer::handle(const httplib::Request& req, httplib::Response& 
 
     ChannelReply reply = ChannelReply::json(ge::Value(ge::ValueMap{}), 404);
     ChannelHandler handler;
+    ChannelHandler mode;  // a stateful mode's, when nothing is queued
     {
         std::lock_guard<std::mutex> hold(_mutex);
         if (auto found = _handlers.find(request.path); found != _handlers.end()) handler = found->second;
@@ -180,9 +193,18 @@ void LocalChannelServer::handle(const httplib::Request& req, httplib::Response& 
         if (!handler && queue != _replies.end() && !queue->second.empty()) {
             reply = queue->second.front();
             if (queue->second.size() > 1) queue->second.pop_front();
+        } else if (!handler) {
+            if (auto found = _modeHandlers.find(request.path); found != _modeHandlers.end()) {
+                mode = found->second;
+            } else {
+                for (const auto& [prefix, prefixHandler] : _modePrefixHandlers) {
+                    if (request.path.compare(0, prefix.size(), prefix) == 0) mode = prefixHandler;
+                }
+            }
         }
-        _received.push_back(std::move(request));
+        _received.push_back(request);
     }
+    if (mode) reply = mode(request);
     _arrived.notify_all();
     if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
 

@@ -98,6 +98,13 @@ public:
     bool waitForRequests(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
     void clear();
 
+    // Answers a path from a handler (on the server's thread) while no reply
+    // is queued for it: the stateful modes install themselves this way, and
+    // a test's queued reply still overrides them.
+    void answerWith(const std::string& path, ChannelHandler handler);
+    // The same for every path that begins with `prefix` (e.g. "h5pay/").
+    void answerPrefixWith(const std::string& prefix, ChannelHandler handler);
+
 private:
     void handle(const httplib::Request& req, httplib::Response& res);
 
@@ -109,6 +116,8 @@ private:
     mutable std::condition_variable _arrived;
     std::map<std::string, std::deque<ChannelReply>> _replies;
     std::map<std::string, ChannelHandler> _handlers;
+    std::map<std::string, ChannelHandler> _modeHandlers;
+    std::map<std::string, ChannelHandler> _modePrefixHandlers;
     std::vector<ChannelRequest> _received;
 };
 

@@ -25,7 +25,7 @@ public:
 
     void createLeftItem();
     void hiddenLeftBtn();
-    void popAction();
+    virtual void popAction();
     void hiddenNavBar(bool hidden);
     void SetBarTitleViewWithTitle(const std::string& title, platform::ui::Image* image);
     // Shows the text in the title label (the controller's own title stays).

@@ -8,6 +8,8 @@
 #include "channel/core/KestroSDK.h"
 #include "channel/core/ShareVale.h"
 #include "channel/core/URLEncode.h"
+#include "channel/pay/KSPayPlug.h"
+#include "channel/pay/KSPayVC.h"
 #include "channel/usercentre/ZOQHelperBtn.h"
 #include "core/Log.h"
 
@@ -34,6 +36,19 @@ KestroChannelAdapter::KestroChannelAdapter() {
         KestroSDK::modules().hideFloatingButton = [] {
             ZOQHelperBtn::hide();
             ZOQHelperBtn::shared()->stopTimer();
+        };
+    }
+    // The pay sheet, and the payment app's results that finish its orders.
+    if (!KestroSDK::modules().openPaySheet) {
+        KestroSDK::modules().openPaySheet = [](const KestroSDK::PayRequest& request, KestroSDK::PaySuccess success,
+                                               auto failed) {
+            KSPayVC::loadToPayVC(request.roleId, request.serverId, request.money, request.attach, request.productName,
+                                 request.productDesc, std::move(success), std::move(failed));
+        };
+    }
+    if (!KestroSDK::modules().processPaymentResult) {
+        KestroSDK::modules().processPaymentResult = [](const std::string& url) {
+            KSPayPlug::sharedInstance()->processResultURL(url);
         };
     }
 }
