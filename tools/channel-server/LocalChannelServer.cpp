@@ -171,6 +171,7 @@ void LocalChannelServer::handle(const httplib::Request& req, httplib::Response& 
     request.method = req.method;
     request.path = req.matches.size() > 1 ? req.matches[1].str() : "";
     request.contentType = req.get_header_value("Content-Type");
+    request.referer = req.get_header_value("Referer");
     request.body = req.body;
     if (request.contentType.rfind("application/x-www-form-urlencoded", 0) == 0 || req.method == "GET") {
         request.parameters = formParameters(req.params);

@@ -52,6 +52,7 @@ struct ChannelRequest {
     // The decoded parameters: of the scrambled body, or of the form / query.
     std::optional<ge::ValueMap> parameters;
     bool scrambled = false;  // the body read as a scrambled one
+    std::string referer;     // the "Referer" header, when sent
 };
 
 // Answers a request of a path from what it asked (runs on the server's
