@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "FacadeTestSupport.h"
 #include "ChannelAccounts.h"
 #include "ChannelPayments.h"
+#include "FacadeTestSupport.h"
 #include "LocalChannelServer.h"
 #include "channel/account/KSLoginVC.h"
 #include "channel/adapter/KestroChannelAdapter.h"
