@@ -4,6 +4,10 @@
 // requested with the platform's referrer.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+
 #include "ChannelServerFixture.h"
 #include "app/NotificationCenter.h"
 #include "app/PaymentApp.h"
@@ -94,7 +98,13 @@ TEST_F(TopUpTest, TheWebPaymentPageLoadsWithTheReferrerAndClosesOnlyThroughItsOp
     for (bool wechat : {true, false}) {
         SCOPED_TRACE(wechat);
         server.clear();
-        server.answerPrefixWith("wxpage/", [](const ChannelRequest&) { return page("微信支付"); });
+        // The page is held back until the test has seen the load under way.
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        server.answerPrefixWith("wxpage/", [released](const ChannelRequest&) {
+            released.wait_for(std::chrono::seconds(10));
+            return page("微信支付");
+        });
         ge::RefPtr<KSWebPayVC> page = ui::make<KSWebPayVC>();
         page->url = server.baseURL() + "wxpage/1?name=支付";
         page->isGFWXH5 = wechat;
@@ -102,6 +112,7 @@ TEST_F(TopUpTest, TheWebPaymentPageLoadsWithTheReferrerAndClosesOnlyThroughItsOp
         page->webViewCallBack = [&closes](KSWebPayVC*) { ++closes; };
         show(page);
         EXPECT_TRUE(page->isAnimating());
+        release->set_value();
         ASSERT_TRUE(until([&] { return !page->isAnimating(); }));
         const auto received = server.received();
         ASSERT_EQ(received.size(), 1u);
