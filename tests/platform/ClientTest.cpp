@@ -258,6 +258,32 @@ TEST_F(ClientTest, AUrlGivenAtLaunchReachesTheReceivers) {
     EXPECT_EQ(run.output.find("secret"), std::string::npos) << run.output;
 }
 
+TEST_F(ClientTest, APaymentResultUrlGivenAtLaunchReachesThePaymentApp) {
+    // A game built with the channel SDK: its payment app answers on the
+    // game's own scheme. Nothing waits for a payment, so the result is read
+    // and then dropped.
+    dir.write("resources/Info.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>ChannelSDK</key><dict><key>ChannelType</key><integer>7</integer></dict>"
+              "</dict></plist>\n");
+    dir.write("resources/KS.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>KESTRO_APPID</key><string>5</string><key>KESTRO_GAMEID</key><string>77</string>"
+              "</dict></plist>\n");
+    RunResult run = runClient(folders() + " --frames 1 --width 16 --height 16 --open-url "
+                                          "'KestroAliPayScheme77://safepay/?resultStatus=9000&memo=paid%20secret'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("the URL given at launch was taken"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("payment app result 9000 with no payment waiting"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("secret"), std::string::npos) << run.output;
+
+    // Another game's scheme is not this game's payment result.
+    run = runClient(folders() + " --frames 1 --width 16 --height 16 --open-url "
+                                "'KestroAliPayScheme78://safepay/?resultStatus=9000'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("payment app result"), std::string::npos) << run.output;
+}
+
 TEST_F(ClientTest, TheFoldersFromTheCommandLineSurviveAFileUtilsRecreatedByAScript) {
     const fs::path resources = dir.path() / "resources";
     fs::create_directories(resources / "src");

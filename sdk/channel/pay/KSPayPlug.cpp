@@ -45,7 +45,14 @@ void KSPayPlug::setAlipayResultDic(const ge::ValueMap& result) {
         error = KSPayError{"支付失败", status.empty() ? 0 : ks_reply::integer(ge::Value(status)), userInfo};
     }
     // The block may replace itself (a new payment started from it).
-    if (Block current = block) current(payWay, message, error);
+    if (Block current = block) {
+        current(payWay, message, error);
+    } else {
+        // The status comes from a URL any app can open: only a short number is logged.
+        const bool numeric = !status.empty() && status.size() <= 6 &&
+                             status.find_first_not_of("0123456789") == std::string::npos;
+        ge::log("channel: payment app result %s with no payment waiting for it", numeric ? status.c_str() : "(other)");
+    }
 }
 
 void KSPayPlug::processResultURL(const std::string& url) {
