@@ -54,6 +54,10 @@ std::string text(const ge::Value& value) {
     }
 }
 
+std::string labelText(const ge::Value& value) {
+    return value.getType() == ge::Value::Type::NONE ? "" : text(value);
+}
+
 std::optional<std::string> optionalText(const ge::Value& value) {
     if (value.isNull()) return std::nullopt;
     return text(value);

@@ -25,6 +25,8 @@ std::string text(const ge::Value& value);
 long long integer(const ge::Value& value);
 // The value as text; nullopt for a missing or null value.
 std::optional<std::string> optionalText(const ge::Value& value);
+// The value as a label shows it: its text, empty when missing.
+std::string labelText(const ge::Value& value);
 }  // namespace ks_reply
 
 class KSBaseResponse {

@@ -6,13 +6,6 @@
 
 namespace ui = platform::ui;
 
-namespace {
-
-std::string shown(const ge::Value& value) {
-    return value.getType() == ge::Value::Type::NONE ? "" : ks_reply::text(value);
-}
-}  // namespace
-
 KSServerCell::KSServerCell() : ReusableCell(kIdentifier) {
     setFrame({0, 0, 375, 44});
     auto make = [this](const std::string& id, const ui::Rect& frame) {
@@ -35,8 +28,9 @@ KSServerCell::KSServerCell() : ReusableCell(kIdentifier) {
 
 void KSServerCell::setDic(const ge::Value& entry) {
     _dic = entry.getType() == ge::Value::Type::MAP ? entry.asValueMap() : ge::ValueMap{};
-    serverL->setText(shown(ks_reply::field(entry, "servername")));
-    timeL->setText(shown(ks_reply::field(entry, "day")) + " " + shown(ks_reply::field(entry, "hour")));
+    serverL->setText(ks_reply::labelText(ks_reply::field(entry, "servername")));
+    timeL->setText(ks_reply::labelText(ks_reply::field(entry, "day")) + " " +
+                   ks_reply::labelText(ks_reply::field(entry, "hour")));
     if (ks_reply::flag(ks_reply::field(entry, "status"))) {
         statusL->setText("已开服");
         statusL->setBackgroundColor(ui::Color::white(2.0 / 3.0));

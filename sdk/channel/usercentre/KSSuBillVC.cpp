@@ -10,11 +10,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-
-std::string shown(const ge::Value& value) {
-    return value.getType() == ge::Value::Type::NONE ? "" : ks_reply::text(value);
-}
-
 const ui::Color kDarkGrey = ui::Color::white(1.0 / 3.0);
 
 }  // namespace
@@ -35,13 +30,13 @@ KSSuBillCell::KSSuBillCell() : ReusableCell(kIdentifier) {
 
 void KSSuBillCell::setDic(const ge::Value& row) {
     _dic = row;
-    timeL->setText(shown(ks_reply::field(row, "time")));
-    extL->setText(shown(ks_reply::field(row, "remark")));
+    timeL->setText(ks_reply::labelText(ks_reply::field(row, "time")));
+    extL->setText(ks_reply::labelText(ks_reply::field(row, "remark")));
 }
 
 void KSSuBillCell::setIsGet(bool income) {
     _isGet = income;
-    numL->setText(std::string(income ? "+" : "-") + shown(ks_reply::field(_dic, "money")));
+    numL->setText(std::string(income ? "+" : "-") + ks_reply::labelText(ks_reply::field(_dic, "money")));
 }
 
 void KSSuBillVC::buildViews() {
