@@ -11,6 +11,7 @@
 #include "channel/usercentre/KSSuBillVC.h"
 #include "channel/usercentre/KSSuOrderVC.h"
 #include "channel/usercentre/KSServerVC.h"
+#include "channel/usercentre/KSUserMsgVC.h"
 #include "app/SystemApplication.h"
 #include "views/NavigationController.h"
 #include "views/Window.h"
@@ -83,6 +84,11 @@ ge::Value billReply(const ge::ValueVector& rows, int page, int pages) {
                   {"lists", ge::Value(rows)}, {"now_page", ge::Value(page)}, {"total_page", ge::Value(pages)}})}});
 }
 
+ge::Value messageReply(const ge::ValueVector& rows, int page, int pages) {
+    return ge::Value(ge::ValueMap{
+        {"a", ge::Value(1)}, {"c", ge::Value(rows)}, {"nowpage", ge::Value(page)}, {"allnum", ge::Value(pages)}});
+}
+
 const PagedScreen kScreens[] = {
     {"base", "test/list", "page", nullptr, [] { return ge::RefPtr<KSRefreshViewController>(ui::make<TestList>().get()); },
      false},
@@ -94,6 +100,8 @@ const PagedScreen kScreens[] = {
      [] { return ge::RefPtr<KSRefreshViewController>(ui::make<KSSuOrderVC>().get()); }, true},
     {"my_bookings", KSSuMyOrderVC::kPath, "pagecode", serverListReply,
      [] { return ge::RefPtr<KSRefreshViewController>(ui::make<KSSuMyOrderVC>().get()); }, true},
+    {"messages", KSUserMsgVC::kListPath, "pagecode", messageReply,
+     [] { return ge::RefPtr<KSRefreshViewController>(ui::make<KSUserMsgVC>().get()); }, true},
 };
 
 class PagingTest : public channeltest::ServerFixture, public testing::WithParamInterface<PagedScreen> {

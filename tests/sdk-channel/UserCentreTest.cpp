@@ -16,6 +16,7 @@
 #include "channel/usercentre/KSSuTabBarVC.h"
 #include "channel/usercentre/KSSuUserVC.h"
 #include "channel/usercentre/KSSuWebVC.h"
+#include "channel/usercentre/KSUserMsgVC.h"
 #include "channel/usercentre/ZOQHelperBtn.h"
 #include "views/Clock.h"
 #include "views/NavigationController.h"
@@ -405,6 +406,33 @@ TEST_F(UserCentreTest, WebPageWalksItsHistoryAndKeepsLinksToTheBoxApp) {
     plain->url = "https://example.com/";
     plain->view();
     EXPECT_FALSE(plain->navigationItem().rightBarButtonItem);
+}
+
+TEST_F(UserCentreTest, TheMessagesButtonOpensTheMessagesAndEachReadLowersTheBadge) {
+    server.reply(KSUserMsgVC::kListPath, ChannelReply::json(channeltest::parse(R"({"a":1,"nowpage":1,"allnum":1,"c":[
+        {"id":1,"status":0,"title":"one","url":"http://127.0.0.1:1/1"},
+        {"id":2,"status":0,"title":"two","url":"http://127.0.0.1:1/2"}]})")));
+    server.reply(KSUserMsgVC::kReadPath, ChannelReply::json(channeltest::parse(R"({"a":1})")));
+    KSSuTabBarVC* tabs = open();
+    KSSuUserVC* user = home(tabs);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->msgNumL->text(), "2");
+    auto* button = dynamic_cast<ui::Button*>(user->btnsView->viewWithTag(11));
+    ASSERT_TRUE(button);
+    button->sendActions(ui::ControlEvent::TouchUpInside);
+    ui::NavigationController* navigation = user->navigationController();
+    auto* messages = dynamic_cast<KSUserMsgVC*>(navigation->topViewController());
+    ASSERT_TRUE(messages);
+    ASSERT_TRUE(drainUntil([&] { return messages->dataSource().size() == 2; }));
+    channeltest::settle();
+    for (size_t row : {0u, 1u}) {
+        messages->tableView()->selectRow(row);
+        ASSERT_TRUE(drainUntil([&] { return server.received(KSUserMsgVC::kReadPath).size() == row + 1; }));
+        channeltest::settle();
+        navigation->popViewController(false);
+        EXPECT_EQ(user->msgNumL->isHidden(), row == 1);
+    }
+    EXPECT_EQ(user->msgNumL->text(), "0");
 }
 
 }  // namespace

@@ -63,6 +63,17 @@ std::optional<std::string> optionalText(const ge::Value& value) {
     return text(value);
 }
 
+std::string modelText(const ge::Value& value) {
+    switch (value.getType()) {
+        case ge::Value::Type::STRING: return value.asString();
+        case ge::Value::Type::BYTE:
+        case ge::Value::Type::INTEGER:
+        case ge::Value::Type::FLOAT:
+        case ge::Value::Type::DOUBLE: return text(value);
+        default: return "";
+    }
+}
+
 long long integer(const ge::Value& value) {
     switch (value.getType()) {
         case ge::Value::Type::BOOLEAN:

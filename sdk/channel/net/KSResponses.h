@@ -27,6 +27,9 @@ long long integer(const ge::Value& value);
 std::optional<std::string> optionalText(const ge::Value& value);
 // The value as a label shows it: its text, empty when missing.
 std::string labelText(const ge::Value& value);
+// A text property as the model mapper fills one: a string as it is, a
+// number as its text, anything else (missing, null, a list) empty.
+std::string modelText(const ge::Value& value);
 }  // namespace ks_reply
 
 class KSBaseResponse {

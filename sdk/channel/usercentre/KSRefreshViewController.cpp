@@ -150,11 +150,12 @@ void KSRefreshViewController::requestPage(PageRequest request, bool first) {
     if (first) ++_pageRequests;
     const uint64_t ticket = _pageRequests;
     const bool inData = request.inData, checkStatus = request.checkStatus;
+    const char *rowsKey = request.rowsKey, *pageKey = request.pageKey, *totalKey = request.totalKey;
     std::weak_ptr<bool> alive = _alive;
     ge::RefPtr<KSRefreshViewController> self(this);
     ZOQSdpNetTool::sharedTool()->PostWithURLString(
         request.path, request.parameters,
-        [self, alive, ticket, first, inData, checkStatus](const std::optional<ge::Value>& reply) {
+        [self, alive, ticket, first, inData, checkStatus, rowsKey, pageKey, totalKey](const std::optional<ge::Value>& reply) {
             if (!alive.lock() || ticket != self->_pageRequests) return;
             const ge::Value whole = reply.value_or(ge::Value());
             if (first && checkStatus && ks_reply::integer(valueAt(whole, "a")) != 1) {
@@ -162,6 +163,8 @@ void KSRefreshViewController::requestPage(PageRequest request, bool first) {
                 ZOQMessage::showMessage(
                     message.getType() == ge::Value::Type::NONE ? std::string() : ks_reply::text(message),
                     self->view());
+                // The load is over all the same: a pulled header stops.
+                self->tableViewDidFinishTriggerHeader(true, false);
                 return;
             }
             const ge::Value& data = inData ? valueAt(whole, "c") : whole;
@@ -169,13 +172,13 @@ void KSRefreshViewController::requestPage(PageRequest request, bool first) {
                 self->dataSource().clear();
                 self->didReceiveFirstPage(whole);
             }
-            const ge::Value& lists = valueAt(data, "lists");
+            const ge::Value& lists = valueAt(data, rowsKey);
             if (lists.getType() == ge::Value::Type::VECTOR)
                 for (const ge::Value& element : lists.asValueVector())
                     self->dataSource().push_back(self->rowFromReply(element));
-            self->page = pageNumber(valueAt(data, "now_page"));
+            self->page = pageNumber(valueAt(data, pageKey));
             if (first) {
-                self->totalPage = pageNumber(valueAt(data, "total_page"));
+                self->totalPage = pageNumber(valueAt(data, totalKey));
                 self->setShowRefreshFooter(true);
             }
             self->tableViewDidFinishTriggerHeader(first, true);

@@ -73,6 +73,10 @@ protected:
         ge::ValueMap parameters;
         bool inData = false;
         bool checkStatus = false;
+        // Where the rows and the two counters are.
+        const char* rowsKey = "lists";
+        const char* pageKey = "now_page";
+        const char* totalKey = "total_page";
     };
     void requestPage(PageRequest request, bool first);
     // Called with the reply of every accepted first page, before its rows.

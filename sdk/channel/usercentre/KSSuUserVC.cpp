@@ -15,6 +15,7 @@
 #include "channel/usercentre/KSSuBillVC.h"
 #include "channel/usercentre/KSSuOrderVC.h"
 #include "channel/usercentre/KSSuWebVC.h"
+#include "channel/usercentre/KSUserMsgVC.h"
 #include "core/Log.h"
 #include "views/Clock.h"
 #include "views/NavigationController.h"
@@ -313,10 +314,17 @@ void KSSuUserVC::goToOtherVC(int tag) {
             pushWeb("智能客服", chat);
             return;
         }
-        case 11:
-            // The messages screen is not part of this build yet.
-            ge::log("ge: the channel user centre has no messages screen yet");
+        case 11: {
+            ui::NavigationController* navigation = navigationController();
+            if (!navigation) return;
+            auto messages = ui::make<KSUserMsgVC>();
+            std::weak_ptr<bool> alive = _alive;
+            messages->refreshBlock = [alive, this] {
+                if (alive.lock()) messageRead();
+            };
+            navigation->pushViewController(messages.get(), true);
             return;
+        }
         default:
             if (ui::NavigationController* navigation = navigationController())
                 navigation->pushViewController(ui::make<KSSuOrderVC>().get(), true);
