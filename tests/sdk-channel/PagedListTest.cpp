@@ -10,6 +10,7 @@
 #include "channel/usercentre/KSRefreshViewController.h"
 #include "channel/usercentre/KSSuBillVC.h"
 #include "channel/usercentre/KSSuOrderVC.h"
+#include "channel/usercentre/KSPingVC.h"
 #include "channel/usercentre/KSServerVC.h"
 #include "channel/usercentre/KSUserMsgVC.h"
 #include "app/SystemApplication.h"
@@ -102,6 +103,15 @@ const PagedScreen kScreens[] = {
      [] { return ge::RefPtr<KSRefreshViewController>(ui::make<KSSuMyOrderVC>().get()); }, true},
     {"messages", KSUserMsgVC::kListPath, "pagecode", messageReply,
      [] { return ge::RefPtr<KSRefreshViewController>(ui::make<KSUserMsgVC>().get()); }, true},
+    {"reviews", KSPingVC::kListPath, "pagecode", billReply,
+     [] { return ge::RefPtr<KSRefreshViewController>(ui::make<KSPingVC>().get()); }, true},
+    {"review_replies", KSPingTwoVC::kListPath, "pagecode", billReply,
+     [] {
+         auto replies = ui::make<KSPingTwoVC>();
+         replies->headModel = KSPingModel::fromValue(ge::Value(ge::ValueMap{{"id", ge::Value(11)}}));
+         return ge::RefPtr<KSRefreshViewController>(replies.get());
+     },
+     true},
 };
 
 class PagingTest : public channeltest::ServerFixture, public testing::WithParamInterface<PagedScreen> {
