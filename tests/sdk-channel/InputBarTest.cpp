@@ -305,6 +305,9 @@ TEST_F(InputBarTest, EmojiGoInAtTheCaretAndDeleteKeysMatchTheOracle) {
     const Case cases[] = {
         {"flag", u"a" + flag, 5},
         {"two flags", flag + flag, 8},
+        {"flags after a letter", u"a" + flag + flag + flag.substr(0, 2) + flag, 11},
+        {"flags after a letter, at the end", u"a" + flag + flag.substr(0, 2) + flag, 11},
+        {"emoji run after a letter", u"a" + skin + fe0f + single + skin.substr(0, 2) + u"\uFE0F", 12},
         {"three regional indicators", flag + flag.substr(0, 2), 6},
         {"skin tone", u"x" + skin, 5},
         {"FE0F", u"x" + fe0f, 3},

@@ -52,12 +52,22 @@ size_t matchAt(const std::u16string& text, size_t at) {
     return emoji;
 }
 
+// Whether the unit may be part of a match (an emoji's, a flag's, a
+// surrogate or the variation selector). No match spans any other unit, so
+// a scan from the start passes just after one exactly as it would from
+// there.
+bool mayMatch(char16_t unit) {
+    return (unit >= 0x2600 && unit <= 0x27BF) || (unit >= 0xD800 && unit < 0xE000) || unit == 0xFE0F;
+}
+
 }  // namespace
 
 size_t deleteLengthBefore(const std::u16string& text, size_t caret) {
     caret = std::min(caret, text.size());
     if (caret == 0) return 0;
-    for (size_t at = 0; at < caret;) {
+    size_t from = caret;
+    while (from > 0 && mayMatch(text[from - 1])) --from;
+    for (size_t at = from; at < caret;) {
         const size_t match = matchAt(text, at);
         if (match == 0) {
             ++at;

@@ -16,7 +16,8 @@ namespace ks_emoji {
 // How many UTF-16 units the delete key removes before `caret`: the whole
 // flag (two regional indicators), emoji with its skin tone, emoji with
 // U+FE0F or single emoji that ends there, as one scan from the start of the
-// text finds them (without overlaps); else one character (a surrogate pair
+// text finds them (without overlaps; the scan starts after the last unit
+// that no match can hold); else one character (a surrogate pair
 // whole, a lone surrogate alone). 0 at the start.
 size_t deleteLengthBefore(const std::u16string& text, size_t caret);
 }  // namespace ks_emoji

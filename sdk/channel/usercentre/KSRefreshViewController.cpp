@@ -149,41 +149,43 @@ void KSRefreshViewController::requestPage(PageRequest request, bool first) {
     // A first page supersedes every load before it.
     if (first) ++_pageRequests;
     const uint64_t ticket = _pageRequests;
-    const bool inData = request.inData, checkStatus = request.checkStatus;
-    const char *rowsKey = request.rowsKey, *pageKey = request.pageKey, *totalKey = request.totalKey;
     std::weak_ptr<bool> alive = _alive;
     ge::RefPtr<KSRefreshViewController> self(this);
+    const std::string path = request.path;
+    const ge::ValueMap parameters = std::move(request.parameters);
+    request.parameters.clear();
     ZOQSdpNetTool::sharedTool()->PostWithURLString(
-        request.path, request.parameters,
-        [self, alive, ticket, first, inData, checkStatus, rowsKey, pageKey, totalKey](const std::optional<ge::Value>& reply) {
+        path, parameters,
+        [self, alive, ticket, first, request](const std::optional<ge::Value>& reply) {
             if (!alive.lock() || ticket != self->_pageRequests) return;
-            const ge::Value whole = reply.value_or(ge::Value());
-            if (first && checkStatus && ks_reply::integer(valueAt(whole, "a")) != 1) {
-                const ge::Value& message = valueAt(whole, "b");
-                ZOQMessage::showMessage(
-                    message.getType() == ge::Value::Type::NONE ? std::string() : ks_reply::text(message),
-                    self->view());
-                // The load is over all the same: a pulled header stops.
-                self->tableViewDidFinishTriggerHeader(true, false);
-                return;
-            }
-            const ge::Value& data = inData ? valueAt(whole, "c") : whole;
-            if (first) {
-                self->dataSource().clear();
-                self->didReceiveFirstPage(whole);
-            }
-            const ge::Value& lists = valueAt(data, rowsKey);
-            if (lists.getType() == ge::Value::Type::VECTOR)
-                for (const ge::Value& element : lists.asValueVector())
-                    self->dataSource().push_back(self->rowFromReply(element));
-            self->page = pageNumber(valueAt(data, pageKey));
-            if (first) {
-                self->totalPage = pageNumber(valueAt(data, totalKey));
-                self->setShowRefreshFooter(true);
-            }
-            self->tableViewDidFinishTriggerHeader(first, true);
+            self->acceptPage(request, reply.value_or(ge::Value()), first);
         },
         [self, alive, ticket, first](const std::string&) {
             if (alive.lock() && ticket == self->_pageRequests) self->tableViewDidFinishTriggerHeader(first, false);
         });
+}
+
+void KSRefreshViewController::acceptPage(const PageRequest& shape, const ge::Value& whole, bool first) {
+    if (first && shape.checkStatus && ks_reply::integer(valueAt(whole, "a")) != 1) {
+        const ge::Value& message = valueAt(whole, "b");
+        ZOQMessage::showMessage(message.getType() == ge::Value::Type::NONE ? std::string() : ks_reply::text(message),
+                                view());
+        // The load is over all the same: a pulled header stops.
+        tableViewDidFinishTriggerHeader(true, false);
+        return;
+    }
+    const ge::Value& data = shape.inData ? valueAt(whole, "c") : whole;
+    if (first) {
+        dataSource().clear();
+        didReceiveFirstPage(whole);
+    }
+    const ge::Value& lists = valueAt(data, shape.rowsKey);
+    if (lists.getType() == ge::Value::Type::VECTOR)
+        for (const ge::Value& element : lists.asValueVector()) dataSource().push_back(rowFromReply(element));
+    page = pageNumber(valueAt(data, shape.pageKey));
+    if (first) {
+        totalPage = pageNumber(valueAt(data, shape.totalKey));
+        setShowRefreshFooter(true);
+    }
+    tableViewDidFinishTriggerHeader(first, true);
 }

@@ -79,6 +79,8 @@ protected:
         const char* totalKey = "total_page";
     };
     void requestPage(PageRequest request, bool first);
+    // What a page's reply does to the list (the reply as `shape` reads it).
+    void acceptPage(const PageRequest& shape, const ge::Value& reply, bool first);
     // Called with the reply of every accepted first page, before its rows.
     virtual void didReceiveFirstPage(const ge::Value& reply) { (void)reply; }
     // A row as the list keeps it (the reply's element by default).
