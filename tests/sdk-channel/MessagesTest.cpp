@@ -190,6 +190,17 @@ TEST_F(MessagesTest, RefusedAndOddPages) {
     }
 }
 
+TEST_F(MessagesTest, TwoQuickTapsMarkAMessageOnce) {
+    KSUserMsgVC* messages = open();
+    messages->tableView()->selectRow(0);
+    navigation->popViewController(false);
+    messages->tableView()->selectRow(0);
+    channeltest::settle();
+    EXPECT_EQ(server.received(KSUserMsgVC::kReadPath).size(), 1u);
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_TRUE(cell(messages, 0)->pointView->isHidden());
+}
+
 TEST_F(MessagesTest, AMarkThatComesAfterTheScreenWentTellsNoOne) {
     // Held until the screen is gone (at most 5 s, should the test fail).
     auto arrived = std::make_shared<std::atomic<bool>>(false), release = std::make_shared<std::atomic<bool>>(false);

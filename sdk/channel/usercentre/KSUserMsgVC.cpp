@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "app/DeviceInfo.h"
 #include "channel/core/KSViewHelpers.h"
@@ -155,14 +156,20 @@ void KSUserMsgVC::didSelectRow(ui::TableView*, size_t row) {
 }
 
 void KSUserMsgVC::readNewsWithModel(const KSUserMsgModel& model, size_t row) {
+    // One mark at a time per message: a second tap before the answer would
+    // lower the opener's count twice for one message.
+    const std::string key = ks_reply::text(model.msgId);
+    if (!_pendingReads->insert(key).second) return;
     ge::ValueMap parameters = accountParameters();
     if (!model.msgId.isNull()) parameters["id"] = model.msgId;
     std::weak_ptr<bool> alive = _alive;
     KSUserMsgVC* self = this;
     const ge::Value msgId = model.msgId;
+    std::shared_ptr<std::set<std::string>> pending = _pendingReads;
     ZOQSdpNetTool::sharedTool()->PostWithURLString(
         kReadPath, parameters,
-        [alive, self, msgId, row](const std::optional<ge::Value>& reply) {
+        [alive, self, msgId, row, pending, key](const std::optional<ge::Value>& reply) {
+            pending->erase(key);
             if (!reply || ks_reply::integer(ks_reply::field(*reply, "a")) != 1) return;
             // The screen went: nothing to show and no one to tell.
             if (!alive.lock()) return;
@@ -171,9 +178,10 @@ void KSUserMsgVC::readNewsWithModel(const KSUserMsgModel& model, size_t row) {
             if (row >= rows.size() || rows[row].getType() != ge::Value::Type::MAP) return;
             ge::ValueMap& shown = rows[row].asValueMap();
             if (ks_reply::text(ks_reply::field(rows[row], "id")) != ks_reply::text(msgId)) return;
+            if (ks_reply::flag(ks_reply::field(rows[row], "status"))) return;
             shown["status"] = ge::Value("1");
             self->tableView()->reloadData();
             if (self->refreshBlock) self->refreshBlock();
         },
-        [](const std::string&) {});
+        [pending, key](const std::string&) { pending->erase(key); });
 }

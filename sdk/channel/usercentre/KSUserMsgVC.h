@@ -6,6 +6,7 @@
 // ("Mynews/news"), loses its dot and lets the opener lower its count.
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "channel/usercentre/KSRefreshViewController.h"
@@ -71,4 +72,6 @@ private:
     void load(bool first);
     void layoutTable();
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    // Messages whose read mark is on its way (by id).
+    std::shared_ptr<std::set<std::string>> _pendingReads = std::make_shared<std::set<std::string>>();
 };
