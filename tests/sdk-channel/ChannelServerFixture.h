@@ -11,6 +11,7 @@
 #include "channel/net/NetWorkManager.h"
 #include "foundation/MainQueue.h"
 #include "foundation/URLSession.h"
+#include "views/Controls.h"
 
 namespace channeltest {
 
@@ -47,6 +48,14 @@ inline bool drainUntil(const std::function<bool()>& done, std::chrono::milliseco
 
 inline void settle() {
     drainUntil([] { return platform::URLSession::running() == 0 && platform::MainQueue::shared().pending() == 0; });
+}
+
+// Whether the view or one below it is a label showing the text (a toast).
+inline bool showsText(const platform::ui::View* view, const std::string& text) {
+    if (auto* label = dynamic_cast<const platform::ui::Label*>(view); label && label->text() == text) return true;
+    for (auto& child : view->subviews())
+        if (showsText(child.get(), text)) return true;
+    return false;
 }
 
 class ServerFixture : public ChannelFixture {

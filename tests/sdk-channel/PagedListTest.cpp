@@ -9,6 +9,7 @@
 #include "channel/core/KSViewHelpers.h"
 #include "channel/usercentre/KSRefreshViewController.h"
 #include "channel/usercentre/KSSuBillVC.h"
+#include "channel/usercentre/KSSuCouponVC.h"
 #include "channel/usercentre/KSSuOrderVC.h"
 #include "channel/usercentre/KSPingVC.h"
 #include "channel/usercentre/KSServerVC.h"
@@ -112,6 +113,8 @@ const PagedScreen kScreens[] = {
          return ge::RefPtr<KSRefreshViewController>(replies.get());
      },
      true},
+    {"my_coupons", KSSuMyCouponVC::kPath, "pagecode", serverListReply,
+     [] { return ge::RefPtr<KSRefreshViewController>(ui::make<KSSuMyCouponVC>().get()); }, true},
 };
 
 class PagingTest : public channeltest::ServerFixture, public testing::WithParamInterface<PagedScreen> {
