@@ -104,6 +104,16 @@ void TableView::reloadData() {
     placeContent(_offset);
 }
 
+void TableView::reloadRow(size_t row) {
+    if (row >= _heights.size()) return;
+    recycle(row);
+    if (_source) {
+        double h = _source->heightForRow(this, row);
+        _heights[row] = std::isfinite(h) && h > 0 ? h : 0;
+    }
+    placeContent(_offset);
+}
+
 void TableView::placeContent(double offset) {
     double most = std::max(0.0, contentHeight() - frame().height);
     _offset = std::isfinite(offset) ? std::clamp(offset, 0.0, most) : 0;

@@ -57,6 +57,9 @@ public:
 
     // Asks the data source again and shows the rows in view.
     void reloadData();
+    // Asks again for one row's height and cell (no other row is touched);
+    // nothing for a row past the end.
+    void reloadRow(size_t row);
     double contentOffset() const { return _offset; }
     // Scrolls (clamped to the content) and shows the rows now in view; a
     // scroll that shows the end of the rows starts an idle footer.

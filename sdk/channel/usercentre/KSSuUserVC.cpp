@@ -13,7 +13,9 @@
 #include "channel/net/KSResponses.h"
 #include "channel/net/NetWorkManager.h"
 #include "channel/usercentre/KSSuBillVC.h"
+#include "channel/usercentre/KSSuCouponVC.h"
 #include "channel/usercentre/KSSuOrderVC.h"
+#include "channel/usercentre/KSSuSubNameVC.h"
 #include "channel/usercentre/KSSuWebVC.h"
 #include "channel/usercentre/KSUserMsgVC.h"
 #include "core/Log.h"
@@ -123,6 +125,7 @@ void KSSuUserVC::buildViews() {
     addButton("xinBtn", {195, 165, 80, 30}, "", [this] { goToStarsVc(); });
     couponMoneyL = addLabel("couponMoneyL", {15, 210, 120, 24});
     couponNumL = addLabel("couponNumL", {140, 210, 120, 24});
+    couponBtn = addButton("couponBtn", {w - 135, 210, 120, 24}, "领券", [this] { goToCouponVc(); });
     auto buttons = ui::View::create({0, 250, w, 70});
     buttons->setAccessibilityId("btnsView");
     view()->addSubview(buttons.get());
@@ -143,6 +146,7 @@ void KSSuUserVC::buildViews() {
     suspendStatusBtn = addButton("suspendStatusBtn", {w - 75, 425, 60, 30}, "", [this] { doShowOrHideSuspenBtn(); });
     suspendStatusBtn->setSelected(true);
     versionL = addLabel("versionL", {15, 460, 120, 20});
+    subNameBtn = addButton("subNameBtn", {w - 135, 460, 120, 30}, "小号管理", [this] { goToSubNameVC(); });
     backBtn = addButton("backBtn", {15, 500, (w - 45) / 2, 40}, "返回游戏", [this] { goBack(); });
     logoutBtn = addButton("logoutBtn", {30 + (w - 45) / 2, 500, (w - 45) / 2, 40}, "注销", [this] { doLogout(); });
 }
@@ -297,6 +301,24 @@ void KSSuUserVC::goToPtbVc() { pushBill(navigationController(), true, false); }
 void KSSuUserVC::goToBillVc() { pushBill(navigationController(), false, false); }
 
 void KSSuUserVC::goToStarsVc() { pushBill(navigationController(), false, true); }
+
+void KSSuUserVC::goToCouponVc() {
+    if (ui::NavigationController* navigation = navigationController())
+        navigation->pushViewController(ui::make<KSSuCouponVC>().get(), true);
+}
+
+void KSSuUserVC::goToSubNameVC() {
+    ui::NavigationController* navigation = navigationController();
+    if (!navigation) return;
+    auto page = ui::make<KSSuSubNameVC>();
+    page->iconUrl = present(at(mapAt(_dic, "uinfo"), "avatar"));
+    std::weak_ptr<bool> alive = _alive;
+    // The page's logout is the user centre's: it closes and reports −9.
+    page->logoutBlock = [this, alive] {
+        if (alive.lock()) doLogout();
+    };
+    navigation->pushViewController(page.get(), true);
+}
 
 void KSSuUserVC::goToWebVc() { pushWeb("用户头衔等级说明", ks_net::urlFor("Agreement/tx")); }
 

@@ -38,6 +38,8 @@ public:
     void goToBillVc();
     void goToStarsVc();
     void goToWebVc();
+    void goToCouponVc();
+    void goToSubNameVC();
     void goToOtherVC(int tag);
     void showForgetView();
     void goToRz();
@@ -62,7 +64,7 @@ public:
     platform::ui::ImageView *onePic, *iconView, *vipPic, *payPic;
     platform::ui::Label *nickL, *nameL, *xiaohao_nickL, *ptbL, *djqL, *xinL, *walletL, *couponMoneyL, *couponNumL,
         *msgNumL, *mobileTitleL, *mobileL, *rzL, *versionL;
-    platform::ui::Button *suspendStatusBtn, *autoLoginBtn, *copyBtn, *logoutBtn, *backBtn;
+    platform::ui::Button *suspendStatusBtn, *autoLoginBtn, *copyBtn, *logoutBtn, *backBtn, *couponBtn, *subNameBtn;
     platform::ui::View *btnsView;
 
 private:
