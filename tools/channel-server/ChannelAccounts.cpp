@@ -5,23 +5,6 @@
 namespace channeltest {
 namespace {
 
-std::string text(const ChannelRequest& request, const char* key) {
-    if (!request.parameters) return {};
-    auto found = request.parameters->find(key);
-    return found == request.parameters->end() ? std::string() : found->second.asString();
-}
-
-// Length in UTF-16 code units, as the SDK counts a nickname.
-size_t utf16Length(const std::string& s) {
-    size_t units = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if ((c & 0xC0) == 0x80) continue;
-        units += c >= 0xF0 ? 2 : 1;
-    }
-    return units;
-}
-
 ChannelReply scrambled(const ge::ValueMap& map) { return ChannelReply::scrambled(ge::Value(map)); }
 
 }  // namespace
@@ -110,42 +93,42 @@ std::optional<ChannelReply> ChannelAccounts::answer(const ChannelRequest& reques
         return scrambled({{"z", ge::Value(1)}, {"b", ge::Value("ks" + std::to_string(100000 + _nextProposal++))}});
     }
     if (path == "login/register") {
-        const std::string name = text(request, "z");
+        const std::string name = request.text("z");
         if (name.empty() || _accounts.count(name)) return scrambled({{"z", ge::Value(0)}, {"d", ge::Value("账号已存在")}});
-        create(name, text(request, "b"));
+        create(name, request.text("b"));
         return scrambled({{"z", ge::Value(1)}, {"b", ge::Value(name)}});
     }
     if (path == "login/dologin") {
-        auto found = _accounts.find(text(request, "z"));
-        if (found == _accounts.end() || found->second.password != text(request, "b")) {
+        auto found = _accounts.find(request.text("z"));
+        if (found == _accounts.end() || found->second.password != request.text("b")) {
             return scrambled({{"z", ge::Value(0)}, {"x", ge::Value("账号或密码错误")}});
         }
         return ChannelReply::scrambled(loginReply(found->first, found->second));
     }
     if (path == "Sdkhome/yzm") {
-        const std::string phone = text(request, "sj");
+        const std::string phone = request.text("sj");
         if (phone.size() != 11) return ChannelReply::json(ge::Value(ge::ValueMap{{"a", ge::Value(0)}, {"b", ge::Value("手机号错误")}}));
         _sentCodes[phone] = _smsCode;
         return ChannelReply::json(ge::Value(ge::ValueMap{{"a", ge::Value(1)}, {"b", ge::Value("ok")}}));
     }
     if (path == "Sdkhome/forgetpassword") {
-        const std::string phone = text(request, "phone");
+        const std::string phone = request.text("phone");
         auto sent = _sentCodes.find(phone);
-        if (sent == _sentCodes.end() || sent->second != text(request, "yzm")) {
+        if (sent == _sentCodes.end() || sent->second != request.text("yzm")) {
             return scrambled({{"a", ge::Value(0)}, {"b", ge::Value("验证码错误")}});
         }
         for (auto& [name, account] : _accounts) {
             if (account.phone != phone) continue;
             _sentCodes.erase(sent);
-            account.password = text(request, "password");
+            account.password = request.text("password");
             return scrambled({{"a", ge::Value(1)}, {"b", ge::Value("密码已重置")}});
         }
         return scrambled({{"a", ge::Value(0)}, {"b", ge::Value("手机号未绑定账号")}});
     }
     if (path == "Login/telregister") {
-        const std::string phone = text(request, "z");
+        const std::string phone = request.text("z");
         auto sent = _sentCodes.find(phone);
-        if (sent == _sentCodes.end() || sent->second != text(request, "i")) {
+        if (sent == _sentCodes.end() || sent->second != request.text("i")) {
             return scrambled({{"z", ge::Value(0)}, {"x", ge::Value("验证码错误")}});
         }
         _sentCodes.erase(sent);  // a code is good for one login
@@ -157,8 +140,8 @@ std::optional<ChannelReply> ChannelAccounts::answer(const ChannelRequest& reques
         return ChannelReply::scrambled(loginReply(phone, account));
     }
     if (path == "login/idcheck") {
-        auto found = _accounts.find(text(request, "i"));
-        if (found == _accounts.end() || text(request, "r").empty() || text(request, "id").size() != 18) {
+        auto found = _accounts.find(request.text("i"));
+        if (found == _accounts.end() || request.text("r").empty() || request.text("id").size() != 18) {
             return scrambled({{"z", ge::Value(0)}, {"b", ge::Value("身份信息有误")}});
         }
         found->second.realName = false;
@@ -171,15 +154,15 @@ std::optional<ChannelReply> ChannelAccounts::answer(const ChannelRequest& reques
         return scrambled({{"code", ge::Value(1)}, {"data", ge::Value(data)}});
     }
     if (path == "loginxiao/xiaohao") {
-        auto found = _accounts.find(text(request, "z"));
+        auto found = _accounts.find(request.text("z"));
         if (found == _accounts.end() || found->second.small.empty()) {
             return scrambled({{"data", ge::Value(ge::ValueVector{})}, {"msg", ge::Value("暂无小号")}});
         }
         return scrambled({{"data", smallList(found->second)}, {"headimage", ge::Value("")}, {"msg", ge::Value("")}});
     }
     if (path == "loginxiao/addxiaohao") {
-        auto found = _accounts.find(text(request, "z"));
-        const std::string nickname = text(request, "x");
+        auto found = _accounts.find(request.text("z"));
+        const std::string nickname = request.text("x");
         if (found == _accounts.end()) return scrambled({{"code", ge::Value(0)}, {"msg", ge::Value("账号不存在")}});
         if (nickname.empty() || utf16Length(nickname) > 8) {
             return scrambled({{"code", ge::Value(0)}, {"msg", ge::Value("名称不合法")}});
@@ -189,8 +172,8 @@ std::optional<ChannelReply> ChannelAccounts::answer(const ChannelRequest& reques
         return scrambled({{"code", ge::Value(1)}, {"data", smallList(account)}, {"msg", ge::Value("")}});
     }
     if (path == "Index/adddllog") {
-        auto found = _accounts.find(text(request, "username"));
-        const std::string chosen = text(request, "xh");
+        auto found = _accounts.find(request.text("username"));
+        const std::string chosen = request.text("xh");
         if (found != _accounts.end()) {
             SmallAccount* match = nullptr;
             for (SmallAccount& small : found->second.small) {

@@ -8,12 +8,6 @@
 namespace channeltest {
 namespace {
 
-std::string text(const ChannelRequest& request, const char* key) {
-    if (!request.parameters) return {};
-    auto found = request.parameters->find(key);
-    return found == request.parameters->end() ? std::string() : found->second.asString();
-}
-
 // A whole number of the text, or nothing for anything else.
 std::optional<long long> number(const std::string& text) {
     if (text.empty()) return std::nullopt;
@@ -21,16 +15,6 @@ std::optional<long long> number(const std::string& text) {
     long long value = std::strtoll(text.c_str(), &end, 10);
     if (!end || *end != '\0') return std::nullopt;
     return value;
-}
-
-size_t utf16Length(const std::string& s) {
-    size_t units = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if ((c & 0xC0) == 0x80) continue;
-        units += c >= 0xF0 ? 2 : 1;
-    }
-    return units;
 }
 
 bool validName(const std::string& name) { return utf16Length(name) >= 1 && utf16Length(name) <= 8; }
@@ -118,9 +102,9 @@ std::string ChannelUserCentre::codeFor(const std::string& giftId, long long smal
 }
 
 ChannelUserCentre::Player* ChannelUserCentre::player(const ChannelRequest& request, const char* nameKey) {
-    auto found = _players.find(text(request, nameKey));
+    auto found = _players.find(request.text(nameKey));
     // The token proves the sender is the account's owner.
-    if (found == _players.end() || found->second.token.empty() || text(request, "token") != found->second.token)
+    if (found == _players.end() || found->second.token.empty() || request.text("token") != found->second.token)
         return nullptr;
     return &found->second;
 }
@@ -169,7 +153,7 @@ std::optional<ChannelReply> ChannelUserCentre::answer(const ChannelRequest& requ
         if (adding) return replyFor(path, ge::Value(ge::ValueMap{{"code", ge::Value(0)}, {"msg", ge::Value("登录已失效")}}));
         return replyFor(path, status(0, "登录已失效"));
     }
-    const std::string gid = text(request, "gid");
+    const std::string gid = request.text("gid");
 
     if (path == "Sdkhome/myxiaohao") {
         ge::ValueVector rows;
@@ -183,18 +167,18 @@ std::optional<ChannelReply> ChannelUserCentre::answer(const ChannelRequest& requ
         return replyFor(path, ge::Value(ge::ValueMap{{"a", ge::Value(1)}, {"b", ge::Value("")}, {"c", ge::Value(rows)}}));
     }
     if (adding) {
-        const std::string nickname = text(request, "x");
+        const std::string nickname = request.text("x");
         if (!validName(nickname))
             return replyFor(path, ge::Value(ge::ValueMap{{"code", ge::Value(0)}, {"msg", ge::Value("名称不合法")}}));
-        const std::string name = text(request, "z");
+        const std::string name = request.text("z");
         owner->small.emplace_back(_nextSmallId++, name + "_x" + std::to_string(owner->small.size() + 1), nickname);
         return replyFor(path, ge::Value(ge::ValueMap{{"code", ge::Value(1)}, {"msg", ge::Value("")}}));
     }
     if (path == "Sdkhome/editxiaohao") {
-        const std::string nickname = text(request, "nickname");
+        const std::string nickname = request.text("nickname");
         if (!validName(nickname)) return replyFor(path, status(0, "昵称不合法"));
         for (SmallAccount& small : owner->small) {
-            if (small.username != text(request, "xiaohao")) continue;
+            if (small.username != request.text("xiaohao")) continue;
             small.nickname = nickname;
             return replyFor(path, status(1, "修改成功"));
         }
@@ -203,7 +187,7 @@ std::optional<ChannelReply> ChannelUserCentre::answer(const ChannelRequest& requ
 
     // The rest name a small account of the player, or (records) none.
     if (path == "Sdkdetailxiao/record" || path == "Sdkdetailxiao/allRecord") {
-        const std::optional<long long> cid = number(text(request, "cid"));
+        const std::optional<long long> cid = number(request.text("cid"));
         const bool one = path == "Sdkdetailxiao/record";
         if (one && (!cid || !coupon(*cid))) return replyFor(path, status(0, "抵扣券不存在"));
         ge::ValueVector items;
@@ -217,7 +201,7 @@ std::optional<ChannelReply> ChannelUserCentre::answer(const ChannelRequest& requ
         }
         return replyFor(path, ge::Value(ge::ValueMap{{"a", ge::Value(1)}, {"b", ge::Value("")}, {"c", ge::Value(items)}}));
     }
-    SmallAccount* small = smallOf(*owner, text(request, "xiaohao_id"));
+    SmallAccount* small = smallOf(*owner, request.text("xiaohao_id"));
     if (!small) return replyFor(path, status(0, "小号不存在"));
 
     if (path == "Sdkdetailxiaov2/couponlists") {
@@ -228,7 +212,7 @@ std::optional<ChannelReply> ChannelUserCentre::answer(const ChannelRequest& requ
                                   {"a", ge::Value(1)}, {"b", ge::Value("")}, {"c", ge::Value(ge::ValueMap{{"data", ge::Value(rows)}})}}));
     }
     if (path == "Sdkdetailxiaov2/getcoupon") {
-        const std::optional<long long> cid = number(text(request, "cid"));
+        const std::optional<long long> cid = number(request.text("cid"));
         auto found = std::find_if(_coupons.begin(), _coupons.end(), [&](const Coupon& c) { return cid && c.cid == *cid; });
         if (found == _coupons.end()) return replyFor(path, status(0, "抵扣券不存在"));
         if (_owned[small->id].count(found->cid)) return replyFor(path, status(0, "已领取过该抵扣券"));
@@ -249,13 +233,13 @@ std::optional<ChannelReply> ChannelUserCentre::answer(const ChannelRequest& requ
     }
     if (path == "Sdkhomexiao/mycoupon") {
         ge::ValueVector all;
-        const std::string wanted = text(request, "status");
+        const std::string wanted = request.text("status");
         for (const auto& [cid, state] : _owned[small->id]) {
             const Coupon* held = coupon(cid);
             if (held && held->gid == gid && state == wanted) all.push_back(couponValue(*held, small->id));
         }
         const int pages = int((all.size() + size_t(_pageSize) - 1) / size_t(_pageSize));
-        const long long asked = number(text(request, "pagecode")).value_or(1);
+        const long long asked = number(request.text("pagecode")).value_or(1);
         ge::ValueVector rows;
         if (asked >= 1 && asked <= pages) {
             const size_t from = size_t(asked - 1) * size_t(_pageSize);
@@ -266,7 +250,7 @@ std::optional<ChannelReply> ChannelUserCentre::answer(const ChannelRequest& requ
                                                      {"total_page", ge::Value(pages)}}));
     }
     if (path == "Sdkdetail1/card") {
-        const std::optional<long long> category = number(text(request, "lx"));
+        const std::optional<long long> category = number(request.text("lx"));
         ge::ValueVector rows;
         for (const Gift& gift : _gifts) {
             if (!category || gift.category != *category) continue;
@@ -283,7 +267,7 @@ std::optional<ChannelReply> ChannelUserCentre::answer(const ChannelRequest& requ
         return replyFor(path, ge::Value(rows));
     }
     if (path == "Card1/receive") {
-        const std::string id = text(request, "cardid");
+        const std::string id = request.text("cardid");
         auto found = std::find_if(_gifts.begin(), _gifts.end(), [&](const Gift& g) { return g.id == id; });
         if (found == _gifts.end()) return replyFor(path, status(0, "礼包不存在"));
         if (!_received.insert({id, small->id}).second) return replyFor(path, status(0, "已领取过该礼包"));

@@ -127,6 +127,21 @@ void LocalChannelServer::answer(const std::string& path, ChannelHandler handler)
     _handlers[path] = std::move(handler);
 }
 
+std::string ChannelRequest::text(const char* key) const {
+    if (!parameters) return {};
+    auto found = parameters->find(key);
+    return found == parameters->end() ? std::string() : found->second.asString();
+}
+
+size_t utf16Length(const std::string& utf8) {
+    size_t units = 0;
+    for (unsigned char c : utf8) {
+        if ((c & 0xC0) == 0x80) continue;
+        units += c >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
 ChannelHandler pagedReplies(PagedList list) {
     return [list](const ChannelRequest& request) {
         int page = 1;

@@ -53,7 +53,12 @@ struct ChannelRequest {
     std::optional<ge::ValueMap> parameters;
     bool scrambled = false;  // the body read as a scrambled one
     std::string referer;     // the "Referer" header, when sent
+    // A parameter as text ("" when it was not sent).
+    std::string text(const char* key) const;
 };
+
+// Length in UTF-16 code units, as the SDK counts a name.
+size_t utf16Length(const std::string& utf8);
 
 // Answers a request of a path from what it asked (runs on the server's
 // thread).
