@@ -143,6 +143,15 @@ public:
 
     FT_Library library() const { return _library; }
 
+    // The font a font name was resolved to before: the installed fonts do not
+    // change while the game runs, and a fontconfig match costs thousands of
+    // allocations (a label whose text changes each frame matched every frame).
+    const FontFile* resolved(const std::string& fontName) const {
+        auto it = _resolved.find(fontName);
+        return it != _resolved.end() ? &it->second : nullptr;
+    }
+    void remember(const std::string& fontName, const FontFile& file) { _resolved[fontName] = file; }
+
 private:
     FontLibrary() {
         if (FT_Init_FreeType(&_library) != 0) {
@@ -167,6 +176,7 @@ private:
     bool _fontconfigReady = false;
     std::map<FontFile, FT_Face> _faces;
     std::unordered_map<char32_t, FT_Face> _fallbacks;
+    std::unordered_map<std::string, FontFile> _resolved;
 };
 
 // "fonts/Marker Felt.ttf" -> "Marker Felt".
@@ -181,8 +191,14 @@ std::string familyOf(const std::string& fontName) {
 
 bool resolve(const std::string& fontName, FontFile* file) {
     FontLibrary& library = FontLibrary::instance();
-    return library.findByName(familyOf(fontName), file) || library.findByName(kSystemFontFamily, file) ||
-           library.findAnySans(file);
+    if (const FontFile* known = library.resolved(fontName)) {
+        *file = *known;
+        return true;
+    }
+    const bool found = library.findByName(familyOf(fontName), file) || library.findByName(kSystemFontFamily, file) ||
+                       library.findAnySans(file);
+    if (found) library.remember(fontName, *file);
+    return found;
 }
 
 // Characters between which lines may break without a space.
