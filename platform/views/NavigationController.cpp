@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Log.h"
+#include "views/TabBarController.h"
 #include "views/Window.h"
 
 namespace platform::ui {
@@ -119,6 +120,8 @@ void NavigationController::show(ViewController* incoming, ViewController* outgoi
         if (outgoing->isViewLoaded()) outgoing->view()->removeFromSuperview();
     }
     view()->insertSubviewAt(incoming->view(), 0);
+    // A tab bar holding this stack hides or shows its bar for the new top.
+    if (TabBarController* tabs = TabBarController::holding(this)) tabs->childStackChanged();
     layoutContent();
     incoming->viewWillAppear(animated);
     if (animated) ++_transitions;

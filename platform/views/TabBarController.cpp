@@ -88,14 +88,26 @@ void TabBarController::showSelected() {
     refreshButtons();
     ViewController* child = selectedViewController();
     if (!child) return;
+    if (_appeared) child->viewWillAppear(false);
+    view()->insertSubviewAt(child->view(), 0);
+    childStackChanged();
+    if (_appeared) child->viewDidAppear(false);
+}
+
+void TabBarController::childStackChanged() {
+    ViewController* child = selectedViewController();
+    if (!child || !isViewLoaded()) return;
+    bool hidden = false;
+    if (auto* navigation = dynamic_cast<NavigationController*>(child)) {
+        const auto& stack = navigation->viewControllers();
+        for (size_t i = 1; i < stack.size() && !hidden; ++i) hidden = stack[i]->hidesBottomBarWhenPushed();
+    }
     const Rect bounds = view()->bounds();
     const double barTop = bounds.height - TabBar::kHeight;
     tabBar()->setFrame({0, barTop, bounds.width, TabBar::kHeight});
+    tabBar()->setHidden(hidden);
     tabBar()->layoutSubviews();
-    if (_appeared) child->viewWillAppear(false);
-    child->view()->setFrame({0, 0, bounds.width, barTop});
-    view()->insertSubviewAt(child->view(), 0);
-    if (_appeared) child->viewDidAppear(false);
+    child->view()->setFrame({0, 0, bounds.width, hidden ? bounds.height : barTop});
 }
 
 void TabBarController::refreshButtons() {

@@ -4,7 +4,9 @@
 // title and image, the selected image and title colour on the selected
 // one); a tap shows that child. The shown child's view fills the space
 // above the bar. Appearance calls reach the shown child when the tab bar
-// controller appears or disappears and when the selection changes.
+// controller appears or disappears and when the selection changes. A
+// controller pushed with hidesBottomBarWhenPushed hides the bar while it is
+// in the shown child's stack.
 #include <string>
 #include <vector>
 
@@ -64,6 +66,10 @@ public:
     // Nothing for an index past the children.
     void setSelectedIndex(size_t index);
     TabBar* tabBar();
+    // Lays the shown child out again: the bar hides while the shown child
+    // is a navigation controller with a pushed controller (above its root)
+    // that hides the bottom bar, and the child then takes the bar's room.
+    void childStackChanged();
     // The tab bar controller that holds `child` (directly or as the root of
     // a child navigation controller's stack), or null.
     static TabBarController* holding(const ViewController* child);

@@ -1,6 +1,7 @@
 // The view toolkit: hit-test rules, the layout builder, gesture
 // recognisers, modal presentation on the toolkit's clock, timers, the test
-// driver, images and the recording web view.
+// driver, images, the recording web view and the tab bar's hiding for
+// pushed controllers.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +10,8 @@
 #include "app/AlertController.h"
 #include "views/Clock.h"
 #include "views/Controls.h"
+#include "views/NavigationController.h"
+#include "views/TabBarController.h"
 #include "views/ViewDriver.h"
 #include "views/Window.h"
 
@@ -341,3 +344,55 @@ TEST_F(ViewToolkit, WebViewLoadsOnlyWithinItsReadAccess) {
 }
 
 }  // namespace
+
+TEST_F(ViewToolkit, TabBarHidesWhilePushedControllersAskItTo) {
+    auto tabs = make<TabBarController>();
+    auto firstRoot = ViewController::create();
+    auto secondRoot = ViewController::create();
+    auto first = NavigationController::create(firstRoot.get());
+    auto second = NavigationController::create(secondRoot.get());
+    tabs->addChild(first.get(), {"one", nullptr, nullptr});
+    tabs->addChild(second.get(), {"two", nullptr, nullptr});
+    tabs->view()->setFrame({0, 0, 320, 480});
+    tabs->setSelectedIndex(1);
+    tabs->setSelectedIndex(0);
+    const double barTop = 480 - TabBar::kHeight;
+    auto expectBar = [&](bool hidden) {
+        EXPECT_EQ(tabs->tabBar()->isHidden(), hidden);
+        EXPECT_EQ(first->view()->frame().height, hidden ? 480 : barTop);
+    };
+    expectBar(false);
+
+    // A root that asks for it keeps the bar: only pushed controllers hide it.
+    firstRoot->setHidesBottomBarWhenPushed(true);
+    tabs->childStackChanged();
+    expectBar(false);
+
+    auto plain = ViewController::create();
+    first->pushViewController(plain.get(), false);
+    expectBar(false);
+    auto hiding = ViewController::create();
+    hiding->setHidesBottomBarWhenPushed(true);
+    first->pushViewController(hiding.get(), false);
+    expectBar(true);
+    EXPECT_EQ(hiding->view()->frame().height, 480 - NavigationBar::kHeight);
+    // A controller pushed above one that hides the bar keeps it hidden.
+    auto above = ViewController::create();
+    first->pushViewController(above.get(), false);
+    expectBar(true);
+    first->popViewController(false);
+    first->popViewController(false);
+    expectBar(false);
+
+    // A push in a tab not shown leaves the shown tab's bar; the bar follows
+    // the tab once it is shown.
+    auto hidingTwo = ViewController::create();
+    hidingTwo->setHidesBottomBarWhenPushed(true);
+    second->pushViewController(hidingTwo.get(), false);
+    expectBar(false);
+    tabs->setSelectedIndex(1);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(second->view()->frame().height, 480);
+    tabs->setSelectedIndex(0);
+    expectBar(false);
+}

@@ -7,6 +7,7 @@
 
 #include "ChannelServerFixture.h"
 #include "channel/core/KSViewHelpers.h"
+#include "channel/usercentre/KSArticleListVC.h"
 #include "channel/usercentre/KSRefreshViewController.h"
 #include "channel/usercentre/KSSuBillVC.h"
 #include "channel/usercentre/KSSuCouponVC.h"
@@ -115,6 +116,10 @@ const PagedScreen kScreens[] = {
      true},
     {"my_coupons", KSSuMyCouponVC::kPath, "pagecode", serverListReply,
      [] { return ge::RefPtr<KSRefreshViewController>(ui::make<KSSuMyCouponVC>().get()); }, true},
+    {"guides", KSStrategyVC::kPath, "pagecode", serverListReply,
+     [] { return ge::RefPtr<KSRefreshViewController>(ui::make<KSStrategyVC>().get()); }, true},
+    {"activities", KSActivityVC::kPath, "pagecode", serverListReply,
+     [] { return ge::RefPtr<KSRefreshViewController>(ui::make<KSActivityVC>().get()); }, true},
 };
 
 class PagingTest : public channeltest::ServerFixture, public testing::WithParamInterface<PagedScreen> {

@@ -8,7 +8,9 @@
 #include "channel/core/ShareVale.h"
 #include "channel/core/URLEncode.h"
 #include "channel/net/NetWorkManager.h"
+#include "channel/usercentre/KSSuStrategyVC.h"
 #include "channel/usercentre/KSSuUserVC.h"
+#include "channel/usercentre/KSSuWelfareVC.h"
 #include "channel/usercentre/KSSuWebVC.h"
 #include "core/Log.h"
 
@@ -67,9 +69,7 @@ void KSSuTabBarVC::addChildVcs() {
     };
     addChildViewController(user.get(), "我的", "ks_tabbar_one0", "ks_tabbar_one1");
 
-    // Welfare and guides have no screens yet: empty pages under their titles.
-    auto welfare = ui::ViewController::create();
-    welfare->navigationItem().title = "福利";
+    auto welfare = ui::make<KSSuWelfareVC>();
     addChildViewController(welfare.get(), "福利", "ks_tabbar_two0", "ks_tabbar_two1");
 
     const std::string now = URLEncode::getNowTimeTimestamp();
@@ -79,8 +79,7 @@ void KSSuTabBarVC::addChildVcs() {
     task->url = _taskURL;
     addChildViewController(task.get(), "任务", "ks_tabbar_three0", "ks_tabbar_three1");
 
-    auto guides = ui::ViewController::create();
-    guides->navigationItem().title = "攻略";
+    auto guides = ui::make<KSSuStrategyVC>();
     addChildViewController(guides.get(), "攻略", "ks_tabbar_four0", "ks_tabbar_four1");
 
     _serviceURL = serviceAddress();
