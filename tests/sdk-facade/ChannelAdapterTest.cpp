@@ -1,7 +1,8 @@
 // The channel SDK behind the channel aggregator: the game's start, login,
 // charge, role report and logout go from the script through the plug-in and
 // the facade to KestroSDK and the local channel server, and the channel's
-// results come back to the facade. The login screen and the pay sheet are
+// results come back to the facade; the user centre's logout reaches the
+// script. The login screen and the pay sheet are
 // stood in for by modules that send what a player's typed account and a
 // chosen pay way would send.
 #include <fstream>
@@ -20,9 +21,12 @@
 #include "channel/net/KSLoginAPI.h"
 #include "channel/net/KSPayAPI.h"
 #include "channel/pay/KSPayVC.h"
+#include "channel/usercentre/KSSuTabBarVC.h"
+#include "channel/usercentre/KSSuUserVC.h"
 #include "channel/usercentre/ZOQHelperBtn.h"
 #include "foundation/Json.h"
 #include "views/Clock.h"
+#include "views/NavigationController.h"
 #include "views/ViewDriver.h"
 #include "views/Window.h"
 
@@ -125,7 +129,61 @@ protected:
         };
     }
 
+    // A script asks for the login; the player logs in on the login window
+    // with a password and picks the small account; the script hears of it
+    // and the floating button takes the window's place.
+    void scriptLogsInThroughTheWindow() {
+        namespace ui = platform::ui;
+        KSLoginVC::install();
+        std::shared_ptr<channeltest::ChannelAccounts> accounts = channeltest::ChannelAccounts::serveOn(channelServer);
+        accounts->addAccount("player01", "secret1");
+        channelServer.reply("login/setTime", ChannelReply::scrambled(json(R"({"z":1})")));
+        game = ui::Window::create({0, 0, 375, 667});
+        game->setRootViewController(ui::ViewController::create().get());
+        game->makeKeyAndVisible();
+        ui::ViewDriver driver;
+        // The toolkit's clock moves a frame at a time while the servers answer.
+        auto play = [&](const std::function<bool()>& done) {
+            return until([&] {
+                driver.advance(1.0 / 60);
+                return done();
+            });
+        };
+
+        startSdks();
+        server.reply("/account/channelLogin?", {200, "application/json", kLoginReply});
+        lua("pmx.Sdk.openLogin()");
+        ASSERT_TRUE(play([] { return KSLoginVC::current() != nullptr; }));
+        KSLoginVC* screen = KSLoginVC::current();
+        ASSERT_TRUE(play([&] { return screen->loginViewOffset() == 0; }));
+
+        // The player picks the password form, types the account and logs in.
+        ASSERT_TRUE(driver.tap(screen->btnsView()->viewWithTag(11)));
+        ASSERT_TRUE(driver.type(screen->pwdView()->nameF(), "player01"));
+        ASSERT_TRUE(driver.type(screen->pwdView()->pwdF(), "secret1"));
+        ui::Button* login = nullptr;
+        for (ui::Button* button : driver.all<ui::Button>()) {
+            if (button->accessibilityId() == "loginBtn" && button->isDescendantOf(screen->pwdView())) login = button;
+        }
+        ASSERT_TRUE(driver.tap(login));
+        ASSERT_TRUE(play([&] { return screen->subNameView()->dataSource().size() == 1; }));
+        EXPECT_TRUE(sdkEvents().empty());
+        ASSERT_TRUE(driver.tap(screen->subNameView()->tableView()->cellForRow(0)));
+        ASSERT_TRUE(play([&] { return !sdkEvents().empty(); }));
+        EXPECT_EQ(sdkEvents().front(), R"(loginDone|0|{"uin":"42","token":"tk-9","channelId":"1001"})");
+
+        const auto verified = requests("/account/channelLogin?");
+        ASSERT_EQ(verified.size(), 1u);
+        EXPECT_EQ(param(verified[0], "cuid"), "player01_x1");
+        EXPECT_EQ(param(verified[0], "token"), channeltest::ChannelAccounts::signFor("player01_x1"));
+        EXPECT_EQ(channelServer.received("Index/adddllog").size(), 1u);
+        // The window closes and the floating button takes its place.
+        ASSERT_TRUE(play([] { return KSLoginVC::current() == nullptr; }));
+        EXPECT_NE(ZOQHelperBtn::shared()->superview(), nullptr);
+    }
+
     channeltest::LocalChannelServer channelServer;
+    ge::RefPtr<platform::ui::Window> game;
 };
 
 TEST_F(ChannelAdapterTest, TheGamesLoginChargeRoleAndLogoutReachTheChannelServerAndComeBack) {
@@ -203,53 +261,55 @@ TEST_F(ChannelAdapterTest, TheGamesLoginChargeRoleAndLogoutReachTheChannelServer
 // the player types an account and picks a small account, the SDK server
 // verifies the small account's sign, and the script hears 'loginDone'.
 TEST_F(ChannelAdapterTest, AScriptLogsInThroughTheChannelLoginWindow) {
+    scriptLogsInThroughTheWindow();
+}
+
+// After a login from the script, the floating button opens the user
+// centre; its logout closes it and reaches the script as a return to the
+// loading scene.
+TEST_F(ChannelAdapterTest, TheUserCentresLogoutReachesTheScript) {
     namespace ui = platform::ui;
-    KSLoginVC::install();
-    std::shared_ptr<channeltest::ChannelAccounts> accounts = channeltest::ChannelAccounts::serveOn(channelServer);
-    accounts->addAccount("player01", "secret1");
-    channelServer.reply("login/setTime", ChannelReply::scrambled(json(R"({"z":1})")));
-    auto game = ui::Window::create({0, 0, 375, 667});
-    game->setRootViewController(ui::ViewController::create().get());
-    game->makeKeyAndVisible();
+    scriptLogsInThroughTheWindow();
+    lua("sdkEvents = {}");
+    channelServer.reply(KSSuUserVC::kSummaryPath,
+                        ChannelReply::scrambled(json(R"({"a":1,"b":"","c":{"uinfo":{"nicename":"Ann"}}})")));
     ui::ViewDriver driver;
-    // The toolkit's clock moves a frame at a time while the servers answer.
     auto play = [&](const std::function<bool()>& done) {
         return until([&] {
             driver.advance(1.0 / 60);
             return done();
         });
     };
+    // The button rests half off the screen's edge: the player taps its
+    // visible half.
+    ZOQHelperBtn* button = ZOQHelperBtn::shared();
+    ASSERT_TRUE(button->window());
+    const ui::Point visible = button->convertPoint({button->bounds().width / 4, button->bounds().height / 2}, nullptr);
+    ui::View* hit = button->window()->touchTarget(visible);
+    ASSERT_TRUE(hit && hit->isDescendantOf(button));
+    driver.tapAt({visible.x + button->window()->frame().x, visible.y + button->window()->frame().y});
+    KSSuTabBarVC* tabs = nullptr;
+    ASSERT_TRUE(play([&] {
+        ui::Window* window = button->keyWindow();
+        tabs = window ? dynamic_cast<KSSuTabBarVC*>(window->rootViewController()->presentedViewController()) : nullptr;
+        return tabs != nullptr;
+    }));
+    auto* navigation = dynamic_cast<ui::NavigationController*>(tabs->childControllers()[0].get());
+    auto* home = dynamic_cast<KSSuUserVC*>(navigation->viewControllers()[0].get());
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(play([&] { return !home->dic().empty(); }));
+    EXPECT_TRUE(button->isHidden());
 
-    startSdks();
-    server.reply("/account/channelLogin?", {200, "application/json", kLoginReply});
-    lua("pmx.Sdk.openLogin()");
-    ASSERT_TRUE(play([] { return KSLoginVC::current() != nullptr; }));
-    KSLoginVC* screen = KSLoginVC::current();
-    ASSERT_TRUE(play([&] { return screen->loginViewOffset() == 0; }));
-
-    // The player picks the password form, types the account and logs in.
-    ASSERT_TRUE(driver.tap(screen->btnsView()->viewWithTag(11)));
-    ASSERT_TRUE(driver.type(screen->pwdView()->nameF(), "player01"));
-    ASSERT_TRUE(driver.type(screen->pwdView()->pwdF(), "secret1"));
-    ui::Button* login = nullptr;
-    for (ui::Button* button : driver.all<ui::Button>()) {
-        if (button->accessibilityId() == "loginBtn" && button->isDescendantOf(screen->pwdView())) login = button;
-    }
-    ASSERT_TRUE(driver.tap(login));
-    ASSERT_TRUE(play([&] { return screen->subNameView()->dataSource().size() == 1; }));
-    EXPECT_TRUE(sdkEvents().empty());
-    ASSERT_TRUE(driver.tap(screen->subNameView()->tableView()->cellForRow(0)));
+    ge::RefPtr<ui::Window> centre = button->keyWindow();
+    ASSERT_TRUE(driver.tap(home->logoutBtn));
     ASSERT_TRUE(play([&] { return !sdkEvents().empty(); }));
-    EXPECT_EQ(sdkEvents().front(), R"(loginDone|0|{"uin":"42","token":"tk-9","channelId":"1001"})");
-
-    const auto verified = requests("/account/channelLogin?");
-    ASSERT_EQ(verified.size(), 1u);
-    EXPECT_EQ(param(verified[0], "cuid"), "player01_x1");
-    EXPECT_EQ(param(verified[0], "token"), channeltest::ChannelAccounts::signFor("player01_x1"));
-    EXPECT_EQ(channelServer.received("Index/adddllog").size(), 1u);
-    // The window closes and the floating button takes its place.
-    ASSERT_TRUE(play([] { return KSLoginVC::current() == nullptr; }));
-    EXPECT_NE(ZOQHelperBtn::shared()->superview(), nullptr);
+    EXPECT_EQ(sdkEvents(), (std::vector<std::string>{R"(extendFunc|0|{"f":"toLoading"})"}));
+    // The user centre went with its window; the button stays away.
+    ASSERT_TRUE(play([&] { return button->keyWindow() == nullptr; }));
+    const auto& windows = ui::Application::shared().windows();
+    EXPECT_EQ(std::find(windows.begin(), windows.end(), centre), windows.end());
+    EXPECT_TRUE(button->isHidden());
+    EXPECT_FALSE(button->hasTimer());
 }
 
 // The charge opens the real pay sheet: the player taps pay, the channel
