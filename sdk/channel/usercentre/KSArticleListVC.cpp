@@ -11,18 +11,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-// A text field of an article: text as it is, a number as its text,
-// anything else empty.
-std::string textOf(const ge::Value& value) {
-    switch (value.getType()) {
-        case ge::Value::Type::STRING: return value.asString();
-        case ge::Value::Type::INTEGER:
-        case ge::Value::Type::DOUBLE:
-        case ge::Value::Type::FLOAT: return ks_reply::text(value);
-        default: return "";
-    }
-}
-
 ge::ValueMap mapOf(const ge::Value& value) {
     return value.getType() == ge::Value::Type::MAP ? value.asValueMap() : ge::ValueMap{};
 }
@@ -135,7 +123,7 @@ ge::RefPtr<ui::ReusableCell> KSArticleListVC::cellForRow(ui::TableView* table, s
 
 void KSArticleListVC::didSelectRow(ui::TableView*, size_t row) {
     if (row >= dataSource().size()) return;
-    const std::string address = textOf(ks_reply::field(dataSource()[row], "openurl"));
+    const std::string address = ks_reply::modelText(ks_reply::field(dataSource()[row], "openurl"));
     // The address comes from the server's reply: only web pages open here.
     if (!ksIsWebAddress(address)) {
         ge::log("ge: the channel SDK does not open that article's address");
@@ -165,9 +153,9 @@ KSStrategyCell::KSStrategyCell() : ReusableCell(kIdentifier) {
 
 void KSStrategyCell::setDic(const ge::Value& article) {
     _dic = mapOf(article);
-    nameL->setText(textOf(ks_reply::field(article, "post_title")));
-    timeL->setText("发布时间：" + textOf(ks_reply::field(article, "post_date")));
-    ks_view::setGameIconWithUrlStr(picView, textOf(ks_reply::field(article, "pic1")), "");
+    nameL->setText(ks_reply::modelText(ks_reply::field(article, "post_title")));
+    timeL->setText("发布时间：" + ks_reply::modelText(ks_reply::field(article, "post_date")));
+    ks_view::setGameIconWithUrlStr(picView, ks_reply::modelText(ks_reply::field(article, "pic1")), "");
 }
 
 void KSStrategyCell::layoutSubviews() {
@@ -199,11 +187,11 @@ KSActivityCell::KSActivityCell() : ReusableCell(kIdentifier) {
 
 void KSActivityCell::setDic(const ge::Value& article) {
     _dic = mapOf(article);
-    tagL->setText(textOf(ks_reply::field(article, "flag")));
-    tagL->setBackgroundColor(ks_color::colorWithHexString(textOf(ks_reply::field(article, "flag_color"))));
-    nameL->setText(textOf(ks_reply::field(article, "post_title")));
-    timeL->setText("发布时间：" + textOf(ks_reply::field(article, "post_date")));
-    ks_view::setGameIconWithUrlStr(picView, textOf(ks_reply::field(article, "pic1")), "");
+    tagL->setText(ks_reply::modelText(ks_reply::field(article, "flag")));
+    tagL->setBackgroundColor(ks_color::colorWithHexString(ks_reply::modelText(ks_reply::field(article, "flag_color"))));
+    nameL->setText(ks_reply::modelText(ks_reply::field(article, "post_title")));
+    timeL->setText("发布时间：" + ks_reply::modelText(ks_reply::field(article, "post_date")));
+    ks_view::setGameIconWithUrlStr(picView, ks_reply::modelText(ks_reply::field(article, "pic1")), "");
 }
 
 void KSActivityCell::layoutSubviews() {

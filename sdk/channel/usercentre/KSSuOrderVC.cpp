@@ -8,36 +8,19 @@
 
 namespace ui = platform::ui;
 
-namespace {
-
-
-// A text field as the mapper fills one: text as it is, a number as its
-// text, anything else empty.
-std::string textOf(const ge::Value& value) {
-    switch (value.getType()) {
-        case ge::Value::Type::STRING: return value.asString();
-        case ge::Value::Type::INTEGER:
-        case ge::Value::Type::DOUBLE:
-        case ge::Value::Type::FLOAT: return ks_reply::text(value);
-        default: return "";
-    }
-}
-
-}  // namespace
-
 KSSuOrderModel KSSuOrderModel::fromValue(const ge::Value& element) {
     KSSuOrderModel model;
     model.gid = ks_reply::field(element, "id");
-    model.pic1 = textOf(ks_reply::field(element, "pic1"));
-    model.welfare = textOf(ks_reply::field(element, "welfare"));
-    model.booking = textOf(ks_reply::field(element, "booking"));
-    model.box_discount = textOf(ks_reply::field(element, "box_discount"));
-    model.gamesize = textOf(ks_reply::field(element, "gamesize"));
-    model.gamename = textOf(ks_reply::field(element, "gamename"));
+    model.pic1 = ks_reply::modelText(ks_reply::field(element, "pic1"));
+    model.welfare = ks_reply::modelText(ks_reply::field(element, "welfare"));
+    model.booking = ks_reply::modelText(ks_reply::field(element, "booking"));
+    model.box_discount = ks_reply::modelText(ks_reply::field(element, "box_discount"));
+    model.gamesize = ks_reply::modelText(ks_reply::field(element, "gamesize"));
+    model.gamename = ks_reply::modelText(ks_reply::field(element, "gamename"));
     model.downloadnum = ks_reply::field(element, "downloadnum");
     const ge::Value& tags = ks_reply::field(element, "fuli");
     if (tags.getType() == ge::Value::Type::VECTOR)
-        for (const ge::Value& tag : tags.asValueVector()) model.fuli.push_back(textOf(tag));
+        for (const ge::Value& tag : tags.asValueVector()) model.fuli.push_back(ks_reply::modelText(tag));
     return model;
 }
 
@@ -78,7 +61,7 @@ void KSSuOrderCell::setModel(const KSSuOrderModel& model) {
     _model = model;
     ks_view::setGameIconWithUrlStr(iconView, model.pic1, "ks_tab_gamePlace.png");
     nameL->setText(model.gamename);
-    showL->setText(model.welfare + " " + model.gamesize + " " + textOf(model.downloadnum) + "人在玩");
+    showL->setText(model.welfare + " " + model.gamesize + " " + ks_reply::modelText(model.downloadnum) + "人在玩");
     for (size_t i = 0; i < 3; ++i) {
         auto* tag = dynamic_cast<ui::Label*>(viewWithTag(int(10 + i)));
         if (!tag) continue;

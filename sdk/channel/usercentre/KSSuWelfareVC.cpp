@@ -22,16 +22,6 @@ constexpr double kCardMargin = 16, kCardTitleHeight = 40;
 constexpr double kButtonSpace = 40;
 constexpr int kCustomerServiceTab = 4;
 
-std::string textOf(const ge::Value& value) {
-    switch (value.getType()) {
-        case ge::Value::Type::STRING: return value.asString();
-        case ge::Value::Type::INTEGER:
-        case ge::Value::Type::DOUBLE:
-        case ge::Value::Type::FLOAT: return ks_reply::text(value);
-        default: return "";
-    }
-}
-
 ui::View* addCard(ui::View* parent, const std::string& id, const std::string& title) {
     auto card = ui::View::create();
     card->setAccessibilityId(id);
@@ -89,9 +79,9 @@ KSWelfareVipCell::KSWelfareVipCell() : ReusableCell(kIdentifier) {
 void KSWelfareVipCell::setDic(const ge::Value& row) {
     _dic = row.getType() == ge::Value::Type::MAP ? row.asValueMap() : ge::ValueMap{};
     if (auto* level = dynamic_cast<ui::Label*>(viewWithTag(kLevelTag)))
-        level->setText(textOf(ks_reply::field(row, "item1")));
+        level->setText(ks_reply::modelText(ks_reply::field(row, "item1")));
     if (auto* recharge = dynamic_cast<ui::Label*>(viewWithTag(kRechargeTag)))
-        recharge->setText(textOf(ks_reply::field(row, "item2")));
+        recharge->setText(ks_reply::modelText(ks_reply::field(row, "item2")));
 }
 
 void KSWelfareVipCell::setIsFirst(bool first) {
@@ -220,11 +210,11 @@ void KSWelfareVC::loadData() {
             if (!alive.lock()) return;
             const ge::Value whole = reply.value_or(ge::Value());
             if (ks_reply::integer(ks_reply::field(whole, "a")) != 1) {
-                ZOQMessage::showMessage(textOf(ks_reply::field(whole, "b")));
+                ZOQMessage::showMessage(ks_reply::modelText(ks_reply::field(whole, "b")));
                 return;
             }
             const ge::Value data = ks_reply::field(whole, "c");
-            self->fanliL->setText(textOf(ks_reply::field(data, "fanli")));
+            self->fanliL->setText(ks_reply::modelText(ks_reply::field(data, "fanli")));
 
             self->_dataSource = {ge::Value(ge::ValueMap{{"item1", ge::Value("等级")}, {"item2", ge::Value("充值")}})};
             const ge::Value levels = ks_reply::field(data, "vipList");
@@ -233,7 +223,7 @@ void KSWelfareVC::loadData() {
 
             KSShowLabel* benefit = self->fuliL;
             benefit->w = std::max(0.0, self->view()->bounds().width - 64);
-            benefit->applyText(URLEncode::trimmedWhitespaceAndNewlineString(textOf(ks_reply::field(data, "box_content"))));
+            benefit->applyText(URLEncode::trimmedWhitespaceAndNewlineString(ks_reply::modelText(ks_reply::field(data, "box_content"))));
             if (benefit->rows < 4) {
                 self->fuliH = benefit->maxHeight;
                 self->fuliBtn->setHidden(true);
