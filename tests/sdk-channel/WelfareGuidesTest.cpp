@@ -11,6 +11,7 @@
 #include "app/NotificationCenter.h"
 #include "channel/core/KSViewHelpers.h"
 #include "channel/usercentre/KSArticleListVC.h"
+#include "channel/usercentre/KSPingVC.h"
 #include "channel/usercentre/KSServerVC.h"
 #include "channel/usercentre/KSSuStrategyVC.h"
 #include "channel/usercentre/KSSuTabBarVC.h"
@@ -86,6 +87,8 @@ protected:
         server.reply(KSActivityVC::kPath, ChannelReply::json(articles(2)));
         server.reply(KSWelfareVC::kPath, ChannelReply::json(welfare(2)));
         server.reply(KSServerVC::kPath, ChannelReply::json(articles(0)));
+        server.reply(KSPingVC::kListPath, ChannelReply::json(parse(
+            R"({"a":1,"b":"","c":{"lists":[{"id":5,"full_name":"Bo","content":"good"}],"now_page":1,"total_page":1}})")));
         game = ui::Window::create({0, 0, 375, 667});
         ui::Application::shared().addWindow(game.get());
         ui::Application::shared().setMainScreenBounds({0, 0, 375, 667});
@@ -465,6 +468,29 @@ TEST_F(WelfareGuidesTest, RebateButtonShowsCustomerService) {
     EXPECT_EQ(service->name, "客服");
     tabs->closeByBack();
     ui::Clock::shared().advance(1);
+}
+
+TEST_F(WelfareGuidesTest, ReviewsPageLaysItselfOutAndOpensAReviewOnTheTabsStack) {
+    ge::RefPtr<KSSuTabBarVC> tabs(openTab(3));
+    ASSERT_TRUE(tabs);
+    auto* container = root<KSSuStrategyVC>(tabs.get(), 3);
+    dynamic_cast<ui::Button*>(container->topView()->viewWithTag(11))->sendActions(ui::ControlEvent::TouchUpInside);
+    ui::Clock::shared().advance(0.01);
+    auto* reviews = dynamic_cast<KSPingVC*>(container->pages()[1].get());
+    ASSERT_TRUE(reviews && reviews->isViewLoaded());
+    channeltest::settle();
+    // Laid out as it appeared in the page.
+    EXPECT_EQ(reviews->tableView()->frame().width, container->scrollView()->bounds().width);
+    EXPECT_GT(reviews->tableView()->frame().height, 0);
+    ASSERT_EQ(reviews->dataSource().size(), 1u);
+    reviews->didSelectRow(reviews->tableView(), 0);
+    ui::NavigationController* stack = navigation(tabs.get(), 3);
+    ASSERT_EQ(stack->viewControllers().size(), 2u);
+    EXPECT_TRUE(dynamic_cast<KSPingTwoVC*>(stack->topViewController()));
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    tabs->closeByBack();
+    ui::Clock::shared().advance(1);
+    channeltest::settle();
 }
 
 TEST_F(WelfareGuidesTest, BackButtonsCloseTheUserCentreWithItsWindow) {

@@ -159,12 +159,14 @@ void KSPagedTabsVC::scrollViewDidEndScrollingAnimation(ui::ScrollView* scroll) {
     if (page->isViewLoaded()) return;
     const ui::Rect bounds = scroll->bounds();
     page->view()->setFrame({scroll->contentOffset().x, 0, bounds.width, bounds.height});
+    page->viewWillAppear(false);
     scroll->contentView()->addSubview(page->view());
     if (auto* laidOut = dynamic_cast<KSPagedTabsPage*>(page)) {
         laidOut->viewWillLayoutSubviews();
     } else if (auto* list = dynamic_cast<KSRefreshViewController*>(page)) {
         list->tableView()->setFrame(page->view()->bounds());
     }
+    page->viewDidAppear(false);
 }
 
 void KSPagedTabsVC::scrollViewDidEndDecelerating(ui::ScrollView* scroll) {

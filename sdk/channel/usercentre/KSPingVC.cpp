@@ -11,6 +11,7 @@
 #include "channel/core/ZOQWindowManager.h"
 #include "channel/net/KSResponses.h"
 #include "channel/net/NetWorkManager.h"
+#include "channel/usercentre/KSPagedTabsVC.h"
 #include "channel/usercentre/KSSuWebVC.h"
 #include "views/Gestures.h"
 #include "views/NavigationController.h"
@@ -79,7 +80,8 @@ double KSPingModel::headH() {
 // --- a review's look ---------------------------------------------------------------
 
 void ksPushWebPage(ui::ViewController* from, const std::string& title, const std::string& url) {
-    ui::NavigationController* navigation = from ? from->navigationController() : nullptr;
+    // A page of the guides tab pushes on its container's stack.
+    ui::NavigationController* navigation = KSPagedTabsVC::navigationFor(from);
     if (!navigation) return;
     auto page = ui::make<KSSuWebVC>();
     page->name = title;
@@ -420,7 +422,7 @@ ge::RefPtr<ui::ReusableCell> KSPingVC::cellForRow(ui::TableView* table, size_t r
 
 void KSPingVC::didSelectRow(ui::TableView*, size_t row) {
     std::shared_ptr<KSPingModel> model = modelAt(row);
-    ui::NavigationController* navigation = navigationController();
+    ui::NavigationController* navigation = KSPagedTabsVC::navigationFor(this);
     if (!model || !navigation) return;
     auto replies = ui::make<KSPingTwoVC>();
     replies->headModel = model;

@@ -1,13 +1,11 @@
 #include "channel/usercentre/KSSuStrategyVC.h"
 
 #include "channel/usercentre/KSArticleListVC.h"
+#include "channel/usercentre/KSPingVC.h"
 
 namespace ui = platform::ui;
 
 void KSSuStrategyVC::addVcs() {
     addPage(ui::make<KSStrategyVC>().get());
-    // The reviews page.
-    auto reviews = ui::ViewController::create();
-    reviews->navigationItem().title = "评论";
-    addPage(reviews.get());
+    addPage(ui::make<KSPingVC>().get());
 }
