@@ -6,13 +6,15 @@ namespace channeltest {
 namespace {
 
 ChannelReply scrambled(const ge::ValueMap& map) { return ChannelReply::scrambled(ge::Value(map)); }
+ChannelReply json(const ge::ValueMap& map) { return ChannelReply::json(ge::Value(map)); }
 
 }  // namespace
 
 const std::vector<std::string>& ChannelAccounts::paths() {
     static const std::vector<std::string> served = {
         "login/oneRegister", "login/register",    "login/dologin",        "Sdkhome/yzm",   "Login/telregister",
-        "login/idcheck",     "Sdkmsg/getmsg",     "loginxiao/xiaohao",    "loginxiao/addxiaohao", "Index/adddllog", "Sdkhome/forgetpassword"};
+        "login/idcheck",     "Sdkmsg/getmsg",     "loginxiao/xiaohao",    "loginxiao/addxiaohao", "Index/adddllog", "Sdkhome/forgetpassword",
+        "Sdkhome/bdtel",     "Sdkhome/jiebang"};
     return served;
 }
 
@@ -60,6 +62,21 @@ std::vector<ChannelAccounts::SmallAccount> ChannelAccounts::smallAccounts(const 
 
 std::string ChannelAccounts::signFor(const std::string& smallUsername) { return "sign-" + smallUsername; }
 
+std::string ChannelAccounts::tokenFor(const std::string& name) { return "tk-" + name; }
+
+std::string ChannelAccounts::phoneOf(const std::string& name) const {
+    std::lock_guard<std::mutex> hold(_mutex);
+    auto found = _accounts.find(name);
+    return found == _accounts.end() ? std::string() : found->second.phone;
+}
+
+bool ChannelAccounts::takeCode(const std::string& type, const std::string& phone, const std::string& code) {
+    auto sent = _sentCodes.find(type + "|" + phone);
+    if (phone.empty() || sent == _sentCodes.end() || sent->second != code) return false;
+    _sentCodes.erase(sent);  // a code is good once
+    return true;
+}
+
 ge::Value ChannelAccounts::loginReply(const std::string& name, const Account& account) const {
     return ge::Value(ge::ValueMap{{"z", ge::Value(1)},
                                   {"b", ge::Value(name)},
@@ -67,6 +84,7 @@ ge::Value ChannelAccounts::loginReply(const std::string& name, const Account& ac
                                   {"d", ge::Value("main-" + name)},
                                   {"e", ge::Value(kLoginTime)},
                                   {"sid", ge::Value("sid-" + name)},
+                                  {"tk", ge::Value(tokenFor(name))},
                                   {"rz", ge::Value(account.realName ? "1" : "0")},
                                   {"frz", ge::Value(account.mustRealName ? 1 : 0)},
                                   {"nrz", ge::Value(account.realName ? "0" : "1")},
@@ -106,32 +124,54 @@ std::optional<ChannelReply> ChannelAccounts::answer(const ChannelRequest& reques
         return ChannelReply::scrambled(loginReply(found->first, found->second));
     }
     if (path == "Sdkhome/yzm") {
-        const std::string phone = request.text("sj");
-        if (phone.size() != 11) return ChannelReply::json(ge::Value(ge::ValueMap{{"a", ge::Value(0)}, {"b", ge::Value("手机号错误")}}));
-        _sentCodes[phone] = _smsCode;
-        return ChannelReply::json(ge::Value(ge::ValueMap{{"a", ge::Value(1)}, {"b", ge::Value("ok")}}));
+        const std::string type = request.text("type");
+        std::string phone = request.text("sj");
+        if (type == "7") {  // to the account's bound phone
+            auto found = _accounts.find(request.text("username"));
+            phone = found == _accounts.end() ? std::string() : found->second.phone;
+            if (phone.empty()) return json({{"a", ge::Value(0)}, {"b", ge::Value("账号未绑定手机号")}});
+        }
+        if (phone.size() != 11) return json({{"a", ge::Value(0)}, {"b", ge::Value("手机号错误")}});
+        _sentCodes[type + "|" + phone] = _smsCode;
+        return json({{"a", ge::Value(1)}, {"b", ge::Value("ok")}});
     }
     if (path == "Sdkhome/forgetpassword") {
         const std::string phone = request.text("phone");
-        auto sent = _sentCodes.find(phone);
-        if (sent == _sentCodes.end() || sent->second != request.text("yzm")) {
+        Account* owner = nullptr;
+        for (auto& [name, account] : _accounts)
+            if (account.phone == phone) owner = &account;
+        if (!takeCode("5", phone, request.text("yzm"))) return scrambled({{"a", ge::Value(0)}, {"b", ge::Value("验证码错误")}});
+        if (!owner) return scrambled({{"a", ge::Value(0)}, {"b", ge::Value("手机号未绑定账号")}});
+        owner->password = request.text("password");
+        return scrambled({{"a", ge::Value(1)}, {"b", ge::Value("密码已重置")}});
+    }
+    if (path == "Sdkhome/bdtel" || path == "Sdkhome/jiebang") {
+        auto found = _accounts.find(request.text("username"));
+        if (found == _accounts.end() || request.text("token") != tokenFor(found->first)) {
+            return scrambled({{"a", ge::Value(0)}, {"b", ge::Value("登录已失效，请重新登录")}});
+        }
+        Account& account = found->second;
+        if (path == "Sdkhome/bdtel") {
+            const std::string phone = request.text("tel");
+            if (!account.phone.empty()) return scrambled({{"a", ge::Value(0)}, {"b", ge::Value("账号已绑定手机号")}});
+            for (const auto& [name, other] : _accounts)
+                if (other.phone == phone) return scrambled({{"a", ge::Value(0)}, {"b", ge::Value("该手机号已绑定其他账号")}});
+            if (!takeCode("4", phone, request.text("newcode"))) {
+                return scrambled({{"a", ge::Value(0)}, {"b", ge::Value("验证码错误")}});
+            }
+            account.phone = phone;
+            return scrambled({{"a", ge::Value(1)}, {"b", ge::Value("绑定成功")}});
+        }
+        if (account.phone.empty()) return scrambled({{"a", ge::Value(0)}, {"b", ge::Value("账号未绑定手机号")}});
+        if (!takeCode("7", account.phone, request.text("code"))) {
             return scrambled({{"a", ge::Value(0)}, {"b", ge::Value("验证码错误")}});
         }
-        for (auto& [name, account] : _accounts) {
-            if (account.phone != phone) continue;
-            _sentCodes.erase(sent);
-            account.password = request.text("password");
-            return scrambled({{"a", ge::Value(1)}, {"b", ge::Value("密码已重置")}});
-        }
-        return scrambled({{"a", ge::Value(0)}, {"b", ge::Value("手机号未绑定账号")}});
+        account.phone.clear();
+        return scrambled({{"a", ge::Value(1)}, {"b", ge::Value("解绑成功")}});
     }
     if (path == "Login/telregister") {
         const std::string phone = request.text("z");
-        auto sent = _sentCodes.find(phone);
-        if (sent == _sentCodes.end() || sent->second != request.text("i")) {
-            return scrambled({{"z", ge::Value(0)}, {"x", ge::Value("验证码错误")}});
-        }
-        _sentCodes.erase(sent);  // a code is good for one login
+        if (!takeCode("8", phone, request.text("i"))) return scrambled({{"z", ge::Value(0)}, {"x", ge::Value("验证码错误")}});
         for (auto& [name, account] : _accounts) {
             if (account.phone == phone) return ChannelReply::scrambled(loginReply(name, account));
         }

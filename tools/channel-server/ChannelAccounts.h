@@ -2,9 +2,10 @@
 // The stateful part of the local channel server for accounts: registered
 // accounts with their passwords, the SMS codes sent, each account's small
 // accounts, real-name checks and the login notice. It answers the paths of
-// the login road from what earlier requests left, so a test can walk the
-// whole road (register, log in, pick or add a small account) without
-// queueing replies. Thread-safe: the server's thread calls it.
+// the login road and of the account's security (phone binding and
+// unbinding, password reset) from what earlier requests left, so a test
+// can walk the whole road (register, log in, pick or add a small account,
+// bind a phone) without queueing replies. Thread-safe: the server's thread calls it.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,12 +41,18 @@ public:
     void addAccount(const std::string& name, const std::string& password, bool realName = false,
                     bool mustRealName = false, const std::string& phone = "");
     void setNotice(Notice notice);
-    // The code the SMS request "sends" (the same for every phone).
+    // The code the SMS request "sends" (the same for every phone). A code is
+    // good for the kind of request it was asked for ("type"), once.
     void setSmsCode(const std::string& code);
     std::vector<SmallAccount> smallAccounts(const std::string& name) const;
     // The sign a small account's login carries (what the game is given).
     static std::string signFor(const std::string& smallUsername);
     static constexpr const char* kLoginTime = "1700000000";
+    // The login token a login hands out ("tk"); binding and unbinding a
+    // phone must carry it ("token").
+    static std::string tokenFor(const std::string& name);
+    // The phone bound to the account (empty when none).
+    std::string phoneOf(const std::string& name) const;
 
     // Makes the server answer the login road's paths from a new state,
     // shared by the server's handlers. A handler answers before queued
@@ -68,10 +75,12 @@ private:
     ge::Value loginReply(const std::string& name, const Account& account) const;
     ge::Value smallList(const Account& account) const;
     Account& create(const std::string& name, const std::string& password);
+    // Whether `code` is the one sent for that type and phone; it is used up.
+    bool takeCode(const std::string& type, const std::string& phone, const std::string& code);
 
     mutable std::mutex _mutex;
     std::map<std::string, Account> _accounts;
-    std::map<std::string, std::string> _sentCodes;  // phone → code
+    std::map<std::string, std::string> _sentCodes;  // "type|phone" → code
     std::string _smsCode = "123456";
     std::optional<Notice> _notice;
     long long _nextSmallId = 100;

@@ -2,8 +2,7 @@
 
 #include "channel/account/KSFormParts.h"
 #include "channel/core/ZOQWindowManager.h"
-#include "channel/net/KSResponses.h"
-#include "channel/net/NetWorkManager.h"
+#include "channel/usercentre/KSPanelPost.h"
 
 namespace ui = platform::ui;
 using ks_form::button;
@@ -65,20 +64,14 @@ void KSSuForgetView::doCommit() {
     const ge::ValueMap parameters{{"phone", ge::Value(_num->text())},
                                   {"yzm", ge::Value(_code->text())},
                                   {"password", ge::Value(_pwd->text())}};
-    NetWorkManager::sharedInstance()->PostCouponURL(
-        "Sdkhome/forgetpassword", parameters,
-        [self](const std::optional<ge::Value>& reply) {
-            if (!reply) {
-                ZOQMessage::showMessage(std::string("服务器错误"), self.get());
-                return;
-            }
-            const ge::Value message = ks_reply::field(*reply, "b");
-            ZOQMessage::showMessage(message.isNull() ? std::nullopt : std::optional<std::string>(ks_reply::text(message)),
-                                    self.get());
-            if (ks_reply::integer(ks_reply::field(*reply, "a")) != 1) return;
-            ui::Clock::shared().after(kCloseDelay, [self] { self->doClose(); });
-        },
-        [self](const std::string&) { ZOQMessage::showMessage(std::string("服务器错误"), self.get()); });
+    ks_panel::post("Sdkhome/forgetpassword", parameters, this, [self](const ks_panel::Answer& answer) {
+        if (!answer.accepted) {
+            ZOQMessage::showMessage(ks_panel::refusalText(answer), self.get());
+            return;
+        }
+        ZOQMessage::showMessage(answer.message, self.get());
+        ui::Clock::shared().after(kCloseDelay, [self] { self->doClose(); });
+    });
 }
 
 void KSSuForgetView::doClose() {

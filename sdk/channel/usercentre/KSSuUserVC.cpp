@@ -139,16 +139,22 @@ void KSSuUserVC::buildViews() {
         btnsView->addSubview(button.get());
     }
     msgNumL = addLabel("msgNumL", {w / 4 * 2 - 20, 252, 18, 18});
+    // The security rows: phone, password, real name; each row is a button.
     mobileTitleL = addLabel("mobileTitleL", {15, 330, 120, 20});
     mobileL = addLabel("mobileL", {w - 175, 330, 160, 20});
-    rzL = addLabel("rzL", {w - 175, 360, 160, 20});
-    autoLoginBtn = addButton("autoLoginBtn", {w - 75, 390, 60, 30}, "", [this] { doAutoLoginBtnClick(); });
-    suspendStatusBtn = addButton("suspendStatusBtn", {w - 75, 425, 60, 30}, "", [this] { doShowOrHideSuspenBtn(); });
+    mobileBtn = addButton("mobileBtn", {0, 325, w, 30}, "", [this] { showBangView(); });
+    addLabel("pwdTitleL", {15, 360, 120, 20})->setText("修改密码");
+    pwdBtn = addButton("pwdBtn", {0, 355, w, 30}, "", [this] { showForgetView(); });
+    addLabel("rzTitleL", {15, 390, 120, 20})->setText("实名认证");
+    rzL = addLabel("rzL", {w - 175, 390, 160, 20});
+    rzBtn = addButton("rzBtn", {0, 385, w, 30}, "", [this] { goToRz(); });
+    autoLoginBtn = addButton("autoLoginBtn", {w - 75, 420, 60, 30}, "", [this] { doAutoLoginBtnClick(); });
+    suspendStatusBtn = addButton("suspendStatusBtn", {w - 75, 455, 60, 30}, "", [this] { doShowOrHideSuspenBtn(); });
     suspendStatusBtn->setSelected(true);
-    versionL = addLabel("versionL", {15, 460, 120, 20});
-    subNameBtn = addButton("subNameBtn", {w - 135, 460, 120, 30}, "小号管理", [this] { goToSubNameVC(); });
-    backBtn = addButton("backBtn", {15, 500, (w - 45) / 2, 40}, "返回游戏", [this] { goBack(); });
-    logoutBtn = addButton("logoutBtn", {30 + (w - 45) / 2, 500, (w - 45) / 2, 40}, "注销", [this] { doLogout(); });
+    versionL = addLabel("versionL", {15, 490, 120, 20});
+    subNameBtn = addButton("subNameBtn", {w - 135, 490, 120, 30}, "小号管理", [this] { goToSubNameVC(); });
+    backBtn = addButton("backBtn", {15, 520, (w - 45) / 2, 40}, "返回游戏", [this] { goBack(); });
+    logoutBtn = addButton("logoutBtn", {30 + (w - 45) / 2, 520, (w - 45) / 2, 40}, "注销", [this] { doLogout(); });
 }
 
 void KSSuUserVC::viewDidLoad() {
@@ -364,17 +370,122 @@ void KSSuUserVC::messageRead() {
     }
 }
 
+ui::View* KSSuUserVC::coverView() {
+    if (!_coverView) {
+        _coverView = ui::View::create(view()->bounds());
+        _coverView->setAccessibilityId("coverView");
+        _coverView->setBackgroundColor(ui::Color::rgba(0, 0, 0, 0.2));
+    }
+    return _coverView.get();
+}
+
+void KSSuUserVC::cover(ui::View* panel) {
+    ui::View* dim = coverView();
+    dim->setFrame(view()->bounds());
+    const ui::Rect area = dim->bounds();
+    ui::Rect frame = panel->frame();
+    frame.x = (area.width - frame.width) / 2;
+    frame.y = (area.height - frame.height) / 2;
+    panel->setFrame(frame);
+    // One panel at a time on the cover.
+    for (const auto& other : std::vector<ge::RefPtr<ui::View>>(dim->subviews()))
+        if (other.get() != panel) other->removeFromSuperview();
+    dim->addSubview(panel);
+    view()->addSubview(dim);
+}
+
+KSLoginRzView* KSSuUserVC::rzView() {
+    if (!_rzView) {
+        _rzView = KSLoginRzView::create();
+        _rzView->isShowCover = true;
+        std::weak_ptr<bool> alive = _alive;
+        _rzView->rzBlock = [this, alive] {
+            if (!alive.lock()) return;
+            toast("认证成功");
+            setIsRz(true);
+        };
+        _rzView->goToDetail = [this, alive] {
+            if (alive.lock()) goToDetailWebVc();
+        };
+        _rzView->goToReceive = [this, alive](const std::string& url) {
+            if (alive.lock()) goToReceiveWebVcWithUrl(url);
+        };
+    }
+    return _rzView.get();
+}
+
+KSSuForgetView* KSSuUserVC::forgetView() {
+    if (!_forgetView) {
+        _forgetView = KSSuForgetView::create();
+        _forgetView->isShowCover = true;
+    }
+    return _forgetView.get();
+}
+
+KSSuBangView* KSSuUserVC::bangView() {
+    if (!_bangView) {
+        _bangView = KSSuBangView::create();
+        std::weak_ptr<bool> alive = _alive;
+        _bangView->backBlock = [this, alive](const std::string& phone) {
+            if (!alive.lock()) return;
+            toast("绑定成功");
+            setIsBang(true);
+            mobileL->setText(phone);
+        };
+    }
+    return _bangView.get();
+}
+
+KSSuJieView* KSSuUserVC::jieView() {
+    if (!_jieView) {
+        _jieView = KSSuJieView::create();
+        std::weak_ptr<bool> alive = _alive;
+        _jieView->backBlock = [this, alive] {
+            if (!alive.lock()) return;
+            toast("解绑成功");
+            setIsBang(false);
+        };
+    }
+    return _jieView.get();
+}
+
+KSLoginWebView* KSSuUserVC::webView() {
+    if (!_webView) _webView = KSLoginWebView::create();
+    return _webView.get();
+}
+
+void KSSuUserVC::showBangView() {
+    if (_isBang) cover(jieView());
+    else cover(bangView());
+}
+
 void KSSuUserVC::showForgetView() {
     if (mobileL->text() == "去绑定") {
         toast("请先绑定手机号");
         return;
     }
-    ge::log("ge: the channel user centre has no password panel yet");
+    cover(forgetView());
 }
 
 void KSSuUserVC::goToRz() {
     if (_isRz) return;
-    ge::log("ge: the channel user centre has no real-name form yet");
+    cover(rzView());
+}
+
+void KSSuUserVC::goToDetailWebVc() {
+    KSLoginWebView* page = webView();
+    page->setName("防沉迷系统详情");
+    page->setUrl(ks_net::urlFor("Agreement/Information2"));
+    page->setIsShowMore(false);
+    rzView()->addSubview(page);
+}
+
+void KSSuUserVC::goToReceiveWebVcWithUrl(const std::string& url) {
+    KSLoginWebView* page = webView();
+    page->setName("实名奖励领取");
+    page->setUrl(url);
+    page->setIsShowMore(true);
+    rzView()->addSubview(page);
 }
 
 void KSSuUserVC::doCopy() {
