@@ -15,6 +15,7 @@
 #include "channel/usercentre/KSSuBillVC.h"
 #include "channel/usercentre/KSSuCouponVC.h"
 #include "channel/usercentre/KSSuOrderVC.h"
+#include "channel/usercentre/KSSuPtbVC.h"
 #include "channel/usercentre/KSSuSubNameVC.h"
 #include "channel/usercentre/KSSuWebVC.h"
 #include "channel/usercentre/KSUserMsgVC.h"
@@ -119,10 +120,11 @@ void KSSuUserVC::buildViews() {
     djqL = addLabel("djqL", {105, 170, 80, 20});
     xinL = addLabel("xinL", {195, 170, 80, 20});
     walletL = addLabel("walletL", {285, 170, 80, 20});
-    // The balances open their bills (the wallet's top-up is not built).
+    // The balances open their bills; the wallet opens its top-up.
     addButton("ptbBtn", {15, 165, 80, 30}, "", [this] { goToPtbVc(); });
     addButton("djqBtn", {105, 165, 80, 30}, "", [this] { goToBillVc(); });
     addButton("xinBtn", {195, 165, 80, 30}, "", [this] { goToStarsVc(); });
+    addButton("walletBtn", {285, 165, 80, 30}, "", [this] { doShowWalletVC(); });
     couponMoneyL = addLabel("couponMoneyL", {15, 210, 120, 24});
     couponNumL = addLabel("couponNumL", {140, 210, 120, 24});
     couponBtn = addButton("couponBtn", {w - 135, 210, 120, 24}, "领券", [this] { goToCouponVc(); });
@@ -301,6 +303,14 @@ void pushBill(ui::NavigationController* navigation, bool ptb, bool stars) {
     navigation->pushViewController(bill.get(), true);
 }
 }  // namespace
+
+void KSSuUserVC::doShowWalletVC() {
+    ui::NavigationController* navigation = navigationController();
+    if (!navigation) return;
+    auto wallet = ui::make<KSSuWalletVC>();
+    wallet->dataDic = mapAt(_dic, "uinfo");
+    navigation->pushViewController(wallet.get(), true);
+}
 
 void KSSuUserVC::goToPtbVc() { pushBill(navigationController(), true, false); }
 

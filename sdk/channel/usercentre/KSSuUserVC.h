@@ -40,6 +40,7 @@ public:
     void setIsRz(bool verified);
 
     // Actions.
+    void doShowWalletVC();
     void goToPtbVc();
     void goToBillVc();
     void goToStarsVc();

@@ -1,13 +1,15 @@
 // The user home's account security against the local server's accounts:
 // binding a phone and unbinding it, the password reset and the real-name
 // form over the home's cover, the panels' checks, what a bad or lost reply
-// leaves on screen, and the stand-alone real-name panel.
+// leaves on screen, and the stand-alone real-name panel; and the home's
+// wallet, which opens its top-up.
 #include <gtest/gtest.h>
 
 #include "ChannelAccounts.h"
 #include "ChannelServerFixture.h"
 #include "app/TextInputControl.h"
 #include "channel/usercentre/KSPanelPost.h"
+#include "channel/usercentre/KSSuPtbVC.h"
 #include "channel/usercentre/KSSuRzView.h"
 #include "channel/usercentre/KSSuUserVC.h"
 #include "views/Clock.h"
@@ -23,7 +25,7 @@ namespace {
 const char* kUnboundSummary = R"({"a":1,"b":"","c":{"uinfo":{"user_login":"ann01","ismobile":0,"mobile":"",
     "id_card":0,"weidu":0},"coupon":{"money":"0","count":0}}})";
 
-class SecurityPanelsTest : public ServerFixture {
+class UserHomePanelsTest : public ServerFixture {
 protected:
     void SetUp() override {
         ServerFixture::SetUp();
@@ -112,7 +114,7 @@ protected:
     ge::RefPtr<KSSuUserVC> home;
 };
 
-TEST_F(SecurityPanelsTest, BindsAPhoneThroughTheHomeThenUnbindsIt) {
+TEST_F(UserHomePanelsTest, BindsAPhoneThroughTheHomeThenUnbindsIt) {
     EXPECT_EQ(home->mobileTitleL->text(), "手机绑定");
     EXPECT_EQ(home->mobileL->text(), "去绑定");
 
@@ -216,7 +218,7 @@ TEST_F(SecurityPanelsTest, BindsAPhoneThroughTheHomeThenUnbindsIt) {
     EXPECT_EQ(home->coverView()->superview(), nullptr);
 }
 
-TEST_F(SecurityPanelsTest, PanelsCheckTheirFieldsInOrderBeforeSending) {
+TEST_F(UserHomePanelsTest, PanelsCheckTheirFieldsInOrderBeforeSending) {
     ASSERT_TRUE(driver.tap(home->mobileBtn));
     KSSuBangView* bang = home->bangView();
     struct Case {
@@ -272,7 +274,7 @@ TEST_F(SecurityPanelsTest, PanelsCheckTheirFieldsInOrderBeforeSending) {
     EXPECT_EQ(home->jieView()->codeButton()->currentTitle(), "获取验证码");
 }
 
-TEST_F(SecurityPanelsTest, ABadOrLostReplyShowsAMessageAndKeepsThePanelOpen) {
+TEST_F(UserHomePanelsTest, ABadOrLostReplyShowsAMessageAndKeepsThePanelOpen) {
     struct Case {
         const char* name;
         std::optional<ChannelReply> reply;  // none: the accounts answer
@@ -315,7 +317,7 @@ TEST_F(SecurityPanelsTest, ABadOrLostReplyShowsAMessageAndKeepsThePanelOpen) {
     EXPECT_EQ(bang->superview(), nullptr);
 }
 
-TEST_F(SecurityPanelsTest, OnlyTheLoggedInSessionBindsOrUnbinds) {
+TEST_F(UserHomePanelsTest, OnlyTheLoggedInSessionBindsOrUnbinds) {
     // A stale token: the server refuses and nothing changes on either side.
     ShareVale::sharedInstance()->loginToken = std::string("tk-someone-else");
     KSSuBangView* bang = bindingPanelWithCode("13812345678");
@@ -337,7 +339,7 @@ TEST_F(SecurityPanelsTest, OnlyTheLoggedInSessionBindsOrUnbinds) {
     EXPECT_EQ(accounts->phoneOf("bob02"), "13812345678");
 }
 
-TEST_F(SecurityPanelsTest, AReplyAfterTheHomeIsGoneOnlyClosesThePanel) {
+TEST_F(UserHomePanelsTest, AReplyAfterTheHomeIsGoneOnlyClosesThePanel) {
     KSSuBangView* bang = bindingPanelWithCode("13812345678");
     ge::RefPtr<KSSuBangView> kept(bang);
     server.answer(KSSuBangView::kPath, {});
@@ -353,7 +355,7 @@ TEST_F(SecurityPanelsTest, AReplyAfterTheHomeIsGoneOnlyClosesThePanel) {
     EXPECT_EQ(kept->numF()->text(), "");
 }
 
-TEST_F(SecurityPanelsTest, PasswordResetAndRealNameOpenOverTheHome) {
+TEST_F(UserHomePanelsTest, PasswordResetAndRealNameOpenOverTheHome) {
     // No phone bound: the reset is refused before any panel.
     ASSERT_TRUE(driver.tap(home->pwdBtn));
     EXPECT_EQ(messages(home->view()), std::vector<std::string>{"请先绑定手机号"});
@@ -430,7 +432,7 @@ TEST_F(SecurityPanelsTest, PasswordResetAndRealNameOpenOverTheHome) {
     EXPECT_EQ(home->coverView()->superview(), nullptr);
 }
 
-TEST_F(SecurityPanelsTest, TheStandAloneRealNamePanelReportsASuccessOnce) {
+TEST_F(UserHomePanelsTest, TheStandAloneRealNamePanelReportsASuccessOnce) {
     // Its own checks, in order.
     auto checked = KSSuRzView::create();
     window->addSubview(checked.get());
@@ -483,6 +485,15 @@ TEST_F(SecurityPanelsTest, TheStandAloneRealNamePanelReportsASuccessOnce) {
         EXPECT_EQ(panel->nameF()->text(), "");
         host->removeFromSuperview();
     }
+}
+
+TEST_F(UserHomePanelsTest, TheWalletOpensItsTopUpWithTheHomesRecord) {
+    ASSERT_TRUE(driver.tap(driver.find("walletBtn")));
+    step(0.5);
+    auto* wallet = dynamic_cast<KSSuWalletVC*>(home->navigationController()->topViewController());
+    ASSERT_TRUE(wallet);
+    EXPECT_EQ(jsonOf(ge::Value(wallet->dataDic)), jsonOf(home->dic().at("uinfo")));
+    EXPECT_EQ(wallet->money(), "10");
 }
 
 TEST(SecurityPanelMask, KeepsTheFirstThreeAndTheLastFourUnits) {
