@@ -5,6 +5,11 @@
 // wallet, which opens its top-up.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+
 #include "ChannelAccounts.h"
 #include "ChannelServerFixture.h"
 #include "app/TextInputControl.h"
@@ -102,8 +107,10 @@ protected:
         EXPECT_TRUE(driver.tap(home->mobileBtn));
         KSSuBangView* panel = home->bangView();
         panel->numF()->setText(phone);
+        // Counted before the tap: the request may arrive at once.
+        const size_t codesAsked = server.received("Sdkhome/yzm").size() + 1;
         EXPECT_TRUE(driver.tap(panel->codeButton()));
-        awaitRequests("Sdkhome/yzm", server.received("Sdkhome/yzm").size() + 1);
+        awaitRequests("Sdkhome/yzm", codesAsked);
         clearMessages();
         return panel;
     }
@@ -255,6 +262,16 @@ TEST_F(UserHomePanelsTest, PanelsCheckTheirFieldsInOrderBeforeSending) {
     EXPECT_EQ(server.received("Sdkhome/bdtel").size(), sentSoFar);
     EXPECT_FALSE(home->isBang());
 
+    // Return moves from the number to the code; sending ends the editing.
+    ASSERT_TRUE(bang->numF()->input().becomeFirstResponder());
+    EXPECT_TRUE(bang->shouldReturn(&bang->numF()->input()));
+    EXPECT_TRUE(bang->codeF()->input().isFirstResponder());
+    bang->numF()->setText("13800138000");
+    bang->doCommit();
+    EXPECT_FALSE(bang->codeF()->input().isFirstResponder());
+    awaitRequests("Sdkhome/bdtel", ++sentSoFar);
+    clearMessages();
+
     // The code request does not check the fields: the server refuses a
     // short number, and the button is usable again at once.
     bang->numF()->setText("138");
@@ -342,17 +359,25 @@ TEST_F(UserHomePanelsTest, OnlyTheLoggedInSessionBindsOrUnbinds) {
 TEST_F(UserHomePanelsTest, AReplyAfterTheHomeIsGoneOnlyClosesThePanel) {
     KSSuBangView* bang = bindingPanelWithCode("13812345678");
     ge::RefPtr<KSSuBangView> kept(bang);
-    server.answer(KSSuBangView::kPath, {});
-    server.reply(KSSuBangView::kPath, ChannelReply::scrambled(parse(R"({"a":1,"b":"ok"})")).after(100ms));
+    // The reply is held until the home has gone (the server logs a request
+    // once its handler returned: the handler itself says it has one).
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto arrived = std::make_shared<std::atomic<bool>>(false);
+    server.answer(KSSuBangView::kPath, [released, arrived](const ChannelRequest&) {
+        *arrived = true;
+        released.wait_for(std::chrono::seconds(10));
+        return ChannelReply::scrambled(parse(R"({"a":1,"b":"ok"})"));
+    });
     bang->codeF()->setText("123456");
     bang->doCommit();
-    ASSERT_TRUE(drainUntil([&] { return server.received(KSSuBangView::kPath).size() == 1; }));
+    ASSERT_TRUE(drainUntil([&] { return arrived->load(); }));
     home = nullptr;
     window = nullptr;
     ui::Application::shared().reset();
-    settle();
+    release->set_value();
+    ASSERT_TRUE(drainUntil([&] { return kept->numF()->text().empty(); }));
     EXPECT_EQ(kept->superview(), nullptr);
-    EXPECT_EQ(kept->numF()->text(), "");
 }
 
 TEST_F(UserHomePanelsTest, PasswordResetAndRealNameOpenOverTheHome) {
