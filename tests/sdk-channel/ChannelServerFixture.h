@@ -12,6 +12,7 @@
 #include "foundation/MainQueue.h"
 #include "foundation/URLSession.h"
 #include "views/Controls.h"
+#include "views/ViewDriver.h"
 
 namespace channeltest {
 
@@ -56,6 +57,20 @@ inline bool showsText(const platform::ui::View* view, const std::string& text) {
     for (auto& child : view->subviews())
         if (showsText(child.get(), text)) return true;
     return false;
+}
+
+// The texts of the SDK's messages (white text on a black box) shown now
+// within the view.
+inline std::vector<std::string> shownMessages(platform::ui::View* within) {
+    std::vector<std::string> found;
+    for (platform::ui::View* view : platform::ui::ViewDriver().allViews()) {
+        auto* label = dynamic_cast<platform::ui::Label*>(view);
+        if (label && within && label->isDescendantOf(within) && label->superview() &&
+            label->superview()->backgroundColor() == platform::ui::Color::black() && !label->text().empty()) {
+            found.push_back(label->text());
+        }
+    }
+    return found;
 }
 
 class ServerFixture : public ChannelFixture {

@@ -87,17 +87,7 @@ protected:
     }
 
     // The texts of the messages shown now on the view.
-    static std::vector<std::string> messages(ui::View* within) {
-        std::vector<std::string> found;
-        for (ui::View* view : ui::ViewDriver().allViews()) {
-            auto* label = dynamic_cast<ui::Label*>(view);
-            if (label && within && label->isDescendantOf(within) && label->superview() &&
-                label->superview()->backgroundColor() == ui::Color::black() && !label->text().empty()) {
-                found.push_back(label->text());
-            }
-        }
-        return found;
-    }
+    static std::vector<std::string> messages(ui::View* within) { return shownMessages(within); }
 
     void passwordLogin(const std::string& name, const std::string& password) {
         screen->doTypeBtnClick(static_cast<ui::Button*>(screen->btnsView()->viewWithTag(11)));

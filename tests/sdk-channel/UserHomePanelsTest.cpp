@@ -76,17 +76,7 @@ protected:
     }
 
     // The texts of the messages shown now within the view.
-    static std::vector<std::string> messages(ui::View* within) {
-        std::vector<std::string> found;
-        for (ui::View* view : ui::ViewDriver().allViews()) {
-            auto* label = dynamic_cast<ui::Label*>(view);
-            if (label && label->isDescendantOf(within) && label->superview() &&
-                label->superview()->backgroundColor() == ui::Color::black() && !label->text().empty()) {
-                found.push_back(label->text());
-            }
-        }
-        return found;
-    }
+    static std::vector<std::string> messages(ui::View* within) { return shownMessages(within); }
 
     // Lets the messages shown so far fade out.
     void clearMessages() { step(3); }

@@ -7,14 +7,41 @@
 #include "channel/core/URLEncode.h"
 #include "channel/core/ZOQWindowManager.h"
 #include "channel/net/KSLoginAPI.h"
+#include "channel/net/NetWorkManager.h"
 
 namespace ui = platform::ui;
 using ks_form::button;
 using ks_form::field;
 
-namespace {
+namespace ks_realname {
 
-}  // namespace
+bool fieldsOK(ui::TextField* name, ui::TextField* idNumber, ui::View* panel) {
+    const char* message = nullptr;
+    if (name->input().utf16Text().empty()) message = "请输入姓名";
+    else if (idNumber->input().utf16Text().empty()) message = "请输入身份证号";
+    if (!message) return true;
+    ZOQMessage::showMessage(std::string(message), panel);
+    return false;
+}
+
+void submit(const std::string& name, const std::string& idNumber, ui::View* panel,
+            std::function<std::shared_ptr<LoginResult>()> loginData, std::function<void()> accepted) {
+    ge::RefPtr<ui::View> held(panel);
+    KSLoginAPI::postRealNameToServerWithRealName(
+        name, idNumber,
+        [held, loginData, accepted](const std::shared_ptr<rzResult>& result) {
+            ShareVale::sharedInstance()->setIsRz(ks_reply::optionalText(result->rzStatus));
+            if (std::shared_ptr<LoginResult> login = loginData ? loginData() : nullptr) {
+                login->isMustRZ = result->isMustRZ;
+                login->lmitTime = result->lmitTime;
+                login->rzStatus = result->rzStatus;
+            }
+            if (accepted) accepted();
+        },
+        [held](const KSLoginAPI::Text& message) { ZOQMessage::showMessage(message, held.get()); });
+}
+
+}  // namespace ks_realname
 
 // --- the real-name form ----------------------------------------------------------------
 
@@ -73,33 +100,19 @@ void KSLoginRzView::setLoginData(std::shared_ptr<LoginResult> loginData) {
     _commit->setFrame(frame);
 }
 
-bool KSLoginRzView::isOK() {
-    const char* message = nullptr;
-    if (_name->input().utf16Text().empty()) message = "请输入姓名";
-    else if (_code->input().utf16Text().empty()) message = "请输入身份证号";
-    if (!message) return true;
-    ZOQMessage::showMessage(std::string(message), this);
-    return false;
-}
+bool KSLoginRzView::isOK() { return ks_realname::fieldsOK(_name.get(), _code.get(), this); }
 
 void KSLoginRzView::doCommit() {
     if (!isOK()) return;
     ge::RefPtr<KSLoginRzView> self(this);
-    KSLoginAPI::postRealNameToServerWithRealName(
-        _name->text(), _code->text(),
-        [self](const std::shared_ptr<rzResult>& result) {
-            ShareVale::sharedInstance()->setIsRz(ks_reply::optionalText(result->rzStatus));
-            if (self->_loginData) {
-                self->_loginData->isMustRZ = result->isMustRZ;
-                self->_loginData->lmitTime = result->lmitTime;
-                self->_loginData->rzStatus = result->rzStatus;
-            }
+    ks_realname::submit(
+        _name->text(), _code->text(), this, [self] { return self->_loginData; },
+        [self] {
             if (self->rzBlock) self->rzBlock();
             self->_name->setText("");
             self->_code->setText("");
             self->leave();
-        },
-        [self](const KSLoginAPI::Text& message) { ZOQMessage::showMessage(message, self.get()); });
+        });
 }
 
 void KSLoginRzView::leave() {
@@ -170,6 +183,20 @@ void KSLoginWebView::setUrl(const std::string& url) {
 void KSLoginWebView::setIsShowMore(bool show) {
     _showMore = show;
     _more->setHidden(!show);
+}
+
+void KSLoginWebView::showDetailsOver(ui::View* host) {
+    setName("防沉迷系统详情");
+    setUrl(ks_net::urlFor("Agreement/Information2"));
+    setIsShowMore(false);
+    host->addSubview(this);
+}
+
+void KSLoginWebView::showRewardOver(ui::View* host, const std::string& url) {
+    setName("实名奖励领取");
+    setUrl(url);
+    setIsShowMore(true);
+    host->addSubview(this);
 }
 
 void KSLoginWebView::goBack() { removeFromSuperview(); }

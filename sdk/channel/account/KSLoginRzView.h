@@ -13,6 +13,18 @@
 #include "channel/net/KSResponses.h"
 #include "views/Controls.h"
 
+// What the SDK's two real-name forms share.
+namespace ks_realname {
+// The checks in order, a name then an identity number; the first failure
+// shows on the panel.
+bool fieldsOK(platform::ui::TextField* name, platform::ui::TextField* idNumber, platform::ui::View* panel);
+// Sends the check. On success the session keeps the new status, the
+// outcome is copied into the login reply `loginData` gives at that moment
+// (when there is one) and `accepted` runs; a refusal shows on the panel.
+void submit(const std::string& name, const std::string& idNumber, platform::ui::View* panel,
+            std::function<std::shared_ptr<LoginResult>()> loginData, std::function<void()> accepted);
+}  // namespace ks_realname
+
 class KSLoginRzView : public platform::ui::View, public platform::TextInputControlDelegate {
 public:
     static constexpr double kWidth = 300, kHeight = 310;
@@ -73,6 +85,11 @@ public:
     void setUrl(const std::string& url);
     bool isShowMore() const { return _showMore; }
     void setIsShowMore(bool show);
+
+    // Shown over `host`: the anti-addiction details at the server's page, or
+    // the real-name reward page at `url` (with the browser button).
+    void showDetailsOver(platform::ui::View* host);
+    void showRewardOver(platform::ui::View* host, const std::string& url);
 
     // The back button: the page removes itself.
     void goBack();

@@ -525,18 +525,6 @@ void KSLoginVC::goToProtocalVcWithName(const std::string& name, const std::strin
     }
 }
 
-void KSLoginVC::goToDetailWebVc() {
-    KSLoginWebView* page = webView();
-    page->setName("防沉迷系统详情");
-    page->setUrl(ks_net::urlFor("Agreement/Information2"));
-    page->setIsShowMore(false);
-    rzView()->addSubview(page);
-}
+void KSLoginVC::goToDetailWebVc() { webView()->showDetailsOver(rzView()); }
 
-void KSLoginVC::goToReceiveWebVcWithUrl(const std::string& url) {
-    KSLoginWebView* page = webView();
-    page->setName("实名奖励领取");
-    page->setUrl(url);
-    page->setIsShowMore(true);
-    rzView()->addSubview(page);
-}
+void KSLoginVC::goToReceiveWebVcWithUrl(const std::string& url) { webView()->showRewardOver(rzView(), url); }

@@ -1,9 +1,7 @@
 #include "channel/usercentre/KSSuRzView.h"
 
 #include "channel/account/KSFormParts.h"
-#include "channel/core/ShareVale.h"
-#include "channel/core/ZOQWindowManager.h"
-#include "channel/net/KSLoginAPI.h"
+#include "channel/account/KSLoginRzView.h"
 
 namespace ui = platform::ui;
 using ks_form::button;
@@ -42,32 +40,16 @@ void KSSuRzView::setLoginData(std::shared_ptr<LoginResult> loginData) {
     _close->setHidden(true);
 }
 
-bool KSSuRzView::isOK() {
-    const char* message = nullptr;
-    if (_name->input().utf16Text().empty()) message = "请输入姓名";
-    else if (_code->input().utf16Text().empty()) message = "请输入身份证号";
-    if (!message) return true;
-    ZOQMessage::showMessage(std::string(message), this);
-    return false;
-}
+bool KSSuRzView::isOK() { return ks_realname::fieldsOK(_name.get(), _code.get(), this); }
 
 void KSSuRzView::doCommit() {
     if (!isOK()) return;
     ge::RefPtr<KSSuRzView> self(this);
-    KSLoginAPI::postRealNameToServerWithRealName(
-        _name->text(), _code->text(),
-        [self](const std::shared_ptr<rzResult>& result) {
-            ShareVale::sharedInstance()->setIsRz(ks_reply::optionalText(result->rzStatus));
-            if (self->_loginData) {
-                self->_loginData->isMustRZ = result->isMustRZ;
-                self->_loginData->lmitTime = result->lmitTime;
-                self->_loginData->rzStatus = result->rzStatus;
-            }
-            // One report of the success: closing here does not report again.
-            if (auto block = self->rzBlock) block();
-            self->leave(false);
-        },
-        [self](const KSLoginAPI::Text& message) { ZOQMessage::showMessage(message, self.get()); });
+    ks_realname::submit(_name->text(), _code->text(), this, [self] { return self->_loginData; }, [self] {
+        // One report of the success: closing here does not report again.
+        if (auto block = self->rzBlock) block();
+        self->leave(false);
+    });
 }
 
 void KSSuRzView::leave(bool reportWithoutCover) {

@@ -482,21 +482,9 @@ void KSSuUserVC::goToRz() {
     cover(rzView());
 }
 
-void KSSuUserVC::goToDetailWebVc() {
-    KSLoginWebView* page = webView();
-    page->setName("防沉迷系统详情");
-    page->setUrl(ks_net::urlFor("Agreement/Information2"));
-    page->setIsShowMore(false);
-    rzView()->addSubview(page);
-}
+void KSSuUserVC::goToDetailWebVc() { webView()->showDetailsOver(rzView()); }
 
-void KSSuUserVC::goToReceiveWebVcWithUrl(const std::string& url) {
-    KSLoginWebView* page = webView();
-    page->setName("实名奖励领取");
-    page->setUrl(url);
-    page->setIsShowMore(true);
-    rzView()->addSubview(page);
-}
+void KSSuUserVC::goToReceiveWebVcWithUrl(const std::string& url) { webView()->showRewardOver(rzView(), url); }
 
 void KSSuUserVC::doCopy() {
     const std::string account = present(at(mapAt(_dic, "uinfo"), "user_login"));
