@@ -192,6 +192,9 @@ TEST_F(WelfareGuidesTest, ContainersKeepBarAndPagesInStep) {
         container->scrollViewDidEndDecelerating(scroll);
         EXPECT_EQ(container->nowBtn()->tag(), int(10 + swiped));
         EXPECT_TRUE(pages[swiped]->isViewLoaded());
+        if (pages.size() == 4) {
+            EXPECT_STREQ(pages[swiped]->className(), "KSGiftVC");
+        }
         EXPECT_EQ(scroll->contentOffset().x, scroll->bounds().width * double(swiped));
 
         tabs->closeByBack();

@@ -10,6 +10,7 @@
 #include "channel/net/KSResponses.h"
 #include "channel/net/NetWorkManager.h"
 #include "channel/usercentre/KSArticleListVC.h"
+#include "channel/usercentre/KSGiftVC.h"
 #include "channel/usercentre/KSServerVC.h"
 #include "views/TabBarController.h"
 
@@ -54,8 +55,7 @@ ui::Button* addFoldButton(ui::View* card, const std::string& id, std::function<v
 void KSSuWelfareVC::addVcs() {
     addPage(ui::make<KSWelfareVC>().get());
     addPage(ui::make<KSActivityVC>().get());
-    // The gift-bag page.
-    auto gifts = ui::ViewController::create();
+    auto gifts = ui::make<KSGiftVC>();
     gifts->navigationItem().title = "礼包";
     addPage(gifts.get());
     addPage(ui::make<KSServerVC>().get());
