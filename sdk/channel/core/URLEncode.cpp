@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -203,6 +204,24 @@ std::string md5String(const std::string& text) { return platform::crypto::hexLow
 std::string stringFromBytes(const unsigned char* bytes, int32_t length) {
     if (!bytes || length <= 0) return "";
     return platform::crypto::hexLower(std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)));
+}
+
+std::string addressEscapedString(const std::string& text, bool keepFragment) {
+    static const std::string allowed =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=:@/?%";
+    std::string out;
+    for (unsigned char c : text) {
+        const bool kept = allowed.find(static_cast<char>(c)) != std::string::npos ||
+                          (keepFragment && (c == '#' || c == '[' || c == ']'));
+        if (kept) {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            out += escaped;
+        }
+    }
+    return out;
 }
 
 std::string URLEncodedString(const std::string& text) {

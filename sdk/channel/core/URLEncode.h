@@ -25,6 +25,9 @@ namespace URLEncode {
 std::string md5String(const std::string& text);
 std::string stringFromBytes(const unsigned char* bytes, int32_t length);
 std::string URLEncodedString(const std::string& text);
+// Escapes the characters that may not stand in an address as they are; an
+// existing escape stays. `keepFragment` also keeps '#', '[' and ']'.
+std::string addressEscapedString(const std::string& text, bool keepFragment);
 bool isEmptyOrWhitespace(const std::string& text);
 std::string trimmedWhitespaceString(const std::string& text);
 std::string trimmedWhitespaceAndNewlineString(const std::string& text);

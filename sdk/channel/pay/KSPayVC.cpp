@@ -79,24 +79,6 @@ std::string percentDecoded(const std::string& text) {
     return out;
 }
 
-// The characters a URL's query may hold as they are; others are escaped
-// (an existing escape is kept).
-std::string queryEncoded(const std::string& text) {
-    static const std::string allowed =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=:@/?%";
-    std::string out;
-    for (unsigned char c : text) {
-        if (allowed.find(static_cast<char>(c)) != std::string::npos) {
-            out += static_cast<char>(c);
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-            out += escaped;
-        }
-    }
-    return out;
-}
-
 // The box app's download page lies on the channel server's host.
 std::string boxDownloadPage() {
     const std::string server = ChannelSettings::current().serverURL;
@@ -549,7 +531,7 @@ void KSPayVC::doAlipayAppWithResponse(const std::string& orderString) {
 
 void KSPayVC::doH5PayWithResponse(const std::string& url) {
     platform::URLRequest request;
-    request.url = queryEncoded(url);
+    request.url = URLEncode::addressEscapedString(url, false);
     request.method = "GET";
     request.timeoutInterval = 60;
     request.certificateAuthorities = ChannelSettings::current().certificateAuthorities;

@@ -2,6 +2,7 @@
 
 #include "app/NotificationCenter.h"
 #include "channel/core/ChannelSettings.h"
+#include "channel/core/URLEncode.h"
 #include "core/Log.h"
 #include "views/Window.h"
 
@@ -10,23 +11,6 @@ namespace ui = platform::ui;
 namespace {
 
 constexpr const char* kDidBecomeActive = "UIApplicationDidBecomeActiveNotification";
-
-std::string percentEscaped(const std::string& text) {
-    // Escapes what may not stand in an address; an existing escape stays.
-    static const std::string allowed =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=:@/?#[]%";
-    std::string out;
-    for (unsigned char c : text) {
-        if (allowed.find(static_cast<char>(c)) != std::string::npos) {
-            out += static_cast<char>(c);
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-            out += escaped;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -103,7 +87,7 @@ void KSWebPayVC::loadUrl() {
     platform::URLRequest request;
     request.certificateAuthorities = ChannelSettings::current().certificateAuthorities;
     if (isGFWXH5) {
-        request.url = percentEscaped(url);
+        request.url = URLEncode::addressEscapedString(url, true);
         request.method = "GET";
         request.timeoutInterval = 60;
         request.headers.emplace_back("Referer", referer());
