@@ -39,9 +39,7 @@ public:
     std::string typed;
 };
 
-// Runs xdotool while handling the window's events: xdotool maps a key for a
-// character the keyboard lacks only while it types it, so the client has to
-// read the key meanwhile.
+// Runs xdotool while handling the window's events.
 bool typeWhilePumping(ge::DesktopWindow& window, const std::string& display, const std::string& commands) {
     bool ok = false;
     std::atomic<bool> finished = false;
@@ -76,6 +74,11 @@ TEST(DesktopWindowTypingTest, KeysGoWhereTheKeyboardIs) {
     ASSERT_TRUE(stage.ok()) << stage.error();
     ge::EglView* view = stage.view->getView();
 
+    // The keyboard gets a key of its own for "é" before the window opens.
+    // Else xdotool lends an empty key for it and takes it back once typed:
+    // a client that reads the key press only after that (a loaded machine)
+    // finds no character on the key.
+    ASSERT_TRUE(mapKey(display.name(), 255, "eacute"));
     // This test process alone: GLFW reads the display from the environment.
     setenv("DISPLAY", display.name().c_str(), 1);
     std::string error;

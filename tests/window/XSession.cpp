@@ -90,8 +90,12 @@ void endGroup(pid_t pid, int signal) {
 VirtualDisplay::VirtualDisplay(const std::string& screen) {
     int fds[2];
     if (pipe(fds) != 0) return;
-    _pid = spawnChild({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"},
-                      nullptr, fds[1]);
+    // -noreset: by default the server starts afresh whenever its last client
+    // goes, dropping what the test set (a key mapping) and refusing clients
+    // that connect meanwhile.
+    _pid = spawnChild(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+        nullptr, fds[1]);
     close(fds[1]);
     // The display number comes on the pipe once the server listens; a
     // server that cannot start closes it. A deadline keeps a stuck start
@@ -179,6 +183,17 @@ std::string windowOf(const std::string& display) {
 bool xdotool(const std::string& display, const std::string& commands) {
     const std::string command = "DISPLAY=" + display + " timeout 20 xdotool " + commands + " > /dev/null 2>&1";
     return std::system(command.c_str()) == 0;
+}
+
+bool mapKey(const std::string& displayName, int keycode, const char* keysymName) {
+    KeySym keysym = XStringToKeysym(keysymName);
+    if (keysym == NoSymbol) return false;
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (!display) return false;
+    XChangeKeyboardMapping(display, keycode, 1, &keysym, 1);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
 }
 
 void requestClose(const std::string& displayName, unsigned long window) {

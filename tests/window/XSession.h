@@ -71,6 +71,9 @@ std::vector<std::string> linesWith(const std::string& output, const std::string&
 std::string windowOf(const std::string& display);
 // Runs xdotool with the commands; false when it fails.
 bool xdotool(const std::string& display, const std::string& commands);
+// Puts the keysym (by name, as "eacute") on the keycode for as long as the
+// server runs; false when the display or the name is unknown.
+bool mapKey(const std::string& displayName, int keycode, const char* keysymName);
 // Asks the window to close, as its close button does.
 void requestClose(const std::string& displayName, unsigned long window);
 // The window's pixels as RGB, rows top-down; empty (and sizes 0) while the
