@@ -158,6 +158,68 @@ TEST_F(GLProgramCacheTest, ReloadRebuildsTheSameObjectsInPlace) {
     }
 }
 
+GLuint programInUse() {
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    return static_cast<GLuint>(program);
+}
+
+// Built-in programs are built when first asked for, possibly between a
+// caller's use of its own program and its uniform calls.
+TEST_F(GLProgramCacheTest, BuildingOnRequestKeepsTheProgramInUse) {
+    GLProgram* own = GLProgram::createWithByteArrays(
+        "attribute vec4 a_position; void main() { gl_Position = a_position; }",
+        "void main() { gl_FragColor = vec4(1.0); }");
+    ASSERT_NE(own, nullptr);
+    for (GLuint before : {own->getProgram(), 0u}) {
+        SCOPED_TRACE(before);
+        GLProgramCache::destroyInstance();
+        ge::GL::useProgram(before);
+        GLProgram* lit = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_3D_POSITION_NORMAL);
+        ASSERT_NE(lit, nullptr);
+        EXPECT_TRUE(isLinked(lit->getProgram()));
+        EXPECT_EQ(programInUse(), before);
+        // The state cache agrees with GL: using the new program reaches GL.
+        lit->use();
+        EXPECT_EQ(programInUse(), lit->getProgram());
+        // Asked again: the same object, nothing rebuilt.
+        EXPECT_EQ(GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_3D_POSITION_NORMAL), lit);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GLProgramCacheTest, ABuiltInKeyFiledBeforeItsFirstRequestKeepsWhatWasFiled) {
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    GLProgram* replacement = GLProgram::createWithByteArrays(
+        "attribute vec4 a_position; void main() { gl_Position = a_position; }",
+        "void main() { gl_FragColor = vec4(0.5); }");
+    ASSERT_NE(replacement, nullptr);
+    cache->addGLProgram(replacement, GLProgram::SHADER_NAME_LABEL_OUTLINE);
+    EXPECT_EQ(cache->getGLProgram(GLProgram::SHADER_NAME_LABEL_OUTLINE), replacement);
+    // Removed before it was ever built: it stays removed.
+    cache->addGLProgram(nullptr, GLProgram::SHADER_NAME_LABEL_NORMAL);
+    EXPECT_EQ(cache->getGLProgram(GLProgram::SHADER_NAME_LABEL_NORMAL), nullptr);
+    // Building them all explicitly files the built-in ones again, as before.
+    cache->loadDefaultGLPrograms();
+    EXPECT_NE(cache->getGLProgram(GLProgram::SHADER_NAME_LABEL_OUTLINE), replacement);
+    EXPECT_NE(cache->getGLProgram(GLProgram::SHADER_NAME_LABEL_NORMAL), nullptr);
+}
+
+TEST_F(GLProgramCacheTest, ReloadRebuildsWhatWasBuiltAndLeavesTheRestForLater) {
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    GLProgram* sprite = cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
+    ASSERT_NE(sprite, nullptr);
+    const GLuint old = sprite->getProgram();
+    cache->reloadDefaultGLPrograms();
+    EXPECT_EQ(cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR), sprite);
+    EXPECT_NE(sprite->getProgram(), old);
+    EXPECT_TRUE(isLinked(sprite->getProgram()));
+    glDeleteProgram(old);
+    GLProgram* later = cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_GRAYSCALE);
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(isLinked(later->getProgram()));
+}
+
 TEST(GLProgramCacheWithoutContext, BuiltInsThatCannotBeBuiltAreNotFiled) {
     ge::test::GLTestContext gl(8, 8);
     ASSERT_TRUE(gl.ok()) << gl.error();
@@ -168,6 +230,10 @@ TEST(GLProgramCacheWithoutContext, BuiltInsThatCannotBeBuiltAreNotFiled) {
     GLProgramCache* cache = GLProgramCache::getInstance();
     for (const char* key : kBuiltinKeys) EXPECT_EQ(cache->getGLProgram(key), nullptr) << key;
     EXPECT_TRUE(logs.contains("the built-in program 'ShaderPositionTextureColor' could not be built"));
+    // A failed build is not tried again on every request.
+    logs.clear();
+    EXPECT_EQ(cache->getGLProgram("ShaderPositionTextureColor"), nullptr);
+    EXPECT_FALSE(logs.contains("could not be built"));
     EXPECT_EQ(ge::GLProgramState::getOrCreateWithGLProgramName("ShaderPositionTextureColor"), nullptr);
     EXPECT_TRUE(logs.contains("ge: warning: GLProgram 'ShaderPositionTextureColor' not found"));
     GLProgramCache::destroyInstance();

@@ -1,11 +1,13 @@
 #include "renderer/GLProgramCache.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "renderer/GLProgram.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/shaders/BuiltinShaders.h"
 
 namespace ge {
@@ -107,6 +109,16 @@ const BuiltinProgram kBuiltinPrograms[] = {
      &shaders::skinPositionNormalTexture3DVert, &shaders::colorNormalTextureFrag3D, true},
 };
 
+static_assert(std::size(kBuiltinPrograms) == GLProgramCache::kBuiltinCount);
+
+// The index of a built-in key in kBuiltinPrograms, or -1.
+int builtinIndex(const std::string& key) {
+    for (size_t i = 0; i < std::size(kBuiltinPrograms); ++i) {
+        if (key == *kBuiltinPrograms[i].key) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 const BuiltinProgram* findBuiltin(int type) {
     for (const auto& builtin : kBuiltinPrograms) {
         if (builtin.type == type) return &builtin;
@@ -132,7 +144,6 @@ GLProgramCache* GLProgramCache::getInstance() {
     if (!g_sharedCache) {
         g_sharedCache = new GLProgramCache();
         g_sharedCache->setHeldByEngine(true);
-        g_sharedCache->loadDefaultGLPrograms();
     }
     return g_sharedCache;
 }
@@ -150,16 +161,27 @@ GLProgramCache::GLProgramCache() { _programs.max_load_factor(1.0f); }
 GLProgramCache::~GLProgramCache() = default;
 
 void GLProgramCache::loadDefaultGLPrograms() {
-    for (const auto& builtin : kBuiltinPrograms) {
-        auto* program = new GLProgram();
-        if (!loadDefaultGLProgram(program, builtin.type)) {
-            log("ge: ERROR: the built-in program '%s' could not be built and is not available", *builtin.key);
-            program->release();
-            continue;
-        }
-        // The cache holds the creation reference.
-        _programs[*builtin.key] = RefPtr<GLProgram>::adopt(program);
+    for (size_t i = 0; i < std::size(kBuiltinPrograms); ++i) buildBuiltin(i);
+}
+
+GLProgram* GLProgramCache::buildBuiltin(size_t index) {
+    const BuiltinProgram& builtin = kBuiltinPrograms[index];
+    _builtinSettled.set(index);
+    // Building uses the new program (its sampler uniforms are set); a
+    // request made while another program is in use must not change it.
+    GLint inUse = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &inUse);
+    auto* program = new GLProgram();
+    const bool built = loadDefaultGLProgram(program, builtin.type);
+    GL::useProgram(static_cast<GLuint>(inUse));
+    if (!built) {
+        log("ge: ERROR: the built-in program '%s' could not be built and is not available", *builtin.key);
+        program->release();
+        return nullptr;
     }
+    // The cache holds the creation reference.
+    _programs[*builtin.key] = RefPtr<GLProgram>::adopt(program);
+    return program;
 }
 
 bool GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type) {
@@ -184,8 +206,9 @@ bool GLProgramCache::loadDefaultGLProgram(GLProgram* program, int type) {
 
 void GLProgramCache::reloadDefaultGLPrograms() {
     for (const auto& builtin : kBuiltinPrograms) {
-        GLProgram* program = getGLProgram(*builtin.key);
-        if (!program) continue;
+        auto it = _programs.find(*builtin.key);
+        if (it == _programs.end()) continue;
+        GLProgram* program = it->second.get();
         program->reset();
         if (!loadDefaultGLProgram(program, builtin.type)) {
             log("ge: ERROR: the built-in program '%s' could not be rebuilt", *builtin.key);
@@ -193,12 +216,17 @@ void GLProgramCache::reloadDefaultGLPrograms() {
     }
 }
 
-GLProgram* GLProgramCache::getGLProgram(const std::string& key) const {
+GLProgram* GLProgramCache::getGLProgram(const std::string& key) {
     auto it = _programs.find(key);
-    return it != _programs.end() ? it->second.get() : nullptr;
+    if (it != _programs.end()) return it->second.get();
+    const int index = builtinIndex(key);
+    if (index < 0 || _builtinSettled.test(static_cast<size_t>(index))) return nullptr;
+    return buildBuiltin(static_cast<size_t>(index));
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key) {
+    const int index = builtinIndex(key);
+    if (index >= 0) _builtinSettled.set(static_cast<size_t>(index));
     if (program) {
         _programs[key] = program;
     } else {
