@@ -1,49 +1,16 @@
 #include "app/PaymentApp.h"
 
-#include <cctype>
-#include <cstdio>
+#include "core/StringUtils.h"
 
 namespace platform {
 
 namespace {
+// What a result URL's values keep unescaped.
+const char kUnreserved[] = "-_.~";
 
-std::string percentEncode(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-            out += escaped;
-        }
-    }
-    return out;
+std::string formDecoded(const std::string& text) {
+    return ge::StringUtils::percentDecoded(text, ge::StringUtils::PlusSign::Space);
 }
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecode(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i] == '+' ? ' ' : text[i];
-    }
-    return out;
-}
-
 }  // namespace
 
 PaymentApp& PaymentApp::shared() {
@@ -73,9 +40,9 @@ bool PaymentApp::processOrderWithPaymentResult(const std::string& url, const Res
             std::string pair = fields.substr(start, end - start);
             size_t equals = pair.find('=');
             if (equals != std::string::npos) {
-                std::string key = percentDecode(pair.substr(0, equals));
+                std::string key = formDecoded(pair.substr(0, equals));
                 if (key == "resultStatus" || key == "memo" || key == "result") {
-                    result[key] = ge::Value(percentDecode(pair.substr(equals + 1)));
+                    result[key] = ge::Value(formDecoded(pair.substr(equals + 1)));
                 }
             }
             start = end + 1;
@@ -87,8 +54,9 @@ bool PaymentApp::processOrderWithPaymentResult(const std::string& url, const Res
 
 std::string PaymentApp::resultURL(const std::string& scheme, const std::string& resultStatus, const std::string& memo,
                                   const std::string& result) {
-    return scheme + "://safepay/?resultStatus=" + percentEncode(resultStatus) + "&memo=" + percentEncode(memo) +
-           "&result=" + percentEncode(result);
+    using ge::StringUtils::percentEncoded;
+    return scheme + "://safepay/?resultStatus=" + percentEncoded(resultStatus, kUnreserved) +
+           "&memo=" + percentEncoded(memo, kUnreserved) + "&result=" + percentEncoded(result, kUnreserved);
 }
 
 }  // namespace platform

@@ -180,4 +180,50 @@ TEST(StringUtilsTest, ReplaceAllSubstrings) {
     }
 }
 
+TEST(StringUtilsTest, PercentEncodingKeepsLettersDigitsAndTheKeptCharacters) {
+    using ge::StringUtils::percentEncoded;
+    struct Case {
+        std::string text, keep, encoded;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"aZ09", "", "aZ09"},
+        {"a b&c", "", "a%20b%26c"},
+        {"a-b_c.d~e", "-_.~", "a-b_c.d~e"},
+        {"\xC3\xA9", "", "%C3%A9"},                    // each byte of a UTF-8 character
+        {std::string("a\0b", 3), std::string("\0", 1), "a%00b"},  // NUL is never kept
+        {"\xC3\xA9", "\xC3\xA9", "%C3%A9"},          // nor a byte past ASCII
+        {"%/?", "%", "%%2F%3F"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(percentEncoded(c.text, c.keep), c.encoded) << c.text;
+}
+
+TEST(StringUtilsTest, PercentDecodingReadsWellFormedEscapesAndLeavesTheRest) {
+    using ge::StringUtils::percentDecoded;
+    using ge::StringUtils::PlusSign;
+    struct Case {
+        std::string text;
+        PlusSign plus;
+        std::string decoded;
+    };
+    const Case cases[] = {
+        {"", PlusSign::Plus, ""},
+        {"a%20b%2fc%2F", PlusSign::Plus, "a b/c/"},
+        {"%C3%A9", PlusSign::Plus, "\xC3\xA9"},
+        {"a+b", PlusSign::Plus, "a+b"},
+        {"a+b%2B", PlusSign::Space, "a b+"},
+        {"%", PlusSign::Plus, "%"},          // cut escapes stay
+        {"%4", PlusSign::Plus, "%4"},
+        {"a%4", PlusSign::Plus, "a%4"},
+        {"%41", PlusSign::Plus, "A"},        // an escape that ends the text
+        {"%zz%4g%%41", PlusSign::Plus, "%zz%4g%A"},
+        {"%00", PlusSign::Plus, std::string(1, '\0')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(percentDecoded(c.text, c.plus), c.decoded) << c.text;
+    // Decoding undoes encoding, whatever the bytes.
+    std::string everyByte;
+    for (int b = 0; b < 256; ++b) everyByte.push_back(static_cast<char>(b));
+    EXPECT_EQ(percentDecoded(ge::StringUtils::percentEncoded(everyByte, "-_.~+"), PlusSign::Plus), everyByte);
+}
+
 }  // namespace

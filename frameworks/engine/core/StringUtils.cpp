@@ -247,6 +247,56 @@ int getCharacterCountInUTF8String(const std::string& utf8) {
 
 int countUTF8Characters(const std::string& utf8) { return getCharacterCountInUTF8String(utf8); }
 
+namespace {
+bool isAsciiLetterOrDigit(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+std::string percentEncoded(const std::string& text, const std::string& keep) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) {
+        const bool kept =
+            isAsciiLetterOrDigit(c) || (c != 0 && c < 0x80 && keep.find(static_cast<char>(c)) != std::string::npos);
+        if (kept) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kDigits[c >> 4]);
+            out.push_back(kDigits[c & 0x0f]);
+        }
+    }
+    return out;
+}
+
+std::string percentDecoded(const std::string& text, PlusSign plus) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '%' && i + 2 < text.size()) {
+            const int high = hexDigitValue(text[i + 1]);
+            const int low = hexDigitValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(c == '+' && plus == PlusSign::Space ? ' ' : c);
+    }
+    return out;
+}
+
 }  // namespace StringUtils
 
 }  // namespace ge

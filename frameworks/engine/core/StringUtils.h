@@ -57,6 +57,16 @@ int getCharacterCountInUTF8String(const std::string& utf8);
 // The same count under the name the text and UI code use.
 int countUTF8Characters(const std::string& utf8);
 
+// Percent-encoding of URL parts, byte by byte: ASCII letters and digits and
+// the ASCII characters of `keep` stay, every other byte becomes "%" and two
+// upper-case hexadecimal digits.
+std::string percentEncoded(const std::string& text, const std::string& keep);
+// How a decoder reads "+": as itself (URLs) or as a space (HTML forms).
+enum class PlusSign { Plus, Space };
+// Every well-formed escape ("%" and two hexadecimal digits) decoded; a "%"
+// not followed by two such digits stays as it is.
+std::string percentDecoded(const std::string& text, PlusSign plus);
+
 }  // namespace StringUtils
 
 }  // namespace ge

@@ -207,21 +207,9 @@ std::string stringFromBytes(const unsigned char* bytes, int32_t length) {
 }
 
 std::string addressEscapedString(const std::string& text, bool keepFragment) {
-    static const std::string allowed =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~!$&'()*+,;=:@/?%";
-    std::string out;
-    for (unsigned char c : text) {
-        const bool kept = allowed.find(static_cast<char>(c)) != std::string::npos ||
-                          (keepFragment && (c == '#' || c == '[' || c == ']'));
-        if (kept) {
-            out += static_cast<char>(c);
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-            out += escaped;
-        }
-    }
-    return out;
+    // What an address may hold as it is, besides letters and digits.
+    static const std::string kAllowed = "-._~!$&'()*+,;=:@/?%";
+    return ge::StringUtils::percentEncoded(text, keepFragment ? kAllowed + "#[]" : kAllowed);
 }
 
 std::string URLEncodedString(const std::string& text) {
@@ -237,18 +225,7 @@ std::string URLEncodedString(const std::string& text) {
     iconv_close(converter);
     if (result == static_cast<size_t>(-1) || inLeft != 0) return "";
     encoded.resize(encoded.size() - outLeft);
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string escaped;
-    for (unsigned char c : encoded) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_') {
-            escaped += static_cast<char>(c);
-        } else {
-            escaped += '%';
-            escaped += kHex[c >> 4];
-            escaped += kHex[c & 15];
-        }
-    }
-    return escaped;
+    return ge::StringUtils::percentEncoded(encoded, "-._");
 }
 
 bool isEmptyOrWhitespace(const std::string& text) {

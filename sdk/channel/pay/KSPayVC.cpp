@@ -14,6 +14,7 @@
 #include "channel/pay/KSPayPlug.h"
 #include "channel/usercentre/ZOQHelperBtn.h"
 #include "core/Log.h"
+#include "core/StringUtils.h"
 #include "foundation/MainQueue.h"
 
 namespace ui = platform::ui;
@@ -57,26 +58,6 @@ ge::ValueMap sessionParameters(std::initializer_list<std::pair<const char*, std:
     ge::ValueMap p;
     for (const auto& [key, value] : fields) p[key] = ge::Value(value.value_or(""));
     return p;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percentDecoded(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 // The box app's download page lies on the channel server's host.
@@ -539,7 +520,7 @@ void KSPayVC::doH5PayWithResponse(const std::string& url) {
 }
 
 std::string KSPayVC::catchURLSchemeFromURL(const std::string& url) {
-    const std::string decoded = percentDecoded(url);
+    const std::string decoded = ge::StringUtils::percentDecoded(url, ge::StringUtils::PlusSign::Plus);
     const size_t separator = decoded.find("://");
     return separator == std::string::npos ? "" : decoded.substr(0, separator);
 }
