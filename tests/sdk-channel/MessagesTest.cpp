@@ -16,15 +16,9 @@
 namespace ui = platform::ui;
 using channeltest::ChannelReply;
 using channeltest::ChannelRequest;
+using channeltest::showsText;
 
 namespace {
-
-bool showsText(const ui::View* view, const std::string& text) {
-    if (auto* label = dynamic_cast<const ui::Label*>(view); label && label->text() == text) return true;
-    for (auto& child : view->subviews())
-        if (showsText(child.get(), text)) return true;
-    return false;
-}
 
 const char* kPage = R"({"a":1,"nowpage":1,"allnum":1,"c":[
     {"id":31,"status":"0","title":"Server upkeep","content":"Tonight","addtime":"2024-05-01","url":"http://127.0.0.1:1/m/31"},

@@ -18,6 +18,7 @@ namespace ui = platform::ui;
 using channeltest::ChannelReply;
 using channeltest::ChannelRequest;
 using channeltest::drainUntil;
+using channeltest::showsText;
 
 namespace {
 
@@ -29,13 +30,6 @@ ui::Size fakeMeasure(const std::string& text, const ui::Font&, double maxWidth, 
     const double perLine = maxWidth > 0 ? std::max(1.0, std::floor(maxWidth / 10)) : 1e9;
     const double lines = std::max(1.0, std::ceil(double(text.size()) / perLine));
     return {std::min(double(text.size()) * 10, maxWidth > 0 ? maxWidth : 1e9), lines * 20};
-}
-
-bool showsText(const ui::View* view, const std::string& text) {
-    if (auto* label = dynamic_cast<const ui::Label*>(view); label && label->text() == text) return true;
-    for (auto& child : view->subviews())
-        if (showsText(child.get(), text)) return true;
-    return false;
 }
 
 const char* kReviews = R"({"a":1,"b":"","c":{"now_page":1,"total_page":1,"lists":[

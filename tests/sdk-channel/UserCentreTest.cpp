@@ -25,6 +25,7 @@
 namespace ui = platform::ui;
 using channeltest::ChannelReply;
 using channeltest::drainUntil;
+using channeltest::showsText;
 
 namespace {
 
@@ -44,13 +45,6 @@ std::map<std::string, std::string> queryOf(const std::string& address) {
         at = end + 1;
     }
     return query;
-}
-
-bool showsText(const ui::View* view, const std::string& text) {
-    if (auto* label = dynamic_cast<const ui::Label*>(view); label && label->text() == text) return true;
-    for (auto& child : view->subviews())
-        if (showsText(child.get(), text)) return true;
-    return false;
 }
 
 ge::Value summary(const std::string& json) { return channeltest::parse(json); }

@@ -27,15 +27,9 @@ namespace ui = platform::ui;
 using channeltest::ChannelReply;
 using channeltest::drainUntil;
 using channeltest::parse;
+using channeltest::showsText;
 
 namespace {
-
-bool showsText(const ui::View* view, const std::string& text) {
-    if (auto* label = dynamic_cast<const ui::Label*>(view); label && label->text() == text) return true;
-    for (auto& child : view->subviews())
-        if (showsText(child.get(), text)) return true;
-    return false;
-}
 
 bool anyWindowShows(const std::string& text) {
     for (auto& window : ui::Application::shared().windows())

@@ -27,6 +27,15 @@ ge::RefPtr<ui::Button> mainButton(const ui::Rect& frame, const std::string& titl
     return made;
 }
 
+void titledPanel(ui::View* panel, double width, double height, const std::string& title) {
+    panel->setFrame({0, 0, width, height});
+    panel->setBackgroundColor(ui::Color::white(1));
+    auto label = ui::Label::create({0, 12, width, 24});
+    label->setText(title);
+    label->setTextAlignment(ui::TextAlignment::Center);
+    panel->addSubview(label.get());
+}
+
 ui::Color accentColor() { return ui::Color::rgba(0.96, 0.45, 0.1); }
 
 void endEditing(ui::View* view) {

@@ -12,12 +12,7 @@ using ks_form::field;
 ge::RefPtr<KSSuBangView> KSSuBangView::create() { return ui::make<KSSuBangView>(); }
 
 KSSuBangView::KSSuBangView() {
-    setFrame({0, 0, kWidth, kHeight});
-    setBackgroundColor(ui::Color::white(1));
-    auto title = ui::Label::create({0, 12, kWidth, 24});
-    title->setText("绑定手机");
-    title->setTextAlignment(ui::TextAlignment::Center);
-    addSubview(title.get());
+    ks_form::titledPanel(this, kWidth, kHeight, "绑定手机");
 
     _num = field({15, 50, 270, 40}, "请输入手机号", "numF");
     _code = field({15, 100, 170, 40}, "请输入验证码", "codeF");

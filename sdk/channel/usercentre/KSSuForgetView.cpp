@@ -11,12 +11,7 @@ using ks_form::field;
 ge::RefPtr<KSSuForgetView> KSSuForgetView::create() { return ui::make<KSSuForgetView>(); }
 
 KSSuForgetView::KSSuForgetView() {
-    setFrame({0, 0, kWidth, kHeight});
-    setBackgroundColor(ui::Color::white(1));
-    auto title = ui::Label::create({0, 12, kWidth, 24});
-    title->setText("找回密码");
-    title->setTextAlignment(ui::TextAlignment::Center);
-    addSubview(title.get());
+    ks_form::titledPanel(this, kWidth, kHeight, "找回密码");
 
     _num = field({15, 50, 270, 40}, "请输入手机号", "numF");
     _pwd = field({15, 100, 220, 40}, "请设置新密码", "pwdF");

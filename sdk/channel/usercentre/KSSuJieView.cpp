@@ -12,12 +12,7 @@ using ks_form::field;
 ge::RefPtr<KSSuJieView> KSSuJieView::create() { return ui::make<KSSuJieView>(); }
 
 KSSuJieView::KSSuJieView() {
-    setFrame({0, 0, kWidth, kHeight});
-    setBackgroundColor(ui::Color::white(1));
-    auto title = ui::Label::create({0, 12, kWidth, 24});
-    title->setText("解绑手机");
-    title->setTextAlignment(ui::TextAlignment::Center);
-    addSubview(title.get());
+    ks_form::titledPanel(this, kWidth, kHeight, "解绑手机");
 
     _code = field({15, 50, 170, 40}, "请输入验证码", "codeF");
     _code->input().setDelegate(this);

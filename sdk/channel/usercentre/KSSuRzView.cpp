@@ -10,12 +10,7 @@ using ks_form::field;
 ge::RefPtr<KSSuRzView> KSSuRzView::create() { return ui::make<KSSuRzView>(); }
 
 KSSuRzView::KSSuRzView() {
-    setFrame({0, 0, kWidth, kHeight});
-    setBackgroundColor(ui::Color::white(1));
-    auto title = ui::Label::create({0, 12, kWidth, 24});
-    title->setText("实名认证");
-    title->setTextAlignment(ui::TextAlignment::Center);
-    addSubview(title.get());
+    ks_form::titledPanel(this, kWidth, kHeight, "实名认证");
 
     _name = field({15, 50, 270, 40}, "请输入真实姓名", "nameF");
     _code = field({15, 100, 270, 40}, "请输入身份证号", "codeF");

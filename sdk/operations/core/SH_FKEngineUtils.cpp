@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "core/StringUtils.h"
 #include "foundation/Json.h"
 #include "operations/core/SdkSettings.h"
-#include "operations/core/URLEncodeing.h"
 
 ge::ValueVector SH_FKEngineUtils::SH_sortedDict(const ge::ValueMap& dictionary) {
     std::vector<const std::string*> keys;
@@ -42,4 +42,4 @@ std::optional<ge::Value> SH_FKEngineUtils::SH_dictionaryWithJsonString(const std
     return value;
 }
 
-std::string SH_FKEngineUtils::SH_URLEncode(const std::string& text) { return percentEncode(text, "-._~"); }
+std::string SH_FKEngineUtils::SH_URLEncode(const std::string& text) { return ge::StringUtils::percentEncoded(text, "-._~"); }

@@ -14,7 +14,6 @@
 #include "operations/core/SH_MD5Tool.h"
 #include "operations/core/SdkLog.h"
 #include "operations/core/SdkSettings.h"
-#include "operations/core/URLEncodeing.h"
 
 namespace {
 
@@ -25,11 +24,11 @@ constexpr const char* kQueryCharacters = "!$&'()*,-./:;=?@_~+";
 
 // Two passes: the query set, then "#%<>[]^`{|}+" on the result.
 std::string encodeURL(const std::string& text) {
-    std::string first = percentEncode(text, kQueryCharacters);
+    std::string first = ge::StringUtils::percentEncoded(text, kQueryCharacters);
     std::string second;
     for (char c : first) {
         if (std::string("#%<>[]^`{|}+").find(c) != std::string::npos) {
-            second += percentEncode(std::string(1, c), "");
+            second += ge::StringUtils::percentEncoded(std::string(1, c), "");
         } else {
             second.push_back(c);
         }

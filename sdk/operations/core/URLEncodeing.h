@@ -1,11 +1,7 @@
 #pragma once
-// Percent-encoding of texts: each byte of a character outside a kept set
-// becomes "%" and two upper-case hexadecimal digits.
+// Percent-encoding of texts for the SDK's requests (over the core's
+// ge::StringUtils::percentEncoded and percentDecoded).
 #include <string>
-
-// `text` with every byte that is not an ASCII letter, digit or one of the
-// characters of `keep` percent-encoded.
-std::string percentEncode(const std::string& text, const std::string& keep);
 
 // The text with every character outside the URL-allowed set and every
 // character of ":/?#[]@!$&’(){}<>*+,;=" encoded (the typographic apostrophe
