@@ -19,6 +19,7 @@
 
 #include "app/AppTypes.h"
 #include "core/Data.h"
+#include "core/Money.h"
 #include "core/Value.h"
 
 namespace platform {
@@ -34,7 +35,7 @@ struct ChannelOrder {
     std::string productName;
     std::string gameOrderId;
     int count = 1;
-    double amount = 0;
+    ge::Money amount;  // exact: never a floating-point number
     std::string callbackAddress;
     std::string extra;
 };

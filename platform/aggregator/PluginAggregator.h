@@ -19,6 +19,7 @@
 
 #include "app/AppTypes.h"
 #include "core/Data.h"
+#include "core/Money.h"
 #include "core/Value.h"
 
 namespace platform {
@@ -48,8 +49,8 @@ struct ProductInfo {
     std::optional<std::string> productId;
     std::optional<std::string> productName;
     std::optional<std::string> productDesc;
-    // In hundredths of the currency unit.
-    std::optional<double> price;
+    // Exact, in hundredths of the currency unit.
+    std::optional<ge::Money> price;
     std::optional<std::string> orderId;
     std::optional<std::string> serverId;
     std::optional<std::string> serverName;

@@ -59,6 +59,8 @@ TEST_F(PmxSdkTest, LoginAsksTheAggregatorUnlessASwitchedUserIsWaiting) {
 }
 
 TEST_F(PmxSdkTest, ChargeOrdersBecomeProductRecords) {
+    AppControllerSdk::getInstance()->OnPlatformInit({});
+    platform::CallJournal::shared().clear();
     lua(R"(ok1 = pmx.Sdk.openCharge(json.encode({
             productId = 'gem.60', productName = '60 gems', productDesc = 'a pile', price = 600,
             orderId = 'G-1', serverId = 3, serverName = 'S3', roleId = 'r9', roleName = 'Ann', roleLevel = 12 }))
@@ -71,16 +73,56 @@ TEST_F(PmxSdkTest, ChargeOrdersBecomeProductRecords) {
     EXPECT_EQ(full.productId, "gem.60");
     EXPECT_EQ(full.productName, "60 gems");
     EXPECT_EQ(full.productDesc, "a pile");
-    EXPECT_EQ(full.price, 600.0);
+    EXPECT_EQ(full.price, ge::Money::fromHundredths(600));
     EXPECT_EQ(full.serverId, "3");
     EXPECT_EQ(full.serverName, "S3");
     EXPECT_EQ(full.roleId, "r9");
     EXPECT_EQ(full.roleName, "Ann");
     EXPECT_EQ(full.roleLevel, "12");
     const platform::ProductInfo& sparse = payments[1];
-    EXPECT_EQ(sparse.price, 99.0);
+    EXPECT_EQ(sparse.price, ge::Money::fromHundredths(99));
     EXPECT_FALSE(sparse.productId.has_value());
     EXPECT_FALSE(sparse.roleName.has_value());
+}
+
+// A price is read exactly from its text, whether the script wrote it as a
+// number or as a string; a charge whose price is not whole hundredths from
+// zero to the limit, or that comes before the SDK's initialisation, makes
+// no order: openCharge answers false.
+TEST_F(PmxSdkTest, ChargesWithoutAnExactPriceOrBeforeInitialisationAreRefused) {
+    ge::test::LogCapture log;
+    lua(R"(early = pmx.Sdk.openCharge('{"productId": "gem", "price": 600}'))");
+    EXPECT_EQ(eval("early"), "false");
+    EXPECT_TRUE(log.contains("pmx.Sdk: a charge before the SDK's initialisation is refused"));
+    AppControllerSdk::getInstance()->OnPlatformInit({});
+    platform::CallJournal::shared().clear();
+
+    const struct {
+        const char* price;  // as it stands in the JSON text
+        const char* money;  // the exact amount, or null: refused
+    } cases[] = {
+        {"8999999999999999", "89999999999999.99"}, {"\"8999999999999999\"", "89999999999999.99"},
+        {"600", "6.00"},  {"600.000", "6.00"},  {"6e2", "6.00"},  {"0", "0.00"},  {"\"1\"", "0.01"},
+        {"0.4", nullptr}, {"600.5", nullptr},   {"-100", nullptr}, {"9000000000000000", nullptr},
+        {"1e300", nullptr}, {"1e-300", nullptr}, {"\"12abc\"", nullptr}, {"\"0x1A\"", nullptr},
+        {"\" 600\"", nullptr}, {"\"\"", nullptr}, {"true", nullptr}, {"[600]", nullptr}, {"{}", nullptr},
+        {"null", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.price);
+        const size_t before = platform::PluginAggregator::shared().payments().size();
+        lua(std::string("ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"price\": ") + c.price + "}')");
+        EXPECT_EQ(eval("ok"), c.money ? "true" : "false");
+        const auto& payments = platform::PluginAggregator::shared().payments();
+        ASSERT_EQ(payments.size(), before + (c.money ? 1 : 0));
+        if (c.money) {
+            EXPECT_EQ(payments.back().price->unitsText(), c.money);
+        }
+    }
+    lua("ok = pmx.Sdk.openCharge('{\"productId\": \"gem\"}')");
+    EXPECT_EQ(eval("ok"), "false");
+    EXPECT_TRUE(log.contains("pmx.Sdk: the charge order is refused: it names no price"));
+    EXPECT_TRUE(log.contains("pmx.Sdk: the charge order is refused: the amount has a fraction of a hundredth"));
 }
 
 TEST_F(PmxSdkTest, RoleReportsBecomeRoleRecords) {
@@ -99,6 +141,8 @@ TEST_F(PmxSdkTest, RoleReportsBecomeRoleRecords) {
 }
 
 TEST_F(PmxSdkTest, MalformedRequestsAreRefusedWithALogLine) {
+    AppControllerSdk::getInstance()->OnPlatformInit({});
+    platform::CallJournal::shared().clear();
     ge::test::LogCapture log;
     lua(R"(
         r1 = pmx.Sdk.openCharge('{"orderId": ')
@@ -129,7 +173,7 @@ TEST_F(PmxSdkTest, MalformedRequestsAreRefusedWithALogLine) {
 TEST_F(PmxSdkTest, NestingIsBounded) {
     ge::test::LogCapture log;
     auto nested = [](size_t levels) {
-        return "{\"roleName\": \"D\", \"orderId\": \"N\", \"extra\": " + std::string(levels - 1, '[') +
+        return "{\"roleName\": \"D\", \"orderId\": \"N\", \"price\": 1, \"extra\": " + std::string(levels - 1, '[') +
                std::string(levels - 1, ']') + "}";
     };
     platform::RoleInfo role;

@@ -356,6 +356,56 @@ TEST_F(ChannelAdapterTest, TheGamesChargeIsPaidOnThePaySheetAndTheScriptHearsThe
     EXPECT_TRUE(screens([] { return KSPayVC::current() == nullptr; }));
 }
 
+// The largest price goes from the script's charge to the pay sheet and the
+// channel server digit for digit; a second charge while the sheet is open
+// fails instead of covering it.
+TEST_F(ChannelAdapterTest, TheLargestPriceReachesThePaySheetExactlyAndASecondChargeDoesNotStack) {
+    typedAccountLogsIn("player", "pw");
+    channelServer.reply("login/dologin",
+                        ChannelReply::scrambled(json(R"({"z":"1","b":"player","c":"pw","d":"SIGN-1","e":"1700","rz":"1"})")));
+    channeltest::ChannelPayments payments(channelServer);
+    payments.setPayWays({{"ptb", "平台币"}});
+    startSdks();
+    logIn();
+    server.reply("/pay/createOrder?", {200, "application/json", kOrderReply});
+    server.reply("/pay/createOrder?", {200, "application/json", kOrderReply});
+    Recorder results(sdk_notifications::kCreatOrderCallBack);
+    platform::ui::ViewDriver driver;
+    auto screens = [&](const std::function<bool()>& done) {
+        return until([&] {
+            driver.advance(0.02);
+            return done();
+        });
+    };
+    lua("ok = pmx.Sdk.openCharge(json.encode({productId = 'gem', productName = 'gems', price = '8999999999999999', "
+        "orderId = 'G-1', serverId = 3, roleId = 'r9'}))");
+    ASSERT_TRUE(screens([] { return KSPayVC::current() && KSPayVC::current()->realMoney().has_value(); }));
+    ge::RefPtr<KSPayVC> sheet(KSPayVC::current());
+    EXPECT_EQ(sheet->money(), "89999999999999.99");
+    EXPECT_EQ(param(requests("/pay/createOrder?").at(0), "money"), "89999999999999.99");
+
+    lua("ok = pmx.Sdk.openCharge(json.encode({productId = 'gem', productName = 'gems', price = 100, "
+        "orderId = 'G-2', serverId = 3, roleId = 'r9'}))");
+    ASSERT_TRUE(screens([&] { return !results.posted.empty(); }));
+    EXPECT_EQ(results.posted[0].at("cpOrderID").asString(), "G-2");
+    EXPECT_EQ(results.posted[0].at("code").asInt(), 0);
+    EXPECT_EQ(KSPayVC::current(), sheet.get());
+    EXPECT_EQ(sheet->money(), "89999999999999.99");
+    size_t sheets = 0;
+    for (const auto& window : platform::ui::Application::shared().windows()) {
+        if (window->rootViewController() && window->rootViewController()->presentedViewController()) ++sheets;
+    }
+    EXPECT_EQ(sheets, 1u);
+
+    ASSERT_TRUE(driver.tap(driver.find("KSPayVC.payBtn")));
+    ASSERT_TRUE(screens([&] { return results.posted.size() == 2; }));
+    ASSERT_EQ(payments.orders().size(), 1u);
+    EXPECT_EQ(payments.orders()[0].money, "89999999999999.99");
+    EXPECT_EQ(payments.orders()[0].charged, "89999999999999.99");
+    EXPECT_EQ(results.posted[1].at("cpOrderID").asString(), "G-1");
+    EXPECT_EQ(results.posted[1].at("code").asInt(), 1);
+}
+
 // What each of the channel SDK's results becomes, without the servers.
 TEST_F(ChannelAdapterTest, TheChannelsResultsBecomeTheAggregatorsAnnouncements) {
     platform::ChannelAggregator& channel = platform::ChannelAggregator::shared();
@@ -420,7 +470,7 @@ TEST_F(ChannelAdapterTest, TheChannelsResultsBecomeTheAggregatorsAnnouncements) 
         platform::ChannelOrder order;
         order.gameOrderId = "G-5";
         order.productName = "gems";
-        order.amount = 0.1;
+        order.amount = *ge::Money::fromHundredths(10);
         platform::ChannelRole role;
         role.roleId = "r1";
         role.serverId = "s1";

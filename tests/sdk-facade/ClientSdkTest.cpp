@@ -24,6 +24,7 @@ fs::path clientPath() {
 TEST(ClientSdkTest, AScriptReachesThePluginAndTheSdkServerAndTheClientEndsCleanly) {
     ASSERT_TRUE(fs::exists(clientPath())) << clientPath();
     sdktest::LocalSdkServer server("qwertyui");
+    server.reply("/init?", {200, "application/json", R"({"status":1,"info":"ok","data":{"time":1700000000}})"});
     ge::test::TempDir dir;
     dir.write("resources/Info.plist", R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict>
@@ -38,6 +39,7 @@ TEST(ClientSdkTest, AScriptReachesThePluginAndTheSdkServerAndTheClientEndsCleanl
     <key>nq_product_code</key><string>pc-1</string>
   </dict></array>
 </dict>
+<key>ChannelStandIn</key><dict><key>InitResult</key><integer>0</integer></dict>
 <key>OperationsSDK</key><dict>
   <key>ServerURL</key><string>)" + server.baseURL() + R"(</string>
   <key>SaltWord</key><string>qwertyui</string>
@@ -45,9 +47,13 @@ TEST(ClientSdkTest, AScriptReachesThePluginAndTheSdkServerAndTheClientEndsCleanl
 </dict></plist>
 )");
     dir.write("resources/src/main.lua", R"(
-function __G__ON_SDK_CALLBACK__(event, result, json) print('sdk event: ' .. tostring(event)) end
+local function charge(order) return tostring(pmx.Sdk.openCharge(json.encode({productId = 'gem', price = 12345, orderId = order}))) end
+function __G__ON_SDK_CALLBACK__(event, result, json)
+  print('sdk event: ' .. tostring(event))
+  if event == 'initDone' then print('charge: ' .. charge('G-1')) end
+end
 pmx.Sdk.init()
-print('charge: ' .. tostring(pmx.Sdk.openCharge(json.encode({productId = 'gem', price = 12345, orderId = 'G-1'}))))
+print('early charge: ' .. charge('G-0'))
 print('role: ' .. tostring(pmx.Sdk.setRoleInfor(json.encode({dataType = 1, serverId = 7, roleId = 'r9'}))))
 )");
     const std::string command = "'" + clientPath().string() + "' --resources '" + (dir.path() / "resources").string() +
@@ -65,19 +71,22 @@ print('role: ' .. tostring(pmx.Sdk.setRoleInfor(json.encode({dataType = 1, serve
 
     EXPECT_NE(output.find("NQsdk initWithParams"), std::string::npos) << output;
     EXPECT_NE(output.find("__submitWithAdvert"), std::string::npos) << output;
+    // A charge before the SDK's initialisation is refused; after it, taken.
+    EXPECT_NE(output.find("early charge: false"), std::string::npos) << output;
+    EXPECT_NE(output.find("sdk event: initDone"), std::string::npos) << output;
     EXPECT_NE(output.find("charge: true"), std::string::npos) << output;
     EXPECT_NE(output.find("role: true"), std::string::npos) << output;
-    // The channel never finished its initialisation: the script heard nothing.
-    EXPECT_EQ(output.find("sdk event"), std::string::npos) << output;
     EXPECT_EQ(output.find("gk-client-key"), std::string::npos) << output;
 
-    ASSERT_TRUE(server.waitForRequests(2));
+    ASSERT_TRUE(server.waitForRequests(3));
     bool order = false, role = false;
     for (const auto& request : server.received()) {
         EXPECT_EQ(request.problem, "") << request.path;
         if (request.path == "/pay/createOrder?") {
+            EXPECT_FALSE(order) << "one order only";
             order = true;
             EXPECT_EQ(request.parameters.at("money").asString(), "123.45");
+            EXPECT_EQ(request.parameters.at("cp_order_no").asString(), "G-1");
         }
         if (request.path == "/character/report?") role = true;
     }

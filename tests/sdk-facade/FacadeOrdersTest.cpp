@@ -69,7 +69,7 @@ TEST_F(FacadeOrders, AChargeFromTheScriptIsCreatedPaidAndSettled) {
     EXPECT_EQ(order->productName, "60 gems");
     EXPECT_EQ(order->gameOrderId, "G-1");
     EXPECT_EQ(order->count, 1);
-    EXPECT_DOUBLE_EQ(order->amount, 6.0);
+    EXPECT_EQ(order->amount.unitsText(), "6.00");
     EXPECT_EQ(order->callbackAddress, "");
     EXPECT_EQ(order->extra, "G-1");
     const auto& role = platform::ChannelAggregator::shared().lastRole();
@@ -161,50 +161,77 @@ TEST_F(FacadeOrders, ARefusedOrderOpensNoPayment) {
     EXPECT_TRUE(log.contains("msg==stock"));
 }
 
-// A charge without a product or with a price no shop takes never reaches the
-// server: the aggregator's payment failure reports it.
+// A charge without a product or with a price no shop takes never reaches
+// either server: the bridge refuses a bad price, the plug-in a charge that
+// names no product (through the aggregator's payment failure).
 TEST_F(FacadeOrders, ChargesWithoutAProductOrWithABadPriceAreRefused) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"ok = pmx.Sdk.openCharge('{}')", "the order names no product"},
-        {"ok = pmx.Sdk.openCharge('{\"productId\": \"\", \"price\": 100}')", "the order names no product"},
+    const struct {
+        const char* script;
+        const char* logged;
+    } cases[] = {
+        {"ok = pmx.Sdk.openCharge('{}')", "pmx.Sdk: the charge order is refused: it names no price"},
+        {"ok = pmx.Sdk.openCharge('{\"productId\": \"\", \"price\": 100}')", "ge: a charge is refused: the order names no product"},
+        {"ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"orderId\": \"G-0\"}')",
+         "pmx.Sdk: the charge order is refused: it names no price"},
+        {"ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"price\": \"six\", \"orderId\": \"G-0\"}')",
+         "pmx.Sdk: the charge order is refused: the amount is not a decimal number"},
         {"ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"price\": -100, \"orderId\": \"G-1\"}')",
-         "the price is not a number of zero or more"},
+         "pmx.Sdk: the charge order is refused: the amount is negative"},
+        {"ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"price\": 0.4, \"orderId\": \"G-1\"}')",
+         "pmx.Sdk: the charge order is refused: the amount has a fraction of a hundredth"},
         {"ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"price\": 1e300, \"orderId\": \"G-2\"}')",
-         "the price is too large"},
-        {"ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"price\": 9e15}')", "the price is too large"},
+         "pmx.Sdk: the charge order is refused: the amount is too large"},
+        {"ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"price\": 9e15}')",
+         "pmx.Sdk: the charge order is refused: the amount is too large"},
     };
-    for (const auto& [script, problem] : cases) {
-        SCOPED_TRACE(script);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
         ge::test::LogCapture log;
-        lua(script);
+        lua(c.script);
         settle();
-        EXPECT_TRUE(log.contains(std::string("ge: a charge is refused: ") + problem));
-        EXPECT_TRUE(log.contains("OnPayPaidFail --- "));
+        EXPECT_TRUE(log.contains(c.logged));
         EXPECT_TRUE(requests("/pay/createOrder?").empty());
         EXPECT_FALSE(platform::ChannelAggregator::shared().lastOrder());
     }
-    EXPECT_EQ(NQSDKPlugin::moneyText(1e300).size(), 302u);  // 299 digits and ".00": nothing cut
 }
 
-TEST(FacadeMoney, PricesInHundredthsBecomeMoneyTexts) {
-    const std::pair<std::optional<double>, const char*> cases[] = {
-        {600.0, "6.00"},   {1.0, "0.01"}, {12345.0, "123.45"}, {std::nullopt, "0.00"},
-        {0.0, "0.00"},     {16777217.0, "167772.17"},  // beyond a float's whole numbers
-        {99.0, "0.99"},
+// The order's "money" is the exact price: every digit of the largest price
+// reaches the SDK server and the channel.
+TEST_F(FacadeOrders, PricesInHundredthsBecomeExactMoneyTexts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"600", "6.00"},       {"1", "0.01"},     {"12345", "123.45"},
+        {"0", "0.00"},         {"16777217", "167772.17"} /* beyond a float's whole numbers */,
+        {"'8999999999999999'", "89999999999999.99"},
     };
-    for (const auto& [price, text] : cases) EXPECT_EQ(NQSDKPlugin::moneyText(price), text);
+    int n = 0;
+    for (const auto& [price, money] : cases) {
+        SCOPED_TRACE(price);
+        const std::string order = "G-" + std::to_string(++n);
+        lua(chargeScript(price, order));
+        ASSERT_TRUE(until([&] {
+            const auto& last = platform::ChannelAggregator::shared().lastOrder();
+            return last && last->gameOrderId == order;
+        }));
+        EXPECT_EQ(param(requests("/pay/createOrder?").back(), "money"), money);
+        EXPECT_EQ(platform::ChannelAggregator::shared().lastOrder()->amount.unitsText(), money);
+    }
 }
 
-TEST_F(FacadeOrders, ChannelType9999NamesEveryProductAlikeAndAMissingMoneyIsZero) {
+TEST_F(FacadeOrders, ChannelType9999NamesEveryProductAlikeAndAnOrderWithoutMoneyIsNotMade) {
     platform::ChannelAggregator::shared().setChannelType(9999);
     openOrder("G-1");
     EXPECT_EQ(platform::ChannelAggregator::shared().lastOrder()->goodsId, "productlist.name");
 
     ge::ValueMap order{{"product_id", ge::Value("p")}, {"cp_order_no", ge::Value("G-2")}};
     StatisticsSDKAPI::sharedInstance()->doCreateOrderNo(order);
+    order["money"] = ge::Value("1.005");
+    StatisticsSDKAPI::sharedInstance()->doCreateOrderNo(order);
+    order["money"] = ge::Value("0.10");
+    StatisticsSDKAPI::sharedInstance()->doCreateOrderNo(order);
     EXPECT_EQ(order.at("token").asString(), "tk-9");
     ASSERT_TRUE(until([&] { return platform::ChannelAggregator::shared().lastOrder()->gameOrderId == "G-2"; }));
-    EXPECT_DOUBLE_EQ(platform::ChannelAggregator::shared().lastOrder()->amount, 0.0);
+    EXPECT_EQ(requests("/pay/createOrder?").size(), 2u);
+    EXPECT_EQ(platform::ChannelAggregator::shared().lastOrder()->amount.unitsText(), "0.10");
 }
 
 TEST_F(FacadeOrders, ARoleReportIsStoredSentAndStartsTheOnlineCounter) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "core/Money.h"
+
 namespace channeltest {
 
 struct ChannelPayments::State {
@@ -67,15 +69,17 @@ std::string page(const std::string& script) {
 }  // namespace
 
 std::optional<long long> ChannelPayments::fen(const std::string& yuan) {
+    // Plain decimals only ("6", "6.5", "6.00"), read exactly as money.
     size_t dot = yuan.find('.');
     std::string whole = yuan.substr(0, dot);
     std::string part = dot == std::string::npos ? "" : yuan.substr(dot + 1);
-    if (whole.empty() || whole.size() > 12 || part.size() > 2) return std::nullopt;
+    if (whole.empty() || part.size() > 2) return std::nullopt;
     if (dot != std::string::npos && part.empty()) return std::nullopt;
     for (char c : whole + part)
         if (c < '0' || c > '9') return std::nullopt;
-    while (part.size() < 2) part += '0';
-    return std::stoll(whole) * 100 + std::stoll(part);
+    std::optional<ge::Money> money = ge::Money::fromUnitsText(yuan);
+    if (!money) return std::nullopt;
+    return money->hundredths();
 }
 
 std::string ChannelPayments::yuan(long long fen) {

@@ -33,7 +33,7 @@ bool isIntegerText(const char* text, size_t length) {
 // objects and turning number texts into numbers.
 class BoundedHandler {
 public:
-    explicit BoundedHandler(rapidjson::Document& document) : _document(document) {}
+    BoundedHandler(rapidjson::Document& document, Numbers numbers) : _document(document), _numbers(numbers) {}
 
     bool Null() { return _document.Null(); }
     bool Bool(bool value) { return _document.Bool(value); }
@@ -43,6 +43,7 @@ public:
     bool Uint64(uint64_t value) { return _document.Uint64(value); }
     bool Double(double value) { return _document.Double(value); }
     bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        if (_numbers == Numbers::AsTexts) return _document.String(text, length, true);
         if (isIntegerText(text, length)) {
             if (text[0] != '-') {
                 uint64_t value = 0;
@@ -89,6 +90,7 @@ private:
     }
 
     rapidjson::Document& _document;
+    Numbers _numbers;
     int _depth = 0;
 };
 
@@ -111,14 +113,15 @@ bool numberFromText(const char* text, size_t length, double* out) {
     return true;
 }
 
-bool parseDocument(const char* text, size_t length, rapidjson::Document* document, std::string* error) {
+bool parseDocument(const char* text, size_t length, rapidjson::Document* document, std::string* error,
+                   Numbers numbers) {
     constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::ParseResult result;
     const char* reason = nullptr;
     auto generate = [&](rapidjson::Document& target) {
         rapidjson::MemoryStream memory(text ? text : "", text ? length : 0);
         rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
-        BoundedHandler handler(target);
+        BoundedHandler handler(target, numbers);
         rapidjson::Reader reader;
         result = reader.Parse<kFlags>(stream, handler);
         reason = handler.stopReason;

@@ -9,6 +9,7 @@
 #include "SdkBridge.h"
 #include "core/JsonReader.h"
 #include "core/Log.h"
+#include "core/Money.h"
 #include "sdk/AppControllerSdk.h"
 
 namespace pmx {
@@ -53,6 +54,15 @@ public:
         return std::nullopt;
     }
 
+    // The member's text exactly as written (a string, or a number's digits
+    // when the document keeps number texts).
+    std::optional<std::string> rawText(const char* key) const {
+        const rapidjson::Value* value = find(key);
+        if (!value || value->IsNull()) return std::nullopt;
+        if (value->IsString()) return std::string(value->GetString(), value->GetStringLength());
+        return std::nullopt;
+    }
+
     std::optional<int> integer(const char* key) const {
         std::optional<double> value = number(key);
         if (!value) return std::nullopt;
@@ -75,8 +85,9 @@ private:
     const char* _what;
 };
 
-bool parseObject(const std::string& json, const char* what, rapidjson::Document* document) {
-    if (!ge::json::parseDocument(json.data(), json.size(), document) || !document->IsObject()) {
+bool parseObject(const std::string& json, const char* what, rapidjson::Document* document,
+                 ge::json::Numbers numbers = ge::json::Numbers::AsValues) {
+    if (!ge::json::parseDocument(json.data(), json.size(), document, nullptr, numbers) || !document->IsObject()) {
         ge::log("pmx.Sdk: the %s is not a JSON object", what);
         return false;
     }
@@ -86,13 +97,21 @@ bool parseObject(const std::string& json, const char* what, rapidjson::Document*
 }  // namespace
 
 bool productFromChargeOrder(const std::string& json, platform::ProductInfo* product) {
+    // Numbers keep their texts: the price is read exactly, digit for digit.
     rapidjson::Document document;
-    if (!parseObject(json, "charge order", &document)) return false;
+    if (!parseObject(json, "charge order", &document, ge::json::Numbers::AsTexts)) return false;
     Members members(document, "charge order");
     product->productId = members.text("productId");
     product->productName = members.text("productName");
     product->productDesc = members.text("productDesc");
-    product->price = members.number("price");
+    std::optional<std::string> price = members.rawText("price");
+    ge::Money::Problem problem = ge::Money::Problem::NotANumber;
+    product->price = price ? ge::Money::fromHundredthsText(*price, &problem) : std::nullopt;
+    if (!product->price) {
+        ge::log("pmx.Sdk: the charge order is refused: %s",
+                price ? ge::Money::describe(problem) : "it names no price");
+        return false;
+    }
     product->orderId = members.text("orderId");
     product->serverId = members.text("serverId");
     product->serverName = members.text("serverName");
@@ -138,6 +157,10 @@ void openLogin() {
 }
 
 bool openCharge(const std::string& chargeOrderJson) {
+    if (!AppControllerSdk::platformInitialised()) {
+        ge::log("pmx.Sdk: a charge before the SDK's initialisation is refused");
+        return false;
+    }
     platform::ProductInfo product;
     if (!productFromChargeOrder(chargeOrderJson, &product)) return false;
     platform::PluginAggregator::shared().pay(product);

@@ -18,15 +18,19 @@ void sdkInit();
 // to log in.
 void openLogin();
 // The charge order: a JSON object with "productId", "productName",
-// "productDesc", "price" (hundredths), "orderId", "serverId", "serverName",
-// "roleId", "roleName", "roleLevel"; absent members stay absent. False, with
-// a log line, when the text is not a JSON object.
+// "productDesc", "price" (whole hundredths, a number or a decimal text),
+// "orderId", "serverId", "serverName", "roleId", "roleName", "roleLevel";
+// absent members stay absent. False, with a log line, before the SDK has
+// reported its initialisation, when the text is not a JSON object, and when
+// the price is missing, not a decimal number, negative, not whole
+// hundredths or over Money::kMaxHundredths: no order is made of it.
 bool openCharge(const std::string& chargeOrderJson);
 // The role info: "dataType", "serverId" (integers), "serverName", "roleId",
 // "roleName", "roleLevel".
 bool setRoleInfor(const std::string& roleInfoJson);
 
-// The records the requests are built from; text members may also be numbers.
+// The records the requests are built from; text members may also be
+// numbers. A charge order without a usable price is refused.
 bool productFromChargeOrder(const std::string& json, platform::ProductInfo* product);
 bool roleFromRoleInfo(const std::string& json, platform::RoleInfo* role);
 

@@ -1,6 +1,5 @@
 #include "channel/adapter/KestroChannelAdapter.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "app/RunLoop.h"
@@ -98,8 +97,7 @@ std::optional<std::string> KestroChannelAdapter::configValue(const std::string& 
 int KestroChannelAdapter::channelType() const { return ChannelSettings::current().channelType; }
 
 void KestroChannelAdapter::pay(const platform::ChannelOrder& order, const platform::ChannelRole& role) {
-    char money[64];
-    std::snprintf(money, sizeof money, "%.2f", order.amount);
+    const std::string money = order.amount.unitsText();
     const std::string orderId = URLEncode::getOrderNumber() + "-" + std::to_string(++_orders);
     KestroSDK::PayRequest request{role.roleId, money, role.serverId, order.productName, order.productName, orderId};
     auto announce = [orderId, cpOrderId = order.gameOrderId](int error) {

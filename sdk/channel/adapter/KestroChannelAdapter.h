@@ -10,7 +10,7 @@
 //   floating button) becomes a logout announcement; other failures stay on
 //   the login screen and are only logged;
 // - log out: the SDK's logout, then a logout announcement;
-// - pay: the SDK's pay sheet, the amount as "%.2f" and the adapter's own
+// - pay: the SDK's pay sheet, the exact amount with two decimals and the adapter's own
 //   order number as its attach text; success or failure becomes a payment
 //   announcement (0 or -400) with that order number and the game's;
 // - update role: the SDK's role report, whose result is only logged;

@@ -14,6 +14,7 @@
 #include "channel/pay/KSPayPlug.h"
 #include "channel/usercentre/ZOQHelperBtn.h"
 #include "core/Log.h"
+#include "core/Money.h"
 #include "core/StringUtils.h"
 #include "foundation/MainQueue.h"
 
@@ -25,6 +26,7 @@ constexpr const char* kDidBecomeActive = "UIApplicationDidBecomeActiveNotificati
 constexpr const char* kViewDestroyed = "kREVIDNotiViewDestoryed";
 constexpr const char* kServerError = "服务器错误";
 constexpr const char* kNoPayWay = "暂无可用的支付方式";
+constexpr const char* kSheetOpen = "已有支付正在进行";
 constexpr const char* kNoCoupon = "选择抵扣券";
 
 KSPayVC*& openSheet() {
@@ -159,7 +161,9 @@ bool KSPayVC::isAmount(const std::string& text) {
     const std::string whole = text.substr(0, dot);
     const std::string part = dot == std::string::npos ? "" : text.substr(dot + 1);
     if (whole.empty() || (dot != std::string::npos && part.empty()) || part.size() > 2) return false;
-    return (whole + part).find_first_not_of("0123456789") == std::string::npos;
+    if ((whole + part).find_first_not_of("0123456789") != std::string::npos) return false;
+    // Read as money, so an amount beyond what an order can carry is refused too.
+    return ge::Money::fromUnitsText(text).has_value();
 }
 
 KSPayVC* KSPayVC::current() { return openSheet(); }
@@ -170,6 +174,12 @@ KSPayVC* KSPayVC::loadToPayVC(const std::string& roleId, const std::string& serv
     if (!isAmount(money)) {
         ZOQMessage::showMessage(std::string("金额格式异常"));
         if (failed) failed(std::string("金额格式异常"), std::string(kOrderFailed), money);
+        return nullptr;
+    }
+    // One sheet at a time: a second charge fails instead of covering the first.
+    if (current()) {
+        ge::log("channel: a payment is refused while another pay sheet is open");
+        if (failed) failed(std::string(kSheetOpen), std::string(kOrderFailed), money);
         return nullptr;
     }
     ZOQHelperBtn::hide();

@@ -79,14 +79,16 @@ public:
     static constexpr const char* kCancelled = "3";
 
     // Opens the sheet (nothing but a message and a failure when the amount
-    // is not a plain decimal). Returns the sheet, or null.
+    // is not a plain decimal, and a failure while another sheet is open).
+    // Returns the sheet, or null.
     static KSPayVC* loadToPayVC(const std::string& roleId, const std::string& serviceId, const std::string& money,
                                 const std::string& cpExtend, const std::string& productName,
                                 const std::string& productDesc, SuccessBlock success, FailedBlock failed);
     // The open sheet, or null.
     static KSPayVC* current();
     // Whether the text is an amount the sheet takes: digits with at most one
-    // point, at least one digit before it, and at most two after.
+    // point, at least one digit before it, and at most two after, within
+    // what money can be (ge::Money).
     static bool isAmount(const std::string& text);
 
     KSPayVC();

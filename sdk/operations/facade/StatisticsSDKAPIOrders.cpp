@@ -4,6 +4,7 @@
 #include "app/NotificationCenter.h"
 #include "app/RunLoop.h"
 #include "core/Log.h"
+#include "core/Money.h"
 #include "operations/core/PreservationData.h"
 #include "operations/core/SdkLog.h"
 #include "operations/core/TKNetWorkManager.h"
@@ -33,7 +34,11 @@ platform::ChannelRole channelRoleOf(const ge::ValueMap& dictionary) {
     return role;
 }
 
-platform::ChannelOrder channelOrderOf(const ge::ValueMap& order) {
+// The channel's order, when the order's "money" is an amount of money
+// (units with at most two decimals, read exactly).
+std::optional<platform::ChannelOrder> channelOrderOf(const ge::ValueMap& order) {
+    std::optional<ge::Money> amount = ge::Money::fromUnitsText(text(member(order, "money")));
+    if (!amount) return std::nullopt;
     platform::ChannelOrder record;
     record.goodsId = platform::ChannelAggregator::shared().channelType() == 9999
                          ? std::string("productlist.name")
@@ -41,7 +46,7 @@ platform::ChannelOrder channelOrderOf(const ge::ValueMap& order) {
     record.productName = text(member(order, "product_name"));
     record.gameOrderId = text(member(order, "cp_order_no"));
     record.count = 1;
-    record.amount = facade_values::number(member(order, "money"));
+    record.amount = *amount;
     record.callbackAddress = std::string();
     record.extra = text(member(order, "ext"));
     return record;
@@ -61,6 +66,11 @@ ge::ValueMap codeAndMessage(const ge::Value& reply) {
 }  // namespace
 
 void StatisticsSDKAPI::doCreateOrderNo(ge::ValueMap& order) {
+    // An order must carry its amount: without one no order is made anywhere.
+    if (!ge::Money::fromUnitsText(text(member(order, "money")))) {
+        ge::log("ge: an order without an amount of money is refused");
+        return;
+    }
     const ge::Value token = PreservationData::loadNSStringValueWithKey("token");
     if (!token.isNull()) order["token"] = token;
     const unsigned int generation = _loginGeneration;
@@ -75,9 +85,10 @@ void StatisticsSDKAPI::doCreateOrderNo(ge::ValueMap& order) {
                 ge::log("ge: an order accepted after the logout is not paid");
                 return;
             }
-            platform::ChannelOrder record = channelOrderOf(sent);
-            _openOrders[record.gameOrderId] = text(member(sent, "money"));
-            platform::ChannelAggregator::shared().pay(record, channelRoleOf(sent));
+            std::optional<platform::ChannelOrder> record = channelOrderOf(sent);
+            if (!record) return;  // checked before the request
+            _openOrders[record->gameOrderId] = record->amount.unitsText();
+            platform::ChannelAggregator::shared().pay(*record, channelRoleOf(sent));
         },
         nullptr);
 }

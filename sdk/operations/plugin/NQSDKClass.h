@@ -65,13 +65,9 @@ public:
     // The dictionaries pay and submitExtraData hand to the facade.
     static ge::ValueMap orderOf(const platform::ProductInfo& product);
     static ge::ValueMap roleOf(const platform::RoleInfo& role);
-    // "%.2f" of a price in hundredths; "0.00" without one.
-    static std::string moneyText(const std::optional<double>& price);
-    // Prices from here up lose whole hundredths in a double.
-    static constexpr double kMaxPriceHundredths = 9e15;
-    // Why a charge cannot be sent ("" when it can): no product id, or a
-    // price that is negative, not a number or too large. pay refuses such a
-    // charge through the aggregator's payment failure.
+    // Why a charge cannot be sent ("" when it can): no product id, or no
+    // price (the price itself is exact and in range by its type). pay
+    // refuses such a charge through the aggregator's payment failure.
     static std::string chargeProblem(const platform::ProductInfo& product);
 
     std::string pkey;

@@ -1,6 +1,4 @@
 #include <atomic>
-#include <cmath>
-#include <cstdio>
 #include <mutex>
 
 #include "app/RunLoop.h"
@@ -75,30 +73,14 @@ void NQSDKPlugin::logout() { StatisticsSDKAPI::sharedInstance()->sdkLoginOut(); 
 
 void NQSDKPlugin::switchAccount() { StatisticsSDKAPI::sharedInstance()->sdkLoginOut(); }
 
-std::string NQSDKPlugin::moneyText(const std::optional<double>& price) {
-    char text[400];  // room for "%.2f" of the largest double
-    const double hundredths = price.value_or(0.0);
-    // Whole hundredths are formatted from integers, so large prices keep
-    // every digit; anything else as a number.
-    if (std::isfinite(hundredths) && hundredths == std::floor(hundredths) &&
-        std::fabs(hundredths) < kMaxPriceHundredths) {
-        const long long whole = static_cast<long long>(hundredths);
-        const long long units = whole / 100;
-        const long long cents = std::llabs(whole % 100);
-        std::snprintf(text, sizeof(text), "%s%lld.%02lld", whole < 0 && units == 0 ? "-" : "", units, cents);
-    } else {
-        std::snprintf(text, sizeof(text), "%.2f", hundredths / 100.0);
-    }
-    return text;
-}
-
 ge::ValueMap NQSDKPlugin::orderOf(const platform::ProductInfo& product) {
     ge::ValueMap order;
     put(order, "product_id", product.productId);
     order["product_num"] = ge::Value("1");
     put(order, "product_name", product.productName);
     put(order, "product_dest", product.productDesc);
-    order["money"] = ge::Value(moneyText(product.price));
+    // Units with two decimals, from the exact hundredths ("6.00" of 600).
+    if (product.price) order["money"] = ge::Value(product.price->unitsText());
     put(order, "cp_order_no", product.orderId);
     put(order, "ext", product.orderId);
     put(order, "server_id", product.serverId);
@@ -129,11 +111,7 @@ ge::ValueMap NQSDKPlugin::roleOf(const platform::RoleInfo& role) {
 
 std::string NQSDKPlugin::chargeProblem(const platform::ProductInfo& product) {
     if (!product.productId || product.productId->empty()) return "the order names no product";
-    if (product.price) {
-        const double price = *product.price;
-        if (!std::isfinite(price) || price < 0) return "the price is not a number of zero or more";
-        if (price >= kMaxPriceHundredths) return "the price is too large";
-    }
+    if (!product.price) return "the order names no price";
     return std::string();
 }
 

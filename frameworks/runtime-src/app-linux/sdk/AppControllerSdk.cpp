@@ -31,6 +31,7 @@ struct ControllerState {
     platform::RunLoopTimer* retryTimer = nullptr;  // retained while set
     platform::AlertController* alert = nullptr;    // retained while set
     bool switchUser = false;
+    bool platformInitialised = false;
     std::string switchUserId;
     std::string switchToken;
     std::string switchChannelId;
@@ -206,6 +207,7 @@ void AppControllerSdk::dosdkInit() {
 
 void AppControllerSdk::OnPlatformInit(const ge::ValueMap& params) {
     logCallback("OnPlatformInit", params);
+    state().platformInitialised = true;
     platform::performOnNextPass([] { platform::PluginAggregator::shared().runSetUp(); });
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     center.removeObserver(this, kBuySuccessNotification);
@@ -255,6 +257,8 @@ void AppControllerSdk::OnEventCustom(const std::string& eventName, const ge::Val
 void* AppControllerSdk::GetViewController() { return state().viewController; }
 
 void* AppControllerSdk::GetView() { return state().view; }
+
+bool AppControllerSdk::platformInitialised() { return state().platformInitialised; }
 
 void AppControllerSdk::buySuccessBack(const platform::Notification& notification) {
     ge::log("玩家角色信息上报成功-- %s", describe(notification.userInfo).c_str());

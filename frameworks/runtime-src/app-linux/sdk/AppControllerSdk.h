@@ -76,6 +76,10 @@ public:
     void* GetViewController() override;
     void* GetView() override;
 
+    // Whether the aggregator has reported the platform's initialisation (the
+    // scripts' 'initDone'); the bridge takes charges only after it.
+    static bool platformInitialised();
+
     // Observer of "buySuccessBack": logs the role report's details.
     void buySuccessBack(const platform::Notification& notification);
 

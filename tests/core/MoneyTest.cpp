@@ -1,0 +1,75 @@
+// Amounts of money read exactly from decimal text.
+#include <gtest/gtest.h>
+
+#include "core/Money.h"
+
+namespace {
+
+using ge::Money;
+using Problem = Money::Problem;
+
+TEST(Money, HundredthsAndUnitsTextsAreReadExactly) {
+    const struct {
+        const char* text;
+        bool hundredths;  // read as a count of hundredths, else as units
+        const char* units;  // null: refused with `problem`
+        Problem problem;
+    } cases[] = {
+        {"600", true, "6.00", Problem::None},
+        {"8999999999999999", true, "89999999999999.99", Problem::None},
+        {"9000000000000000", true, nullptr, Problem::TooLarge},
+        {"6e2", true, "6.00", Problem::None},
+        {"6000e-1", true, "6.00", Problem::None},
+        {"600.000", true, "6.00", Problem::None},
+        {"0", true, "0.00", Problem::None},
+        {"-0", true, "0.00", Problem::None},
+        {"0.4", true, nullptr, Problem::NotWholeHundredths},
+        {"1e-300", true, nullptr, Problem::NotWholeHundredths},
+        {"1e300", true, nullptr, Problem::TooLarge},
+        {"1e999999999999999999999", true, nullptr, Problem::TooLarge},
+        {"-100", true, nullptr, Problem::Negative},
+        {"89999999999999.99", false, "89999999999999.99", Problem::None},
+        {"90000000000000", false, nullptr, Problem::TooLarge},
+        {"0.4", false, "0.40", Problem::None},
+        {"6", false, "6.00", Problem::None},
+        {"6.5", false, "6.50", Problem::None},
+        {"1.005", false, nullptr, Problem::NotWholeHundredths},
+        {"0000000000000000000000001.10", false, "1.10", Problem::None},
+        {"", false, nullptr, Problem::NotANumber},
+        {"0x1A", false, nullptr, Problem::NotANumber},
+        {"12abc", false, nullptr, Problem::NotANumber},
+        {" 12", false, nullptr, Problem::NotANumber},
+        {"12 ", false, nullptr, Problem::NotANumber},
+        {"+12", false, nullptr, Problem::NotANumber},
+        {".5", false, nullptr, Problem::NotANumber},
+        {"5.", false, nullptr, Problem::NotANumber},
+        {"1e", false, nullptr, Problem::NotANumber},
+        {"inf", false, nullptr, Problem::NotANumber},
+        {"nan", false, nullptr, Problem::NotANumber},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.hundredths ? " (hundredths)" : " (units)"));
+        Problem problem = Problem::None;
+        std::optional<Money> money =
+            c.hundredths ? Money::fromHundredthsText(c.text, &problem) : Money::fromUnitsText(c.text, &problem);
+        EXPECT_EQ(problem, c.problem);
+        ASSERT_EQ(money.has_value(), c.units != nullptr);
+        if (money) {
+            EXPECT_EQ(money->unitsText(), c.units);
+        }
+    }
+    EXPECT_FALSE(Money::fromHundredths(-1));
+    EXPECT_FALSE(Money::fromHundredths(Money::kMaxHundredths + 1));
+    EXPECT_EQ(Money::fromHundredths(1)->unitsText(), "0.01");
+}
+
+TEST(Money, DecimalNumberTextsAreBoundedInDigits) {
+    EXPECT_TRUE(ge::isDecimalNumberText("-12.5e3"));
+    EXPECT_TRUE(ge::isDecimalNumberText(std::string(63, '9')));
+    EXPECT_FALSE(ge::isDecimalNumberText(std::string(64, '9')));
+    for (const char* text : {"0x1A", "12abc", " 1", "1 ", "", "-", "1.e3", "inf"}) {
+        EXPECT_FALSE(ge::isDecimalNumberText(text)) << text;
+    }
+}
+
+}  // namespace
