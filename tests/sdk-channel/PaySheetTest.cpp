@@ -637,9 +637,10 @@ TEST(PayPlugTest, ResultStatusesBecomeMessagesAndErrors) {
             EXPECT_EQ(error->code, c.code);
             EXPECT_EQ(error->userInfo.at("ErrorInfo").asString(), "memo text");
         }
-        // The block stays for a later result.
+        // One result per payment: a replayed result reaches nobody.
         plug->setAlipayResultDic(result);
-        EXPECT_EQ(calls, 2);
+        EXPECT_EQ(calls, 1);
+        EXPECT_FALSE(plug->block);
     }
     EXPECT_TRUE(platform::PaymentApp::shared().orders().empty());
     plug->reset();

@@ -103,16 +103,16 @@ TEST_F(PaymentRequestsTest, UnifiedPaymentOutcomes) {
 TEST_F(PaymentRequestsTest, TopUps) {
     server.reply("Wallet/pay", ChannelReply::scrambled(parse(R"({"z":1,"c":"order-string"})")));
     std::shared_ptr<AlipayInfo> wallet;
-    KSPayAPI::doBuyWalletWithMoney(std::string("6.0"), std::string("wx"), [&](const std::shared_ptr<AlipayInfo>& r) { wallet = r; },
+    KSPayAPI::doBuyWalletWithMoney(std::string("6.0"), std::string("wx"), std::string("N-1"), [&](const std::shared_ptr<AlipayInfo>& r) { wallet = r; },
                                    nullptr);
     ASSERT_TRUE(drainUntil([&] { return bool(wallet); }));
     EXPECT_EQ(wallet->signStr.asString(), "order-string");
     EXPECT_EQ(jsonOf(ge::Value(lastParameters("Wallet/pay"))),
-              R"({"b":"6.0","c":"player","h":"IDFA-1","j":"77","k":"c9","os":"ios","z":"wx"})");
+              R"({"b":"6.0","c":"player","h":"IDFA-1","j":"77","k":"c9","os":"ios","xx":"N-1","z":"wx"})");
 
     server.reply("Wxh5ptb/wxpay", ChannelReply::scrambled(parse(R"({"z":1,"b":"ok","c":"https://wx.example"})")));
     std::shared_ptr<NotifyServer> wx;
-    KSPayAPI::doBuyPtbByWxWithMoney(std::string("1.0"), [&](const std::shared_ptr<NotifyServer>& r) { wx = r; }, nullptr);
+    KSPayAPI::doBuyPtbByWxWithMoney(std::string("1.0"), std::string("N-2"), [&](const std::shared_ptr<NotifyServer>& r) { wx = r; }, nullptr);
     ASSERT_TRUE(drainUntil([&] { return bool(wx); }));
     EXPECT_EQ(wx->url.asString(), "https://wx.example");
     EXPECT_EQ(wx->messge.asString(), "ok");
@@ -120,7 +120,7 @@ TEST_F(PaymentRequestsTest, TopUps) {
 
     server.reply("Alipay/alipay", ChannelReply::scrambled(parse(R"({"z":0,"b":"维护中"})")));
     Text failure;
-    KSPayAPI::doBuyPtbByAlipayWithMoney(std::string("1.0"), nullptr, [&](const Text& m) { failure = m; });
+    KSPayAPI::doBuyPtbByAlipayWithMoney(std::string("1.0"), std::string("N-3"), nullptr, [&](const Text& m) { failure = m; });
     ASSERT_TRUE(drainUntil([&] { return failure.has_value(); }));
     EXPECT_EQ(failure, Text("维护中"));
 }

@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 
+#include "ChannelPayments.h"
 #include "ChannelServerFixture.h"
 #include "app/NotificationCenter.h"
 #include "app/PaymentApp.h"
@@ -225,9 +226,12 @@ TEST_F(TopUpTest, AmountsAreChosenOrTypedAndChargedAsTyped) {
     }
 }
 
-TEST_F(TopUpTest, ACoinTopUpPaidInThePaymentAppRefreshesTheBalance) {
+// The payment app's word is not enough: "充值成功" shows, and the balance is
+// refreshed, only once the server confirms the top-up's own order; a
+// replayed result URL changes nothing.
+TEST_F(TopUpTest, ACoinTopUpSucceedsOnlyOnceTheServerConfirmsItsOrder) {
+    ChannelPayments payments(server);
     server.reply("Ttbpay/getTTB", ChannelReply::scrambled(parse(R"({"z":1,"b":"12"})")));
-    server.reply("Alipay/alipay", ChannelReply::scrambled(parse(R"({"z":1,"c":"alipay_sdk=x&out_trade_no=T1"})")));
     ge::RefPtr<KSSuPtbVC> screen = ui::make<KSSuPtbVC>();
     std::vector<std::string> refreshed;
     screen->doRefreshBlock = [&refreshed](const std::string& balance) { refreshed.push_back(balance); };
@@ -236,24 +240,44 @@ TEST_F(TopUpTest, ACoinTopUpPaidInThePaymentAppRefreshesTheBalance) {
 
     struct Case {
         const char* status;
-        const char* message;
+        bool serverPaid;
+        const char* shown;
         bool refresh;
     };
-    for (Case c : {Case{"6001", "取消充值", false}, Case{"4000", "充值失败", false}, Case{"9000", "充值成功", true}}) {
-        SCOPED_TRACE(c.status);
+    for (Case c : {Case{"6001", false, "取消充值", false}, Case{"4000", false, "充值失败", false},
+                   Case{"9000", false, "未查询到充值结果,请稍后查看", false}, Case{"9000", true, "充值成功", true}}) {
+        SCOPED_TRACE(std::string(c.status) + (c.serverPaid ? " paid" : ""));
         platform::PaymentApp::shared().reset();
         server.reply("Ttbpay/getTTB", ChannelReply::scrambled(parse(R"({"z":1,"b":35})")));
         const size_t before = refreshed.size();
         ASSERT_TRUE(driver.tap(driver.find("KSSuTopUpVC.payBtn")));
         ASSERT_TRUE(until([] { return !platform::PaymentApp::shared().orders().empty(); }));
-        EXPECT_EQ(platform::PaymentApp::shared().orders()[0].orderString, "alipay_sdk=x&out_trade_no=T1");
+        const std::string number = ChannelPayments::orderOfAppOrder(platform::PaymentApp::shared().orders()[0].orderString);
+        EXPECT_EQ(number, screen->orderNumber());
+        ASSERT_TRUE(payments.order(number));
+        EXPECT_EQ(payments.order(number)->money, "10");
         EXPECT_EQ(platform::PaymentApp::shared().orders()[0].fromScheme, kScheme);
+        if (c.serverPaid) payments.markPaid(number);
+        const size_t checks = server.received("Pay/getUserSuccess").size();
         KestroSDK::handleOpenURL(platform::PaymentApp::resultURL(kScheme, c.status, ""));
-        EXPECT_TRUE(driver.findByText(c.message));
+        if (std::string(c.status) == "9000") {
+            // Until the server answers, a neutral state.
+            EXPECT_TRUE(driver.findByText("正在确认充值结果"));
+            EXPECT_FALSE(driver.findByText("充值成功"));
+            ASSERT_TRUE(until([&] { return !driver.find("KSSuTopUpVC.hud"); }));
+            ASSERT_EQ(server.received("Pay/getUserSuccess").size(), checks + 1);
+            EXPECT_EQ(param(server.received("Pay/getUserSuccess").back(), "xx"), number);
+            EXPECT_EQ(param(server.received("Pay/getUserSuccess").back(), "z"), "player");
+        }
+        EXPECT_TRUE(driver.findByText(c.shown));
         settle();
         driver.pass();
         settle();
         EXPECT_EQ(refreshed.size(), before + (c.refresh ? 1 : 0));
+        // The same result again reaches nobody.
+        KestroSDK::handleOpenURL(platform::PaymentApp::resultURL(kScheme, c.status, ""));
+        settle();
+        EXPECT_EQ(server.received("Pay/getUserSuccess").size(), checks + (std::string(c.status) == "9000" ? 1u : 0u));
         driver.advance(3);
     }
     EXPECT_EQ(screen->ptbL()->text(), "35.0");
@@ -277,6 +301,7 @@ TEST_F(TopUpTest, WeChatPayOpensThePageFromTheReplyAndComingBackClosesIt) {
         std::snprintf(reply, sizeof reply, c.reply, server.baseURL().c_str());
         server.reply(c.path, ChannelReply::scrambled(parse(reply)));
         server.reply("Ttbpay/getTTB", ChannelReply::scrambled(parse(R"({"z":1,"b":"1"})")));
+        server.reply("Pay/getUserSuccess", ChannelReply::scrambled(parse(R"({"z":1})")));
         ge::RefPtr<KSSuTopUpVC> screen(c.wallet ? static_cast<KSSuTopUpVC*>(ui::make<KSSuWalletVC>().get())
                                                 : static_cast<KSSuTopUpVC*>(ui::make<KSSuPtbVC>().get()));
         show(screen);
@@ -293,9 +318,12 @@ TEST_F(TopUpTest, WeChatPayOpensThePageFromTheReplyAndComingBackClosesIt) {
         EXPECT_EQ(param(topUp, "b"), "10");
         EXPECT_EQ(pushedPage()->navigationItem().title, "微信支付");
         EXPECT_EQ(server.received("wxpage/7").at(0).referer, "127.0.0.1://");
-        // Back from the WeChat app: the page goes; the coin screen refreshes.
+        // Back from the WeChat app: the page goes; once the server confirms
+        // the top-up's order the screen says so and the coins refresh.
         platform::NotificationCenter::defaultCenter().post("UIApplicationDidBecomeActiveNotification");
         ASSERT_TRUE(until([&] { return navigation->topViewController() == screen.get(); }));
+        ASSERT_TRUE(until([&] { return driver.findByText("充值成功") != nullptr; }));
+        EXPECT_EQ(param(server.received("Pay/getUserSuccess").at(0), "xx"), param(topUp, "xx"));
         settle();
         driver.pass();
         settle();

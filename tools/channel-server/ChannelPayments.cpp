@@ -191,6 +191,34 @@ ChannelPayments::ChannelPayments(LocalChannelServer& server) : _state(std::make_
         return ChannelReply::scrambled(ge::Value(ge::ValueMap{{"code", ge::Value(code)}, {"data", data}}));
     }));
 
+    // The top-ups of the wallet and of platform coins: each is an order of
+    // its own, numbered by the client ("xx"), that the payment app or the
+    // web page pays later; "Pay/getUserSuccess" confirms it like any order.
+    const std::pair<const char*, const char*> topUps[] = {
+        {"Alipay/alipay", "zfb"}, {"Wxh5ptb/wxpay", "wx"}, {"Wallet/pay", ""}};
+    for (const auto& [path, fixedType] : topUps) {
+        const std::string type = fixedType;
+        server.answerWith(path, locked([type](State& state, const ChannelRequest& request) {
+            const std::string paytype = type.empty() ? param(request, "z") : type;
+            std::optional<long long> money = fen(param(request, "b"));
+            const std::string number = param(request, "xx");
+            auto refuse = [](const char* message) {
+                return ChannelReply::scrambled(
+                    ge::Value(ge::ValueMap{{"z", ge::Value(0)}, {"b", ge::Value(message)}}));
+            };
+            if (!money || *money == 0) return refuse("金额错误");
+            if (number.empty() || state.findOrder(number)) return refuse("订单号重复");
+            state.orders.push_back(
+                ServerOrder{number, param(request, "c"), paytype, "", param(request, "b"), param(request, "b"), "", false});
+            const std::string order = paytype == "zfb"
+                                          ? "alipay_sdk=kestro-local&out_trade_no=" + number + "&total_amount=" +
+                                                yuan(*money)
+                                          : state.baseURL + "h5pay/" + number;
+            return ChannelReply::scrambled(
+                ge::Value(ge::ValueMap{{"z", ge::Value(1)}, {"b", ge::Value("ok")}, {"c", ge::Value(order)}}));
+        }));
+    }
+
     server.answerWith("Pay/getUserSuccess", locked([](State& state, const ChannelRequest& request) {
         // Paid only when the player's own order of that number is.
         ServerOrder* order = state.findOrder(param(request, "xx"));

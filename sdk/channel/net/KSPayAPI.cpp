@@ -126,10 +126,11 @@ void coinPay(const char* path, const char* method, const KSOrder& order, Success
 }
 
 // The top-ups: status "z", message "b".
-ge::ValueMap topUp(const Text& type, const Text& money) {
+ge::ValueMap topUp(const Text& type, const Text& money, const Text& orderNumber) {
     ge::ValueMap p;
     put(p, "z", type);
     put(p, "b", money);
+    put(p, "xx", orderNumber);
     put(p, "c", session()->userName());
     put(p, "os", std::string("ios"));
     put(p, "h", idfa());
@@ -177,9 +178,10 @@ void doCommonPay(const KSOrder& order, const Text& payType, Success<CommonPayRes
         lostWith(failed, kServerError));
 }
 
-void doBuyWalletWithMoney(const Text& money, const Text& type, Success<AlipayInfo> success, Failed failed) {
+void doBuyWalletWithMoney(const Text& money, const Text& type, const Text& orderNumber, Success<AlipayInfo> success,
+                          Failed failed) {
     send(
-        ks_net::urlFor("Wallet/pay"), topUp(type, money),
+        ks_net::urlFor("Wallet/pay"), topUp(type, money, orderNumber),
         [success, failed](const ge::Value& reply) {
             if (statusAt(reply, "z") != 1) {
                 if (failed) failed(textAt(reply, "b"));
@@ -192,9 +194,9 @@ void doBuyWalletWithMoney(const Text& money, const Text& type, Success<AlipayInf
         lostWith(failed, kServerError));
 }
 
-void doBuyPtbByAlipayWithMoney(const Text& money, Success<AlipayInfo> success, Failed failed) {
+void doBuyPtbByAlipayWithMoney(const Text& money, const Text& orderNumber, Success<AlipayInfo> success, Failed failed) {
     send(
-        ks_net::urlFor("Alipay/alipay"), topUp(std::string("zfb"), money),
+        ks_net::urlFor("Alipay/alipay"), topUp(std::string("zfb"), money, orderNumber),
         [success, failed](const ge::Value& reply) {
             if (statusAt(reply, "z") != 1) {
                 if (failed) failed(textAt(reply, "b"));
@@ -205,9 +207,9 @@ void doBuyPtbByAlipayWithMoney(const Text& money, Success<AlipayInfo> success, F
         lostWith(failed, kServerError));
 }
 
-void doBuyPtbByWxWithMoney(const Text& money, Success<NotifyServer> success, Failed failed) {
+void doBuyPtbByWxWithMoney(const Text& money, const Text& orderNumber, Success<NotifyServer> success, Failed failed) {
     send(
-        ks_net::urlFor("Wxh5ptb/wxpay"), topUp(std::string("wx"), money),
+        ks_net::urlFor("Wxh5ptb/wxpay"), topUp(std::string("wx"), money, orderNumber),
         [success, failed](const ge::Value& reply) {
             if (statusAt(reply, "z") != 1) {
                 if (failed) failed(textAt(reply, "b"));
@@ -219,6 +221,22 @@ void doBuyPtbByWxWithMoney(const Text& money, Success<NotifyServer> success, Fai
             if (success) success(notify);
         },
         lostWith(failed, kServerError));
+}
+
+void doCheckOrderPaid(const Text& orderNumber, std::function<void(bool paid)> answer) {
+    // The order in question goes with the player: another paid order of the
+    // player's does not settle this one.
+    ge::ValueMap p;
+    p["z"] = ge::Value(session()->userName().value_or(""));
+    p["xx"] = ge::Value(orderNumber.value_or(""));
+    NetWorkManager::sharedInstance()->PostCouponURL(
+        "Pay/getUserSuccess", p,
+        [answer](const std::optional<ge::Value>& reply) {
+            if (answer) answer(reply && statusAt(*reply, "z") == 1);
+        },
+        [answer](const std::string&) {
+            if (answer) answer(false);
+        });
 }
 
 void doGetSdkInfo(std::function<void(const ge::Value& data)> info, Failed failed) {

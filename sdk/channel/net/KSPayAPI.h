@@ -41,9 +41,14 @@ struct KSOrder {
 
 // What the SDK's screens send.
 void doCommonPay(const KSOrder& order, const Text& payType, Success<CommonPayRes> success, Failed failed);
-void doBuyWalletWithMoney(const Text& money, const Text& type, Success<AlipayInfo> success, Failed failed);
-void doBuyPtbByAlipayWithMoney(const Text& money, Success<AlipayInfo> success, Failed failed);
-void doBuyPtbByWxWithMoney(const Text& money, Success<NotifyServer> success, Failed failed);
+// The top-ups carry the client's order number ("xx"), by which
+// "Pay/getUserSuccess" later confirms that the top-up was paid.
+void doBuyWalletWithMoney(const Text& money, const Text& type, const Text& orderNumber, Success<AlipayInfo> success,
+                          Failed failed);
+void doBuyPtbByAlipayWithMoney(const Text& money, const Text& orderNumber, Success<AlipayInfo> success, Failed failed);
+void doBuyPtbByWxWithMoney(const Text& money, const Text& orderNumber, Success<NotifyServer> success, Failed failed);
+// Whether the player's order of that number has been paid ("Pay/getUserSuccess").
+void doCheckOrderPaid(const Text& orderNumber, std::function<void(bool paid)> answer);
 // `info` receives the reply's "data" when "code" is 1; otherwise nothing
 // is called.
 void doGetSdkInfo(std::function<void(const ge::Value& data)> info, Failed failed);

@@ -44,8 +44,10 @@ void KSPayPlug::setAlipayResultDic(const ge::ValueMap& result) {
         message = "充值失败";
         error = KSPayError{"支付失败", status.empty() ? 0 : ks_reply::integer(ge::Value(status)), userInfo};
     }
-    // The block may replace itself (a new payment started from it).
-    if (Block current = block) {
+    // One result per payment: the block goes before it runs (it may start a
+    // new payment), so a replayed result URL reaches nobody.
+    if (Block current = std::move(block)) {
+        block = nullptr;
         current(payWay, message, error);
     } else {
         // The status comes from a URL any app can open: only a short number is logged.

@@ -2,8 +2,8 @@
 // The one object through which the SDK pays an order string with the
 // payment app and maps the app's result to a message. The result comes
 // back as a "safepay" URL that the entry class hands to `processResultURL`;
-// it reaches the block of the last `doPay` (again for a later result, until
-// the next `doPay` replaces the block).
+// it reaches the block of the last `doPay` once: the block is cleared before
+// it runs, so a replayed result URL is only logged.
 #include <functional>
 #include <memory>
 #include <optional>

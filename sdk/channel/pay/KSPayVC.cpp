@@ -552,20 +552,10 @@ void KSPayVC::handleDidBecomeActive() {
 }
 
 void KSPayVC::doCheckWxPayStatus() {
-    ShareVale* session = ShareVale::sharedInstance();
-    // The order in question goes with the player: another paid order of the
-    // player's does not settle this one.
-    ge::ValueMap p = sessionParameters({{"z", session->userName()}, {"xx", _orderNumber}});
     std::function<bool()> alive = aliveCheck();
-    NetWorkManager::sharedInstance()->PostCouponURL(
-        "Pay/getUserSuccess", p,
-        [this, alive](const std::optional<ge::Value>& reply) {
-            if (!alive()) return;
-            showPayResAlter(reply && ks_reply::integer(ks_reply::field(*reply, "z")) == 1);
-        },
-        [this, alive](const std::string&) {
-            if (alive()) showPayResAlter(false);
-        });
+    KSPayAPI::doCheckOrderPaid(_orderNumber, [this, alive](bool paid) {
+        if (alive()) showPayResAlter(paid);
+    });
 }
 
 void KSPayVC::doOtherPaySuccessRes() {

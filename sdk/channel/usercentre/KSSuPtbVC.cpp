@@ -4,6 +4,7 @@
 
 #include "channel/core/KSViewHelpers.h"
 #include "channel/core/ShareVale.h"
+#include "channel/core/URLEncode.h"
 #include "channel/core/ZOQWindowManager.h"
 #include "channel/net/KSPayAPI.h"
 #include "channel/net/NetWorkManager.h"
@@ -20,6 +21,10 @@ namespace {
 
 const ui::Color kAccent = ks_color::colorWithHexString("#6137E7");
 const ui::Color kGrey = ui::Color::rgba(220 / 255.0, 220 / 255.0, 220 / 255.0);
+// What the screen says while the server confirms a top-up, and after.
+constexpr const char* kChecking = "正在确认充值结果";
+constexpr const char* kConfirmed = "充值成功";
+constexpr const char* kUnconfirmed = "未查询到充值结果,请稍后查看";
 
 void setBorder(ui::Button* button, const ui::Color& color) {
     if (!button) return;
@@ -187,10 +192,31 @@ void KSSuTopUpVC::doPay() {
         }
         _money = typed;
     }
+    showHud();
+    // Each top-up is an order of its own, which the server confirms by number.
+    _orderNumber = URLEncode::getOrderNumber();
+    sendTopUp();
+}
+
+void KSSuTopUpVC::showHud() {
+    hideHud();
     _hud = ui::View::create(view()->bounds());
     _hud->setAccessibilityId("KSSuTopUpVC.hud");
     view()->addSubview(_hud.get());
-    sendTopUp();
+}
+
+void KSSuTopUpVC::confirmTopUp(std::function<void()> confirmed) {
+    // Anyone can open the result URL, and a web page's return says nothing:
+    // only the server's word on this order counts as a paid top-up.
+    showHud();
+    showMessage(kChecking);
+    std::weak_ptr<bool> alive = _alive;
+    KSPayAPI::doCheckOrderPaid(_orderNumber, [this, alive, confirmed](bool paid) {
+        if (!alive.lock()) return;
+        hideHud();
+        showMessage(paid ? kConfirmed : kUnconfirmed);
+        if (paid && confirmed) confirmed();
+    });
 }
 
 void KSSuTopUpVC::showMessage(const std::string& text) { ZOQMessage::showMessage(text, view()); }
@@ -200,20 +226,23 @@ void KSSuTopUpVC::hideHud() {
     _hud = nullptr;
 }
 
-void KSSuTopUpVC::payWithPaymentApp(const std::shared_ptr<AlipayInfo>& info,
-                                    std::function<void(const std::string&)> after) {
+void KSSuTopUpVC::payWithPaymentApp(const std::shared_ptr<AlipayInfo>& info, std::function<void()> confirmed) {
     KSPayPlug* plug = KSPayPlug::sharedInstance();
     plug->payWay = 0;
     plug->alipayInfo = info;
     std::weak_ptr<bool> alive = _alive;
-    plug->doPay([this, alive, after](unsigned long, const std::string& message, const std::optional<KSPayError>&) {
+    plug->doPay([this, alive, confirmed](unsigned long, const std::string& message,
+                                         const std::optional<KSPayError>& error) {
         if (!alive.lock()) return;
-        showMessage(message);
-        if (after) after(message);
+        if (error) {
+            showMessage(message);
+            return;
+        }
+        confirmTopUp(confirmed);
     });
 }
 
-void KSSuTopUpVC::pushWebPayment(const std::string& url, std::function<void()> after) {
+void KSSuTopUpVC::pushWebPayment(const std::string& url, std::function<void()> confirmed) {
     ui::NavigationController* navigation = navigationController();
     if (!navigation) return;
     ge::RefPtr<KSWebPayVC> page = ui::make<KSWebPayVC>();
@@ -221,11 +250,12 @@ void KSSuTopUpVC::pushWebPayment(const std::string& url, std::function<void()> a
     page->isGFWXH5 = true;
     page->navigationItem().title = "微信支付";
     std::weak_ptr<bool> alive = _alive;
-    page->webViewCallBack = [alive, after](KSWebPayVC* shown) {
-        if (ui::NavigationController* owner = shown->navigationController()) {
-            if (owner->topViewController() == shown) owner->popViewController(true);
-        }
-        if (alive.lock() && after) after();
+    page->webViewCallBack = [this, alive, confirmed](KSWebPayVC* shown) {
+        ui::NavigationController* owner = shown->navigationController();
+        // Back and each return to the app both call: the first one checks.
+        if (!owner || owner->topViewController() != shown) return;
+        owner->popViewController(true);
+        if (alive.lock()) confirmTopUp(confirmed);
     };
     navigation->pushViewController(page.get(), true);
 }
@@ -246,25 +276,20 @@ void KSSuPtbVC::sendTopUp() {
     };
     if (alipayChosen()) {
         KSPayAPI::doBuyPtbByAlipayWithMoney(
-            _money,
+            _money, _orderNumber,
             [this, alive](const std::shared_ptr<AlipayInfo>& info) {
                 if (!alive.lock()) return;
                 hideHud();
-                payWithPaymentApp(info, [this](const std::string& message) {
-                    if (message == "充值成功") paySuccess();
-                });
+                payWithPaymentApp(info, [this] { paySuccess(); });
             },
             failed);
     } else {
         KSPayAPI::doBuyPtbByWxWithMoney(
-            _money,
+            _money, _orderNumber,
             [this, alive](const std::shared_ptr<NotifyServer>& page) {
                 if (!alive.lock()) return;
                 hideHud();
-                std::weak_ptr<bool> still = aliveToken();
-                pushWebPayment(page ? ks_reply::text(page->url) : "", [this, still] {
-                    if (still.lock()) paySuccess();
-                });
+                pushWebPayment(page ? ks_reply::text(page->url) : "", [this] { paySuccess(); });
             },
             failed);
     }
@@ -299,7 +324,7 @@ void KSSuPtbVC::doCheckPtb() {
 void KSSuWalletVC::sendTopUp() {
     std::weak_ptr<bool> alive = aliveToken();
     KSPayAPI::doBuyWalletWithMoney(
-        _money, std::string(alipayChosen() ? "zfb" : "wx"),
+        _money, std::string(alipayChosen() ? "zfb" : "wx"), _orderNumber,
         [this, alive](const std::shared_ptr<AlipayInfo>& info) {
             if (!alive.lock()) return;
             hideHud();

@@ -4,6 +4,10 @@
 // fixed amounts or a typed one, Alipay or WeChat Pay; an Alipay reply is
 // paid in the payment app, a WeChat Pay reply is a web payment page pushed
 // in a KSWebPayVC. The amount sent is the one chosen or typed, as typed.
+// Each top-up carries an order number of its own; after the payment app's
+// success or the web page's return the screen shows "正在确认充值结果" and
+// says "充值成功" (and refreshes the coin balance) only once the server
+// confirms that order ("Pay/getUserSuccess").
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +34,7 @@ public:
     void doPay();
 
     const std::string& money() const { return _money; }
+    const std::string& orderNumber() const { return _orderNumber; }
     const std::vector<std::string>& pricesArr() const { return _pricesArr; }
     platform::ui::Button* priceBtn() const { return _priceBtn; }
     platform::ui::Button* nowBtn() const { return _nowBtn; }
@@ -51,8 +56,11 @@ protected:
     virtual const char* screenTitle() const = 0;
     virtual void sendTopUp() = 0;
     virtual void initBalance() {}
-    void payWithPaymentApp(const std::shared_ptr<AlipayInfo>& info, std::function<void(const std::string&)> after);
-    void pushWebPayment(const std::string& url, std::function<void()> after);
+    // `confirmed` runs once the server has confirmed the top-up.
+    void payWithPaymentApp(const std::shared_ptr<AlipayInfo>& info, std::function<void()> confirmed);
+    void pushWebPayment(const std::string& url, std::function<void()> confirmed);
+    void confirmTopUp(std::function<void()> confirmed);
+    void showHud();
     void showMessage(const std::string& text);
     void hideHud();
     void endEditing();
@@ -60,6 +68,7 @@ protected:
     bool alipayChosen() const { return _nowBtn == _alipayBtn.get(); }
 
     std::string _money;
+    std::string _orderNumber;
     ge::RefPtr<platform::ui::Label> _ptbL;
 
 private:
