@@ -40,7 +40,7 @@
 #include "armature/ArmatureDataManager.h"
 #include "armature/DataReaderHelper.h"
 #include "core/Ref.h"
-#include "studio/base/StudioLoader.h"
+#include "studio-base/StudioLoader.h"
 
 namespace {
 

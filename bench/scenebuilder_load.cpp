@@ -23,8 +23,8 @@
 #include "scene/Sprite.h"
 #include "scenebuilder/NodeLoaderLibrary.h"
 #include "scenebuilder/SBReader.h"
-#include "studio/scenes/ComRender.h"
-#include "studio/scenes/SceneReader.h"
+#include "studio-scenes/ComRender.h"
+#include "studio-scenes/SceneReader.h"
 #include "TestSupport.h"
 
 namespace {

@@ -30,8 +30,8 @@
 #include "studio/ButtonReader.h"
 #include "studio/GUIReader.h"
 #include "studio/LayoutReader.h"
-#include "studio/base/CsbDocument_generated.h"
-#include "studio/base/CsbVerifier.h"
+#include "studio-base/CsbDocument_generated.h"
+#include "studio-base/CsbVerifier.h"
 #include "ui/Button.h"
 #include "ui/Layout.h"
 

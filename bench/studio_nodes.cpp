@@ -27,9 +27,9 @@
 #include "scene/ActionManager.h"
 #include "studio/ActionTimelineData.h"
 #include "studio/StudioXmlConverter.h"
-#include "studio/base/CsbDocument_generated.h"
-#include "studio/nodes/CSLoader.h"
-#include "studio/timeline/ActionTimeline.h"
+#include "studio-base/CsbDocument_generated.h"
+#include "studio-nodes/CSLoader.h"
+#include "studio-timeline/ActionTimeline.h"
 
 namespace {
 

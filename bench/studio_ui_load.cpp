@@ -23,7 +23,7 @@
 #include "core/FileUtils.h"
 #include "studio/ActionManagerEx.h"
 #include "studio/GUIReader.h"
-#include "studio/base/StudioLoader.h"
+#include "studio-base/StudioLoader.h"
 #include "ui/Layout.h"
 #include "ui/Widget.h"
 

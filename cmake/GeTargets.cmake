@@ -1,7 +1,7 @@
 # The engine's libraries and the test executables.
 # The engine's static libraries, one per layer, as cmake/GeLayers.txt lists
-# them. Each library compiles every .cpp of its folders (a folder inside
-# another library's folder belongs to the inner library), links PUBLIC the
+# them. Each library compiles every .cpp of its folders (no library's folder
+# lies inside another's), links PUBLIC the
 # libraries it builds on, and sees only the headers of itself and of the
 # layers below it: its include root is a folder in the build tree mirroring
 # exactly those folders file by file, and its sources are compiled from
@@ -86,24 +86,13 @@ endfunction()
 # it (real folders holding links to the files, not links to folders), so
 # that a path climbing with ".." stays inside the mirror and finds nothing
 # of a higher layer: neither "core/../scene/Node.h" nor, from a source file,
-# "../scene/Node.h" (sources are compiled from the mirror too). Folders of
-# another library nested in a mirrored one are left out unless that library
-# is below `name` as well. Sets `out` to the root.
+# "../scene/Node.h" (sources are compiled from the mirror too). Sets `out`
+# to the root.
 function(ge_layer_include_dirs name out)
   ge_layer_closure(${name} _allowed)
   set(_stage ${PROJECT_BINARY_DIR}/include-roots/${name})
   file(REMOVE_RECURSE ${_stage})
   file(MAKE_DIRECTORY ${_stage})
-  # Every folder of the map, to leave out nested folders of other libraries.
-  set(_foreign "")
-  foreach(_library IN LISTS GE_LAYER_LIBRARIES)
-    if(NOT _library IN_LIST _allowed)
-      foreach(_entry IN LISTS GE_LAYER_${_library}_FOLDERS)
-        _ge_layer_folder("${_entry}" _dir)
-        list(APPEND _foreign ${_dir})
-      endforeach()
-    endif()
-  endforeach()
   set(_sources "")
   foreach(_library IN LISTS _allowed)
     foreach(_entry IN LISTS GE_LAYER_${_library}_FOLDERS)
@@ -116,13 +105,6 @@ function(ge_layer_include_dirs name out)
         set(_mirror ${_stage}/${_folder})
       endif()
       _ge_folder_files(${_dir} _files)
-      foreach(_other IN LISTS _foreign)
-        string(FIND "${_other}/" "${_dir}/" _at)
-        if(_at EQUAL 0 AND NOT _other STREQUAL _dir)
-          file(RELATIVE_PATH _nested ${_dir} ${_other})
-          list(FILTER _files EXCLUDE REGEX "^${_nested}/")
-        endif()
-      endforeach()
       foreach(_file IN LISTS _files)
         get_filename_component(_parent ${_mirror}/${_file} DIRECTORY)
         file(MAKE_DIRECTORY ${_parent})
@@ -167,12 +149,27 @@ endfunction()
 function(ge_layered_libraries)
   ge_read_layers()
   set(GE_LAYER_LIBRARIES "${GE_LAYER_LIBRARIES}" PARENT_SCOPE)
-  # Every library's folders, to give nested folders to the inner library.
+  # No library's folder lies inside another library's folder: the folders
+  # show the layers (tools/check_layers.py refuses it too).
   set(_all_folders "")
   foreach(_name IN LISTS GE_LAYER_LIBRARIES)
     foreach(_entry IN LISTS GE_LAYER_${_name}_FOLDERS)
       _ge_layer_folder("${_entry}" _dir)
-      list(APPEND _all_folders ${_dir})
+      list(APPEND _all_folders "${_dir}|${_name}")
+    endforeach()
+  endforeach()
+  foreach(_outer IN LISTS _all_folders)
+    string(REPLACE "|" ";" _outer ${_outer})
+    list(GET _outer 0 _outer_dir)
+    list(GET _outer 1 _outer_name)
+    foreach(_inner IN LISTS _all_folders)
+      string(REPLACE "|" ";" _inner ${_inner})
+      list(GET _inner 0 _inner_dir)
+      list(GET _inner 1 _inner_name)
+      string(FIND "${_inner_dir}" "${_outer_dir}/" _at)
+      if(_at EQUAL 0 AND NOT _inner_name STREQUAL _outer_name)
+        message(FATAL_ERROR "GeLayers.txt: ${_inner_name}'s folder ${_inner_dir} lies inside ${_outer_name}'s folder")
+      endif()
     endforeach()
   endforeach()
   foreach(_name IN LISTS GE_LAYER_LIBRARIES)
@@ -185,12 +182,6 @@ function(ge_layered_libraries)
     foreach(_entry IN LISTS GE_LAYER_${_name}_FOLDERS)
       _ge_layer_folder("${_entry}" _dir)
       file(GLOB_RECURSE _found CONFIGURE_DEPENDS ${_dir}/*.cpp ${_dir}/*.c)
-      foreach(_other IN LISTS _all_folders)
-        string(FIND "${_other}" "${_dir}/" _at)
-        if(_at EQUAL 0)
-          list(FILTER _found EXCLUDE REGEX "^${_other}/")
-        endif()
-      endforeach()
       list(APPEND _sources ${_found})
     endforeach()
     if(NOT _sources)

@@ -6,9 +6,12 @@ from), finds the library of every source file and of every project header a
 quoted include names, and reports each include of a library that the
 including library does not build on (directly or through the libraries
 below it). Also refused, as they could hide an include from this check:
-includes that climb with ".." (quoted or angled), project headers included
-with angle brackets, and includes through a macro (except FreeType's own
-FT_*_H names, the way that library asks to be included). Exits 1 when
+includes that climb with ".." (quoted or angled) or name an absolute path,
+project headers included with angle brackets, includes through a macro
+(except FreeType's own FT_*_H names, the way that library asks to be
+included), and the other spellings of the directive ("%:include",
+"#include_next", "#import"). A library's folder lying inside another
+library's folder is refused too: the folders show the layers. Exits 1 when
 anything is reported.
 
     tools/check_layers.py [project root]
@@ -18,7 +21,9 @@ import re
 import sys
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cpp")
-INCLUDE = re.compile(r'^\s*#\s*include\b\s*(.*?)\s*(?://.*|/\*.*)?$')
+# The directive in any spelling the compiler takes: "#" or its digraph "%:",
+# and the include, include_next and import forms.
+DIRECTIVE = re.compile(r'^\s*(#|%:)\s*(include_next|include|import)\b\s*(.*?)\s*$')
 QUOTED = re.compile(r'^"([^"]+)"$')
 ANGLED = re.compile(r'^<([^>]+)>$')
 LIBRARY_MACRO = re.compile(r'^FT_[A-Z0-9_]+_H$')
@@ -44,6 +49,64 @@ def read_map(path):
             if dep not in layers:
                 sys.exit(f"{path}: {name} builds on {dep}, which the map does not list")
     return layers
+
+
+def nested_folders(project, layers):
+    """Problems for each library folder that lies inside another library's."""
+    folders = [(os.path.normpath(os.path.join(project, root, "" if folder == "." else folder)), name)
+               for name, entry in layers.items() for root, folder in entry["folders"]]
+    problems = []
+    for outer, outer_name in folders:
+        for inner, inner_name in folders:
+            if inner_name != outer_name and inner.startswith(outer + os.sep):
+                problems.append(f"{os.path.relpath(inner, project)} ({inner_name}) lies inside "
+                                f"{os.path.relpath(outer, project)} ({outer_name}): give it a folder of its own")
+    return problems
+
+
+def without_comments(text):
+    """`text` with each comment replaced by a space (newlines kept), string
+    and character literals left as they are, so that a "/*" inside a string
+    hides nothing."""
+    out, i, n = [], 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            end = text.find("\n", i)
+            i = n if end < 0 else end
+            out.append(" ")
+        elif text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            end = n if end < 0 else end + 2
+            out.append(" " + "\n" * text.count("\n", i, end))
+            i = end
+        elif c in "\"'":
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            out.append(text[i:j + 1])
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def logical_lines(text):
+    """(first line number, text) of each line as the preprocessor sees it:
+    continuations joined first, then comments removed."""
+    spliced, numbers = [], []
+    physical = text.split("\n")
+    number = 0
+    while number < len(physical):
+        numbers.append(number + 1)
+        joined = physical[number]
+        while joined.endswith("\\") and number + 1 < len(physical):
+            number += 1
+            joined = joined[:-1] + physical[number]
+        spliced.append(joined)
+        number += 1
+    return zip(numbers, without_comments("\n".join(spliced)).split("\n"))
 
 
 def closure(layers, name):
@@ -89,7 +152,7 @@ def main():
 
     allowed = {name: closure(layers, name) for name in layers}
     seen_files = set()
-    problems = []
+    problems = nested_folders(project, layers)
     files = includes = 0
     for folder, _ in sorted(set(owners)):
         for directory, _, names in os.walk(folder):
@@ -103,36 +166,43 @@ def main():
                 seen_files.add(path)
                 files += 1
                 with open(path, encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        match = INCLUDE.match(line)
-                        if not match:
-                            continue
-                        includes += 1
-                        spelled = match.group(1)
-                        where = f"{os.path.relpath(path, project)}:{number}"
-                        quoted, angled = QUOTED.match(spelled), ANGLED.match(spelled)
-                        if not quoted and not angled:
-                            if not LIBRARY_MACRO.match(spelled):
-                                problems.append(f"{where}: #include {spelled} names its header through a macro")
-                            continue
-                        name = (quoted or angled).group(1)
-                        if ".." in name.replace("\\", "/").split("/"):
-                            problems.append(f"{where}: {spelled} climbs out of its folder with \"..\"")
-                            continue
-                        if angled:
-                            if is_project_header(name):
-                                problems.append(f"{where}: {spelled} is a header of the engine: include it with quotes")
-                            continue
-                        target = None
-                        for base in [directory] + roots:
-                            candidate = os.path.normpath(os.path.join(base, name))
-                            if os.path.isfile(candidate):
-                                target = owner_of(candidate)
-                                break
-                        else:
-                            target = next((lib for prefix, lib in prefixes if name.startswith(prefix)), None)
-                        if target and target not in allowed[library]:
-                            problems.append(f'{where}: "{name}" belongs to {target}, which {library} does not build on')
+                    text = f.read()
+                for number, line in logical_lines(text):
+                    match = DIRECTIVE.match(line)
+                    if not match:
+                        continue
+                    includes += 1
+                    hash_sign, directive, spelled = match.groups()
+                    where = f"{os.path.relpath(path, project)}:{number}"
+                    if hash_sign != "#" or directive != "include":
+                        problems.append(f"{where}: {hash_sign}{directive} {spelled}: only #include is allowed")
+                        continue
+                    quoted, angled = QUOTED.match(spelled), ANGLED.match(spelled)
+                    if not quoted and not angled:
+                        if not LIBRARY_MACRO.match(spelled):
+                            problems.append(f"{where}: #include {spelled} names its header through a macro")
+                        continue
+                    name = (quoted or angled).group(1)
+                    if os.path.isabs(name) or name.startswith("\\"):
+                        problems.append(f"{where}: {spelled} names an absolute path")
+                        continue
+                    if ".." in name.replace("\\", "/").split("/"):
+                        problems.append(f"{where}: {spelled} climbs out of its folder with \"..\"")
+                        continue
+                    if angled:
+                        if is_project_header(name):
+                            problems.append(f"{where}: {spelled} is a header of the engine: include it with quotes")
+                        continue
+                    target = None
+                    for base in [directory] + roots:
+                        candidate = os.path.normpath(os.path.join(base, name))
+                        if os.path.isfile(candidate):
+                            target = owner_of(candidate)
+                            break
+                    else:
+                        target = next((lib for prefix, lib in prefixes if name.startswith(prefix)), None)
+                    if target and target not in allowed[library]:
+                        problems.append(f'{where}: "{name}" belongs to {target}, which {library} does not build on')
     for problem in problems:
         print(problem)
     print(f"layers: {files} files, {includes} includes checked against cmake/GeLayers.txt; "

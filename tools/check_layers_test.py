@@ -25,12 +25,30 @@ CLIMBING = [
 ]
 
 
-def write_project(root, core_source):
+# Other spellings of the directive, and an absolute path ({root} is the
+# project's folder): the include roots cannot stop the last one.
+OTHER_DIRECTIVES = [
+    '%:include "scene/Node.h"',
+    '%: include "core/Ref.h"',
+    '#include_next "scene/Node.h"',
+    '#import "core/Ref.h"',
+    '#include "{root}/engine/scene/Node.h"',
+    '#include "{root}/engine/core/Ref.h"',
+    '/* a comment */ #include "scene/Node.h"',
+    '#inc\\\nlude "scene/Node.h"',
+    '#define TEXT "/*"\n#include "scene/Node.h"\n#define END "*/"',
+]
+
+TWO_LAYERS = "ge_core  engine  core\nge_scene  engine  scene  ge_core\n"
+
+
+def write_project(root, core_source, layers=TWO_LAYERS):
     """Two layers, ge_core (core) under ge_scene (scene); `core_source` is a
-    source file of the lower one."""
+    source file of the lower one ("{root}" in it names the project folder)."""
+    core_source = core_source.replace("{root}", root)
     os.makedirs(os.path.join(root, "cmake"))
     with open(os.path.join(root, "cmake", "GeLayers.txt"), "w") as f:
-        f.write("ge_core  engine  core\nge_scene  engine  scene  ge_core\n")
+        f.write(layers)
     for folder, name, text in [("core", "Ref.h", "#pragma once\nstruct Ref {};\n"),
                                ("scene", "Node.h", '#pragma once\n#include "core/Ref.h"\nstruct Node {};\n'),
                                ("scene", "Node.cpp", '#include "scene/Node.h"\n'),
@@ -43,9 +61,9 @@ def write_project(root, core_source):
 class CheckScript(unittest.TestCase):
     """The check on a project of its own."""
 
-    def run_check(self, core_source):
+    def run_check(self, core_source, layers=TWO_LAYERS):
         with tempfile.TemporaryDirectory() as root:
-            write_project(root, core_source)
+            write_project(root, core_source, layers)
             result = subprocess.run([sys.executable, os.path.join(HERE, "check_layers.py"), root],
                                     capture_output=True, text=True, timeout=60)
             return result.returncode, result.stdout
@@ -61,6 +79,24 @@ class CheckScript(unittest.TestCase):
                 code, output = self.run_check(source + "\n")
                 self.assertEqual(code, 1, output)
                 self.assertIn("Probe.cpp", output)
+
+    def test_other_spellings_of_the_directive_are_refused(self):
+        for source in OTHER_DIRECTIVES:
+            with self.subTest(source=source):
+                code, output = self.run_check(source + "\n")
+                self.assertEqual(code, 1, output)
+                self.assertIn("Probe.cpp", output)
+
+    def test_a_library_folder_inside_another_is_refused(self):
+        # ge_probe's folder lies inside ge_scene's, though it builds on it.
+        nested = TWO_LAYERS + "ge_probe  engine  scene/probe  ge_scene\n"
+        code, output = self.run_check('#include "core/Ref.h"\n', nested)
+        self.assertEqual(code, 1, output)
+        self.assertIn("scene/probe (ge_probe) lies inside engine/scene (ge_scene)", output)
+        # A folder beside it whose name only starts the same is not inside.
+        beside = TWO_LAYERS + "ge_probe  engine  scene-probe  ge_scene\n"
+        code, output = self.run_check('#include "core/Ref.h"\n', beside)
+        self.assertEqual(code, 0, output)
 
 
 @unittest.skipUnless(shutil.which("cmake") and shutil.which("ninja"), "needs cmake and ninja")

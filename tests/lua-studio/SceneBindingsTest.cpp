@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "StudioLuaFixture.h"
-#include "studio/scenes/SceneReader.h"
+#include "studio-scenes/SceneReader.h"
 
 namespace ge::test {
 namespace {

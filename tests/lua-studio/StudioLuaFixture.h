@@ -12,8 +12,8 @@
 #include "scripting/lua-bindings/manual/LuaModules.h"
 #include "studio/ActionManagerEx.h"
 #include "studio/GUIReader.h"
-#include "studio/base/DictionaryHelper.h"
-#include "studio/nodes/CSLoader.h"
+#include "studio-base/DictionaryHelper.h"
+#include "studio-nodes/CSLoader.h"
 
 namespace ge::test {
 

@@ -11,10 +11,10 @@
 #include "core/FileUtils.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
-#include "studio/nodes/ComponentDescription.h"
-#include "studio/scenes/ComAttribute.h"
-#include "studio/scenes/ComController.h"
-#include "studio/scenes/ComRender.h"
+#include "studio-nodes/ComponentDescription.h"
+#include "studio-scenes/ComAttribute.h"
+#include "studio-scenes/ComController.h"
+#include "studio-scenes/ComRender.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform-linux/GEAccelerometerDispatcher.h"
 #include "scene/EventDispatcher.h"
 #include "scene/EventListener.h"
-#include "studio/scenes/InputDelegate.h"
+#include "studio-scenes/InputDelegate.h"
 
 namespace {
 

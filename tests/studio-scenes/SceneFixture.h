@@ -14,7 +14,7 @@
 #include "core/Log.h"
 #include "scene/Scene.h"
 #include "armature/ArmatureDataManager.h"
-#include "studio/scenes/SceneReader.h"
+#include "studio-scenes/SceneReader.h"
 
 namespace scenetest {
 

@@ -8,10 +8,10 @@
 #include "SceneFixture.h"
 #include "core/Data.h"
 #include "scene/Sprite.h"
-#include "studio/nodes/ComAudio.h"
-#include "studio/scenes/ComAttribute.h"
-#include "studio/scenes/ComController.h"
-#include "studio/scenes/ComRender.h"
+#include "studio-nodes/ComAudio.h"
+#include "studio-scenes/ComAttribute.h"
+#include "studio-scenes/ComController.h"
+#include "studio-scenes/ComRender.h"
 
 namespace {
 

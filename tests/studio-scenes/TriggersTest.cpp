@@ -10,7 +10,7 @@
 #include "SceneFixture.h"
 #include "core/ObjectFactory.h"
 #include "core/ScriptEngine.h"
-#include "studio/scenes/TriggerMng.h"
+#include "studio-scenes/TriggerMng.h"
 
 namespace {
 

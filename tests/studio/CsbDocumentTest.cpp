@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "studio/base/CsbDocument_generated.h"
-#include "studio/base/CsbVerifier.h"
+#include "studio-base/CsbDocument_generated.h"
+#include "studio-base/CsbVerifier.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ TEST(CsbDocument, TruncationAndMutationSweep) {
 // typed, and prints every field with its stored value.
 TEST(CsbDocument, FlatcDumpsWhatWeWrite) {
     ge::test::TempDir dir;
-    std::ifstream in(std::string(GE_SOURCE_DIR) + "/frameworks/engine/studio/base/CsbDocument.fbs");
+    std::ifstream in(std::string(GE_SOURCE_DIR) + "/frameworks/engine/studio-base/CsbDocument.fbs");
     std::stringstream schema;
     schema << in.rdbuf();
     std::string text = schema.str();

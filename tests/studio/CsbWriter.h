@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "studio/base/CsbDocument_generated.h"
+#include "studio-base/CsbDocument_generated.h"
 
 namespace studiotest {
 

@@ -5,7 +5,7 @@
 
 #include <rapidjson/document.h>
 
-#include "studio/base/DictionaryHelper.h"
+#include "studio-base/DictionaryHelper.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "StudioFixture.h"
 #include "studio/LayoutReader.h"
 #include "studio/StudioXmlConverter.h"
-#include "studio/base/CsbDocument_generated.h"
-#include "studio/base/CsbVerifier.h"
+#include "studio-base/CsbDocument_generated.h"
+#include "studio-base/CsbVerifier.h"
 #include "ui/Layout.h"
 #include "ui/ListView.h"
 #include "ui/PageView.h"
@@ -127,7 +127,7 @@ TEST_F(LayoutReaderTest, EditorXmlPanelKeepsALocalBackgroundAsAFile) {
 
     // flatc reads the same table independently: resourceType 0 is stored.
     ge::test::TempDir dir;
-    std::ifstream in(std::string(GE_SOURCE_DIR) + "/frameworks/engine/studio/base/CsbDocument.fbs");
+    std::ifstream in(std::string(GE_SOURCE_DIR) + "/frameworks/engine/studio-base/CsbDocument.fbs");
     std::stringstream schema;
     schema << in.rdbuf();
     std::string text = schema.str();

@@ -17,12 +17,12 @@
 #include "studio/NodeReader.h"
 #include "studio/WidgetReader.h"
 #include "studio/StudioXmlConverter.h"
-#include "studio/base/CsbVerifier.h"
-#include "studio/nodes/ActionTimelineCache.h"
-#include "studio/nodes/CSLoader.h"
-#include "studio/nodes/ComAudio.h"
-#include "studio/nodes/NodeReaders.h"
-#include "studio/timeline/ActionTimeline.h"
+#include "studio-base/CsbVerifier.h"
+#include "studio-nodes/ActionTimelineCache.h"
+#include "studio-nodes/CSLoader.h"
+#include "studio-nodes/ComAudio.h"
+#include "studio-nodes/NodeReaders.h"
+#include "studio-timeline/ActionTimeline.h"
 #include "ui/Button.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "scene/Scene.h"
 #include "studio/ActionManagerEx.h"
 #include "studio/GUIReader.h"
-#include "studio/base/DictionaryHelper.h"
+#include "studio-base/DictionaryHelper.h"
 #include "ui/Widget.h"
 
 namespace studiotest {

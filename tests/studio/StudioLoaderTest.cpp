@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "studio/base/StudioLoader.h"
+#include "studio-base/StudioLoader.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "CsbWriter.h"
 #include "StudioFixture.h"
 #include "studio/ActionTimelineData.h"
-#include "studio/nodes/ActionTimelineCache.h"
-#include "studio/nodes/CSLoader.h"
-#include "studio/timeline/ActionTimeline.h"
+#include "studio-nodes/ActionTimelineCache.h"
+#include "studio-nodes/CSLoader.h"
+#include "studio-timeline/ActionTimeline.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "StudioFixture.h"
 #include "scene/SpriteFrameCache.h"
 #include "studio/WidgetPropertiesReader.h"
-#include "studio/base/StudioLoader.h"
+#include "studio-base/StudioLoader.h"
 #include "ui/Layout.h"
 #include "ui/LayoutParameter.h"
 #include "ui/Widget.h"

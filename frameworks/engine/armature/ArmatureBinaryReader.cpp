@@ -11,7 +11,7 @@
 #include "armature/DataReaderHelper.h"
 #include "core/Log.h"
 #include "core/Utils.h"
-#include "studio/base/StudioLoader.h"
+#include "studio-base/StudioLoader.h"
 
 namespace studio {
 

@@ -8,7 +8,7 @@
 #include "armature/ArmatureData.h"
 #include "armature/DataReaderHelper.h"
 #include "core/Log.h"
-#include "studio/base/DictionaryHelper.h"
+#include "studio-base/DictionaryHelper.h"
 
 namespace studio {
 

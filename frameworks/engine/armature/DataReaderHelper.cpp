@@ -10,7 +10,7 @@
 #include "core/Director.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
-#include "studio/base/DictionaryHelper.h"
+#include "studio-base/DictionaryHelper.h"
 
 namespace studio {
 

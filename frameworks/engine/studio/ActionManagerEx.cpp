@@ -4,8 +4,8 @@
 #include <new>
 
 #include "core/Log.h"
-#include "studio/base/DictionaryHelper.h"
-#include "studio/base/StudioLoader.h"
+#include "studio-base/DictionaryHelper.h"
+#include "studio-base/StudioLoader.h"
 
 namespace studio {
 

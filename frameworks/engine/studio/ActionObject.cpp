@@ -11,8 +11,8 @@
 #include "core/Director.h"
 #include "core/Scheduler.h"
 #include "core/Utils.h"
-#include "studio/base/DictionaryHelper.h"
-#include "studio/base/StudioLoader.h"
+#include "studio-base/DictionaryHelper.h"
+#include "studio-base/StudioLoader.h"
 #include "ui/Helper.h"
 #include "ui/Widget.h"
 

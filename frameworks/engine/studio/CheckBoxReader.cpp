@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "studio/base/StudioLoader.h"
+#include "studio-base/StudioLoader.h"
 #include "ui/CheckBox.h"
 
 namespace studio {

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "studio/base/DictionaryHelper.h"
-#include "studio/base/StudioLoader.h"
+#include "studio-base/DictionaryHelper.h"
+#include "studio-base/StudioLoader.h"
 #include "ui/ImageView.h"
 
 namespace studio {

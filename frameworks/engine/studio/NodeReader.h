@@ -5,7 +5,7 @@
 // delegates its common options here.
 #include "core/Ref.h"
 #include "studio/ReaderProtocols.h"
-#include "studio/base/CsbDocument_generated.h"
+#include "studio-base/CsbDocument_generated.h"
 
 namespace studio {
 

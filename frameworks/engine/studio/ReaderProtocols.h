@@ -6,7 +6,7 @@
 //    options, JSON or a node of the binary studio document;
 //  - NodeReaderProtocol: the editor XML converter asks for an element's
 //    option table, and the node-file loader builds a node from that table
-//    (studio/base/CsbDocument.fbs).
+//    (studio-base/CsbDocument.fbs).
 #include <flatbuffers/flatbuffers.h>
 #include <rapidjson/document.h>
 

@@ -8,8 +8,8 @@
 #include <new>
 
 #include "core/Log.h"
-#include "studio/base/DictionaryHelper.h"
-#include "studio/base/StudioLoader.h"
+#include "studio-base/DictionaryHelper.h"
+#include "studio-base/StudioLoader.h"
 #include "ui/Slider.h"
 
 namespace studio {

@@ -11,8 +11,8 @@
 #include "core/ObjectFactory.h"
 #include "studio/NodeReader.h"
 #include "studio/ReaderProtocols.h"
-#include "studio/base/CsbDocument_generated.h"
-#include "studio/base/EditorClassNames.h"
+#include "studio-base/CsbDocument_generated.h"
+#include "studio-base/EditorClassNames.h"
 
 namespace studio {
 

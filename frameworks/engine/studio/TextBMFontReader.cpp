@@ -5,7 +5,7 @@
 #include <new>
 
 #include "studio/GUIReader.h"
-#include "studio/base/DictionaryHelper.h"
+#include "studio-base/DictionaryHelper.h"
 #include "ui/Text.h"
 
 namespace studio {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "studio/base/DictionaryHelper.h"
+#include "studio-base/DictionaryHelper.h"
 #include "text/Label.h"
 #include "ui/TextField.h"
 

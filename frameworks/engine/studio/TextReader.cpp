@@ -9,7 +9,7 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "studio/GUIReader.h"
-#include "studio/base/DictionaryHelper.h"
+#include "studio-base/DictionaryHelper.h"
 #include "ui/Text.h"
 
 namespace studio {

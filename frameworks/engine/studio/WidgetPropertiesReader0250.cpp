@@ -8,7 +8,7 @@
 #include "core/Director.h"
 #include "core/Log.h"
 #include "studio/WidgetPropertiesReader.h"
-#include "studio/base/DictionaryHelper.h"
+#include "studio-base/DictionaryHelper.h"
 #include "ui/Button.h"
 #include "ui/CheckBox.h"
 #include "ui/ImageView.h"

@@ -13,8 +13,8 @@
 #include "studio/GUIReader.h"
 #include "studio/NodeReader.h"
 #include "studio/StudioXmlConverter.h"
-#include "studio/base/DictionaryHelper.h"
-#include "studio/base/StudioLoader.h"
+#include "studio-base/DictionaryHelper.h"
+#include "studio-base/StudioLoader.h"
 #include "ui/LayoutParameter.h"
 #include "ui/Widget.h"
 

@@ -17,8 +17,8 @@
 #include "core/math/Geometry.h"
 #include "core/math/Vec2.h"
 #include "studio/ReaderProtocols.h"
-#include "studio/base/CsbDocument_generated.h"
-#include "studio/base/StudioLoader.h"
+#include "studio-base/CsbDocument_generated.h"
+#include "studio-base/StudioLoader.h"
 #include "ui/Widget.h"
 
 // The operations a reader class of one widget kind overrides, declared in

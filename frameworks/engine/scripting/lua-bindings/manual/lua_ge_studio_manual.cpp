@@ -17,10 +17,10 @@
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"
 #include "scripting/lua-bindings/manual/LuaEngine.h"
 #include "scripting/lua-bindings/manual/LuaFunctionRef.h"
-#include "studio/nodes/ActionTimelineCache.h"
-#include "studio/nodes/CSLoader.h"
-#include "studio/scenes/SceneReader.h"
-#include "studio/timeline/ActionTimeline.h"
+#include "studio-nodes/ActionTimelineCache.h"
+#include "studio-nodes/CSLoader.h"
+#include "studio-scenes/SceneReader.h"
+#include "studio-timeline/ActionTimeline.h"
 
 extern "C" {
 #include "lua.h"

@@ -4,7 +4,7 @@
 // position checked against the attribute count).
 #include <string>
 
-#include "studio/nodes/ComponentDescription.h"
+#include "studio-nodes/ComponentDescription.h"
 
 namespace studio {
 

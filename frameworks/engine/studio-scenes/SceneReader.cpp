@@ -1,4 +1,4 @@
-#include "studio/scenes/SceneReader.h"
+#include "studio-scenes/SceneReader.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -10,14 +10,14 @@
 #include "core/ObjectFactory.h"
 #include "core/Utils.h"
 #include "scene/Component.h"
-#include "studio/base/DictionaryHelper.h"
-#include "studio/base/StudioLoader.h"
-#include "studio/nodes/ComAudio.h"
-#include "studio/nodes/ComponentDescription.h"
-#include "studio/scenes/ComAttribute.h"
-#include "studio/scenes/ComController.h"
-#include "studio/scenes/ComRender.h"
-#include "studio/scenes/TriggerMng.h"
+#include "studio-base/DictionaryHelper.h"
+#include "studio-base/StudioLoader.h"
+#include "studio-nodes/ComAudio.h"
+#include "studio-nodes/ComponentDescription.h"
+#include "studio-scenes/ComAttribute.h"
+#include "studio-scenes/ComController.h"
+#include "studio-scenes/ComRender.h"
+#include "studio-scenes/TriggerMng.h"
 
 namespace studio {
 

@@ -1,4 +1,4 @@
-#include "studio/base/EditorClassNames.h"
+#include "studio-base/EditorClassNames.h"
 
 namespace studio {
 

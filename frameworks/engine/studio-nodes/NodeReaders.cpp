@@ -1,4 +1,4 @@
-#include "studio/nodes/NodeReaders.h"
+#include "studio-nodes/NodeReaders.h"
 
 #include <tinyxml2.h>
 
@@ -13,8 +13,8 @@
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "studio/StudioXmlConverter.h"
-#include "studio/base/CsbDocument_generated.h"
-#include "studio/nodes/ComAudio.h"
+#include "studio-base/CsbDocument_generated.h"
+#include "studio-nodes/ComAudio.h"
 #include "tilemaps/TMXTiledMap.h"
 
 namespace studio {

@@ -1,4 +1,4 @@
-#include "studio/timeline/Timeline.h"
+#include "studio-timeline/Timeline.h"
 
 #include <new>
 

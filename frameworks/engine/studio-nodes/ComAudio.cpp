@@ -1,13 +1,13 @@
-#include "studio/nodes/ComAudio.h"
+#include "studio-nodes/ComAudio.h"
 
 #include <cstdlib>
 #include <new>
 
 #include "audio/SimpleAudioEngine.h"
 #include "core/FileUtils.h"
-#include "studio/base/DictionaryHelper.h"
-#include "studio/base/StudioLoader.h"
-#include "studio/nodes/ComponentDescription.h"
+#include "studio-base/DictionaryHelper.h"
+#include "studio-base/StudioLoader.h"
+#include "studio-nodes/ComponentDescription.h"
 
 namespace studio {
 

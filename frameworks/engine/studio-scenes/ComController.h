@@ -3,7 +3,7 @@
 // per-frame update and receives input through InputDelegate (a script may
 // extend it).
 #include "scene/Component.h"
-#include "studio/scenes/InputDelegate.h"
+#include "studio-scenes/InputDelegate.h"
 
 namespace studio {
 

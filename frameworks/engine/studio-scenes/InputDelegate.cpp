@@ -1,4 +1,4 @@
-#include "studio/scenes/InputDelegate.h"
+#include "studio-scenes/InputDelegate.h"
 
 #include "core/Director.h"
 #include "platform-linux/Device.h"

@@ -5,7 +5,7 @@
 // holds the target frame number.
 #include "core/RefPtr.h"
 #include "core/Vector.h"
-#include "studio/timeline/Frame.h"
+#include "studio-timeline/Frame.h"
 
 namespace studio::timeline {
 

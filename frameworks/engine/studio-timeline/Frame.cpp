@@ -1,11 +1,11 @@
-#include "studio/timeline/Frame.h"
+#include "studio-timeline/Frame.h"
 
 #include <new>
 
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
-#include "studio/timeline/ActionTimeline.h"
-#include "studio/timeline/Timeline.h"
+#include "studio-timeline/ActionTimeline.h"
+#include "studio-timeline/Timeline.h"
 
 namespace studio::timeline {
 

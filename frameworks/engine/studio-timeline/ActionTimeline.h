@@ -9,7 +9,7 @@
 
 #include "core/Vector.h"
 #include "scene/Action.h"
-#include "studio/timeline/Timeline.h"
+#include "studio-timeline/Timeline.h"
 
 namespace studio::timeline {
 

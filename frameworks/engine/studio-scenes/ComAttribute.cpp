@@ -1,8 +1,8 @@
-#include "studio/scenes/ComAttribute.h"
+#include "studio-scenes/ComAttribute.h"
 
 #include "core/FileUtils.h"
-#include "studio/base/DictionaryHelper.h"
-#include "studio/scenes/ComponentFields.h"
+#include "studio-base/DictionaryHelper.h"
+#include "studio-scenes/ComponentFields.h"
 
 namespace studio {
 

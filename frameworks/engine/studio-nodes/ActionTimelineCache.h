@@ -11,7 +11,7 @@
 #include <rapidjson/document.h>
 
 #include "core/Map.h"
-#include "studio/timeline/ActionTimeline.h"
+#include "studio-timeline/ActionTimeline.h"
 
 namespace studio::csb {
 struct CsbDocument;

@@ -1,4 +1,4 @@
-#include "studio/nodes/CSLoader.h"
+#include "studio-nodes/CSLoader.h"
 
 #include <new>
 
@@ -18,13 +18,13 @@
 #include "studio/NodeReader.h"
 #include "studio/StudioXmlConverter.h"
 #include "studio/WidgetPropertiesReader.h"
-#include "studio/base/CsbDocument_generated.h"
-#include "studio/base/CsbVerifier.h"
-#include "studio/base/DictionaryHelper.h"
-#include "studio/base/EditorClassNames.h"
-#include "studio/nodes/ActionTimelineCache.h"
-#include "studio/nodes/ComAudio.h"
-#include "studio/nodes/NodeReaders.h"
+#include "studio-base/CsbDocument_generated.h"
+#include "studio-base/CsbVerifier.h"
+#include "studio-base/DictionaryHelper.h"
+#include "studio-base/EditorClassNames.h"
+#include "studio-nodes/ActionTimelineCache.h"
+#include "studio-nodes/ComAudio.h"
+#include "studio-nodes/NodeReaders.h"
 #include "tilemaps/TMXTiledMap.h"
 #include "ui/Button.h"
 #include "ui/CheckBox.h"

@@ -1,4 +1,4 @@
-#include "studio/scenes/TriggerMng.h"
+#include "studio-scenes/TriggerMng.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -12,8 +12,8 @@
 #include "core/ObjectFactory.h"
 #include "core/ScriptEngine.h"
 #include "core/Utils.h"
-#include "studio/base/DictionaryHelper.h"
-#include "studio/base/StudioLoader.h"
+#include "studio-base/DictionaryHelper.h"
+#include "studio-base/StudioLoader.h"
 
 namespace studio {
 

@@ -1,4 +1,4 @@
-#include "studio/base/StudioLoader.h"
+#include "studio-base/StudioLoader.h"
 
 #include <zlib.h>
 

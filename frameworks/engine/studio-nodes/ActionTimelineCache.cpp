@@ -1,4 +1,4 @@
-#include "studio/nodes/ActionTimelineCache.h"
+#include "studio-nodes/ActionTimelineCache.h"
 
 #include <new>
 
@@ -9,10 +9,10 @@
 #include "core/Log.h"
 #include "scene/SpriteFrameCache.h"
 #include "studio/StudioXmlConverter.h"
-#include "studio/base/CsbDocument_generated.h"
-#include "studio/base/CsbVerifier.h"
-#include "studio/base/DictionaryHelper.h"
-#include "studio/nodes/CSLoader.h"
+#include "studio-base/CsbDocument_generated.h"
+#include "studio-base/CsbVerifier.h"
+#include "studio-base/DictionaryHelper.h"
+#include "studio-nodes/CSLoader.h"
 
 namespace studio::timeline {
 

@@ -1,9 +1,9 @@
-#include "studio/scenes/ComponentFields.h"
+#include "studio-scenes/ComponentFields.h"
 
 #include <cstdlib>
 
-#include "studio/base/DictionaryHelper.h"
-#include "studio/base/StudioLoader.h"
+#include "studio-base/DictionaryHelper.h"
+#include "studio-base/StudioLoader.h"
 
 namespace studio {
 

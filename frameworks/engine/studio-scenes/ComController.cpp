@@ -1,4 +1,4 @@
-#include "studio/scenes/ComController.h"
+#include "studio-scenes/ComController.h"
 
 #include "scene/Node.h"
 

@@ -1,4 +1,4 @@
-#include "studio/timeline/ActionTimeline.h"
+#include "studio-timeline/ActionTimeline.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "studio/scenes/ComRender.h"
+#include "studio-scenes/ComRender.h"
 
 #include <cctype>
 
@@ -7,13 +7,13 @@
 #include "armature/ArmatureDataManager.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
-#include "studio/base/DictionaryHelper.h"
-#include "studio/base/StudioLoader.h"
+#include "studio-base/DictionaryHelper.h"
+#include "studio-base/StudioLoader.h"
 #include "effects/ParticleSystemQuad.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "studio/GUIReader.h"
-#include "studio/scenes/ComponentFields.h"
+#include "studio-scenes/ComponentFields.h"
 #include "tilemaps/TMXTiledMap.h"
 #include "ui/Widget.h"
 

@@ -1,7 +1,7 @@
-#include "studio/base/CsbVerifier.h"
+#include "studio-base/CsbVerifier.h"
 
-#include "studio/base/CsbDocument_generated.h"
-#include "studio/base/EditorClassNames.h"
+#include "studio-base/CsbDocument_generated.h"
+#include "studio-base/EditorClassNames.h"
 
 namespace studio::csb {
 

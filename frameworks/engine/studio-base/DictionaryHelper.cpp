@@ -1,4 +1,4 @@
-#include "studio/base/DictionaryHelper.h"
+#include "studio-base/DictionaryHelper.h"
 
 #include <cmath>
 #include <limits>
