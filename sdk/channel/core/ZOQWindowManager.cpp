@@ -30,6 +30,19 @@ ui::Window* ZOQWindowManager::topVisibleWindow() {
 
 double ZOQWindowManager::interfaceWindowLevel() { return 0 + 30; }
 
+namespace {
+ZOQWindowManager::FloatingButtonHider& floatingButtonHider() {
+    static ZOQWindowManager::FloatingButtonHider hider;
+    return hider;
+}
+}  // namespace
+
+void ZOQWindowManager::setFloatingButtonHider(FloatingButtonHider hider) { floatingButtonHider() = std::move(hider); }
+
+void ZOQWindowManager::setFloatingButtonHidden(bool hidden) {
+    if (floatingButtonHider()) floatingButtonHider()(hidden);
+}
+
 int ZOQWindowManager::interfaceWindowTag() { return 30; }
 
 void ZOQMessage::showMessage(const std::optional<std::string>& text) { showMessage(text, ZOQWindowManager::topVisibleWindow()); }

@@ -4,6 +4,7 @@
 // floating button and toasts go to the top visible window: the interface
 // window when shown, else the game's (first) window when shown, else the
 // key window.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,14 @@ public:
     static platform::ui::Window* topVisibleWindow();
     static double interfaceWindowLevel();
     static int interfaceWindowTag();
+
+    // The floating button as the screens below the user centre see it: the
+    // pay sheet hides it while it shows and brings it back after, without
+    // naming the user centre, which owns the button. The shared button
+    // answers while it exists (it installs itself); with none, nothing.
+    using FloatingButtonHider = std::function<void(bool hidden)>;
+    static void setFloatingButtonHider(FloatingButtonHider hider);
+    static void setFloatingButtonHidden(bool hidden);
 };
 
 class ZOQMessage {

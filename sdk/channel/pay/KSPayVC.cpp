@@ -12,7 +12,6 @@
 #include "channel/net/NetWorkManager.h"
 #include "channel/pay/KSCouponsVC.h"
 #include "channel/pay/KSPayPlug.h"
-#include "channel/usercentre/ZOQHelperBtn.h"
 #include "core/Log.h"
 #include "core/Money.h"
 #include "core/StringUtils.h"
@@ -182,7 +181,7 @@ KSPayVC* KSPayVC::loadToPayVC(const std::string& roleId, const std::string& serv
         if (failed) failed(std::string(kSheetOpen), std::string(kOrderFailed), money);
         return nullptr;
     }
-    ZOQHelperBtn::hide();
+    ZOQWindowManager::setFloatingButtonHidden(true);
     ge::RefPtr<KSPayVC> sheet = ui::make<KSPayVC>();
     sheet->_money = money;
     sheet->_roleId = roleId;
@@ -673,7 +672,9 @@ void KSPayVC::destoryView(bool showButton) {
             ui::Application::shared().removeWindow(window.get());
             _keyWindow = nullptr;
             if (openSheet() == this) openSheet() = nullptr;
-            if (!ShareVale::sharedInstance()->isHideSuspend && showButton) ZOQHelperBtn::show();
+            if (!ShareVale::sharedInstance()->isHideSuspend && showButton) {
+                ZOQWindowManager::setFloatingButtonHidden(false);
+            }
         });
 }
 

@@ -31,7 +31,10 @@ double distance(ui::Point a, ui::Point b) { return single(std::hypot(a.x - b.x, 
 }  // namespace
 
 ZOQHelperBtn* ZOQHelperBtn::shared() {
-    if (!sharedButton()) sharedButton() = ui::make<ZOQHelperBtn>();
+    if (!sharedButton()) {
+        sharedButton() = ui::make<ZOQHelperBtn>();
+        ZOQWindowManager::setFloatingButtonHider([](bool hidden) { hidden ? hide() : show(); });
+    }
     return sharedButton().get();
 }
 
@@ -45,6 +48,7 @@ void ZOQHelperBtn::hide() { shared()->setHidden(true); }
 
 void ZOQHelperBtn::destroyShared() {
     if (!sharedButton()) return;
+    ZOQWindowManager::setFloatingButtonHider(nullptr);
     sharedButton()->stopTimer();
     sharedButton()->removeFromSuperview();
     sharedButton().reset();
