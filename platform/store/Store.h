@@ -85,6 +85,9 @@ public:
     // What a refresh writes (nullopt: the refresh fails).
     void scriptRefreshReceipt(const std::optional<std::string>& bytes) { _refreshReceipt = bytes; }
     const std::vector<std::string>& finishedTransactions() const { return _finished; }
+    // The identifier the next transaction will have (they stay unique across
+    // resets), for answers that must name it.
+    std::string nextTransactionIdentifier() const { return "T" + std::to_string(_nextTransaction); }
     int productRequests() const { return _productRequests; }
     void reset();
 

@@ -164,6 +164,16 @@ protected:
     }
 };
 
+// A verification answer whose receipt holds the purchase "{T}".
+constexpr const char* kVerified = R"({"status":0,"receipt":{"in_app":[{"transaction_id":"{T}"}]}})";
+
+// The answer with "{T}" naming the store's next transaction.
+std::string namingNext(std::string body) {
+    const std::string id = store::Store::shared().nextTransactionIdentifier();
+    for (size_t at = body.find("{T}"); at != std::string::npos; at = body.find("{T}", at)) body.replace(at, 3, id);
+    return body;
+}
+
 TEST_F(StorePurchase, OutcomeTable) {
     const std::string receipt = "receipt bytes \x01\x02";
     struct Case {
@@ -175,10 +185,19 @@ TEST_F(StorePurchase, OutcomeTable) {
         std::vector<int64_t> codes;
         size_t verifications;
         bool finished;
+        int httpStatus = 200;
     } cases[] = {
         {"not allowed", false, std::nullopt, 0, {}, {5}, 0, false},
-        {"verified", true, store::TransactionState::Purchased, 0, {R"({"status":0})"}, {0, 4}, 1, true},
-        {"test receipt", true, store::TransactionState::Purchased, 0, {R"({"status":21007})", R"({"status":0})"}, {0, 0, 4}, 2, true},
+        {"verified", true, store::TransactionState::Purchased, 0, {kVerified}, {0, 4}, 1, true},
+        {"verified, newer form", true, store::TransactionState::Purchased, 0,
+         {R"({"status":0,"latest_receipt_info":[{"transaction_id":"{T}"}]})"}, {0, 4}, 1, true},
+        {"a server error's body", true, store::TransactionState::Purchased, 0, {kVerified}, {0, 3}, 1, false, 500},
+        {"status 0 alone", true, store::TransactionState::Purchased, 0, {R"({"status":0})"}, {0, 3}, 1, false},
+        {"another purchase's receipt", true, store::TransactionState::Purchased, 0,
+         {R"({"status":0,"receipt":{"in_app":[{"transaction_id":"T9"}]}})"}, {0, 3}, 1, false},
+        {"a receipt of the wrong kind", true, store::TransactionState::Purchased, 0,
+         {R"({"status":0,"receipt":{"in_app":{"transaction_id":"{T}"}}})"}, {0, 3}, 1, false},
+        {"test receipt", true, store::TransactionState::Purchased, 0, {R"({"status":21007})", kVerified}, {0, 0, 4}, 2, true},
         {"test receipt twice", true, store::TransactionState::Purchased, 0,
          {R"({"status":21007})", R"({"status":21007})"}, {0, 0, 3}, 2, false},
         {"refused receipt", true, store::TransactionState::Purchased, 0, {R"({"status":21002})"}, {0, 3}, 1, false},
@@ -194,7 +213,7 @@ TEST_F(StorePurchase, OutcomeTable) {
         ASSERT_TRUE(store::Store::shared().setReceipt(receipt));
         if (c.outcome) store::Store::shared().scriptOutcome(*c.outcome, c.errorCode);
         std::vector<sdktest::CannedReply> answers;
-        for (const char* body : c.verifyAnswers) answers.push_back({200, "application/json", body});
+        for (const char* body : c.verifyAnswers) answers.push_back({c.httpStatus, "application/json", namingNext(body)});
         if (!answers.empty()) server.replySequence("/verifyReceipt", answers);
         size_t verifiedBefore = requestsTo("/verifyReceipt").size();
         size_t checksBefore = requestsTo("/v1/order/checkOrder?").size();
@@ -219,7 +238,11 @@ TEST_F(StorePurchase, OutcomeTable) {
 }
 
 TEST_F(StorePurchase, LeftoverPurchasesAreVerifiedAndMissingReceiptsRefreshed) {
-    server.replySequence("/verifyReceipt", {{200, "application/json", R"({"status":0})"}});
+    // One receipt holding the leftover and the next three purchases.
+    std::string holdingAll = R"({"status":0,"receipt":{"in_app":[)";
+    const int next = std::stoi(store::Store::shared().nextTransactionIdentifier().substr(1));
+    for (int i = 0; i < 4; ++i) holdingAll += (i ? "," : "") + std::string(R"({"transaction_id":"T)") + std::to_string(next + i) + "\"}";
+    server.replySequence("/verifyReceipt", {{200, "application/json", holdingAll + "]}}"}});
     // A purchase left in the queue is verified before the new one starts:
     // its verification goes out from the purchase call itself, before the
     // main queue has run (the store has answered nothing of the new one).

@@ -26,6 +26,22 @@ const char* codeText(int64_t code) {
     }
 }
 
+// Whether a verification answer's receipt holds the transaction: its
+// purchases ("receipt" -> "in_app", or "latest_receipt_info") name it by
+// "transaction_id". A valid receipt of other purchases does not pay for it.
+bool namesTransaction(const ge::Value& answer, const std::string& transactionId) {
+    if (transactionId.empty()) return false;
+    const ge::Value lists[] = {fv::member(fv::member(answer, "receipt"), "in_app"),
+                               fv::member(answer, "latest_receipt_info")};
+    for (const ge::Value& list : lists) {
+        if (list.getType() != ge::Value::Type::VECTOR) continue;
+        for (const ge::Value& purchase : list.asValueVector()) {
+            if (fv::text(fv::member(purchase, "transaction_id")) == transactionId) return true;
+        }
+    }
+    return false;
+}
+
 std::optional<std::string> readReceipt() { return platform::files::readFile(store::Store::shared().receiptPath()); }
 
 }  // namespace
@@ -180,7 +196,8 @@ void YMApplePay::verifyPurchaseWithPaymentTransaction(store::PaymentTransaction*
     platform::URLSession::dataTask(
         request, [this, keep, isTestServer](const std::string& data, const platform::HTTPURLResponse& response,
                                             const std::string& error) {
-            if (!error.empty()) {
+            // Only a whole answer counts: a server error's body proves nothing.
+            if (!error.empty() || response.statusCode != 200) {
                 handleActionWithType(3, ge::Value());
                 return;
             }
@@ -193,7 +210,7 @@ void YMApplePay::verifyPurchaseWithPaymentTransaction(store::PaymentTransaction*
             ge::log("----验证结果 status %s (HTTP %ld)", status.c_str(), response.statusCode);
             if (status == "21007" && !isTestServer) {
                 verifyPurchaseWithPaymentTransaction(keep.get(), true);  // once, in the test environment
-            } else if (status == "0") {
+            } else if (status == "0" && namesTransaction(*answer, keep->transactionIdentifier())) {
                 store::Store::shared().finishTransaction(keep.get());
                 handleActionWithType(4, ge::Value());
             } else {

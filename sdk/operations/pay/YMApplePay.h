@@ -6,7 +6,9 @@
 // stage to the completion handler:
 //   0 purchased, verification starting   1 failed     2 cancelled
 //   3 verification failed                4 verified   5 payments not allowed
-// A purchased transaction is finished only once its receipt was verified,
+// A purchased transaction is finished only once its receipt was verified:
+// an answer with HTTP status 200, "status" 0 and the transaction among the
+// receipt's purchases ("transaction_id"); anything else is code 3,
 // so a purchase whose verification failed stays in the store's queue and is
 // verified again when the queue hands it back. Main thread.
 #include <cstdint>
