@@ -119,8 +119,14 @@ TEST_F(GiftShop, SponsorButtonFollowsBuyAndReceiveStates) {
         {R"([{"isbuy":"1","isreceive":0}])", "一键领取", true, 3},
         {R"([{"isbuy":0,"isreceive":1}])", "一键领取", true, 3},
         {R"([{"isbuy":2,"isreceive":0}])", "一键领取", true, 3},  // unchanged from the case before
-        {R"([])", "购买", true, 1},                                // no first entry: buy, nothing known
-        {R"("none")", "购买", true, 1},
+        // Nothing to sell: no first entry, or one without goods or a price.
+        {R"([])", "购买", false, 0},
+        {R"(null)", "购买", false, 0},
+        {R"("none")", "购买", false, 0},
+        {R"({"isbuy":0,"goodsid":"5","price":"30"})", "购买", false, 0},
+        {R"([{"isbuy":0,"isreceive":0,"price":"30"}])", "购买", false, 0},
+        {R"([{"isbuy":0,"isreceive":0,"goodsid":"5"}])", "购买", false, 0},
+        {R"([{"isbuy":0,"isreceive":0,"goodsid":"5","price":"12abc"}])", "购买", false, 0},
     };
     for (const Case& c : cases) {
         server.reply(kSponsor, {200, "application/json",
@@ -135,6 +141,10 @@ TEST_F(GiftShop, SponsorButtonFollowsBuyAndReceiveStates) {
     }
     EXPECT_EQ(shop->zz_lb_activityid, "8");
     EXPECT_EQ(shop->zzlbItemdataArray.size(), 1u);
+    // A gift that cannot be sold orders nothing.
+    shop->zzlbOnclick();
+    settle();
+    EXPECT_TRUE(requestsTo(kOrder).empty());
 
     // The grid shows the sponsor goods as cards.
     server.reply(kSponsor, {200, "application/json",
@@ -191,6 +201,28 @@ TEST_F(GiftShop, SponsorOrdersAndClaims) {
     ASSERT_TRUE(driver.tap(shop->zzlb_btn_pay.get()));
     ASSERT_TRUE(runUntil([&] { return !shop->isOnScreen(); }));
     EXPECT_EQ(requestsTo(kOrder).size(), 2u);
+}
+
+// A refused or lost gift order is told to the player; the shop stays.
+TEST_F(GiftShop, ARefusedGiftOrderTellsThePlayer) {
+    open();
+    server.reply(kSponsor, {200, "application/json",
+                            R"({"code":1,"data":{"activityid":"8","rootlist":[{"isbuy":0,"isreceive":0,"goodsid":"5","price":"30"}]}})"});
+    shop->zzlbBtnOnclick();
+    settle();
+    const struct {
+        int status;
+        const char* body;
+        const char* shown;
+    } cases[] = {{200, R"({"code":0,"msg":"已售罄"})", "已售罄"}, {500, "oops", "下单失败,请稍后再试"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        server.reply(kOrder, {c.status, "application/json", c.body});
+        ASSERT_TRUE(driver.tap(shop->zzlb_btn_pay.get()));
+        ASSERT_TRUE(runUntil([&] { return driver.findByText(c.shown) != nullptr; }));
+        EXPECT_TRUE(shop->isOnScreen());
+        driver.advance(2);
+    }
 }
 
 TEST_F(GiftShop, FreeGiftClaimsUseTheTabsActivityType) {

@@ -15,9 +15,10 @@ namespace {
 
 using pavilion::ResourcePavilionView;
 
-std::string landscapeDetail(const std::string& isBuy, const std::string& isReceive) {
+std::string landscapeDetail(const std::string& isBuy, const std::string& isReceive,
+                            const std::string& endTime = std::to_string(kNow + 3661)) {
     return R"({"code":1,"data":{"activity_id":"99","is_buy":)" + isBuy + R"(,"is_receive":)" + isReceive +
-           R"(,"activity_intro":"Every day","turntable_num":3,)"
+           R"(,"end_time":)" + endTime + R"(,"activity_intro":"Every day","turntable_num":3,)"
            R"("rootlist":[{"goodsid":"1001","price":"19.99","title":"Gem","goodsnum":"2","icon":""}],)"
            R"("sublist":[{"goodsname":"A","goodsnum":100},{"goodsname":"B","goodsnum":5}]}})";
 }
@@ -197,15 +198,22 @@ TEST_F(LandscapePavilion, TheBuyButtonFollowsTheDetailsFlags) {
     struct Case {
         const char *isBuy, *isReceive, *title;
         bool enabled;
+        std::string endTime = std::to_string(kNow + 3661);
     } cases[] = {
         {"1", "1", "已领取", false},
         {"1", "0", "一键领取", true},
         {"0", "0", "购买领取", true},
         {"\"1\"", "\"0\"", "一键领取", true},
-        {"0", "1", "一键领取", true},  // another pair keeps the title and acts
+        {"0", "1", "一键领取", true},  // another pair leaves the button as it was
+        {"1", "1", "已领取", false},
+        {"0", "1", "已领取", false},  // and sells nothing under "已领取"
+        // Over (or with no end): not bought is not sold; bought still receives.
+        {"0", "0", pavilion::kEndedTitle, false, std::to_string(kNow - 10)},
+        {"0", "0", pavilion::kEndedTitle, false, "null"},
+        {"1", "0", "一键领取", true, std::to_string(kNow - 10)},
     };
     for (const Case& c : cases) {
-        server.reply(kDetail, json(landscapeDetail(c.isBuy, c.isReceive)));
+        server.reply(kDetail, json(landscapeDetail(c.isBuy, c.isReceive, c.endTime)));
         pavilion->getZygInfoData(ge::Value(25), 0);
         ASSERT_TRUE(settle());
         EXPECT_EQ(pavilion->ZygBtnPay->currentTitle(), c.title) << c.isBuy << c.isReceive;

@@ -227,6 +227,19 @@ TEST_F(Pavilion, CountdownEndsStopsAndRestartsWithOneLiveTimer) {
     EXPECT_TRUE(pavilion->zyg_djs_label->isHidden()) << "bought and received: no countdown";
     EXPECT_EQ(pavilion->zyg_btn_isbuy->currentTitle(), "已领取");
     EXPECT_FALSE(pavilion->zyg_btn_isbuy->isEnabled());
+    // A pair the tab does not know (not bought, yet received) leaves the
+    // button as it was, running or over: nothing is sold under "已领取".
+    for (long long end : {kNow + 3661, kNow - 10}) {
+        server.reply(kDetail, json(detailReply(0, 1, end)));
+        pavilion->getZygData();
+        settle();
+        driver.advance(1.0);
+        EXPECT_EQ(pavilion->zyg_btn_isbuy->currentTitle(), "已领取") << end;
+        EXPECT_FALSE(pavilion->zyg_btn_isbuy->isEnabled()) << end;
+    }
+    server.reply(kDetail, json(detailReply(1, 1, kNow + 3661)));
+    pavilion->getZygData();
+    settle();
 
     const size_t timers = ui::Timer::liveCount();
     pavilion->getZygData();

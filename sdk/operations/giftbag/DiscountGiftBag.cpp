@@ -7,6 +7,7 @@
 #include "app/AlertController.h"
 #include "app/NotificationCenter.h"
 #include "core/Log.h"
+#include "core/Money.h"
 #include "foundation/MainQueue.h"
 #include "operations/core/PreservationData.h"
 #include "operations/core/TKNetWorkManager.h"
@@ -341,7 +342,9 @@ void DiscountGiftBag::zzlbLoaded(const ge::Value& data) {
         zzlb_btn_pay->setUserInteractionEnabled(enabled);
         zzlb_is_pay = state;
     };
-    if (isbuy == 0 && isreceive == 0) set("购买", true, 1);
+    // Nothing is sold without a gift that names its goods and a price.
+    const bool sellable = !roots.empty() && !zzlb_goodsid_pay.empty() && ge::Money::fromUnitsText(zz_price);
+    if (isbuy == 0 && isreceive == 0) set("购买", sellable, sellable ? 1 : 0);
     else if (isbuy == 1 && isreceive == 1) set("已领取", false, 2);
     else if ((isbuy == 1 && isreceive == 0) || (isbuy == 0 && isreceive == 1)) set("一键领取", true, 3);
     zzlb_btn_pay->setHidden(false);

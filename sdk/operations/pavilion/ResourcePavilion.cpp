@@ -450,9 +450,9 @@ void ResourcePavilion::activeCountDownAction() {
             showReceivable(button, "一键领取");
         } else if (b == 0 && r == 0) {
             showReceivable(button, "购买领取");
-        } else {
-            button->setEnabled(true);
         }
+        // Any other pair leaves the button as it is (disabled until a
+        // detail with a known pair arrives): nothing is sold under "已领取".
         return;
     }
     zyg_djs_label->setText("");
@@ -461,7 +461,6 @@ void ResourcePavilion::activeCountDownAction() {
     if (b == 1 && r == 1) showReceived(button);
     else if (b == 1 && r == 0) showReceivable(button, "一键领取");
     else if (b == 0 && r == 0) showEnded(button);  // not bought and over: nothing to buy
-    else button->setEnabled(true);
 }
 
 void ResourcePavilion::selectActivity(size_t row) {

@@ -6,6 +6,7 @@
 #include "operations/giftbag/GiftBagModels.h"
 #include "operations/giftbag/LandscapeGiftDialogs.h"
 #include "operations/giftbag/ShopViews.h"
+#include "operations/pavilion/PavilionText.h"
 #include "operations/widgets/SdkPresentation.h"
 #include "views/Gestures.h"
 #include "views/Layout.h"
@@ -383,11 +384,14 @@ void ResourcePavilionView::detailLoaded(const ge::Value& data) {
     _hasDetail = !main.isNull();
     const int32_t b = int32Value(field(data, "is_buy")), r = int32Value(field(data, "is_receive"));
     ui::Button* button = ZygBtnPay.get();
+    // An offer whose end has passed (or that names no end) is not sold.
+    const bool over = secondsUntil(field(data, "end_time")) <= 0;
     if (!_hasDetail) button->setEnabled(false);  // an activity without goods: nothing to buy
     else if (b == 1 && r == 1) showReceived(button);
     else if (b == 1 && r == 0) showReceivable(button, "一键领取");
+    else if (b == 0 && r == 0 && over) showEnded(button);
     else if (b == 0 && r == 0) showReceivable(button, "购买领取");
-    else button->setEnabled(true);
+    // Any other pair leaves the button as it is.
     title_zyg_zp_num->setText("领取后，每日福利转盘次数*" + shownText(field(data, "turntable_num")) + " ");
 }
 

@@ -7,9 +7,24 @@
 #include "operations/core/PreservationData.h"
 #include "operations/core/TKNetWorkManager.h"
 #include "operations/facade/FacadeValues.h"
+#include "views/Toast.h"
 #include "views/Window.h"
 
 namespace fv = facade_values;
+
+namespace {
+
+constexpr const char* kOrderRefused = "下单失败,请稍后再试";
+
+// Every refused or lost gift order is told to the player, whatever the
+// caller does with it: the server's short message when it gave one.
+void tellOrderRefused(const ge::Value& reply) {
+    std::string message = fv::text(fv::member(reply, "msg"));
+    if (message.empty() || message.size() > 200) message = kOrderRefused;
+    ui::Toast::show(message, 1.5);
+}
+
+}  // namespace
 
 Biz* Biz::sharedInstance() {
     static Biz* instance = new Biz();
@@ -62,12 +77,14 @@ void Biz::doGiftorider(const ge::Value& activityId, const ge::Value& goodsId, co
             ge::log("Biz: the gift order was answered with code \"%s\"", code.c_str());
             if (code == "1" && reply.getType() == ge::Value::Type::MAP) {
                 if (tsuccess) tsuccess(reply.asValueMap());
-            } else if (failue) {
-                failue(reply);
+                return;
             }
+            tellOrderRefused(reply);
+            if (failue) failue(reply);
         },
         [failue](const ge::Value& reply) {
             ge::log("Biz: the gift order request failed");
+            tellOrderRefused(ge::Value());
             if (failue) failue(reply);
         });
 }

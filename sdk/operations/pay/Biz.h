@@ -20,6 +20,8 @@ public:
 
     static Biz* sharedInstance();
 
+    // A refused or lost order is told to the player with a toast (the
+    // server's "msg", or "下单失败,请稍后再试") before `failue` runs.
     void doGiftorider(const ge::Value& activityId, const ge::Value& goodsId, const ge::Value& amount,
                       const ge::Value& subids, ui::View* view, Success tsuccess, Failure failue);
     // Reads the order id, its extra and the time from a successful gift
