@@ -53,6 +53,19 @@ TEST(PavilionText, PricesHaveAtMostTwoDigitsRoundedHalfToEven) {
     for (const auto& c : cases) EXPECT_EQ(formatPrice(c.price), c.shown) << c.price.getDescription();
 }
 
+// Texts that are not plain decimal numbers, and numbers too long to show
+// digit for digit, are refused rather than shown as other numbers.
+TEST(PavilionText, PriceTextsThatAreNotPlainNumbersAreRefused) {
+    for (const std::string& text : {std::string("0x1A"), std::string("12abc"), std::string(" 12"), std::string("12 "),
+                                    std::string("+12"), std::string("inf"), std::string("nan"), std::string(""),
+                                    std::string(64, '9'), std::string("1") + std::string(63, '0'), std::string("1e70")}) {
+        EXPECT_EQ(formatPrice(ge::Value(text)), "") << text;
+    }
+    EXPECT_EQ(formatPrice(ge::Value(1e70)), "");
+    EXPECT_EQ(formatPrice(ge::Value(std::string(20, '9'))), "100000000000000000000") << "a double's rounding, as a number";
+    EXPECT_EQ(formatPrice(ge::Value("1e2")), "100");
+}
+
 // The same prices through another binding of the number formatter, the
 // Debian Python's (python3-icu): ties, tiny and large values and a seeded
 // spread of prices with up to four decimals.
@@ -100,6 +113,14 @@ TEST(PavilionText, DateTextsAndElapsedTexts) {
     EXPECT_EQ(getDateDifferenceWithNowDateStr("not a date", "1970-01-01 00:00:05"), 5) << "unreadable: the instant 0";
     EXPECT_FALSE(localDateSeconds("2026-13-01 00:00:00"));
     EXPECT_FALSE(localDateSeconds("2026-01-01 00:00:00 trailing"));
+    // Days the month does not have, and blanks or signs around a field.
+    for (const char* text : {"2026-02-31 00:00:00", "2026-02-29 00:00:00", "2026-04-31 12:00:00", "2100-02-29 00:00:00",
+                             " 2026-01-01 00:00:00", "2026-01-01  00:00:00", "2026- 1-01 00:00:00",
+                             "+2026-01-01 00:00:00", "2026-01-01 00:00:-1", "2026-01-01 00:00:001"}) {
+        EXPECT_FALSE(localDateSeconds(text)) << text;
+    }
+    EXPECT_EQ(localDateSeconds("2024-02-29 00:00:00"), 1709164800);
+    EXPECT_EQ(localDateSeconds("2000-02-29 00:00:00"), 951782400);
     const struct {
         const char *start, *end, *text;
     } elapsed[] = {

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <memory>
 
+#include "core/Money.h"
 #include "operations/core/SdkSettings.h"
 #include "operations/giftbag/GiftBagModels.h"
 
@@ -18,14 +19,17 @@ namespace pavilion {
 
 namespace {
 
+constexpr size_t kMostPriceDigits = 63;
+
 std::optional<double> numberOf(const ge::Value& value) {
     if (value.isNull()) return std::nullopt;
     if (value.getType() == ge::Value::Type::STRING) {
+        // A decimal number and nothing else: no blanks, no hexadecimal, no
+        // trailing letters, and fewer than 64 digits (a double would show
+        // longer ones as other numbers).
         const std::string& text = value.asString();
-        char* end = nullptr;
-        double number = std::strtod(text.c_str(), &end);
-        if (end == text.c_str()) return std::nullopt;
-        return number;
+        if (!ge::isDecimalNumberText(text, kMostPriceDigits)) return std::nullopt;
+        return std::strtod(text.c_str(), nullptr);
     }
     switch (value.getType()) {
         case ge::Value::Type::BYTE:
@@ -56,7 +60,7 @@ Parts partsOf(int64_t s) { return {s / 86400, (s % 86400) / 3600, (s / 60) % 60,
 
 std::string formatPrice(const ge::Value& price) {
     std::optional<double> number = numberOf(price);
-    if (!number || !std::isfinite(*number)) return std::string();
+    if (!number || !std::isfinite(*number) || std::fabs(*number) >= 1e63) return std::string();
     UErrorCode status = U_ZERO_ERROR;
     static const UChar pattern[] = u"##.##";
     std::unique_ptr<UNumberFormat, NumberFormatCloser> format(
@@ -85,24 +89,56 @@ std::string privilegeCountdownText(int64_t seconds) {
            "秒";
 }
 
+namespace {
+
+// Reads `minDigits` to `maxDigits` digits at `at` (and nothing else: no
+// blanks or signs), then the separator `then` unless it is 0.
+bool readField(const std::string& text, size_t& at, size_t minDigits, size_t maxDigits, char then, long long* out) {
+    size_t digits = 0;
+    long long value = 0;
+    while (at < text.size() && digits < maxDigits && text[at] >= '0' && text[at] <= '9') {
+        value = value * 10 + (text[at++] - '0');
+        ++digits;
+    }
+    if (digits < minDigits) return false;
+    if (then != 0) {
+        if (at >= text.size() || text[at] != then) return false;
+        ++at;
+    }
+    *out = value;
+    return true;
+}
+
+int daysInMonth(long long year, long long month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+}  // namespace
+
 std::optional<int64_t> localDateSeconds(const std::string& text) {
-    long long year = 0;
-    int month = 0, day = 0, hour = 0, minute = 0, second = 0, used = 0, yearEnd = 0;
-    if (std::sscanf(text.c_str(), "%lld%n-%d-%d %d:%d:%d%n", &year, &yearEnd, &month, &day, &hour, &minute, &second,
-                    &used) != 6 ||
-        size_t(used) != text.size())
+    long long year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    size_t at = 0;
+    if (!readField(text, at, 1, 4, '-', &year)) return std::nullopt;
+    const size_t yearDigits = at - 1;
+    if (!readField(text, at, 1, 2, '-', &month) || !readField(text, at, 1, 2, ' ', &day) ||
+        !readField(text, at, 1, 2, ':', &hour) || !readField(text, at, 1, 2, ':', &minute) ||
+        !readField(text, at, 1, 2, 0, &second) || at != text.size())
         return std::nullopt;
-    if (yearEnd <= 2) year += 2000;  // a two-digit year is of this century
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
-        second < 0 || second > 60 || year < 1 || year > 9999)
+    if (yearDigits <= 2) year += 2000;  // a two-digit year is of this century
+    // A date that is not in the calendar (the 31st of February) is refused,
+    // not carried into the next month.
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 ||
+        minute > 59 || second > 60)
         return std::nullopt;
     std::tm local{};
     local.tm_year = int(year - 1900);
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
+    local.tm_mon = int(month - 1);
+    local.tm_mday = int(day);
+    local.tm_hour = int(hour);
+    local.tm_min = int(minute);
+    local.tm_sec = int(second);
     local.tm_isdst = -1;
     std::time_t seconds = std::mktime(&local);
     if (seconds == std::time_t(-1)) return std::nullopt;

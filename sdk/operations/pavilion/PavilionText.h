@@ -14,7 +14,9 @@ namespace pavilion {
 // The price as a number formatter with the pattern "##.##" writes it: no
 // grouping, at most two fraction digits rounded half to even, no trailing
 // zeros ("12.346" → "12.35", 12 → "12", 0.125 → "0.12"). A value that does
-// not read as a number gives the empty text.
+// not read as a number gives the empty text: a text must be a plain decimal
+// number (no blanks, hexadecimal or trailing letters) of fewer than 64
+// digits, and a number below 10^63 in size.
 std::string formatPrice(const ge::Value& price);
 
 // Days, hours, minutes and seconds of `seconds` (truncating, signed), each
@@ -24,8 +26,10 @@ std::string resourceCountdownText(int64_t seconds);
 std::string privilegeCountdownText(int64_t seconds);
 
 // A local date-time text ("yy-MM-dd HH:mm:ss"; a year of more than two
-// digits is read as written) as seconds since 1970 in the process's time
-// zone; nothing when it does not read as a date.
+// digits, up to four, is read as written; the other fields take one or two
+// digits) as seconds since 1970 in the process's time zone; nothing when it
+// does not read as a date: blanks or signs around a field, or a day the
+// month does not have (the 31st of February).
 std::optional<int64_t> localDateSeconds(const std::string& text);
 // (deadline − now) in seconds; a text that does not read counts as 0.
 int64_t getDateDifferenceWithNowDateStr(const std::string& now, const std::string& deadline);
