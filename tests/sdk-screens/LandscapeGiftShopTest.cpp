@@ -85,8 +85,11 @@ TEST_F(LandscapeShop, LayoutMatchesAnIndependentSolverAtThreeScreenSizes) {
         SCOPED_TRACE(testing::Message() << s.w << " x " << s.h);
         setScreen(s.w, s.h, platform::InterfaceOrientation::LandscapeRight);
         open();
+        ge::test::TiedProbes tied = ge::test::addTiedProbes(shop->rootView.get());
         EXPECT_GT(ge::test::expectLayoutMatchesOracle(shop->view()), 0u)
             << "the card, panels and bars are over-determined";
+        ge::test::checkTiedProbes(tied, shop->rootView.get());
+        for (ui::View* probe : {tied.first.get(), tied.second.get(), tied.paired.get()}) probe->removeFromSuperview();
 
         ui::Rect card = inWindow(shop->rootView.get()), background = inWindow(shop->rootViewImg.get());
         EXPECT_EQ(card.x, s.cardLeft);

@@ -74,8 +74,11 @@ TEST_F(LandscapePavilion, LayoutMatchesAnIndependentSolverAtThreeScreenSizes) {
         pavilion->ZztqpBtn_onclick();  // privilege rows with their constraints
         ASSERT_TRUE(settle());
         ASSERT_NE(pavilion->zztq_tableview->cellForRow(1), nullptr);
+        ge::test::TiedProbes tied = ge::test::addTiedProbes(pavilion->rootZygView.get());
         EXPECT_GT(ge::test::expectLayoutMatchesOracle(pavilion->view()), 0u)
             << "panels, containers, the buy button and the icon are over-determined";
+        ge::test::checkTiedProbes(tied, pavilion->rootZygView.get());
+        for (ui::View* probe : {tied.first.get(), tied.second.get(), tied.paired.get()}) probe->removeFromSuperview();
 
         // Sizes give way to edge pairs: the panel spans its two margins.
         ui::Rect panel = inWindow(pavilion->rootView.get());

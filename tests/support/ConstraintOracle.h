@@ -141,4 +141,36 @@ inline size_t expectLayoutMatchesOracle(platform::ui::View* root) {
     return ours.sizesGaveWay;
 }
 
+// Views whose sizes tie: pairs of equations of one strength that cannot
+// both hold, where the toolkit keeps the earlier one. Added to `container`
+// so a screen's layout check covers ties; `checkTiedProbes` reads them back
+// after the layout.
+struct TiedProbes {
+    ge::RefPtr<platform::ui::View> first, second, paired;
+};
+
+inline TiedProbes addTiedProbes(platform::ui::View* container) {
+    using namespace platform::ui;
+    TiedProbes probes{View::create({0, 0, 1, 1}), View::create({0, 0, 1, 1}), View::create({0, 0, 1, 1})};
+    for (View* v : {probes.first.get(), probes.second.get(), probes.paired.get()}) container->addSubview(v);
+    // One edge per axis: the sizes are of the strong level, and tie.
+    constrain(probes.first.get()).left(container, 10).top(container, 10).width(50).width(60);
+    constrain(probes.first.get()).heightOf(container, 0.25).height(30);
+    constrain(probes.second.get()).centerX(container).topBelow(probes.first.get(), 4);
+    constrain(probes.second.get()).widthOf(probes.first.get(), 2).width(80).height(20).heightOf(probes.first.get(), 0.5);
+    // Two edges across: the sizes give way to the pair; down, they tie.
+    constrain(probes.paired.get()).left(container, 5).right(container, -5).width(40).width(41);
+    constrain(probes.paired.get()).topBelow(probes.second.get(), 2).height(10).height(12);
+    return probes;
+}
+
+inline void checkTiedProbes(const TiedProbes& probes, platform::ui::View* container) {
+    const platform::ui::Rect box = container->bounds();
+    EXPECT_EQ(probes.first->frame(), (platform::ui::Rect{10, 10, 50, box.height * 0.25}));
+    EXPECT_EQ(probes.second->frame().width, 100);
+    EXPECT_EQ(probes.second->frame().height, 20);
+    EXPECT_EQ(probes.paired->frame().width, box.width - 10);
+    EXPECT_EQ(probes.paired->frame().height, 10);
+}
+
 }  // namespace ge::test

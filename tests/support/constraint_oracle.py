@@ -6,11 +6,16 @@ Reads JSON (argument: a file) written by tests/support/ConstraintOracle.h:
   {"views": [{"parent": -1 | index, "frame": [x, y, w, h], "own": [w, h],
               "constrained": bool}, ...],
    "constraints": [[view, anchor, other | -1, otherAnchor, multiplier, constant], ...]}
-Views without constraints keep their frames (required); edges and centres
-are required; widths and heights strong, but medium on an axis where the
-view has two or more edges or centres (sizes give way to edge pairs); a
-view's own size weak and its frame's place weaker still. Prints {"frames": [[x, y, w, h], ...]} in one space, and
-"refused": how many size constraints would not hold were they required too.
+The equations go to kiwisolver strongest first, in the toolkit's order:
+the frames of views without constraints; edges and centres; widths and
+heights on an axis where the view has at most one edge or centre; widths
+and heights on an axis where it has two or more (sizes give way to edge
+pairs); each constrained view's own size; its frame's place. Within one
+strength, earlier equations win, as in the toolkit: each is added as a
+required constraint and dropped when it cannot hold beside those before it
+(equal strengths in kiwisolver would split or pick arbitrarily between two
+tied equations). Prints {"frames": [[x, y, w, h], ...]} in one space, and
+"refused": how many size equations were dropped.
 """
 import json
 import sys
@@ -51,10 +56,6 @@ def make_vars(spec):
     return [tuple(kiwi.Variable(f"v{i}{k}") for k in "xywh") for i in range(len(spec["views"]))]
 
 
-SIZE = kiwi.strength.strong
-PAIRED_SIZE = kiwi.strength.medium
-OWN = kiwi.strength.weak
-PLACE = kiwi.strength.create(0, 0, 0.001)
 VERTICAL = ("top", "bottom", "centerY", "height")
 
 
@@ -67,19 +68,21 @@ def paired_axes(spec):
     return {k for k, n in counts.items() if n >= 2}
 
 
-def solve(spec):
-    views = make_vars(spec)
+def ordered_equations(spec, views):
+    """(is a size, equation) in the order the toolkit tries them."""
     paired = paired_axes(spec)
-    s = kiwi.Solver()
+    pinned, positions, sizes, paired_sizes, own, place = [], [], [], [], [], []
     for i, v in enumerate(spec["views"]):
         if not v["constrained"]:
-            for c in pins(views, spec, i):
-                s.addConstraint(c)
+            pinned += pins(views, spec, i)
     for c in spec["constraints"]:
         rel = relation(views, c)
-        if is_size(c):
-            rel = rel | (PAIRED_SIZE if (c[0], c[1] in VERTICAL) in paired else SIZE)
-        s.addConstraint(rel)
+        if not is_size(c):
+            positions.append(rel)
+        elif (c[0], c[1] in VERTICAL) in paired:
+            paired_sizes.append(rel)
+        else:
+            sizes.append(rel)
     for i, v in enumerate(spec["views"]):
         if not v["constrained"]:
             continue
@@ -87,38 +90,30 @@ def solve(spec):
         fx, fy, _, _ = v["frame"]
         p = v["parent"]
         px, py = (views[p][0], views[p][1]) if p >= 0 else (0, 0)
-        s.addConstraint((w == v["own"][0]) | OWN)
-        s.addConstraint((h == v["own"][1]) | OWN)
-        s.addConstraint((x == px + fx) | PLACE)
-        s.addConstraint((y == py + fy) | PLACE)
-    s.updateVariables()
-    return [[round(var.value(), 6) for var in (x, y, w, h)] for (x, y, w, h) in views]
+        own += [w == v["own"][0], h == v["own"][1]]
+        place += [x == px + fx, y == py + fy]
+    return ([(False, e) for e in pinned + positions] + [(True, e) for e in sizes + paired_sizes] +
+            [(False, e) for e in own + place])
 
 
-def refused_sizes(spec):
+def solve(spec):
     views = make_vars(spec)
     s = kiwi.Solver()
-    for i, v in enumerate(spec["views"]):
-        if not v["constrained"]:
-            for c in pins(views, spec, i):
-                s.addConstraint(c)
-    for c in spec["constraints"]:
-        if not is_size(c):
-            s.addConstraint(relation(views, c))
     refused = 0
-    for c in spec["constraints"]:
-        if is_size(c):
-            try:
-                s.addConstraint(relation(views, c))
-            except kiwi.UnsatisfiableConstraint:
-                refused += 1
-    return refused
+    for size, equation in ordered_equations(spec, views):
+        try:
+            s.addConstraint(equation)
+        except kiwi.UnsatisfiableConstraint:
+            refused += 1 if size else 0
+    s.updateVariables()
+    return [[round(var.value(), 6) for var in (x, y, w, h)] for (x, y, w, h) in views], refused
 
 
 def main():
     with open(sys.argv[1], encoding="utf-8") as f:
         spec = json.load(f)
-    print(json.dumps({"frames": solve(spec), "refused": refused_sizes(spec)}))
+    frames, refused = solve(spec)
+    print(json.dumps({"frames": frames, "refused": refused}))
 
 
 if __name__ == "__main__":
