@@ -10,6 +10,7 @@
 
 #include "TransitionFixture.h"
 #include "actions/ActionInterval.h"
+#include "core/RefPtr.h"
 #include "transitions/TransitionPageTurn.h"
 #include "transitions/TransitionProgress.h"
 #include "transitions/TransitionScene.h"
@@ -61,9 +62,11 @@ TEST_F(TransitionTest, FadeCoversAndSwapsAtHalfTime) {
     expectReset(outScene);
 }
 
-TEST_F(TransitionTest, EveryKindHandsOverAndResetsBothScenes) {
-    using Make = std::function<TransitionScene*(float, Scene*)>;
-    const std::vector<std::pair<std::string, Make>> kinds = {
+using MakeTransition = std::function<TransitionScene*(float, Scene*)>;
+
+// Every kind of transition, by name.
+const std::vector<std::pair<std::string, MakeTransition>>& everyKind() {
+    static const std::vector<std::pair<std::string, MakeTransition>> kinds = {
         {"RotoZoom", [](float d, Scene* s) { return TransitionRotoZoom::create(d, s); }},
         {"JumpZoom", [](float d, Scene* s) { return TransitionJumpZoom::create(d, s); }},
         {"MoveInL", [](float d, Scene* s) { return TransitionMoveInL::create(d, s); }},
@@ -100,8 +103,12 @@ TEST_F(TransitionTest, EveryKindHandsOverAndResetsBothScenes) {
         {"FadeUp", [](float d, Scene* s) { return TransitionFadeUp::create(d, s); }},
         {"FadeDown", [](float d, Scene* s) { return TransitionFadeDown::create(d, s); }},
     };
+    return kinds;
+}
+
+TEST_F(TransitionTest, EveryKindHandsOverAndResetsBothScenes) {
     for (const float duration : {0.2f, 0.0f, -1.0f}) {
-        for (const auto& [name, make] : kinds) {
+        for (const auto& [name, make] : everyKind()) {
             SCOPED_TRACE(name + " over " + std::to_string(duration));
             Scene* from = director->getRunningScene();
             ASSERT_EQ(from, outScene);
@@ -227,6 +234,25 @@ TEST_F(TransitionTest, ATransitionReplacedMidWayLeavesNoCallback) {
     for (int k = 0; k < 80; ++k) stage->frame();  // the first transition's finish never fires
     EXPECT_EQ(director->getRunningScene(), third);
     EXPECT_TRUE(inputEnabled());
+}
+
+TEST_F(TransitionTest, ATransitionReplacedByAnotherEndsOnTheLastOnesScene) {
+    for (const auto& [name, make] : everyKind()) {
+        SCOPED_TRACE(name);
+        Scene* from = director->getRunningScene();
+        const RefPtr<Scene> first(Scene::create());
+        director->replaceScene(make(0.3f, first.get()));
+        stage->frame();
+        director->replaceScene(TransitionMoveInL::create(0.3f, inScene));
+        EXPECT_GT(framesUntilHandedOver(40), 0);
+        for (int k = 0; k < 40; ++k) stage->frame();  // the first one's end must not take over later
+        EXPECT_EQ(director->getRunningScene(), inScene);
+        EXPECT_FALSE(first->isRunning());
+        EXPECT_FALSE(from->isRunning());
+        EXPECT_TRUE(inputEnabled());
+        expectReset(inScene);
+        std::swap(inScene, outScene);
+    }
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ void TransitionProgress::onEnter() {
         finish();
         return;
     }
-    node->runAction(Sequence::create(ProgressFromTo::create(_duration, _from, _to), finishAction(), nullptr));
+    runOnScene(node, Sequence::create(ProgressFromTo::create(_duration, _from, _to), finishAction(), nullptr));
     addChild(node, 2, kProgressTag);
 }
 

@@ -96,6 +96,9 @@ FiniteTimeAction* TransitionScene::finishAction() {
 }
 
 void TransitionScene::finish() {
+    // A transition cut short never hands over: the scene that replaced it
+    // is the one that counts.
+    if (_cutShort) return;
     resetScene(_inScene.get(), true);
     resetScene(_outScene.get(), false);
     schedule(GE_SCHEDULE_SELECTOR(TransitionScene::handOver), 0);
@@ -420,8 +423,8 @@ void TransitionFade::onEnter() {
     _inScene->setVisible(false);
     addChild(layer, 2, kFadeTag);
     const float half = _duration / 2;
-    layer->runAction(Sequence::create(FadeIn::create(half), CallFunc::create([this] { hideOutShowIn(); }),
-                                     FadeOut::create(half), finishAction(), nullptr));
+    runOnScene(layer, Sequence::create(FadeIn::create(half), CallFunc::create([this] { hideOutShowIn(); }),
+                                       FadeOut::create(half), finishAction(), nullptr));
 }
 
 void TransitionFade::onExit() {
@@ -475,8 +478,9 @@ void TransitionCrossFade::onEnter() {
     layer->addChild(outTexture);
     inTexture->getSprite()->setOpacity(255);
     outTexture->getSprite()->setOpacity(255);
-    outTexture->getSprite()->runAction(Sequence::create(
-        FadeTo::create(_duration, 0), CallFunc::create([this] { hideOutShowIn(); }), finishAction(), nullptr));
+    runOnScene(outTexture->getSprite(), Sequence::create(FadeTo::create(_duration, 0),
+                                                         CallFunc::create([this] { hideOutShowIn(); }),
+                                                         finishAction(), nullptr));
     addChild(layer, 2, TransitionFade::kFadeTag);
 }
 

@@ -67,7 +67,8 @@ protected:
     void handOver(float dt);
     // A call of finish, to end an action sequence.
     FiniteTimeAction* finishAction();
-    // Runs an action of the transition on one of its scenes or proxies.
+    // Runs an action of the transition on one of its scenes, proxies or own
+    // nodes; every action that can call finish goes through here.
     void runOnScene(Node* node, Action* action);
     // Stops those of them still running.
     void stopSceneActions();
