@@ -233,6 +233,20 @@ TEST_F(AudioEngineTest, EndStartsAfreshWithNewIds) {
     EXPECT_TRUE(waitPlaying(0));
 }
 
+// The engine keeps the Director's scheduler: the Director's end ends the
+// engine before the scheduler goes, so nothing reads it afterwards (the
+// sanitizer build checks the last end).
+TEST_F(AudioEngineTest, TheDirectorsEndEndsTheEngineFirst) {
+    const int id = AudioEngine::play2d(wav("a.wav", 1, 22050, 0.5), true);
+    ASSERT_TRUE(waitPlaying(id));
+    director->end();
+    director->mainLoop();  // purges and frees the Director with its scheduler
+    director = ge::Director::getInstance();
+    EXPECT_EQ(AudioEngine::implementation(), nullptr);
+    EXPECT_EQ(AudioEngine::getState(id), AudioEngine::kAudioStateError);
+    AudioEngine::end();
+}
+
 TEST_F(AudioEngineTest, InterruptionsTakeTheContextAwayUntilTheyEndInTheForeground) {
     using ge::audio::AudioSession;
     AudioSession& session = AudioSession::sharedInstance();

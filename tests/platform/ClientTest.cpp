@@ -201,7 +201,9 @@ TEST_F(ClientTest, EachGameHasAWritableFolderOfItsOwnByDefault) {
 
 // A run that played sound through both audio engines ends both at exit,
 // so the shared output closes and the process exits 0 (an open output made
-// the audio library abort the exit).
+// the audio library abort the exit). A game that ends the Director ends its
+// sound there, before the scheduler the audio engine uses goes (the
+// sanitizer build aborted at exit on the freed scheduler).
 TEST_F(ClientTest, ARunThatPlayedSoundThroughBothEnginesExitsCleanly) {
     fs::create_directories(dir.path() / "resources" / "src");
     {
@@ -226,14 +228,18 @@ TEST_F(ClientTest, ARunThatPlayedSoundThroughBothEnginesExitsCleanly) {
         put32(samples * 2);
         wav.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(samples * 2));
     }
-    std::ofstream(dir.path() / "resources" / "src" / "main.lua")
-        << "geexp.AudioEngine:play2d('tone.wav', true)\n"
-        << "ge.SimpleAudioEngine:getInstance():playEffect('tone.wav')\n"
-        << "ge.Director:getInstance():runWithScene(ge.Scene:create())\n";
-    for (int run = 0; run < 3; ++run) {
-        RunResult result = runClient(folders() + " --frames 20 --width 16 --height 16", "ALSOFT_DRIVERS=null");
-        EXPECT_EQ(result.exitCode, 0) << result.output;
-        EXPECT_EQ(result.output.find("[LUA ERROR]"), std::string::npos) << result.output;
+    for (const char* ending : {"", "ge.Director:getInstance():endToLua()\n"}) {
+        std::ofstream(dir.path() / "resources" / "src" / "main.lua")
+            << "geexp.AudioEngine:play2d('tone.wav', true)\n"
+            << "ge.SimpleAudioEngine:getInstance():playEffect('tone.wav')\n"
+            << "ge.Director:getInstance():runWithScene(ge.Scene:create())\n"
+            << ending;
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(ending);
+            RunResult result = runClient(folders() + " --frames 20 --width 16 --height 16", "ALSOFT_DRIVERS=null");
+            EXPECT_EQ(result.exitCode, 0) << result.output;
+            EXPECT_EQ(result.output.find("[LUA ERROR]"), std::string::npos) << result.output;
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "audio/AudioEngineImpl.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/PurgeHooks.h"
 
 namespace ge::experimental {
 
@@ -83,6 +84,8 @@ void AudioEngineTaskPool::run() {
 
 bool AudioEngine::lazyInit() {
     if (!_engineImpl) {
+        // The implementation keeps the Director's scheduler: it must go first.
+        addDirectorPurgeHook(&AudioEngine::end);
         _engineImpl = new (std::nothrow) AudioEngineImpl();
         if (!_engineImpl) return false;
         if (!_engineImpl->init()) {

@@ -6,6 +6,7 @@
 
 #include "audio/SimpleAudioPlatform.h"
 #include "core/FileUtils.h"
+#include "core/PurgeHooks.h"
 
 namespace simpleaudio {
 namespace {
@@ -29,7 +30,11 @@ float clampVolume(float volume) {
 }  // namespace
 
 SimpleAudioEngine* SimpleAudioEngine::getInstance() {
-    if (!gInstance) gInstance = new (std::nothrow) SimpleAudioEngine();
+    if (!gInstance) {
+        // The game's sound ends with the Director, as the other engine's does.
+        ge::addDirectorPurgeHook(&SimpleAudioEngine::end);
+        gInstance = new (std::nothrow) SimpleAudioEngine();
+    }
     return gInstance;
 }
 

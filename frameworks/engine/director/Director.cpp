@@ -16,6 +16,7 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/LogLevel.h"
+#include "core/PurgeHooks.h"
 #include "core/Scheduler.h"
 #include "core/UserDefault.h"
 #include "core/Value.h"
@@ -423,6 +424,9 @@ void Director::purgeDirector() {
     _runningScene = nullptr;
     _nextScene = nullptr;
     releaseAll(_scenesStack);
+    // What holds on to the services (the audio engines) ends once the scenes
+    // have left, before the services go.
+    runDirectorPurgeHooks();
 
     stopAnimation();
 
