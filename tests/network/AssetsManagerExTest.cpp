@@ -557,7 +557,9 @@ TEST_F(AssetsManagerExTest, AnUpdateStoppedWhileBeingAppliedIsFinishedByTheNextR
 }
 
 // A link inside the storage folder leads neither a new file nor a removal
-// out of it; nul bytes in journal lines are refused as in manifests.
+// out of it, and the update it spoils moves nothing: every staged file is
+// checked before the first one moves. Nul bytes in journal lines are refused
+// as in manifests.
 TEST_F(AssetsManagerExTest, LinksInsideTheStorageFolderLeadNothingOutOfIt) {
     test::TempDir elsewhere;
     elsewhere.write("gone.txt", "keep");
@@ -566,9 +568,12 @@ TEST_F(AssetsManagerExTest, LinksInsideTheStorageFolderLeadNothingOutOfIt) {
     installed("2.0", v2, {{"a.txt", "a two"}, {"c/new.txt", "new"}});
     fs::create_directory_symlink(elsewhere.path(), storage.path() / "evil");
 
-    // An update that adds evil/x.txt and removes evil/gone.txt.
+    // An update that adds evil/x.txt and removes evil/gone.txt, among
+    // changes to files that may be moved before or after it.
     std::map<std::string, Asset> v3 = kV2;
     v3["evil/x.txt"] = {"evil"};
+    v3["a.txt"] = {"a three"};
+    for (char c = 'a'; c <= 'p'; ++c) v3[std::string("m/") + c + ".txt"] = {std::string("new ") + c};
     publish("3.0", v3);
     auto manager = make(bundle("1.0", kV1));
     manager->update();
@@ -576,6 +581,9 @@ TEST_F(AssetsManagerExTest, LinksInsideTheStorageFolderLeadNothingOutOfIt) {
     EXPECT_FALSE(fs::exists(elsewhere.path() / "x.txt"));
     EXPECT_EQ(readFile(elsewhere.path() / "gone.txt"), "keep");
     EXPECT_NE(stored("project.manifest").find("\"2.0\""), std::string::npos);
+    EXPECT_EQ(stored("a.txt"), "a two");
+    EXPECT_FALSE(storedExists("m"));
+    EXPECT_FALSE(storedExists("update.journal"));
     manager = nullptr;
     log.stop();
 

@@ -625,6 +625,12 @@ void AssetsManagerEx::finishUpdate() {
         _fileUtils->removeFile(stagedPathOf(_remoteManifest->getAssets().at(key).path));
     }
 
+    // Every staged file is checked before the first one moves.
+    std::vector<StagedMove> moves;
+    if (!planStagedMoves(&moves)) {
+        failUpdate();
+        return;
+    }
     std::string journal;
     for (const std::string& path : removed) journal += path + "\n";
     if (!writeFileAtomically(_journalPath, journal, 0666)) {
@@ -632,7 +638,7 @@ void AssetsManagerEx::finishUpdate() {
         failUpdate();
         return;
     }
-    if (!applyStaged(removed)) {
+    if (!applyStaged(moves, removed)) {
         // The journal stays: the next manager finishes the move.
         _state = State::UPDATE_FAILED;
         sendEvent(EventCode::UPDATE_INCOMPLETE);
@@ -645,34 +651,41 @@ void AssetsManagerEx::finishUpdate() {
     sendEvent(EventCode::UPDATE_DONE);
 }
 
-bool AssetsManagerEx::applyStaged(const std::vector<std::string>& removedPaths) {
+bool AssetsManagerEx::planStagedMoves(std::vector<StagedMove>* moves) const {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path staging(_stagingPath);
-    bool ok = true;
-    if (fs::is_directory(fs::symlink_status(staging, ec))) {
-        for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
-            fs::file_status status = it->symlink_status(ec);
-            if (ec || !fs::is_regular_file(status)) continue;  // folders are made below; links never followed
-            fs::path relative = it->path().lexically_relative(staging);
-            fs::path target = fs::path(_storagePath) / relative;
-            // A link inside the storage folder must not carry the file out of it.
-            if (FileUtils::checkedPathInFolder(_storagePath, relative.string()).empty()) {
-                ok = false;
-                continue;
-            }
-            fs::create_directories(target.parent_path(), ec);
-            fs::rename(it->path(), target, ec);
-            if (ec) {
-                ge::log("AssetsManagerEx : can not move %s into place: %s\n", relative.c_str(), ec.message().c_str());
-                ok = false;
-                ec.clear();
-            }
-        }
-        if (ec) {
-            ge::log("AssetsManagerEx : can not read %s: %s\n", _stagingPath.c_str(), ec.message().c_str());
+    if (!fs::is_directory(fs::symlink_status(staging, ec))) return true;
+    for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        fs::file_status status = it->symlink_status(ec);
+        if (ec || !fs::is_regular_file(status)) continue;  // folders are made when moving; links never followed
+        const std::string relative = it->path().lexically_relative(staging).string();
+        // A link inside the storage folder must not carry the file out of it.
+        if (FileUtils::checkedPathInFolder(_storagePath, relative).empty()) {
+            ge::log("AssetsManagerEx : %s would land outside %s; the update is not applied\n", relative.c_str(),
+                    _storagePath.c_str());
             return false;
+        }
+        moves->push_back({it->path().string(), (fs::path(_storagePath) / relative).string()});
+    }
+    if (ec) {
+        ge::log("AssetsManagerEx : can not read %s: %s\n", _stagingPath.c_str(), ec.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool AssetsManagerEx::applyStaged(const std::vector<StagedMove>& moves, const std::vector<std::string>& removedPaths) {
+    namespace fs = std::filesystem;
+    bool ok = true;
+    for (const StagedMove& move : moves) {
+        std::error_code ec;
+        fs::create_directories(fs::path(move.to).parent_path(), ec);
+        fs::rename(move.from, move.to, ec);
+        if (ec) {
+            ge::log("AssetsManagerEx : can not move %s into place: %s\n", move.to.c_str(), ec.message().c_str());
+            ok = false;
         }
     }
     if (!ok) return false;
@@ -699,7 +712,8 @@ void AssetsManagerEx::finishJournal() {
         if (!line.empty()) removed.push_back(line);
     }
     ge::log("AssetsManagerEx : finishing the update that was being put in force\n");
-    applyStaged(removed);
+    std::vector<StagedMove> moves;
+    if (planStagedMoves(&moves)) applyStaged(moves, removed);
 }
 
 // Unpacks a staged archive beside itself, through a folder of its own, so a

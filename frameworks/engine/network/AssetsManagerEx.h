@@ -103,10 +103,20 @@ private:
     // The asset's file matches its manifest's MD5; false (logged) otherwise.
     bool verifyStaged(const std::string& key, const Manifest::AssetEntry& entry) const;
     bool unzipArchive(const std::string& zipPath);
-    // Moves the staged files into S, removes the listed assets, puts the new
+    // A staged file and its place in S.
+    struct StagedMove {
+        std::string from;
+        std::string to;
+    };
+    // Every staged file with its place in S. False, with a log line naming
+    // the file, when any of them would land outside S (through a link in S)
+    // or the staging folder cannot be read: then nothing may move, so a
+    // refused update leaves the version in force whole.
+    bool planStagedMoves(std::vector<StagedMove>* moves) const;
+    // Moves the planned files into S, removes the listed assets, puts the new
     // manifest in force, then drops the staging folder and the journal. Every
     // step can be run again, so a run that finds the journal finishes it.
-    bool applyStaged(const std::vector<std::string>& removedPaths);
+    bool applyStaged(const std::vector<StagedMove>& moves, const std::vector<std::string>& removedPaths);
     void finishJournal();
 
     std::string _eventName;
