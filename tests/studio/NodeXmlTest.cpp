@@ -289,6 +289,30 @@ TEST_F(NodeXmlTest, AudioComponentOnTheAudioEngine) {
     node->removeComponent("own");
     EXPECT_FALSE(simpleaudio::SimpleAudioEngine::getInstance()->isBackgroundMusicPlaying());
 
+    // Music that replaced the component's own (another component's, the
+    // game's) is not the component's to stop when it leaves.
+    write("other.wav", silence());
+    for (const bool byScript : {false, true}) {
+        SCOPED_TRACE(byScript ? "replaced by the game" : "replaced by another component");
+        studio::ComAudio* first = studio::ComAudio::create();
+        first->setName("first");
+        node->addComponent(first);
+        first->playBackgroundMusic("music.wav", true);
+        studio::ComAudio* second = studio::ComAudio::create();
+        second->setName("second");
+        node->addComponent(second);
+        if (byScript) {
+            simpleaudio::SimpleAudioEngine::getInstance()->playBackgroundMusic("other.wav", true);
+        } else {
+            second->playBackgroundMusic("other.wav", true);
+        }
+        node->removeComponent("first");
+        EXPECT_TRUE(simpleaudio::SimpleAudioEngine::getInstance()->isBackgroundMusicPlaying());
+        node->removeComponent("second");
+        EXPECT_EQ(simpleaudio::SimpleAudioEngine::getInstance()->isBackgroundMusicPlaying(), byScript);
+        simpleaudio::SimpleAudioEngine::getInstance()->stopBackgroundMusic();
+    }
+
     // Descriptions with an empty path: JSON refuses, binary accepts.
     rapidjson::Document json;
     json.Parse(R"({"classname":"GEComAudio","fileData":{"path":"","resourceType":0}})");

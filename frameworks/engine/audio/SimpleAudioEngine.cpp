@@ -1,5 +1,6 @@
 #include "audio/SimpleAudioEngine.h"
 
+#include <atomic>
 #include <cmath>
 #include <new>
 #include <string>
@@ -12,6 +13,7 @@ namespace simpleaudio {
 namespace {
 
 SimpleAudioEngine* gInstance = nullptr;
+std::atomic<unsigned long> gBackgroundMusicPlays{0};
 
 ge::audio::SimpleAudioEngine* engine() { return ge::audio::SimpleAudioEngine::sharedEngine(); }
 
@@ -50,8 +52,10 @@ SimpleAudioEngine::~SimpleAudioEngine() = default;
 
 void SimpleAudioEngine::preloadBackgroundMusic(const char* filePath) { engine()->preloadBackgroundMusic(fullPath(filePath)); }
 void SimpleAudioEngine::playBackgroundMusic(const char* filePath, bool loop) {
+    ++gBackgroundMusicPlays;
     engine()->playBackgroundMusic(fullPath(filePath), loop);
 }
+unsigned long SimpleAudioEngine::backgroundMusicPlays() { return gBackgroundMusicPlays; }
 void SimpleAudioEngine::stopBackgroundMusic(bool) { engine()->stopBackgroundMusic(); }
 void SimpleAudioEngine::pauseBackgroundMusic() { engine()->pauseBackgroundMusic(); }
 void SimpleAudioEngine::resumeBackgroundMusic() { engine()->resumeBackgroundMusic(); }

@@ -16,6 +16,10 @@ public:
 
     virtual void preloadBackgroundMusic(const char* filePath);
     virtual void playBackgroundMusic(const char* filePath, bool loop = false);
+    // Counts the calls of playBackgroundMusic in this process (ends and new
+    // instances go on counting): whoever played the music can tell whether
+    // the music now playing is still its own.
+    static unsigned long backgroundMusicPlays();
     // `releaseData` is not used.
     virtual void stopBackgroundMusic(bool releaseData = false);
     virtual void pauseBackgroundMusic();

@@ -41,11 +41,16 @@ ComAudio::ComAudio() { _name = "GEComAudio"; }
 
 bool ComAudio::init() { return true; }
 
+void ComAudio::startedMusic() { _musicPlay = simpleaudio::SimpleAudioEngine::backgroundMusicPlays(); }
+
+bool ComAudio::ownsMusic() const {
+    return _musicPlay != 0 && _musicPlay == simpleaudio::SimpleAudioEngine::backgroundMusicPlays();
+}
+
 void ComAudio::onExit() {
-    if (_startedMusic) {
-        engine()->stopBackgroundMusic(true);
-        _startedMusic = false;
-    }
+    // Music another component or script played since is theirs to stop.
+    if (ownsMusic()) engine()->stopBackgroundMusic(true);
+    _musicPlay = 0;
     for (unsigned int id : _effectIds) engine()->stopEffect(id);
     _effectIds.clear();
 }
@@ -98,7 +103,7 @@ bool ComAudio::serialize(void* data) {
         _filePath = path;
         _loop = loop;
         engine()->playBackgroundMusic(fullPath.c_str(), loop);
-        _startedMusic = true;
+        startedMusic();
         return true;
     }
     if (className == "GEComAudio") {
@@ -111,7 +116,7 @@ bool ComAudio::serialize(void* data) {
 }
 
 void ComAudio::end() {
-    _startedMusic = false;
+    _musicPlay = 0;
     _effectIds.clear();
     simpleaudio::SimpleAudioEngine::end();
 }
@@ -126,12 +131,12 @@ void ComAudio::playBackgroundMusic() { playBackgroundMusic(_filePath.c_str(), _l
 void ComAudio::playBackgroundMusic(const char* file) { playBackgroundMusic(file, false); }
 void ComAudio::playBackgroundMusic(const char* file, bool loop) {
     engine()->playBackgroundMusic(text(file), loop);
-    _startedMusic = true;
+    startedMusic();
 }
 void ComAudio::stopBackgroundMusic() { stopBackgroundMusic(false); }
 void ComAudio::stopBackgroundMusic(bool releaseData) {
     engine()->stopBackgroundMusic(releaseData);
-    _startedMusic = false;
+    _musicPlay = 0;
 }
 void ComAudio::pauseBackgroundMusic() { engine()->pauseBackgroundMusic(); }
 void ComAudio::resumeBackgroundMusic() { engine()->resumeBackgroundMusic(); }

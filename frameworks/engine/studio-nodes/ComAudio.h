@@ -60,8 +60,12 @@ public:
 private:
     std::string _filePath;
     bool _loop = false;
-    // What this component started, so that leaving stops only that.
-    bool _startedMusic = false;
+    // What this component started, so that leaving stops only that: the
+    // count of music plays when it started its music (0: none), still the
+    // count while no one else has played music since.
+    void startedMusic();
+    bool ownsMusic() const;
+    unsigned long _musicPlay = 0;
     std::set<unsigned int> _effectIds;
 };
 
