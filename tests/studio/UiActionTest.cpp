@@ -1,5 +1,6 @@
 // UI animations on a stepped clock: seeking between key frames, playing to
-// the end with one callback, looping once per cycle, easing endpoints for
+// the end with one callback, looping once per cycle, what the end callback
+// asks for, easing endpoints for
 // every code, and the lifetimes a script can get wrong (an object dropped
 // while it plays, a file read again while its animation plays, a loop with
 // nothing to play, two frames at one index).
@@ -82,6 +83,36 @@ TEST_F(UiActionTest, ALoopCallsBackOncePerCycle) {
     slide->stop();
     frames(120);
     EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(slide->isPlaying());
+}
+
+// A play or stop the end callback asks for stands: an animation replayed
+// from its callback plays again (and calls back again), a loop stopped from
+// it stays stopped.
+TEST_F(UiActionTest, WhatTheEndCallbackAsksForStands) {
+    load();
+    slide->play(ge::CallFunc::create([this] {
+        if (++calls < 3) slide->play();
+    }));
+    frames(70);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(slide->isPlaying());
+    frames(20);
+    EXPECT_GT(inner->getPositionX(), 0.0f);
+    EXPECT_LT(inner->getPositionX(), 100.0f);
+    frames(150);
+    EXPECT_EQ(calls, 3);
+    EXPECT_FALSE(slide->isPlaying());
+    EXPECT_NEAR(inner->getPositionX(), 100.0f, 1e-3);
+
+    calls = 0;
+    slide->setLoop(true);
+    slide->play(ge::CallFunc::create([this] {
+        ++calls;
+        slide->stop();
+    }));
+    frames(150);
+    EXPECT_EQ(calls, 1);
     EXPECT_FALSE(slide->isPlaying());
 }
 

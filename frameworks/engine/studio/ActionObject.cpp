@@ -394,6 +394,7 @@ void ActionObject::initWithBinary(StudioLoader* loader, const stExpStudioNode* r
 
 void ActionObject::play() {
     stop();
+    ++_requests;
     updateToFrameByTime(0.0f);
     for (ActionNode* node : _actionNodeList) node->playAction();
     _playing = true;
@@ -411,6 +412,7 @@ void ActionObject::play(ge::CallFunc* callback) {
 void ActionObject::pause() { _playing = false; }
 
 void ActionObject::stop() {
+    ++_requests;
     for (ActionNode* node : _actionNodeList) node->stopAction();
     _playing = false;
     if (_scheduler) _scheduler->unschedule(GE_SCHEDULE_SELECTOR(ActionObject::simulationActionUpdate), this);
@@ -428,7 +430,10 @@ void ActionObject::simulationActionUpdate(float) {
     // The callback may release this object (a script dropping its UI).
     ge::RefPtr<ActionObject> keep(this);
     ge::RefPtr<ge::CallFunc> callback = _callback;
+    const unsigned requests = _requests;
     if (callback) callback->execute();
+    // A play or stop the callback asked for stands.
+    if (_requests != requests) return;
     const bool playable =
         std::any_of(_actionNodeList.begin(), _actionNodeList.end(), [](ActionNode* n) { return n->hasPlayableTrack(); });
     if (_loop && playable) {

@@ -114,6 +114,9 @@ private:
     std::string _name;
     bool _loop = false;
     bool _playing = false;
+    // Counts play and stop requests, so that one made by the end callback
+    // stands.
+    unsigned _requests = 0;
     float _unitTime = 0.1f;
     float _currentTime = 0.0f;
     ge::RefPtr<ge::Scheduler> _scheduler;
