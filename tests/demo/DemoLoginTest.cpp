@@ -221,3 +221,37 @@ TEST_F(DemoLoginTest, TheServerProgramRefusesWhatItCannotServe) {
 }
 
 }  // namespace
+
+// scripts/run's headless run shows the game's lines and no SDK line; the
+// SDKs' chatter and request dumps are there with --verbose.
+TEST_F(DemoLoginTest, TheHeadlessRunShowsNoSdkLineUnlessVerbose) {
+    Child server({serverPath().string(), "--config", (demo() / "sdk-server.json").string()}, dir.path() / "server.txt");
+    ASSERT_TRUE(server.waitFor("\n", 20s)) << server.output();
+    const std::string first = server.output().substr(0, server.output().find('\n'));
+    const std::string url = first.substr(first.find("http://"));
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose);
+        fs::remove_all(dir.path() / "writable");
+        const ge::test::ClientRun run = ge::test::runClient(
+            "--resources '" + demo().string() + "' --writable '" + (dir.path() / "writable").string() +
+            "' --capture-dir '" + (dir.path() / "out").string() + "' --input '" + (demo() / "input.txt").string() +
+            "' --frames 300 --sdk-server '" + url + "'" + (verbose ? " --verbose" : ""));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("demo: the SDK is ready"), std::string::npos) << run.output;
+        std::istringstream lines(run.output);
+        std::string line;
+        int sdkLines = 0;
+        while (std::getline(lines, line)) sdkLines += line.rfind("sdk: ", 0) == 0;
+        if (verbose) {
+            EXPECT_GT(sdkLines, 0) << run.output;
+        } else {
+            EXPECT_EQ(sdkLines, 0) << run.output;
+        }
+        for (const char* chatter : {"canshu---", "url==", "初始化成功----"}) {
+            EXPECT_EQ(run.output.find(chatter) != std::string::npos, verbose) << chatter << "\n" << run.output;
+        }
+        EXPECT_EQ(run.output.find("demo-session"), std::string::npos) << run.output;
+    }
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.exitCode(10s), 0);
+}

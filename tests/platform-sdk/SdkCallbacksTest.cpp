@@ -103,7 +103,7 @@ TEST_F(SdkCallbacksTest, FailuresReachTheScriptsAndPaymentsStayInTheLog) {
 
     log.clear();
     controller->OnEventCustom("share", {{"to", ge::Value("friends")}});
-    EXPECT_EQ(log.lines(), (Entries{"OnEventCustom  ", "---eventName:share \n------params:{to = friends; }"}));
+    EXPECT_EQ(log.lines(), (Entries{"sdk: OnEventCustom  ", "sdk: ---eventName:share \n------params:{to = friends; }"}));
 }
 
 TEST_F(SdkCallbacksTest, EventsWaitForTheMainLoopAndKeepTheirOrder) {

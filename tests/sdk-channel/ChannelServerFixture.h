@@ -8,6 +8,8 @@
 
 #include "ChannelTestSupport.h"
 #include "LocalChannelServer.h"
+#include "SdkLogLeaks.h"
+#include "TestSupport.h"
 #include "channel/net/NetWorkManager.h"
 #include "foundation/MainQueue.h"
 #include "foundation/URLSession.h"
@@ -85,10 +87,17 @@ protected:
     void TearDown() override {
         platform::URLSession::cancelAllAndWait();
         platform::MainQueue::shared().drain();
+        // Whatever a test's screens sent, no secret of it reached the log.
+        std::vector<ge::ValueMap> sent;
+        for (const ChannelRequest& request : server.received()) {
+            if (request.parameters) sent.push_back(*request.parameters);
+        }
+        for (const std::string& leak : ge::test::linesShowingSecrets(sent, sdkLog.lines())) ADD_FAILURE() << leak;
         NetWorkManager::setTimeoutInterval(10);
         ZOQNetTool::distroyInstance();
         ChannelFixture::TearDown();
     }
+    ge::test::LogCapture sdkLog;
     LocalChannelServer server;
 };
 

@@ -143,8 +143,8 @@ TEST_F(CodecTest, GzipRoutines) {
     EXPECT_FALSE(zoqLFCGzipUtillity::gzipData(std::string()));
     EXPECT_FALSE(zoqLFCGzipUtillity::gzipData(std::nullopt));
     EXPECT_EQ(log.lines(), (std::vector<std::string>{
-                               "+[zoqLFCGzipUtillity gzipData:]: Error: Can't compress an empty or nil NSData object",
-                               "+[zoqLFCGzipUtillity gzipData:]: Error: Can't compress an empty or nil NSData object"}));
+                               "sdk: +[zoqLFCGzipUtillity gzipData:]: Error: Can't compress an empty or nil NSData object",
+                               "sdk: +[zoqLFCGzipUtillity gzipData:]: Error: Can't compress an empty or nil NSData object"}));
 
     EXPECT_EQ(zoqLFCGzipUtillity::uncompressZippedData(std::string()), std::string());
     EXPECT_EQ(zoqLFCGzipUtillity::uncompressZippedData(std::nullopt), std::nullopt);

@@ -145,7 +145,7 @@ TEST_F(TransportTest, FormPostFailuresAreLoggedOnceAndReportedOnce) {
         EXPECT_EQ(outcome.failures, 1);
         EXPECT_EQ(outcome.successes, 0);
         int lines = 0;
-        for (const std::string& line : log.lines()) lines += line.rfind("error = ", 0) == 0;
+        for (const std::string& line : log.lines()) lines += line.rfind("sdk: error = ", 0) == 0;
         EXPECT_EQ(lines, 1);
     }
 }

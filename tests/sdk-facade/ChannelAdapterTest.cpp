@@ -240,7 +240,7 @@ TEST_F(ChannelAdapterTest, TheGamesLoginChargeRoleAndLogoutReachTheChannelServer
     ge::test::LogCapture log;
     lua("pmx.Sdk.setRoleInfor(json.encode({dataType = 2, serverId = 3, serverName = 'S3', roleId = 'r9', "
         "roleName = 'Ann', roleLevel = 12}))");
-    ASSERT_TRUE(until([&] { return log.contains("ge: channel role report: 1"); }));
+    ASSERT_TRUE(until([&] { return log.contains("sdk: channel role report: 1"); }));
     const auto roles = channelServer.received("User/setRole");
     ASSERT_EQ(roles.size(), 1u);
     EXPECT_EQ(parameter(roles[0], "c"), "r9");
@@ -490,7 +490,7 @@ TEST_F(ChannelAdapterTest, TheChannelsResultsBecomeTheAggregatorsAnnouncements) 
     platform::ChannelRole incomplete;
     incomplete.roleId = "r1";
     channel.updateRole(incomplete, false);
-    EXPECT_TRUE(log.contains("ge: channel role report: 2"));
+    EXPECT_TRUE(log.contains("sdk: channel role report: 2"));
 
     // The URL calls answer for the channel's own scheme; the payment app's
     // result goes to its processing.

@@ -58,7 +58,7 @@ print('role: ' .. tostring(pmx.Sdk.setRoleInfor(json.encode({dataType = 1, serve
 )");
     const std::string command = "'" + clientPath().string() + "' --resources '" + (dir.path() / "resources").string() +
                                 "' --writable '" + (dir.path() / "writable").string() + "' --capture-dir '" +
-                                (dir.path() / "frames").string() + "' --frames 120 --width 16 --height 16 2>&1";
+                                (dir.path() / "frames").string() + "' --frames 120 --width 16 --height 16 --verbose 2>&1";
     std::string output;
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
@@ -69,7 +69,8 @@ print('role: ' .. tostring(pmx.Sdk.setRoleInfor(json.encode({dataType = 1, serve
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
 
-    EXPECT_NE(output.find("NQsdk initWithParams"), std::string::npos) << output;
+    // The plug-in's chatter shows with --verbose.
+    EXPECT_NE(output.find("sdk: NQsdk initWithParams"), std::string::npos) << output;
     EXPECT_NE(output.find("__submitWithAdvert"), std::string::npos) << output;
     // A charge before the SDK's initialisation is refused; after it, taken.
     EXPECT_NE(output.find("early charge: false"), std::string::npos) << output;

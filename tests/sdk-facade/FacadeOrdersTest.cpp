@@ -130,7 +130,7 @@ TEST_F(FacadeOrders, ResultsForOrdersNeverOpenedOrFromAnEndedSessionAreDropped) 
     ge::test::LogCapture log;
     platform::ChannelAggregator::shared().announcePayment(0, "CH-x", "never-made");
     EXPECT_TRUE(results.posted.empty());
-    EXPECT_TRUE(log.contains("ge: a payment result for an order that is not open is dropped"));
+    EXPECT_TRUE(log.contains("sdk: a payment result for an order that is not open is dropped"));
 
     openOrder("G-9");
     platform::ChannelAggregator::shared().announceLogout(0);
@@ -170,7 +170,7 @@ TEST_F(FacadeOrders, ChargesWithoutAProductOrWithABadPriceAreRefused) {
         const char* logged;
     } cases[] = {
         {"ok = pmx.Sdk.openCharge('{}')", "pmx.Sdk: the charge order is refused: it names no price"},
-        {"ok = pmx.Sdk.openCharge('{\"productId\": \"\", \"price\": 100}')", "ge: a charge is refused: the order names no product"},
+        {"ok = pmx.Sdk.openCharge('{\"productId\": \"\", \"price\": 100}')", "sdk: a charge is refused: the order names no product"},
         {"ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"orderId\": \"G-0\"}')",
          "pmx.Sdk: the charge order is refused: it names no price"},
         {"ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"price\": \"six\", \"orderId\": \"G-0\"}')",

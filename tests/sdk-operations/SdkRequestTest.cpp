@@ -266,10 +266,10 @@ TEST_F(SdkReplies, RequestsAndSignaturesLeaveNoCredentialInTheLog) {
         EXPECT_EQ(line.find(kSalt), std::string::npos) << line;
         EXPECT_EQ(line.find(kAppKey), std::string::npos) << line;
         EXPECT_EQ(line.find("param="), std::string::npos) << line;
-        sawRequest = sawRequest || line.find("canshu---") == 0;
+        sawRequest = sawRequest || line.find("sdk: canshu---") == 0;
     }
     EXPECT_TRUE(sawRequest);
-    EXPECT_TRUE(log.contains("url==" + server.baseURL() + "/character/report?"));
+    EXPECT_TRUE(log.contains("sdk: url==" + server.baseURL() + "/character/report?"));
     SDKCategory::shareSingle()->pf.reset();
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "LocalSdkServer.h"
+#include "SdkLogLeaks.h"
 #include "SettingsFolder.h"
 #include "TestSupport.h"
 #include "aggregator/ChannelAggregator.h"
@@ -53,6 +54,10 @@ protected:
     void TearDown() override {
         platform::URLSession::cancelAllAndWait();
         platform::MainQueue::shared().drain();
+        // Whatever a test's screens sent, no secret of it reached the log.
+        std::vector<ge::ValueMap> sent;
+        for (const ReceivedRequest& request : server.received()) sent.push_back(request.parameters);
+        for (const std::string& leak : ge::test::linesShowingSecrets(sent, sdkLog.lines())) ADD_FAILURE() << leak;
         SdkSettings::reset();
         SdkClock::setNowForTesting(-1);
         TKNetWorkManager::setTimeoutInterval(60.0);
@@ -72,6 +77,7 @@ public:
     }
 
 protected:
+    ge::test::LogCapture sdkLog;
     ge::test::TempDir temp;
     std::unique_ptr<ge::test::SettingsFolder> settings;
     ge::FileUtilsLinux* files = nullptr;

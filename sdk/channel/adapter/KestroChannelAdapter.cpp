@@ -10,7 +10,7 @@
 #include "channel/pay/KSPayPlug.h"
 #include "channel/pay/KSPayVC.h"
 #include "channel/usercentre/ZOQHelperBtn.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ int KestroChannelAdapter::login() {
                 }
                 return;
             }
-            ge::log("ge: channel login failed (%lld): %s", code, message.value_or("").c_str());
+            sdk_log::warning("channel login failed (%lld): %s", code, message.value_or("").c_str());
         });
     return 0;
 }
@@ -112,7 +112,7 @@ void KestroChannelAdapter::updateRole(const platform::ChannelRole& role, bool) {
     KestroSDK::SetUserInfoDataWithRoleId(role.roleId, role.roleName, role.roleLevel, role.serverId, role.serverName,
                                          "", [](int result) {
                                              // 1 stored, 0 request failed, 2 a field was empty.
-                                             ge::log("ge: channel role report: %d", result);
+                                             sdk_log::debug("channel role report: %d", result);
                                          });
 }
 

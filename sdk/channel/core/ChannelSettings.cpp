@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/InfoDictionary.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ ChannelSettings ChannelSettings::current() {
                 settings.channelType = type->second.asInt();
             }
         } else {
-            ge::log("ge: the information dictionary has no \"ChannelSDK\" settings");
+            sdk_log::debug("the information dictionary has no \"ChannelSDK\" settings");
         }
         g_settings = settings;
     }

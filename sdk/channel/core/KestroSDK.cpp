@@ -8,7 +8,7 @@
 #include "channel/core/URLEncode.h"
 #include "channel/net/KSLoginAPI.h"
 #include "channel/net/KSResponses.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ void KestroSDK::loadLoginViewResultSuccess(LoginSuccess success, LoginFailed fai
         return;
     }
     if (!modules().openLogin) {
-        ge::log("ge: the channel SDK has no login screen installed");
+        sdk_log::warning("the channel SDK has no login screen installed");
         return;
     }
     modules().openLogin(std::move(success), [failed](const Text& message, const ge::Value& code) {
@@ -76,7 +76,7 @@ void KestroSDK::loadLoginViewResultSuccess(LoginSuccess success, LoginFailed fai
 
 void KestroSDK::loadToPayVC(const PayRequest& request, PaySuccess success, PayFailed failed) {
     if (!modules().openPaySheet) {
-        ge::log("ge: the channel SDK has no pay sheet installed");
+        sdk_log::warning("the channel SDK has no pay sheet installed");
         return;
     }
     modules().openPaySheet(request, std::move(success), [failed](const Text& message, const Text& code, const Text& amount) {

@@ -5,7 +5,7 @@
 #include "channel/core/ZOQWindowManager.h"
 #include "channel/net/KSPayAPI.h"
 #include "channel/net/KSResponses.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 
 namespace ui = platform::ui;
 
@@ -23,7 +23,7 @@ void REVidInitUtil::initDidFinishLaunchingWithOptions() {
             if (updateUrl && URLEncode::isURL(*updateUrl)) showAlterView();
         },
         [](const std::optional<std::string>& message) {
-            ge::log("errorStr = %s", message.value_or("(null)").c_str());
+            sdk_log::warning("errorStr = %s", message.value_or("(null)").c_str());
         });
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "channel/core/ChannelSettings.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "core/StringUtils.h"
 #include "foundation/Crypto.h"
 #include "foundation/Json.h"
@@ -48,7 +48,7 @@ std::optional<std::string> compactJson(const ge::Value& object) {
     std::optional<std::string> text;
     if (type == ge::Value::Type::MAP || type == ge::Value::Type::VECTOR) text = platform::json::write(object, false);
     if (!text || !isValidUtf8(*text)) {
-        ge::log("JSON序列化失败----%s", "the value is not a dictionary or an array that JSON can hold");
+        sdk_log::warning("JSON序列化失败----%s", "the value is not a dictionary or an array that JSON can hold");
         return std::nullopt;
     }
     return text;
@@ -57,7 +57,7 @@ std::optional<std::string> compactJson(const ge::Value& object) {
 std::optional<ge::Value> parseJson(const std::string& bytes) {
     std::optional<ge::Value> value = platform::json::read(bytes);
     if (!value || (value->getType() != ge::Value::Type::MAP && value->getType() != ge::Value::Type::VECTOR)) {
-        ge::log("JSON序列化失败----%s", "the data is not a JSON dictionary or array");
+        sdk_log::warning("JSON序列化失败----%s", "the data is not a JSON dictionary or array");
         return std::nullopt;
     }
     return value;
@@ -225,7 +225,7 @@ std::vector<char16_t> DecodeGzipBase64::getArrayFromStr(const std::string& text)
 std::vector<char16_t> DecodeGzipBase64::getArray() {
     std::vector<char16_t> keys = getArrayFromStr(ChannelSettings::current().codecKeys);
     if (keys.size() != kKeyCount) {
-        ge::log("ge: the channel codec's key table is not set (it needs %zu characters)", kKeyCount);
+        sdk_log::warning("the channel codec's key table is not set (it needs %zu characters)", kKeyCount);
         return {};
     }
     return keys;
@@ -246,13 +246,13 @@ std::optional<ge::Value> DecodeGzipBase64::decodeRequestLeniently(const std::opt
 std::optional<std::string> zoqLFCGzipUtillity::gzipData(const std::optional<std::string>& data) {
     static const char* const kName = "+[zoqLFCGzipUtillity gzipData:]";
     if (!data || data->empty()) {
-        ge::log("%s: Error: Can't compress an empty or nil NSData object", kName);
+        sdk_log::warning("%s: Error: Can't compress an empty or nil NSData object", kName);
         return std::nullopt;
     }
     z_stream stream{};
     int status = deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
     if (status != Z_OK) {
-        ge::log("initError的值 = %d --- %s:deflateInit2() Error: \"%s\" Message: \"%s\"", status, kName,
+        sdk_log::warning("initError的值 = %d --- %s:deflateInit2() Error: \"%s\" Message: \"%s\"", status, kName,
                 initErrorText(status), stream.msg ? stream.msg : "");
         return std::nullopt;
     }
@@ -266,7 +266,7 @@ std::optional<std::string> zoqLFCGzipUtillity::gzipData(const std::optional<std:
         status = deflate(&stream, Z_FINISH);
     } while (status == Z_OK);
     if (status != Z_STREAM_END) {
-        ge::log("%s:zlib error while attempting compression: \"%s\" Message: \"%s\"", kName, deflateErrorText(status),
+        sdk_log::warning("%s:zlib error while attempting compression: \"%s\" Message: \"%s\"", kName, deflateErrorText(status),
                 stream.msg ? stream.msg : "");
         deflateEnd(&stream);
         return std::nullopt;

@@ -7,7 +7,7 @@
 #include "channel/core/ChannelSettings.h"
 #include "channel/net/DecodeGzipBase64.h"
 #include "channel/net/KSResponses.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "foundation/MainQueue.h"
 #include "foundation/URLSession.h"
 
@@ -148,7 +148,7 @@ void ZOQSdpNetTool::requestWithURLString(const std::string& url, const ge::Value
     const char* logFormat = method == Post ? "error = %s" : "%s";
     std::string refused = ks_net::refusal(url);
     if (!refused.empty()) {
-        ge::log(logFormat, refused.c_str());
+        sdk_log::warning(logFormat, refused.c_str());
         failLater(std::move(failure), refused);
         return;
     }
@@ -171,7 +171,7 @@ void ZOQSdpNetTool::requestWithURLString(const std::string& url, const ge::Value
                 if (success) success(reply.object);
                 return;
             }
-            ge::log(logFormat, reply.error.c_str());
+            sdk_log::warning(logFormat, reply.error.c_str());
             if (failure) failure(reply.error);
         });
 }
@@ -211,12 +211,12 @@ void ZOQNetTool::POST(const std::string& url, const ge::ValueMap& parameters, ks
         scrambledPost(url, *body), [success = std::move(success), failure = std::move(failure)](
                                        const std::string& data, const platform::HTTPURLResponse&, const std::string& error) {
             if (!error.empty()) {
-                ge::log("***********************请求失败**************");
-                ge::log("失败信息: %s", error.c_str());
+                sdk_log::warning("***********************请求失败**************");
+                sdk_log::warning("失败信息: %s", error.c_str());
                 if (failure) failure(error);
                 return;
             }
-            ge::log("*********************请求开始*********************");
+            sdk_log::debug("*********************请求开始*********************");
             if (success) success(DecodeGzipBase64::zoq_decodingJSON(data));
         });
 }

@@ -3,7 +3,7 @@
 #include "app/PaymentApp.h"
 #include "channel/core/ShareVale.h"
 #include "channel/net/KSResponses.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 
 KSPayPlug* KSPayPlug::sharedInstance() {
     static KSPayPlug plug;
@@ -19,7 +19,7 @@ void KSPayPlug::Alipay() {
     const std::string orderString = alipayInfo ? ks_reply::text(alipayInfo->signStr) : std::string();
     const std::string scheme = "KestroAliPayScheme" + ShareVale::sharedInstance()->gameID().value_or("");
     platform::PaymentApp::shared().payOrder(orderString, scheme, [](const ge::ValueMap& result) {
-        ge::log("回调 = %zu fields", result.size());
+        sdk_log::debug("回调 = %zu fields", result.size());
     });
 }
 
@@ -53,7 +53,7 @@ void KSPayPlug::setAlipayResultDic(const ge::ValueMap& result) {
         // The status comes from a URL any app can open: only a short number is logged.
         const bool numeric = !status.empty() && status.size() <= 6 &&
                              status.find_first_not_of("0123456789") == std::string::npos;
-        ge::log("channel: payment app result %s with no payment waiting for it", numeric ? status.c_str() : "(other)");
+        sdk_log::warning("channel: payment app result %s with no payment waiting for it", numeric ? status.c_str() : "(other)");
     }
 }
 

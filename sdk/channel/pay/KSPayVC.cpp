@@ -12,8 +12,8 @@
 #include "channel/net/NetWorkManager.h"
 #include "channel/pay/KSCouponsVC.h"
 #include "channel/pay/KSPayPlug.h"
-#include "core/Log.h"
 #include "core/Money.h"
+#include "foundation/SdkLog.h"
 #include "core/StringUtils.h"
 #include "foundation/MainQueue.h"
 
@@ -177,7 +177,7 @@ KSPayVC* KSPayVC::loadToPayVC(const std::string& roleId, const std::string& serv
     }
     // One sheet at a time: a second charge fails instead of covering the first.
     if (current()) {
-        ge::log("channel: a payment is refused while another pay sheet is open");
+        sdk_log::warning("channel: a payment is refused while another pay sheet is open");
         if (failed) failed(std::string(kSheetOpen), std::string(kOrderFailed), money);
         return nullptr;
     }

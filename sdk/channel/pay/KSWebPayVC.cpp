@@ -3,7 +3,7 @@
 #include "app/NotificationCenter.h"
 #include "channel/core/ChannelSettings.h"
 #include "channel/core/URLEncode.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "views/Window.h"
 
 namespace ui = platform::ui;
@@ -55,7 +55,7 @@ ui::WebView* KSWebPayVC::webView() {
         _webView->setBackgroundColor(ui::Color::white(1));
         _webView->setAccessibilityId("KSWebPayVC.webView");
         std::weak_ptr<bool> alive = _alive;
-        _webView->setLoadObservers([] { ge::log("开始加载"); },
+        _webView->setLoadObservers([] { sdk_log::debug("开始加载"); },
                                    [this, alive](bool ok, const std::string&) {
                                        if (!alive.lock()) return;
                                        if (ok) {
@@ -63,7 +63,7 @@ ui::WebView* KSWebPayVC::webView() {
                                            if (_avi) _avi->setHidden(true);
                                        } else {
                                            // The indicator keeps turning over a blank page.
-                                           ge::log("加载失败");
+                                           sdk_log::warning("加载失败");
                                        }
                                    });
     }

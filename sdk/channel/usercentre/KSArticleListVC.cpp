@@ -4,7 +4,7 @@
 #include "channel/core/ShareVale.h"
 #include "channel/net/KSResponses.h"
 #include "channel/usercentre/KSSuWebVC.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "views/NavigationController.h"
 
 namespace ui = platform::ui;
@@ -126,7 +126,7 @@ void KSArticleListVC::didSelectRow(ui::TableView*, size_t row) {
     const std::string address = ks_reply::modelText(ks_reply::field(dataSource()[row], "openurl"));
     // The address comes from the server's reply: only web pages open here.
     if (!ksIsWebAddress(address)) {
-        ge::log("ge: the channel SDK does not open that article's address");
+        sdk_log::warning("the channel SDK does not open that article's address");
         return;
     }
     ui::NavigationController* navigation = KSPagedTabsVC::navigationFor(this);

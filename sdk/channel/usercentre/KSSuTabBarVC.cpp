@@ -12,7 +12,7 @@
 #include "channel/usercentre/KSSuUserVC.h"
 #include "channel/usercentre/KSSuWelfareVC.h"
 #include "channel/usercentre/KSSuWebVC.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 
 namespace ui = platform::ui;
 
@@ -23,7 +23,7 @@ std::string text(const ShareVale::Text& value) { return value.value_or(""); }
 KSSuTabBarVC::KSSuTabBarVC() = default;
 
 KSSuTabBarVC::~KSSuTabBarVC() {
-    ge::log("SuTabbarVC被销毁了");
+    sdk_log::debug("SuTabbarVC被销毁了");
     platform::NotificationCenter::defaultCenter().removeObserver(this);
 }
 

@@ -19,7 +19,7 @@
 #include "channel/usercentre/KSSuSubNameVC.h"
 #include "channel/usercentre/KSSuWebVC.h"
 #include "channel/usercentre/KSUserMsgVC.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "views/Clock.h"
 #include "views/NavigationController.h"
 
@@ -346,7 +346,7 @@ void KSSuUserVC::goToOtherVC(int tag) {
         case 12: {
             const std::string chat = ChannelSettings::current().serviceChatURL;
             if (chat.empty()) {
-                ge::log("ge: the channel settings name no customer-service chat page");
+                sdk_log::warning("the channel settings name no customer-service chat page");
                 return;
             }
             pushWeb("智能客服", chat);

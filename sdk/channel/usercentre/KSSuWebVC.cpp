@@ -5,7 +5,7 @@
 #include "channel/core/ShareVale.h"
 #include "channel/usercentre/KSSuTabBarVC.h"
 #include "channel/usercentre/ZOQHelperBtn.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "views/NavigationController.h"
 #include "views/TabBarController.h"
 
@@ -16,7 +16,7 @@ bool ksOpenOutside(const std::string& address) {
     const ShareVale::Text& box = ShareVale::sharedInstance()->iosWapBoxUrl;
     const bool boxApp = box && !box->empty() && address == *box;
     if (!web && !boxApp) {
-        ge::log("ge: the channel SDK does not open that address");
+        sdk_log::warning("the channel SDK does not open that address");
         return false;
     }
     return platform::SystemApplication::shared().openURL(address);

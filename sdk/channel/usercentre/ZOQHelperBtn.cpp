@@ -9,7 +9,7 @@
 #include "channel/core/ZOQWindowManager.h"
 #include "channel/net/KSLoginAPI.h"
 #include "channel/usercentre/KSSuTabBarVC.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "views/Image.h"
 
 namespace ui = platform::ui;
@@ -261,7 +261,7 @@ void ZOQHelperBtn::destoryWindowNow() {
 }
 
 void ZOQHelperBtn::startTimer() {
-    ge::log("开启定时器");
+    sdk_log::debug("开启定时器");
     requestTimer();
 }
 

@@ -1,6 +1,6 @@
 #include "operations/account/SDKAccountForms.h"
 
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "operations/account/SDKLoginView.h"
 #include "operations/core/PreservationData.h"
 #include "operations/core/TKNetWorkManager.h"
@@ -109,7 +109,7 @@ void SDKRralView::RealOnclick() {
         },
         [self](const ge::Value&) {
             self->BtnReal->setEnabled(true);
-            ge::log("SDKRralView: the verification request failed");
+            sdk_log::warning("SDKRralView: the verification request failed");
         });
 }
 
@@ -238,7 +238,7 @@ void SDKChangePasswordView::SendCodeOnclick() {
         },
         [self](const ge::Value&) {
             self->sdk_change_get_code->setEnabled(true);
-            ge::log("SDKChangePasswordView: the code request failed");
+            sdk_log::warning("SDKChangePasswordView: the code request failed");
         });
 }
 
@@ -287,7 +287,7 @@ void SDKChangePasswordView::PasswdOnclick() {
         },
         [self](const ge::Value&) {
             self->sdk_change_btnSubit->setEnabled(true);
-            ge::log("SDKChangePasswordView: the reset request failed");
+            sdk_log::warning("SDKChangePasswordView: the reset request failed");
         });
 }
 

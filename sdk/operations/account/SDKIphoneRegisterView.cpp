@@ -1,6 +1,6 @@
 #include "operations/account/SDKIphoneRegisterView.h"
 
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "operations/account/SDKLoginView.h"
 #include "operations/account/SDKOnRigsterView.h"
 #include "operations/core/PreservationData.h"
@@ -114,7 +114,7 @@ void SDKIphoneRegisterView::SendOnclick() {
         },
         [self](const ge::Value&) {
             self->ip_reg_sdk_change_get_code->setEnabled(true);
-            ge::log("SDKIphoneRegisterView: the code request failed");
+            sdk_log::warning("SDKIphoneRegisterView: the code request failed");
         });
 }
 
@@ -147,7 +147,7 @@ void SDKIphoneRegisterView::IpRegOnclick() {
         },
         [self](const ge::Value&) {
             self->ip_reg_BtnLogin->setEnabled(true);
-            ge::log("SDKIphoneRegisterView: the login request failed");
+            sdk_log::warning("SDKIphoneRegisterView: the login request failed");
         });
 }
 

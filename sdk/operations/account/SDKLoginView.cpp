@@ -1,6 +1,6 @@
 #include "operations/account/SDKLoginView.h"
 
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "operations/account/SDKAccountForms.h"
 #include "operations/account/SDKIphoneRegisterView.h"
 #include "operations/account/SDKOnRigsterView.h"
@@ -113,7 +113,7 @@ void SDKLoginView::LoginOnclick() {
         },
         [self](const ge::Value&) {
             self->BtnLogin->setEnabled(true);
-            ge::log("SDKLoginView: the login request failed");
+            sdk_log::warning("SDKLoginView: the login request failed");
         });
 }
 
@@ -191,12 +191,12 @@ void SDKAutomaticLogin::printString() {
         "/account/login?", parameters, this,
         [self, password](const ge::Value& reply) {
             if (self->_switched) {
-                ge::log("SDKAutomaticLogin: a reply after switching account is ignored");
+                sdk_log::debug("SDKAutomaticLogin: a reply after switching account is ignored");
                 return;
             }
             self->loginCompletion(reply, {"info", std::nullopt, password});
         },
-        [](const ge::Value&) { ge::log("SDKAutomaticLogin: the login request failed"); });
+        [](const ge::Value&) { sdk_log::warning("SDKAutomaticLogin: the login request failed"); });
 }
 
 void SDKAutomaticLogin::sdkAutoSwitUser(ui::GestureRecognizer*) {

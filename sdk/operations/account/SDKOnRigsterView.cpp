@@ -1,6 +1,6 @@
 #include "operations/account/SDKOnRigsterView.h"
 
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "operations/account/AccountInputChecks.h"
 #include "operations/account/SDKIphoneRegisterView.h"
 #include "operations/account/SDKLoginView.h"
@@ -92,7 +92,7 @@ void SDKOnRigsterView::RegisterOnclick() {
         },
         [self](const ge::Value&) {
             self->reg_BtnLogin->setEnabled(true);
-            ge::log("SDKOnRigsterView: the registration request failed");
+            sdk_log::warning("SDKOnRigsterView: the registration request failed");
         });
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/AlertController.h"
 #include "app/NotificationCenter.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "foundation/Keychain.h"
 #include "operations/account/SDKAccountForms.h"
 #include "operations/core/PreservationData.h"
@@ -140,7 +140,7 @@ bool SdkAccountScreen::loginCompletion(const ge::Value& reply, const LoginForm& 
     }
     // A success without the account's id or token cannot be recorded.
     if (fv::text(uid).empty() || fv::text(token).empty()) {
-        ge::log("account: a login reply without a user id or token is refused");
+        sdk_log::warning("account: a login reply without a user id or token is refused");
         showAlertControllerWithMessage(message);
         return false;
     }
@@ -163,7 +163,7 @@ bool SdkAccountScreen::loginCompletion(const ge::Value& reply, const LoginForm& 
         return false;
     }
     if (form.password && !username.empty() && !account_password::save(username, *form.password))
-        ge::log("account: the password could not be kept for the next login");
+        sdk_log::warning("account: the password could not be kept for the next login");
     PreservationData::saveNSStringValueWith(hasIdCard, "has_id_card");
     platform::NotificationCenter::defaultCenter().post("loginCallBack", nullptr, userInfo);
 

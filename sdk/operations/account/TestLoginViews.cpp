@@ -3,7 +3,7 @@
 #include <random>
 
 #include "app/NotificationCenter.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "operations/core/PreservationData.h"
 #include "operations/core/TKNetWorkManager.h"
 #include "operations/facade/FacadeValues.h"
@@ -80,7 +80,7 @@ void Login::LoginBtnOnclick() {
                 PreservationData::saveNSStringValueWith(fv::text(fv::member(data, "token")), "TKToken");
                 PreservationData::saveNSStringValueWith(fv::text(fv::member(data, "uid")), "uid");
             } else {
-                ge::log("Login: the server refused the login");
+                sdk_log::warning("Login: the server refused the login");
             }
             ui::ViewController* root = self.get();
             while (root->presentingViewController()) root = root->presentingViewController();
@@ -88,7 +88,7 @@ void Login::LoginBtnOnclick() {
         },
         [self](const ge::Value&) {
             self->BtnLogin->setEnabled(true);
-            ge::log("Login: the login request failed");
+            sdk_log::warning("Login: the login request failed");
         });
 }
 

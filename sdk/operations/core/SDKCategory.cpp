@@ -9,12 +9,11 @@
 #include "aggregator/ChannelAggregator.h"
 #include "app/DeviceInfo.h"
 #include "app/SystemApplication.h"
-#include "core/Log.h"
 #include "foundation/Crypto.h"
 #include "foundation/Json.h"
 #include "operations/core/PreservationData.h"
 #include "operations/core/SH_MD5Tool.h"
-#include "operations/core/SdkLog.h"
+#include "foundation/SdkLog.h"
 #include "operations/core/SdkSettings.h"
 #include "operations/core/TKBrinSDKPDKeyChain.h"
 #include "platform-linux/Screen.h"
@@ -64,7 +63,7 @@ std::string SDKCategory::getDeviceUUID() {
 
 std::optional<std::string> SDKCategory::keychainDeviceUUID() {
     if (auto loaded = TKBrinSDKPDKeyChain::keyChainLoad()) {
-        ge::log("[行号:%d] \nkeyChain load success: %s ", kLogLine, loaded->c_str());
+        sdk_log::debug("[行号:%d] \nkeyChain load success: %s ", kLogLine, sdk_log::kRedacted);
         return loaded;
     }
     TKBrinSDKPDKeyChain::keyChainSave(platform::crypto::newUUID());
@@ -115,8 +114,8 @@ ge::ValueMap SDKCategory::getPublicParameters() {
     parameters["schl"] = ge::Value("1");
     parameters["ram"] = ge::Value(fileSizeToString(platform::DeviceInfo::physicalMemory()));
     parameters["store"] = ge::Value(totalDiskSpaceInBytes());
-    ge::log("appid=========%s", shareSingle()->sdkappid.value_or("(null)").c_str());
-    ge::log("JSON----");
+    sdk_log::debug("appid=========%s", shareSingle()->sdkappid.value_or("(null)").c_str());
+    sdk_log::debug("JSON----");
     ge::ValueMap signed_;
     for (const auto& [key, value] : parameters) {
         if (value.asString() != "key") signed_[key] = value;
@@ -131,9 +130,9 @@ std::string SDKCategory::MD5SignParmWithDic(ge::ValueMap& parameters) {
     for (const std::string& key : sortedKeys(parameters)) text += "&" + key + "=" + parameters.at(key).asString();
     text += "&appkey=" + shareSingle()->pf.value_or("(null)");
     text.erase(0, 1);
-    ge::log("[行号:%d] \nsignstrig ==%s", kLogLine, sdk_log::redactedPairs(text).c_str());
+    sdk_log::debug("[行号:%d] \nsignstrig ==%s", kLogLine, sdk_log::redactedPairs(text).c_str());
     std::string digest = md5WithString(text);
-    ge::log("[行号:%d] \nMD5Sign ==%s", kLogLine, digest.c_str());
+    sdk_log::debug("[行号:%d] \nMD5Sign ==%s", kLogLine, digest.c_str());
     return digest;
 }
 
@@ -199,7 +198,7 @@ std::string SDKCategory::iphoneTypeFor(const std::string& machine) {
 
 std::string SDKCategory::iphoneType() {
     std::string machine = platform::DeviceInfo::machine();
-    ge::log("[行号:%d] \nplatform == %s", kLogLine, machine.c_str());
+    sdk_log::debug("[行号:%d] \nplatform == %s", kLogLine, machine.c_str());
     return iphoneTypeFor(machine);
 }
 
@@ -233,7 +232,7 @@ std::string SDKCategory::totalDiskSpaceInBytes() {
             total += static_cast<unsigned long long>(info.f_frsize) * static_cast<unsigned long long>(info.f_blocks);
         }
     }
-    ge::log("[行号:%d] \n freespace ==%lld\n", kLogLine, static_cast<long long>(total));
+    sdk_log::debug("[行号:%d] \n freespace ==%lld\n", kLogLine, static_cast<long long>(total));
     return humanReadableStringFromBytes(total);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "core/StringUtils.h"
 #include "foundation/Json.h"
 #include "operations/core/SdkSettings.h"
@@ -22,7 +22,7 @@ std::string SH_FKEngineUtils::SH_currentTimestamp() { return std::to_string(SdkC
 std::string SH_FKEngineUtils::SH_convertToJsonData(const ge::ValueMap& dictionary) {
     auto text = platform::json::write(ge::Value(dictionary), false);
     if (!text) {
-        ge::log("the dictionary cannot be written as JSON");
+        sdk_log::warning("the dictionary cannot be written as JSON");
         return {};
     }
     return *text;
@@ -38,7 +38,7 @@ std::string SH_FKEngineUtils::SH_replaceString(const std::string& text) {
 
 std::optional<ge::Value> SH_FKEngineUtils::SH_dictionaryWithJsonString(const std::string& text) {
     auto value = platform::json::read(text);
-    if (!value) ge::log("json解析失败：%s", "the text is not JSON");
+    if (!value) sdk_log::warning("json解析失败：%s", "the text is not JSON");
     return value;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void SPJson::endoreString(const std::string& text) {
         std::vector<std::string> parts = split(piece, ':');
         if (parts.size() >= 2) dataMap[parts[0]] = parts[1];
     }
-    for (const auto& [key, value] : dataMap) ge::log("key =%s val = %s", key.c_str(), value.c_str());
+    for (const auto& [key, value] : dataMap) sdk_log::debug("key =%s val = %s", key.c_str(), value.c_str());
 }
 
 int SPJson::getIntByKey(const std::string& key, int def) const {

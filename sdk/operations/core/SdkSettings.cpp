@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "app/InfoDictionary.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ const SdkSettings& SdkSettings::current() {
             settings.storeVerifyURL = text(sdk, "StoreVerifyURL");
             settings.storeSandboxVerifyURL = text(sdk, "StoreSandboxVerifyURL");
         } else {
-            ge::log("ge: the information dictionary has no \"OperationsSDK\" settings");
+            sdk_log::debug("the information dictionary has no \"OperationsSDK\" settings");
         }
         stored() = settings;
     }

@@ -1,6 +1,6 @@
 #include "operations/core/TKBrinSDKPDKeyChain.h"
 
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "foundation/KeyedArchiver.h"
 #include "operations/core/TKAppInfoHelper.h"
 
@@ -28,7 +28,7 @@ std::optional<ge::ValueMap> TKBrinSDKPDKeyChain::load(const std::string& service
     }
     std::string reason;
     auto object = platform::archiver::unarchive(data, &reason);
-    if (!object) ge::log("Unarchive of %s failed: %s", service.c_str(), reason.c_str());
+    if (!object) sdk_log::warning("Unarchive of %s failed: %s", service.c_str(), reason.c_str());
     return object;
 }
 

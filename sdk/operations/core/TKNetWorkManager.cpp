@@ -4,7 +4,6 @@
 #include <atomic>
 #include <vector>
 
-#include "core/Log.h"
 #include "core/StringUtils.h"
 #include "foundation/Crypto.h"
 #include "foundation/Json.h"
@@ -12,7 +11,7 @@
 #include "operations/core/PreservationData.h"
 #include "operations/core/SDKCategory.h"
 #include "operations/core/SH_MD5Tool.h"
-#include "operations/core/SdkLog.h"
+#include "foundation/SdkLog.h"
 #include "operations/core/SdkSettings.h"
 
 namespace {
@@ -98,9 +97,9 @@ std::string TKNetWorkManager::requestURL(const std::string& path, const ge::Valu
     ge::ValueMap parameters = mergedParameters(path, privateParame);
     std::string json = platform::json::write(ge::Value(parameters), true).value_or("{}");
     // The parameters may hold tokens and personal data: the log shows them redacted.
-    ge::log("canshu---%s", sdk_log::redactedParameters(parameters).c_str());
+    sdk_log::debug("canshu---%s", sdk_log::redactedParameters(parameters).c_str());
     std::string p = envelope(json);
-    ge::log("tijiaoshijian===%s", SDKCategory::getNowTimeTimestamp().c_str());
+    sdk_log::debug("tijiaoshijian===%s", SDKCategory::getNowTimeTimestamp().c_str());
     std::string t = SDKCategory::getNowTimeTimestamp();
     return encodeURL(SdkSettings::current().serverURL + path + "param=" + p + "&timestamp=" + t);
 }
@@ -113,7 +112,7 @@ void TKNetWorkManager::post(const std::string& path, const ge::ValueMap& private
     request.headers = {{"Content-Length", "0"}, {"Content-Type", "application/json"}};
     request.timeoutInterval = g_timeout.load();
     // The query carries the envelope: the log names the endpoint only.
-    ge::log("url==%s%s", SdkSettings::current().serverURL.c_str(), path.c_str());
+    sdk_log::debug("url==%s%s", SdkSettings::current().serverURL.c_str(), path.c_str());
     platform::URLSession::dataTask(
         std::move(request), [success = std::move(success), failue = std::move(failue)](
                                 const std::string& data, const platform::HTTPURLResponse& response,
@@ -121,7 +120,7 @@ void TKNetWorkManager::post(const std::string& path, const ge::ValueMap& private
             platform::JSONReply reply = platform::readJSONReply(data, response, error);
             if (!reply.accepted) {
                 if (failue) failue(reply.object.value_or(ge::Value()));
-                ge::log("---***%s", reply.error.c_str());
+                sdk_log::warning("---***%s", reply.error.c_str());
                 return;
             }
             if (success) success(*reply.object);

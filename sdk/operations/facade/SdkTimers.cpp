@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "app/RunLoop.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "foundation/Crypto.h"
 
 namespace {
@@ -135,7 +135,7 @@ void timer::resetForTesting() {
 HCCountdown::~HCCountdown() {
     destoryTimer();
     *_alive = false;
-    ge::log("%s dealloc", "HCCountdown");
+    sdk_log::debug("%s dealloc", "HCCountdown");
 }
 
 HCCountdown::Clock::time_point HCCountdown::dateWithLong(int64_t seconds) {
@@ -186,7 +186,7 @@ void HCCountdown::countDownWithStratTimeStamp(int64_t start, int64_t finish, Cou
     const std::string startText = dateWithTimeStamp(start);
     const std::string finishText = dateWithTimeStamp(finish);
     pleaseInsertStarTimeo(finishText, startText);
-    ge::log("timeStrWithSpam = %s-----%s", finishText.c_str(), startText.c_str());
+    sdk_log::debug("timeStrWithSpam = %s-----%s", finishText.c_str(), startText.c_str());
     const int64_t span = std::max<int64_t>(0, finish - start);
     auto remaining = std::make_shared<int64_t>(span);
     startDriver([remaining, block] {
@@ -229,7 +229,7 @@ void HCCountdown::pleaseInsertStarTimeo(const std::string& start, const std::str
         parts[5] = rest % 60;
         for (long& part : parts) part *= sign;
     }
-    ge::log("两个时间相差%ld年%ld月%ld日%ld小时%ld分钟%ld秒", parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
+    sdk_log::debug("两个时间相差%ld年%ld月%ld日%ld小时%ld分钟%ld秒", parts[0], parts[1], parts[2], parts[3], parts[4], parts[5]);
 }
 
 void HCCountdown::destoryTimer() { platform::releaseTimer(_timer); }

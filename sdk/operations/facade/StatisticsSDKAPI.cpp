@@ -1,6 +1,7 @@
 // The facade object, its start-up chain (channel aggregator start, channel
 // initialisation, the SDK init request) and its small routines.
 #include "operations/facade/StatisticsSDKAPI.h"
+#include "foundation/SdkLog.h"
 
 #include <mutex>
 
@@ -9,7 +10,6 @@
 #include "app/NotificationCenter.h"
 #include "app/RunLoop.h"
 #include "app/SystemApplication.h"
-#include "core/Log.h"
 #include "foundation/Crypto.h"
 #include "foundation/Json.h"
 #include "foundation/URLSession.h"
@@ -94,11 +94,11 @@ bool StatisticsSDKAPI::didFinishLaunchingWithOptions(const platform::LaunchOptio
 
 void StatisticsSDKAPI::channelInitResult(const platform::Notification& notification) {
     if (facade_values::integer(member(notification.userInfo, "error")) != 0) {
-        ge::log("渠道初始化失败");
+        sdk_log::warning("渠道初始化失败");
         return;
     }
     // The app key is a credential: the line says only that one is set.
-    ge::log("初始化成功----%s", APP_key.empty() ? "(none)" : "<redacted>");
+    sdk_log::debug("初始化成功----%s", APP_key.empty() ? "(none)" : "<redacted>");
     // The channel id that the init and login requests carry: the channel's type.
     CH_CLIS = std::to_string(platform::ChannelAggregator::shared().channelType());
     doInitWithAppId(APP_ID, CH_CLIS, std::string(), APP_key, std::string(), std::string());
@@ -155,7 +155,7 @@ void StatisticsSDKAPI::addTKAppId(const std::string& appId, const std::string&, 
                 PreservationData::saveNSStringValueWith(member(data, "indulge_switch"), "buoy_switch");
                 PreservationData::saveNSStringValueWith(member(data, "kf_url"), "kf_url");
             } else {
-                ge::log("init fail-----%s", text(member(reply, "info")).c_str());
+                sdk_log::warning("init fail-----%s", text(member(reply, "info")).c_str());
                 facade_values::copyMember(userInfo, "code", reply, "code");
                 facade_values::copyMember(userInfo, "msg", reply, "msg");
                 facade_values::copyMember(userInfo, "data", reply, "data");
@@ -195,11 +195,11 @@ void StatisticsSDKAPI::sendToken(const std::string& token, std::function<void(co
                                                            const std::string& data, const platform::HTTPURLResponse&,
                                                            const std::string& error) {
         if (!error.empty()) {
-            ge::log("请求失败LogAds：sendToken ERR");
+            sdk_log::warning("请求失败LogAds：sendToken ERR");
             if (completeBlock) completeBlock(ge::ValueMap());
             return;
         }
-        ge::log("请求成功");
+        sdk_log::debug("请求成功");
         std::optional<ge::Value> reply = platform::json::read(data);
         if (!completeBlock) return;
         completeBlock(reply && reply->getType() == ge::Value::Type::MAP ? reply->asValueMap() : ge::ValueMap());

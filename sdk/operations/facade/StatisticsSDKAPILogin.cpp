@@ -1,7 +1,7 @@
 // Channel login verified by the SDK server, logout, and the direct login.
 #include "aggregator/ChannelAggregator.h"
+#include "foundation/SdkLog.h"
 #include "app/NotificationCenter.h"
-#include "core/Log.h"
 #include "operations/core/PreservationData.h"
 #include "operations/core/TKNetWorkManager.h"
 #include "operations/facade/FacadeValues.h"
@@ -11,7 +11,7 @@ using facade_values::member;
 using facade_values::text;
 
 void StatisticsSDKAPI::sdkLogin() {
-    if (platform::ChannelAggregator::shared().login() != 0) ge::log("登陆失败！");
+    if (platform::ChannelAggregator::shared().login() != 0) sdk_log::warning("登陆失败！");
 }
 
 void StatisticsSDKAPI::channelLoginResult(const platform::Notification& notification) {
@@ -34,10 +34,10 @@ void StatisticsSDKAPI::getchannelLogin(const ge::ValueMap& parameters) {
     TKNetWorkManager::shareManager()->post(
         "/account/channelLogin?", parameters, window,
         [this, generation](const ge::Value& reply) {
-            ge::log("%s", text(member(reply, "info")).c_str());
+            sdk_log::debug("%s", text(member(reply, "info")).c_str());
             // A reply that comes after a logout belongs to a session that ended.
             if (generation != _loginGeneration) {
-                ge::log("ge: a login reply after the logout is dropped");
+                sdk_log::debug("a login reply after the logout is dropped");
                 return;
             }
             if (text(member(reply, "status")) != "1") return;

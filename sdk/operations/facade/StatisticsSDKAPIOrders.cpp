@@ -3,10 +3,9 @@
 #include "aggregator/ChannelAggregator.h"
 #include "app/NotificationCenter.h"
 #include "app/RunLoop.h"
-#include "core/Log.h"
 #include "core/Money.h"
 #include "operations/core/PreservationData.h"
-#include "operations/core/SdkLog.h"
+#include "foundation/SdkLog.h"
 #include "operations/core/TKNetWorkManager.h"
 #include "operations/facade/FacadeValues.h"
 #include "operations/facade/SdkTimers.h"
@@ -68,7 +67,7 @@ ge::ValueMap codeAndMessage(const ge::Value& reply) {
 void StatisticsSDKAPI::doCreateOrderNo(ge::ValueMap& order) {
     // An order must carry its amount: without one no order is made anywhere.
     if (!ge::Money::fromUnitsText(text(member(order, "money")))) {
-        ge::log("ge: an order without an amount of money is refused");
+        sdk_log::warning("an order without an amount of money is refused");
         return;
     }
     const ge::Value token = PreservationData::loadNSStringValueWithKey("token");
@@ -78,11 +77,11 @@ void StatisticsSDKAPI::doCreateOrderNo(ge::ValueMap& order) {
     TKNetWorkManager::shareManager()->post(
         "/pay/createOrder?", order, window,
         [this, sent, generation](const ge::Value& reply) {
-            ge::log("%s", text(member(reply, "info")).c_str());
-            ge::log("msg==%s", text(member(reply, "msg")).c_str());
+            sdk_log::debug("%s", text(member(reply, "info")).c_str());
+            sdk_log::debug("msg==%s", text(member(reply, "msg")).c_str());
             if (text(member(reply, "status")) != "1") return;
             if (generation != _loginGeneration) {
-                ge::log("ge: an order accepted after the logout is not paid");
+                sdk_log::warning("an order accepted after the logout is not paid");
                 return;
             }
             std::optional<platform::ChannelOrder> record = channelOrderOf(sent);
@@ -99,11 +98,11 @@ void StatisticsSDKAPI::channelRechargeResult(const platform::Notification& notif
     const std::string cpOrderId = text(member(announcement, "cpOrderId"));
     auto open = _openOrders.find(cpOrderId);
     if (open != _openOrders.end()) aoutom = open->second;
-    ge::log("充值结果%s", aoutom.c_str());
+    sdk_log::debug("充值结果%s", aoutom.c_str());
     if (error != 0 && error != -400 && error != -401) return;
     // Only an order this session handed to the channel is settled, and once.
     if (open == _openOrders.end()) {
-        ge::log("ge: a payment result for an order that is not open is dropped");
+        sdk_log::warning("a payment result for an order that is not open is dropped");
         return;
     }
     _openOrders.erase(open);
@@ -113,7 +112,7 @@ void StatisticsSDKAPI::channelRechargeResult(const platform::Notification& notif
     userInfo["amount"] = ge::Value(aoutom);
     userInfo["code"] = ge::Value(error == 0 ? 1 : 0);
     if (error != 0) {
-        ge::log("充值失败数据%s,%s", text(member(announcement, "orderId")).c_str(), cpOrderId.c_str());
+        sdk_log::debug("充值失败数据%s,%s", text(member(announcement, "orderId")).c_str(), cpOrderId.c_str());
     }
     platform::NotificationCenter::defaultCenter().post(sdk_notifications::kCreatOrderCallBack, nullptr, userInfo);
 }
@@ -143,7 +142,7 @@ void StatisticsSDKAPI::doRoleReport(ge::ValueMap& role) {
                 return;
             }
             center.post(sdk_notifications::kSubmitUserInfoSuccess, nullptr, {{"code", ge::Value("0")}});
-            ge::log("sumbitUserInfo fail-----%s", text(member(reply, "msg")).c_str());
+            sdk_log::warning("sumbitUserInfo fail-----%s", text(member(reply, "msg")).c_str());
         },
         nullptr);
 }
@@ -172,7 +171,7 @@ void StatisticsSDKAPI::doCheckOrderinWith(const std::string& orderId) {
             TerminatePolling = false;
             if (i == kChecksBeforeGivingUp) {
                 postCheckResult(codeAndMessage(reply));
-                ge::log("onCheckOrder fail-----%s", text(member(reply, "msg")).c_str());
+                sdk_log::warning("onCheckOrder fail-----%s", text(member(reply, "msg")).c_str());
             }
         },
         [](const ge::Value&) { postCheckResult({{"code", ge::Value("404")}, {"msg", ge::Value("请求失败")}}); });
@@ -207,7 +206,7 @@ void StatisticsSDKAPI::stopPolling() {
 }
 
 void StatisticsSDKAPI::channelRechargeNotice(const platform::Notification& notification) {
-    ge::log("支付毁掉--%s", sdk_log::redactedParameters(notification.userInfo).c_str());
+    sdk_log::debug("支付毁掉--%s", sdk_log::redactedParameters(notification.userInfo).c_str());
 }
 
 void StatisticsSDKAPI::doGiftorider(const std::string&, const std::string&, const std::string&) {}

@@ -6,7 +6,6 @@
 
 #include "app/AlertController.h"
 #include "app/NotificationCenter.h"
-#include "core/Log.h"
 #include "core/Money.h"
 #include "foundation/MainQueue.h"
 #include "operations/core/PreservationData.h"

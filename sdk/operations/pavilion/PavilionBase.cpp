@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "operations/core/PreservationData.h"
 #include "operations/core/TKNetWorkManager.h"
 #include "operations/giftbag/GiftDialogs.h"
@@ -290,7 +290,7 @@ void PavilionBase::drawn(const ge::Value& data) {
     // Slot i stands i × 45° clockwise from the pointer: turning the disc by
     // the rest of the circle brings it under the pointer.
     circleAngle = (int(kSlots) - slot) % int(kSlots) * 45;
-    ge::log("turnAngle = %d", circleAngle);
+    sdk_log::debug("turnAngle = %d", circleAngle);
     ui::View::RotationAnimation spin;
     spin.toValue = spinToValue(circleAngle);
     spin.duration = kSpinDuration;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "operations/giftbag/ShopViews.h"
 #include "operations/pavilion/PavilionText.h"
 #include "operations/widgets/SdkPresentation.h"
@@ -92,7 +92,7 @@ ZygLeftCell::ZygLeftCell() : ui::ReusableCell(kReuseIdentifier) {
 }
 
 void ZygLeftCell::setMdate(const ZygLeftModel& model) {
-    ge::log("resource activity: %s", shownText(model.title).c_str());
+    sdk_log::debug("resource activity: %s", shownText(model.title).c_str());
     icon_img->setImageURL(shownText(model.logo));
     title_label->setText(shownText(model.title));
     price_label->setText(formatPrice(model.price));
@@ -246,7 +246,7 @@ void ZztqCell::setDelegate(ZztqCellDelegate* delegate, std::weak_ptr<bool> alive
 
 void ZztqCell::setMZztqdate(const ZztqModel& model) {
     mZztqdate = model;
-    ge::log("privilege: %s", shownText(model.title).c_str());
+    sdk_log::debug("privilege: %s", shownText(model.title).c_str());
     setTime();  // a reused cell stops its previous privilege's countdown
     is_buy = int32Value(model.is_buy);
     is_receive = int32Value(model.is_receive);

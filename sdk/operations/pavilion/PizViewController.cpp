@@ -1,6 +1,6 @@
 #include "operations/pavilion/PizViewController.h"
 
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "operations/giftbag/GiftBagModels.h"
 #include "operations/giftbag/ShopViews.h"
 #include "operations/pavilion/PavilionCells.h"
@@ -45,7 +45,7 @@ void PizViewController::viewDidLoad() {
     piz_info->setTextAlignment(ui::TextAlignment::Center);
     piz_info->setNumberOfLines(0);
     std::string list = oddsText(piz_start);
-    ge::log("prize odds: %s", list.c_str());
+    sdk_log::debug("prize odds: %s", list.c_str());
     piz_info->setText(list);
     view()->addGestureRecognizer(
         ui::TapGestureRecognizer::create([this](ui::GestureRecognizer*) { tapGesture(); }).get());

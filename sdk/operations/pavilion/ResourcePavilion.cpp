@@ -6,7 +6,7 @@
 
 #include "app/AlertController.h"
 #include "app/NotificationCenter.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "foundation/MainQueue.h"
 #include "operations/facade/SdkTimers.h"
 #include "operations/facade/StatisticsSDKAPI.h"
@@ -439,7 +439,7 @@ void ResourcePavilion::activeCountDownAction() {
     }
     if (s > 0) {
         std::string text = resourceCountdownText(s);
-        ge::log("%s", text.c_str());
+        sdk_log::debug("%s", text.c_str());
         zyg_djs_label->setText(text);
         zyg_djs_label->setHidden(false);
         if (b == 1 && r == 1) {

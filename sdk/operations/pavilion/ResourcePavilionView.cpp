@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "operations/giftbag/GiftBagModels.h"
 #include "operations/giftbag/LandscapeGiftDialogs.h"
 #include "operations/giftbag/ShopViews.h"
@@ -102,7 +102,7 @@ void ResourcePavilionView::viewDidLoad() {
     title_zyg_zp_num = label(sdk_screens::helveticaBold(12), ui::Color::red(), ui::TextAlignment::Natural);
     const auto& windows = ui::Application::shared().windows();
     window = windows.empty() ? nullptr : windows.back().get();
-    ge::log("resource pavilion (landscape): %g x %g", W, H);
+    sdk_log::debug("resource pavilion (landscape): %g x %g", W, H);
     showBundlePicture(rootViewImg.get(), "gm_resource_bg.png");
 
     root->addSubview(rootView.get());
@@ -224,7 +224,7 @@ void ResourcePavilionView::initZygView() {
     ZygBtnPay->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { zyglqOnclick(); });
     ZygrightCollection->setBackgroundColor(ui::Color::clear());
     showBundlePicture(ZygrightView.get(), "port_gm_resource_zyg_item_bg.png");
-    ge::log("resource tab width %g", rootZygView->frame().width);
+    sdk_log::debug("resource tab width %g", rootZygView->frame().width);
 }
 
 void ResourcePavilionView::initFlzpView() { buildWheel(flzp, rootFlzpView.get(), false); }
@@ -341,7 +341,7 @@ void ResourcePavilionView::showTab(int32_t tab) {
 
 void ResourcePavilionView::listLoaded(const ge::Value& data) {
     zygleftDataArray = dictionaries(field(data, "list"));
-    ge::log("resource activities: %zu", zygleftDataArray.size());
+    sdk_log::debug("resource activities: %zu", zygleftDataArray.size());
     selectedItem = 0;
     _hasDetail = false;
     ZygBtnPay->setEnabled(false);  // until the first activity's detail arrives

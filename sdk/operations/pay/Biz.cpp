@@ -3,7 +3,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "operations/core/PreservationData.h"
 #include "operations/core/TKNetWorkManager.h"
 #include "operations/facade/FacadeValues.h"
@@ -74,7 +74,7 @@ void Biz::doGiftorider(const ge::Value& activityId, const ge::Value& goodsId, co
         "/v1/game/orderGift?", parameters, _window.get(),
         [tsuccess, failue](const ge::Value& reply) {
             std::string code = fv::text(fv::member(reply, "code"));
-            ge::log("Biz: the gift order was answered with code \"%s\"", code.c_str());
+            sdk_log::warning("Biz: the gift order was answered with code \"%s\"", code.c_str());
             if (code == "1" && reply.getType() == ge::Value::Type::MAP) {
                 if (tsuccess) tsuccess(reply.asValueMap());
                 return;
@@ -83,7 +83,7 @@ void Biz::doGiftorider(const ge::Value& activityId, const ge::Value& goodsId, co
             if (failue) failue(reply);
         },
         [failue](const ge::Value& reply) {
-            ge::log("Biz: the gift order request failed");
+            sdk_log::warning("Biz: the gift order request failed");
             tellOrderRefused(ge::Value());
             if (failue) failue(reply);
         });
@@ -98,11 +98,11 @@ void Biz::giftPay(const ge::ValueMap& reply) {
                   double(std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count()));
-    ge::log("Biz: gift order \"%s\" ready at %s", orderId.c_str(), now);
+    sdk_log::debug("Biz: gift order \"%s\" ready at %s", orderId.c_str(), now);
     (void)extra;
 }
 
 const ge::ValueMap& Biz::setDic(const ge::ValueMap& dic) {
-    ge::log("%zu entries---dic", dic.size());
+    sdk_log::debug("%zu entries---dic", dic.size());
     return dic;
 }

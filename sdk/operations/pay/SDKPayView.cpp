@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "operations/core/PreservationData.h"
 #include "operations/core/SDKCategory.h"
 #include "operations/core/TKNetWorkManager.h"
@@ -112,11 +112,11 @@ void SDKPayView::PayOnclick() {
         "/pay/gamePay?", parameters, this,
         [result](const ge::Value& reply) {
             std::string status = fv::text(fv::member(reply, "status"));
-            ge::log("SDKPayView: the order was answered with status \"%s\"", status.c_str());
+            sdk_log::warning("SDKPayView: the order was answered with status \"%s\"", status.c_str());
             if (result) result(status == "1", reply);
         },
         [result](const ge::Value& reply) {
-            ge::log("SDKPayView: the order request failed");
+            sdk_log::warning("SDKPayView: the order request failed");
             if (result) result(false, reply);
         });
     dismissViewController(true);

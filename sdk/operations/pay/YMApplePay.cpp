@@ -1,6 +1,6 @@
 #include "operations/pay/YMApplePay.h"
 
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "foundation/Crypto.h"
 #include "foundation/Json.h"
 #include "foundation/PrivateFiles.h"
@@ -84,7 +84,7 @@ void YMApplePay::addPurchWithProductID(const std::optional<std::string>& product
     store::Store::shared().requestProducts(
         {*productId}, [this](const std::vector<store::Product>& products, const std::vector<std::string>& invalid) {
             productsRequestDidReceiveResponse(products, invalid);
-            ge::log("------------反馈信息结束-----------------");
+            sdk_log::debug("------------反馈信息结束-----------------");
         });
 }
 
@@ -99,12 +99,12 @@ void YMApplePay::removeAllUncompleteTransactionBeforeStartNewTransaction() {
 void YMApplePay::productsRequestDidReceiveResponse(const std::vector<store::Product>& products,
                                                    const std::vector<std::string>& invalidIdentifiers) {
     if (products.empty()) {
-        ge::log("--------------没有商品------------------");
+        sdk_log::debug("--------------没有商品------------------");
         handleActionWithType(1, ge::Value());  // the caller hears that nothing can be bought
         return;
     }
-    for (const std::string& id : invalidIdentifiers) ge::log("productID:%s", id.c_str());
-    ge::log("产品付费数量:%lu", static_cast<unsigned long>(products.size()));
+    for (const std::string& id : invalidIdentifiers) sdk_log::debug("productID:%s", id.c_str());
+    sdk_log::debug("产品付费数量:%lu", static_cast<unsigned long>(products.size()));
     const store::Product* chosen = nullptr;
     for (const store::Product& product : products) {
         if (product.productIdentifier == _purchID) {
@@ -116,7 +116,7 @@ void YMApplePay::productsRequestDidReceiveResponse(const std::vector<store::Prod
         handleActionWithType(1, ge::Value());
         return;
     }
-    ge::log("%s %s %s %s", chosen->localizedDescription.c_str(), chosen->localizedTitle.c_str(), chosen->price.c_str(),
+    sdk_log::debug("%s %s %s %s", chosen->localizedDescription.c_str(), chosen->localizedTitle.c_str(), chosen->price.c_str(),
             chosen->productIdentifier.c_str());
     store::Store::shared().addPayment(*chosen);
 }
@@ -124,11 +124,11 @@ void YMApplePay::productsRequestDidReceiveResponse(const std::vector<store::Prod
 void YMApplePay::paymentQueueUpdatedTransactions(const std::vector<store::PaymentTransaction*>& transactions) {
     for (store::PaymentTransaction* transaction : transactions) {
         switch (transaction->transactionState()) {
-            case store::TransactionState::Purchasing: ge::log("商品添加进列表"); break;
+            case store::TransactionState::Purchasing: sdk_log::debug("商品添加进列表"); break;
             case store::TransactionState::Purchased: completeTransaction(transaction); break;
             case store::TransactionState::Failed: failedTransaction(transaction); break;
             case store::TransactionState::Restored:
-                ge::log("已经购买过商品");
+                sdk_log::debug("已经购买过商品");
                 store::Store::shared().finishTransaction(transaction);
                 break;
             case store::TransactionState::Deferred: break;
@@ -138,7 +138,7 @@ void YMApplePay::paymentQueueUpdatedTransactions(const std::vector<store::Paymen
 
 void YMApplePay::completeTransaction(store::PaymentTransaction* transaction) {
     const std::string& product = transaction->productIdentifier();
-    ge::log("交易结束 %s", product.c_str());
+    sdk_log::debug("交易结束 %s", product.c_str());
     if (product.empty()) {
         verifyPurchaseWithPaymentTransaction(transaction, false);
         return;
@@ -151,7 +151,7 @@ void YMApplePay::completeTransaction(store::PaymentTransaction* transaction) {
     // No receipt yet: ask for one, then verify.
     ge::RefPtr<store::PaymentTransaction> keep(transaction);
     store::Store::shared().refreshReceipt([this, keep](bool ok) {
-        ge::log("------------反馈信息结束-----------------");
+        sdk_log::debug("------------反馈信息结束-----------------");
         if (ok) completeTransaction(keep.get());
         else handleActionWithType(3, ge::Value());
     });
@@ -164,9 +164,9 @@ void YMApplePay::retquestApplePay(const std::string&, const std::string&, const 
     TKNetWorkManager::shareManager()->post(
         "/v1/order/checkOrder?", parameters, this,
         [](const ge::Value& reply) {
-            ge::log("YMApplePay: the order check answered code \"%s\"", fv::text(fv::member(reply, "code")).c_str());
+            sdk_log::warning("YMApplePay: the order check answered code \"%s\"", fv::text(fv::member(reply, "code")).c_str());
         },
-        [](const ge::Value&) { ge::log("LOGIN-- the order check failed"); });
+        [](const ge::Value&) { sdk_log::warning("LOGIN-- the order check failed"); });
 }
 
 void YMApplePay::verifyPurchaseWithPaymentTransaction(store::PaymentTransaction* transaction, bool isTestServer) {
@@ -182,7 +182,7 @@ void YMApplePay::verifyPurchaseWithPaymentTransaction(store::PaymentTransaction*
     const SdkSettings& settings = SdkSettings::current();
     const std::string& base = isTestServer ? settings.storeSandboxVerifyURL : settings.storeVerifyURL;
     if (!json || base.empty()) {
-        if (base.empty()) ge::log("YMApplePay: no receipt-verification service is set");
+        if (base.empty()) sdk_log::warning("YMApplePay: no receipt-verification service is set");
         handleActionWithType(3, ge::Value());
         return;
     }
@@ -207,7 +207,7 @@ void YMApplePay::verifyPurchaseWithPaymentTransaction(store::PaymentTransaction*
                 return;
             }
             std::string status = fv::text(fv::member(*answer, "status"));
-            ge::log("----验证结果 status %s (HTTP %ld)", status.c_str(), response.statusCode);
+            sdk_log::debug("----验证结果 status %s (HTTP %ld)", status.c_str(), response.statusCode);
             if (status == "21007" && !isTestServer) {
                 verifyPurchaseWithPaymentTransaction(keep.get(), true);  // once, in the test environment
             } else if (status == "0" && namesTransaction(*answer, keep->transactionIdentifier())) {
@@ -231,5 +231,5 @@ void YMApplePay::handleActionWithType(int64_t code, const ge::Value& data) {
         Handle handle = _handle;
         handle(code, data);
     }
-    ge::log("%s", codeText(code));
+    sdk_log::debug("%s", codeText(code));
 }

@@ -2,8 +2,7 @@
 
 #include "app/NotificationCenter.h"
 #include "app/SystemApplication.h"
-#include "core/Log.h"
-#include "operations/core/SdkLog.h"
+#include "foundation/SdkLog.h"
 #include "operations/facade/StatisticsSDKAPI.h"
 
 namespace {
@@ -39,19 +38,19 @@ bool NQSDKClass::applicationDidFinishLaunchingWithOptions(const platform::Launch
 }
 
 void NQSDKClass::initCallBack(const platform::Notification& notification) {
-    ge::log("初始化---%s", described(notification.userInfo).c_str());
+    sdk_log::debug("初始化---%s", described(notification.userInfo).c_str());
     platformInitialised();
 }
 
 void NQSDKClass::loginSuccess(const platform::Notification& notification) {
-    ge::log("登录成功 %s", described(notification.userInfo).c_str());
+    sdk_log::debug("登录成功 %s", described(notification.userInfo).c_str());
     userLoggedIn(notification.userInfo);
 }
 
 void NQSDKClass::logoutCallBack(const platform::Notification& notification) { userLoggedOut(notification.userInfo); }
 
 void NQSDKClass::creatOrderCallBack(const platform::Notification& notification) {
-    ge::log("支付回调-- %s", described(notification.userInfo).c_str());
+    sdk_log::debug("支付回调-- %s", described(notification.userInfo).c_str());
     paymentMade(notification.userInfo);
     // The object of "buySuccessBack" is the payment's dictionary (delivery
     // is synchronous, so it outlives every observer's call).
@@ -60,11 +59,11 @@ void NQSDKClass::creatOrderCallBack(const platform::Notification& notification) 
 }
 
 void NQSDKClass::checkOrderIdCallBack(const platform::Notification& notification) {
-    ge::log("---%s-- %s", "checkOrderIdCallBack", described(notification.userInfo).c_str());
+    sdk_log::debug("---%s-- %s", "checkOrderIdCallBack", described(notification.userInfo).c_str());
 }
 
 void NQSDKClass::sdksubmitUserInfoSuccess(const platform::Notification& notification) {
-    ge::log("玩家角色信息上报成功-- %s", described(notification.userInfo).c_str());
+    sdk_log::debug("玩家角色信息上报成功-- %s", described(notification.userInfo).c_str());
 }
 
 // ---------------------------------------------------------------- life-cycle

@@ -2,8 +2,8 @@
 #include <mutex>
 
 #include "app/RunLoop.h"
+#include "foundation/SdkLog.h"
 #include "app/SystemApplication.h"
-#include "core/Log.h"
 #include "operations/facade/StatisticsSDKAPI.h"
 #include "operations/plugin/NQSDKClass.h"
 
@@ -34,7 +34,7 @@ void NQSDKPlugin::registerWithAggregator() {
 
 platform::AggregatorPlugin* NQSDKPlugin::initWithParams(const ge::ValueMap& params) {
     NQSDKClass::initWithParams(params);
-    ge::log("NQsdk initWithParams");
+    sdk_log::debug("NQsdk initWithParams");
     pkey = textParam(params, "nq_product_key");
     pcode = textParam(params, "nq_product_code");
     appkey = textParam(params, "nq_app_key");
@@ -51,11 +51,11 @@ void NQSDKPlugin::submitDeviceCompleted() {
 }
 
 void NQSDKPlugin::submitWithAdvert() {
-    ge::log("__%s", "submitWithAdvert");
+    sdk_log::debug("__%s", "submitWithAdvert");
     platform::AggregatorProxy proxy;
     proxy.submitAdvert([this](const ge::ValueMap&, const ge::Data&, const std::string& error) {
         if (!error.empty()) {
-            ge::log("---error:%s", error.c_str());
+            sdk_log::warning("---error:%s", error.c_str());
             ++g_advertErrors;
             if (g_advertErrors <= kAdvertRepeats) {
                 platform::RunLoopTimer::scheduledTimer(kAdvertRetryDelay, false,
@@ -118,7 +118,7 @@ std::string NQSDKPlugin::chargeProblem(const platform::ProductInfo& product) {
 void NQSDKPlugin::pay(const platform::ProductInfo& product) {
     // A charge the server must not see is refused with the failure callback.
     if (const std::string problem = chargeProblem(product); !problem.empty()) {
-        ge::log("ge: a charge is refused: %s", problem.c_str());
+        sdk_log::warning("a charge is refused: %s", problem.c_str());
         ge::ValueMap refusal{{"code", ge::Value(0)}, {"msg", ge::Value(problem)}};
         if (product.orderId) refusal["cpOrderID"] = ge::Value(*product.orderId);
         paymentMade(refusal);

@@ -1,7 +1,7 @@
 #include "operations/usercentre/SDKKFView.h"
 
 #include "core/FileUtils.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "operations/widgets/SdkPresentation.h"
 
 using namespace sdk_screens;
@@ -25,7 +25,7 @@ bool SDKKFView::createView() {
     ge::FileUtils* files = ge::FileUtils::getInstance();
     std::string page = files ? files->fullPathForFilename("index.html") : std::string();
     if (page.empty() || !sdkwebview->loadFileURL(page, page)) {
-        ge::log("SDKKFView: the resources hold no customer-service page");
+        sdk_log::warning("SDKKFView: the resources hold no customer-service page");
         return false;
     }
     return true;

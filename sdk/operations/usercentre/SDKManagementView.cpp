@@ -1,7 +1,7 @@
 #include "operations/usercentre/SDKManagementView.h"
 
 #include "app/AlertController.h"
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 #include "operations/account/SDKAccountForms.h"
 #include "operations/core/PreservationData.h"
 #include "operations/core/SDKCategory.h"
@@ -137,17 +137,17 @@ void SDKManagementView::getDataManagement() {
     ge::RefPtr<SDKManagementView> self(this);
     TKNetWorkManager::shareManager()->post(
         "/api/Apply/membersInfo?", parameters, this, [self](const ge::Value& reply) { self->readMemberInfo(reply); },
-        [](const ge::Value&) { ge::log("SDKManagementView: the member information request failed"); });
+        [](const ge::Value&) { sdk_log::warning("SDKManagementView: the member information request failed"); });
 }
 
 void SDKManagementView::readMemberInfo(const ge::Value& reply) {
     if (fv::text(fv::member(reply, "code")) != "200") {
-        ge::log("SDKManagementView: the member information was refused");
+        sdk_log::warning("SDKManagementView: the member information was refused");
         return;
     }
     ge::Value info = fv::member(fv::member(reply, "data"), "member_info");
     if (info.getType() != ge::Value::Type::MAP && info.getType() != ge::Value::Type::NONE)
-        ge::log("SDKManagementView: the member information is not a record");
+        sdk_log::warning("SDKManagementView: the member information is not a record");
     // A mobile number given as a number shows as one; anything else that
     // is not text shows nothing.
     manage_userName->setText(fv::text(fv::member(info, "mobile")));

@@ -1,6 +1,6 @@
 #include "operations/widgets/SdkPresentation.h"
 
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 
 namespace sdk_screens {
 
@@ -16,7 +16,7 @@ ui::ViewController* topController() {
 
 bool presentOverContext(ui::ViewController* from, ui::ViewController* screen) {
     if (!from || !screen) {
-        ge::log("SDK screens: nothing to present from");
+        sdk_log::warning("SDK screens: nothing to present from");
         return false;
     }
     screen->view()->setBackgroundColor(ui::Color::white(0, 0.5));

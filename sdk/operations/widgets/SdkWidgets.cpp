@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "core/Log.h"
+#include "foundation/SdkLog.h"
 
 using ui::Color;
 using ui::Rect;
@@ -89,7 +89,7 @@ HWProgressView::HWProgressView(const Rect& frame) {
 
 bool HWProgressView::setProgress(double progress) {
     if (std::isnan(progress)) {
-        ge::log("HWProgressView: a progress that is not a number is refused");
+        sdk_log::warning("HWProgressView: a progress that is not a number is refused");
         return false;
     }
     _progress = progress;
@@ -194,7 +194,7 @@ void ProductCell::resetButtonWithArray(const ge::ValueVector& array) {
     for (int i = 0; i < 4; ++i) {
         auto* button = dynamic_cast<ui::Button*>(viewWithTag(1000 + i));
         if (!button) continue;
-        ge::log("%d", button->tag());
+        sdk_log::debug("%d", button->tag());
         if (size_t(i) < array.size()) {
             button->setTitle("ttt");
             button->setHidden(false);
@@ -206,5 +206,5 @@ void ProductCell::resetButtonWithArray(const ge::ValueVector& array) {
 
 void ProductCell::clickButton(ui::Control* button) {
     if (!button) return;
-    ge::log("click button by %lld", static_cast<long long>(cellRow * 4 + button->tag() - 1000));
+    sdk_log::debug("click button by %lld", static_cast<long long>(cellRow * 4 + button->tag() - 1000));
 }

@@ -15,8 +15,7 @@
 #include "app/SystemApplication.h"
 #include "channel/account/KSLoginVC.h"
 #include "channel/adapter/KestroChannelAdapter.h"
-#include "core/Log.h"
-#include "core/LogLevel.h"
+#include "foundation/SdkLog.h"
 #include "network/Reachability.h"
 #include "operations/facade/FacadeValues.h"
 #include "operations/facade/StatisticsSDKAPI.h"
@@ -57,49 +56,14 @@ void stopRetryTimer() { platform::releaseTimer(state().retryTimer); }
 // Numbers as their plain text (123, not 123.0); texts unchanged.
 std::string textOf(const ge::Value& value) { return facade_values::text(value); }
 
-// Values under these keys are secrets and never reach the log.
-bool isSecretKey(const std::string& key) {
-    std::string lower = key;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower.find("token") != std::string::npos || lower.find("password") != std::string::npos ||
-           lower.find("secret") != std::string::npos || lower.find("signature") != std::string::npos ||
-           lower == "sign";
-}
-
-std::string describe(const ge::Value& value);
-
-// A dictionary for the log: keys in order, secrets left out.
-std::string describe(const ge::ValueMap& map) {
-    std::vector<std::string> keys;
-    keys.reserve(map.size());
-    for (const auto& entry : map) keys.push_back(entry.first);
-    std::sort(keys.begin(), keys.end());
-    std::string text = "{";
-    for (const std::string& key : keys) {
-        text += key + " = " + (isSecretKey(key) ? std::string("<redacted>") : describe(map.at(key))) + "; ";
-    }
-    text += "}";
-    return text;
-}
-
-std::string describe(const ge::Value& value) {
-    if (value.getType() == ge::Value::Type::MAP) return describe(value.asValueMap());
-    if (value.getType() == ge::Value::Type::VECTOR) {
-        std::string text = "(";
-        for (const ge::Value& item : value.asValueVector()) text += describe(item) + ", ";
-        return text + ")";
-    }
-    return textOf(value);
-}
-
 void logCallback(const char* name, const ge::ValueMap& params) {
-    ge::log("%s --- %s", name, describe(params).c_str());
+    sdk_log::debug("%s --- %s", name, sdk_log::describedParameters(params).c_str());
 }
 
 std::string valueText(const ge::ValueMap& map, const char* key) {
     auto it = map.find(key);
     if (it == map.end()) {
-        ge::log("ge: the login result has no %s", key);
+        sdk_log::warning("the login result has no %s", key);
         return std::string();
     }
     return textOf(it->second);
@@ -191,7 +155,7 @@ void AppControllerSdk::dosdkInit() {
     if (it != info.end() && it->second.getType() == ge::Value::Type::MAP) {
         config = it->second.asValueMap();
     } else {
-        ge::logDebug("ge: the information property list has no %s dictionary",
+        sdk_log::debug("the information property list has no %s dictionary",
                     platform::PluginAggregator::kConfigKey);
     }
     // The maker's plug-in is part of the app: the aggregator finds it by name.
@@ -250,8 +214,8 @@ void AppControllerSdk::OnPayPaidFail(const ge::ValueMap& params) { logCallback("
 void AppControllerSdk::OnQueryProducts(const ge::ValueMap& params) { logCallback("OnQueryProducts", params); }
 
 void AppControllerSdk::OnEventCustom(const std::string& eventName, const ge::ValueMap& params) {
-    ge::log("%s  ", "OnEventCustom");
-    ge::log("---eventName:%s \n------params:%s", eventName.c_str(), describe(params).c_str());
+    sdk_log::debug("%s  ", "OnEventCustom");
+    sdk_log::debug("---eventName:%s \n------params:%s", eventName.c_str(), sdk_log::describedParameters(params).c_str());
 }
 
 void* AppControllerSdk::GetViewController() { return state().viewController; }
@@ -261,7 +225,7 @@ void* AppControllerSdk::GetView() { return state().view; }
 bool AppControllerSdk::platformInitialised() { return state().platformInitialised; }
 
 void AppControllerSdk::buySuccessBack(const platform::Notification& notification) {
-    ge::log("玩家角色信息上报成功-- %s", describe(notification.userInfo).c_str());
+    sdk_log::debug("玩家角色信息上报成功-- %s", sdk_log::describedParameters(notification.userInfo).c_str());
 }
 
 std::string AppControllerSdk::loginText(const ge::ValueMap& login) {
