@@ -1,9 +1,8 @@
 // UI animations on a stepped clock: seeking between key frames, playing to
 // the end with one callback, looping once per cycle, what the end callback
-// asks for, easing endpoints for
-// every code, and the lifetimes a script can get wrong (an object dropped
-// while it plays, a file read again while its animation plays, a loop with
-// nothing to play, two frames at one index).
+// asks for, the easing curve of every code, and the lifetimes a script can
+// get wrong (an object dropped while it plays, a file read again while its
+// animation plays, a loop with nothing to play, two frames at one index).
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -116,22 +115,68 @@ TEST_F(UiActionTest, WhatTheEndCallbackAsksForStands) {
     EXPECT_FALSE(slide->isPlaying());
 }
 
-TEST_F(UiActionTest, EasingEndpointsForEveryCode) {
+// Where a key frame moving x from 0 to 100 puts it at t = 0.25 and 0.75, for
+// every easing code: printed by `tools/fixtures/easing_values.py ui-codes`
+// from the textbook curves, independently of the engine's code (the Bezier
+// frame's values are 0, 0.3, 0.7, 1).
+struct EasedMove {
+    int code;
+    float quarter, threeQuarters;
+};
+const EasedMove kEasedMoves[] = {
+    {-1, 24.0625, 75.9375},
+    {0, 25, 75},
+    {1, 7.612047, 61.73166},
+    {2, 38.26834, 92.38795},
+    {3, 14.64466, 85.35534},
+    {4, 6.25, 56.25},
+    {5, 43.75, 93.75},
+    {6, 12.5, 87.5},
+    {7, 1.5625, 42.1875},
+    {8, 57.8125, 98.4375},
+    {9, 6.25, 93.75},
+    {10, 0.390625, 31.64062},
+    {11, 68.35938, 99.60938},
+    {12, 3.125, 96.875},
+    {13, 0.09765625, 23.73047},
+    {14, 76.26953, 99.90234},
+    {15, 1.5625, 98.4375},
+    {16, 0.5524272, 17.67767},
+    {17, 82.32233, 99.44757},
+    {18, 1.5625, 98.4375},
+    {19, 3.175416, 33.85622},
+    {20, 66.14378, 96.82458},
+    {21, 6.69873, 93.30127},
+    {22, -0.5524272, 8.838835},
+    {23, 91.16117, 100.5524},
+    {24, -0.78125, 100.7812},
+    {25, -6.413656, 18.25903},
+    {26, 81.74097, 106.4137},
+    {27, -9.968184, 109.9682},
+    {28, 2.734375, 52.73438},
+    {29, 47.26562, 97.26562},
+    {30, 11.71875, 88.28125},
+};
+
+TEST_F(UiActionTest, EasingCurveOfEveryCode) {
     ge::Node* node = ge::Node::create();
-    for (int code = -1; code <= 30; ++code) {
-        SCOPED_TRACE(code);
+    for (const EasedMove& row : kEasedMoves) {
+        SCOPED_TRACE(row.code);
         studio::ActionMoveFrame frame;
         frame.setPosition(Vec2(100, 0));
-        frame.setEasingType(code);
+        frame.setEasingType(row.code);
         frame.setEasingParameter({0.0f, 0.3f, 0.7f, 1.0f});
         ge::ActionInterval* action = frame.getAction(1.0f);
         ASSERT_NE(action, nullptr);
         node->setPosition(Vec2::ZERO);
         action->startWithTarget(node);
-        action->update(0.0f);
-        EXPECT_NEAR(node->getPositionX(), 0.0f, 1e-3);
-        action->update(1.0f);
-        EXPECT_NEAR(node->getPositionX(), 100.0f, 1e-3);
+        const struct {
+            float time, x;
+        } points[] = {{0.0f, 0.0f}, {0.25f, row.quarter}, {0.75f, row.threeQuarters}, {1.0f, 100.0f}};
+        for (const auto& point : points) {
+            action->update(point.time);
+            EXPECT_NEAR(node->getPositionX(), point.x, 1e-3) << "at t = " << point.time;
+        }
     }
     // Codes outside the table, and a Bezier curve without its four values,
     // are linear.
