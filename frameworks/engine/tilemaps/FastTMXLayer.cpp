@@ -416,12 +416,16 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
         _dirty = false;
     }
     if (_renderCommands.size() < _primitives.size()) _renderCommands.resize(_primitives.size());
+    // Images load with their colours premultiplied by alpha: blending them
+    // as straight alpha again would darken every translucent texel.
+    const BlendFunc blend =
+        _texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
     size_t next = 0;
     for (const auto& [z, primitive] : _primitives) {
         if (!primitive || primitive->getCount() <= 0) continue;
         PrimitiveCommand& command = _renderCommands[next++];
-        command.init(static_cast<float>(z), _texture->getName(), getGLProgramState(),
-                     BlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}, primitive.get(), transform);
+        command.init(static_cast<float>(z), _texture->getName(), getGLProgramState(), blend, primitive.get(),
+                     transform);
         renderer->addCommand(&command);
     }
 }
