@@ -220,7 +220,7 @@ TEST_F(FontTest, PurgeResetsHeldAtlasesWithBothEventsAndGivesBackTheLabelsRefere
     TTFConfig config(fontFixture("sans.ttf"), 20, GlyphCollection::DYNAMIC, nullptr, false, 1);
     FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&config);
     ASSERT_NE(atlas, nullptr);
-    atlas->retain();  // as a label does
+    ge::RefPtr<FontAtlas> held(atlas);  // as a label holds it
     const float lineHeight = atlas->getLineHeight();
     EXPECT_EQ(lineHeight, atlas->getFont()->getFontMaxHeight() + 2.0f);
     ASSERT_TRUE(atlas->prepareLetterDefinitions(U"Hello"));
@@ -242,10 +242,46 @@ TEST_F(FontTest, PurgeResetsHeldAtlasesWithBothEventsAndGivesBackTheLabelsRefere
     EXPECT_EQ(atlas->getReferenceCount(), 1u);  // the label's
     EXPECT_EQ(FontFreeType::getFontDataUseCount(config.fontFilePath), 1u);
 
-    // The label lets go: the purged atlas, its font and face go with it.
+    // The cache no longer holds it: giving a reference back there does nothing.
     EXPECT_FALSE(FontAtlasCache::releaseFontAtlas(atlas));
+    EXPECT_EQ(atlas->getReferenceCount(), 1u);
+    // The label lets go: the purged atlas, its font and face go with it.
+    held.reset();
     ge::PoolManager::getInstance()->getCurrentPool()->clear();  // the font's creation reference
     EXPECT_EQ(FontFreeType::getFontDataUseCount(config.fontFilePath), 0u);
+}
+
+// A label holds its atlas by reference, whoever made it: one the cache never
+// made, or one a purge took out of the cache, goes back when the label lets go.
+TEST_F(FontTest, ALabelGivesBackEveryAtlasItHeld) {
+    const std::string file = fontFixture("sans.ttf");
+    FontFreeType* font = FontFreeType::create(file, 30, GlyphCollection::DYNAMIC, nullptr);
+    ASSERT_NE(font, nullptr);
+    ge::RefPtr<FontAtlas> stranger = ge::RefPtr<FontAtlas>::adopt(new FontAtlas(*font));
+    TTFConfig config(file, 21);
+    FontAtlas* cached = FontAtlasCache::getFontAtlasTTF(&config);
+    ASSERT_NE(cached, nullptr);
+    {
+        ge::RefPtr<ge::Label> label(ge::Label::create());
+        label->setFontAtlas(stranger.get());
+        EXPECT_EQ(stranger->getReferenceCount(), 2u);
+        label->setFontAtlas(cached);  // the stranger goes back
+        EXPECT_EQ(stranger->getReferenceCount(), 1u);
+        EXPECT_EQ(cached->getReferenceCount(), 2u);
+        label->setFontAtlas(stranger.get());
+        EXPECT_EQ(cached->getReferenceCount(), 1u);  // the cache's own
+        label->setFontAtlas(cached);
+        FontAtlasCache::purgeCachedData();
+        EXPECT_EQ(cached->getReferenceCount(), 1u);  // the label's
+        ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    EXPECT_EQ(stranger->getReferenceCount(), 1u);
+    // The purged atlas went with the label, and its font and face with it.
+    ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(FontFreeType::getFontDataUseCount(file), 1u);  // the stranger's font
+    stranger.reset();
+    ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(FontFreeType::getFontDataUseCount(file), 0u);
 }
 
 // --- atlas pages ------------------------------------------------------------------

@@ -13,17 +13,15 @@ std::shared_ptr<MainThreadQueue> MainThreadQueue::current() {
 }
 
 MainThreadQueue::MainThreadQueue(Scheduler* scheduler)
-    : _scheduler(scheduler), _mainThread(std::this_thread::get_id()) {
-    _scheduler->retain();
-}
+    : _scheduler(scheduler), _mainThread(std::this_thread::get_id()) {}
 
 MainThreadQueue::~MainThreadQueue() {
-    Scheduler* scheduler = _scheduler;
-    if (std::this_thread::get_id() == _mainThread) {
-        scheduler->release();
-    } else {
-        scheduler->performFunctionInEngineThread([scheduler] { scheduler->release(); });
-    }
+    if (std::this_thread::get_id() == _mainThread) return;  // the holder lets go here
+    // Ended on a worker: the reference moves (no count touched) into a task
+    // that lets go of it on the main thread.
+    Scheduler* scheduler = _scheduler.get();
+    scheduler->performFunctionInEngineThread(
+        std::function<void()>([held = std::move(_scheduler)]() mutable { held = nullptr; }));
 }
 
 void MainThreadQueue::post(std::function<void()> task) const {
@@ -32,7 +30,7 @@ void MainThreadQueue::post(std::function<void()> task) const {
 
 void MainThreadQueue::postLast(std::shared_ptr<MainThreadQueue>&& queue, std::function<void()> task) {
     if (!queue) return;
-    Scheduler* scheduler = queue->_scheduler;
+    Scheduler* scheduler = queue->_scheduler.get();
     scheduler->performFunctionInEngineThread(
         std::function<void()>([held = std::move(queue), task = std::move(task)]() mutable {
             if (task) task();

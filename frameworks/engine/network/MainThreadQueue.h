@@ -7,6 +7,8 @@
 #include <memory>
 #include <thread>
 
+#include "core/RefPtr.h"
+
 namespace ge {
 class Scheduler;
 }
@@ -34,7 +36,7 @@ public:
     MainThreadQueue& operator=(const MainThreadQueue&) = delete;
 
 private:
-    Scheduler* _scheduler;
+    RefPtr<Scheduler> _scheduler;
     std::thread::id _mainThread;  // where it was made
 };
 

@@ -24,8 +24,6 @@ std::string resolvedName(const std::string& name) {
 
 std::unordered_map<std::string, FontAtlas*>& FontAtlasCache::s_atlasMap =
     *new std::unordered_map<std::string, FontAtlas*>();
-std::unordered_map<FontAtlas*, unsigned int>& FontAtlasCache::s_purgedHeld =
-    *new std::unordered_map<FontAtlas*, unsigned int>();
 
 std::string FontAtlasCache::keyForTTF(const TTFConfig& config) {
     bool useDistanceField = config.distanceFieldEnabled && config.outlineSize <= 0;
@@ -113,11 +111,6 @@ bool FontAtlasCache::releaseFontAtlas(FontAtlas* atlas) {
             return true;
         }
     }
-    auto held = s_purgedHeld.find(atlas);
-    if (held != s_purgedHeld.end()) {
-        if (--held->second == 0) s_purgedHeld.erase(held);
-        atlas->release();
-    }
     return false;
 }
 
@@ -126,15 +119,12 @@ void FontAtlasCache::purgeCachedData() {
     atlases.reserve(s_atlasMap.size());
     for (auto& entry : s_atlasMap) atlases.push_back(entry.second);
     s_atlasMap.clear();
+    // The cache gives its own reference back; an atlas a label still holds
+    // lives on with that label, its pages cleared for the label to rebuild.
     for (FontAtlas* atlas : atlases) {
-        unsigned int count = atlas->getReferenceCount();
-        if (count != 1) {
-            s_purgedHeld[atlas] += count - 1;
-            atlas->release();
-            atlas->purgeTexturesAtlas();
-        } else {
-            atlas->release();
-        }
+        const bool held = atlas->getReferenceCount() > 1;
+        atlas->release();
+        if (held) atlas->purgeTexturesAtlas();
     }
 }
 

@@ -2,8 +2,9 @@
 // Shares font atlases between labels: each way of obtaining one builds a key
 // from what makes atlases differ and returns the cached atlas or makes the
 // font and its atlas. The cache keeps one reference of each atlas; a label
-// that keeps one retains it and gives it back with releaseFontAtlas. An
-// atlas no label holds stays cached until a purge. Main thread only.
+// holds one more in its RefPtr. An atlas no label holds stays cached until a
+// purge; one a label holds outlives the purge with that label. Main thread
+// only.
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -51,7 +52,9 @@ public:
     static FontAtlas* getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap);
     static FontAtlas* getFontAtlasCharMap(const std::string& charMapFile, int itemWidth, int itemHeight,
                                           int startCharMap);
-    // False for null and for atlases the cache does not know.
+    // Gives back a reference taken by hand on a cached atlas. False, releasing
+    // nothing, for null and for atlases the cache does not hold (never made
+    // or already purged).
     static bool releaseFontAtlas(FontAtlas* atlas);
     static void purgeCachedData();
 
@@ -67,9 +70,6 @@ private:
     // atlas still cached when the process ends (nothing purged it) stays
     // held by the cache, not dropped by a map's destructor at exit.
     static std::unordered_map<std::string, FontAtlas*>& s_atlasMap;
-    // Atlases a purge took out of the map while labels still held them: the
-    // labels' references are given back through releaseFontAtlas all the same.
-    static std::unordered_map<FontAtlas*, unsigned int>& s_purgedHeld;
 };
 
 }  // namespace ge

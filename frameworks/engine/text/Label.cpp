@@ -163,7 +163,6 @@ Label::~Label() {
     if (_resetListener && _eventDispatcher) _eventDispatcher->removeEventListener(_resetListener.get());
     delete[] _horizontalKernings;
     releaseBatchNodes();
-    if (_fontAtlas) FontAtlasCache::releaseFontAtlas(_fontAtlas);
 }
 
 void Label::reset() {
@@ -173,10 +172,7 @@ void Label::reset() {
     _letters.clear();
     releaseBatchNodes();
     _lettersInfo.clear();
-    if (_fontAtlas) {
-        FontAtlasCache::releaseFontAtlas(_fontAtlas);
-        _fontAtlas = nullptr;
-    }
+    _fontAtlas = nullptr;
     _currentLabelType = LabelType::STRING_TEXTURE;
     _currLabelEffect = LabelEffect::NORMAL;
     _contentDirty = false;
@@ -325,11 +321,7 @@ bool Label::setCharMap(const std::string& plistFile) {
 void Label::setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled, bool useA8Shader) {
     if (atlas) _systemFontDirty = false;
     if (atlas == _fontAtlas) return;
-    if (atlas) atlas->retain();
-    if (_fontAtlas) {
-        releaseBatchNodes();
-        FontAtlasCache::releaseFontAtlas(_fontAtlas);
-    }
+    if (_fontAtlas) releaseBatchNodes();
     _fontAtlas = atlas;
     if (_fontAtlas) {
         _lineHeight = _fontAtlas->getLineHeight();
@@ -781,7 +773,6 @@ void Label::updateContent() {
     if (_systemFontDirty) {
         if (_fontAtlas) {
             releaseBatchNodes();
-            FontAtlasCache::releaseFontAtlas(_fontAtlas);
             _fontAtlas = nullptr;
         }
         _systemFontDirty = false;

@@ -94,7 +94,7 @@ public:
     virtual float getSystemFontSize() const { return _systemFontSize; }
     virtual void requestSystemFontRefresh() { _systemFontDirty = true; }
     virtual void setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled = false, bool useA8Shader = false);
-    FontAtlas* getFontAtlas() const { return _fontAtlas; }
+    FontAtlas* getFontAtlas() const { return _fontAtlas.get(); }
     virtual void setFontDefinition(const FontDefinition& textDefinition);
     FontDefinition getFontDefinition() const;
     LabelType getLabelType() const { return _currentLabelType; }
@@ -258,7 +258,7 @@ protected:
     RefPtr<Sprite> _textSprite;
     RefPtr<Sprite> _shadowNode;
 
-    FontAtlas* _fontAtlas = nullptr;
+    RefPtr<FontAtlas> _fontAtlas;
     std::vector<RefPtr<SpriteBatchNode>> _batchNodes;
     std::vector<LetterInfo> _lettersInfo;
 
