@@ -20,6 +20,9 @@
 #include "channel/core/ShareVale.h"
 #include "channel/net/KSLoginAPI.h"
 #include "channel/net/KSPayAPI.h"
+#include "channel/net/NetWorkManager.h"
+#include "foundation/URLSession.h"
+#include "operations/core/TKNetWorkManager.h"
 #include "channel/pay/KSPayVC.h"
 #include "channel/usercentre/KSSuTabBarVC.h"
 #include "channel/usercentre/KSSuUserVC.h"
@@ -404,6 +407,129 @@ TEST_F(ChannelAdapterTest, TheLargestPriceReachesThePaySheetExactlyAndASecondCha
     EXPECT_EQ(payments.orders()[0].charged, "89999999999999.99");
     EXPECT_EQ(results.posted[1].at("cpOrderID").asString(), "G-1");
     EXPECT_EQ(results.posted[1].at("code").asInt(), 1);
+}
+
+// The script's start, logins and charges against both local servers whose
+// replies turn hostile: huge, deeply nested, cut, slower than the time-out,
+// of the wrong kinds. The client never ends, and each failure reaches the
+// script ('loginFail') or the screen (a toast, the pay sheet's message).
+TEST_F(ChannelAdapterTest, HostileRepliesFromBothServersEndInClearStates) {
+    namespace ui = platform::ui;
+    TKNetWorkManager::setTimeoutInterval(0.4);
+    NetWorkManager::setTimeoutInterval(0.4);
+    game = ui::Window::create({0, 0, 375, 667});
+    game->setRootViewController(ui::ViewController::create().get());
+    game->makeKeyAndVisible();
+    ui::ViewDriver driver;
+    auto play = [&](const std::function<bool()>& done) {
+        return until([&] {
+            driver.advance(0.05);
+            return done();
+        });
+    };
+    typedAccountLogsIn("player", "pw");
+    const ge::Value goodLogin = json(R"({"z":"1","b":"player","c":"pw","d":"SIGN-1","e":"1700","rz":"1"})");
+    startSdks();
+
+    const std::string huge = R"({"status":"1","pad":")" + std::string(8 << 20, 'x') + R"("})";
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    struct Hostile {
+        const char* what;
+        sdktest::CannedReply reply;
+    };
+    sdktest::CannedReply cut{200, "application/json", kLoginReply};
+    cut.truncate = true;
+    sdktest::CannedReply slow{200, "application/json", kLoginReply};
+    slow.delay = std::chrono::milliseconds(900);
+    const Hostile sdkReplies[] = {
+        {"huge", {200, "application/json", huge}},
+        {"deep", {200, "application/json", deep}},
+        {"cut", cut},
+        {"slow", slow},
+        {"wrong kinds", {200, "application/json", R"({"status":{"a":1},"data":[1,2]})"}},
+        {"server error", {500, "text/html", "<html>oops</html>"}},
+    };
+    // Logins the SDK server does not verify: the script hears 'loginFail'.
+    for (const Hostile& h : sdkReplies) {
+        SCOPED_TRACE(h.what);
+        channelServer.reply("login/dologin", ChannelReply::scrambled(goodLogin));
+        server.reply("/account/channelLogin?", h.reply);
+        lua("sdkEvents = {}; pmx.Sdk.openLogin()");
+        ASSERT_TRUE(play([&] { return !sdkEvents().empty(); }));
+        EXPECT_EQ(sdkEvents(), (std::vector<std::string>{"loginFail|1|{}"}));
+    }
+    // Channel logins that fail leave the script where it was and the SDK
+    // server unasked.
+    const ChannelReply channelReplies[] = {
+        ChannelReply::bytes(std::string(8 << 20, 'z')),
+        ChannelReply::scrambled(ge::Value(ge::ValueMap{{"z", ge::Value(ge::ValueVector{ge::Value(1)})}})),
+        ChannelReply::reset(),
+        ChannelReply::scrambled(goodLogin).after(std::chrono::milliseconds(900)),
+        ChannelReply::bytes("", 502),
+    };
+    for (const ChannelReply& reply : channelReplies) {
+        const size_t asked = requests("/account/channelLogin?").size();
+        channelServer.reply("login/dologin", reply);
+        ge::test::LogCapture log;
+        lua("sdkEvents = {}; pmx.Sdk.openLogin()");
+        ASSERT_TRUE(play([&] { return log.contains("sdk: channel login failed"); }));
+        EXPECT_TRUE(sdkEvents().empty());
+        EXPECT_EQ(requests("/account/channelLogin?").size(), asked);
+    }
+    channelServer.reply("login/dologin", ChannelReply::scrambled(goodLogin));
+    logIn();
+
+    // Orders the SDK server does not make: no pay sheet, a message on the screen.
+    const char* charge =
+        "ok = pmx.Sdk.openCharge(json.encode({productId = 'gem', productName = 'gems', price = 600, "
+        "orderId = 'G-1', serverId = 3, roleId = 'r9'}))";
+    for (const Hostile& h : sdkReplies) {
+        SCOPED_TRACE(h.what);
+        server.reply("/pay/createOrder?", h.reply);
+        ge::test::LogCapture log;
+        lua(charge);
+        lua("if ok ~= true then error('the charge was refused') end");
+        ASSERT_TRUE(play([&] { return log.contains("sdk: the order was not made"); }));
+        EXPECT_NE(driver.findByText("下单失败,请稍后再试"), nullptr);
+        EXPECT_EQ(KSPayVC::current(), nullptr);
+        driver.advance(2);
+    }
+    // Pay sheets whose pay ways do not come: a message on the sheet; leaving
+    // it settles the order as failed.
+    Recorder results(sdk_notifications::kCreatOrderCallBack);
+    const ChannelReply payWayReplies[] = {
+        ChannelReply::scrambled(ge::Value(ge::ValueMap{{"code", ge::Value(1)}, {"data", ge::Value(std::string(8 << 20, 'p'))}})),
+        ChannelReply::scrambled(ge::Value(ge::ValueMap{{"code", ge::Value(ge::ValueMap{})}, {"msg", ge::Value(7)}})),
+        ChannelReply::reset(),
+        ChannelReply::bytes("{\"code\":1,\"data\":[", 200),
+        ChannelReply::scrambled(json(R"({"code":1,"data":[]})")).after(std::chrono::milliseconds(900)),
+    };
+    int n = 0;
+    for (const ChannelReply& reply : payWayReplies) {
+        SCOPED_TRACE(n);
+        server.reply("/pay/createOrder?", {200, "application/json", kOrderReply});
+        channelServer.reply("Pay/getPayWay", reply);
+        const std::string order = "P-" + std::to_string(++n);
+        lua("ok = pmx.Sdk.openCharge(json.encode({productId = 'gem', productName = 'gems', price = 600, orderId = '" +
+            order + "', serverId = 3, roleId = 'r9'}))");
+        ASSERT_TRUE(play([&] { return KSPayVC::current() && channelServer.received("Pay/getPayWay").size() == size_t(n); }));
+        ASSERT_TRUE(play([] { return platform::URLSession::running() == 0; }));
+        driver.advance(0.1);
+        ge::RefPtr<KSPayVC> sheet(KSPayVC::current());
+        // Either the sheet said why, or it has no pay way and says so at the tap.
+        if (!driver.findByText("服务器错误")) {
+            EXPECT_TRUE(sheet->dataSource().empty());
+            ASSERT_TRUE(driver.tap(driver.find("KSPayVC.payBtn")));
+            EXPECT_NE(driver.findByText("暂无可用的支付方式"), nullptr);
+        }
+        sheet->popAction();
+        ASSERT_TRUE(play([&] { return KSPayVC::current() == nullptr && results.posted.size() == size_t(n); }));
+        EXPECT_EQ(results.posted.back().at("cpOrderID").asString(), order);
+        EXPECT_EQ(results.posted.back().at("code").asInt(), 0);
+        driver.advance(2);
+    }
+    TKNetWorkManager::setTimeoutInterval(10);
+    NetWorkManager::setTimeoutInterval(10);
 }
 
 // What each of the channel SDK's results becomes, without the servers.

@@ -47,7 +47,10 @@ TEST_F(FacadeTest, VerificationRepliesDecideWhatIsStoredAndWhatTheScriptHears) {
     const Case cases[] = {
         {R"({"status":1,"info":"ok","data":{"uid":7,"token":"t-7","uname":"x"}})", true,
          R"(loginDone|0|{"uin":"7","token":"t-7","channelId":"1001"})", "t-7"},
-        {R"({"status":"0","info":"refused","data":{"uid":"8","token":"t-8"}})", false, "", "(absent)"},
+        // Refused, or not an answer: the script hears the failure.
+        {R"({"status":"0","info":"refused","data":{"uid":"8","token":"t-8"}})", true, "loginFail|1|{}", "(absent)"},
+        {R"({"status":[1],"data":{"uid":"8","token":"t-8"}})", true, "loginFail|1|{}", "(absent)"},
+        {R"({"status":"1","data":{"uid":"8","tok)", true, "loginFail|1|{}", "(absent)"},
         // Verified but without the account: the aggregator's check refuses it.
         {R"({"status":"1","info":"ok","data":{"uname":"x"}})", true, "loginFail|1|{}", "(absent)"},
         {R"({"status":"1","info":"ok"})", true, "loginFail|1|{}", "(absent)"},

@@ -57,6 +57,8 @@ public:
     void sdkLogin();
     void channelLoginResult(const platform::Notification& notification);
     void getchannelLogin(const ge::ValueMap& parameters);
+    // A verification refused or lost: "loginCallBack" without an account.
+    void loginRefused();
     void sdkLoginOut();
     void channelLogoutResult(const platform::Notification& notification);
     void doExitLoginWith(const ge::Value& ignored);

@@ -40,7 +40,10 @@ void StatisticsSDKAPI::getchannelLogin(const ge::ValueMap& parameters) {
                 sdk_log::debug("a login reply after the logout is dropped");
                 return;
             }
-            if (text(member(reply, "status")) != "1") return;
+            if (text(member(reply, "status")) != "1") {
+                loginRefused();
+                return;
+            }
             const ge::Value data = member(reply, "data");
             ge::ValueMap userInfo;
             facade_values::copyMember(userInfo, "uid", data, "uid");
@@ -50,7 +53,18 @@ void StatisticsSDKAPI::getchannelLogin(const ge::ValueMap& parameters) {
             PreservationData::saveNSStringValueWith(member(data, "uid"), "uid");
             platform::NotificationCenter::defaultCenter().post(sdk_notifications::kLoginCallBack, nullptr, userInfo);
         },
-        nullptr);
+        [this, generation](const ge::Value&) {
+            if (generation == _loginGeneration) loginRefused();
+        });
+}
+
+void StatisticsSDKAPI::loginRefused() {
+    // A login the server refused, or whose check was lost, still ends: the
+    // login event carries no account, which the aggregator turns into the
+    // scripts' 'loginFail' instead of leaving them waiting.
+    sdk_log::warning("the login was not verified");
+    platform::NotificationCenter::defaultCenter().post(sdk_notifications::kLoginCallBack, nullptr,
+                                                       {{"code", ge::Value(0)}});
 }
 
 void StatisticsSDKAPI::sdkLoginOut() { platform::ChannelAggregator::shared().logout(); }

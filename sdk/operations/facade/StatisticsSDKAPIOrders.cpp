@@ -10,6 +10,7 @@
 #include "operations/facade/FacadeValues.h"
 #include "operations/facade/SdkTimers.h"
 #include "operations/facade/StatisticsSDKAPI.h"
+#include "views/Toast.h"
 
 using facade_values::member;
 using facade_values::text;
@@ -51,6 +52,13 @@ std::optional<platform::ChannelOrder> channelOrderOf(const ge::ValueMap& order) 
     return record;
 }
 
+// Payment results do not reach the scripts, so an order the SDK server
+// refused (or never answered) is told to the player on the screen.
+void tellOrderNotMade() {
+    sdk_log::warning("the order was not made");
+    platform::ui::Toast::show("下单失败,请稍后再试", 1.5);
+}
+
 void postCheckResult(const ge::ValueMap& userInfo) {
     platform::NotificationCenter::defaultCenter().post(sdk_notifications::kCheckOrderIdCallBack, nullptr, userInfo);
 }
@@ -79,7 +87,10 @@ void StatisticsSDKAPI::doCreateOrderNo(ge::ValueMap& order) {
         [this, sent, generation](const ge::Value& reply) {
             sdk_log::debug("%s", text(member(reply, "info")).c_str());
             sdk_log::debug("msg==%s", text(member(reply, "msg")).c_str());
-            if (text(member(reply, "status")) != "1") return;
+            if (text(member(reply, "status")) != "1") {
+                tellOrderNotMade();
+                return;
+            }
             if (generation != _loginGeneration) {
                 sdk_log::warning("an order accepted after the logout is not paid");
                 return;
@@ -89,7 +100,7 @@ void StatisticsSDKAPI::doCreateOrderNo(ge::ValueMap& order) {
             _openOrders[record->gameOrderId] = record->amount.unitsText();
             platform::ChannelAggregator::shared().pay(*record, channelRoleOf(sent));
         },
-        nullptr);
+        [](const ge::Value&) { tellOrderNotMade(); });
 }
 
 void StatisticsSDKAPI::channelRechargeResult(const platform::Notification& notification) {
