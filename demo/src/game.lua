@@ -99,17 +99,38 @@ function game.createScene()
     local score, best = 0, services.bestScore()
     local scoreLabel = look.label("SCORE 0", 44)
     scoreLabel:setAnchorPoint(0, 1)
-    scoreLabel:setPosition(origin.x + 20, origin.y + size.height - 16)
     layer:addChild(scoreLabel)
     local bestLabel = look.label("BEST " .. best, 44, {r = 180, g = 255, b = 180, a = 255})
     bestLabel:setAnchorPoint(1, 1)
-    bestLabel:setPosition(origin.x + size.width - 20, origin.y + size.height - 16)
     layer:addChild(bestLabel)
     local timeLeft = ROUND_SECONDS
     local timeLabel = look.label(tostring(ROUND_SECONDS), 44, {r = 255, g = 230, b = 120, a = 255})
     timeLabel:setAnchorPoint(0.5, 1)
-    timeLabel:setPosition(origin.x + size.width / 2, origin.y + size.height - 16)
     layer:addChild(timeLabel)
+
+    -- The top line, laid out by the labels' measured widths whenever one
+    -- changes: the score at the left, the best at the right, the time in
+    -- the middle of the screen or, when the score or the best reach into
+    -- it, of the room between them; when the three do not fit with a gap
+    -- between each, all three shrink alike.
+    local MARGIN, GAP = 20, 24
+    local function layOutTopLine()
+        local widths = scoreLabel:getContentSize().width + timeLabel:getContentSize().width +
+                       bestLabel:getContentSize().width
+        local room = size.width - 2 * MARGIN - 2 * GAP
+        local scale = widths > room and room / widths or 1
+        local top = origin.y + size.height - 16
+        local left, right = origin.x + MARGIN, origin.x + size.width - MARGIN
+        for _, label in ipairs({scoreLabel, timeLabel, bestLabel}) do label:setScale(scale) end
+        scoreLabel:setPosition(left, top)
+        bestLabel:setPosition(right, top)
+        local half = timeLabel:getContentSize().width * scale / 2
+        local lowest = left + scoreLabel:getContentSize().width * scale + GAP + half
+        local highest = right - bestLabel:getContentSize().width * scale - GAP - half
+        local middle = math.min(math.max(origin.x + size.width / 2, lowest), highest)
+        timeLabel:setPosition(middle, top)
+    end
+    layOutTopLine()
 
     -- Touches set where the player walks to.
     local targetX = player:getPositionX()
@@ -183,6 +204,7 @@ function game.createScene()
                 best = score
                 bestLabel:setString("BEST " .. best)
             end
+            layOutTopLine()
             scene:addChild(sparks(gem:getPositionX(), gem:getPositionY()), 4)
             services.playEffect("catch")
             gem:removeFromParent()
@@ -221,7 +243,10 @@ function game.createScene()
         walk(dt)
         local before = math.ceil(timeLeft)
         timeLeft = math.max(0, timeLeft - dt)
-        if math.ceil(timeLeft) ~= before then timeLabel:setString(tostring(math.ceil(timeLeft))) end
+        if math.ceil(timeLeft) ~= before then
+            timeLabel:setString(tostring(math.ceil(timeLeft)))
+            layOutTopLine()
+        end
         if timeLeft <= 0 then
             timeUp()
             return

@@ -104,20 +104,24 @@ function title.createScene()
     corner:setPosition(origin.x + size.width - 70, origin.y + size.height - 40)
     scene:addChild(corner)
 
-    -- The back key, and Ctrl+Q, quit too. A key pressed before this screen
-    -- came (the back key that left the level) does not count.
+    -- The back key, and Ctrl+Q, quit too. Ctrl+Q counts when Q is pressed
+    -- with Ctrl held, whichever is released first; the back key counts when
+    -- it is released, and only when it was pressed here (not the back key
+    -- that left the level).
     local layer = ge.Layer:create()
     scene:addChild(layer)
     local held = {}
     local keys = ge.EventListenerKeyboard:create()
-    keys:registerScriptHandler(function(code) held[code] = true end, 38)
+    keys:registerScriptHandler(function(code)
+        held[code] = true
+        local ctrl = held[ge.KeyCode.KEY_CTRL] or held[ge.KeyCode.KEY_RIGHT_CTRL]
+        if code == ge.KeyCode.KEY_Q and ctrl then quit() end
+    end, ge.Handler.EVENT_KEYBOARD_PRESSED)
     keys:registerScriptHandler(function(code)
         local pressedHere = held[code]
         held[code] = nil
-        if not pressedHere then return end
-        local ctrl = held[ge.KeyCode.KEY_CTRL] or held[ge.KeyCode.KEY_RIGHT_CTRL]
-        if code == ge.KeyCode.KEY_BACK or (code == ge.KeyCode.KEY_Q and ctrl) then quit() end
-    end, 39)
+        if pressedHere and code == ge.KeyCode.KEY_BACK then quit() end
+    end, ge.Handler.EVENT_KEYBOARD_RELEASED)
     layer:getEventDispatcher():addEventListenerWithSceneGraphPriority(keys, layer)
     return scene
 end

@@ -3,6 +3,7 @@
 // draws what it should where it should, and draws it the same every time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -164,6 +165,47 @@ TEST_F(DemoGameTest, TheSameRunTwiceGivesTheSameFrames) {
         ASSERT_FALSE(one.empty()) << file;
         EXPECT_TRUE(one == readFile(captures("two") / file)) << file;
     }
+}
+
+// With three-digit scores the top line's score, time and best stay apart:
+// the demo with 110 points a catch, in the level after the third catch.
+TEST_F(DemoGameTest, ThreeDigitScoresKeepTheTopLineApart) {
+    const fs::path game = dir.path() / "demo";
+    fs::copy(fs::path(GE_SOURCE_DIR) / "demo", game, fs::copy_options::recursive);
+    std::string script = readFile(game / "src" / "game.lua");
+    const size_t points = script.find("local CATCH_POINTS = 10\n");
+    ASSERT_NE(points, std::string::npos);
+    script.replace(points, std::string("local CATCH_POINTS = 10").size(), "local CATCH_POINTS = 110");
+    std::ofstream(game / "src" / "game.lua") << script;
+    ge::test::ClientRun run = ge::test::runClient(
+        "--resources '" + game.string() + "' --writable '" + writable("wide").string() + "' --capture-dir '" +
+            captures("wide").string() + "' --input '" + (game / "input.txt").string() +
+            "' --frames 180 --capture-every 180",
+        "env -u GE_UPDATE_MANIFEST");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    ASSERT_NE(run.output.find("demo: score 330\n"), std::string::npos) << run.output;
+
+    // The columns of the top band holding each label's fill colour.
+    Frame frame(captures("wide") / "frame-00180.png");
+    ASSERT_TRUE(frame.loaded());
+    struct Span {
+        Rgb colour;
+        int first = 1 << 20, last = -1;
+    } score{kWhite}, time{{255, 230, 120}}, best{{180, 255, 180}};
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            for (Span* span : {&score, &time, &best}) {
+                if (!Frame::near(frame.at(x, y), span->colour, 8)) continue;
+                span->first = std::min(span->first, x);
+                span->last = std::max(span->last, x);
+            }
+        }
+    }
+    for (const Span* span : {&score, &time, &best}) ASSERT_GE(span->last, 0) << "a label of the top line is missing";
+    EXPECT_GE(score.first, 10);
+    EXPECT_LT(score.last + 10, time.first) << "the score runs into the time";
+    EXPECT_LT(time.last + 10, best.first) << "the time runs into the best score";
+    EXPECT_LE(best.last, frame.width() - 10);
 }
 
 // The update check asks the manifest given on the command line, served by a

@@ -84,7 +84,8 @@ struct Geometry {
 Geometry expectedGeometry(int policy, float width, float height) {
     Geometry g{width / kDesignWidth, height / kDesignHeight, kDesignWidth, kDesignHeight, 0, 0, 0, 0};
     if (policy == 1) g.scaleX = g.scaleY = std::max(g.scaleX, g.scaleY);
-    if (policy == 2) g.scaleX = g.scaleY = std::min(g.scaleX, g.scaleY);
+    // 5 (no policy set) keeps the aspect as 2 does.
+    if (policy == 2 || policy == 5) g.scaleX = g.scaleY = std::min(g.scaleX, g.scaleY);
     if (policy == 3) {
         g.scaleX = g.scaleY;
         g.designWidth = std::ceil(width / g.scaleX);

@@ -175,7 +175,8 @@ std::vector<std::string> linesWith(const std::string& output, const std::string&
 }
 
 std::string windowOf(const std::string& display) {
-    std::string id = capture("DISPLAY=" + display + " timeout 10 xdotool search --sync --name '^ge-client$' 2>/dev/null");
+    std::string id =
+        capture("DISPLAY=" + display + " timeout 10 xdotool search --sync --classname '^ge-client$' 2>/dev/null");
     if (const size_t end = id.find('\n'); end != std::string::npos) id.resize(end);
     return id;
 }

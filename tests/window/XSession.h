@@ -67,7 +67,8 @@ public:
 // Lines of `output` that start with `prefix`, in order.
 std::vector<std::string> linesWith(const std::string& output, const std::string& prefix);
 
-// The id of the window named "ge-client" (waits up to 10 s), empty when none.
+// The id of the client's window (its class is "ge-client"; its title is the
+// game's name), waiting up to 10 s; empty when none.
 std::string windowOf(const std::string& display);
 // Runs xdotool with the commands; false when it fails.
 bool xdotool(const std::string& display, const std::string& commands);

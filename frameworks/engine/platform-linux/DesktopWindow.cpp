@@ -54,6 +54,7 @@ struct Glfw {
     decltype(&::glfwSwapInterval) SwapInterval = nullptr;
     decltype(&::glfwTerminate) Terminate = nullptr;
     decltype(&::glfwWindowHint) WindowHint = nullptr;
+    decltype(&::glfwWindowHintString) WindowHintString = nullptr;
     decltype(&::glfwWindowShouldClose) WindowShouldClose = nullptr;
 };
 
@@ -120,6 +121,8 @@ bool loadGlfw(std::string* error) {
     }
     Glfw loaded;
     loaded.CreateWindow = reinterpret_cast<decltype(loaded.CreateWindow)>(dlsym(library, "glfwCreateWindow"));
+    // Optional: a library without it names the window's class after its title.
+    loaded.WindowHintString = reinterpret_cast<decltype(loaded.WindowHintString)>(dlsym(library, "glfwWindowHintString"));
     loaded.DefaultWindowHints = reinterpret_cast<decltype(loaded.DefaultWindowHints)>(dlsym(library, "glfwDefaultWindowHints"));
     loaded.DestroyWindow = reinterpret_cast<decltype(loaded.DestroyWindow)>(dlsym(library, "glfwDestroyWindow"));
     loaded.GetEGLContext = reinterpret_cast<decltype(loaded.GetEGLContext)>(dlsym(library, "glfwGetEGLContext"));
@@ -222,6 +225,12 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(int width, int height, const 
     g_glfw.WindowHint(GLFW_ALPHA_BITS, bits.alphaBits);
     g_glfw.WindowHint(GLFW_DEPTH_BITS, bits.depthBits);
     g_glfw.WindowHint(GLFW_STENCIL_BITS, bits.stencilBits);
+    // The title is the game's; the class names the program for the window
+    // system (and for whoever looks for the window).
+    if (g_glfw.WindowHintString) {
+        g_glfw.WindowHintString(GLFW_X11_CLASS_NAME, kWindowClass);
+        g_glfw.WindowHintString(GLFW_X11_INSTANCE_NAME, kWindowClass);
+    }
     GLFWwindow* window = g_glfw.CreateWindow(width, height, title.c_str(), nullptr, nullptr);
     if (!window) {
         *error = "the display offers no OpenGL ES 2 window on EGL (" + glfwError("no reason given") + ")";

@@ -62,6 +62,8 @@ public:
     // X library itself meets the broken connection first.
     void watchDisplay(std::function<void()> stuck, std::chrono::milliseconds grace);
 
+    // The window's class (WM_CLASS) on X11, whatever its title.
+    static constexpr const char* kWindowClass = "ge-client";
     // The touch id the left mouse button stands for.
     static constexpr intptr_t kMouseTouchId = 1;
 

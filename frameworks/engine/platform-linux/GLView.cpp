@@ -84,6 +84,10 @@ void GLView::applyResolutionPolicy() {
             _scaleX = _scaleY = std::max(_scaleX, _scaleY);
             break;
         case ResolutionPolicy::FIT:
+        case ResolutionPolicy::UNSET:
+            // A game that set no policy keeps its design's aspect when the
+            // frame changes (a resized window): the whole design shows,
+            // with borders on one axis.
             _scaleX = _scaleY = std::min(_scaleX, _scaleY);
             break;
         case ResolutionPolicy::KEEP_HEIGHT:

@@ -28,6 +28,8 @@ enum class ResolutionPolicy : int {
     KEEP_HEIGHT = 3,
     // Width kept; the design height follows the frame's aspect.
     KEEP_WIDTH = 4,
+    // No policy set yet: the frame's first size is the design size, and
+    // a later frame keeps its aspect as FIT does.
     UNSET = 5,
 };
 

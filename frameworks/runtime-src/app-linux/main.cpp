@@ -355,7 +355,7 @@ int main(int argc, char** argv) {
         if (!options.scaleGiven) fitToScreen(&options);
         window = ge::DesktopWindow::open(static_cast<int>(static_cast<float>(options.screen.width) * options.scale),
                                          static_cast<int>(static_cast<float>(options.screen.height) * options.scale),
-                                         "ge-client", bits, &error);
+                                         gameName(options.resources), bits, &error);
         if (!window) {
             std::fprintf(stderr, "ge-client: --window: %s\n", error.c_str());
             return 1;

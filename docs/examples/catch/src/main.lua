@@ -32,18 +32,19 @@ local score, misses, speed, step = 0, 0, 300, 0
 local function drop() ball:setPosition(math.random(0, size.width - 30), size.height) end
 local function show() info:setString("SCORE " .. score .. "   MISSES " .. misses .. "/3") end
 
-local keys = ge.EventListenerKeyboard:create()         -- kinds: 38 pressed, 39 released
+local H = ge.Handler                                   -- handler kinds by name
+local keys = ge.EventListenerKeyboard:create()
 keys:registerScriptHandler(function(code)
     if code == ge.KeyCode.KEY_LEFT_ARROW then step = -1 elseif code == ge.KeyCode.KEY_RIGHT_ARROW then step = 1 end
-end, 38)
+end, H.EVENT_KEYBOARD_PRESSED)
 keys:registerScriptHandler(function(code)
     if code == ge.KeyCode.KEY_BACK then director:endToLua() else step = 0 end  -- never os.exit
-end, 39)
+end, H.EVENT_KEYBOARD_RELEASED)
 layer:getEventDispatcher():addEventListenerWithSceneGraphPriority(keys, layer)
-local touch = ge.EventListenerTouchOneByOne:create()    -- kinds: 40 began, 41 moved
+local touch = ge.EventListenerTouchOneByOne:create()
 local function follow(t) paddle:setPositionX(t:getLocation().x - 60) return true end
-touch:registerScriptHandler(follow, 40)
-touch:registerScriptHandler(follow, 41)
+touch:registerScriptHandler(follow, H.EVENT_TOUCH_BEGAN)
+touch:registerScriptHandler(follow, H.EVENT_TOUCH_MOVED)
 layer:getEventDispatcher():addEventListenerWithSceneGraphPriority(touch, layer)
 
 layer:scheduleUpdateWithPriorityLua(function(dt)        -- the frame hook: dt in seconds

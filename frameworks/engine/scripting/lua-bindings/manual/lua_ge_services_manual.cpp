@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "core/Console.h"
 #include "core/EventAcceleration.h"
@@ -467,10 +468,101 @@ void registerKeyCodes(lua_State* L) {
     lua_pop(L, 1);
 }
 
+// A table of named numbers in the "ge" module.
+void registerConstants(lua_State* L, const char* table, const std::vector<std::pair<const char*, int>>& values) {
+    lua_getglobal(L, "ge");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_createtable(L, 0, static_cast<int>(values.size()));
+    for (const auto& [name, value] : values) {
+        lua_pushinteger(L, value);
+        lua_setfield(L, -2, name);
+    }
+    lua_setfield(L, -2, table);
+    lua_pop(L, 1);
+}
+
+// ge.Handler: the handler kinds scripts pass to registerScriptHandler and
+// the script handler registry ("EVENT_KEYBOARD_PRESSED" = 38).
+void registerHandlerKinds(lua_State* L) {
+    using H = ge::ScriptHandlerMgr::HandlerType;
+    const std::pair<const char*, H> kinds[] = {
+        {"NODE", H::NODE},
+        {"MENU_CLICKED", H::MENU_CLICKED},
+        {"CALLFUNC", H::CALLFUNC},
+        {"SCHEDULE", H::SCHEDULE},
+        {"TOUCHES", H::TOUCHES},
+        {"KEYPAD", H::KEYPAD},
+        {"ACCELEROMETER", H::ACCELEROMETER},
+        {"CONTROL_TOUCH_DOWN", H::CONTROL_TOUCH_DOWN},
+        {"CONTROL_VALUE_CHANGED", H::CONTROL_VALUE_CHANGED},
+        {"WEBSOCKET_OPEN", H::WEBSOCKET_OPEN},
+        {"WEBSOCKET_MESSAGE", H::WEBSOCKET_MESSAGE},
+        {"WEBSOCKET_CLOSE", H::WEBSOCKET_CLOSE},
+        {"WEBSOCKET_ERROR", H::WEBSOCKET_ERROR},
+        {"GL_NODE_DRAW", H::GL_NODE_DRAW},
+        {"SCROLLVIEW_SCROLL", H::SCROLLVIEW_SCROLL},
+        {"SCROLLVIEW_ZOOM", H::SCROLLVIEW_ZOOM},
+        {"TABLECELL_TOUCHED", H::TABLECELL_TOUCHED},
+        {"TABLECELL_HIGHLIGHT", H::TABLECELL_HIGHLIGHT},
+        {"TABLECELL_UNHIGHLIGHT", H::TABLECELL_UNHIGHLIGHT},
+        {"TABLECELL_WILL_RECYCLE", H::TABLECELL_WILL_RECYCLE},
+        {"TABLECELL_SIZE_FOR_INDEX", H::TABLECELL_SIZE_FOR_INDEX},
+        {"TABLECELL_AT_INDEX", H::TABLECELL_AT_INDEX},
+        {"TABLEVIEW_NUMS_OF_CELLS", H::TABLEVIEW_NUMS_OF_CELLS},
+        {"XMLHTTPREQUEST_READY_STATE_CHANGE", H::XMLHTTPREQUEST_READY_STATE_CHANGE},
+        {"ASSETSMANAGER_PROGRESS", H::ASSETSMANAGER_PROGRESS},
+        {"ASSETSMANAGER_SUCCESS", H::ASSETSMANAGER_SUCCESS},
+        {"ASSETSMANAGER_ERROR", H::ASSETSMANAGER_ERROR},
+        {"STUDIO_EVENT_LISTENER", H::STUDIO_EVENT_LISTENER},
+        {"ARMATURE_EVENT", H::ARMATURE_EVENT},
+        {"EVENT_ACC", H::EVENT_ACC},
+        {"EVENT_CUSTOM", H::EVENT_CUSTOM},
+        {"EVENT_KEYBOARD_PRESSED", H::EVENT_KEYBOARD_PRESSED},
+        {"EVENT_KEYBOARD_RELEASED", H::EVENT_KEYBOARD_RELEASED},
+        {"EVENT_TOUCH_BEGAN", H::EVENT_TOUCH_BEGAN},
+        {"EVENT_TOUCH_MOVED", H::EVENT_TOUCH_MOVED},
+        {"EVENT_TOUCH_ENDED", H::EVENT_TOUCH_ENDED},
+        {"EVENT_TOUCH_CANCELLED", H::EVENT_TOUCH_CANCELLED},
+        {"EVENT_TOUCHES_BEGAN", H::EVENT_TOUCHES_BEGAN},
+        {"EVENT_TOUCHES_MOVED", H::EVENT_TOUCHES_MOVED},
+        {"EVENT_TOUCHES_ENDED", H::EVENT_TOUCHES_ENDED},
+        {"EVENT_TOUCHES_CANCELLED", H::EVENT_TOUCHES_CANCELLED},
+        {"EVENT_MOUSE_DOWN", H::EVENT_MOUSE_DOWN},
+        {"EVENT_MOUSE_UP", H::EVENT_MOUSE_UP},
+        {"EVENT_MOUSE_MOVE", H::EVENT_MOUSE_MOVE},
+        {"EVENT_MOUSE_SCROLL", H::EVENT_MOUSE_SCROLL},
+        {"EVENT_PHYSICS_CONTACT_BEGIN", H::EVENT_PHYSICS_CONTACT_BEGIN},
+        {"EVENT_PHYSICS_CONTACT_PRESOLVE", H::EVENT_PHYSICS_CONTACT_PRESOLVE},
+        {"EVENT_PHYSICS_CONTACT_POSTSOLVE", H::EVENT_PHYSICS_CONTACT_POSTSOLVE},
+        {"EVENT_PHYSICS_CONTACT_SEPARATE", H::EVENT_PHYSICS_CONTACT_SEPARATE},
+        {"SCHEDULE_UPDATE", H::SCHEDULE_UPDATE},
+        {"EVENT_FOCUS", H::EVENT_FOCUS},
+        {"SKEL_ANIMATION_START", H::SKEL_ANIMATION_START},
+        {"SKEL_ANIMATION_END", H::SKEL_ANIMATION_END},
+        {"SKEL_ANIMATION_COMPLETE", H::SKEL_ANIMATION_COMPLETE},
+        {"SKEL_ANIMATION_EVENT", H::SKEL_ANIMATION_EVENT}};
+    std::vector<std::pair<const char*, int>> values;
+    for (const auto& [name, kind] : kinds) values.emplace_back(name, static_cast<int>(kind));
+    registerConstants(L, "Handler", values);
+}
+
 }  // namespace
 
 int register_ge_services_manual(lua_State* L) {
     registerKeyCodes(L);
+    registerHandlerKinds(L);
+    // ge.ResolutionPolicy: the policies of ge.GLView:setDesignResolutionSize.
+    using P = ge::ResolutionPolicy;
+    registerConstants(L, "ResolutionPolicy",
+                      {{"EXACT_FIT", static_cast<int>(P::STRETCH)},
+                       {"NO_BORDER", static_cast<int>(P::COVER)},
+                       {"SHOW_ALL", static_cast<int>(P::FIT)},
+                       {"FIXED_HEIGHT", static_cast<int>(P::KEEP_HEIGHT)},
+                       {"FIXED_WIDTH", static_cast<int>(P::KEEP_WIDTH)},
+                       {"UNKNOWN", static_cast<int>(P::UNSET)}});
     ge::lua::addClassFunctions(L, "ge.Scheduler",
                  {{"scheduleScriptFunc", lua_ge_Scheduler_scheduleScriptFunc},
                   {"unscheduleScriptEntry", lua_ge_Scheduler_unscheduleScriptEntry},
