@@ -1,13 +1,17 @@
 // The SDK's window stack drawn by the engine over a known scene, read back
 // from a headless surface, and engine touches reaching the SDK first.
+#include <cmath>
 #include <cstdlib>
 
 #include "EngineTest.h"
+#include "PavilionFixture.h"
 #include "ScreensFixture.h"
 #include "SdkViewOverlay.h"
 #include "SettingsFolder.h"
 #include "WindowStage.h"
 #include "foundation/URLSession.h"
+#include "operations/giftbag/GiftDialogs.h"
+#include "operations/pavilion/ResourcePavilion.h"
 #include "operations/usercentre/SDKManagementView.h"
 #include "operations/widgets/SdkPresentation.h"
 #include "platform-linux/FileUtilsLinux.h"
@@ -126,45 +130,92 @@ TEST_F(OverlayPixels, PanelDrawsOverTheGameAndTakesTouchesFirst) {
 namespace screentest {
 namespace {
 
-// A prize wheel as the pavilion builds it: eight arms turned about the
-// disc's centre, one marked. After the spin that brings the marked slot
-// under the pointer, its colour is drawn there and a touch there finds it.
-TEST_F(OverlayPixels, ATurnedWheelIsDrawnAndHitWhereItStops) {
-    auto screen = ui::make<ui::ViewController>();
-    ASSERT_TRUE(sdk_screens::presentOverContext(sdk_screens::rootController(), screen.get()));
-    auto disc = ui::View::create({0, 50, 200, 200});
-    disc->setBackgroundColor(ui::Color::rgba(0, 0, 1, 1));
-    screen->view()->addSubview(disc.get());
-    std::vector<ge::RefPtr<ui::View>> arms;
-    for (int i = 0; i < 8; ++i) {
-        auto arm = ui::View::create({0, 0, 20, 80});
-        arm->setAnchorPoint({0.5, 1.0});
-        arm->setCenter({100, 100});
-        arm->setRotation(i * M_PI / 4);
-        arm->setBackgroundColor(i == 3 ? ui::Color::rgba(0, 1, 0, 1) : ui::Color::white(1));
-        disc->addSubview(arm.get());
-        arms.push_back(arm);
+// The pavilion's own welfare wheel, drawn by the engine: slot 3 carries a
+// blue icon, the others green. A draw is asked of the server, whose reply
+// names slot 3's prize; when the wheel has stopped (and the reward pop is
+// closed) the blue icon stands straight up from the disc's centre, where
+// slot 0's green one stood.
+class PavilionWheelPixels : public PavilionFixture {
+protected:
+    void SetUp() override {
+        setenv("FONTCONFIG_FILE", (std::string(GE_TEST_FIXTURES) + "/fonts/fonts.conf").c_str(), 1);
+        // The stage first: it sets the engine up, whose file access the
+        // fixture then points at its bundle.
+        stage = std::make_unique<ge::test::WindowStage>(kStageWidth, kStageHeight, "pavilion wheel");
+        ASSERT_TRUE(stage->ok()) << stage->error();
+        PavilionFixture::SetUp();
+        server.reply("/icons/p3.png", {200, "image/png", solidPng(4, 4, 0, 0, 255)});
+        ge::Scene* scene = stage->runScene();
+        scene->addChild(ge::LayerColor::create(ge::Color4B(255, 0, 0, 255)));
+        overlay = ge::SdkViewOverlay::install();
+        ASSERT_NE(overlay, nullptr);
     }
-    for (int i = 0; i < 20; ++i) stage->frame();  // past the presentation
-    const ge::test::RGBA white{255, 255, 255, 255}, green{0, 255, 0, 255};
-    const ui::Point pointer{100, 50 + 40};  // above the centre, inside the arms
-    EXPECT_EQ(at(pointer.x, pointer.y), white) << "slot 0 is up before the spin";
-    EXPECT_EQ(at(100 + 28, 50 + 100 + 28), green) << "slot 3 stands at 135°";
+    void TearDown() override {
+        platform::URLSession::cancelAllAndWait();
+        platform::MainQueue::shared().drain();
+        pavilion = nullptr;
+        ge::SdkViewOverlay::uninstall();
+        PavilionFixture::TearDown();
+        stage.reset();
+    }
+    ge::test::RGBA at(const ui::Point& p) const { return stage->pixel(int(p.x), kStageHeight - 1 - int(p.y)); }
+    void frames(int count) {
+        for (int i = 0; i < count; ++i) stage->frame();
+    }
 
-    ui::View::RotationAnimation spin;
-    spin.toValue = float(225 * M_PI / 180 + 8 * M_PI);
-    spin.duration = 3.0;
-    spin.easeOut = true;
-    spin.keepsEndState = true;
-    disc->addRotationAnimation("spin", spin);
-    ui::Clock::shared().advance(3.0);
+    static constexpr int kStageWidth = 375;
+    static constexpr int kStageHeight = 667;
+    std::unique_ptr<ge::test::WindowStage> stage;
+    ge::SdkViewOverlay* overlay = nullptr;
+    ge::RefPtr<pavilion::ResourcePavilion> pavilion;
+};
+
+TEST_F(PavilionWheelPixels, TheWheelIsDrawnTurnedToThePrizeTheServerNamed) {
     stage->frame();
-    EXPECT_EQ(at(pointer.x, pointer.y), green) << "the marked slot is under the pointer";
-    EXPECT_EQ(at(100 + 28, 50 + 100 + 28), white);
-    ui::Point inDisc = disc->convertPointFrom(pointer, nullptr);
-    EXPECT_EQ(disc->hitTest(inDisc), arms[3].get());
-    screen->dismissViewController(false);
-    stage->frame();
+    pavilion = ui::make<pavilion::ResourcePavilion>();
+    pavilion->seedRandom(7);
+    ASSERT_TRUE(sdk_screens::presentOverContext(sdk_screens::rootController(), pavilion.get()));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(driver.tap(pavilion->zyg_flzp.get()));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(runUntil([&] { return ui::ImageLoader::shared().fetchCount() == 8; }));
+    ASSERT_TRUE(settle());
+    frames(3);
+
+    ui::View* disc = pavilion->flzp.bs_d.get();
+    ASSERT_EQ(disc->subviews().size(), 16u);
+    const ui::Point centre = disc->convertPoint({disc->bounds().midX(), disc->bounds().midY()}, nullptr);
+    ui::View* icon3 = disc->subviews()[7].get();
+    const ui::Point slot3 = icon3->convertPoint({icon3->bounds().midX(), icon3->bounds().midY()}, nullptr);
+    const double radius = std::hypot(slot3.x - centre.x, slot3.y - centre.y);
+    ASSERT_GT(radius, 20);
+    const ui::Point up{centre.x, centre.y - radius};
+    const ge::test::RGBA blue{0, 0, 255, 255}, green{0, 200, 0, 255};
+    EXPECT_EQ(at(slot3), blue) << "slot 3 stands at 135° before the draw";
+    EXPECT_EQ(at(up), green) << "slot 0 is up";
+
+    server.reply(kWelfarePlay,
+                 json(R"({"code":1,"data":{"goodslist":[{"goods_id":103,"goods_name":"P3","goods_num":2}]}})"));
+    ASSERT_TRUE(driver.tap(pavilion->flzp.btn_o.get()));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(pavilion->isAnimation);
+    driver.advance(pavilion::ResourcePavilion::kSpinDuration / 2);
+    frames(1);
+    EXPECT_NE(at(up), blue) << "still turning";
+    driver.advance(pavilion::ResourcePavilion::kSpinDuration);
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(pavilion->isAnimation);
+    // The reward pop covers the wheel; once it is closed the wheel shows
+    // where it stopped.
+    auto* pop = dynamic_cast<PopDialog*>(sdk_screens::topController());
+    ASSERT_NE(pop, nullptr);
+    pop->dismissViewController(false);
+    ASSERT_TRUE(settle());
+    frames(3);
+    EXPECT_EQ(at(up), blue) << "the prize's slot is under the pointer";
+    EXPECT_EQ(at(slot3), green) << "slot 0 has turned to 135°";
+    pavilion->choseImage();
+    frames(2);
 }
 
 }  // namespace
