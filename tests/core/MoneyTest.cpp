@@ -73,3 +73,34 @@ TEST(Money, DecimalNumberTextsAreBoundedInDigits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every cut and every single-byte change of a few amounts reads as an
+// amount in range or as nothing, and an amount read writes back to itself.
+TEST(Money, CutAndMutatedTextsReadSafely) {
+    const std::string seeds[] = {"89999999999999.99", "6e2", "0.40", "-1.5E-3", "1" + std::string(300, '0') + "e-300"};
+    const char bytes[] = {'\0', '-', '+', '.', 'e', 'E', '0', '9', 'x', ' ', '\xff'};
+    auto check = [](const std::string& text) {
+        for (bool hundredths : {true, false}) {
+            std::optional<Money> money = hundredths ? Money::fromHundredthsText(text) : Money::fromUnitsText(text);
+            if (!money) continue;
+            ASSERT_GE(money->hundredths(), 0) << text;
+            ASSERT_LE(money->hundredths(), Money::kMaxHundredths) << text;
+            ASSERT_EQ(Money::fromUnitsText(money->unitsText()), money) << text;
+        }
+        ge::isDecimalNumberText(text);
+    };
+    for (const std::string& seed : seeds) {
+        for (size_t cut = 0; cut <= seed.size(); ++cut) check(seed.substr(0, cut));
+        for (size_t at = 0; at < seed.size(); ++at) {
+            for (char byte : bytes) {
+                std::string mutated = seed;
+                mutated[at] = byte;
+                check(mutated);
+            }
+        }
+    }
+}
+
+}  // namespace
