@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "RunningScene.h"
@@ -174,6 +175,35 @@ TEST(GroupCommand, IdsAreUniqueWhileAliveAndRecycled) {
     // Queues 0, 1 and 2 exist, so a new one gets 3.
     EXPECT_EQ(renderer->createRenderQueue(), 3);
     delete a;
+    test::resetEngine();
+}
+
+// Ids in use are never handed out twice; ids taken back are handed out
+// again before new queues are made; an id taken back twice, or one the
+// manager never handed out, is ignored.
+TEST(GroupCommand, TheManagerHandsOutEachIdOnceAndTakesBackOnlyItsOwn) {
+    Renderer* renderer = Director::getInstance()->getRenderer();
+    GroupCommandManager* manager = renderer->getGroupCommandManager();
+    std::vector<int> ids;
+    for (int i = 0; i < 1000; ++i) ids.push_back(manager->getGroupID());
+    const std::set<int> handedOut(ids.begin(), ids.end());
+    EXPECT_EQ(handedOut.size(), ids.size());
+    EXPECT_EQ(handedOut.count(0), 0u) << "queue 0 is the renderer's own";
+
+    std::set<int> released;
+    for (size_t i = 0; i < ids.size(); i += 2) {
+        manager->releaseGroupID(ids[i]);
+        released.insert(ids[i]);
+    }
+    manager->releaseGroupID(ids[0]);
+    for (int stranger : {-5, 0, 1000000}) manager->releaseGroupID(stranger);
+
+    std::set<int> again;
+    for (size_t i = 0; i < released.size(); ++i) again.insert(manager->getGroupID());
+    EXPECT_EQ(again, released);
+    const int fresh = manager->getGroupID();
+    EXPECT_EQ(handedOut.count(fresh), 0u);
+    EXPECT_EQ(fresh, static_cast<int>(ids.size()) + 1) << "a new queue after the last one";
     test::resetEngine();
 }
 

@@ -13,11 +13,11 @@ GroupCommandManager::GroupCommandManager(Renderer* renderer) : _renderer(rendere
 GroupCommandManager::~GroupCommandManager() = default;
 
 int GroupCommandManager::getGroupID() {
-    for (auto& [id, inUse] : _groupMapping) {
-        if (!inUse) {
-            inUse = true;
-            return id;
-        }
+    if (!_freeIDs.empty()) {
+        const int id = _freeIDs.back();
+        _freeIDs.pop_back();
+        _groupMapping[id] = true;
+        return id;
     }
     if (!_renderer) {
         ge::log("ge: GroupCommandManager: no renderer to create a render queue");
@@ -29,7 +29,10 @@ int GroupCommandManager::getGroupID() {
 }
 
 void GroupCommandManager::releaseGroupID(int groupID) {
-    _groupMapping[groupID] = false;
+    auto it = _groupMapping.find(groupID);
+    if (it == _groupMapping.end() || !it->second) return;
+    it->second = false;
+    _freeIDs.push_back(groupID);
 }
 
 GroupCommand::GroupCommand() {

@@ -2,6 +2,7 @@
 // A nested render queue: the commands added between the owner's pushGroup
 // and popGroup are drawn where the group command sits in its parent queue.
 #include <unordered_map>
+#include <vector>
 
 #include "core/Ref.h"
 #include "core/RefPtr.h"
@@ -19,9 +20,11 @@ public:
     explicit GroupCommandManager(Renderer* renderer);
     ~GroupCommandManager() override;
 
-    // A free id, or a new render queue's id when none is free. -1 when the
-    // owning renderer is gone.
+    // A free id, or a new render queue's id when none is free; constant time
+    // however many ids were handed out. -1 when the owning renderer is gone.
     int getGroupID();
+    // Takes back an id this manager handed out; any other id, or one taken
+    // back already, is ignored.
     void releaseGroupID(int groupID);
 
 private:
@@ -30,7 +33,10 @@ private:
     void detachRenderer() { _renderer = nullptr; }
 
     Renderer* _renderer;
+    // Every id handed out, and whether it is in use.
     std::unordered_map<int, bool> _groupMapping;
+    // The ids not in use, to hand out again.
+    std::vector<int> _freeIDs;
 };
 
 class GroupCommand : public RenderCommand {
