@@ -13,6 +13,12 @@
 //                 drawSkeleton calls alone (batch fill and GL calls, not
 //                 the rasterisation)
 //
+//   BM_SkelLoadChain/N   a skeleton of N bones in one chain (each under
+//                 the one before, a slot on each) read and made; baseline:
+//                 the same N bones flat under the root ("ratio" = chain /
+//                 flat, which should stay near 1 however large N);
+//                 "parse_ms" is the JSON parse alone
+//
 // Run (Release build with -DGE_BUILD_BENCH=ON):
 //   build/bench/bench_skel --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -28,7 +34,9 @@
 #include "BenchStage.h"
 #include "TestPaths.h"
 #include "core/Director.h"
+#include "editor-support/skel/Json.h"
 #include "editor-support/skel/SkeletonAnimation.h"
+#include "editor-support/skel/SkeletonJson.h"
 #include "renderer/Renderer.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteBatchNode.h"
@@ -140,6 +148,56 @@ void BM_SkelPose(benchmark::State& state) {
     state.counters["ratio"] = baseline > 0 ? ours / baseline : 0;
 }
 BENCHMARK(BM_SkelPose)->Unit(benchmark::kMillisecond);
+
+// N bones, each under the one before (`chain`) or all under the root, with
+// a slot on each.
+std::string bonesJson(int count, bool chain) {
+    std::string json = "{\"bones\": [{\"name\": \"b0\"}";
+    for (int i = 1; i < count; ++i)
+        json += ", {\"name\": \"b" + std::to_string(i) + "\", \"parent\": \"b" +
+                std::to_string(chain ? i - 1 : 0) + "\", \"x\": 1, \"rotation\": 0.01}";
+    json += "], \"slots\": [";
+    for (int i = 0; i < count; ++i)
+        json += std::string(i ? ", " : "") + "{\"name\": \"s" + std::to_string(i) + "\", \"bone\": \"b" +
+                std::to_string(i) + "\"}";
+    return json + "]}";
+}
+
+// Seconds to read `json` into skeleton data and make a skeleton of it.
+double readAndMake(const std::string& json) {
+    using namespace skel;
+    const auto start = Clock::now();
+    skSkeletonJson* reader = skSkeletonJson_createWithLoader(nullptr);
+    skSkeletonData* data = skSkeletonJson_readSkeletonData(reader, json.data(), json.size());
+    skSkeleton* skeleton = data ? skSkeleton_create(data) : nullptr;
+    if (skeleton) skSkeleton_updateWorldTransform(skeleton);
+    const double elapsed = seconds(start);
+    if (skeleton) skSkeleton_dispose(skeleton);
+    if (data) skSkeletonData_dispose(data);
+    skSkeletonJson_dispose(reader);
+    return elapsed;
+}
+
+void BM_SkelLoadChain(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::string chain = bonesJson(count, true);
+    const std::string flat = bonesJson(count, false);
+    double ours = 0, baseline = 0, parse = 0;
+    for (auto _ : state) {
+        ours += readAndMake(chain);
+        baseline += readAndMake(flat);
+        const auto start = Clock::now();
+        skel::skJson* tree = skel::skJson_create(chain.data(), chain.size());
+        parse += seconds(start);
+        if (tree) skel::skJson_dispose(tree);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["chain_ms"] = ours * 1000 / iterations;
+    state.counters["flat_ms"] = baseline * 1000 / iterations;
+    state.counters["parse_ms"] = parse * 1000 / iterations;
+    state.counters["ratio"] = baseline > 0 ? ours / baseline : 0;
+}
+BENCHMARK(BM_SkelLoadChain)->Arg(4000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 void BM_SkelDraw(benchmark::State& state) {
     ge::bench::Stage stage;

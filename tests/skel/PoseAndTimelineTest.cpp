@@ -1,8 +1,10 @@
-// Skeleton poses (world transforms, flips, inherited scale, skins, IK) and
-// the timelines that change them.
+// Skeleton poses (world transforms, flips, inherited scale, skins, IK, deep
+// chains, the update order under constraints) and the timelines that change
+// them.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,112 @@ TEST_F(SkelPose, TwoBoneIk) {
     for (int list = 0; list < skeleton->boneCacheCount; ++list)
         for (int i = 0; i < skeleton->boneCacheCounts[list]; ++i) appearances += skeleton->boneCache[list][i] == lower;
     EXPECT_EQ(appearances, 2);
+}
+
+// A chain of 20,000 bones, each one point along its parent and turned a
+// quarter degree (so that the rotations add up exactly in floats): every
+// bone's world place and rotation, against the same sums in doubles; slots,
+// constraints and timelines find their bones at any depth.
+TEST_F(SkelTest, ADeepChainPosesEveryBone) {
+    constexpr int kBones = 20000;
+    constexpr double kTurn = 0.25;  // degrees per bone
+    std::string json = R"({"bones": [{"name": "b0", "rotation": 0.25})";
+    for (int i = 1; i < kBones; ++i)
+        json += R"(, {"name": "b)" + std::to_string(i) + R"(", "parent": "b)" + std::to_string(i - 1) +
+                R"(", "x": 1, "rotation": 0.25})";
+    json += R"(], "slots": [{"name": "tip", "bone": "b)" + std::to_string(kBones - 1) + R"("}],)";
+    json += R"( "ik": [{"name": "end", "bones": ["b)" + std::to_string(kBones - 1) + R"("], "target": "b0", "mix": 0}],)";
+    json += R"( "animations": {"a": {"bones": {"b)" + std::to_string(kBones - 1) +
+            R"(": {"rotate": [{"time": 0, "angle": 1}]}}}}})";
+    std::string error;
+    skSkeletonData* data = read(json, &error);
+    ASSERT_TRUE(data) << error;
+    skSkeleton* skeleton = skSkeleton_create(data);
+    ASSERT_TRUE(skeleton);
+    EXPECT_EQ(skeleton->slots[0]->bone, skeleton->bones[kBones - 1]);
+    EXPECT_EQ(skeleton->ikConstraints[0]->bones[0], skeleton->bones[kBones - 1]);
+    EXPECT_EQ(skeleton->ikConstraints[0]->target, skeleton->bones[0]);
+    ASSERT_EQ(data->animations[0]->timelinesCount, 1);
+    EXPECT_EQ(reinterpret_cast<skBoneTimeline*>(data->animations[0]->timelines[0])->boneIndex, kBones - 1);
+    skSkeleton_updateWorldTransform(skeleton);
+    double x = 0, y = 0;
+    for (int i = 0; i < kBones; ++i) {
+        const double rotation = (i + 1) * kTurn;
+        const skBone* bone = skeleton->bones[i];
+        if (i % 997 == 0 || i == kBones - 1) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(bone->worldX, x, 0.1);
+            EXPECT_NEAR(bone->worldY, y, 0.1);
+            EXPECT_EQ(bone->worldRotation, rotation);
+        }
+        x += std::cos(rotation * M_PI / 180);
+        y += std::sin(rotation * M_PI / 180);
+    }
+    skSkeleton_dispose(skeleton);
+}
+
+// The update order of random trees with random constraints, against the
+// rule written out plainly: a bone goes in the lists of the first
+// constraint whose chain (its last bone up to its first, or to the root when
+// the first is not above) holds the bone's nearest ancestor-or-self on any
+// chain, else in the first list.
+TEST_F(SkelTest, TheUpdateOrderOfRandomTreesFollowsTheConstraints) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        const int bones = 1 + static_cast<int>(random() % 40);
+        const int constraints = static_cast<int>(random() % 6);
+        auto name = [](unsigned i) { return "\"b" + std::to_string(i) + "\""; };
+        std::string json = R"({"bones": [{"name": "b0"})";
+        for (int i = 1; i < bones; ++i) {
+            // Some bones start new trees (no parent) to try chains across them.
+            const bool rooted = random() % 8 != 0;
+            json += ", {\"name\": " + name(static_cast<unsigned>(i)) +
+                    (rooted ? ", \"parent\": " + name(static_cast<unsigned>(random() % i)) : "") + "}";
+        }
+        json += R"(], "ik": [)";
+        for (int j = 0; j < constraints; ++j) {
+            const unsigned last = static_cast<unsigned>(random() % bones);
+            std::string list = name(last);
+            if (random() % 2) list = name(static_cast<unsigned>(random() % bones)) + ", " + list;
+            json += std::string(j ? ", " : "") + "{\"name\": \"k" + std::to_string(j) + "\", \"bones\": [" + list +
+                    "], \"target\": \"b0\"}";
+        }
+        json += "]}";
+        std::string error;
+        skSkeletonData* data = read(json, &error);
+        ASSERT_TRUE(data) << error << json;
+        skSkeleton* skeleton = skSkeleton_create(data);
+        ASSERT_TRUE(skeleton);
+
+        std::vector<std::vector<const skBone*>> expected(static_cast<size_t>(constraints) + 1);
+        for (int i = 0; i < bones; ++i) {
+            skBone* bone = skeleton->bones[i];
+            int chosen = -1;
+            for (const skBone* current = bone; current && chosen < 0; current = current->parent) {
+                for (int j = 0; j < constraints && chosen < 0; ++j) {
+                    const skIkConstraint* constraint = skeleton->ikConstraints[j];
+                    for (const skBone* c = constraint->bones[constraint->bonesCount - 1]; c; c = c->parent) {
+                        if (c == current) chosen = j;
+                        if (c == current || c == constraint->bones[0]) break;
+                    }
+                }
+            }
+            if (chosen < 0) {
+                expected[0].push_back(bone);
+            } else {
+                expected[static_cast<size_t>(chosen)].push_back(bone);
+                expected[static_cast<size_t>(chosen) + 1].push_back(bone);
+            }
+        }
+        ASSERT_EQ(skeleton->boneCacheCount, constraints + 1);
+        for (int list = 0; list <= constraints; ++list) {
+            const std::vector<const skBone*> cached(skeleton->boneCache[list],
+                                                    skeleton->boneCache[list] + skeleton->boneCacheCounts[list]);
+            EXPECT_EQ(cached, expected[static_cast<size_t>(list)]) << "list " << list << " of " << json;
+        }
+        skSkeleton_dispose(skeleton);
+    }
 }
 
 TEST_F(SkelPose, RotationsInterpolateTheShortWay) {

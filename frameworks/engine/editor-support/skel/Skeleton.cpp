@@ -2,12 +2,34 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace skel {
 namespace {
 
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kRadiansToDegrees = 57.2957763671875f;
+
+// The place of a bone or slot data in its skeleton data's list: the index it
+// carries when it holds there (the reader sets it), else a scan; -1 when it
+// is not listed.
+template <class T>
+int placeOf(T* const* items, int count, const T* item) {
+    if (!item) return -1;
+    if (item->index >= 0 && item->index < count && items[item->index] == item) return item->index;
+    for (int i = 0; i < count; ++i) {
+        if (items[i] == item) return i;
+    }
+    return -1;
+}
+
+// The skeleton's bone made from `data`, or null.
+skBone* boneMadeFrom(const skSkeleton* skeleton, const skBoneData* data) {
+    const int place = placeOf(skeleton->data->bones, skeleton->data->bonesCount, data);
+    return place < 0 || place >= skeleton->bonesCount ? nullptr : skeleton->bones[place];
+}
 
 
 
@@ -125,13 +147,7 @@ void skSlot_setToSetupPose(skSlot* self) {
         return;
     }
     const skSkeleton* skeleton = self->bone->skeleton;
-    int index = -1;
-    for (int i = 0; i < skeleton->data->slotsCount; ++i) {
-        if (skeleton->data->slots[i] == data) {
-            index = i;
-            break;
-        }
-    }
+    const int index = placeOf(skeleton->data->slots, skeleton->data->slotsCount, data);
     skSlot_setAttachment(self, skSkeleton_getAttachmentForSlotIndex(skeleton, index, data->attachmentName));
 }
 
@@ -144,8 +160,8 @@ skIkConstraint* skIkConstraint_create(skIkConstraintData* data, const skSkeleton
     self->mix = data->mix;
     self->bonesCount = data->bonesCount;
     self->bones = newArray<skBone>(data->bonesCount);
-    for (int i = 0; i < data->bonesCount; ++i) self->bones[i] = skSkeleton_findBone(skeleton, data->bones[i]->name);
-    self->target = data->target ? skSkeleton_findBone(skeleton, data->target->name) : nullptr;
+    for (int i = 0; i < data->bonesCount; ++i) self->bones[i] = boneMadeFrom(skeleton, data->bones[i]);
+    self->target = boneMadeFrom(skeleton, data->target);
     return self;
 }
 
@@ -246,31 +262,17 @@ skSkeleton* skSkeleton_create(skSkeletonData* data) {
     self->bones = newArray<skBone>(data->bonesCount);
     for (int i = 0; i < data->bonesCount; ++i) {
         skBoneData* boneData = data->bones[i];
-        skBone* parent = nullptr;
-        if (boneData->parent) {
-            // Parents come before their children.
-            for (int j = 0; j < i; ++j) {
-                if (data->bones[j] == boneData->parent) {
-                    parent = self->bones[j];
-                    break;
-                }
-            }
-        }
-        self->bones[i] = skBone_create(boneData, self, parent);
+        // Parents come before their children.
+        const int parent = placeOf(data->bones, data->bonesCount, boneData->parent);
+        self->bones[i] = skBone_create(boneData, self, parent >= 0 && parent < i ? self->bones[parent] : nullptr);
     }
     self->root = self->bones[0];
     self->slotsCount = data->slotsCount;
     self->slots = newArray<skSlot>(data->slotsCount);
     for (int i = 0; i < data->slotsCount; ++i) {
         skSlotData* slotData = data->slots[i];
-        skBone* bone = self->root;
-        for (int j = 0; j < data->bonesCount; ++j) {
-            if (data->bones[j] == slotData->boneData) {
-                bone = self->bones[j];
-                break;
-            }
-        }
-        self->slots[i] = skSlot_create(slotData, bone);
+        const int place = placeOf(data->bones, data->bonesCount, slotData->boneData);
+        self->slots[i] = skSlot_create(slotData, place >= 0 ? self->bones[place] : self->root);
         skSlot_setToSetupPose(self->slots[i]);  // its colour and setup attachment
     }
     self->drawOrder = newArray<skSlot>(data->slotsCount);
@@ -309,38 +311,108 @@ void skSkeleton_dispose(skSkeleton* self) {
     _free(self);
 }
 
+// A bone is updated in the list of the first constraint whose chain holds
+// its nearest ancestor-or-self on any chain, and in the next list, so that
+// the constraint is applied between them; bones on no chain go first. A
+// chain runs from a constraint's last bone up to its first (up to the root
+// when the first is not above the last). Linear in the bones and chains:
+// each bone is put on a chain once, the chains skipping bones already on one.
 void skSkeleton_updateCache(skSkeleton* self) {
     releaseBoneCache(self);
-    int constraints = self->ikConstraintsCount;
-    self->boneCacheCount = constraints + 1;
-    self->boneCacheCounts = static_cast<int*>(_calloc(static_cast<size_t>(self->boneCacheCount), sizeof(int)));
-    self->boneCache = newArray<skBone*>(self->boneCacheCount);
-    // Each list can hold every bone.
-    for (int i = 0; i < self->boneCacheCount; ++i) self->boneCache[i] = newArray<skBone>(self->bonesCount);
-    auto append = [self](int list, skBone* bone) {
-        self->boneCache[list][self->boneCacheCounts[list]++] = bone;
+    const int count = self->bonesCount;
+    const int constraints = self->ikConstraintsCount;
+
+    // Places, parents and depths; parents come before their children.
+    std::unordered_map<const skBone*, int> placeOfBone;
+    placeOfBone.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) placeOfBone.emplace(self->bones[i], i);
+    auto place = [&placeOfBone](const skBone* bone) {
+        auto it = bone ? placeOfBone.find(bone) : placeOfBone.end();
+        return it == placeOfBone.end() ? -1 : it->second;
     };
-    for (int i = 0; i < self->bonesCount; ++i) {
-        skBone* bone = self->bones[i];
-        bool found = false;
-        for (skBone* current = bone; current && !found; current = current->parent) {
-            for (int j = 0; j < constraints && !found; ++j) {
-                const skIkConstraint* constraint = self->ikConstraints[j];
-                if (constraint->bonesCount <= 0) continue;
-                const skBone* parent = constraint->bones[0];
-                for (const skBone* child = constraint->bones[constraint->bonesCount - 1]; child;
-                     child = child->parent) {
-                    if (current == child) {
-                        append(j, bone);
-                        append(j + 1, bone);
-                        found = true;
-                        break;
-                    }
-                    if (child == parent) break;
-                }
+    std::vector<int> parent(static_cast<size_t>(count), -1), depth(static_cast<size_t>(count), 0);
+    std::vector<int> firstChild(static_cast<size_t>(count), -1), nextSibling(static_cast<size_t>(count), -1);
+    for (int i = count - 1; i >= 0; --i) {
+        const int p = place(self->bones[i]->parent);
+        if (p < 0 || p >= i) continue;
+        parent[i] = p;
+        nextSibling[i] = firstChild[p];
+        firstChild[p] = i;
+    }
+    for (int i = 0; i < count; ++i) depth[i] = parent[i] < 0 ? 0 : depth[parent[i]] + 1;
+
+    // Entry and exit times of a walk of the trees, to tell an ancestor.
+    std::vector<int> entered(static_cast<size_t>(count), 0), left(static_cast<size_t>(count), 0);
+    int clock = 0;
+    for (int root = 0; root < count; ++root) {
+        if (parent[root] >= 0) continue;
+        int bone = root;
+        entered[bone] = clock++;
+        while (bone >= 0) {
+            int next = firstChild[bone];
+            if (next >= 0) {
+                firstChild[bone] = nextSibling[next];  // consumed: the walk never comes down here again
+                entered[next] = clock++;
+                bone = next;
+            } else {
+                left[bone] = clock++;
+                bone = bone == root ? -1 : parent[bone];
             }
         }
-        if (!found) append(0, bone);
+    }
+    auto isAncestorOrSelf = [&](int above, int below) {
+        return entered[above] <= entered[below] && left[below] <= left[above];
+    };
+
+    // Each bone's first chain: walked from each chain's last bone upwards,
+    // bones already on a chain skipped (`up` leads past them; `count` is
+    // above every root).
+    std::vector<int> chainOf(static_cast<size_t>(count), -1);
+    std::vector<int> up(static_cast<size_t>(count) + 1);
+    for (int i = 0; i <= count; ++i) up[i] = i;
+    auto firstFree = [&up](int bone) {
+        int free = bone;
+        while (up[free] != free) free = up[free];
+        while (up[bone] != free) bone = std::exchange(up[bone], free);
+        return free;
+    };
+    for (int j = 0; j < constraints; ++j) {
+        const skIkConstraint* constraint = self->ikConstraints[j];
+        if (constraint->bonesCount <= 0) continue;
+        const int last = place(constraint->bones[constraint->bonesCount - 1]);
+        if (last < 0) continue;
+        const int first = place(constraint->bones[0]);
+        const int topDepth = first >= 0 && isAncestorOrSelf(first, last) ? depth[first] : 0;
+        for (int bone = firstFree(last); bone < count && depth[bone] >= topDepth; bone = firstFree(bone)) {
+            chainOf[bone] = j;
+            up[bone] = parent[bone] >= 0 ? parent[bone] : count;
+        }
+    }
+
+    // The deciding chain of each bone: its own, else its parent's.
+    std::vector<int> list(static_cast<size_t>(count), -1);
+    self->boneCacheCount = constraints + 1;
+    self->boneCacheCounts = static_cast<int*>(_calloc(static_cast<size_t>(self->boneCacheCount), sizeof(int)));
+    std::vector<int> sizes(static_cast<size_t>(self->boneCacheCount), 0);
+    for (int i = 0; i < count; ++i) {
+        list[i] = chainOf[i] >= 0 ? chainOf[i] : parent[i] >= 0 ? list[parent[i]] : -1;
+        if (list[i] < 0) {
+            ++sizes[0];
+        } else {
+            ++sizes[list[i]];
+            ++sizes[list[i] + 1];
+        }
+    }
+    self->boneCache = newArray<skBone*>(self->boneCacheCount);
+    for (int i = 0; i < self->boneCacheCount; ++i) self->boneCache[i] = newArray<skBone>(sizes[i]);
+    auto append = [self](int cache, skBone* bone) { self->boneCache[cache][self->boneCacheCounts[cache]++] = bone; };
+    for (int i = 0; i < count; ++i) {
+        if (list[i] < 0) {
+            append(0, self->bones[i]);
+        } else {
+            append(list[i], self->bones[i]);
+            append(list[i] + 1, self->bones[i]);
+        }
     }
 }
 

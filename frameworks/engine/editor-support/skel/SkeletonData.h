@@ -45,6 +45,7 @@ struct skAnimation;
 struct skBoneData {
     const char* name;
     skBoneData* parent;  // not owned
+    int index;           // its place in its skeleton data's bones (set by the reader)
     float length;
     float x, y;
     float rotation;
@@ -58,6 +59,7 @@ void skBoneData_dispose(skBoneData* self);
 struct skSlotData {
     const char* name;
     const skBoneData* boneData;  // not owned
+    int index;                   // its place in its skeleton data's slots (set by the reader)
     const char* attachmentName;  // the setup pose's attachment, or null
     float r, g, b, a;
     int additiveBlending;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "editor-support/skel/Animation.h"
@@ -50,6 +52,22 @@ struct Reader {
     }
 
     bool missing(const char* member) { return fail("Missing required member: ", member); }
+
+    // Bones and slots by name, the first of a name winning as in the lookups
+    // of SkeletonData.h, so that every reference resolves in constant time.
+    std::unordered_map<std::string_view, int> boneIndexByName;
+    std::unordered_map<std::string_view, int> slotIndexByName;
+    static int indexIn(const std::unordered_map<std::string_view, int>& table, const char* name) {
+        if (!name) return -1;
+        auto it = table.find(name);
+        return it == table.end() ? -1 : it->second;
+    }
+    int findBoneIndex(const char* name) const { return indexIn(boneIndexByName, name); }
+    skBoneData* findBone(const char* name) const {
+        const int index = findBoneIndex(name);
+        return index < 0 ? nullptr : data->bones[index];
+    }
+    int findSlotIndex(const char* name) const { return indexIn(slotIndexByName, name); }
 
     // Bones, IK constraints, slots, skins, events.
     bool readBones(const skJson* root);
@@ -117,10 +135,12 @@ bool Reader::readBones(const skJson* root) {
         if (!name) return missing("name");
         skBoneData* parent = nullptr;
         if (const char* parentName = skJson_getString(boneMap, "parent", nullptr)) {
-            parent = skSkeletonData_findBone(data, parentName);
+            parent = findBone(parentName);
             if (!parent) return fail("Parent bone not found: ", parentName);
         }
         skBoneData* bone = skBoneData_create(name, parent);
+        bone->index = data->bonesCount;
+        boneIndexByName.emplace(bone->name, bone->index);
         data->bones[data->bonesCount++] = bone;
         bone->length = skJson_getFloat(boneMap, "length", 0) * scale;
         bone->x = skJson_getFloat(boneMap, "x", 0) * scale;
@@ -147,12 +167,12 @@ bool Reader::readIk(const skJson* root) {
         data->ikConstraints[data->ikConstraintsCount++] = constraint;
         constraint->bones = newArray<skBoneData>(boneNames->size);
         for (const skJson* boneName : Members{boneNames}) {
-            skBoneData* bone = skSkeletonData_findBone(data, boneName->valueString);
-            if (!bone) return fail("IK bone not found: ", boneName->valueString ? boneName->valueString : "");
-            constraint->bones[constraint->bonesCount++] = bone;
+            skBoneData* boneData = findBone(boneName->valueString);
+            if (!boneData) return fail("IK bone not found: ", boneName->valueString ? boneName->valueString : "");
+            constraint->bones[constraint->bonesCount++] = boneData;
         }
         const char* targetName = skJson_getString(ikMap, "target", nullptr);
-        constraint->target = skSkeletonData_findBone(data, targetName);
+        constraint->target = findBone(targetName);
         if (!constraint->target) return fail("Target bone not found: ", targetName ? targetName : "");
         constraint->bendDirection = skJson_getInt(ikMap, "bendPositive", 1) ? 1 : -1;
         constraint->mix = skJson_getFloat(ikMap, "mix", 1);
@@ -168,9 +188,11 @@ bool Reader::readSlots(const skJson* root) {
         const char* name = skJson_getString(slotMap, "name", nullptr);
         if (!name) return missing("name");
         const char* boneName = skJson_getString(slotMap, "bone", nullptr);
-        skBoneData* bone = skSkeletonData_findBone(data, boneName);
-        if (!bone) return fail("Slot bone not found: ", boneName ? boneName : "");
-        skSlotData* slot = skSlotData_create(name, bone);
+        skBoneData* boneData = findBone(boneName);
+        if (!boneData) return fail("Slot bone not found: ", boneName ? boneName : "");
+        skSlotData* slot = skSlotData_create(name, boneData);
+        slot->index = data->slotsCount;
+        slotIndexByName.emplace(slot->name, slot->index);
         data->slots[data->slotsCount++] = slot;
         if (const skJson* color = skJson_getItem(slotMap, "color")) {
             slot->r = toColor(color->valueString, 0);
@@ -388,7 +410,7 @@ bool Reader::readSkins(const skJson* root) {
         data->skins[data->skinsCount++] = skin;
         if (std::strcmp(skinMap->name, "default") == 0) data->defaultSkin = skin;
         for (const skJson* slotMap : Members{skinMap}) {
-            int slotIndex = skSkeletonData_findSlotIndex(data, slotMap->name);
+            int slotIndex = findSlotIndex(slotMap->name);
             if (slotIndex < 0) return fail("Slot not found: ", slotMap->name ? slotMap->name : "");
             for (const skJson* attachmentMap : Members{slotMap}) {
                 if (!attachmentMap->name) return missing("attachment name");
@@ -415,7 +437,7 @@ void Reader::readEvents(const skJson* root) {
 
 bool Reader::readSlotTimelines(const skJson* slots, skAnimation* animation) {
     for (const skJson* slotMap : Members{slots}) {
-        int slotIndex = skSkeletonData_findSlotIndex(data, slotMap->name);
+        int slotIndex = findSlotIndex(slotMap->name);
         if (slotIndex < 0) return fail("Slot not found: ", slotMap->name ? slotMap->name : "");
         for (const skJson* timelineMap : Members{slotMap}) {
             const char* type = timelineMap->name ? timelineMap->name : "";
@@ -461,7 +483,7 @@ bool Reader::readSlotTimelines(const skJson* slots, skAnimation* animation) {
 
 bool Reader::readBoneTimelines(const skJson* bones, skAnimation* animation) {
     for (const skJson* boneMap : Members{bones}) {
-        int boneIndex = skSkeletonData_findBoneIndex(data, boneMap->name);
+        int boneIndex = findBoneIndex(boneMap->name);
         if (boneIndex < 0) return fail("Bone not found: ", boneMap->name ? boneMap->name : "");
         for (const skJson* timelineMap : Members{boneMap}) {
             const char* type = timelineMap->name ? timelineMap->name : "";
@@ -525,7 +547,7 @@ bool Reader::readFFDTimelines(const skJson* ffd, skAnimation* animation) {
         skSkin* skin = skSkeletonData_findSkin(data, skinMap->name);
         if (!skin) return fail("Skin not found: ", skinMap->name ? skinMap->name : "");
         for (const skJson* slotMap : Members{skinMap}) {
-            int slotIndex = skSkeletonData_findSlotIndex(data, slotMap->name);
+            int slotIndex = findSlotIndex(slotMap->name);
             if (slotIndex < 0) return fail("Slot not found: ", slotMap->name ? slotMap->name : "");
             for (const skJson* meshMap : Members{slotMap}) {
                 skAttachment* attachment = skSkin_getAttachment(skin, slotIndex, meshMap->name);
@@ -590,7 +612,7 @@ bool Reader::readDrawOrderTimeline(const skJson* frames, skAnimation* animation)
         int originalIndex = 0, unchangedIndex = 0;
         for (const skJson* offsetMap : Members{offsets}) {
             const char* slotName = skJson_getString(offsetMap, "slot", nullptr);
-            int slotIndex = skSkeletonData_findSlotIndex(data, slotName);
+            int slotIndex = findSlotIndex(slotName);
             if (slotIndex < 0) return reject("Slot not found: ", slotName);
             // Entries go in setup order, and each sends its slot to a free
             // position within the list.
@@ -694,7 +716,7 @@ skSkeletonData* skSkeletonJson_readSkeletonData(skSkeletonJson* self, const char
         setError(self, "Invalid skeleton JSON: ", skJson_getError() ? skJson_getError() : "", skJson_getErrorLength());
         return nullptr;
     }
-    Reader reader{self, skSkeletonData_create(), self->scale};
+    Reader reader{self, skSkeletonData_create(), self->scale, {}, {}};
     skSkeletonData* data = reader.data;
     if (const skJson* skeleton = skJson_getItem(root, "skeleton")) {
         data->hash = copyText(skJson_getString(skeleton, "hash", nullptr));
