@@ -1,6 +1,10 @@
 // The hand-written ui functions: widget listeners that call Lua functions
 // with (sender, event), their lifetimes in the handler registry, the margin
 // table, the image view's grey state and the focus listener.
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "TestSupport.h"
 #include "UiLuaFixture.h"
 #include "platform-linux/GLViewImpl.h"
@@ -121,32 +125,73 @@ TEST_F(UiListenerBindings, TouchListenersCallTheNewestFunctionAndLiveWithTheWidg
 }
 
 // A clone copies the listeners; they keep working after the original went,
-// and go with the last widget that calls them.
+// and go with the last widget that calls them. Every kind that clones, with
+// its touch listener and with the listener of its own events.
 TEST_F(UiListenerBindings, ClonesKeepTheirListenersWhenTheOriginalGoes) {
-    const int refsBefore = functionRefs();
-    ok(R"(
-        b = geui.Button:create('red2.png')
-        b:setScale9Enabled(true)
-        b:setContentSize({width = 20, height = 20})
-        b:addTouchEventListener(function(sender, kind) hear('button', kind) end)
-        c = geui.CheckBox:create('red2.png', 'blue2.png', 'green2.png', 'red2.png', 'red2.png')
-        c:ignoreContentAdaptWithSize(false)
-        c:setContentSize({width = 20, height = 20})
-        c:addEventListener(function(sender, kind) hear('box', kind) end)
-        b2 = b:clone(); b2:setPosition({x = 16, y = 16}); scene:addChild(b2)
-        c2 = c:clone(); c2:setPosition({x = 48, y = 48}); scene:addChild(c2)
-        b, c = nil, nil
-    )");
-    PoolManager::getInstance()->getCurrentPool()->clear();  // the originals go
-    frame();
-    LogCapture log;
-    tap(16, 16);
-    tap(48, 48);
-    EXPECT_EQ(heard(), "button 0,button 2,box 0");
-    EXPECT_FALSE(log.contains("does not reference a Lua function"));
-    ok("b2:removeFromParent(); c2:removeFromParent(); b2, c2 = nil, nil");
-    PoolManager::getInstance()->getCurrentPool()->clear();
-    EXPECT_EQ(functionRefs(), refsBefore);
+    struct Row {
+        const char* make;    // an expression, or a chunk from "local" on returning the widget
+        const char* listen;  // how the listener is added to `w`
+        std::function<void()> act;
+        const char* expected;  // what the listener hears first
+    };
+    auto tapIt = [this] { tap(38, 38); };
+    // A slider is touched on its ball, here at 80 % of the bar (x 22 to 42).
+    auto tapBall = [this] { tap(38, 32); };
+    const char* kCheckBox = "geui.CheckBox:create('red2.png', 'blue2.png', 'green2.png', 'red2.png', 'red2.png')";
+    const char* kSlider = "local s = geui.Slider:create(); s:loadBarTexture('red2.png'); "
+                          "s:loadSlidBallTextures('blue2.png', 'blue2.png', ''); s:setPercent(80); return s";
+    const char* touchListener = "w:addTouchEventListener(function(sender, kind) hear('touch', kind) end)";
+    const char* ownListener = "w:addEventListener(function(sender, kind) hear('own', kind) end)";
+    const std::vector<Row> rows = {
+        {"geui.Widget:create()", touchListener, tapIt, "touch 0,touch 2"},
+        {"geui.Layout:create()", touchListener, tapIt, "touch 0,touch 2"},
+        {"geui.HBox:create()", touchListener, tapIt, "touch 0,touch 2"},
+        {"geui.VBox:create()", touchListener, tapIt, "touch 0,touch 2"},
+        {"geui.RelativeBox:create()", touchListener, tapIt, "touch 0,touch 2"},
+        {"geui.Button:create('red2.png')", touchListener, tapIt, "touch 0,touch 2"},
+        {kCheckBox, touchListener, tapIt, "touch 0,touch 2"},
+        {"geui.ImageView:create('red2.png')", touchListener, tapIt, "touch 0,touch 2"},
+        {"geui.Text:create('ab', '', 12)", touchListener, tapIt, "touch 0,touch 2"},
+        {"geui.TextBMFont:create()", touchListener, tapIt, "touch 0,touch 2"},
+        {"geui.TextAtlas:create()", touchListener, tapIt, "touch 0,touch 2"},
+        {"geui.TextField:create()", touchListener, tapIt, "touch 0,touch 2"},
+        {kSlider, touchListener, tapBall, "touch 0,touch 2"},
+        {"geui.LoadingBar:create()", touchListener, tapIt, "touch 0,touch 2"},
+        {"geui.ScrollView:create()", touchListener, tapIt, "touch 0,touch 2"},
+        {"geui.ListView:create()", touchListener, tapIt, "touch 0,touch 2"},
+        {"geui.PageView:create()", touchListener, tapIt, "touch 0,touch 2"},
+        {kCheckBox, ownListener, tapIt, "own 0"},
+        {kSlider, ownListener, tapBall, "own 0"},
+        {"geui.TextField:create()", ownListener, [this] { ok("copy:attachWithIME()"); frame(); }, "own 0"},
+        {"local s = geui.ScrollView:create(); s:setInnerContainerSize({width = 20, height = 60}); return s", ownListener,
+         [this] { ok("copy:scrollToBottom(0.1, false)"); for (int i = 0; i < 12; ++i) frame(); }, "own 4"},
+        {"local p = geui.PageView:create(); p:addPage(geui.Layout:create()); p:addPage(geui.Layout:create()); return p",
+         ownListener, [this] { ok("copy:scrollToPage(1)"); for (int i = 0; i < 90; ++i) frame(); }, "own 0"},
+        {"local l = geui.ListView:create(); local i = geui.Layout:create(); i:setContentSize({width = 20, height = 20}); "
+         "i:setTouchEnabled(true); l:pushBackCustomItem(i); return l",
+         ownListener, tapIt, "own 0,own 1"},
+        {"geui.ListView:create()", "w:addScrollViewEventListener(function(sender, kind) hear('own', kind) end)",
+         [this] { ok("copy:jumpToBottom()"); }, "own 4,own 1,own 0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.make) + " / " + row.listen);
+        const int refsBefore = functionRefs();
+        clearHeard();
+        const std::string make = row.make;
+        ok("w = (function() " + (make.rfind("local", 0) == 0 ? make : "return " + make) + " end)()\n" +
+           "w:setTouchEnabled(true); w:ignoreContentAdaptWithSize(false); w:setContentSize({width = 20, height = 20})\n" +
+           row.listen + "\ncopy = w:clone(); copy:setPosition({x = 32, y = 32}); scene:addChild(copy); w = nil");
+        PoolManager::getInstance()->getCurrentPool()->clear();  // the original goes
+        frame();
+        LogCapture log;
+        row.act();
+        const std::string heardNow = heard();
+        EXPECT_EQ(heardNow.substr(0, std::string(row.expected).size()), row.expected) << heardNow;
+        EXPECT_FALSE(log.contains("does not reference a Lua function"));
+        ok("copy:removeFromParent(); copy = nil");
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        EXPECT_EQ(functionRefs(), refsBefore);
+    }
 }
 
 TEST_F(UiListenerBindings, AMissingOrFailingFunctionIsLoggedAndTheWidgetGoesOn) {
