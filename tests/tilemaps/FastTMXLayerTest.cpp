@@ -260,20 +260,37 @@ TEST_F(FastTMXLayerTest, DrawsTheSameFrameAsTheSpriteBatchLayer) {
     struct Case {
         const char* orientation;
         int tileWidth, tileHeight;
+        int width, height;
+        Vec2 position;  // a map larger than the window is seen in part
     };
-    for (const Case& c : {Case{"orthogonal", 32, 32}, Case{"isometric", 32, 16}}) {
-        SCOPED_TRACE(c.orientation);
-        const std::string xml = mapXml(c.orientation, 5, 4,
-                                       {1, 2, 3, 4, 1, 2 | GID_FLIP_HORIZONTAL, 3, 0, 4, 1, 2, 3, 4, 1, 2 | GID_FLIP_VERTICAL,
-                                        3, 4, 0, 2, 1},
-                                       "", 32, c.tileWidth, c.tileHeight);
+    const std::vector<uint32_t> small = {1, 2, 3, 4, 1, 2 | GID_FLIP_HORIZONTAL, 3, 0, 4, 1,
+                                         2, 3, 4, 1, 2 | GID_FLIP_VERTICAL, 3, 4, 0, 2, 1};
+    for (const Case& c : {Case{"orthogonal", 32, 32, 5, 4, Vec2::ZERO}, Case{"isometric", 32, 16, 5, 4, Vec2::ZERO},
+                          Case{"staggered", 32, 16, 5, 4, Vec2::ZERO},
+                          Case{"staggered", 32, 16, 20, 40, Vec2(-194, -117)}}) {
+        SCOPED_TRACE(std::string(c.orientation) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        // In the large map neighbouring columns of adjacent rows differ.
+        std::vector<uint32_t> gids = small;
+        if (c.width != 5) {
+            gids.clear();
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) gids.push_back(uint32_t((x + 2 * y) % 4 + 1));
+            }
+        }
+        const std::string xml = mapXml(c.orientation, c.width, c.height, gids, "", 32, c.tileWidth, c.tileHeight);
         Scene* scene = stage.runScene();
-        scene->addChild(TMXTiledMap::createWithXML(xml, fixture("")));
+        Node* batchMap = TMXTiledMap::createWithXML(xml, fixture(""));
+        ASSERT_NE(batchMap, nullptr);
+        batchMap->setPosition(c.position);
+        scene->addChild(batchMap);
         stage.frame();
         const std::vector<uint8_t> reference = stage.pixels();
 
         scene = stage.runScene();
-        scene->addChild(FastMap::createWithXML(xml, fixture("")));
+        Node* fastMap = FastMap::createWithXML(xml, fixture(""));
+        ASSERT_NE(fastMap, nullptr);
+        fastMap->setPosition(c.position);
+        scene->addChild(fastMap);
         stage.frame();
         EXPECT_EQ(stage.pixels(), reference);
     }

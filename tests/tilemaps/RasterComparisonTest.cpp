@@ -65,11 +65,11 @@ Node* loadMap(const std::string& name, bool fast) {
 // that, and whole tiles may not differ at all.
 TEST(RasterComparison, EachOrientationDrawsAsTheEditorRendersIt) {
     // The buffer-drawn layer lays hexagonal cells out on a skewed grid of its
-    // own, not the editor's staggered columns, and gives staggered maps no
-    // placement of their own: neither is compared.
-    const Case cases[] = {{"ortho", false, Vec2(0, 0)},     {"ortho", true, Vec2(0, 0)}, {"iso", false, Vec2(0, 0)},
-                          {"iso", true, Vec2(0, 0)},        {"hex", false, Vec2(0, 16)},
-                          {"staggered", false, Vec2(0, 0)}};
+    // own, not the editor's staggered columns: it is not compared.
+    const Case cases[] = {{"ortho", false, Vec2(0, 0)},     {"ortho", true, Vec2(0, 0)},
+                          {"iso", false, Vec2(0, 0)},       {"iso", true, Vec2(0, 0)},
+                          {"hex", false, Vec2(0, 16)},      {"staggered", false, Vec2(0, 0)},
+                          {"staggered", true, Vec2(0, 0)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.map) + (c.fast ? " (fast layer)" : ""));
         Image reference;

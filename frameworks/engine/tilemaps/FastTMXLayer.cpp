@@ -92,6 +92,9 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
         position = Vec2(offset.x * tw, -offset.y * th);
     } else if (_layerOrientation == TMXOrientationIso) {
         position = Vec2(tw / 2 * (offset.x - offset.y), th / 2 * (-offset.x - offset.y));
+    } else if (_layerOrientation == TMXOrientationStaggered) {
+        const float shift = static_cast<int>(std::fabs(offset.y)) % 2 == 1 ? tw / 2 : 0.0f;
+        position = Vec2(offset.x * tw + shift, -offset.y * th / 2);
     }
     setPosition(position.x / scale, position.y / scale);
     setContentSize(Size(_layerSize.width * tw / scale, _layerSize.height * th / scale));
@@ -108,6 +111,12 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
             break;
         case TMXOrientationHex:
             _tileToNodeTransform = Mat4(h * 0.8660254f, 0, 0, 0, -h / 2, -h, 0, offY, 0, 0, 1, 0, 0, 0, 0, 1);
+            break;
+        case TMXOrientationStaggered:
+            // Rows half a tile apart; odd rows also move right by half a
+            // tile, which no matrix holds (getPositionAt adds it).
+            _tileToNodeTransform =
+                Mat4(w, 0, 0, 0, 0, -h / 2, 0, (_layerSize.height - 1) * h / 2, 0, 0, 1, 0, 0, 0, 0, 1);
             break;
         default:
             _tileToNodeTransform = Mat4();
@@ -170,6 +179,9 @@ int TMXLayer::vertexZForPos(int x, int y) const {
 Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
     Vec3 point;
     _tileToNodeTransform.transformPoint(Vec3(pos.x, pos.y, 0.0f), &point);
+    if (_layerOrientation == TMXOrientationStaggered && static_cast<int>(pos.y) % 2 == 1) {
+        point.x += _mapTileSize.width / contentScale() / 2;
+    }
     return Vec2(point.x, point.y);
 }
 
@@ -349,6 +361,10 @@ void TMXLayer::updateTiles(const Rect& culledRect) {
     if (_layerOrientation == TMXOrientationOrtho) {
         if (w > 0.0f) overX = cellBound(std::ceil(double(largest) / w) - 1, width);
         if (h > 0.0f) overY = cellBound(std::ceil(double(largest) / h) - 1, height);
+    } else if (_layerOrientation == TMXOrientationStaggered) {
+        // Odd rows reach half a tile further right; a tile spans two rows.
+        if (w > 0.0f) overX = cellBound(std::ceil(double(largest) / w), width);
+        if (h > 0.0f) overY = cellBound(std::ceil(double(largest) / (h / 2)) - 1, height);
     } else if (_layerOrientation == TMXOrientationIso) {
         const Rect extra = RectApplyTransform(Rect(0, 0, std::max(0.0f, largest - w), std::max(0.0f, largest - h)),
                                               _tileToNodeTransform.getInversed());
