@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 
 #include "channel/core/ChannelSettings.h"
 #include "channel/core/KSKeyChain.h"
@@ -21,12 +20,109 @@
 namespace URLEncode {
 namespace {
 
-// Longer texts than any address or number a player types are refused
-// before a pattern sees them (the pattern engine recurses per character).
-constexpr size_t kMaxPatternInput = 320;
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool matchesWhole(const std::string& text, const std::regex& pattern) {
-    return text.size() <= kMaxPatternInput && std::regex_match(text, pattern);
+bool allDigits(const std::string& text) { return !text.empty() && std::all_of(text.begin(), text.end(), isDigit); }
+
+// The e-mail form's pieces, read by hand: a player's text reaches no
+// pattern engine, which would recurse per character.
+bool isLowerAlnum(char c) { return isDigit(c) || (c >= 'a' && c <= 'z'); }
+
+bool isAtomCharacter(char c) {
+    return isLowerAlnum(c) || (c != 0 && std::strchr("!#$%&'*+/=?^_`{|}~-", c) != nullptr);
+}
+
+// What may follow a backslash in a quoted text.
+bool isQuotedPairCharacter(unsigned char c) { return c >= 0x01 && c <= 0x7f && c != 0x0a && c != 0x0d; }
+
+// dot-atom: atoms of atom characters joined by single dots.
+bool isDotAtom(const std::string& text) {
+    if (text.empty() || text.front() == '.' || text.back() == '.') return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '.') {
+            if (text[i + 1] == '.') return false;
+        } else if (!isAtomCharacter(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The end of a quoted local part ("..." of plain quoted characters and
+// backslash pairs) that starts the text: the index after its closing
+// quote, or npos.
+size_t quotedLocalPartEnd(const std::string& text) {
+    if (text.empty() || text[0] != '"') return std::string::npos;
+    for (size_t i = 1; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"') return i + 1;
+        if (c == '\\') {
+            if (i + 1 >= text.size() || !isQuotedPairCharacter(static_cast<unsigned char>(text[i + 1]))) break;
+            ++i;
+        } else if (c == 0x0a || c == 0x0d || c == 0x09 || c == 0x20 || c == 0 || c > 0x7f) {
+            break;
+        }
+    }
+    return std::string::npos;
+}
+
+// A label: letters and digits, hyphens inside.
+bool isLabel(const std::string& text, size_t begin, size_t end) {
+    if (begin >= end || !isLowerAlnum(text[begin]) || !isLowerAlnum(text[end - 1])) return false;
+    for (size_t i = begin; i < end; ++i) {
+        if (!isLowerAlnum(text[i]) && text[i] != '-') return false;
+    }
+    return true;
+}
+
+// Two labels or more, joined by dots.
+bool isDomainName(const std::string& text) {
+    size_t begin = 0;
+    int labels = 0;
+    for (size_t dot = text.find('.'); ; dot = text.find('.', begin)) {
+        const size_t end = dot == std::string::npos ? text.size() : dot;
+        if (!isLabel(text, begin, end)) return false;
+        ++labels;
+        if (dot == std::string::npos) return labels >= 2;
+        begin = dot + 1;
+    }
+}
+
+// 0 to 255, one to three digits (a leading zero allowed, as in "010").
+bool isOctet(const std::string& text) {
+    if (text.empty() || text.size() > 3 || !allDigits(text)) return false;
+    return std::stoi(text) <= 255;
+}
+
+// [a.b.c.d], or [a.b.c.tag:text] with a tag of letters, digits and hyphens
+// (not ending in one) and text of printable characters and backslash pairs.
+bool isDomainLiteral(const std::string& text) {
+    if (text.size() < 2 || text.front() != '[' || text.back() != ']') return false;
+    size_t at = 1;
+    for (int octet = 0; octet < 3; ++octet) {
+        const size_t dot = text.find('.', at);
+        if (dot == std::string::npos || !isOctet(text.substr(at, dot - at))) return false;
+        at = dot + 1;
+    }
+    const std::string last = text.substr(at, text.size() - 1 - at);
+    if (isOctet(last)) return true;
+    const size_t colon = last.find(':');
+    if (colon == std::string::npos || colon == 0 || last[colon - 1] == '-') return false;
+    for (size_t i = 0; i < colon; ++i) {
+        if (!isLowerAlnum(last[i]) && last[i] != '-') return false;
+    }
+    // The text runs up to and with the closing bracket; a tab or a blank
+    // only right after a backslash.
+    const std::string rest = text.substr(at + colon + 1);
+    if (rest.size() < 2) return false;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        const auto c = static_cast<unsigned char>(rest[i]);
+        const bool plain = (c >= 0x01 && c <= 0x08) || c == 0x0b || c == 0x0c || (c >= 0x0e && c <= 0x1f) ||
+                           (c >= 0x21 && c <= 0x7f);
+        const bool paired = (c == 0x09 || c == 0x20) && i > 0 && rest[i - 1] == '\\';
+        if (!plain && !paired) return false;
+    }
+    return true;
 }
 
 std::u32string wide(const std::string& text, bool* ok = nullptr) {
@@ -237,29 +333,35 @@ std::string trimmedWhitespaceString(const std::string& text) { return trimmed(te
 std::string trimmedWhitespaceAndNewlineString(const std::string& text) { return trimmed(text, isWhiteSpaceOrLineBreak); }
 
 bool isTelephone(const std::string& text) {
-    static const std::regex kPatterns[] = {
-        std::regex(R"(^1(3[0-9]|5[0-35-9]|8[025-9])\d{8}$)"),
-        std::regex(R"(^1(34[0-8]|(3[5-9]|5[017-9]|8[278])\d)\d{7}$)"),
-        std::regex(R"(^1(3[0-2]|5[256]|8[56])\d{8}$)"),
-        std::regex(R"(^1((33|53|8[09])[0-9]|349)\d{7}$)"),
-        std::regex(R"(^0(10|2[0-5789]|\d{3})\d{7,8}$)"),
-    };
-    return std::any_of(std::begin(kPatterns), std::end(kPatterns),
-                       [&](const std::regex& pattern) { return matchesWhole(text, pattern); });
+    if (!allDigits(text)) return false;
+    // Mobile numbers: 11 digits, 13x, 15x but 154, 180 and 182 to 189 but 183 and 184.
+    if (text.size() == 11 && text[0] == '1') {
+        if (text[1] == '3') return true;
+        if (text[1] == '5') return text[2] != '4';
+        if (text[1] == '8') return std::strchr("0256789", text[2]) != nullptr;
+        return false;
+    }
+    // Fixed lines: 0, a three-digit area and 7 or 8 digits, or a two-digit
+    // area (10, 20 to 25, 27 to 29) and 7.
+    if (text[0] != '0') return false;
+    if (text.size() == 11 || text.size() == 12) return true;
+    return text.size() == 10 && (text.compare(1, 2, "10") == 0 || (text[1] == '2' && text[2] != '6'));
 }
 
 bool isEmail(const std::string& text) {
-    static const std::regex kPattern(
-        R"((?:[a-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\.[a-z0-9!#$%&'*+/=?^_`{|}~-]+)*)"
-        R"(|"(?:[\x01-\x08\x0b\x0c\x0e-\x1f\x21\x23-\x5b\x5d-\x7f]|\\[\x01-\x09\x0b\x0c\x0e-\x7f])*"))"
-        R"(@(?:(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\.)+[a-z0-9](?:[a-z0-9-]*[a-z0-9])?)"
-        R"(|\[(?:(?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?)\.){3})"
-        R"((?:25[0-5]|2[0-4][0-9]|[01]?[0-9][0-9]?|[a-z0-9-]*[a-z0-9]:)"
-        R"((?:[\x01-\x08\x0b\x0c\x0e-\x1f\x21-\x5a\x53-\x7f]|\\[\x01-\x09\x0b\x0c\x0e-\x7f])+)\]))");
     std::string lower = text;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return matchesWhole(lower, kPattern);
+    // A quoted local part may hold '@'; a dot-atom ends at the first.
+    size_t at = quotedLocalPartEnd(lower);
+    if (at == std::string::npos) {
+        at = lower.find('@');
+        if (at == std::string::npos || !isDotAtom(lower.substr(0, at))) return false;
+    } else if (at >= lower.size() || lower[at] != '@') {
+        return false;
+    }
+    const std::string domain = lower.substr(at + 1);
+    return isDomainName(domain) || isDomainLiteral(domain);
 }
 
 bool isWeakPswd(const std::string& text) {

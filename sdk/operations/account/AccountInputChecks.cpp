@@ -1,29 +1,52 @@
 #include "operations/account/AccountInputChecks.h"
 
 #include <algorithm>
+#include <cstring>
 #include <random>
-#include <regex>
 
 namespace account_input {
 
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool digitsIn(const std::string& text, size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
+        if (!isDigit(text[i])) return false;
+    }
+    return true;
+}
+
+int numberAt(const std::string& text, size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
+
+}  // namespace
+
+// The checks read the text by hand: a player's text reaches no pattern
+// engine, which would recurse per character.
 bool valiMobile(const std::string& text) {
     std::string digits;
     std::copy_if(text.begin(), text.end(), std::back_inserter(digits), [](char c) { return c != ' '; });
-    if (digits.size() != 11) return false;
+    if (digits.size() != 11 || !digitsIn(digits, 0, digits.size())) return false;
     // The three operators' prefixes.
-    static const std::regex operators[] = {
-        std::regex("^1(3[4-9]|4[7]|5[0-27-9]|7[8]|8[2-478])\\d{8}$|^1705\\d{7}$"),
-        std::regex("^1(3[0-2]|4[5]|5[56]|7[6]|8[56])\\d{8}$|^1709\\d{7}$"),
-        std::regex("^1(33|53|77|8[019])\\d{8}$"),
+    static const char* const kPrefixes[] = {
+        "134", "135", "136", "137", "138", "139", "147", "150", "151", "152", "157", "158", "159", "178",
+        "182", "183", "184", "187", "188", "130", "131", "132", "145", "155", "156", "176", "185", "186",
+        "133", "153", "177", "180", "181", "189", "1705", "1709",
     };
-    return std::any_of(std::begin(operators), std::end(operators),
-                       [&](const std::regex& pattern) { return std::regex_match(digits, pattern); });
+    return std::any_of(std::begin(kPrefixes), std::end(kPrefixes),
+                       [&](const char* prefix) { return digits.compare(0, std::strlen(prefix), prefix) == 0; });
 }
 
 bool cly_verifyIDCardString(const std::string& text) {
-    static const std::regex form(
-        "^[1-9]\\d{5}(18|19|([23]\\d))\\d{2}((0[1-9])|(10|11|12))(([0-2][1-9])|10|20|30|31)\\d{3}[0-9Xx]$");
-    if (!std::regex_match(text, form)) return false;
+    // Area (not starting with 0), year 1800 to 3999, month, day 01 to 31,
+    // sequence, check character.
+    if (text.size() != 18 || text[0] == '0' || !digitsIn(text, 0, 17)) return false;
+    if (!isDigit(text[17]) && text[17] != 'X' && text[17] != 'x') return false;
+    const int century = numberAt(text, 6);
+    if (century < 18 || century > 39) return false;
+    const int month = numberAt(text, 10);
+    const int day = numberAt(text, 12);
+    if (month < 1 || month > 12 || day < 1 || day > 31) return false;
     static const int weights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
     static const char checks[11] = {'1', '0', 'X', '9', '8', '7', '6', '5', '4', '3', '2'};
     int sum = 0;

@@ -1,0 +1,42 @@
+#pragma once
+// Web addresses as the transfers see them. Every decision about an address
+// (is it a web address, which host does it name, may it go in clear, what
+// does a page's relative link lead to) parses it here with libcurl's URL
+// parser, the one that connects, so a check cannot read one host out of an
+// address while the transfer goes to another ("http://127.0.0.1:1@host/",
+// "http://host\@127.0.0.1/", "http://127.0.0.1#@host/").
+#include <optional>
+#include <string>
+
+namespace platform::web {
+
+struct Address {
+    std::string scheme;    // lower case
+    std::string host;      // lower case; an IPv6 address without its brackets
+    std::string port;      // as written; empty when the address names none
+    bool hasUserInfo = false;
+    std::string path;      // at least "/"
+    std::string query;     // without "?"
+    std::string fragment;  // without "#"
+};
+
+// The parts of an http or https address; nullopt for any other scheme and
+// for what the parser refuses.
+std::optional<Address> parse(const std::string& url);
+
+// "localhost" and the loopback addresses (127.0.0.0/8, ::1 and the
+// IPv4-mapped 127.0.0.0/8), as `parse` gives hosts. Any other name, one
+// that merely starts with "127." or ends in a dot among them, is not.
+bool isLoopbackHost(const std::string& host);
+
+// Why a request to the address may not be sent (empty when it may): https
+// to any host, plain http only to a loopback host, never with user
+// information in the address.
+std::string transportRefusal(const std::string& url);
+
+// What a link on the page at `base` leads to: a reference with a scheme of
+// its own as it stands, any other resolved against the page's address
+// (empty when the page's address is not a web address).
+std::string resolve(const std::string& reference, const std::string& base);
+
+}  // namespace platform::web
