@@ -86,6 +86,21 @@ TEST_F(TransportTest, PlainAddressesAreRefusedExceptOnTheLoopbackHost) {
     EXPECT_EQ(outcome.failures, 1);
     EXPECT_NE(outcome.error.find("https"), std::string::npos);
 
+    // The host is the one the transfer connects to: user information that
+    // names the loopback host, or any at all, sends nothing.
+    const std::string port = std::to_string(server.port());
+    for (const std::string& url : {std::string("http://127.0.0.1:1@example.invalid/login/setTime"),
+                                   "http://127.0.0.1:" + port + "@example.invalid/login/setTime",
+                                   "http://player:secret@127.0.0.1:" + port + "/login/setTime"}) {
+        SCOPED_TRACE(url);
+        Outcome hidden;
+        NetWorkManager::sharedInstance()->POST(url, {}, hidden.success(), hidden.failure());
+        ASSERT_TRUE(drainUntil([&] { return hidden.done(); }));
+        EXPECT_EQ(hidden.failures, 1);
+        EXPECT_NE(hidden.error.find("refused"), std::string::npos) << hidden.error;
+    }
+    EXPECT_TRUE(server.received().empty());
+
     ChannelSettings settings = ChannelSettings::current();
     settings.serverURL = "";
     ChannelSettings::set(settings);

@@ -217,6 +217,35 @@ TEST_F(SdkReplies, FailuresReachTheFailureHandlerWithTheParsedReplyOrNull) {
     drainUntil([] { return platform::URLSession::running() == 0 && platform::MainQueue::shared().pending() == 0; });
 }
 
+// Plain http goes only to the loopback host, read as the transfer reads the
+// address: user information that names the loopback host, or any at all,
+// sends nothing.
+TEST_F(SdkReplies, PlainHttpGoesOnlyToTheLoopbackHostTheTransferConnectsTo) {
+    server.reply("/init?", {});
+    const std::string port = server.baseURL().substr(server.baseURL().rfind(':') + 1);
+    struct Case {
+        std::string serverURL;
+        bool sent;
+    };
+    const Case cases[] = {
+        {server.baseURL(), true},
+        {"http://localhost:" + port, true},
+        {"http://127.0.0.1:1@example.invalid", false},
+        {"http://127.0.0.1:" + port + "@example.invalid", false},
+        {"http://player:secret@127.0.0.1:" + port, false},
+        {"http://example.invalid", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serverURL);
+        const size_t before = server.received().size();
+        SdkSettings::set({c.serverURL, kSalt, kAppKey, kSigningKey});
+        Outcome outcome = postAndWait("/init?", {});
+        EXPECT_EQ(outcome.succeeded, c.sent);
+        EXPECT_EQ(outcome.failed, !c.sent);
+        EXPECT_EQ(server.received().size(), before + (c.sent ? 1 : 0));
+    }
+}
+
 // The session verifies TLS peers: a server whose certificate no authority
 // signed is refused, whatever it answers.
 TEST_F(SdkReplies, AServerCertificateNoAuthoritySignedIsRefused) {

@@ -172,6 +172,10 @@ TEST_F(WebViewTest, OnlyLoopbackOrAllowedHostsAreFetched) {
         {"http://127.255.255.254/", true},       {"http://128.0.0.1/", false},
         {"http://[::2]/", false},                {"http://[0:0:0:0:0:0:0:1]/", true},
         {"http://localhost.evil.com/", false},
+        // The host is the one the fetch goes to; user information is refused.
+        {"http://127.0.0.1:1@evil.example/", false}, {"http://user@127.0.0.1/", false},
+        {"http://evil.example\\@127.0.0.1/", false},  {"http://127.0.0.1#@evil.example/", true},
+        {"http://localhost./", false},
     };
     for (const Case& c : cases) EXPECT_EQ(WebViewWrapper::isAllowedNavigation(c.url), c.allowed) << c.url;
 }

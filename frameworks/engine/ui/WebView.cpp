@@ -1,8 +1,5 @@
 #include "ui/WebView.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-
 #include <algorithm>
 #include <cctype>
 #include <sstream>
@@ -10,6 +7,7 @@
 #include "core/EngineSettings.h"
 #include "core/Log.h"
 #include "core/RefPtr.h"
+#include "foundation/WebAddress.h"
 #include "ui/NativeViewFrame.h"
 
 namespace ge::experimental::ui {
@@ -29,28 +27,6 @@ std::string schemeOf(const std::string& url) {
     return colon == std::string::npos ? std::string() : url.substr(0, colon);
 }
 
-// The host of an http(s) URL, lower case, without port or brackets.
-std::string hostOf(const std::string& url) {
-    const size_t start = url.find("://");
-    if (start == std::string::npos) return {};
-    std::string authority = url.substr(start + 3);
-    authority = authority.substr(0, authority.find_first_of("/?#"));
-    if (const size_t at = authority.rfind('@'); at != std::string::npos) authority = authority.substr(at + 1);
-    if (!authority.empty() && authority[0] == '[') return lower(authority.substr(1, authority.find(']') - 1));
-    return lower(authority.substr(0, authority.find(':')));
-}
-
-// Only the name "localhost" and the addresses themselves: a host name that
-// merely starts with "127." is an ordinary (remote) name.
-bool isLoopback(const std::string& host) {
-    if (host == "localhost") return true;
-    if (host.find('\0') != std::string::npos) return false;
-    in_addr v4{};
-    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
-}
-
 }  // namespace
 
 // ================================================================ WebViewWrapper
@@ -63,11 +39,11 @@ WebViewWrapper::~WebViewWrapper() {
 }
 
 bool WebViewWrapper::isAllowedNavigation(const std::string& url) {
-    const std::string scheme = lower(schemeOf(url));
-    if (scheme != "http" && scheme != "https") return false;
-    const std::string host = hostOf(url);
-    if (host.empty()) return false;
-    if (isLoopback(host)) return true;
+    // Read as the fetcher reads it: the host a check sees is the one it loads.
+    const std::optional<platform::web::Address> address = platform::web::parse(url);
+    if (!address || address->hasUserInfo) return false;
+    const std::string& host = address->host;
+    if (platform::web::isLoopbackHost(host)) return true;
     std::stringstream allowed(EngineSettings::getInstance().getString(kAllowedHostsKey));
     for (std::string entry; std::getline(allowed, entry, ',');) {
         entry.erase(0, entry.find_first_not_of(" \t"));

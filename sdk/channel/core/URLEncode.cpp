@@ -349,6 +349,8 @@ bool isTelephone(const std::string& text) {
 }
 
 bool isEmail(const std::string& text) {
+    // No address is longer (RFC 3696 with its erratum).
+    if (text.size() > 320) return false;
     std::string lower = text;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });

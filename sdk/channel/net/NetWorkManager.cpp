@@ -10,20 +10,16 @@
 #include "foundation/SdkLog.h"
 #include "foundation/MainQueue.h"
 #include "foundation/URLSession.h"
+#include "foundation/WebAddress.h"
 
 namespace ks_net {
 
 std::string urlFor(const std::string& path) { return ChannelSettings::current().serverURL + path; }
 
 std::string refusal(const std::string& url) {
-    if (url.rfind("https://", 0) == 0) return "";
-    if (url.rfind("http://", 0) == 0) {
-        std::string rest = url.substr(7);
-        std::string host = rest.substr(0, rest.find_first_of(":/?#"));
-        if (host == "127.0.0.1" || host == "localhost" || host == "[::1]") return "";
-        return "the channel server's address must use https";
-    }
-    return "the channel server's address is not set";
+    if (url.empty()) return "the channel server's address is not set";
+    const std::string refused = platform::web::transportRefusal(url);
+    return refused.empty() ? "" : "the channel server's address is refused: " + refused;
 }
 
 }  // namespace ks_net

@@ -2,7 +2,8 @@
 // The channel server's transports. Every request goes to the base address
 // of the settings followed by a relative path. Completions run on the main
 // queue. The base address must use https (its certificate is verified),
-// except on the loopback host.
+// except on the loopback host, and hold no user information
+// (platform::web::transportRefusal decides).
 // - NetWorkManager: the parameters as a scrambled body (DecodeGzipBase64),
 //   "Content-Type: text/html", a 10-second limit; any reply that arrives,
 //   whatever its status, goes to the success block decoded (nullopt when it

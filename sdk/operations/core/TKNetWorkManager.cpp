@@ -7,7 +7,9 @@
 #include "core/StringUtils.h"
 #include "foundation/Crypto.h"
 #include "foundation/Json.h"
+#include "foundation/MainQueue.h"
 #include "foundation/URLSession.h"
+#include "foundation/WebAddress.h"
 #include "operations/core/PreservationData.h"
 #include "operations/core/SDKCategory.h"
 #include "operations/core/SH_MD5Tool.h"
@@ -111,6 +113,14 @@ void TKNetWorkManager::post(const std::string& path, const ge::ValueMap& private
     request.url = requestURL(path, privateParame);
     request.headers = {{"Content-Length", "0"}, {"Content-Type", "application/json"}};
     request.timeoutInterval = g_timeout.load();
+    if (const std::string refused = platform::web::transportRefusal(request.url); !refused.empty()) {
+        // Nothing goes out: the failure comes later, as a transfer's would.
+        sdk_log::warning("the SDK server's address is refused: %s", refused.c_str());
+        platform::MainQueue::shared().async([failue = std::move(failue)] {
+            if (failue) failue(ge::Value());
+        });
+        return;
+    }
     // The query carries the envelope: the log names the endpoint only.
     sdk_log::debug("url==%s%s", SdkSettings::current().serverURL.c_str(), path.c_str());
     platform::URLSession::dataTask(
