@@ -3,6 +3,7 @@
 // text: none may cost stack or time beyond its size).
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "views/Controls.h"
@@ -93,6 +94,40 @@ TEST(WebRedirect, HugePagesEndWithOrWithoutATarget) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(WebView::scriptedRedirect(c.body, kPage), c.expected);
+    }
+}
+
+// Every cut and many mutations of pages that hold each construct: the
+// finder reads no byte outside the page (the sanitizer build checks) and
+// gives an address or nothing.
+TEST(WebRedirect, CutAndMutatedPagesAreReadWithinTheirBounds) {
+    const std::string pages[] = {
+        "<html><script>window.location.href = 'https://pay.example/a?b=1&amp;c=&#x32;';</script></html>",
+        "<script>location.replace(\"/x\"); location.assign('y')</script>",
+        "<head><meta http-equiv=\"refresh\" content=\"0; url='../next?a=1&#38;b'\"/></head>",
+        "<meta content=5;URL=/m http-equiv=Refresh><meta charset=utf-8>",
+    };
+    std::mt19937 random(70);
+    const char kBytes[] = "<>='\"&#;:/ xlocatin.href(eUR\0\xff";
+    for (const std::string& page : pages) {
+        for (size_t cut = 0; cut <= page.size(); ++cut) {
+            WebView::scriptedRedirect(page.substr(0, cut), kPage);
+            WebView::scriptedRedirect(page.substr(cut), kPage);
+        }
+        for (int round = 0; round < 2000; ++round) {
+            std::string mutated = page;
+            for (int edits = 1 + int(random() % 4); edits > 0; --edits) {
+                const size_t at = random() % mutated.size();
+                const char byte = kBytes[random() % (sizeof kBytes - 1)];
+                switch (random() % 3) {
+                    case 0: mutated[at] = byte; break;
+                    case 1: mutated.insert(mutated.begin() + long(at), byte); break;
+                    default: if (mutated.size() > 1) mutated.erase(at, 1); break;
+                }
+            }
+            const std::string target = WebView::scriptedRedirect(mutated, kPage);
+            EXPECT_LE(target.size(), mutated.size() + kPage.size()) << mutated;
+        }
     }
 }
 
