@@ -1,5 +1,7 @@
 #include "app/SystemApplication.h"
 
+#include "app/URLOpenPolicy.h"
+
 #include <cctype>
 #include <cstdlib>
 
@@ -11,6 +13,7 @@ SystemApplication& SystemApplication::shared() {
 }
 
 bool SystemApplication::openURL(const std::string& url) {
+    if (!URLOpenPolicy::allows(url)) return false;
     _openedURLs.push_back(url);
     return _openURLAnswer;
 }

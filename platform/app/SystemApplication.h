@@ -45,7 +45,8 @@ public:
     // Whether the application offers openURL at all (old systems did not).
     bool respondsToOpenURL() const { return _respondsToOpenURL; }
     void setRespondsToOpenURL(bool responds) { _respondsToOpenURL = responds; }
-    // Records the URL; the answer is the configured one.
+    // Records the URL when the opening policy allows it (URLOpenPolicy.h);
+    // the answer is the configured one, false for a refused URL.
     bool openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return _openedURLs; }
     void setOpenURLAnswer(bool answer) { _openURLAnswer = answer; }

@@ -5,6 +5,14 @@
 #include <optional>
 #include <string>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "TestSupport.h"
 #include "core/EngineSettings.h"
 #include "platform-linux/Application.h"
 #include "platform-linux/GEDirectorCaller.h"
@@ -159,6 +167,37 @@ TEST_F(ApplicationTest, OpenURLRefusesTextsThatAreNotURLs) {
     }
     // A well-formed URL with no display to show it on.
     EXPECT_FALSE(app.openURL("https://example.org/"));
+}
+
+// The desktop's opener gets only what the one opening policy allows: a
+// stand-in opener on the PATH records what it was handed.
+TEST_F(ApplicationTest, OpenURLHandsTheOpenerOnlyWhatThePolicyAllows) {
+    TestApplication app;
+    ge::test::TempDir temp;
+    const std::string record = temp.str() + "/opened";
+    const std::string opener = temp.write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record + "'\n");
+    chmod(opener.c_str(), 0755);
+    const std::string path = temp.str() + "/bin:" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "");
+    ScopedEnv searchPath("PATH", path.c_str());
+    ScopedEnv display("DISPLAY", ":99");
+    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "sms:10086", "tel:10086",
+                                "weixin://dl/business", "http://player:secret@127.0.0.1/", "ftp://127.0.0.1/"}) {
+        EXPECT_FALSE(app.openURL(refused)) << refused;
+    }
+    EXPECT_TRUE(app.openURL("https://example.org/page?a=1"));
+    std::string opened;
+    for (int i = 0; i < 500 && opened.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(record);
+        std::getline(in, opened);
+    }
+    EXPECT_EQ(opened, "https://example.org/page?a=1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream all(record);
+    std::string line;
+    int lines = 0;
+    while (std::getline(all, line)) ++lines;
+    EXPECT_EQ(lines, 1) << "only the allowed address reached the opener";
 }
 
 }  // namespace

@@ -92,7 +92,10 @@ protected:
         files = static_cast<ge::FileUtilsLinux*>(ge::FileUtils::getInstance());
         savedRoot = files->getResourceRoot();
         savedDevice = platform::DeviceInfo::current();
-        writeBundle("Info.plist", plist({{"CFBundleIdentifier", "com.example.game"}}));
+        // The apps the channel SDK hands addresses to: its box app and the
+        // payment apps.
+        writeBundle("Info.plist", plist({{"CFBundleIdentifier", "com.example.game"}},
+                                        {{"LSApplicationQueriesSchemes", {"pellinBox", "weixin", "alipay", "alipays"}}}));
         files->setResourceRoot(bundle() + "/");
         useTestKeys();
         ShareVale::distroyInstance();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "app/URLOpenPolicy.h"
 #include "core/EngineSettings.h"
 #include "core/Log.h"
 #include "core/Ref.h"
@@ -118,6 +119,8 @@ bool Application::openURL(const std::string& url) {
         log("ge: openURL: not a URL: %s", url.c_str());
         return false;
     }
+    // A script's address goes to the system only as the one policy allows.
+    if (!platform::URLOpenPolicy::allows(url)) return false;
     if (!hasDisplay()) {
         log("ge: openURL: no display to open %s", url.c_str());
         return false;

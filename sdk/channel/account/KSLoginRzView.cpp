@@ -134,9 +134,9 @@ void KSLoginRzView::showDetail() {
 }
 
 void KSLoginRzView::doReceive() {
+    // A reply's address: the system's opener refuses what its policy does not allow.
     const KSLoginAPI::Text address = ShareVale::sharedInstance()->iosWapBoxUrl;
-    // Only a web address leaves the SDK; a reply may not open other schemes.
-    if (address && URLEncode::isURL(*address)) platform::SystemApplication::shared().openURL(*address);
+    if (address) platform::SystemApplication::shared().openURL(*address);
 }
 
 bool KSLoginRzView::shouldReturn(platform::TextInputControl* control) {
@@ -202,5 +202,5 @@ void KSLoginWebView::showRewardOver(ui::View* host, const std::string& url) {
 void KSLoginWebView::goBack() { removeFromSuperview(); }
 
 void KSLoginWebView::doMoreBtnClick() {
-    if (URLEncode::isURL(_url)) platform::SystemApplication::shared().openURL(_url);
+    platform::SystemApplication::shared().openURL(_url);
 }

@@ -172,10 +172,9 @@ ge::RefPtr<ui::ReusableCell> KSCouponsVC::cellForRow(ui::TableView* table, size_
 void KSCouponsVC::doCancel() { dismissViewController(true); }
 
 void KSCouponsVC::goToGameBox() {
-    const std::string address = ShareVale::sharedInstance()->iosWapBoxUrl.value_or("");
-    // Only a web address or the box app's own scheme is handed to the system.
-    if (address.rfind("https://", 0) == 0 || address.rfind("http://", 0) == 0 || address.rfind("pellinBox://", 0) == 0) {
-        platform::SystemApplication::shared().openURL(address);
+    // The system's opener refuses what its policy does not allow.
+    if (const ShareVale::Text& box = ShareVale::sharedInstance()->iosWapBoxUrl) {
+        platform::SystemApplication::shared().openURL(*box);
     }
     dismissViewController(true);
 }

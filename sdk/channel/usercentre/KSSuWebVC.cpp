@@ -5,22 +5,12 @@
 #include "channel/core/ShareVale.h"
 #include "channel/usercentre/KSSuTabBarVC.h"
 #include "channel/usercentre/ZOQHelperBtn.h"
-#include "foundation/SdkLog.h"
 #include "views/NavigationController.h"
 #include "views/TabBarController.h"
 
 namespace ui = platform::ui;
 
-bool ksOpenOutside(const std::string& address) {
-    const bool web = address.rfind("https://", 0) == 0 || address.rfind("http://", 0) == 0;
-    const ShareVale::Text& box = ShareVale::sharedInstance()->iosWapBoxUrl;
-    const bool boxApp = box && !box->empty() && address == *box;
-    if (!web && !boxApp) {
-        sdk_log::warning("the channel SDK does not open that address");
-        return false;
-    }
-    return platform::SystemApplication::shared().openURL(address);
-}
+bool ksOpenOutside(const std::string& address) { return platform::SystemApplication::shared().openURL(address); }
 
 ui::WebView* KSSuWebVC::webView() {
     if (!_webView) {

@@ -36,6 +36,6 @@ private:
     ge::RefPtr<platform::ui::Button> _moreBtn;
 };
 
-// Opens an address outside the game only when it is a web address or the
-// box app's own (the address the session was given for it).
+// Opens an address outside the game, as the system's opening policy allows
+// (platform/app/URLOpenPolicy.h).
 bool ksOpenOutside(const std::string& address);
