@@ -3,6 +3,7 @@
 // home's summary, switches and copy, and the web page's back and link rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "ChannelServerFixture.h"
@@ -18,6 +19,9 @@
 #include "channel/usercentre/KSSuWebVC.h"
 #include "channel/usercentre/KSUserMsgVC.h"
 #include "channel/usercentre/ZOQHelperBtn.h"
+#include "core/StringUtils.h"
+#include "foundation/Crypto.h"
+#include "foundation/WebAddress.h"
 #include "views/Clock.h"
 #include "views/NavigationController.h"
 #include "views/Window.h"
@@ -136,7 +140,8 @@ TEST_F(UserCentreTest, OpensFromTheFloatingButtonWithFiveTabsAndASignedTaskPage)
     EXPECT_EQ(query["sign"], md5.output.substr(0, 32));
     EXPECT_EQ(tabs->serviceURL(),
               server.baseURL() + "sdkservicesdk/sdk_kefu_index?username=ann01&type=ios&cpsId=" +
-                  ShareVale::sharedInstance()->chanelid().value_or("") + "&appid=5");
+                  ge::StringUtils::percentEncoded(ShareVale::sharedInstance()->chanelid().value_or(""), "-._~") +
+                  "&appid=5");
 
     // The task tab's page loads its address when the tab is shown.
     tabs->tabBar()->buttons()[2]->sendActions(ui::ControlEvent::TouchUpInside);
@@ -153,6 +158,29 @@ TEST_F(UserCentreTest, OpensFromTheFloatingButtonWithFiveTabsAndASignedTaskPage)
     EXPECT_EQ(asked[0].parameters->at("username").asString(), "ann01");
     EXPECT_EQ(asked[0].parameters->at("gid").asString(), "77");
     EXPECT_EQ(asked[0].parameters->at("token").asString(), "tok-1");
+}
+
+// A user name is a value like any other: whatever it holds, the task and
+// service pages get it as one parameter, the others as the session has
+// them, and the sign stays in the query.
+TEST_F(UserCentreTest, AUserNameCannotAddParametersOrAFragmentToThePageAddresses) {
+    const std::string name = "ann 01&gameid=1#x?=%";
+    ShareVale::sharedInstance()->setUserName(name);
+    KSSuTabBarVC* tabs = open();
+    ASSERT_TRUE(tabs);
+    for (const std::string& address : {tabs->taskURL(), tabs->serviceURL()}) {
+        SCOPED_TRACE(address);
+        const auto parts = platform::web::parse(address);
+        ASSERT_TRUE(parts.has_value());
+        EXPECT_EQ(parts->fragment, "");
+        EXPECT_EQ(std::count(address.begin(), address.end(), '&'), address == tabs->taskURL() ? 5 : 3);
+        EXPECT_EQ(ge::StringUtils::percentDecoded(queryOf(address)["username"], ge::StringUtils::PlusSign::Plus), name);
+    }
+    auto task = queryOf(tabs->taskURL());
+    EXPECT_EQ(task["gameid"], "77");
+    EXPECT_EQ(task["sign"].size(), 32u);
+    const std::string source = "username=" + name + "&appkey=task-key-012&logintime=" + task["logintime"];
+    EXPECT_EQ(task["sign"], platform::crypto::hexLower(platform::crypto::md5(source)));
 }
 
 TEST_F(UserCentreTest, EachWayOutClosesTheWindowAndReportsToTheButton) {

@@ -7,6 +7,7 @@
 #include "channel/core/ChannelSettings.h"
 #include "channel/net/DecodeGzipBase64.h"
 #include "channel/net/KSResponses.h"
+#include "core/StringUtils.h"
 #include "foundation/SdkLog.h"
 #include "foundation/MainQueue.h"
 #include "foundation/URLSession.h"
@@ -15,6 +16,20 @@
 namespace ks_net {
 
 std::string urlFor(const std::string& path) { return ChannelSettings::current().serverURL + path; }
+
+std::string urlFor(const std::string& path, const Query& query) {
+    // RFC 3986's unreserved characters stay; everything else is escaped.
+    static const std::string kUnreserved = "-._~";
+    std::string address = urlFor(path);
+    char separator = '?';
+    for (const auto& [key, value] : query) {
+        address += separator;
+        address += ge::StringUtils::percentEncoded(key, kUnreserved) + "=" +
+                   ge::StringUtils::percentEncoded(value, kUnreserved);
+        separator = '&';
+    }
+    return address;
+}
 
 std::string refusal(const std::string& url) {
     if (url.empty()) return "the channel server's address is not set";

@@ -17,6 +17,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Value.h"
 
@@ -25,6 +27,12 @@ using Success = std::function<void(const std::optional<ge::Value>& reply)>;
 using Failure = std::function<void(const std::string& error)>;
 // The base address of the settings followed by `path`.
 std::string urlFor(const std::string& path);
+// A query's keys and values, in order.
+using Query = std::vector<std::pair<std::string, std::string>>;
+// The base address, `path`, "?" and the query, every key and value
+// percent-encoded by the core's encoder: no value can add a parameter or
+// start a fragment.
+std::string urlFor(const std::string& path, const Query& query);
 // Why a request to `url` may not be sent (empty when it may).
 std::string refusal(const std::string& url);
 }  // namespace ks_net

@@ -47,15 +47,20 @@ std::string KSSuTabBarVC::taskAddress(const std::string& loginTime) {
     const std::string source =
         "username=" + user + "&appkey=" + ChannelSettings::current().taskPageKey + "&logintime=" + loginTime;
     const std::string sign = URLEncode::md5String(source);
-    return ks_net::urlFor("Agreement/rw?username=" + user + "&device=ios&imel=" +
-                          platform::DeviceInfo::current().advertisingIdentifier + "&gameid=" +
-                          text(session->gameID()) + "&logintime=" + loginTime + "&sign=" + sign);
+    return ks_net::urlFor("Agreement/rw", {{"username", user},
+                                           {"device", "ios"},
+                                           {"imel", platform::DeviceInfo::current().advertisingIdentifier},
+                                           {"gameid", text(session->gameID())},
+                                           {"logintime", loginTime},
+                                           {"sign", sign}});
 }
 
 std::string KSSuTabBarVC::serviceAddress() {
     ShareVale* session = ShareVale::sharedInstance();
-    return ks_net::urlFor("sdkservicesdk/sdk_kefu_index?username=" + text(session->userName()) +
-                          "&type=ios&cpsId=" + text(session->chanelid()) + "&appid=" + text(session->appID()));
+    return ks_net::urlFor("sdkservicesdk/sdk_kefu_index", {{"username", text(session->userName())},
+                                                           {"type", "ios"},
+                                                           {"cpsId", text(session->chanelid())},
+                                                           {"appid", text(session->appID())}});
 }
 
 void KSSuTabBarVC::addChildVcs() {
