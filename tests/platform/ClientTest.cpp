@@ -228,7 +228,13 @@ TEST_F(ClientTest, ARunThatPlayedSoundThroughBothEnginesExitsCleanly) {
         put32(samples * 2);
         wav.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(samples * 2));
     }
-    for (const char* ending : {"", "ge.Director:getInstance():endToLua()\n"}) {
+    const char* const kEndAtTheThirdFrame =
+        "local frames = 0\n"
+        "ge.Director:getInstance():getScheduler():scheduleScriptFunc(function()\n"
+        "  frames = frames + 1\n"
+        "  if frames == 3 then ge.Director:getInstance():endToLua() end\n"
+        "end, 0, false)\n";
+    for (const char* ending : {"", kEndAtTheThirdFrame}) {
         std::ofstream(dir.path() / "resources" / "src" / "main.lua")
             << "geexp.AudioEngine:play2d('tone.wav', true)\n"
             << "ge.SimpleAudioEngine:getInstance():playEffect('tone.wav')\n"
