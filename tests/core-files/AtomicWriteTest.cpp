@@ -1,12 +1,18 @@
 // Every file writer of the engine leaves the old file or the whole new one:
 // killed at each of its file operations (strace injects SIGKILL there),
 // failed at each of them (strace injects ENOSPC), and on a real full disk
-// (a small tmpfs mounted in a user and mount namespace of its own). The
+// (a small tmpfs mounted in a user and mount namespace of its own); what a
+// killed writer leaves is removed by the next run, and only that. The
 // writers run in a probe process (tests/support/probe/WriteProbe.cpp).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +23,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "core/AtomicFile.h"
 
 namespace {
 
@@ -137,6 +144,9 @@ protected:
             const size_t result = line.rfind(" = ");
             const std::string returned = result == std::string::npos ? "" : line.substr(result + 3);
             if (kOpeningCalls.count(call)) {
+                // Opened without blocking: the sweep of what killed writers
+                // left (the folder, leftovers), not the write itself.
+                if (line.find("O_NONBLOCK") != std::string::npos) continue;
                 writerDescriptors.insert(returned.substr(0, returned.find(' ')));
             } else if (kDescriptorCalls.count(call)) {
                 const size_t open = call.size() + 1;
@@ -184,15 +194,95 @@ TEST_F(AtomicWriteTest, AKillAtAnyFileOperationLeavesTheOldFileOrTheWholeNewOne)
             const std::string left = readFile(target(writer));
             EXPECT_TRUE(left == old || left == fresh) << left.size() << " bytes left";
             // Only a kill between the temporary name and the rename (the
-            // close, the rename itself) leaves the temporary file, whole.
+            // close, the rename itself) leaves the temporary file, whole; the
+            // next run removes it (below).
             for (const std::string& name : leftovers(writer)) {
-                EXPECT_TRUE(linked && name == std::string(writer.targetName) + ".tmp" &&
+                EXPECT_TRUE(linked && name == std::string(writer.targetName) + ".ge-tmp" &&
                             readFile(folder() / name) == fresh)
                     << name;
             }
             if (call == "linkat") linked = true;
         }
     }
+}
+
+// What a kill at the rename leaves (`<target>.ge-tmp`) is removed by the
+// next run's first write into the folder, and by the next write of that
+// target within a run; nothing else goes: not other programs' files with
+// similar names, not links, folders or young uniquely named temporaries, and
+// not a temporary a live writer holds (locked).
+TEST_F(AtomicWriteTest, TheNextRunRemovesWhatAKilledWriterLeftAndNothingElse) {
+    if (!commandExists("strace")) GTEST_SKIP() << "strace is not installed";
+    const std::vector<std::string> foreign = {"notes.tmp", "shot.png.tmp", "x.ge-tmp-short", "x.ge-tmp-ABCDEFG!",
+                                              "ge-tmp", ".ge-tmp", "young.ge-tmp-AbCdEf12"};
+    for (const Writer& writer : {kWriters[1], kWriters[2]}) {
+        SCOPED_TRACE(writer.name);
+        const std::string old = contentOf(writer, kOldSize);
+        const std::string fresh = contentOf(writer, kNewSize);
+        std::string renameCall;
+        int renameNumber = 0;
+        for (const auto& [call, number] : fileOperations(writer)) {
+            if (call.rfind("rename", 0) == 0) renameCall = call, renameNumber = number;
+        }
+        ASSERT_FALSE(renameCall.empty());
+        resetFolder(writer, old);
+        runProbe(writer, kNewSize,
+                 "strace -qq -o /dev/null -e trace=" + renameCall + " -e inject=" + renameCall +
+                     ":signal=KILL:when=" + std::to_string(renameNumber) + " ");
+        const std::string leftover = std::string(writer.targetName) + ".ge-tmp";
+        ASSERT_EQ(leftovers(writer), std::vector<std::string>{leftover});
+
+        // Beside it: an old uniquely named one (gone next), other files
+        // (kept), a link and a folder of our naming (kept), and one a live
+        // writer holds (kept while it is locked).
+        const std::string oldUnique = std::string(writer.targetName) + ".ge-tmp-Zx81Qa0b";
+        writeFile(folder() / oldUnique, "old");
+        fs::last_write_time(folder() / oldUnique, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+        for (const std::string& name : foreign) writeFile(folder() / name, "keep");
+        writeFile(work.path() / "outside", "keep");
+        fs::create_symlink(work.path() / "outside", folder() / "link.ge-tmp");
+        fs::create_directory(folder() / "dir.ge-tmp");
+        writeFile(folder() / "held.ge-tmp", "live");
+        const int held = ::open((folder() / "held.ge-tmp").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+        EXPECT_EQ(runProbe(writer, kNewSize), 0) << readFile(work.path() / "probe.log");
+        ::close(held);
+        EXPECT_EQ(readFile(target(writer)), fresh);
+        std::vector<std::string> expected = foreign;
+        for (const char* kept : {"link.ge-tmp", "dir.ge-tmp", "held.ge-tmp"}) expected.push_back(kept);
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> left = leftovers(writer);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, expected);
+        EXPECT_EQ(readFile(work.path() / "outside"), "keep");
+    }
+}
+
+// Within a run, the next write of a target removes the temporary a killed
+// writer left for it (the folder was swept before it appeared).
+TEST_F(AtomicWriteTest, TheNextWriteOfATargetRemovesItsLeftover) {
+    fs::create_directories(folder());
+    const fs::path path = folder() / "saved.bin";
+    ASSERT_TRUE(ge::writeFileAtomically(path.string(), "one"));
+    writeFile(folder() / "saved.bin.ge-tmp", "half of two");
+    ASSERT_TRUE(ge::writeFileAtomically(path.string(), "three"));
+    EXPECT_EQ(readFile(path), "three");
+    EXPECT_FALSE(fs::exists(folder() / "saved.bin.ge-tmp"));
+    // One a live writer holds stays; the write goes through a name of its own.
+    writeFile(folder() / "saved.bin.ge-tmp", "live");
+    const int held = ::open((folder() / "saved.bin.ge-tmp").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    ASSERT_TRUE(ge::writeFileAtomically(path.string(), "four"));
+    ::close(held);
+    EXPECT_EQ(readFile(path), "four");
+    EXPECT_EQ(readFile(folder() / "saved.bin.ge-tmp"), "live");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder())) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"saved.bin", "saved.bin.ge-tmp"}));
 }
 
 TEST_F(AtomicWriteTest, AFailureAtAnyFileOperationIsReportedAndKeepsTheOldFile) {

@@ -111,17 +111,18 @@ TEST_F(UserDefaultTest, InterruptedWritesNeverDamageTheStore) {
     const std::string good = readFile(storePath());
 
     // A write cut short before its rename leaves only the temporary file.
-    const std::string temp = storePath() + ".tmp";
+    const std::string temp = storePath() + ".ge-tmp";
     { std::ofstream(temp) << "<?xml version=\"1.0\"?>\n<userDefaults>\n  <int key=\"coins\">9"; }
     defaults = restart();
     EXPECT_EQ(defaults->getIntegerForKey("coins"), 100);
     EXPECT_EQ(readFile(storePath()), good);
 
-    // The next write replaces the store. A leftover this young may still be
-    // another writer's, so it goes through a name of its own and leaves it.
+    // The next write replaces the store and removes the leftover, which no
+    // live writer holds.
     defaults->setIntegerForKey("coins", 101);
     ASSERT_TRUE(defaults->flush());
     EXPECT_EQ(restart()->getIntegerForKey("coins"), 101);
+    EXPECT_FALSE(std::filesystem::exists(temp));
 }
 
 TEST_F(UserDefaultTest, KilledWhileWritingLeavesAWholeStore) {

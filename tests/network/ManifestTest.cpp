@@ -127,7 +127,7 @@ TEST_F(ManifestTest, DownloadStatesAreRecordedInTheSavedDocument) {
     EXPECT_EQ(again->getAssets().at("k").downloadState, Manifest::DownloadState::DONE);
     text = readFile(saved);
     EXPECT_EQ(text.find("\"downloadState\": 1"), std::string::npos);  // the same member changed
-    EXPECT_FALSE(std::filesystem::exists(saved + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(saved + ".ge-tmp"));
 }
 
 TEST_F(ManifestTest, SavingIntoAMissingFolderFailsAndLeavesNothing) {

@@ -1,26 +1,101 @@
 #include "core/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <mutex>
+#include <set>
 #include <utility>
 
 namespace ge {
 
 namespace {
 
-// A leftover temporary name older than this is no live writer's: a writer
-// holds its name for one system call.
-constexpr time_t kStaleTemporarySeconds = 10;
+// Temporary files are named `<target>.ge-tmp` (the commit's link) or
+// `<target>.ge-tmp-XXXXXXXX` (where the file system has no unnamed files, or
+// another writer holds the first name); no other program's file is taken
+// for one of ours.
+constexpr char kTemporaryMark[] = ".ge-tmp";
+constexpr size_t kSuffixLength = 8;
+
+// A uniquely named temporary younger than this may be a writer's that has
+// not locked it yet (it is created, then locked).
+constexpr time_t kFreshTemporarySeconds = 10;
 
 std::string folderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether a folder entry carries one of our temporary names; `unique` tells
+// the `-XXXXXXXX` form.
+bool isTemporaryName(const char* name, bool* unique) {
+    const size_t length = std::strlen(name);
+    const size_t mark = sizeof kTemporaryMark - 1;
+    const char* plain = length > mark ? name + length - mark : nullptr;
+    if (plain && std::strcmp(plain, kTemporaryMark) == 0) {
+        *unique = false;
+        return true;
+    }
+    if (length <= mark + 1 + kSuffixLength) return false;
+    const char* suffix = name + length - kSuffixLength;
+    if (std::strncmp(suffix - 1 - mark, kTemporaryMark, mark) != 0 || suffix[-1] != '-') return false;
+    for (size_t i = 0; i < kSuffixLength; ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(suffix[i]))) return false;
+    }
+    *unique = true;
+    return true;
+}
+
+// Removes a temporary left by a writer that died before its rename: a
+// regular file of this user that no live writer holds (a writer keeps its
+// temporary locked until the rename). Opened without blocking, never through
+// a link, and removed only while it is still the file that was checked.
+void removeIfAbandoned(int folder, const char* name, bool unique) {
+    const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+        (!unique || time(nullptr) - opened.st_mtime > kFreshTemporarySeconds) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+        ::unlinkat(folder, name, 0);
+    }
+    ::close(fd);
+}
+
+// The first writer into a folder in this process removes what killed
+// writers left there (so the next start after a kill cleans up).
+void sweepFolderOnce(const std::string& path) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!swept.insert(path).second) return;
+    }
+    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (folder < 0) return;
+    const int listing = ::dup(folder);
+    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!entries && listing >= 0) ::close(listing);
+    while (entries) {
+        const dirent* entry = ::readdir(entries);
+        if (!entry) break;
+        bool unique = false;
+        if (isTemporaryName(entry->d_name, &unique)) removeIfAbandoned(folder, entry->d_name, unique);
+    }
+    if (entries) ::closedir(entries);
+    ::close(folder);
 }
 
 std::string randomSuffix() {
@@ -36,31 +111,34 @@ std::string randomSuffix() {
     return suffix;
 }
 
-bool isStaleLeftover(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           time(nullptr) - info.st_ctime > kStaleTemporarySeconds;
+std::string uniqueTemporaryName(const std::string& target) {
+    return target + kTemporaryMark + "-" + randomSuffix();
 }
 
 }  // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::string path, unsigned permissions) : _path(std::move(path)) {
     const mode_t mode = static_cast<mode_t>(permissions);
-    _fd = ::open(folderOf(_path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (_fd >= 0) return;
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    const std::string folder = folderOf(_path);
+    sweepFolderOnce(folder);
+    _fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         _error = errno;
         return;
     }
     for (int attempt = 0; attempt < 100 && _fd < 0; ++attempt) {
-        _namedTemporary = _path + ".tmp-" + randomSuffix();
+        _namedTemporary = uniqueTemporaryName(_path);
         _fd = ::open(_namedTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (_fd < 0 && errno != EEXIST) break;
     }
     if (_fd < 0) {
         _error = errno;
         _namedTemporary.clear();
+        return;
     }
+    // Held until the rename (through a second descriptor once the first is
+    // closed): a locked temporary is a live writer's, never removed.
+    ::flock(_fd, LOCK_EX | LOCK_NB);
 }
 
 AtomicFileWriter::~AtomicFileWriter() { discard(); }
@@ -75,6 +153,12 @@ void AtomicFileWriter::discard() {
     _fd = -1;
     if (!_namedTemporary.empty()) ::unlink(_namedTemporary.c_str());
     _namedTemporary.clear();
+    releaseLock();
+}
+
+void AtomicFileWriter::releaseLock() {
+    if (_lockFd >= 0) ::close(_lockFd);
+    _lockFd = -1;
 }
 
 bool AtomicFileWriter::write(const void* bytes, size_t size) {
@@ -107,15 +191,16 @@ FILE* AtomicFileWriter::stream() {
     return _stream;
 }
 
-// An unnamed file is linked as `<target>.tmp` (or, while another writer
-// of the same target holds that name, a unique one).
+// An unnamed file is linked as `<target>.ge-tmp`; one a killed writer left
+// there is removed first, and while a live writer of the same target holds
+// that name a unique one is taken.
 bool AtomicFileWriter::linkUnderTemporaryName(std::string* temporary) {
     if (!_namedTemporary.empty()) {
         *temporary = _namedTemporary;
         return true;
     }
     const std::string procPath = "/proc/self/fd/" + std::to_string(_fd);
-    std::string candidate = _path + ".tmp";
+    std::string candidate = _path + kTemporaryMark;
     for (int attempt = 0; attempt < 100; ++attempt) {
         // Without /proc, a process with the capability can link the descriptor itself.
         if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
@@ -125,8 +210,16 @@ bool AtomicFileWriter::linkUnderTemporaryName(std::string* temporary) {
             return true;
         }
         if (errno != EEXIST) return false;
-        if (attempt == 0 && isStaleLeftover(candidate) && ::unlink(candidate.c_str()) == 0) continue;
-        candidate = _path + ".tmp-" + randomSuffix();
+        if (attempt == 0) {
+            const std::string folder = folderOf(_path);
+            const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+            if (folderFd >= 0) {
+                removeIfAbandoned(folderFd, candidate.c_str() + candidate.rfind('/') + 1, false);
+                ::close(folderFd);
+                if (::access(candidate.c_str(), F_OK) != 0) continue;
+            }
+        }
+        candidate = uniqueTemporaryName(_path);
     }
     return false;
 }
@@ -140,6 +233,8 @@ bool AtomicFileWriter::commit() {
     if (!_error && ::fsync(_fd) != 0) _error = errno;
     std::string temporary;
     if (!_error && !linkUnderTemporaryName(&temporary)) _error = errno;
+    // The lock stays on the file until the rename, through a second descriptor.
+    if (!_error) _lockFd = ::fcntl(_fd, F_DUPFD_CLOEXEC, 0);
     // The close reports what a delayed write could not store.
     const int closed = _stream ? std::fclose(_stream) : ::close(_fd);
     if (closed != 0 && !_error) _error = errno;
@@ -153,6 +248,7 @@ bool AtomicFileWriter::commit() {
         return false;
     }
     _namedTemporary.clear();
+    releaseLock();
     // The rename itself is durable once the folder is synced.
     int folder = ::open(folderOf(_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {

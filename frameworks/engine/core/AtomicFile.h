@@ -9,14 +9,18 @@ namespace ge {
 
 // Writes a file whole or not at all. The bytes go to an unnamed file in the
 // target's folder (O_TMPFILE; where the file system has none, to a
-// uniquely named one beside the target), so that a process killed while
-// writing leaves nothing behind. `commit` checks every write, flushes and
-// syncs the file, checks its close, gives it a temporary name, renames it
-// over the target (never following a link there) and syncs the folder. A
-// writer destroyed before its commit, or whose commit failed, leaves the
-// old file as it was and no temporary file. Only a process killed between
-// the temporary name and the rename (one system call) leaves the temporary
-// file (`<target>.tmp`), which the next write of that target replaces.
+// uniquely named one beside the target, `<target>.ge-tmp-XXXXXXXX`), so that
+// a process killed while writing leaves nothing behind. `commit` checks
+// every write, flushes and syncs the file, checks its close, gives it a
+// temporary name (`<target>.ge-tmp`), renames it over the target (never
+// following a link there) and syncs the folder. A writer destroyed before
+// its commit, or whose commit failed, leaves the old file as it was and no
+// temporary file. A process killed between the temporary name and the
+// rename leaves the temporary: the first writer into that folder in the
+// next process (and the next write of that target) removes it. Writers keep
+// their temporary locked (flock) until the rename, so only files of our
+// naming that no live writer holds are removed, and only the current user's
+// regular files.
 class AtomicFileWriter {
 public:
     // The new file gets `permissions`, less the process's umask.
@@ -37,11 +41,13 @@ public:
 
 private:
     void discard();
+    void releaseLock();
     bool linkUnderTemporaryName(std::string* temporary);
 
     std::string _path;
     std::string _namedTemporary;  // set only when the file system has no unnamed files
     int _fd = -1;
+    int _lockFd = -1;  // holds the temporary's lock from the close to the rename
     FILE* _stream = nullptr;
     int _error = 0;
 };
