@@ -14,7 +14,21 @@ configure_and_build() {
   local dir="$1"; shift
   local stamp="$dir/.ge-configured-with"
   if [[ ! -f "$dir/build.ninja" || ! -f "$stamp" || "$(cat "$stamp")" != "$*" ]]; then
-    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+    # CMake's own lines go to $dir/configure.log; its stages show as they come.
+    mkdir -p "$dir"
+    echo "configure: $dir (about a minute the first time)" >&2
+    local started=$SECONDS status flags=$-
+    set +e
+    cmake -S "$ROOT" -B "$dir" -G Ninja "$@" 2>&1 | tee "$dir/configure.log" |
+      sed -u -n 's/^-- ge: \(.*\)/configure: \1 .../p' >&2
+    status=${PIPESTATUS[0]}
+    [[ $flags == *e* ]] && set -e
+    if [[ $status -ne 0 ]]; then
+      echo "configure: CMake failed; the end of $dir/configure.log:" >&2
+      tail -n 30 "$dir/configure.log" >&2
+      return 1
+    fi
+    echo "configure: done in $((SECONDS - started)) s" >&2
     printf '%s' "$*" > "$stamp"
   fi
   local targets=()

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +178,41 @@ TEST_F(ClientSignalTest, ASecondSignalEndsAClientWhoseFrameHangs) {
         client.signal(signal);
         ASSERT_TRUE(client.waitForEnd(std::chrono::seconds(10), &status)) << "still running\n" << client.log();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << describe(status);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A fatal signal prints one line on standard error naming it, then the
+// process ends by it (or, under a sanitizer, by the sanitizer's report).
+TEST_F(ClientSignalTest, AFatalSignalSaysSoInOneLineBeforeTheProcessEnds) {
+    const struct rlimit noCore {0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
+    writeEntryScript("");
+    const struct {
+        int signal;
+        const char* name;
+    } cases[] = {{SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(ready());
+        SignalledClient client(arguments({"--realtime"}), logPath());
+        ASSERT_TRUE(client.started());
+        ASSERT_TRUE(appears(ready())) << client.log();
+        client.signal(c.signal);
+        int status = 0;
+        ASSERT_TRUE(client.waitForEnd(std::chrono::seconds(20), &status)) << "still running\n" << client.log();
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status);
+        if (WIFSIGNALED(status)) {
+            EXPECT_EQ(WTERMSIG(status), c.signal);
+        }
+        const std::string log = client.log();
+        const std::string line = std::string("ge-client: fatal signal ") + c.name + " (";
+        const size_t at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "said once\n" << log;
     }
 }
 

@@ -164,8 +164,9 @@ TEST_F(ClientTest, ExitCodesAndMessagesTellWhatWentWrong) {
         // Lua errors are on standard error only.
         EXPECT_EQ(run.output.find("[LUA ERROR]"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("the script ran") != std::string::npos, c.scriptRuns) << run.output;
-        // Only a game that ran its frames says so.
-        EXPECT_EQ(run.output.find("3 frames run") != std::string::npos, c.exitCode == 0) << run.output;
+        // Only a game that ran its frames says so (on standard error, with
+        // the client's other lines).
+        EXPECT_EQ(run.errors.find("3 frames run") != std::string::npos, c.exitCode == 0) << run.errors;
     }
     RunResult help = runClient("--help");
     EXPECT_EQ(help.exitCode, 0);
@@ -541,3 +542,88 @@ TEST_F(ClientTest, AnAtlasOnlyTheFontCacheHoldsAtExitIsNotLost) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mouse events with their button, GL location and wheel steps, and the
+// touch the left button also is.
+constexpr const char* kMousePrinter = R"(
+local scene = ge.Scene:create()
+local dispatcher = ge.Director:getInstance():getEventDispatcher()
+local mouse = ge.EventListenerMouse:create()
+local function report(kind)
+    return function(event)
+        local at = event:getLocation()
+        print(string.format("MOUSE %s %d %.0f %.0f %g %g", kind, event:getMouseButton(), at.x, at.y,
+                            event:getScrollX(), event:getScrollY()))
+    end
+end
+mouse:registerScriptHandler(report("down"), ge.Handler.EVENT_MOUSE_DOWN)
+mouse:registerScriptHandler(report("up"), ge.Handler.EVENT_MOUSE_UP)
+mouse:registerScriptHandler(report("move"), ge.Handler.EVENT_MOUSE_MOVE)
+mouse:registerScriptHandler(report("scroll"), ge.Handler.EVENT_MOUSE_SCROLL)
+dispatcher:addEventListenerWithFixedPriority(mouse, 1)
+local touches = ge.EventListenerTouchOneByOne:create()
+touches:registerScriptHandler(function(touch)
+    local at = touch:getLocation()
+    print(string.format("TOUCH began %.0f %.0f", at.x, at.y))
+    return true
+end, ge.Handler.EVENT_TOUCH_BEGAN)
+touches:registerScriptHandler(function(touch)
+    local at = touch:getLocation()
+    print(string.format("TOUCH ended %.0f %.0f", at.x, at.y))
+end, ge.Handler.EVENT_TOUCH_ENDED)
+dispatcher:addEventListenerWithFixedPriority(touches, 2)
+ge.Director:getInstance():runWithScene(scene)
+)";
+
+}  // namespace
+
+// The mouse replayed as the window's mouse: moves, buttons at a place (the
+// left one also a touch), wheel steps where the cursor is.
+TEST_F(ClientTest, ReplaysTheMouseAsTheWindowsMouse) {
+    dir.write("resources/src/main.lua", kMousePrinter);
+    const std::string input = dir.write("input.txt",
+                                        "2 mouse move 10 20\n"
+                                        "3 mouse down 0 30 40\n"
+                                        "3 mouse move 50 60\n"
+                                        "4 mouse up 0 50 60\n"
+                                        "4 mouse down 1 70 80\n"
+                                        "4 mouse up 1 70 80\n"
+                                        "5 mouse scroll 0 -2\n");
+    RunResult run = ge::test::runClientSeparately(folders() + " --frames 6 --width 200 --height 100 --input '" +
+                                                  input + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+    std::vector<std::string> heard;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("MOUSE ", 0) == 0 || line.rfind("TOUCH ", 0) == 0) heard.push_back(line);
+    }
+    // GL points from the bottom left of the 200 x 100 screen.
+    const std::vector<std::string> expected = {
+        "MOUSE move -1 10 80 0 0", "MOUSE move -1 30 60 0 0", "MOUSE down 0 30 60 0 0", "TOUCH began 30 60",
+        "MOUSE move 0 50 40 0 0",  "MOUSE up 0 50 40 0 0",    "TOUCH ended 50 40",      "MOUSE move -1 70 20 0 0",
+        "MOUSE down 1 70 20 0 0",  "MOUSE up 1 70 20 0 0",    "MOUSE scroll -1 70 20 0 -2",
+    };
+    EXPECT_EQ(heard, expected) << run.output;
+}
+
+// `ge-client DIR` runs the game in DIR; standard output carries the game's
+// print and nothing else; a game without SDK settings hears nothing of them.
+TEST_F(ClientTest, TheFolderArgumentRunsTheGameAndStdoutIsTheGamesOutputAlone) {
+    dir.write("game/src/main.lua", "print('first line')\nprint('second', 2)\n");
+    RunResult run = ge::test::runClientSeparately("'" + (dir.path() / "game").string() + "' --writable '" +
+                                                  (dir.path() / "writable").string() + "' --frames 3 --width 16 --height 16");
+    ASSERT_EQ(run.exitCode, 0) << run.output << run.errors;
+    EXPECT_EQ(run.output, "first line\nsecond\t2\n");
+    EXPECT_NE(run.errors.find("3 frames run"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("no --capture-dir"), std::string::npos) << run.errors;
+    for (const char* word : {"SDK", "sdk", "Info.plist"}) {
+        EXPECT_EQ(run.errors.find(word), std::string::npos) << word << "\n" << run.errors;
+    }
+
+    RunResult two = ge::test::runClientSeparately("'" + (dir.path() / "game").string() + "' '" +
+                                                  (dir.path() / "game").string() + "' --frames 1");
+    EXPECT_EQ(two.exitCode, 2);
+    EXPECT_NE(two.errors.find("one game folder at a time"), std::string::npos) << two.errors;
+}

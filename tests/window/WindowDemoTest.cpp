@@ -100,3 +100,33 @@ TEST_F(WindowDemoTest, CtrlQOnTheTitleQuitsWhicheverKeyIsReleasedFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// The error screen of an entry script that fails ends the run (with 1) on
+// Escape or Enter, as on the window's close.
+TEST_F(WindowDemoTest, TheErrorScreenClosesWithEscapeOrEnter) {
+    dir.write("broken/src/main.lua", "local broken = = 1\n");
+    VirtualDisplay display("1024x768x24");
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    for (const char* key : {"Escape", "Return", "KP_Enter"}) {
+        SCOPED_TRACE(key);
+        RunningClient client(display.name(),
+                             "'" + (dir.path() / "broken").string() + "' --writable '" +
+                                 (dir.path() / "writable").string() + "' --width 320 --height 240 --window",
+                             dir.path() / (std::string(key) + ".txt"));
+        ASSERT_TRUE(client.waitFor("the game's entry script failed")) << client.output();
+        const std::string id = windowOf(display.name());
+        ASSERT_FALSE(id.empty()) << client.output();
+        // Pressed until heard: the error screen's first frame may be on its way.
+        int code = RunningProcess::kRunning;
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (code == RunningProcess::kRunning && std::chrono::steady_clock::now() < until) {
+            xdotool(display.name(), std::string("windowfocus --sync ") + id + " key " + key);
+            code = client.waitExit(500ms);
+        }
+        EXPECT_EQ(code, 1) << client.output();
+    }
+}
+
+}  // namespace

@@ -33,7 +33,10 @@ std::atomic<bool> g_toStdout{true};
 
 std::atomic<int> g_lowestShown{static_cast<int>(LogLevel::Info)};
 
-void logLine(LogLevel level, const char* format, va_list args) {
+// Standard output carries the game's own output only; every other line
+// (the engine's and the client's status, warnings, errors) goes to standard
+// error, so a game's output can be read or piped apart from them.
+void logLine(LogLevel level, bool gameOutput, const char* format, va_list args) {
     char buffer[kLogBufferSize];
     int n = vsnprintf(buffer, kMaxLogText + 1, format, args);
     size_t len = n < 0 ? 0 : (static_cast<size_t>(n) > kMaxLogText ? kMaxLogText : static_cast<size_t>(n));
@@ -44,7 +47,7 @@ void logLine(LogLevel level, const char* format, va_list args) {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (g_toStdout.load(std::memory_order_relaxed) &&
         static_cast<int>(level) >= g_lowestShown.load(std::memory_order_relaxed)) {
-        FILE* out = level >= LogLevel::Warning ? stderr : stdout;
+        FILE* out = gameOutput ? stdout : stderr;
         // What went to the other stream first stays first.
         fflush(out == stderr ? stdout : stderr);
         fwrite(buffer, 1, len + 1, out);
@@ -60,35 +63,42 @@ void logLine(LogLevel level, const char* format, va_list args) {
 void log(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    logLine(LogLevel::Info, format, args);
+    logLine(LogLevel::Info, false, format, args);
+    va_end(args);
+}
+
+void logOutput(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    logLine(LogLevel::Info, true, format, args);
     va_end(args);
 }
 
 void logAt(LogLevel level, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    logLine(level, format, args);
+    logLine(level, false, format, args);
     va_end(args);
 }
 
 void logDebug(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    logLine(LogLevel::Debug, format, args);
+    logLine(LogLevel::Debug, false, format, args);
     va_end(args);
 }
 
 void logWarning(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    logLine(LogLevel::Warning, format, args);
+    logLine(LogLevel::Warning, false, format, args);
     va_end(args);
 }
 
 void logError(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    logLine(LogLevel::Error, format, args);
+    logLine(LogLevel::Error, false, format, args);
     va_end(args);
 }
 

@@ -1,15 +1,19 @@
 #pragma once
-// The engine log: one printf-style line per call, written to standard output
-// and handed to every registered sink (the debug console registers one).
+// The engine log: one printf-style line per call, written to standard error
+// (the game's own output, logOutput, to standard output) and handed to every
+// registered sink (the debug console registers one).
 #include <functional>
 #include <string_view>
 
 namespace ge {
 
-// Formats at most 16381 bytes of text, appends "\n", writes it to stdout
+// Formats at most 16381 bytes of text, appends "\n", writes it to stderr
 // without a prefix, then passes the line (with its "\n") to the sinks.
 // Callable from any thread.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same for a line of the game's own output (Lua's print): the one kind
+// of line written to standard output.
+void logOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 using LogSink = std::function<void(std::string_view line)>;
 
@@ -18,7 +22,7 @@ using LogSink = std::function<void(std::string_view line)>;
 int addLogSink(LogSink sink);
 void removeLogSink(int id);
 
-// When false, lines reach only the sinks (tests silence the standard output).
+// When false, lines reach only the sinks (tests silence the console).
 void setLogToStdout(bool enabled);
 
 }  // namespace ge

@@ -2,8 +2,9 @@
 // Levels of the engine log (core/Log.h). `ge::log` writes at Info, which is
 // shown by default and is what a game's own output (Lua's print) uses;
 // Debug lines (capability dumps, search paths, loading chatter) are shown
-// only when the threshold is lowered (ge-client --verbose). Info and Debug
-// lines go to standard output, Warning and Error lines to standard error.
+// only when the threshold is lowered (ge-client --verbose). The game's own
+// output (logOutput) goes to standard output, every other line to standard
+// error.
 // Sinks get every line, whatever its level and the threshold.
 #include "core/Log.h"
 

@@ -305,6 +305,7 @@ EglSurface::WindowTarget DesktopWindow::getTarget() const {
 
 void DesktopWindow::attach(EglView* view, float scale) {
     _view = view;
+    _mouse.setView(view);
     _scale = scale > 0.0f ? scale : 1.0f;
 }
 
@@ -380,44 +381,16 @@ void DesktopWindow::stopWatching() {
 }
 
 void DesktopWindow::mouseButton(int button, int action) {
-    if (!_view || (action != GLFW_PRESS && action != GLFW_RELEASE)) return;
-    const float x = static_cast<float>(_cursorX) / _scale, y = static_cast<float>(_cursorY) / _scale;
-    const int bit = button >= 0 && button < 31 ? 1 << button : 0;
-    _buttonsDown = action == GLFW_PRESS ? _buttonsDown | bit : _buttonsDown & ~bit;
-    _view->mouseEvent(static_cast<int>(action == GLFW_PRESS ? EventMouse::MouseEventType::MOUSE_DOWN
-                                                            : EventMouse::MouseEventType::MOUSE_UP),
-                      x, y, button);
-    // The left button is also one touch, as a finger on the phone.
-    if (button != GLFW_MOUSE_BUTTON_LEFT) return;
-    const std::vector<EglView::TouchPoint> touch{{kMouseTouchId, x, y}};
-    if (action == GLFW_PRESS && !_pressed) {
-        _pressed = true;
-        _view->touchesBegan(touch);
-    } else if (action == GLFW_RELEASE && _pressed) {
-        _pressed = false;
-        _view->touchesEnded(touch);
-    }
+    if (action != GLFW_PRESS && action != GLFW_RELEASE) return;
+    _mouse.button(button, action == GLFW_PRESS);
 }
 
+// Events queued together are handled in order, each at its own place.
 void DesktopWindow::cursorMoved(double x, double y) {
-    _cursorX = x;
-    _cursorY = y;
-    if (!_view) return;
-    // The move names the lowest button held, -1 for none.
-    int button = -1;
-    for (int b = 0; b < 31 && button < 0; ++b) {
-        if (_buttonsDown & (1 << b)) button = b;
-    }
-    const float px = static_cast<float>(x) / _scale, py = static_cast<float>(y) / _scale;
-    _view->mouseEvent(static_cast<int>(EventMouse::MouseEventType::MOUSE_MOVE), px, py, button);
-    if (_pressed) _view->touchesMoved({{kMouseTouchId, px, py}});
+    _mouse.moved(static_cast<float>(x) / _scale, static_cast<float>(y) / _scale);
 }
 
-void DesktopWindow::scrolled(double x, double y) {
-    if (!_view) return;
-    _view->mouseEvent(static_cast<int>(EventMouse::MouseEventType::MOUSE_SCROLL), static_cast<float>(_cursorX) / _scale,
-                      static_cast<float>(_cursorY) / _scale, -1, static_cast<float>(x), static_cast<float>(y));
-}
+void DesktopWindow::scrolled(double x, double y) { _mouse.scrolled(static_cast<float>(x), static_cast<float>(y)); }
 
 // Escape is the phone's back key; so is Backspace, unless a text field has
 // the keyboard, where it deletes. Return ends a line there. Held keys repeat

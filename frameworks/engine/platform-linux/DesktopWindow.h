@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform-linux/EglSurface.h"
+#include "platform-linux/MouseInput.h"
 
 struct GLFWwindow;
 
@@ -64,8 +65,6 @@ public:
 
     // The window's class (WM_CLASS) on X11, whatever its title.
     static constexpr const char* kWindowClass = "ge-client";
-    // The touch id the left mouse button stands for.
-    static constexpr intptr_t kMouseTouchId = 1;
 
 private:
     DesktopWindow() = default;
@@ -81,11 +80,7 @@ private:
     GLFWwindow* _window = nullptr;
     EglView* _view = nullptr;  // not retained: the Director's GL view holds it
     float _scale = 1.0f;
-    bool _pressed = false;
-    int _buttonsDown = 0;  // bit b: mouse button b is down
-    // Where the cursor was at the last event handled, in window pixels:
-    // events queued together are handled in order, each at its own place.
-    double _cursorX = 0, _cursorY = 0;
+    MouseInput _mouse;
     std::function<void(bool)> _onIconify;
     int _backKeyHeldBy = 0;  // the key that pressed the back key, 0 when up
     std::atomic<bool> _displayLost = false;

@@ -53,6 +53,36 @@ bool keyPhase(const std::string& word, Kind* kind) {
     return true;
 }
 
+bool parseMouse(const std::vector<std::string>& words, InputReplay::Event* event, std::string* reason) {
+    const std::string phase = words.size() > 2 ? words[2] : "";
+    const bool press = phase == "down" || phase == "up";
+    const size_t wanted = press ? 6 : 5;
+    if ((phase != "move" && phase != "scroll" && !press) || words.size() != wanted) {
+        *reason = "a mouse line is FRAME mouse move X Y, FRAME mouse down|up BUTTON X Y or FRAME mouse scroll "
+                  "STEPS_X STEPS_Y";
+        return false;
+    }
+    event->kind = phase == "move" ? Kind::MOUSE_MOVE
+                  : phase == "scroll" ? Kind::MOUSE_SCROLL
+                  : phase == "down" ? Kind::MOUSE_DOWN
+                                    : Kind::MOUSE_UP;
+    size_t at = 3;
+    if (press) {
+        long button = 0;
+        if (!readWhole(words[3], 0, 30, &button)) {
+            *reason = "a mouse BUTTON is a whole number from 0 to 30";
+            return false;
+        }
+        event->code = static_cast<int>(button);
+        at = 4;
+    }
+    if (!readNumber(words[at], &event->x) || !readNumber(words[at + 1], &event->y)) {
+        *reason = phase == "scroll" ? "a scroll's steps are finite numbers" : "a mouse X and Y are finite numbers";
+        return false;
+    }
+    return true;
+}
+
 // One line's event, or the reason it is refused.
 bool parseLine(const std::vector<std::string>& words, InputReplay::Event* event, std::string* reason) {
     long frame = 0;
@@ -62,7 +92,7 @@ bool parseLine(const std::vector<std::string>& words, InputReplay::Event* event,
     }
     event->frame = static_cast<int>(frame);
     if (words.size() < 2) {
-        *reason = "a frame needs \"touch\" or \"key\" after it";
+        *reason = "a frame needs \"touch\", \"key\" or \"mouse\" after it";
         return false;
     }
     if (words[1] == "touch") {
@@ -101,7 +131,8 @@ bool parseLine(const std::vector<std::string>& words, InputReplay::Event* event,
         event->code = static_cast<int>(code);
         return true;
     }
-    *reason = "\"" + words[1] + "\" is neither \"touch\" nor \"key\"";
+    if (words[1] == "mouse") return parseMouse(words, event, reason);
+    *reason = "\"" + words[1] + "\" is not \"touch\", \"key\" or \"mouse\"";
     return false;
 }
 
@@ -158,9 +189,17 @@ void InputReplay::deliverUpTo(int frame) {
     ge::GLView* view = director ? director->getOpenGLView() : nullptr;
     for (; _next < _events.size() && _events[_next].frame <= frame; ++_next) {
         const Event& event = _events[_next];
-        if (event.kind == Event::Kind::KEY_PRESSED || event.kind == Event::Kind::KEY_RELEASED) {
-            ge::keyboard::sendKey(event.code, event.kind == Event::Kind::KEY_PRESSED);
-            continue;
+        switch (event.kind) {
+            case Event::Kind::KEY_PRESSED:
+            case Event::Kind::KEY_RELEASED: ge::keyboard::sendKey(event.code, event.kind == Event::Kind::KEY_PRESSED); continue;
+            case Event::Kind::MOUSE_MOVE: _mouse.moved(event.x, event.y); continue;
+            case Event::Kind::MOUSE_DOWN:
+            case Event::Kind::MOUSE_UP:
+                if (event.x != _mouse.x() || event.y != _mouse.y()) _mouse.moved(event.x, event.y);
+                _mouse.button(event.code, event.kind == Event::Kind::MOUSE_DOWN);
+                continue;
+            case Event::Kind::MOUSE_SCROLL: _mouse.scrolled(event.x, event.y); continue;
+            default: break;
         }
         if (!view) continue;
         intptr_t ids[1] = {static_cast<intptr_t>(event.id)};

@@ -1,27 +1,46 @@
 #pragma once
-// Replays touches and keys from a text file at fixed frames, so that a
-// stepped run with input renders the same frames every time.
+// Replays touches, keys and the mouse from a text file at fixed frames, so
+// that a stepped run with input renders the same frames every time.
 //
 // One event per line; blank lines and lines starting with '#' are skipped:
 //   FRAME touch began|moved|ended|cancelled X Y [ID]
 //   FRAME key pressed|released CODE
+//   FRAME mouse move X Y
+//   FRAME mouse down|up BUTTON X Y
+//   FRAME mouse scroll STEPS_X STEPS_Y
 // FRAME (from 1) is the frame before which the event is delivered; lines
 // come in frame order. X and Y are screen points from the top left; ID
 // tells fingers apart (default 0). CODE is the key code the scripts see.
+// BUTTON is 0 left, 1 right, 2 middle (the cursor moves to X Y first; the
+// left button is also a touch, as in a window); a scroll happens where the
+// cursor is, in wheel steps (up and right positive).
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "platform-linux/MouseInput.h"
+
 class InputReplay {
 public:
     struct Event {
-        enum class Kind { TOUCH_BEGAN, TOUCH_MOVED, TOUCH_ENDED, TOUCH_CANCELLED, KEY_PRESSED, KEY_RELEASED };
+        enum class Kind {
+            TOUCH_BEGAN,
+            TOUCH_MOVED,
+            TOUCH_ENDED,
+            TOUCH_CANCELLED,
+            KEY_PRESSED,
+            KEY_RELEASED,
+            MOUSE_MOVE,
+            MOUSE_DOWN,
+            MOUSE_UP,
+            MOUSE_SCROLL
+        };
         int frame = 0;
         Kind kind = Kind::TOUCH_BEGAN;
-        float x = 0.0f;
-        float y = 0.0f;
-        long id = 0;   // the finger of a touch
-        int code = 0;  // the code of a key
+        float x = 0.0f;  // a scroll's steps across
+        float y = 0.0f;  // a scroll's steps up
+        long id = 0;     // the finger of a touch
+        int code = 0;    // the code of a key, the button of a mouse press
     };
 
     // Reads the events of a whole text; false with `error` naming the line
@@ -30,9 +49,13 @@ public:
     // Reads the file; false with `error` when it cannot be read or parsed.
     bool load(const std::string& path, std::string* error);
 
+    // The platform view the mouse events go to (not retained).
+    void setView(ge::EglView* view) { _mouse.setView(view); }
+
     // Hands the running engine every event due before `frame` runs (those
     // of earlier frames not yet delivered too): touches to the GL view (the
-    // surface has one pixel per point), keys to the event dispatcher.
+    // surface has one pixel per point), keys to the event dispatcher, the
+    // mouse to the platform view.
     void deliverUpTo(int frame);
 
     const std::vector<Event>& events() const { return _events; }
@@ -40,4 +63,5 @@ public:
 private:
     std::vector<Event> _events;
     std::size_t _next = 0;
+    ge::MouseInput _mouse;
 };

@@ -15,6 +15,9 @@
 #include <memory>
 #include <string>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "ErrorScreen.h"
@@ -42,8 +45,8 @@ constexpr int kMaxSurfaceSide = 16384;
 constexpr int kMaxCount = 1 << 30;
 
 constexpr const char* kUsage =
-    "usage: ge-client [options]\n"
-    "  --resources DIR     read-only resource folder (default: $GE_RESOURCE_ROOT or .)\n"
+    "usage: ge-client [options] [DIR]\n"
+    "  DIR, --resources DIR  the game's folder, read-only (default: $GE_RESOURCE_ROOT or .)\n"
     "  --writable DIR      writable folder (default: $GE_WRITABLE_PATH, else the game's own\n"
     "                      ~/.local/share/ge-client/NAME/, NAME from config.json or the folder)\n"
     "  --width N           screen width in points (default 640)\n"
@@ -60,18 +63,26 @@ constexpr const char* kUsage =
     "                      os.getenv(\"GE_UPDATE_MANIFEST\") (without it the check is skipped)\n"
     "  --sdk-server URL    the operations SDK's server (http:// or https://), in place of the\n"
     "                      ServerURL of Info.plist's OperationsSDK settings\n"
-    "  --input FILE        replay touches and keys, one per line (blank lines and # comments skipped):\n"
+    "  --input FILE        replay touches, keys and the mouse, one per line (blank lines and\n"
+    "                      # comments skipped):\n"
     "                        FRAME touch began|moved|ended|cancelled X Y [ID]\n"
     "                        FRAME key pressed|released CODE\n"
+    "                        FRAME mouse move X Y\n"
+    "                        FRAME mouse down|up BUTTON X Y\n"
+    "                        FRAME mouse scroll STEPS_X STEPS_Y\n"
     "                      delivered before frame FRAME (from 1), lines in frame order; X and Y in\n"
     "                      screen points from the top left (mapped to the game's design size as a\n"
     "                      real touch is), ID the finger (default 0), CODE the key code scripts\n"
-    "                      receive; a bad line is refused with its number\n"
+    "                      receive, BUTTON 0 left (also a touch), 1 right, 2 middle, a scroll in\n"
+    "                      wheel steps at the cursor (up positive); a bad line is refused with\n"
+    "                      its number\n"
     "  --stats             print the start-up time (to the end of frame 2, the first drawn) and the\n"
     "                      milliseconds per frame from frame 3 at the end: median and worst\n"
-    "  --verbose           show the engine's debug lines too (by default: warnings, errors and\n"
-    "                      the game's own output)\n"
+    "  --verbose           show the engine's debug lines too (by default: warnings, errors, the\n"
+    "                      client's status and the game's own output)\n"
     "  --help              show this text\n"
+    "The game's own output (Lua's print) goes to standard output; the client's and the engine's\n"
+    "lines go to standard error.\n"
     "Exit codes: 0 when the run ended normally, 1 when the game could not run (its entry\n"
     "script failed, no OpenGL ES, a lost display), 2 for bad arguments.\n";
 
@@ -111,6 +122,53 @@ void requestQuit(int signal) {
     }
     g_quitRequested = 1;
 }
+// A fatal signal (a crash, an abort) says so in one line on standard error
+// before the process ends, instead of ending silently. Only write(2),
+// sigaction(2) and raise(3) run in the handler (all async-signal-safe): it
+// writes the line prepared for its signal, puts back the action that was
+// there before (the default, or a sanitizer's) and raises the signal again,
+// which that action then handles once the handler returns.
+struct FatalSignal {
+    int number;
+    const char* line;
+    struct sigaction previous;
+};
+FatalSignal g_fatalSignals[] = {
+    {SIGSEGV, "ge-client: fatal signal SIGSEGV (invalid memory access); the process ends\n", {}},
+    {SIGBUS, "ge-client: fatal signal SIGBUS (bus error); the process ends\n", {}},
+    {SIGFPE, "ge-client: fatal signal SIGFPE (arithmetic error); the process ends\n", {}},
+    {SIGILL, "ge-client: fatal signal SIGILL (illegal instruction); the process ends\n", {}},
+    {SIGABRT, "ge-client: fatal signal SIGABRT (aborted); the process ends\n", {}},
+};
+
+void reportFatalSignal(int number) {
+    for (FatalSignal& fatal : g_fatalSignals) {
+        if (fatal.number != number) continue;
+        const char* line = fatal.line;
+        size_t length = 0;
+        while (line[length] != '\0') ++length;
+        while (length > 0) {
+            const ssize_t written = ::write(STDERR_FILENO, line, length);
+            if (written <= 0) break;
+            line += written;
+            length -= static_cast<size_t>(written);
+        }
+        ::sigaction(number, &fatal.previous, nullptr);
+        break;
+    }
+    ::raise(number);
+}
+
+void reportFatalSignals() {
+    for (FatalSignal& fatal : g_fatalSignals) {
+        struct sigaction action {};
+        action.sa_handler = reportFatalSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(fatal.number, &action, &fatal.previous);
+    }
+}
+
 // A terminal's stop (Ctrl-Z) sends the app to the background first.
 void requestStop(int) { g_stopRequested = 1; }
 
@@ -163,8 +221,17 @@ int badArgument(const std::string& message) {
 
 // 0: run; 1: help shown; 2: bad arguments (reported).
 int parseArguments(int argc, char** argv, ClientOptions* options) {
+    bool folderGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        // A word that is no option is the game's folder, as --resources
+        // (which, like every option, the last one given decides).
+        if (!arg.empty() && arg[0] != '-') {
+            if (folderGiven) return badArgument("one game folder at a time, not \"" + arg + "\" too");
+            folderGiven = true;
+            options->resources = arg;
+            continue;
+        }
         if (!listed(arg, kFlags) && !listed(arg, kValueOptions)) return badArgument("unknown option " + arg);
         if (arg == "--help") {
             std::fputs(kUsage, stdout);
@@ -304,6 +371,7 @@ int prepareWritable(ClientOptions* options) {
 
 int main(int argc, char** argv) {
     FrameStats stats;  // the start-up is timed from here
+    reportFatalSignals();
     ClientOptions options;
     if (int parsed = parseArguments(argc, argv, &options)) return parsed == 1 ? 0 : 2;
     if (options.verbose) ge::setLogLevel(ge::LogLevel::Debug);
@@ -366,6 +434,7 @@ int main(int argc, char** argv) {
 
     AppController controller(&application);
     if (!controller.launch(options.screen)) return 1;
+    replay.setView(controller.getView());
     // A game whose entry script failed cannot be played: headless the run
     // ends at once; a window shows the error until the player closes it.
     // Either way the exit code says so.

@@ -25,7 +25,7 @@ int luaPrint(lua_State* L) {
         line.append(text, len);
         lua_pop(L, 1);
     }
-    log("%s", line.c_str());
+    logOutput("%s", line.c_str());
     return 0;
 }
 
