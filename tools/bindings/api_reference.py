@@ -14,6 +14,9 @@ on an entry script that lists every global table the engine adds to Lua
 their own functions, and every class's Lua base. The forms of each function
 come from the binding descriptions (tools/bindings/*.yaml); a function the
 descriptions do not hold is hand-written (docs/lua.md describes those).
+A description's `doc` line (of a class or a function) is shown beside it,
+and its `check` (Lua statements) runs in the same client: the check fails
+when one raises, so the reference's lines on behaviour stay true.
 A module that a new subsystem registers gets its page without any change
 here.
 """
@@ -85,13 +88,22 @@ out:close()
 """
 
 
-def dump_client(client):
+def dump_client(client, checks=()):
     """The client's registered tables: {path: {"base": path or None,
-    "functions": set, "constants": set}} and the global functions."""
+    "functions": set, "constants": set}}, the global functions, and the
+    failures of the checks [(label, Lua statements)] as "label: error"."""
+    script = DUMP_SCRIPT
+    if checks:
+        ran = []
+        for label, code in checks:
+            ran.append(f"do local ok, err = pcall(function()\n{code}\nend)\n"
+                       f"if not ok then out:write('X\\t', {lua_string(label)}, '\\t', "
+                       f"(tostring(err):gsub('[\\r\\n\\t]', ' ')), '\\n') end end\n")
+        script = script.replace("out:close()\n", "".join(ran) + "out:close()\n")
     with tempfile.TemporaryDirectory() as folder:
         os.makedirs(os.path.join(folder, "game", "src"))
         with open(os.path.join(folder, "game", "src", "main.lua"), "w") as f:
-            f.write(DUMP_SCRIPT)
+            f.write(script)
         dump = os.path.join(folder, "dump.txt")
         env = dict(os.environ, GE_API_DUMP=dump, ALSOFT_DRIVERS="null")
         run = subprocess.run([client, "--resources", os.path.join(folder, "game"), "--writable",
@@ -101,6 +113,8 @@ def dump_client(client):
             raise SystemExit(f"api_reference: the client failed ({run.returncode}):\n{run.stdout}{run.stderr}")
         with open(dump) as f:
             lines = f.read().splitlines()
+    failed = [f"{line.split(chr(9))[1]}: {line.split(chr(9), 2)[2]}" for line in lines if line.startswith("X\t")]
+    lines = [line for line in lines if not line.startswith("X\t")]
     tables, globals_ = {}, set()
     # "C" lines carry the constant's value after the path.
     for line in lines:
@@ -119,13 +133,18 @@ def dump_client(client):
                 tables[owner]["functions"].add(name)
             else:
                 tables[owner]["constants"].add((name, rest[0] if rest else ""))
-    return tables, globals_
+    return tables, globals_, failed
+
+
+def lua_string(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n") + '"'
 
 
 def described_forms(bindings_dir):
-    """{"ge.Node": {"setPosition": "(Vec2) | (number, number) -> nothing"}}
-    from every binding description of the folder."""
-    forms = {}
+    """({"ge.Node": {"setPosition": ("(Vec2) | (number, number) -> nothing",
+    doc or None), "": (None, class doc or None)}}, [(label, check)]) from
+    every binding description of the folder."""
+    forms, checks = {}, []
     for name in sorted(os.listdir(bindings_dir)):
         if not name.endswith(".yaml"):
             continue
@@ -136,11 +155,18 @@ def described_forms(bindings_dir):
                 if cls.pending:
                     continue
                 entry = forms.setdefault(cls.lua_type, {})
+                if cls.doc:
+                    entry[""] = (None, cls.doc)
+                if cls.check:
+                    checks.append((cls.lua_type, cls.check))
                 for fn in cls.functions:
                     if fn.pending:
                         continue
-                    entry["new" if fn.kind == "new" else fn.lua_name] = fn.sig
-    return forms
+                    lua_name = "new" if fn.kind == "new" else fn.lua_name
+                    entry[lua_name] = (fn.sig, fn.doc)
+                    if fn.check:
+                        checks.append((f"{cls.lua_type}.{lua_name}", fn.check))
+    return forms, checks
 
 
 def module_of(path):
@@ -167,9 +193,12 @@ def render(tables, globals_, forms):
             lines.append(f"## `{path}`{base}")
             lines.append("")
             described = forms.get(path, {})
+            if described.get("", (None, None))[1]:
+                lines += [described[""][1].strip(), ""]
             for name in sorted(table["functions"]):
-                form = described.get(name)
-                lines.append(f"- `{name}` `{form}`" if form else f"- `{name}` *hand-written*")
+                form, doc = described.get(name, (None, None))
+                line = f"- `{name}` `{form}`" if form else f"- `{name}` *hand-written*"
+                lines.append(line + (f": {doc.strip()}" if doc else ""))
             if table["constants"]:
                 by_value = sorted(table["constants"], key=lambda c: (float(c[1]) if re.fullmatch(r"-?[\d.]+(e[-+]?\d+)?", c[1]) else 0, c[0]))
                 lines.append("- constants: " + ", ".join(f"`{n}` = {v}" for n, v in by_value))
@@ -216,10 +245,15 @@ def main(argv):
         return 2
     mode, client, docs = argv[1], argv[2], argv[3]
     bindings = os.path.dirname(os.path.abspath(__file__))
-    tables, globals_ = dump_client(client)
-    pages = render(tables, globals_, described_forms(bindings))
+    forms, checks = described_forms(bindings)
+    tables, globals_, failed = dump_client(client, checks)
+    pages = render(tables, globals_, forms)
     api = os.path.join(docs, "api")
     if mode == "write":
+        for failure in failed:
+            print(f"api_reference: the behaviour line of {failure}", file=sys.stderr)
+        if failed:
+            return 1
         os.makedirs(api, exist_ok=True)
         for name in os.listdir(api):
             if name.endswith(".md") and name not in pages:
@@ -227,7 +261,7 @@ def main(argv):
         for name, text in pages.items():
             generate.write_if_changed(os.path.join(api, name), text)
         return 0
-    failures = []
+    failures = [f"the behaviour line of {failure}" for failure in failed]
     present = set(os.listdir(api)) if os.path.isdir(api) else set()
     for name, text in sorted(pages.items()):
         path = os.path.join(api, name)

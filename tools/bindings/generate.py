@@ -153,6 +153,11 @@ class Function:
             spec = {"sig": spec}
         self.sig = spec["sig"]
         self.member = spec.get("member", lua_name)
+        # `doc`: the line on behaviour the API reference shows beside the
+        # form; `check`: Lua statements that hold when the line is true (the
+        # reference's check runs them in the client).
+        self.doc = spec.get("doc")
+        self.check = spec.get("check")
         self.expect = spec.get("expect")
         self.calls = spec.get("call")
         self.pending = bool(spec.get("pending", False))
@@ -238,6 +243,9 @@ class Class:
         include = spec.get("include") or []
         self.includes = [include] if isinstance(include, str) else list(include)
         self.pending = bool(spec.get("pending", False))
+        # `doc` and `check`: as for functions, for the class as a whole.
+        self.doc = spec.get("doc")
+        self.check = spec.get("check")
         self.ref = spec.get("ref", True)
         # `collector: true` (classes that are not reference counted): a box
         # that owns its object (one `new` made) deletes it when collected.
