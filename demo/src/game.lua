@@ -139,8 +139,8 @@ function game.createScene()
         targetX = touch:getLocation().x
         return true
     end
-    touches:registerScriptHandler(follow, 40)
-    touches:registerScriptHandler(follow, 41)
+    touches:registerScriptHandler(follow, ge.Handler.EVENT_TOUCH_BEGAN)
+    touches:registerScriptHandler(follow, ge.Handler.EVENT_TOUCH_MOVED)
     layer:getEventDispatcher():addEventListenerWithSceneGraphPriority(touches, layer)
 
     local caught, missed = {}, {}
@@ -161,7 +161,7 @@ function game.createScene()
             missed[#missed + 1] = a
         end
         return true
-    end, 53)
+    end, ge.Handler.EVENT_PHYSICS_CONTACT_PRESOLVE)
     layer:getEventDispatcher():addEventListenerWithSceneGraphPriority(contacts, layer)
 
     local drops, sinceSpawn, over = 0, SPAWN_SECONDS / 2, false
@@ -265,7 +265,7 @@ function game.createScene()
         over = true
         print("demo: game over, score " .. score .. ", best " .. services.bestScore())
         director:replaceScene(ge.TransitionFade:create(0.4, require("title").createScene()))
-    end, 39)
+    end, ge.Handler.EVENT_KEYBOARD_RELEASED)
     layer:getEventDispatcher():addEventListenerWithSceneGraphPriority(keys, layer)
     print("demo: the level \"" .. tostring(map:getProperty("title")) .. "\" starts")
     return scene

@@ -126,6 +126,19 @@ TEST_F(DirectorBindings, GLViewResolutionAndContextAttributes) {
     // "end" is a reserved word: scripts index it.
     ok("v['end'](v)");
 
+    // The policies by name.
+    struct Policy {
+        const char* name;
+        ge::ResolutionPolicy policy;
+    } policies[] = {{"EXACT_FIT", ge::ResolutionPolicy::STRETCH},      {"NO_BORDER", ge::ResolutionPolicy::COVER},
+                    {"SHOW_ALL", ge::ResolutionPolicy::FIT},           {"FIXED_HEIGHT", ge::ResolutionPolicy::KEEP_HEIGHT},
+                    {"FIXED_WIDTH", ge::ResolutionPolicy::KEEP_WIDTH}, {"UNKNOWN", ge::ResolutionPolicy::UNSET}};
+    for (const Policy& p : policies) {
+        EXPECT_EQ(eval(std::string("ge.ResolutionPolicy.") + p.name), std::to_string(static_cast<int>(p.policy))) << p.name;
+    }
+    ok("v:setDesignResolutionSize(568, 320, ge.ResolutionPolicy.SHOW_ALL)");
+    EXPECT_EQ(eval("v:getResolutionPolicy() == ge.ResolutionPolicy.SHOW_ALL"), "true");
+
     ok("attrs = ge.GLView:getGLContextAttrs()");
     EXPECT_EQ(eval("type(attrs.redBits) .. type(attrs.depthBits) .. type(attrs.stencilBits)"), "numbernumbernumber");
     EXPECT_EQ(run("ge.GLView:setGLContextAttrs({redBits = 8})"),

@@ -7,11 +7,37 @@
 #include "core/EventKeyboard.h"
 #include "core/EventMouse.h"
 #include "scene/Scene.h"
+#include "scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 
 namespace luaservices {
 namespace {
 
 using EventBindings = LuaServicesTest;
+
+// Every handler kind has its name in ge.Handler, with the registry's number.
+TEST_F(EventBindings, HandlerKindsHaveTheirNames) {
+    using H = ge::ScriptHandlerMgr::HandlerType;
+    struct Kind {
+        const char* name;
+        H kind;
+    } kinds[] = {{"NODE", H::NODE},
+                 {"EVENT_KEYBOARD_PRESSED", H::EVENT_KEYBOARD_PRESSED},
+                 {"EVENT_KEYBOARD_RELEASED", H::EVENT_KEYBOARD_RELEASED},
+                 {"EVENT_TOUCH_BEGAN", H::EVENT_TOUCH_BEGAN},
+                 {"EVENT_TOUCHES_CANCELLED", H::EVENT_TOUCHES_CANCELLED},
+                 {"EVENT_MOUSE_DOWN", H::EVENT_MOUSE_DOWN},
+                 {"EVENT_MOUSE_SCROLL", H::EVENT_MOUSE_SCROLL},
+                 {"EVENT_PHYSICS_CONTACT_SEPARATE", H::EVENT_PHYSICS_CONTACT_SEPARATE},
+                 {"SCHEDULE_UPDATE", H::SCHEDULE_UPDATE},
+                 {"SKEL_ANIMATION_EVENT", H::SKEL_ANIMATION_EVENT}};
+    for (const Kind& k : kinds) {
+        EXPECT_EQ(eval(std::string("ge.Handler.") + k.name), std::to_string(static_cast<int>(k.kind))) << k.name;
+    }
+    // Names only for kinds that exist: no two names share a number.
+    ok("handlerNames = 0 local seen = {} for _, v in pairs(ge.Handler) do "
+       "assert(not seen[v], 'twice ' .. v) seen[v] = true handlerNames = handlerNames + 1 end");
+    EXPECT_EQ(eval("handlerNames"), "55");
+}
 
 // Registers a one-by-one listener whose handlers log "phase:x,y" (GL
 // coordinates) into `seen`; began claims the touch when `claim` is true.
