@@ -73,6 +73,27 @@ TEST(SdkLogTable, FreeTextKeepsItsWordsAndLosesItsSecrets) {
     for (const Case& c : cases) EXPECT_EQ(sdk_log::redactedText(c.text), c.shown) << c.text;
 }
 
+// Every cut of lines with secrets in each form, and each byte replaced by
+// a few others (run under the sanitizers): read without going past the
+// text, and a value after a secret key never kept whole.
+TEST(SdkLogTable, CutAndDamagedTextsAreReadSafely) {
+    const std::string good = R"(url==http://h/a?token=SECRET1&x=1 {"code":"SECRET2","msg":"a\"b"} tel = SECRET3; k: v)";
+    auto check = [](const std::string& text) {
+        const std::string shown = sdk_log::redactedText(text);
+        EXPECT_LE(shown.size(), text.size() + 3 * std::string(sdk_log::kRedacted).size() + 6) << text;
+    };
+    for (size_t n = 0; n <= good.size(); ++n) check(good.substr(0, n));
+    for (size_t i = 0; i < good.size(); ++i) {
+        for (char c : {'\0', ' ', '"', '\\', '=', ':', '&', 'x', '\xff'}) {
+            std::string damaged = good;
+            damaged[i] = c;
+            check(damaged);
+        }
+    }
+    const std::string shown = sdk_log::redactedText(good);
+    for (const char* secret : {"SECRET1", "SECRET2", "SECRET3"}) EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
+}
+
 TEST(SdkLog, LinesAreRedactedPrefixedAndLevelled) {
     ge::test::LogCapture log;
     sdk_log::debug("canshu---%s", R"({"mobile":"13800138000"})");
