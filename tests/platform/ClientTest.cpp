@@ -250,6 +250,17 @@ TEST_F(ClientTest, ARunThatPlayedSoundThroughBothEnginesExitsCleanly) {
     }
 }
 
+// A start removes what a write killed at its rename left in the writable
+// folder, even when the game writes nothing; other files stay.
+TEST_F(ClientTest, AStartRemovesWhatAKilledWriteLeftInTheWritableFolder) {
+    dir.write("writable/user-defaults.xml.ge-tmp", "<userDefaults>half");
+    dir.write("writable/notes.tmp", "the game's own");
+    RunResult result = runClient(folders() + " --frames 2 --width 16 --height 16");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_FALSE(fs::exists(dir.path() / "writable" / "user-defaults.xml.ge-tmp"));
+    EXPECT_EQ(readFile(dir.path() / "writable" / "notes.tmp"), "the game's own");
+}
+
 TEST_F(ClientTest, TheEntryScriptSeesTheRegisteredModulesFromItsFirstLine) {
     fs::create_directories(dir.path() / "resources" / "src");
     std::ofstream(dir.path() / "resources" / "src" / "main.lua")

@@ -74,9 +74,14 @@ void removeIfAbandoned(int folder, const char* name, bool unique) {
     ::close(fd);
 }
 
+}  // namespace
+
 // The first writer into a folder in this process removes what killed
 // writers left there (so the next start after a kill cleans up).
-void sweepFolderOnce(const std::string& path) {
+void removeAbandonedTemporaries(const std::string& folderPath) {
+    std::string path = folderPath;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path.empty()) return;
     static std::mutex mutex;
     static std::set<std::string> swept;
     {
@@ -97,6 +102,8 @@ void sweepFolderOnce(const std::string& path) {
     if (entries) ::closedir(entries);
     ::close(folder);
 }
+
+namespace {
 
 std::string randomSuffix() {
     static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -120,7 +127,7 @@ std::string uniqueTemporaryName(const std::string& target) {
 AtomicFileWriter::AtomicFileWriter(std::string path, unsigned permissions) : _path(std::move(path)) {
     const mode_t mode = static_cast<mode_t>(permissions);
     const std::string folder = folderOf(_path);
-    sweepFolderOnce(folder);
+    removeAbandonedTemporaries(folder);
     _fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
     if (_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         _error = errno;

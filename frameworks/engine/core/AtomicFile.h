@@ -52,6 +52,12 @@ private:
     int _error = 0;
 };
 
+// Removes from `folder` (not from the folders below it) the temporaries of
+// our naming that writers killed before their rename left there, as the
+// first writer into a folder does; a folder already swept in this process is
+// not read again. The client sweeps its writable folder at start.
+void removeAbandonedTemporaries(const std::string& folder);
+
 // Writes `bytes` to `path` with an AtomicFileWriter. False when a step
 // failed, with the old file left whole and errno telling why.
 bool writeFileAtomically(const std::string& path, const std::string& bytes, unsigned permissions = 0600);

@@ -25,6 +25,7 @@
 #include "FrameStats.h"
 #include "InputReplay.h"
 #include "runtime/RuntimeConfig.h"
+#include "core/AtomicFile.h"
 #include "core/FileUtils.h"
 #include "core/UserDefault.h"
 #include "core/Log.h"
@@ -364,6 +365,9 @@ int prepareWritable(ClientOptions* options) {
     if (auto* files = dynamic_cast<ge::FileUtilsLinux*>(ge::FileUtils::getInstance())) {
         files->setWritablePath(options->writable);
     }
+    // What a write killed at its rename left there (the settings store's,
+    // say) goes now, even if the game writes nothing this time.
+    ge::removeAbandonedTemporaries(options->writable);
     return 0;
 }
 
