@@ -232,6 +232,86 @@ TEST_F(RendererGLTest, DifferentMaterialsAndOwnUniformsDrawApart) {
     EXPECT_EQ(renderer.getDrawnVertices(), 30);
 }
 
+// Two materials (the second blends, which on opaque colours draws the same)
+// in the order A B A B ...: a quad joins the earlier batch of its material
+// only when nothing drawn in between overlaps it.
+TEST_F(RendererGLTest, AQuadJoinsAnEarlierBatchOnlyPastQuadsItDoesNotOverlap) {
+    Director::getInstance()->loadIdentityMatrix(Director::MATRIX_STACK_PROJECTION);
+    const BlendFunc other{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+    struct Case {
+        const char* name;
+        // x of the four quads (8 x 8 at y 0): A, B, A, B.
+        float x[4];
+        bool joining;
+        int draws;
+    };
+    const Case cases[] = {
+        {"side by side", {0, 10, 20, 30}, true, 2},
+        {"side by side, joining off", {0, 10, 20, 30}, false, 4},
+        // The second A lies under the first B: it must come after it.
+        {"A over B", {0, 6, 10, 30}, true, 3},
+        // The second B only overlaps the first A, which stays before it.
+        {"B over the first A", {0, 10, 20, 4}, true, 2},
+        // Quads that touch count as overlapping.
+        {"touching", {0, 8, 16, 30}, true, 3},
+    };
+    const Color4B colours[4] = {kRed, kGreen, kBlue, Color4B(255, 255, 0, 255)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer.setJoiningEarlierBatches(c.joining);
+        std::vector<std::vector<V3F_C4B_T2F_Quad>> quads(4);
+        QuadCommand commands[4];
+        for (int i = 0; i < 4; ++i) {
+            quads[i] = {makeQuad(c.x[i], 0, 8, 8, colours[i])};
+            initQuads(commands[i], quads[i], nullptr, 0.f, i % 2 ? other : BlendFunc::DISABLE);
+            renderer.addCommand(&commands[i]);
+        }
+        test::GLCallCounter counter;
+        renderer.render();
+        EXPECT_EQ(counter.count("glDrawElements"), c.draws);
+        // Each pixel shows the last quad over it in command order.
+        for (int x = 0; x < 40; ++x) {
+            RGBA expected{0, 0, 0, 255};
+            for (int i = 0; i < 4; ++i) {
+                if (x >= c.x[i] && x < c.x[i] + 8) {
+                    expected = {colours[i].r, colours[i].g, colours[i].b, 255};
+                }
+            }
+            ASSERT_EQ(gl.pixel(x, 4), expected) << "x " << x;
+        }
+    }
+    renderer.setJoiningEarlierBatches(true);
+}
+
+// Under a perspective projection a quad whose corners are all in front of
+// the eye may join an earlier batch; one reaching behind the eye (its area on
+// screen unknown) joins none.
+TEST_F(RendererGLTest, QuadsReachingBehindTheEyeKeepTheirOrder) {
+    Mat4 perspective;
+    Mat4::createPerspective(60, 1, 0.1f, 100, &perspective);
+    const BlendFunc other{GL_ONE, GL_ONE_MINUS_SRC_ALPHA};
+    for (const float lastZ : {-10.0f, 5.0f}) {
+        SCOPED_TRACE(lastZ);
+        Director::getInstance()->loadMatrix(Director::MATRIX_STACK_PROJECTION, perspective);
+        std::vector<V3F_C4B_T2F_Quad> quads[3] = {{makeQuad(0, 0, 8, 8, kRed)},
+                                                  {makeQuad(10, 0, 8, 8, kGreen)},
+                                                  {makeQuad(20, 0, 8, 8, kBlue)}};
+        QuadCommand commands[3];
+        for (int i = 0; i < 3; ++i) {
+            for (V3F_C4B_T2F* vertex : {&quads[i][0].tl, &quads[i][0].bl, &quads[i][0].tr, &quads[i][0].br}) {
+                vertex->vertices.z = i == 2 ? lastZ : -10.0f;
+            }
+            initQuads(commands[i], quads[i], nullptr, 0.f, i == 1 ? other : BlendFunc::DISABLE);
+            renderer.addCommand(&commands[i]);
+        }
+        test::GLCallCounter counter;
+        renderer.render();
+        EXPECT_EQ(counter.count("glDrawElements"), lastZ < 0 ? 2 : 3);
+    }
+    Director::getInstance()->loadIdentityMatrix(Director::MATRIX_STACK_PROJECTION);
+}
+
 TEST_F(RendererGLTest, The513thQuadStartsANewDrawCall) {
     // 513 one-pixel quads, one command each, all of one material.
     std::vector<V3F_C4B_T2F_Quad> quads;

@@ -80,6 +80,8 @@ public:
     static const char* SHADER_NAME_POSITION_TEXTURE;
     static const char* SHADER_NAME_POSITION_TEXTURE_U_COLOR;
     static const char* SHADER_NAME_POSITION_TEXTURE_A8_COLOR;
+    // The same over vertices already in world space (batched quads).
+    static const char* SHADER_NAME_POSITION_TEXTURE_A8_COLOR_NO_MVP;
     static const char* SHADER_NAME_POSITION_U_COLOR;
     static const char* SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR;
     static const char* SHADER_NAME_POSITION_GRAYSCALE;

@@ -43,6 +43,7 @@ enum ShaderType {
     kShaderType_ETC1ASPositionTextureColor = 24,
     kShaderType_ETC1ASPositionTextureColor_noMVP = 25,
     kShaderType_ETC1ASPositionTextureGray_noMVP = 26,
+    kShaderType_PositionTextureA8Color_noMVP = 27,
 };
 
 struct BuiltinProgram {
@@ -75,6 +76,8 @@ const BuiltinProgram kBuiltinPrograms[] = {
      &shaders::positionTextureVert, &shaders::positionTextureUColorFrag, false},
     {&GLProgram::SHADER_NAME_POSITION_TEXTURE_A8_COLOR, kShaderType_PositionTextureA8Color,
      &shaders::positionTextureColorVert, &shaders::positionTextureA8ColorFrag, false},
+    {&GLProgram::SHADER_NAME_POSITION_TEXTURE_A8_COLOR_NO_MVP, kShaderType_PositionTextureA8Color_noMVP,
+     &shaders::positionTextureColorNoMVPVert, &shaders::positionTextureA8ColorFrag, false},
     {&GLProgram::SHADER_NAME_POSITION_U_COLOR, kShaderType_Position_uColor, &shaders::positionUColorVert,
      &shaders::positionColorFrag, false},
     {&GLProgram::SHADER_NAME_POSITION_LENGTH_TEXTURE_COLOR, kShaderType_PositionLengthTextureColor,

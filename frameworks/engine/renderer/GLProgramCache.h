@@ -18,7 +18,7 @@ class GLProgram;
 class GLProgramCache : public Ref {
 public:
     // How many built-in programs there are.
-    static constexpr size_t kBuiltinCount = 26;
+    static constexpr size_t kBuiltinCount = 27;
 
     static GLProgramCache* getInstance();
     static void destroyInstance();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Director.h"
 #include "core/Log.h"
 #include "platform-linux/GLExtensions.h"
 #include "renderer/BatchCommand.h"
@@ -204,9 +205,10 @@ void Renderer::clean() {
         queue.clear();
     }
     _transparentCommands.clear();
-    _batchedQuadCommands.clear();
+    _quadBatches.clear();
+    _stagedRuns.clear();
+    _batchesReordered = false;
     _numberQuads = 0;
-    _batchStart = 0;
     _lastMaterialID = 0;
     _lastBatchedMeshCommand = nullptr;
 }
@@ -276,25 +278,16 @@ void Renderer::processQuadCommand(QuadCommand* command) {
     if (remaining <= 0 || !command->getQuads()) {
         return;
     }
-    if (_numberQuads - _batchStart + remaining > MAX_QUADS) {
-        closeBatch();
-    }
-    // A command larger than a batch is drawn in runs of MAX_QUADS.
+    // A command larger than a batch is drawn in runs of MAX_QUADS, each a
+    // batch of its own.
+    const bool large = remaining > MAX_QUADS;
     int64_t first = 0;
     while (remaining > MAX_QUADS) {
-        appendQuads(command, first, MAX_QUADS);
-        closeBatch();
+        appendQuads(command, first, MAX_QUADS, true);
         first += MAX_QUADS;
         remaining -= MAX_QUADS;
     }
-    appendQuads(command, first, static_cast<int>(remaining));
-}
-
-void Renderer::closeBatch() {
-    if (_numberQuads > _batchStart) {
-        _batchedQuadCommands.push_back({nullptr, 0, 0});
-        _batchStart = _numberQuads;
-    }
+    appendQuads(command, first, static_cast<int>(remaining), large);
 }
 
 void Renderer::processMeshCommand(MeshCommand* command) {
@@ -314,9 +307,16 @@ void Renderer::processMeshCommand(MeshCommand* command) {
     _lastBatchedMeshCommand = command;
 }
 
-void Renderer::appendQuads(QuadCommand* command, int64_t first, int count) {
-    _batchedQuadCommands.push_back({command, command->getMaterialID(), count});
+bool Renderer::ScreenBounds::overlaps(const ScreenBounds& other) const {
+    // Areas closer than this (about half a pixel of a 4,000-pixel viewport)
+    // count as overlapping, so that rounding and the rasteriser's snapping
+    // of vertices never let both cover one pixel.
+    constexpr float kGap = 1.0e-3f;
+    return !(maxX + kGap < other.minX || other.maxX + kGap < minX || maxY + kGap < other.minY ||
+             other.maxY + kGap < minY);
+}
 
+Renderer::ScreenBounds Renderer::stageQuads(QuadCommand* command, int64_t first, int count) {
     const size_t needed = (static_cast<size_t>(_numberQuads) + static_cast<size_t>(count)) * 4;
     if (needed > _quadVerts.size()) {
         _quadVerts.resize(std::max(needed, _quadVerts.size() * 2));
@@ -325,24 +325,156 @@ void Renderer::appendQuads(QuadCommand* command, int64_t first, int count) {
     V3F_C4B_T2F* dst = &_quadVerts[static_cast<size_t>(_numberQuads) * 4];
     const float* m = command->getModelView().m;
     const int vertexCount = count * 4;
+    float minX = INFINITY, minY = INFINITY, minZ = INFINITY;
+    float maxX = -INFINITY, maxY = -INFINITY, maxZ = -INFINITY;
     for (int i = 0; i < vertexCount; ++i) {
         const Vec3& p = src[i].vertices;
-        dst[i].vertices.x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
-        dst[i].vertices.y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
-        dst[i].vertices.z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+        const float x = m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12];
+        const float y = m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13];
+        const float z = m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14];
+        dst[i].vertices.x = x;
+        dst[i].vertices.y = y;
+        dst[i].vertices.z = z;
         dst[i].colors = src[i].colors;
         dst[i].texCoords = src[i].texCoords;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+        minZ = std::min(minZ, z);
+        maxZ = std::max(maxZ, z);
     }
     _numberQuads += count;
+
+    // The quads lie in the box's projection: the hull of its projected
+    // corners while every corner is in front of the eye. Otherwise (or with
+    // a NaN anywhere) the area is unknown.
+    constexpr ScreenBounds kEverywhere{-INFINITY, -INFINITY, INFINITY, INFINITY};
+    const Director* director = Director::getInstance();
+    if (!director) {
+        return kEverywhere;
+    }
+    const float* p = director->getMatrix(Director::MATRIX_STACK_PROJECTION).m;
+    ScreenBounds bounds{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    const int zCorners = minZ == maxZ ? 1 : 2;
+    for (int corner = 0; corner < 4 * zCorners; ++corner) {
+        const float x = (corner & 1) ? maxX : minX;
+        const float y = (corner & 2) ? maxY : minY;
+        const float z = (corner & 4) ? maxZ : minZ;
+        const float w = p[3] * x + p[7] * y + p[11] * z + p[15];
+        if (!(w > 1.0e-6f)) {
+            return kEverywhere;
+        }
+        const float cx = (p[0] * x + p[4] * y + p[8] * z + p[12]) / w;
+        const float cy = (p[1] * x + p[5] * y + p[9] * z + p[13]) / w;
+        bounds.minX = std::min(bounds.minX, cx);
+        bounds.maxX = std::max(bounds.maxX, cx);
+        bounds.minY = std::min(bounds.minY, cy);
+        bounds.maxY = std::max(bounds.maxY, cy);
+    }
+    if (!(bounds.minX <= bounds.maxX && bounds.minY <= bounds.maxY)) {
+        return kEverywhere;
+    }
+    return bounds;
+}
+
+namespace {
+
+bool sameMaterial(const QuadCommand& a, const QuadCommand& b) {
+    const BlendFunc blendA = a.getBlendType();
+    const BlendFunc blendB = b.getBlendType();
+    return a.getMaterialID() != 0 && a.getMaterialID() == b.getMaterialID() &&
+           a.getTextureID() == b.getTextureID() && blendA.src == blendB.src && blendA.dst == blendB.dst;
+}
+
+}  // namespace
+
+int Renderer::findEarlierBatch(const QuadCommand* command, int count, const ScreenBounds& bounds) const {
+    // Walks back over the batches the quads would be drawn before; each must
+    // stay clear of them, as the first earlier batch of their material must
+    // have room.
+    int tests = 0;
+    for (int index = static_cast<int>(_quadBatches.size()) - 1; index >= 0; --index) {
+        const QuadBatch& batch = _quadBatches[static_cast<size_t>(index)];
+        if (sameMaterial(*batch.command, *command)) {
+            return batch.quads + count <= MAX_QUADS ? index : -1;
+        }
+        const std::vector<ScreenBounds>& covered = _batchBounds[static_cast<size_t>(index)];
+        tests += static_cast<int>(covered.size());
+        if (tests > kMaxOverlapTests) {
+            return -1;
+        }
+        for (const ScreenBounds& area : covered) {
+            if (area.overlaps(bounds)) {
+                return -1;
+            }
+        }
+    }
+    return -1;
+}
+
+void Renderer::appendQuads(QuadCommand* command, int64_t first, int count, bool startBatch) {
+    const int firstQuad = _numberQuads;
+    const ScreenBounds bounds = stageQuads(command, first, count);
+
+    int batch = -1;
+    if (!startBatch && !_quadBatches.empty()) {
+        const QuadBatch& last = _quadBatches.back();
+        if (sameMaterial(*last.command, *command) && last.quads + count <= MAX_QUADS) {
+            batch = static_cast<int>(_quadBatches.size()) - 1;
+        } else if (_joinsEarlierBatches && command->getMaterialID() != 0) {
+            batch = findEarlierBatch(command, count, bounds);
+            if (batch >= 0) {
+                _batchesReordered = true;
+            }
+        }
+    }
+    if (batch < 0) {
+        batch = static_cast<int>(_quadBatches.size());
+        _quadBatches.push_back({command, command->getMaterialID(), 0, 0});
+        if (_batchBounds.size() < _quadBatches.size()) {
+            _batchBounds.emplace_back();
+        }
+        _batchBounds[static_cast<size_t>(batch)].clear();
+    }
+    _quadBatches[static_cast<size_t>(batch)].quads += count;
+    _batchBounds[static_cast<size_t>(batch)].push_back(bounds);
+    _stagedRuns.push_back({batch, firstQuad, count});
+}
+
+void Renderer::orderStagedQuads() {
+    int next = 0;
+    for (QuadBatch& batch : _quadBatches) {
+        batch.firstQuad = next;
+        next += batch.quads;
+    }
+    if (!_batchesReordered) {
+        return;  // every batch is already one stretch of the staging array
+    }
+    if (_orderedVerts.size() < _quadVerts.size()) {
+        _orderedVerts.resize(_quadVerts.size());
+    }
+    std::vector<int>& filled = _batchFill;
+    filled.assign(_quadBatches.size(), 0);
+    for (const StagedRun& run : _stagedRuns) {
+        const size_t batch = static_cast<size_t>(run.batch);
+        const int to = _quadBatches[batch].firstQuad + filled[batch];
+        std::memcpy(&_orderedVerts[static_cast<size_t>(to) * 4], &_quadVerts[static_cast<size_t>(run.firstQuad) * 4],
+                    static_cast<size_t>(run.count) * sizeof(V3F_C4B_T2F_Quad));
+        filled[batch] += run.count;
+    }
 }
 
 void Renderer::drawBatchedQuads() {
-    if (_numberQuads <= 0 || _batchedQuadCommands.empty()) {
-        _batchedQuadCommands.clear();
+    if (_numberQuads <= 0 || _quadBatches.empty()) {
+        _quadBatches.clear();
+        _stagedRuns.clear();
+        _batchesReordered = false;
         _numberQuads = 0;
-        _batchStart = 0;
         return;
     }
+    orderStagedQuads();
+    const V3F_C4B_T2F* vertices = _batchesReordered ? _orderedVerts.data() : _quadVerts.data();
 
     // One upload for every staged batch, into fresh storage so that nothing
     // waits for the draws of an earlier flush.
@@ -353,45 +485,29 @@ void Renderer::drawBatchedQuads() {
         GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
     }
     glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
-    glBufferData(GL_ARRAY_BUFFER, bytes, _quadVerts.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
 
     // The attribute pointers start at pointerBase; a draw whose quads reach
     // past the index pattern moves them to its own first quad.
     int pointerBase = _usesVAO ? _vaoPointerBase : -1;
-    int runStart = 0;  // first staged quad of the pending draw
-    int runQuads = 0;
-    auto drawRun = [&] {
-        if (runQuads <= 0) {
-            return;
+    for (const QuadBatch& batch : _quadBatches) {
+        if (batch.materialID == 0 || batch.materialID != _lastMaterialID) {
+            batch.command->useMaterial();
+            _lastMaterialID = batch.materialID;
         }
-        if (pointerBase < 0 || runStart < pointerBase || runStart + runQuads - pointerBase > INDEXED_QUADS) {
-            pointerBase = runStart;
+        if (pointerBase < 0 || batch.firstQuad < pointerBase ||
+            batch.firstQuad + batch.quads - pointerBase > INDEXED_QUADS) {
+            pointerBase = batch.firstQuad;
             setQuadAttribPointers(pointerBase);
         }
-        const int64_t indexToDraw = static_cast<int64_t>(runQuads) * 6;
-        const size_t firstIndex = static_cast<size_t>(runStart - pointerBase) * 6;
+        const int64_t indexToDraw = static_cast<int64_t>(batch.quads) * 6;
+        const size_t firstIndex = static_cast<size_t>(batch.firstQuad - pointerBase) * 6;
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexToDraw), GL_UNSIGNED_SHORT,
                        reinterpret_cast<GLvoid*>(firstIndex * sizeof(GLushort)));
         _drawnBatches += 1;
         _drawnVertices += indexToDraw;
-        runStart += runQuads;
-        runQuads = 0;
-    };
-    for (const BatchedQuads& batched : _batchedQuadCommands) {
-        if (!batched.command) {
-            drawRun();  // the end of a batch
-            continue;
-        }
-        const uint32_t materialID = batched.materialID;
-        if (materialID == 0 || materialID != _lastMaterialID) {
-            drawRun();
-            batched.command->useMaterial();
-            _lastMaterialID = materialID;
-        }
-        runQuads += batched.count;
     }
-    drawRun();
 
     // Custom commands may draw from client memory: no buffer stays bound.
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -401,9 +517,10 @@ void Renderer::drawBatchedQuads() {
     } else {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
-    _batchedQuadCommands.clear();
+    _quadBatches.clear();
+    _stagedRuns.clear();
+    _batchesReordered = false;
     _numberQuads = 0;
-    _batchStart = 0;
 }
 
 void Renderer::flush() {

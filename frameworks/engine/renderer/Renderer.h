@@ -1,8 +1,11 @@
 #pragma once
 // Turns one frame's render commands into GLES2 draw calls. Commands are
-// sorted by global order; consecutive quad commands of one material are
-// transformed on the CPU into a staging array and drawn with one call. The
-// quads staged between two flushes (anything that is not a quad command
+// sorted by global order; quad commands are transformed on the CPU into a
+// staging array and gathered into batches of one material, each drawn with
+// one call. A quad command joins an earlier batch of its material when
+// nothing it would be moved in front of covers any of its screen area, so
+// interleaved images and titles that do not overlap draw as two batches.
+// The quads staged between two flushes (anything that is not a quad command
 // flushes) reach GL in one upload and are drawn from it batch by batch.
 // Owned by the Director; main thread only.
 #include <cstdint>
@@ -72,6 +75,12 @@ public:
 
     bool isRendering() const { return _isRendering; }
 
+    // On (the default), a quad command may join an earlier batch of its
+    // material past batches it does not overlap on screen; off, batches
+    // follow the commands' order (the same picture, more draw calls).
+    void setJoiningEarlierBatches(bool joining) { _joinsEarlierBatches = joining; }
+    bool isJoiningEarlierBatches() const { return _joinsEarlierBatches; }
+
 protected:
     void setupBuffer();
     void setupVBOAndVAO();
@@ -85,21 +94,44 @@ protected:
     void processRenderCommand(RenderCommand* command);
     void processQuadCommand(QuadCommand* command);
     void processMeshCommand(MeshCommand* command);
+    // Screen area (normalised device coordinates) that staged quads may
+    // cover; an unknown area covers everything.
+    struct ScreenBounds {
+        float minX, minY, maxX, maxY;
+        bool overlaps(const ScreenBounds& other) const;
+    };
     // Copies quads [first, first + count) of the command, in world
-    // coordinates, after the quads already staged.
-    void appendQuads(QuadCommand* command, int64_t first, int count);
-    // Ends the open batch: the quads staged after it start a new draw call.
-    void closeBatch();
+    // coordinates, after the quads already staged, and returns the screen
+    // area they may cover.
+    ScreenBounds stageQuads(QuadCommand* command, int64_t first, int count);
+    // Stages the quads and files them into a batch: the last one, an earlier
+    // one of the same material they may be drawn with, or a new one
+    // (always when startBatch).
+    void appendQuads(QuadCommand* command, int64_t first, int count, bool startBatch);
+    // The earlier batch quads of that command and area may join, or -1.
+    int findEarlierBatch(const QuadCommand* command, int count, const ScreenBounds& bounds) const;
     // Uploads every staged quad and draws the batches.
     void drawBatchedQuads();
+    // Copies the staged quads into draw order (batch by batch).
+    void orderStagedQuads();
     void flush();
     void flushMesh();
 
-    struct BatchedQuads {
-        QuadCommand* command;  // null marks the end of a batch
-        uint32_t materialID;   // the command's, read while it is at hand
-        int count;             // quads of the command staged
+    // Quads of one material drawn with one call; at most MAX_QUADS.
+    struct QuadBatch {
+        QuadCommand* command;  // the first; its material is the batch's
+        uint32_t materialID;
+        int quads;
+        int firstQuad;  // in draw order, set when drawing
     };
+    // A command's quads as staged, in arrival order.
+    struct StagedRun {
+        int batch;
+        int firstQuad;
+        int count;
+    };
+    // Rectangle tests a quad command may make to join an earlier batch.
+    static constexpr int kMaxOverlapTests = 2048;
 
     std::vector<int> _commandGroupStack;
     std::vector<RenderQueue> _renderGroups;
@@ -112,15 +144,25 @@ protected:
 
     uint32_t _lastMaterialID = 0;
     MeshCommand* _lastBatchedMeshCommand = nullptr;
-    std::vector<BatchedQuads> _batchedQuadCommands;
+    std::vector<QuadBatch> _quadBatches;
+    // Per batch (by index) the screen area of each of its commands; the
+    // inner lists keep their capacity between flushes.
+    std::vector<std::vector<ScreenBounds>> _batchBounds;
+    std::vector<StagedRun> _stagedRuns;
+    std::vector<int> _batchFill;  // quads copied per batch while ordering
+    // Some quads joined a batch other than the last: staging order is not
+    // draw order.
+    bool _batchesReordered = false;
+    bool _joinsEarlierBatches = true;
 
-    // Staged vertices, four per quad; grows to the largest flush seen and
-    // keeps that size.
+    // Staged vertices, four per quad, and the same in draw order when
+    // batches were joined out of order; grow to the largest flush seen and
+    // keep that size.
     std::vector<V3F_C4B_T2F> _quadVerts;
+    std::vector<V3F_C4B_T2F> _orderedVerts;
     GLuint _quadVAO = 0;
     GLuint _quadbuffersVBO[2] = {0, 0};
     int _numberQuads = 0;  // quads staged
-    int _batchStart = 0;   // first staged quad of the open batch
     // The quad the VAO's attribute pointers start at (-1: unknown).
     int _vaoPointerBase = -1;
 

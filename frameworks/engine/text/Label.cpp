@@ -422,9 +422,15 @@ void Label::updateShaderProgram() {
     default:
         return;
     }
+    _stockProgramState = nullptr;
     if (name) {
         GLProgramState* state = GLProgramState::getOrCreateWithGLProgramName(name);
         if (state) setGLProgramState(state);
+        if (state && name == GLProgram::SHADER_NAME_LABEL_NORMAL) _stockProgramState = state;
+    }
+    if (ttf && !_quadProgramState) {
+        _quadProgramState =
+            GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_A8_COLOR_NO_MVP);
     }
     GLProgram* program = getGLProgram();
     _uniformEffectColor = program ? program->getUniformLocation("u_effectColor") : -1;
@@ -648,8 +654,10 @@ void Label::setTextColor(const Color4B& color) {
     if ((_currentLabelType == LabelType::STRING_TEXTURE || _underlineNode) && color != _textColor) {
         _contentDirty = true;
     }
+    const bool changed = color != _textColor;
     _textColor = color;
     _textColorF = Color4F(color);
+    if (changed && _quadsHoldTextColor) updateColor();
 }
 
 void Label::setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment) {
@@ -881,13 +889,44 @@ void Label::updateDisplayedOpacity(uint8_t parentOpacity) {
     for (auto& entry : _letters) entry.second->updateDisplayedOpacity(_displayedOpacity);
 }
 
+namespace {
+
+// The colour the page quads carry: the displayed colour and opacity.
+Color4B vertexColor(const Color3B& displayed, uint8_t opacity, bool opacityModifyRGB) {
+    Color4B color(displayed.r, displayed.g, displayed.b, opacity);
+    if (opacityModifyRGB) {
+        color.r = static_cast<uint8_t>(color.r * opacity / 255);
+        color.g = static_cast<uint8_t>(color.g * opacity / 255);
+        color.b = static_cast<uint8_t>(color.b * opacity / 255);
+    }
+    return color;
+}
+
+// a * b / 255 is exact (a byte) when either is 0 or 255.
+bool exactProduct(uint8_t a, uint8_t b) { return a == 0 || a == 255 || b == 0 || b == 255; }
+
+uint8_t product(uint8_t a, uint8_t b) { return static_cast<uint8_t>(a * b / 255); }
+
+}  // namespace
+
+bool Label::drawsTextAsQuads() const {
+    if (_currentLabelType != LabelType::TTF || _currLabelEffect != LabelEffect::NORMAL || _useDistanceField ||
+        !_useA8Shader || _shadowEnabled || !_letters.empty() || !_quadProgramState) {
+        return false;
+    }
+    if (!_stockProgramState || getGLProgramState() != _stockProgramState.get()) return false;
+    const Color4B color = vertexColor(_displayedColor, _displayedOpacity, _isOpacityModifyRGB);
+    return exactProduct(color.r, _textColor.r) && exactProduct(color.g, _textColor.g) &&
+           exactProduct(color.b, _textColor.b) && exactProduct(color.a, _textColor.a);
+}
+
 void Label::updateColor() {
     if (_batchNodes.empty()) return;
-    Color4B color(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity);
-    if (_isOpacityModifyRGB) {
-        color.r = static_cast<uint8_t>(color.r * _displayedOpacity / 255);
-        color.g = static_cast<uint8_t>(color.g * _displayedOpacity / 255);
-        color.b = static_cast<uint8_t>(color.b * _displayedOpacity / 255);
+    Color4B color = vertexColor(_displayedColor, _displayedOpacity, _isOpacityModifyRGB);
+    _quadsHoldTextColor = drawsTextAsQuads();
+    if (_quadsHoldTextColor) {
+        color = Color4B(product(color.r, _textColor.r), product(color.g, _textColor.g), product(color.b, _textColor.b),
+                        product(color.a, _textColor.a));
     }
     for (const auto& batch : _batchNodes) {
         TextureAtlas* atlas = batch->getTextureAtlas();
@@ -1064,14 +1103,23 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (!_insideBounds) return;
     // Handed-out letters write their moved quads into the batches first.
     for (auto& entry : _letters) entry.second->updateTransform();
+    const bool ttfAsQuads = drawsTextAsQuads();
+    // The quads' colours follow the way they are drawn.
+    if (ttfAsQuads != _quadsHoldTextColor) updateColor();
+    GLProgramState* quadState = nullptr;
     if ((_currentLabelType == LabelType::BMFONT || _currentLabelType == LabelType::CHARMAP) && !_shadowEnabled) {
+        quadState = getGLProgramState();
+    } else if (ttfAsQuads) {
+        quadState = _quadProgramState.get();
+    }
+    if (quadState) {
         // The vertices are moved into view space with the quads.
         while (_quadCommands.size() < _batchNodes.size()) _quadCommands.push_back(std::make_unique<QuadCommand>());
         for (size_t page = 0; page < _batchNodes.size(); ++page) {
             TextureAtlas* atlas = _batchNodes[page]->getTextureAtlas();
             if (atlas->getTotalQuads() <= 0) continue;
-            _quadCommands[page]->init(_globalZOrder, atlas->getTexture(), getGLProgramState(), _blendFunc,
-                                      atlas->getQuads(), atlas->getTotalQuads(), transform);
+            _quadCommands[page]->init(_globalZOrder, atlas->getTexture(), quadState, _blendFunc, atlas->getQuads(),
+                                      atlas->getTotalQuads(), transform);
             renderer->addCommand(_quadCommands[page].get());
         }
         return;

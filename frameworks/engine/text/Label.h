@@ -235,6 +235,11 @@ protected:
     void createShadowSpriteForSystemFont(const FontDefinition& fontDef);
     void drawUnderline();
     void releaseBatchNodes();
+    // Whether a TTF label's pages can be drawn as plain quad commands that
+    // batch with sprites: no effect, shadow or handed-out letters, the stock
+    // program, and a text colour whose product with the vertex colour is
+    // exact in bytes (the same pixels as the label program's uniform).
+    bool drawsTextAsQuads() const;
     void drawTextBatches(const Mat4& transform);
     void onAtlasReset(FontAtlas* atlas);
     static float truncated(float value) {
@@ -297,8 +302,15 @@ protected:
     bool _boldEnabled = false;
     DrawNode* _underlineNode = nullptr;  // a child
     bool _strikethroughEnabled = false;
-    // Bitmap and character-map labels: one per page batch.
+    // One per page batch: bitmap and character-map labels, and TTF labels
+    // drawn as plain quads (drawsTextAsQuads).
     std::vector<std::unique_ptr<QuadCommand>> _quadCommands;
+    // The program of TTF text drawn as plain quads (vertex colours), and the
+    // stock label program's state they stand in for (null after another).
+    RefPtr<GLProgramState> _quadProgramState;
+    RefPtr<GLProgramState> _stockProgramState;
+    // The page quads' colours include the text colour (drawn as plain quads).
+    bool _quadsHoldTextColor = false;
     int _uniformEffectColor = -1;
     int _uniformTextColor = -1;
 

@@ -1,0 +1,124 @@
+// A menu screen of 200 nine-slice buttons with TTF titles (20 x 10, as a
+// game's menu lays them out) draws its backgrounds and titles in a few
+// batches, and draws the same pixels as when every batch follows the order
+// of the commands.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GLCallCounter.h"
+#include "NineSliceImages.h"
+#include "TestSupport.h"
+#include "WindowStage.h"
+#include "core/Director.h"
+#include "core/Log.h"
+#include "renderer/Renderer.h"
+#include "scene/Scene.h"
+#include "scene/Sprite.h"
+#include "text/Label.h"
+#include "ui/Button.h"
+#include "ui/Layout.h"
+
+namespace uitest {
+namespace {
+
+constexpr int kWidth = 1136;
+constexpr int kHeight = 640;
+
+class ButtonScreenBatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("FONTCONFIG_FILE", (std::string(GE_TEST_FIXTURES) + "/fonts/fonts.conf").c_str(), 0);
+        ge::setLogToStdout(false);
+        stage = std::make_unique<ge::test::WindowStage>(kWidth, kHeight);
+        ASSERT_TRUE(stage->ok()) << stage->error();
+        scene = stage->runScene();
+    }
+    void TearDown() override { stage.reset(); }
+
+    // 200 buttons of 50 x 28, 6 points apart across and 32 down, each a
+    // nine-slice image (16-pixel cells of distinct colours) and a title.
+    void buildScreen() {
+        const std::string image = writeCells(dir, "button.png", 16);
+        const std::string font = std::string(GE_TEST_FIXTURES) + "/fonts/sans.ttf";
+        ge::ui::Layout* root = ge::ui::Layout::create();
+        root->setContentSize(ge::Size(kWidth, kHeight));
+        scene->addChild(root);
+        for (int i = 0; i < 200; ++i) {
+            ge::ui::Button* button = ge::ui::Button::create(image);
+            ASSERT_NE(button, nullptr);
+            button->setScale9Enabled(true);
+            button->setCapInsets(ge::Rect(12, 12, 24, 24));
+            button->setContentSize(ge::Size(50, 28));
+            button->setTitleFontSize(11);
+            button->setTitleFontName(font);
+            char title[16];
+            std::snprintf(title, sizeof title, "Btn %03d", i);
+            button->setTitleText(title);
+            button->setPosition(ge::Vec2(11 + (i % 20) * 56 + 25, kHeight - (36 + (i / 20) * 60 + 14)));
+            // Some titles tinted through the node colour, one through a text
+            // colour whose product with the node colour is not exact (drawn by
+            // the label program), and one half transparent.
+            if (i % 7 == 0) button->setTitleColor(ge::Color3B(255, 0, 0));
+            if (i == 33) {
+                button->setTitleColor(ge::Color3B(100, 200, 50));
+                button->getTitleRenderer()->setTextColor(ge::Color4B(200, 120, 40, 255));
+            }
+            if (i == 57) button->setOpacity(128);
+            root->addChild(button);
+        }
+        // A title and an image laid over several buttons, drawn after them.
+        ge::Label* banner = ge::Label::createWithTTF("Over the buttons", font, 30);
+        banner->setPosition(ge::Vec2(300, 420));
+        root->addChild(banner);
+        ge::Sprite* badge = ge::Sprite::create(image);
+        badge->setPosition(ge::Vec2(600, 330));
+        root->addChild(badge);
+    }
+
+    // The draw calls of one frame and its pixels.
+    int drawFrame(std::vector<uint8_t>& pixels) {
+        ge::test::GLCallCounter counter;
+        stage->frame();
+        pixels = stage->pixels();
+        return counter.count("glDrawElements") + counter.count("glDrawArrays");
+    }
+
+    std::unique_ptr<ge::test::WindowStage> stage;
+    ge::Scene* scene = nullptr;
+    ge::test::TempDir dir;
+};
+
+TEST_F(ButtonScreenBatchTest, TwoHundredButtonsDrawInAFewBatchesAndTheSamePixels) {
+    buildScreen();
+    stage->frame();
+    ge::Renderer* renderer = stage->director->getRenderer();
+    ASSERT_TRUE(renderer->isJoiningEarlierBatches());
+
+    std::vector<uint8_t> joined, inOrder;
+    const int joinedDraws = drawFrame(joined);
+    renderer->setJoiningEarlierBatches(false);
+    const int inOrderDraws = drawFrame(inOrder);
+    renderer->setJoiningEarlierBatches(true);
+    std::printf("200-button screen: %d draw calls joined, %d in command order\n", joinedDraws, inOrderDraws);
+
+    // Backgrounds and titles of 512 quads a batch; the odd title, the
+    // banner and the badge add a few.
+    EXPECT_LE(joinedDraws, 20);
+    EXPECT_GE(inOrderDraws, 400);
+    ASSERT_EQ(joined.size(), inOrder.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < joined.size(); ++i) differing += joined[i] != inOrder[i];
+    EXPECT_EQ(differing, 0u);
+
+    // The picture is the screen: a button's corner cell, a title's ink.
+    const ge::test::RGBA corner = stage->pixel(11 + 2, kHeight - 36 - 2);
+    EXPECT_TRUE(near(corner, kCells[0])) << show(corner);
+}
+
+}  // namespace
+}  // namespace uitest
