@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "ChannelServerFixture.h"
+#include "channel/core/ShareVale.h"
 #include "channel/core/KSViewHelpers.h"
 #include "channel/usercentre/KSArticleListVC.h"
 #include "channel/usercentre/KSRefreshViewController.h"
@@ -209,6 +210,21 @@ TEST_P(PagingTest, AFailedPageIsAskedForAgainNotSkipped) {
     ASSERT_EQ(asked.size(), 4u);
     EXPECT_EQ(asked[1].parameters->at(GetParam().pageKey).asString(), "2");
     EXPECT_EQ(asked[2].parameters->at(GetParam().pageKey).asString(), "2");
+}
+
+// Every list is the player's own: each page's request carries the session's
+// login token (the transports add it), and a server that answers only the
+// session's owner fills the list.
+TEST_P(PagingTest, EveryPageCarriesTheSessionsToken) {
+    ShareVale::sharedInstance()->loginToken = std::string("tok-7");
+    server.answer(GetParam().path, channeltest::pagedReplies(pages(2, 4)));
+    server.requireToken(GetParam().path, "tok-7");
+    build();
+    scrollToEnd();
+    EXPECT_EQ(list->dataSource().size(), 8u);
+    for (const channeltest::ChannelRequest& request : server.received(GetParam().path)) {
+        EXPECT_EQ(request.text("token"), "tok-7");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, PagingTest, testing::ValuesIn(kScreens),

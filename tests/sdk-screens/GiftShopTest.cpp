@@ -6,7 +6,9 @@
 #include "ScreensFixture.h"
 #include "app/NotificationCenter.h"
 #include "operations/core/PreservationData.h"
+#include "operations/core/TKNetWorkManager.h"
 #include "operations/giftbag/DiscountGiftBag.h"
+#include "operations/pay/Biz.h"
 
 namespace screentest {
 namespace {
@@ -241,6 +243,37 @@ TEST_F(GiftShop, FreeGiftClaimsUseTheTabsActivityType) {
     }
     EXPECT_EQ(DiscountGiftBag::activityType(3), 10);
     EXPECT_EQ(DiscountGiftBag::activityType(4), 11);
+}
+
+// The shop's loads, free-gift claims and gift orders, and the pavilion's
+// orders (Biz), are the player's own: each carries the session's token,
+// added by the request writer, and a server that answers only the session's
+// owner serves them all.
+TEST_F(GiftShop, EveryShopRequestCarriesTheSessionsToken) {
+    PreservationData::saveNSStringValueWith(std::string("tk-9"), "TKToken");
+    server.requireToken("/v1/game/", "tk-9");
+    open();
+    EXPECT_EQ(shop->xslbdataArray.size(), 2u) << "the timed gifts loaded";
+    server.reply("/v1/game/receiveFreeGift?", {200, "application/json", R"({"code":0})"});
+    shop->rightgiftOnclick();
+    settle();
+    server.reply(kOrder, {200, "application/json", R"({"code":1,"data":{"orderid":"O1","is_free":0}})"});
+    int ordered = 0;
+    Biz::sharedInstance()->doGiftorider(ge::Value("act-1"), ge::Value("goods-2"), ge::Value("6"), ge::Value(""),
+                                        nullptr, [&](const ge::ValueMap&) { ++ordered; },
+                                        [&](const ge::Value&) { ordered = -1; });
+    ASSERT_TRUE(runUntil([&] { return ordered != 0; }));
+    EXPECT_EQ(ordered, 1);
+    for (const char* path : {kTimed, "/v1/game/receiveFreeGift?", kOrder}) {
+        SCOPED_TRACE(path);
+        ASSERT_FALSE(requestsTo(path).empty());
+        for (const sdktest::ReceivedRequest& request : requestsTo(path)) {
+            EXPECT_EQ(request.problem, "");
+            EXPECT_EQ(request.parameters.at("token").asString(), "tk-9");
+        }
+    }
+    // Requests outside the game's account scope carry no token.
+    EXPECT_EQ(TKNetWorkManager::mergedParameters("/init?", {}).count("token"), 0u);
 }
 
 TEST_F(GiftShop, TimedGiftRowsPickThreeItemsAndOrderThem) {

@@ -171,6 +171,11 @@ ChannelHandler pagedReplies(PagedList list) {
     };
 }
 
+void LocalChannelServer::requireToken(const std::string& path, const std::string& token) {
+    std::lock_guard<std::mutex> hold(_mutex);
+    _requiredTokens[path] = token;
+}
+
 void LocalChannelServer::answerWith(const std::string& path, ChannelHandler handler) {
     std::lock_guard<std::mutex> hold(_mutex);
     _modeHandlers[path] = std::move(handler);
@@ -201,6 +206,12 @@ void LocalChannelServer::handle(const httplib::Request& req, httplib::Response& 
     {
         std::lock_guard<std::mutex> hold(_mutex);
         if (auto found = _handlers.find(request.path); found != _handlers.end()) handler = found->second;
+        if (auto required = _requiredTokens.find(request.path);
+            required != _requiredTokens.end() && request.text("token") != required->second) {
+            const ge::Value refusal(ge::ValueMap{{"a", ge::Value(0)}, {"b", ge::Value("请重新登录")}});
+            ChannelReply refused = request.scrambled ? ChannelReply::scrambled(refusal) : ChannelReply::json(refusal);
+            handler = [refused](const ChannelRequest&) { return refused; };
+        }
     }
     if (handler) reply = handler(request);
     {

@@ -104,6 +104,11 @@ public:
     bool waitForRequests(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
     void clear();
 
+    // Requests of the path that do not carry this login token ("token") are
+    // refused before anything else answers them, as the server refuses an
+    // account's request without its session: {"a": 0, "b": "请重新登录"}.
+    void requireToken(const std::string& path, const std::string& token);
+
     // Answers a path from a handler (on the server's thread) while no reply
     // is queued for it: the stateful modes install themselves this way, and
     // a test's queued reply still overrides them.
@@ -122,6 +127,7 @@ private:
     mutable std::condition_variable _arrived;
     std::map<std::string, std::deque<ChannelReply>> _replies;
     std::map<std::string, ChannelHandler> _handlers;
+    std::map<std::string, std::string> _requiredTokens;
     std::map<std::string, ChannelHandler> _modeHandlers;
     std::map<std::string, ChannelHandler> _modePrefixHandlers;
     std::vector<ChannelRequest> _received;

@@ -6,6 +6,10 @@
 #include "foundation/Json.h"
 
 namespace sdktest {
+
+namespace {
+constexpr const char* kNoSessionToken = "no session token";
+}  // namespace
 namespace {
 
 int hexDigit(char c) {
@@ -134,11 +138,20 @@ LocalSdkServer::LocalSdkServer(std::string saltWord, int port)
         bool known = false;
         {
             std::lock_guard<std::mutex> lock(_mutex);
+            for (const auto& [prefix, token] : _requiredTokens) {
+                const auto given = request.parameters.find("token");
+                const bool carried = given != request.parameters.end() &&
+                                     given->second.getType() == ge::Value::Type::STRING &&
+                                     given->second.asString() == token;
+                if (request.problem.empty() && request.path.compare(0, prefix.size(), prefix) == 0 && !carried) {
+                    request.problem = kNoSessionToken;
+                }
+            }
             known = nextReply(request.path, &canned);
             record(request);
         }
         if (!request.problem.empty() || !known) {
-            res.status = request.problem.empty() ? 404 : 400;
+            res.status = request.problem.empty() ? 404 : request.problem == kNoSessionToken ? 401 : 400;
             res.set_content(R"({"status":0,"problem":")" + request.problem + "\"}", "application/json");
             return;
         }
@@ -186,6 +199,11 @@ LocalSdkServer::~LocalSdkServer() {
 }
 
 std::string LocalSdkServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(_port); }
+
+void LocalSdkServer::requireToken(const std::string& pathPrefix, const std::string& token) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _requiredTokens[pathPrefix] = token;
+}
 
 void LocalSdkServer::reply(const std::string& path, CannedReply canned) {
     std::lock_guard<std::mutex> lock(_mutex);

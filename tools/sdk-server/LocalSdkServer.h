@@ -69,6 +69,12 @@ public:
     // keeping it: a server that runs for long does not grow.
     void setRequestLog(std::function<void(const ReceivedRequest&)> log);
 
+    // Enveloped requests whose path begins with `pathPrefix` and whose
+    // parameters do not carry this session token ("token") are refused
+    // (status 401, problem "no session token"), as the server refuses an
+    // account's request without its session.
+    void requireToken(const std::string& pathPrefix, const std::string& token);
+
     // The envelope checks, as the server runs them on a raw request target.
     static ReceivedRequest decode(const std::string& rawTarget, const std::string& saltWord);
 
@@ -89,6 +95,7 @@ private:
     int _port = 0;
     mutable std::mutex _mutex;
     std::map<std::string, std::vector<CannedReply>> _replies;
+    std::map<std::string, std::string> _requiredTokens;  // path prefix -> token
     std::vector<ReceivedRequest> _received;
     std::function<void(const ReceivedRequest&)> _log;
 };

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <vector>
 
 #include "channel/core/ChannelSettings.h"
+#include "channel/core/ShareVale.h"
 #include "channel/net/DecodeGzipBase64.h"
 #include "channel/net/KSResponses.h"
 #include "core/StringUtils.h"
@@ -35,6 +37,24 @@ std::string refusal(const std::string& url) {
     if (url.empty()) return "the channel server's address is not set";
     const std::string refused = platform::web::transportRefusal(url);
     return refused.empty() ? "" : "the channel server's address is refused: " + refused;
+}
+
+ge::ValueMap sessionScoped(const std::string& url, const ge::ValueMap& parameters) {
+    const std::string& server = ChannelSettings::current().serverURL;
+    const std::optional<std::string>& token = ShareVale::sharedInstance()->loginToken;
+    if (server.empty() || url.compare(0, server.size(), server) != 0 || !token || token->empty() ||
+        parameters.count("token")) {
+        return parameters;
+    }
+    // The log-in requests start a session (perhaps another account's): they
+    // name what they need themselves.
+    const std::string path = url.substr(server.size(), 6);
+    if (path.size() == 6 && std::tolower(static_cast<unsigned char>(path[0])) == 'l' && path.compare(1, 5, "ogin/") == 0) {
+        return parameters;
+    }
+    ge::ValueMap scoped = parameters;
+    scoped["token"] = ge::Value(*token);
+    return scoped;
 }
 
 }  // namespace ks_net
@@ -119,7 +139,7 @@ void NetWorkManager::POST(const std::string& url, const ge::ValueMap& parameters
         failLater(std::move(failure), refused);
         return;
     }
-    std::optional<std::string> body = DecodeGzipBase64::codingJSON(ge::Value(parameters));
+    std::optional<std::string> body = DecodeGzipBase64::codingJSON(ge::Value(ks_net::sessionScoped(url, parameters)));
     if (!body) {
         // No body to send: the request fails as the server would refuse it.
         failLater(std::move(failure), "the parameters could not be encoded");
@@ -165,7 +185,7 @@ void ZOQSdpNetTool::requestWithURLString(const std::string& url, const ge::Value
     }
     platform::URLRequest request;
     request.certificateAuthorities = ChannelSettings::current().certificateAuthorities;
-    std::string form = formEncoded(parameters);
+    std::string form = formEncoded(ks_net::sessionScoped(url, parameters));
     if (method == Post) {
         request.method = "POST";
         request.url = url;
@@ -213,7 +233,7 @@ void ZOQNetTool::POST(const std::string& url, const ge::ValueMap& parameters, ks
     successBlock = success;
     failureBlock = failure;
     std::string refused = ks_net::refusal(url);
-    std::optional<std::string> body = DecodeGzipBase64::codingJSON(ge::Value(parameters));
+    std::optional<std::string> body = DecodeGzipBase64::codingJSON(ge::Value(ks_net::sessionScoped(url, parameters)));
     if (!refused.empty() || !body) {
         failLater(std::move(failure), refused.empty() ? "the parameters could not be encoded" : refused);
         return;

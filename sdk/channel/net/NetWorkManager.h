@@ -33,6 +33,11 @@ using Query = std::vector<std::pair<std::string, std::string>>;
 // percent-encoded by the core's encoder: no value can add a parameter or
 // start a fragment.
 std::string urlFor(const std::string& path, const Query& query);
+// The parameters every transport sends: to the channel server, with the
+// session's login token ("token") when the session has one and the request
+// names none, so no screen can leave it out; the log-in requests ("login/",
+// "Login/") and requests to any other address, as given.
+ge::ValueMap sessionScoped(const std::string& url, const ge::ValueMap& parameters);
 // Why a request to `url` may not be sent (empty when it may).
 std::string refusal(const std::string& url);
 }  // namespace ks_net

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <vector>
 
 #include "core/StringUtils.h"
@@ -84,6 +85,12 @@ ge::ValueMap TKNetWorkManager::mergedParameters(const std::string& path, const g
                 parameters[key] = ge::Value(value.asString());
             }
         }
+    }
+    // The game's account-scoped requests carry the session's token, added
+    // here so no screen can leave it out; a request may name its own.
+    if (path.compare(0, std::strlen(kAccountScopedPrefix), kAccountScopedPrefix) == 0) {
+        ge::Value token = PreservationData::loadNSStringValueWithKey("TKToken");
+        if (!token.isNull() && !token.asString().empty()) parameters["token"] = ge::Value(token.asString());
     }
     for (const auto& [key, value] : privateParame) parameters[key] = value;
     return parameters;

@@ -28,6 +28,10 @@ public:
     static std::string requestURL(const std::string& path, const ge::ValueMap& privateParame);
     // The envelope text P of a JSON text J: base64(base64(J) + digest).
     static std::string envelope(const std::string& json);
+    // The paths of the game's account-scoped requests (the gift-bag shop,
+    // free gifts, gift orders, the pavilion): each carries the session's
+    // token ("token", the stored "TKToken") unless it names one itself.
+    static constexpr const char* kAccountScopedPrefix = "/v1/game/";
     // The merged parameters of a request to `path`.
     static ge::ValueMap mergedParameters(const std::string& path, const ge::ValueMap& privateParame);
 

@@ -108,10 +108,8 @@ void PavilionBase::loadShownTab() {
 
 void PavilionBase::send(const std::string& path, const ge::ValueMap& privateParameters, Kind kind,
                             Handler handler, Handler failed) {
-    // The server tells the player's session by its token.
-    ge::ValueMap parameters = privateParameters;
-    ge::Value token = PreservationData::loadNSStringValueWithKey("TKToken");
-    if (!token.isNull()) parameters["token"] = token;
+    // The request writer adds the session's token.
+    const ge::ValueMap& parameters = privateParameters;
     const size_t slot = size_t(kind);
     const uint64_t generation = ++_generation[slot];
     ge::RefPtr<PavilionBase> self(this);
