@@ -4,6 +4,11 @@
 #include "ScreensFixture.h"
 #include "views/ImageLoader.h"
 
+#include <filesystem>
+#include <set>
+
+#include "foundation/PrivateFiles.h"
+
 namespace screentest {
 namespace {
 
@@ -59,6 +64,68 @@ TEST_F(ImageLoading, AViewShowsOnlyItsLatestAddressAndFetchesAreShared) {
     EXPECT_EQ(reused->image()->pixelWidth(), 2) << "the late picture of the old address is not shown";
     ASSERT_NE(other->image(), nullptr);
     EXPECT_EQ(requestsTo("/icons/slow.png").size(), 1u) << "one fetch for two views";
+}
+
+// The pictures kept in memory are the most recently used ones: past the
+// limit the least recently used goes and is fetched again when asked for.
+TEST_F(ImageLoading, KeptPicturesAreTheMostRecentlyUsed) {
+    ui::ImageLoader::shared().setLimits({2, 512, 32u << 20});
+    for (const char* name : {"a", "b", "c"}) {
+        server.reply(std::string("/icons/") + name + ".png", {200, "image/png", solidPng(2, 2, 1, 2, 3)});
+    }
+    auto load = [&](const char* name) {
+        auto view = ui::RemoteImageView::create();
+        view->setImageURL(server.baseURL() + "/icons/" + name + ".png");
+        settle();
+        return view->image() != nullptr;
+    };
+    ASSERT_TRUE(load("a"));
+    ASSERT_TRUE(load("b"));
+    ASSERT_TRUE(load("a"));  // a use: "b" is now the least recent
+    ASSERT_TRUE(load("c"));
+    const size_t fetches = ui::ImageLoader::shared().fetchCount();
+    EXPECT_EQ(fetches, 3u);
+    ASSERT_TRUE(load("a"));
+    EXPECT_EQ(ui::ImageLoader::shared().fetchCount(), fetches) << "kept";
+    ASSERT_TRUE(load("b"));
+    EXPECT_EQ(ui::ImageLoader::shared().fetchCount(), fetches + 1) << "let go, fetched again";
+}
+
+// The cache folder keeps its bound across runs: what earlier runs left past
+// it goes at the first load, least recently used first, and each new
+// picture's file takes the place of the least recently used one.
+TEST_F(ImageLoading, TheCacheFolderStaysWithinItsBoundAcrossRuns) {
+    namespace fs = std::filesystem;
+    const std::string folder = platform::files::privateFolder("image-cache");
+    ASSERT_TRUE(platform::files::ensurePrivateFolder(folder));
+    const auto now = fs::file_time_type::clock::now();
+    for (int i = 0; i < 40; ++i) {
+        const std::string path = folder + "earlier-" + std::to_string(i) + ".png";
+        ASSERT_TRUE(platform::files::writePrivateFile(path, std::string(100, 'x')));
+        fs::last_write_time(path, now - std::chrono::hours(100 - i));  // 39 is the most recent
+    }
+    ui::ImageLoader::shared().setLimits({4, 10, 32u << 20});
+    server.reply("/icons/new.png", {200, "image/png", solidPng(2, 2, 1, 2, 3)});
+    auto view = ui::RemoteImageView::create();
+    view->setImageURL(server.baseURL() + "/icons/new.png");
+    settle();
+    ASSERT_NE(view->image(), nullptr);
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder)) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left.size(), 10u);
+    EXPECT_TRUE(fs::exists(view->image()->path()));
+    for (int i = 31; i < 40; ++i) EXPECT_EQ(left.count("earlier-" + std::to_string(i) + ".png"), 1u) << i;
+
+    // A bound in bytes holds the same way.
+    ui::ImageLoader::shared().reset();
+    ui::ImageLoader::shared().setLimits({4, 512, 450});
+    view->setImageURL(server.baseURL() + "/icons/new.png");
+    settle();
+    ASSERT_NE(view->image(), nullptr);
+    uint64_t bytes = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) bytes += entry.file_size();
+    EXPECT_LE(bytes, 450u);
+    EXPECT_TRUE(fs::exists(view->image()->path()));
 }
 
 }  // namespace
