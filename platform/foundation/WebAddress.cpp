@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <string_view>
 
 namespace platform::web {
 
@@ -66,10 +67,10 @@ std::optional<Address> parse(const std::string& url) {
     if (!handle) return std::nullopt;
     Address address;
     address.scheme = lower(part(handle.get(), CURLUPART_SCHEME));
-    address.host = lower(part(handle.get(), CURLUPART_HOST));
-    if (address.host.size() >= 2 && address.host.front() == '[' && address.host.back() == ']') {
-        address.host = address.host.substr(1, address.host.size() - 2);
-    }
+    const std::string host = lower(part(handle.get(), CURLUPART_HOST));
+    std::string_view bare(host);
+    if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+    address.host.assign(bare.data(), bare.size());
     if (address.host.empty()) return std::nullopt;
     address.port = part(handle.get(), CURLUPART_PORT);
     address.hasUserInfo = hasPart(handle.get(), CURLUPART_USER) || hasPart(handle.get(), CURLUPART_PASSWORD) ||
