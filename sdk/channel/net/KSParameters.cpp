@@ -1,6 +1,5 @@
 #include "channel/net/KSParameters.h"
 
-#include "channel/core/ShareVale.h"
 #include "channel/net/KSResponses.h"
 
 namespace ks_params {
@@ -15,8 +14,6 @@ void put(ge::ValueMap& parameters, const char* key, const std::optional<ge::Valu
     std::string text = mappedText(*value);
     if (!text.empty()) parameters[key] = ge::Value(std::move(text));
 }
-
-void putToken(ge::ValueMap& parameters) { put(parameters, "token", ShareVale::sharedInstance()->loginToken); }
 
 std::string mappedText(const ge::Value& value) {
     switch (value.getType()) {

@@ -85,7 +85,6 @@ void KSGiftCell::doBtnClick() {
     put(parameters, "cardid", ks_reply::optionalText(ks_reply::field(gift, "id")));
     put(parameters, "username", session()->userName());
     put(parameters, "xiaohao_id", session()->xiaohao_id);
-    ks_params::putToken(parameters);
     std::weak_ptr<bool> alive = _alive;
     NetWorkManager::sharedInstance()->PostCouponURL(
         kReceivePath, parameters,
@@ -169,7 +168,6 @@ void KSGiftVC::loadData() {
     put(parameters, "username", session()->userName());
     put(parameters, "xiaohao_id", session()->xiaohao_id);
     parameters["lx"] = ge::Value(nowBtn ? nowBtn->tag() - 10 : 0);
-    ks_params::putToken(parameters);
     // A category switched while a list was on its way: only the latest shows.
     const uint64_t ticket = ++_listRequests;
     std::weak_ptr<bool> alive = _alive;

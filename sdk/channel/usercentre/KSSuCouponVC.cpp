@@ -190,7 +190,6 @@ void KSSuCouponVC::tableViewDidTriggerHeaderRefresh() {
     put(parameters, "cpsId", session()->chanelid());
     put(parameters, "gid", session()->gameID());
     put(parameters, "xiaohao_id", session()->xiaohao_id);
-    ks_params::putToken(parameters);
     std::weak_ptr<bool> alive = _alive;
     ZOQSdpNetTool::sharedTool()->PostWithURLString(
         kListPath, parameters,
@@ -236,7 +235,6 @@ void KSSuCouponVC::didSelectRow(ui::TableView*, size_t row) {
 }
 
 void KSSuCouponVC::claim(const char* path, ge::ValueMap parameters) {
-    ks_params::putToken(parameters);
     std::weak_ptr<bool> alive = _alive;
     NetWorkManager::sharedInstance()->PostCouponURL(
         path, parameters,
@@ -351,7 +349,6 @@ void KSSuMyCouponVC::load(bool first) {
     put(request.parameters, "appid", session()->appID());
     request.parameters["status"] = ge::Value(status);
     put(request.parameters, "xiaohao_id", session()->xiaohao_id);
-    ks_params::putToken(request.parameters);
     requestPage(std::move(request), first);
 }
 
@@ -446,7 +443,6 @@ void KSSuCouponSubView::loadData() {
     put(parameters, "username", session()->userName());
     if (!cid.empty()) parameters["cid"] = ge::Value(cid);
     put(parameters, "gid", session()->gameID());
-    ks_params::putToken(parameters);
     std::weak_ptr<bool> alive = _alive;
     ZOQSdpNetTool::sharedTool()->PostWithURLString(
         forOneCoupon() ? kRecordPath : kAllRecordPath, parameters,
@@ -503,7 +499,6 @@ void KSSuCouponSubView::doGet() {
     put(parameters, "username", session()->userName());
     put(parameters, "xiaohao_id", std::optional<ge::Value>(ks_reply::field(*_selectDic, "id")));
     if (!one) put(parameters, "gid", session()->gameID());
-    ks_params::putToken(parameters);
     std::weak_ptr<bool> alive = _alive;
     NetWorkManager::sharedInstance()->PostCouponURL(
         one ? KSSuCouponVC::kClaimPath : KSSuCouponVC::kClaimAllPath, parameters,

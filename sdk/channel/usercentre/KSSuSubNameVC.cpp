@@ -177,7 +177,6 @@ void KSSuSubNameVC::loadData() {
     put(parameters, "gid", session()->gameID());
     put(parameters, "cpsId", session()->chanelid());
     put(parameters, "appid", session()->appID());
-    ks_params::putToken(parameters);
     // Only the latest list is shown: an older reply that comes late is dropped.
     const uint64_t ticket = ++_listRequests;
     std::weak_ptr<bool> alive = _alive;
@@ -234,7 +233,6 @@ void KSSuSubNameVC::addSubNameWithName(const std::string& name) {
     put(parameters, "e", session()->chanelid());
     put(parameters, "f", session()->appID());
     parameters["x"] = ge::Value(name);
-    ks_params::putToken(parameters);
     std::weak_ptr<bool> alive = _alive;
     NetWorkManager::sharedInstance()->PostCouponURL(
         kAddPath, parameters,
@@ -268,7 +266,6 @@ void KSSuSubNameVC::doEditSubNameWithModel(const std::shared_ptr<KSSuSubNameMode
     put(parameters, "appid", session()->appID());
     parameters["xiaohao"] = ge::Value(model->username);
     parameters["nickname"] = ge::Value(nickname);
-    ks_params::putToken(parameters);
     std::weak_ptr<bool> alive = _alive;
     NetWorkManager::sharedInstance()->PostCouponURL(
         kRenamePath, parameters,
