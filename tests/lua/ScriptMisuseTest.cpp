@@ -336,22 +336,106 @@ TEST_F(ScriptMisuse, BadNumbersAreRefusedOrClampedWithALogLine) {
     EXPECT_EQ(pixel(4, 4), kRed);
 }
 
-// A script may release what it retained of the Director's services, never
-// the engine's own reference.
-TEST_F(ScriptMisuse, TheEnginesOwnObjectsCannotBeReleasedByAScript) {
-    const char* kPooledError = "ge.Ref:release would free an object that an autorelease pool still holds";
-    for (const char* object :
-         {"ge.Director:getInstance():getTextureCache()",
-          "ge.Director:getInstance():getScheduler()", "ge.Director:getInstance():getActionManager()",
-          "ge.Director:getInstance():getEventDispatcher()", "ge.SpriteFrameCache:getInstance()",
-          "ge.AnimationCache:getInstance()", "ge.GLProgramCache:getInstance()"}) {
-        EXPECT_EQ(run(std::string("local o = ") + object + "; o:release()"), kPooledError) << object;
-        // What the script retained, it may give back.
-        ok(std::string("local o = ") + object + "; o:retain(); o:release()");
-        EXPECT_EQ(run(std::string("local o = ") + object + "; o:release()"), kPooledError) << object;
-    }
+// A script may release only the references it took with retain: not the
+// Director's services, the GL view, a node its parent holds, an object a
+// pool holds. Each refused release raises and changes nothing.
+TEST_F(ScriptMisuse, AScriptReleasesOnlyWhatItRetained) {
+    const char* kRefused = "ge.Ref:release would free an object that an autorelease pool still holds";
     startScene();
+    ok(R"(
+        held = ge.Sprite:create("sprite/green2.png")
+        held:setScale(4)
+        held:setAnchorPoint({x = 0, y = 0})
+        held:setPosition({x = 40, y = 40})
+        scene:addChild(held)
+    )");
+    frame();  // the pool has let go: only the scene holds the sprite
+    for (const char* object :
+         {"ge.Director:getInstance():getTextureCache()", "ge.Director:getInstance():getScheduler()",
+          "ge.Director:getInstance():getActionManager()", "ge.Director:getInstance():getEventDispatcher()",
+          "ge.Director:getInstance():getOpenGLView()", "ge.Director:getInstance():getRunningScene()",
+          "ge.SpriteFrameCache:getInstance()", "ge.AnimationCache:getInstance()", "ge.GLProgramCache:getInstance()",
+          "held", "ge.Node:create()"}) {
+        const std::string take = std::string("local o = ") + object + "; ";
+        EXPECT_EQ(run(take + "o:release()"), kRefused) << object;
+        // What the script retained, it may give back, and no more.
+        ok(take + "o:retain(); o:retain(); o:release(); o:release()");
+        EXPECT_EQ(run(take + "o:release()"), kRefused) << object;
+    }
+    frames(2);
+    EXPECT_EQ(eval("tolua.isnull(held)"), "false");
+    EXPECT_EQ(pixel(4, 4), kRed);
+    EXPECT_EQ(pixel(44, 44), (RGBA{0, 255, 0, 255}));
+}
+
+// A parent or a component's owner comes from addChild and addComponent: a
+// script may not set one of its own, which the engine would keep as a raw
+// pointer after the node it names is gone.
+TEST_F(ScriptMisuse, ParentsAndOwnersCannotBeSetByAScript) {
+    startScene();
+    ok(R"(
+        parent = ge.Node:create()
+        child = ge.Node:create()
+        component = ge.Component:create()
+        component:setName("c")
+    )");
+    EXPECT_EQ(run("child:setParent(parent)"), "ge.Node:setParent: a node gets its parent through addChild; refused");
+    EXPECT_EQ(run("component:setOwner(parent)"),
+              "ge.Component:setOwner: a component gets its owner through addComponent; refused");
+    EXPECT_EQ(eval("child:getParent()"), "nil");
+    EXPECT_EQ(eval("component:getOwner()"), "nil");
+    ok(R"(
+        parent = ge.Node:create()
+        child = ge.Node:create()
+        parent:addChild(child)
+        child:setParent(parent)  -- its parent already: no change
+        component = ge.Component:create()
+        component:setName("c")
+        parent:addComponent(component)
+        component:setOwner(parent)
+    )");
+    EXPECT_EQ(eval("rawequal(child:getParent(), parent) and rawequal(component:getOwner(), parent)"), "true");
+    EXPECT_EQ(run("child:setParent(nil)"), "ge.Node:setParent: a node gets its parent through addChild; refused");
+    EXPECT_EQ(run("component:setOwner(nil)"),
+              "ge.Component:setOwner: a component gets its owner through addComponent; refused");
     frame();
+    EXPECT_EQ(pixel(4, 4), kRed);
+}
+
+// A node a script names as an action's target (startWithTarget, setTarget,
+// setOriginalTarget) lives as long as the action, so the action never steps
+// or returns a freed node; a composite's inner actions keep theirs too.
+TEST_F(ScriptMisuse, ActionTargetsSetByAScriptLiveAsLongAsTheAction) {
+    startScene();
+    for (const char* link : {"startWithTarget", "setTarget", "setOriginalTarget"}) {
+        ok(std::string(R"(
+            target = ge.Node:create()
+            action = ge.MoveBy:create(1, {x = 10, y = 0})
+            action:retain()
+            action:)") + link + "(target)");
+        frames(2);  // the frame's pool has let go of the node
+        EXPECT_EQ(eval("tolua.isnull(target)"), "false") << link;
+        EXPECT_EQ(eval("rawequal(action:getTarget() or action:getOriginalTarget(), target)"), "true") << link;
+        ok("action:release()");  // the action goes, and with it the node
+        frame();
+        EXPECT_EQ(eval("tolua.isnull(target)"), "true") << link;
+    }
+    ok(R"(
+        first = ge.Node:create()
+        second = ge.Node:create()
+        sequence = ge.Sequence:create(ge.MoveBy:create(1, {x = 10, y = 0}), ge.MoveBy:create(1, {x = 0, y = 10}))
+        sequence:retain()
+        sequence:startWithTarget(first)
+        sequence:update(0.75)
+        sequence:startWithTarget(second)
+    )");
+    frames(2);
+    ok("sequence:update(0.25); sequence:update(0.75)");
+    EXPECT_EQ(eval("first:getPositionX() .. ',' .. first:getPositionY()"), "10,5");
+    EXPECT_EQ(eval("second:getPositionX() .. ',' .. second:getPositionY()"), "10,5");
+    ok("sequence:release()");
+    frame();
+    EXPECT_EQ(eval("tolua.isnull(first) and tolua.isnull(second)"), "true");
     EXPECT_EQ(pixel(4, 4), kRed);
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <unordered_map>
 
 #include "core/Log.h"
 
@@ -107,45 +106,6 @@ unsigned int lightMaskFromScript(double value, unsigned int current) {
         return current;
     }
     return static_cast<unsigned int>(static_cast<uint32_t>(static_cast<int64_t>(value)));
-}
-
-namespace {
-
-// Retains scripts made of objects the engine holds while it runs: only
-// those may a script give back (every node holds the scheduler too, so the
-// reference count alone cannot tell the script's references from others').
-std::unordered_map<const Ref*, unsigned int>& scriptRetainsOfEngineObjects() {
-    static std::unordered_map<const Ref*, unsigned int> retains;
-    return retains;
-}
-
-}  // namespace
-
-void retainFromScript(Ref* object) {
-    object->retain();
-    if (object->isHeldByEngine()) ++scriptRetainsOfEngineObjects()[object];
-}
-
-void releaseFromScript(lua_State* L, Ref* object) {
-    const char* kRefused = "ge.Ref:release would free an object that an autorelease pool still holds";
-    if (object->isHeldByEngine()) {
-        // The engine's own reference, and those of its other holders, are
-        // not the script's to give back.
-        auto& retains = scriptRetainsOfEngineObjects();
-        auto it = retains.find(object);
-        if (it == retains.end()) {
-            raise(L, kRefused);
-            return;
-        }
-        if (--it->second == 0) retains.erase(it);
-        object->release();
-        return;
-    }
-    if (object->getReferenceCount() <= object->getAutoreleaseCount()) {
-        raise(L, kRefused);
-        return;
-    }
-    object->release();
 }
 
 void addClassFunctions(lua_State* L, const char* luaType,

@@ -93,17 +93,6 @@ std::string describeValue(lua_State* L, int index);
 // "<name> has wrong number of arguments: <argc>, was expecting <expected> \n".
 int wrongCount(lua_State* L, const char* name, int argc, int expected);
 
-// `ge.Ref:release` from a script: releases `object`, unless that would free
-// it while an autorelease pool still lists it (the pool's clear would then
-// release freed memory); such a release raises
-// "ge.Ref:release would free an object that an autorelease pool still holds".
-// Of an object the engine holds while it runs (Ref::isHeldByEngine), a
-// script may release only what it retained; any other release raises the
-// same error.
-void releaseFromScript(lua_State* L, Ref* object);
-// `ge.Ref:retain` from a script; counts the retains of engine-held objects.
-void retainFromScript(Ref* object);
-
 // Sets hand-written functions in the class table registered under
 // `luaType`, when that class exists.
 void addClassFunctions(lua_State* L, const char* luaType,

@@ -7,6 +7,7 @@
 #include "core/Touch.h"
 #include "scene/Node.h"
 #include "scripting/lua-bindings/manual/CustomGUIReader.h"
+#include "scripting/lua-bindings/manual/LuaScriptLinks.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace ge {
@@ -53,6 +54,7 @@ void LuaEngine::destroyInstance() {
 LuaEngine::~LuaEngine() {
     // Custom GUI readers call functions of this state.
     studio::CustomGUIReader::releaseAll();
+    lua::releaseAllScriptLinks();
     if (g_luaEngine == this) g_luaEngine = nullptr;
     // Handlers refer to functions of the state that is about to close.
     ScriptHandlerMgr::destroyInstance();
@@ -68,6 +70,7 @@ void LuaEngine::addLuaLoader(lua_CFunction loader) { _stack->addLuaLoader(loader
 
 void LuaEngine::removeScriptObjectByObject(Ref* object) {
     _stack->removeScriptObjectByObject(object);
+    lua::forgetScriptLinks(object);
     ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
 }
 

@@ -1,0 +1,102 @@
+#include "scripting/lua-bindings/manual/LuaScriptLinks.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/RefPtr.h"
+#include "scene/Action.h"
+#include "scene/Component.h"
+#include "scene/Node.h"
+#include "scripting/lua-bindings/manual/LuaBindingSupport.h"
+
+namespace ge::lua {
+namespace {
+
+struct ScriptHoldings {
+    // References the scripts took and have not given back.
+    unsigned int references = 0;
+    // Every node a script named as this action's target. All of them, not
+    // only the last: a composite action hands its target to the actions
+    // inside it, which may still point at an earlier one.
+    std::vector<RefPtr<Node>> targets;
+};
+
+using HoldingsMap = std::unordered_map<const Ref*, ScriptHoldings>;
+
+HoldingsMap& holdings() {
+    static HoldingsMap map;
+    return map;
+}
+
+void holdTarget(Action* action, Node* target) {
+    if (!target) return;
+    auto& targets = holdings()[action].targets;
+    if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.emplace_back(target);
+}
+
+}  // namespace
+
+void retainFromScript(Ref* object) {
+    object->retain();
+    ++holdings()[object].references;
+}
+
+void releaseFromScript(lua_State* L, Ref* object) {
+    auto it = holdings().find(object);
+    if (it == holdings().end() || it->second.references == 0) {
+        raise(L, "ge.Ref:release would free an object that an autorelease pool still holds");
+        return;
+    }
+    --it->second.references;
+    // The entry stays while the object lives (it may hold targets); the
+    // release may free the object, which drops it.
+    object->release();
+}
+
+void adoptByScript(Ref* object) {
+    if (object) ++holdings()[object].references;
+}
+
+void setParentFromScript(lua_State* L, Node* node, Node* parent) {
+    if (parent != node->getParent()) raise(L, "ge.Node:setParent: a node gets its parent through addChild; refused");
+}
+
+void setOwnerFromScript(lua_State* L, Component* component, Node* owner) {
+    if (owner != component->getOwner()) {
+        raise(L, "ge.Component:setOwner: a component gets its owner through addComponent; refused");
+    }
+}
+
+void startActionFromScript(Action* action, Node* target) {
+    holdTarget(action, target);
+    action->startWithTarget(target);
+}
+
+void setActionTargetFromScript(Action* action, Node* target) {
+    holdTarget(action, target);
+    action->setTarget(target);
+}
+
+void setActionOriginalTargetFromScript(Action* action, Node* target) {
+    holdTarget(action, target);
+    action->setOriginalTarget(target);
+}
+
+void forgetScriptLinks(Ref* object) {
+    auto& map = holdings();
+    auto it = map.find(object);
+    if (it == map.end()) return;
+    // Moved out first: a target freed here comes back through this function.
+    ScriptHoldings gone = std::move(it->second);
+    map.erase(it);
+}
+
+void releaseAllScriptLinks() {
+    HoldingsMap gone;
+    gone.swap(holdings());
+    gone.clear();
+}
+
+}  // namespace ge::lua

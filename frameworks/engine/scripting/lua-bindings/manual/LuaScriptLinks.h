@@ -1,0 +1,59 @@
+#pragma once
+// What scripts hold of engine objects, kept in one place. The engine's own
+// holders do not count script references apart from theirs, and keep some
+// pointers without a reference, trusting the object they name to outlive
+// them; a script could break both trusts. So:
+// - a script gives back only the references it took (retain), never the
+//   engine's, a parent's or a pool's;
+// - a parent or an owner, which the engine derives from its tree, cannot be
+//   changed from a script;
+// - an action's target named by a script is held for as long as the action
+//   lives.
+// Entries go when their object is freed (forgetScriptLinks).
+struct lua_State;
+
+namespace ge {
+class Action;
+class Component;
+class Node;
+class Ref;
+}  // namespace ge
+
+namespace ge::lua {
+
+// `ge.Ref:retain`: a reference the script may release later.
+void retainFromScript(Ref* object);
+// `ge.Ref:release`: gives back one reference the scripts took (retain, or
+// one handed to them as their own: adoptByScript). Any other release raises
+// "ge.Ref:release would free an object that an autorelease pool still
+// holds" and changes nothing.
+void releaseFromScript(lua_State* L, Ref* object);
+// A binding that hands the script a reference of its own (an object made
+// for the caller and not autoreleased) counts it as the script's.
+void adoptByScript(Ref* object);
+template <class T>
+T* adoptedByScript(T* object) {
+    adoptByScript(object);
+    return object;
+}
+
+// `ge.Node:setParent`: raises unless `parent` already is the node's parent
+// (a node gets its parent through addChild).
+void setParentFromScript(lua_State* L, Node* node, Node* parent);
+// `ge.Component:setOwner`: raises unless `owner` already is the component's
+// owner (a component gets its owner through addComponent).
+void setOwnerFromScript(lua_State* L, Component* component, Node* owner);
+
+// `ge.Action:startWithTarget`, `setTarget` and `setOriginalTarget`: the
+// action holds `target` until the action itself is freed.
+void startActionFromScript(Action* action, Node* target);
+void setActionTargetFromScript(Action* action, Node* target);
+void setActionOriginalTargetFromScript(Action* action, Node* target);
+
+// Called as an object with a Lua box is freed: drops its entry (its script
+// references, the targets it held).
+void forgetScriptLinks(Ref* object);
+// Drops every entry (the Lua engine is closing).
+void releaseAllScriptLinks();
+
+}  // namespace ge::lua
