@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 #include "actions/ActionInterval.h"
 #include "scene/ActionManager.h"
+#include "scene/EventDispatcher.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/Ref.h"
@@ -223,12 +224,24 @@ TEST_F(DirectorTest, NullScenesAreRefusedAndNothingChanges) {
     expectFreshDirector();
 }
 
-TEST_F(DirectorTest, ANullSchedulerIsRefusedAndFramesGoOn) {
+TEST_F(DirectorTest, NullServicesAreRefusedAndFramesGoOn) {
     ge::test::LogCapture logs;
     ge::Scheduler* scheduler = director->getScheduler();
+    ge::ActionManager* actions = director->getActionManager();
+    ge::EventDispatcher* dispatcher = director->getEventDispatcher();
     director->setScheduler(nullptr);
+    director->setActionManager(nullptr);
+    director->setEventDispatcher(nullptr);
     EXPECT_EQ(director->getScheduler(), scheduler);
+    EXPECT_EQ(director->getActionManager(), actions);
+    EXPECT_EQ(director->getEventDispatcher(), dispatcher);
     EXPECT_TRUE(logs.contains("ge: Director::setScheduler: the scheduler is null"));
+    EXPECT_TRUE(logs.contains("ge: Director::setActionManager: the action manager is null"));
+    EXPECT_TRUE(logs.contains("ge: Director::setEventDispatcher: the event dispatcher is null"));
+    // A second init is refused the same way: it would drop the services.
+    EXPECT_FALSE(director->init());
+    EXPECT_EQ(director->getScheduler(), scheduler);
+    EXPECT_TRUE(logs.contains("ge: Director::init: the Director is already initialised; refused"));
 
     int updates = 0;
     struct Counter {

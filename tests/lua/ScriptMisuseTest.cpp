@@ -439,5 +439,94 @@ TEST_F(ScriptMisuse, ActionTargetsSetByAScriptLiveAsLongAsTheAction) {
     EXPECT_EQ(pixel(4, 4), kRed);
 }
 
+// A touch is never optional: each function taking one raises for nil (or
+// a freed touch) instead of reading through a null pointer.
+TEST_F(ScriptMisuse, NilTouchesAreRefused) {
+    startScene();
+    ok(R"(
+        node = ge.Node:create()
+        control = ge.Control:create()
+        slider = ge.ControlSlider:create("sprite/red2.png", "sprite/green2.png", "sprite/blue2.png")
+        switch = ge.ControlSwitch:create(ge.Sprite:create("sprite/red2.png"), ge.Sprite:create("sprite/green2.png"),
+                                         ge.Sprite:create("sprite/blue2.png"), ge.Sprite:create("sprite/red2.png"))
+    )");
+    for (const char* call : {"node:convertTouchToNodeSpace(nil)", "node:convertTouchToNodeSpaceAR(nil)",
+                             "control:getTouchLocation(nil)", "control:isTouchInside(nil)",
+                             "slider:isTouchInside(nil)", "slider:locationFromTouch(nil)",
+                             "switch:locationFromTouch(nil)"}) {
+        EXPECT_NE(run(call).find("argument 1 is nil; it takes (Touch)"), std::string::npos) << call;
+    }
+    ok("touch = ge.Touch:new(); touch:setTouchInfo(1, 3, 4)");
+    EXPECT_EQ(eval("node:convertTouchToNodeSpace(touch).x"), "3");
+    frame();
+    EXPECT_EQ(pixel(4, 4), kRed);
+}
+
+// What scripts can reach of tolua++ itself is checked before it runs:
+// tolua.inherit takes a table and an engine object, tolua.takeownership
+// (which would have Lua's collector free an engine object) is refused, and
+// a class's events and collector, reachable as fields of its table, take
+// only what Lua itself passes them. All of it holds inside pcall too.
+TEST_F(ScriptMisuse, ToluaFunctionsAndClassEventsRefuseOddArguments) {
+    startScene();
+    ok("node = ge.Node:create(); profile = geexp.AudioProfile:new()");
+    const struct {
+        const char* code;
+        const char* error;
+    } cases[] = {
+        {"tolua.inherit()", "tolua.inherit: takes a table and an engine object"},
+        {"tolua.inherit(1, 2)", "tolua.inherit: takes a table and an engine object"},
+        {"tolua.inherit(node, {})", "tolua.inherit: takes a table and an engine object"},
+        {"tolua.inherit({}, {})", "tolua.inherit: takes a table and an engine object"},
+        {"tolua.takeownership(node)", "tolua.takeownership: engine objects are owned by the engine, not by scripts"},
+        {"ScriptHandlerMgr.__gc()", "__gc: takes an engine object's box"},
+        {"ScriptHandlerMgr.__gc(5)", "__gc: takes an engine object's box"},
+        {"ge.Node.__gc({})", "__gc: takes an engine object's box"},
+        {"ge.AABB.__index()", "class event: takes an engine object or class first, not no value"},
+        {"ge.AABB.__index(ge.AABB)", "class event: too few arguments"},
+        {"geexp.AudioProfile['.collector'](7)", ".collector: takes an engine object's box"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.code), c.error) << c.code;
+        EXPECT_EQ(eval(std::string("select(2, pcall(function() return ") + c.code + " end))"), c.error) << c.code;
+    }
+    // A table standing for an object still works; a direct __gc of a live
+    // object changes nothing, and a collector run by hand frees what its box
+    // owns once, leaving the box reading as freed.
+    ok("stand = {}; tolua.inherit(stand, node); ScriptHandlerMgr.__gc(ScriptHandlerMgr:getInstance())");
+    ok("ge.Node.__gc(node)");
+    EXPECT_EQ(eval("tolua.isnull(node)"), "false");
+    ok("geexp.AudioProfile['.collector'](profile)");
+    EXPECT_EQ(eval("tolua.isnull(profile)"), "true");
+    ok("geexp.AudioProfile['.collector'](profile); collectgarbage(); collectgarbage()");
+    frame();
+    EXPECT_EQ(pixel(4, 4), kRed);
+}
+
+// Text of any length is laid out in time linear in its length: a 1 MiB
+// string in a bitmap-font text or a system-font label no longer takes
+// minutes (the layout summed each line's width again for every character).
+TEST_F(ScriptMisuse, MegabyteStringsInLabelsAreLaidOutPromptly) {
+    startScene();
+    ok(R"(
+        local huge = string.rep("a", 1024 * 1024)
+        bm = geui.TextBMFont:create(huge, "bmfont/sans.fnt")
+        system = ge.Label:createWithSystemFont(huge, "sans", 12)
+        systemSize = system:getContentSize()
+        item = ge.MenuItemFont:create(huge)
+    )");
+    EXPECT_EQ(eval("bm ~= nil and system ~= nil and item ~= nil"), "true");
+    frame();
+    EXPECT_EQ(pixel(4, 4), kRed);
+}
+
+// A node given itself as its user object would hold itself for good (the
+// sanitizer run's leak check sees it).
+TEST_F(ScriptMisuse, ANodeCannotBeItsOwnUserObject) {
+    LogCapture log;
+    ok("node = ge.Node:create(); node:setUserObject(node)");
+    EXPECT_TRUE(log.contains("ge: Node::setUserObject: a node cannot hold itself; refused"));
+}
+
 }  // namespace
 }  // namespace ge::test

@@ -246,6 +246,9 @@ class Class:
         # `doc` and `check`: as for functions, for the class as a whole.
         self.doc = spec.get("doc")
         self.check = spec.get("check")
+        # `required: true`: no argument of this class may be nil (a value the
+        # engine hands out, such as a touch, and never takes as optional).
+        self.required = bool(spec.get("required", False))
         self.ref = spec.get("ref", True)
         # `collector: true` (classes that are not reference counted): a box
         # that owns its object (one `new` made) deletes it when collected.
@@ -379,7 +382,7 @@ class Generator:
                 return (f"ge::Vector<{cpp}*>", f"luaval_to_gevector<{cpp}>(L, {index}, &{var}, {fn})")
             key = cls.key_name if cls else f'"{lua_type}"'
             conv = f'luaval_to_object<{cpp}>(L, {index}, {key}, &{var}, {fn})'
-            if param.required:
+            if param.required or (cls and cls.required):
                 conv = f"({conv} && {var} != nullptr)"
             return (f"{cpp}*", conv)
         if kind == "function":

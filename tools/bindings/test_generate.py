@@ -183,6 +183,15 @@ def required_maps_and_owned_values(workdir):
     if source is None:
         return
     check("&arg0, \"t.Thing:adopt\") && arg0 != nullptr)" in source, "required object takes nil")
+    # A class marked required refuses nil wherever it is an argument.
+    marked, source = generate(text.replace("  Thing:\n    base: Base\n",
+                                           "  Thing:\n    base: Base\n    required: true\n").replace(
+                                  'named: "() -> {string: Base}"', 'named: "() -> {string: Base}"\n'
+                                  '      take: "(Thing) -> nothing"\n      keep: "(Base) -> nothing"'), workdir)
+    check(marked.returncode == 0 and source is not None, f"required class refused: {marked.stderr}")
+    if source is not None:
+        check("&arg0, \"t.Thing:take\") && arg0 != nullptr)" in source, "argument of a required class takes nil")
+        check("&arg0, \"t.Thing:keep\") && arg0 != nullptr)" not in source, "a base argument refuses nil")
     check("gemap_string_key_to_luaval(L, ret);" in source, "map result not pushed as a map")
     check('tolua_cclass(L, "Plain", "t.Plain", "", lua_t_Plain_collect);' in source, "no collector registered")
     check("delete static_cast<t::Plain*>(tolua_tousertype(L, 1, nullptr));" in source, "collector does not delete")

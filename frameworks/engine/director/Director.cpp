@@ -77,6 +77,12 @@ Value setting(const char* key, const Value& defaultValue) {
 }  // namespace
 
 bool DisplayLinkDirector::init() {
+    // A second init (a script's) would drop the running scene, the services
+    // and the renderer without releasing them.
+    if (_scheduler) {
+        log("ge: Director::init: the Director is already initialised; refused");
+        return false;
+    }
     setDefaultValues();
 
     _scenesStack.reserve(15);
@@ -182,6 +188,11 @@ void Director::setDefaultValues() {
 // ------------------------------------------------------------------ services
 
 void Director::setActionManager(ActionManager* actionManager) {
+    // Every node reaches its actions through the Director's manager.
+    if (!actionManager) {
+        log("ge: Director::setActionManager: the action manager is null");
+        return;
+    }
     if (actionManager == _actionManager) return;
     if (actionManager) {
         actionManager->retain();
@@ -195,6 +206,11 @@ void Director::setActionManager(ActionManager* actionManager) {
 }
 
 void Director::setEventDispatcher(EventDispatcher* dispatcher) {
+    // Every listener, node and input reaches the Director's dispatcher.
+    if (!dispatcher) {
+        log("ge: Director::setEventDispatcher: the event dispatcher is null");
+        return;
+    }
     if (dispatcher == _eventDispatcher) return;
     if (dispatcher) {
         dispatcher->retain();

@@ -258,7 +258,9 @@ void ControlButton::needsLayout() {
     if (_backgroundSprite) {
         if (_doesAdjustBackgroundImage) {
             _backgroundSprite->setContentSize(
-                Size(titleSize.width + _marginH * 2, titleSize.height + _marginV * 2));
+                // In floats: a script's margins may be any int.
+                Size(titleSize.width + static_cast<float>(_marginH) * 2.0f,
+                     titleSize.height + static_cast<float>(_marginV) * 2.0f));
         } else {
             Size preferred = _backgroundSprite->getPreferredSize();
             if (preferred.width <= 0) preferred.width = titleSize.width;

@@ -258,7 +258,14 @@ public:
     float lineHeight = 0;
 
 private:
+    // Each character is looked up and measured once per layout.
     PlacedGlyph glyphFor(char32_t c) {
+        auto [it, added] = _glyphs.try_emplace(c);
+        if (added) it->second = measureGlyph(c);
+        return it->second;
+    }
+
+    PlacedGlyph measureGlyph(char32_t c) {
         PlacedGlyph glyph;
         glyph.character = c;
         FT_Face face = _primary;
@@ -295,16 +302,19 @@ private:
         lines.push_back(std::move(line));
     }
 
+    // Linear in the paragraph: the width of the line so far without its
+    // trailing spaces is kept as glyphs are added, summed in the same order
+    // as widthOf would, and summed again only for what moves to a new line.
     void layoutParagraph(const std::u32string& paragraph, float maxWidth) {
         std::vector<PlacedGlyph> current;
-        size_t lastBreak = 0;  // where the next line may start; 0: nowhere yet
+        float width = 0;         // every glyph of `current`
+        float visibleWidth = 0;  // up to its last glyph that is not a space
+        size_t lastBreak = 0;    // where the next line may start; 0: nowhere yet
         for (char32_t c : paragraph) {
             PlacedGlyph glyph = glyphFor(c);
             if (c != U' ') {
                 if (isIdeographic(c) && !current.empty()) lastBreak = current.size();
-                size_t visible = current.size();
-                while (visible > 0 && current[visible - 1].character == U' ') --visible;
-                if (!current.empty() && widthOf(current, visible) + glyph.advance > maxWidth) {
+                if (!current.empty() && visibleWidth + glyph.advance > maxWidth) {
                     std::vector<PlacedGlyph> rest;
                     if (lastBreak > 0 && lastBreak < current.size()) {
                         rest.assign(current.begin() + static_cast<ssize_t>(lastBreak), current.end());
@@ -313,9 +323,14 @@ private:
                     finishWrappedLine(std::move(current));
                     current = std::move(rest);
                     lastBreak = 0;
+                    // What moved on holds no space (a space moves the break).
+                    width = widthOf(current, current.size());
+                    visibleWidth = width;
                 }
             }
             current.push_back(glyph);
+            width += glyph.advance;
+            if (c != U' ') visibleWidth = width;
             if (c == U' ' || isIdeographic(c)) lastBreak = current.size();
         }
         Line line;
@@ -326,6 +341,7 @@ private:
 
     FT_Face _primary = nullptr;
     int _pixelSize = 0;
+    std::unordered_map<char32_t, PlacedGlyph> _glyphs;
 };
 
 // Premultiplied "over" of one colour with coverage onto RGBA pixels.

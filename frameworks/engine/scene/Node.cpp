@@ -560,7 +560,14 @@ void Node::setName(const std::string& name) {
     _hashOfName = std::hash<std::string>{}(name);
 }
 
-void Node::setUserObject(Ref* userObject) { _userObject = userObject; }
+void Node::setUserObject(Ref* userObject) {
+    // A node holding itself would never be freed.
+    if (userObject == this) {
+        log("ge: Node::setUserObject: a node cannot hold itself; refused");
+        return;
+    }
+    _userObject = userObject;
+}
 
 void Node::setGLProgramState(GLProgramState* glProgramState) { _glProgramState = glProgramState; }
 

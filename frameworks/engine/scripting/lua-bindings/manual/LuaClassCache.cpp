@@ -258,6 +258,162 @@ int setmetatableGuarded(lua_State* L) {
     return lua_gettop(L);
 }
 
+bool startsWith(const char* s, const char* prefix) { return std::string_view(s).rfind(prefix, 0) == 0; }
+
+// Whether the value at `index` is a box tolua++ made for a class (its
+// metatable is a registered class: registry[mt] is the class name).
+bool isClassBox(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return false;
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool named = lua_type(L, -1) == LUA_TSTRING;
+    lua_pop(L, 1);
+    return named;
+}
+
+// Whether a collector of the Lua side owns the object of the box at `index`
+// (tolua++'s registry.tolua_gc[pointer]).
+bool ownedByLua(lua_State* L, int index) {
+    void* object = *static_cast<void**>(lua_touserdata(L, index));
+    if (!object) return false;
+    lua_pushstring(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    bool owned = false;
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_rawget(L, -2);
+        owned = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return owned;
+}
+
+// Whether the value at `index` is a class table (registered as a class).
+bool isClassTable(lua_State* L, int index) {
+    if (!lua_istable(L, index)) return false;
+    lua_pushvalue(L, index);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool named = lua_type(L, -1) == LUA_TSTRING;
+    lua_pop(L, 1);
+    return named;
+}
+
+// A class's other events (__index, __newindex, __call, __eq, __lt, ...):
+// Lua calls them with a box or a class table first, but a script can call
+// them as fields of the class table with anything, and tolua++'s read their
+// first argument's metatable unchecked.
+// Lua passes them as many values as upvalue 2 says (3 for __newindex, 2 for
+// __index and the operators, 1 for __call).
+int classEventGuarded(lua_State* L) {
+    if (!isClassBox(L, 1) && !isClassTable(L, 1)) {
+        return raise(L, "class event: takes an engine object or class first, not %s", luaL_typename(L, 1));
+    }
+    if (lua_gettop(L) < lua_tointeger(L, lua_upvalueindex(2))) return raise(L, "class event: too few arguments");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// A class's __gc, which scripts can reach as a field of the class table:
+// tolua++'s reads its argument as a box unchecked. Lua's collector always
+// passes one.
+int collectGuarded(lua_State* L) {
+    if (!isClassBox(L, 1)) return raise(L, "__gc: takes an engine object's box");
+    lua_settop(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 1, 0);
+    return 0;
+}
+
+// A class's ".collector" (deletes what a box owns): also reachable from
+// scripts, which could delete an object the engine owns or delete one
+// twice. Only an object a box owns is deleted, once, and its box reads as
+// freed afterwards; for any other box it does nothing.
+int collectorGuarded(lua_State* L) {
+    if (!isClassBox(L, 1)) return raise(L, ".collector: takes an engine object's box");
+    if (!ownedByLua(L, 1)) return 0;  // the engine's object, or one already collected
+    lua_settop(L, 1);
+    void** box = static_cast<void**>(lua_touserdata(L, 1));
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 0);
+    lua_pushstring(L, "tolua_gc");
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, *box);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    *box = nullptr;
+    return 0;
+}
+
+// Wraps the C functions of the class metatable at `mt` that scripts can
+// call directly: its events and its collector. Once per metatable (the
+// state's registry "ge.guardedClasses" lists those done).
+void guardClassEvents(lua_State* L, int mt) {
+    lua_getfield(L, LUA_REGISTRYINDEX, "ge.guardedClasses");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, "ge.guardedClasses");
+    }
+    const int done = lua_gettop(L);
+    lua_pushvalue(L, mt);
+    lua_rawget(L, done);
+    const bool guarded = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    if (!guarded) {
+        lua_pushvalue(L, mt);
+        lua_pushboolean(L, 1);
+        lua_rawset(L, done);
+        std::vector<std::string> events;
+        lua_pushnil(L);
+        while (lua_next(L, mt)) {
+            if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1)) {
+                const char* key = lua_tostring(L, -2);
+                if (startsWith(key, "__") || std::string_view(key) == ".collector") events.emplace_back(key);
+            }
+            lua_pop(L, 1);
+        }
+        for (const std::string& event : events) {
+            lua_CFunction guard = event == "__gc" ? collectGuarded
+                                  : event == ".collector" ? collectorGuarded
+                                                          : classEventGuarded;
+            lua_pushstring(L, event.c_str());
+            lua_pushstring(L, event.c_str());
+            lua_rawget(L, mt);
+            if (guard == classEventGuarded) {
+                lua_pushinteger(L, event == "__newindex" ? 3 : event == "__call" ? 1 : 2);
+                lua_pushcclosure(L, guard, 2);
+            } else {
+                lua_pushcclosure(L, guard, 1);
+            }
+            lua_rawset(L, mt);
+        }
+    }
+    lua_settop(L, done - 1);
+}
+
+// tolua.inherit(table, object): makes a Lua table stand for an engine
+// object; tolua++'s writes into its first argument unchecked.
+int inheritChecked(lua_State* L) {
+    if (lua_gettop(L) != 2 || !lua_istable(L, 1) || !isClassBox(L, 2)) {
+        return raise(L, "tolua.inherit: takes a table and an engine object");
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 0);
+    return 0;
+}
+
+// tolua.takeownership(object) would have Lua's collector free an object the
+// engine owns (with free(), for classes without a collector).
+int takeownershipRefused(lua_State* L) {
+    return raise(L, "tolua.takeownership: engine objects are owned by the engine, not by scripts");
+}
+
 void wrapToluaFunction(lua_State* L, int tolua, const char* name, lua_CFunction wrapper) {
     lua_getfield(L, tolua, name);
     if (!lua_iscfunction(L, -1)) {
@@ -274,6 +430,8 @@ void installToluaWrappers(lua_State* L) {
     if (lua_istable(L, tolua)) {
         wrapToluaFunction(L, tolua, "setpeer", setpeerAndSync);
         wrapToluaFunction(L, tolua, "cast", castChecked);
+        wrapToluaFunction(L, tolua, "inherit", inheritChecked);
+        wrapToluaFunction(L, tolua, "takeownership", takeownershipRefused);
         lua_getfield(L, tolua, "isnull");
         bool missing = lua_isnil(L, -1);
         lua_pop(L, 1);
@@ -287,8 +445,6 @@ void installToluaWrappers(lua_State* L) {
     if (lua_istable(L, -1)) wrapToluaFunction(L, lua_gettop(L), "setmetatable", setmetatableGuarded);
     lua_settop(L, tolua - 1);
 }
-
-bool startsWith(const char* s, const char* prefix) { return std::string_view(s).rfind(prefix, 0) == 0; }
 
 // Builds the record and the twin of the class metatable at `mt` named `name`.
 std::unique_ptr<ClassRecord> installClass(lua_State* L, int mt, const char* name, int twinIndexMaker,
@@ -430,6 +586,7 @@ void installClassCache(lua_State* L) {
     for (const std::string& name : names) {
         luaL_getmetatable(L, name.c_str());
         int mt = lua_gettop(L);
+        guardClassEvents(L, mt);
         // Installed already, or not a class tolua++ made (its __index is
         // tolua++'s C event): leave it.
         lua_pushstring(L, "__index");

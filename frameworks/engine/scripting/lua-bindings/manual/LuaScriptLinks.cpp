@@ -9,6 +9,8 @@
 #include "scene/Action.h"
 #include "scene/Component.h"
 #include "scene/Node.h"
+#include "scene/Sprite.h"
+#include "scene/SpriteBatchNode.h"
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"
 
 namespace ge::lua {
@@ -82,6 +84,18 @@ void setActionTargetFromScript(Action* action, Node* target) {
 void setActionOriginalTargetFromScript(Action* action, Node* target) {
     holdTarget(action, target);
     action->setOriginalTarget(target);
+}
+
+void checkBatchSprite(lua_State* L, SpriteBatchNode* batch, Sprite* sprite, const char* function) {
+    // Below the batch through sprites only, and a sprite of its own.
+    const Node* node = sprite;
+    while (node && node->getParent() != batch) {
+        node = node->getParent();
+        if (node && !dynamic_cast<const Sprite*>(node)) node = nullptr;
+    }
+    if (!node || sprite->getBatchNode() != batch) {
+        raise(L, "ge.SpriteBatchNode:%s: the sprite is not drawn by this batch node", function);
+    }
 }
 
 void forgetScriptLinks(Ref* object) {

@@ -17,6 +17,8 @@ class Action;
 class Component;
 class Node;
 class Ref;
+class Sprite;
+class SpriteBatchNode;
 }  // namespace ge
 
 namespace ge::lua {
@@ -49,6 +51,14 @@ void setOwnerFromScript(lua_State* L, Component* component, Node* owner);
 void startActionFromScript(Action* action, Node* target);
 void setActionTargetFromScript(Action* action, Node* target);
 void setActionOriginalTargetFromScript(Action* action, Node* target);
+
+// The atlas functions of `ge.SpriteBatchNode` (appendChild,
+// insertQuadFromSprite, removeSpriteFromAtlas, the atlas indices) take only a
+// sprite below the batch in its tree: the batch reads its children as
+// sprites, and one it drew without holding would keep a pointer to the
+// batch. Raises "ge.SpriteBatchNode:<function>: the sprite is not drawn by
+// this batch node" for any other (nil too).
+void checkBatchSprite(lua_State* L, SpriteBatchNode* batch, Sprite* sprite, const char* function);
 
 // Called as an object with a Lua box is freed: drops its entry (its script
 // references, the targets it held).

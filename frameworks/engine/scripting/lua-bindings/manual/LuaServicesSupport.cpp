@@ -118,8 +118,6 @@ ValueMap scriptValueMapFromData(FileUtils* files, const std::string& data, int c
 
 // --- singletons ----------------------------------------------------------------
 
-namespace {
-
 // Empties the box that tolua++ keeps for `object` of Lua class `luaType` and
 // forgets it, so the next push makes a fresh one. Boxes are cached per class
 // tree in the metatable, or else in the registry.
@@ -148,8 +146,6 @@ void forgetBox(lua_State* L, const char* luaType, void* object) {
     }
     lua_settop(L, top);
 }
-
-}  // namespace
 
 void destroyFileUtilsFromScript(lua_State* L) {
     if (FileUtils* files = FileUtils::getInstance()) forgetBox(L, getLuaTypeName(files, "ge.FileUtils"), files);

@@ -52,5 +52,8 @@ ValueMap scriptValueMapFromData(FileUtils* files, const std::string& data, int c
 // reaching freed memory.
 void destroyFileUtilsFromScript(lua_State* L);
 void destroyUserDefaultFromScript(lua_State* L);
+// The same for a singleton of another module: empties the box of `object`
+// (of Lua class `luaType`), for the caller to delete it next.
+void forgetBox(lua_State* L, const char* luaType, void* object);
 
 }  // namespace ge::lua
