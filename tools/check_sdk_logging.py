@@ -15,7 +15,7 @@ import re
 import sys
 
 # The folders whose code is SDK code, from the repository's root.
-SDK_FOLDERS = ("sdk", "frameworks/runtime-src/app-linux/sdk")
+SDK_FOLDERS = ("sdk", "frameworks/runtime-src/Classes/sdk")
 # The one file that writes SDK lines to the engine's log.
 THE_SDK_LOG = "platform/foundation/SdkLog.cpp"
 
@@ -72,6 +72,9 @@ def check(root):
     root = pathlib.Path(root)
     found = []
     for folder in SDK_FOLDERS:
+        if not (root / folder).is_dir():
+            # A moved folder would leave its code unchecked.
+            found.append(f"{folder}: an SDK folder that is not there: update SDK_FOLDERS")
         for path in sorted((root / folder).rglob("*")):
             if path.suffix in (".cpp", ".h", ".hpp", ".cc") and path.is_file():
                 found += problems_in(str(path.relative_to(root)), path.read_text(encoding="utf-8", errors="replace"))

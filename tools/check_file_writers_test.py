@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Tests of the file-writer check (tools/check_file_writers.py) on a small
+tree of its own: every way round the atomic writer is refused, reading and
+look-alike calls are not, and a stale allowance fails.
+
+    tools/check_file_writers_test.py
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import check_file_writers  # noqa: E402
+
+REFUSED = [
+    'FILE* f = fopen(path, "w");',
+    'FILE* f = std::fopen(path.c_str(), "a+");',
+    'FILE* f = fopen(path, "r+b");',
+    'FILE* f = fopen(path, mode);',
+    'FILE* f = freopen(path, "wb", stdout);',
+    'std::ofstream out(path);',
+    'std::fstream both(path);',
+    'int fd = open(path, O_WRONLY | O_CREAT, 0644);',
+    'int fd = ::open(path, O_RDWR);',
+    'int fd = openat(dir, name, O_CREAT | O_EXCL, 0600);',
+    'int fd = creat(path, 0644);',
+    'int fd = mkstemp(name);',
+    'rename(a, b);',
+    '::rename(a, b);',
+    'std::rename(a, b);',
+    'std::filesystem::rename(a, b, ec);',
+    'fs::copy_file(a, b);',
+]
+
+ACCEPTED = [
+    'FILE* f = fopen(path, "rb");',
+    'FILE* f = fopen(path, text ? "rt" : "rb");',
+    'std::ifstream in(path);',
+    'int fd = open(path, O_RDONLY | O_CLOEXEC);',
+    'file.open(path);',
+    'writer->rename(a, b);',
+    'FileUtils::rename(a, b);',
+    '// fopen(path, "w") in a comment',
+    'const char* help = "rename(a, b) and fopen(p, \\"w\\")";',
+    '#include <fstream>',
+]
+
+
+def problems(line):
+    return check_file_writers.problems_in("frameworks/engine/core/Probe.cpp", "void probe() {\n    %s\n}\n" % line)
+
+
+class CheckFileWriters(unittest.TestCase):
+    def test_every_way_round_the_writer_is_refused(self):
+        for line in REFUSED:
+            with self.subTest(line=line):
+                self.assertTrue(problems(line), line)
+
+    def test_reads_and_look_alikes_pass(self):
+        for line in ACCEPTED:
+            with self.subTest(line=line):
+                self.assertEqual(problems(line), [], line)
+
+    def test_an_allowed_file_keeps_only_its_own_kinds(self):
+        allowed = "frameworks/engine/network/Downloader.cpp"
+        self.assertEqual(check_file_writers.problems_in(allowed, 'void f() { fopen(p, "wb"); }'), [])
+        self.assertTrue(check_file_writers.problems_in(allowed, 'void f() { rename(a, b); }'))
+
+    def test_a_tree_with_a_stale_allowance_fails(self):
+        # A tree without the allowed writers: each allowance is unused.
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "frameworks", "engine", "core"))
+            with open(os.path.join(root, "frameworks", "engine", "core", "Reader.cpp"), "w") as f:
+                f.write('void f() { fopen("x", "rb"); }\n')
+            result = subprocess.run([sys.executable, os.path.join(HERE, "check_file_writers.py"), root],
+                                    capture_output=True, text=True, timeout=60)
+            self.assertEqual(result.returncode, 1, result.stdout)
+            self.assertIn("allowed to use rename but does not", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
