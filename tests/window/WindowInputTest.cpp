@@ -81,11 +81,12 @@ struct Geometry {
     float viewportX, viewportY, viewportWidth, viewportHeight;
 };
 
-Geometry expectedGeometry(int policy, float width, float height) {
+Geometry expectedGeometry(int policy, float width, float height, bool resized) {
     Geometry g{width / kDesignWidth, height / kDesignHeight, kDesignWidth, kDesignHeight, 0, 0, 0, 0};
     if (policy == 1) g.scaleX = g.scaleY = std::max(g.scaleX, g.scaleY);
-    // 5 (no policy set) keeps the aspect as 2 does.
-    if (policy == 2 || policy == 5) g.scaleX = g.scaleY = std::min(g.scaleX, g.scaleY);
+    // 5 (no policy set) keeps the scales apart in the window's first size,
+    // and the aspect as 2 does once the window was resized.
+    if (policy == 2 || (policy == 5 && resized)) g.scaleX = g.scaleY = std::min(g.scaleX, g.scaleY);
     if (policy == 3) {
         g.scaleX = g.scaleY;
         g.designWidth = std::ceil(width / g.scaleX);
@@ -158,7 +159,8 @@ TEST_F(WindowInputTest, ResizingAppliesThePolicyToTheNewFrameSizeAndItsTouches) 
             const std::string frame = "GEOMETRY " + std::to_string(size.width) + " " + std::to_string(size.height);
             ASSERT_TRUE(client.waitFor(frame)) << client.output();
 
-            const Geometry want = expectedGeometry(policy, float(size.width), float(size.height));
+            const bool resized = &size != &sizes[0];
+            const Geometry want = expectedGeometry(policy, float(size.width), float(size.height), resized);
             float got[6] = {};
             const std::string line = geometryLine(client.output(), size.width, size.height);
             ASSERT_EQ(std::sscanf(line.c_str() + frame.size(), "%f %f %f %f %f %f", &got[0], &got[1], &got[2], &got[3],

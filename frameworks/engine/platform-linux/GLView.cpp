@@ -84,11 +84,13 @@ void GLView::applyResolutionPolicy() {
             _scaleX = _scaleY = std::max(_scaleX, _scaleY);
             break;
         case ResolutionPolicy::FIT:
-        case ResolutionPolicy::UNSET:
-            // A game that set no policy keeps its design's aspect when the
-            // frame changes (a resized window): the whole design shows,
-            // with borders on one axis.
             _scaleX = _scaleY = std::min(_scaleX, _scaleY);
+            break;
+        case ResolutionPolicy::UNSET:
+            // No policy keeps the two scales apart, but a window resized
+            // while the game runs keeps its design's aspect: the whole
+            // design shows, with borders on one axis, not a squashed one.
+            if (_frameResized) _scaleX = _scaleY = std::min(_scaleX, _scaleY);
             break;
         case ResolutionPolicy::KEEP_HEIGHT:
             _scaleX = _scaleY;

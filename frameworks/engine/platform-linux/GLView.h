@@ -126,6 +126,8 @@ protected:
     float _scaleX = 1.0f;
     float _scaleY = 1.0f;
     ResolutionPolicy _resolutionPolicy = ResolutionPolicy::UNSET;
+    // The frame changed after the start (a resized window).
+    bool _frameResized = false;
 };
 
 }  // namespace ge

@@ -111,6 +111,7 @@ void GLViewImpl::resizeView(const Rect& frame) {
     if (!_eaglview) return;
     _eaglview->setFrame(frame, false);
     _screenSize = Size(static_cast<float>(_eaglview->getWidth()), static_cast<float>(_eaglview->getHeight()));
+    _frameResized = true;
     applyResolutionPolicy();
     Director* director = Director::getInstance();
     if (director && director->getOpenGLView() == this) director->drawScene();
