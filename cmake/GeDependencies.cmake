@@ -79,6 +79,8 @@ find_library(CHIPMUNK_LIBRARY NAMES chipmunk REQUIRED)
 find_path(CHIPMUNK_INCLUDE_DIR chipmunk/chipmunk.h REQUIRED)
 target_link_libraries(ge_system_deps INTERFACE ${CHIPMUNK_LIBRARY} m)
 
-# The video player's decoding (platform-linux MoviePlayer): FFmpeg.
-pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
-target_link_libraries(ge_system_deps INTERFACE PkgConfig::LIBAV)
+# The video player's decoding (platform-linux MoviePlayer): FFmpeg, opened with
+# dlopen on the first video (its codec libraries are a hundred), so only its
+# headers are used at build time.
+pkg_check_modules(LIBAV REQUIRED libavformat libavcodec libswscale libavutil)
+target_include_directories(ge_system_deps SYSTEM INTERFACE ${LIBAV_INCLUDE_DIRS})

@@ -1,5 +1,7 @@
 #include "platform-linux/MoviePlayer.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -17,9 +19,66 @@ namespace ge {
 namespace {
 // Pictures larger than this on a side are refused before anything is allocated.
 constexpr int kMaxSide = 8192;
+
+// FFmpeg's libraries (and the hundred codec libraries they link) are opened on
+// the first video, not at start-up: most runs never play one, and loading them
+// costs start-up time and resident memory. The sonames are those of the
+// headers built against, so a library with another ABI is never picked up.
+#define GE_LIBAV_FUNCTIONS(X)                                                                              \
+    X(avutil, av_log_set_level) X(avutil, av_dict_set) X(avutil, av_dict_free) X(avutil, av_frame_alloc)    \
+    X(avutil, av_frame_free) X(avcodec, av_packet_alloc) X(avcodec, av_packet_free)                       \
+    X(avcodec, av_packet_unref) X(avcodec, avcodec_alloc_context3) X(avcodec, avcodec_free_context)        \
+    X(avcodec, avcodec_parameters_to_context) X(avcodec, avcodec_open2) X(avcodec, avcodec_send_packet)    \
+    X(avcodec, avcodec_receive_frame) X(avcodec, avcodec_flush_buffers) X(avformat, avformat_open_input)   \
+    X(avformat, avformat_close_input) X(avformat, avformat_find_stream_info) X(avformat, av_find_best_stream) \
+    X(avformat, av_read_frame) X(avformat, av_seek_frame) X(swscale, sws_getCachedContext)                 \
+    X(swscale, sws_scale) X(swscale, sws_freeContext)
+
+struct LibAv {
+#define GE_LIBAV_POINTER(library, name) decltype(&::name) name = nullptr;
+    GE_LIBAV_FUNCTIONS(GE_LIBAV_POINTER)
+#undef GE_LIBAV_POINTER
+};
+
+// The loaded functions, or null when a library or a function is missing
+// (logged once). Loaded once; the libraries stay for the rest of the run.
+const LibAv* libAv() {
+    static const LibAv* const loaded = []() -> const LibAv* {
+        struct Library {
+            const char* soname;
+            void* handle;
+        };
+        Library avutil{"libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), nullptr};
+        Library avcodec{"libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), nullptr};
+        Library avformat{"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), nullptr};
+        Library swscale{"libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), nullptr};
+        for (Library* library : {&avutil, &avcodec, &avformat, &swscale}) {
+            library->handle = dlopen(library->soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+            if (!library->handle) {
+                log("ge: video decoding is not available: cannot load %s", library->soname);
+                return nullptr;
+            }
+        }
+        static LibAv functions;
+#define GE_LIBAV_RESOLVE(library, name)                                                         \
+    functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library.handle, #name));       \
+    if (!functions.name) {                                                                     \
+        log("ge: video decoding is not available: %s has no %s", library.soname, #name);       \
+        return nullptr;                                                                        \
+    }
+        GE_LIBAV_FUNCTIONS(GE_LIBAV_RESOLVE)
+#undef GE_LIBAV_RESOLVE
+        // What goes wrong is logged by the player once, not by the libraries.
+        functions.av_log_set_level(AV_LOG_QUIET);
+        return &functions;
+    }();
+    return loaded;
+}
+#undef GE_LIBAV_FUNCTIONS
 }  // namespace
 
 struct MoviePlayer::Decoder {
+    const LibAv& av;
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     SwsContext* scaler = nullptr;
@@ -32,41 +91,45 @@ struct MoviePlayer::Decoder {
     bool hasPending = false;  // a decoded frame waits in `picture`
     bool drained = false;     // the decoder has given its last frame
 
+    explicit Decoder(const LibAv& functions) : av(functions) {}
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
     ~Decoder() {
-        sws_freeContext(scaler);
-        av_frame_free(&picture);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        av.sws_freeContext(scaler);
+        av.av_frame_free(&picture);
+        av.av_packet_free(&packet);
+        av.avcodec_free_context(&codec);
+        av.avformat_close_input(&format);
     }
 
     bool open(const std::string& url, SourceType type, std::string* error) {
         AVDictionary* options = nullptr;
         // Only what the source kind names: a file is a file, a stream is HTTP(S).
-        av_dict_set(&options, "protocol_whitelist", type == SourceType::STREAMING ? "http,https,tcp,tls" : "file", 0);
+        av.av_dict_set(&options, "protocol_whitelist", type == SourceType::STREAMING ? "http,https,tcp,tls" : "file", 0);
         const std::string location = type == SourceType::STREAMING ? url : "file:" + url;
-        const int opened = avformat_open_input(&format, location.c_str(), nullptr, &options);
-        av_dict_free(&options);
+        const int opened = av.avformat_open_input(&format, location.c_str(), nullptr, &options);
+        av.av_dict_free(&options);
         if (opened < 0) return fail(error, "cannot open");
-        if (avformat_find_stream_info(format, nullptr) < 0) return fail(error, "no stream information");
+        if (av.avformat_find_stream_info(format, nullptr) < 0) return fail(error, "no stream information");
         const AVCodec* decoder = nullptr;
-        stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+        stream = av.av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
         if (stream < 0 || !decoder) return fail(error, "no video stream");
         AVStream* video = format->streams[stream];
-        codec = avcodec_alloc_context3(decoder);
-        if (!codec || avcodec_parameters_to_context(codec, video->codecpar) < 0) return fail(error, "no decoder");
+        codec = av.avcodec_alloc_context3(decoder);
+        if (!codec || av.avcodec_parameters_to_context(codec, video->codecpar) < 0) return fail(error, "no decoder");
         if (codec->width <= 0 || codec->height <= 0 || codec->width > kMaxSide || codec->height > kMaxSide) {
             return fail(error, "picture size out of range");
         }
-        if (avcodec_open2(codec, decoder, nullptr) < 0) return fail(error, "decoder does not open");
+        if (av.avcodec_open2(codec, decoder, nullptr) < 0) return fail(error, "decoder does not open");
         timeBase = av_q2d(video->time_base);
         if (video->duration != AV_NOPTS_VALUE && video->duration > 0) {
             duration = static_cast<double>(video->duration) * timeBase;
         } else if (format->duration > 0) {
             duration = static_cast<double>(format->duration) / AV_TIME_BASE;
         }
-        picture = av_frame_alloc();
-        packet = av_packet_alloc();
+        picture = av.av_frame_alloc();
+        packet = av.av_packet_alloc();
         if (!picture || !packet) return fail(error, "out of memory");
         return true;
     }
@@ -79,22 +142,22 @@ struct MoviePlayer::Decoder {
     // The next decoded frame into `picture`: 1, 0 at the end, -1 on an error.
     int next() {
         for (;;) {
-            const int received = avcodec_receive_frame(codec, picture);
+            const int received = av.avcodec_receive_frame(codec, picture);
             if (received == 0) return 1;
             if (received == AVERROR_EOF) return 0;
             if (received != AVERROR(EAGAIN)) return -1;
-            const int read = av_read_frame(format, packet);
+            const int read = av.av_read_frame(format, packet);
             if (read == AVERROR_EOF) {
-                if (avcodec_send_packet(codec, nullptr) < 0) return 0;
+                if (av.avcodec_send_packet(codec, nullptr) < 0) return 0;
                 continue;
             }
             if (read < 0) return -1;
             if (packet->stream_index != stream) {
-                av_packet_unref(packet);
+                av.av_packet_unref(packet);
                 continue;
             }
-            const int sent = avcodec_send_packet(codec, packet);
-            av_packet_unref(packet);
+            const int sent = av.avcodec_send_packet(codec, packet);
+            av.av_packet_unref(packet);
             if (sent < 0 && sent != AVERROR(EAGAIN)) return -1;
         }
     }
@@ -105,8 +168,8 @@ struct MoviePlayer::Decoder {
     }
 
     bool rewind() {
-        if (av_seek_frame(format, stream, 0, AVSEEK_FLAG_BACKWARD) < 0) return false;
-        avcodec_flush_buffers(codec);
+        if (av.av_seek_frame(format, stream, 0, AVSEEK_FLAG_BACKWARD) < 0) return false;
+        av.avcodec_flush_buffers(codec);
         hasPending = false;
         drained = false;
         return true;
@@ -116,13 +179,13 @@ struct MoviePlayer::Decoder {
         const int w = picture->width;
         const int h = picture->height;
         if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
-        scaler = sws_getCachedContext(scaler, w, h, static_cast<AVPixelFormat>(picture->format), w, h,
+        scaler = av.sws_getCachedContext(scaler, w, h, static_cast<AVPixelFormat>(picture->format), w, h,
                                       AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler) return false;
         out->resize(static_cast<size_t>(w) * h * 4);
         uint8_t* planes[4] = {out->data(), nullptr, nullptr, nullptr};
         int strides[4] = {w * 4, 0, 0, 0};
-        if (sws_scale(scaler, picture->data, picture->linesize, 0, h, planes, strides) != h) return false;
+        if (av.sws_scale(scaler, picture->data, picture->linesize, 0, h, planes, strides) != h) return false;
         *width = w;
         *height = h;
         return true;
@@ -130,13 +193,13 @@ struct MoviePlayer::Decoder {
 };
 
 MoviePlayer::MoviePlayer(const std::string& url, SourceType type) : _url(url), _sourceType(type) {
-    // What goes wrong is logged here once, not by the libraries.
-    static const bool quiet = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    (void)quiet;
-    auto decoder = std::make_unique<Decoder>();
+    const LibAv* av = libAv();
+    if (!av) {
+        _error = "no video decoder";
+        log("ge: the video \"%s\" cannot be played: %s", url.c_str(), _error.c_str());
+        return;
+    }
+    auto decoder = std::make_unique<Decoder>(*av);
     if (decoder->open(url, type, &_error)) {
         _decoder = std::move(decoder);
     } else {
