@@ -85,28 +85,26 @@ SdkViewOverlay::~SdkViewOverlay() {
 bool SdkViewOverlay::initOverlay() {
     if (!Node::init()) return false;
     Director* director = Director::getInstance();
-    std::string fontName = EngineSettings::getInstance().getString(kFontSetting, kDefaultFont);
-    _fontFile = systemtext::resolveFontFile(fontName);
-    if (_fontFile.empty()) ge::log("SDK views: no font for \"%s\"; labels are not drawn", fontName.c_str());
-    else {
-        ui::setTextMeasurer([fontName](const std::string& text, const ui::Font& font, double maxWidth, int lines) {
-            systemtext::TextStyle style;
-            style.fontName = fontName;
-            style.fontSize = std::max(1, int(font.size + 0.5));
-            int width = 0, height = 0;
-            if (text.empty() || !systemtext::measureText(text.c_str(), style, &width, &height)) {
-                return ui::Size{0, text.empty() ? 0 : font.size * 1.2};
-            }
-            double w = width, h = height;
-            if (maxWidth > 0 && w > maxWidth) {
-                int rows = int((w + maxWidth - 1) / maxWidth);
-                if (lines > 0) rows = std::min(rows, lines);
-                h *= rows;
-                w = maxWidth;
-            }
-            return ui::Size{w, h};
-        });
-    }
+    const std::string fontName = EngineSettings::getInstance().getString(kFontSetting, kDefaultFont);
+    _fontName = fontName;
+    // Measuring resolves the font itself, on the first SDK text.
+    ui::setTextMeasurer([fontName](const std::string& text, const ui::Font& font, double maxWidth, int lines) {
+        systemtext::TextStyle style;
+        style.fontName = fontName;
+        style.fontSize = std::max(1, int(font.size + 0.5));
+        int width = 0, height = 0;
+        if (text.empty() || !systemtext::measureText(text.c_str(), style, &width, &height)) {
+            return ui::Size{0, text.empty() ? 0 : font.size * 1.2};
+        }
+        double w = width, h = height;
+        if (maxWidth > 0 && w > maxWidth) {
+            int rows = int((w + maxWidth - 1) / maxWidth);
+            if (lines > 0) rows = std::min(rows, lines);
+            h *= rows;
+            w = maxWidth;
+        }
+        return ui::Size{w, h};
+    });
 
     _listener = EventListenerTouchOneByOne::create();
     _listener->setSwallowTouches(true);
@@ -129,6 +127,15 @@ bool SdkViewOverlay::initOverlay() {
     director->getEventDispatcher()->addEventListenerWithFixedPriority(_listener.get(), INT_MIN + 1);
     director->getScheduler()->schedulePerFrame([this](float dt) { step(dt); }, this, INT_MIN + 1, false);
     return true;
+}
+
+const std::string& SdkViewOverlay::fontFile() const {
+    if (!_fontResolved) {
+        _fontResolved = true;
+        _fontFile = systemtext::resolveFontFile(_fontName);
+        if (_fontFile.empty()) ge::log("SDK views: no font for \"%s\"; labels are not drawn", _fontName.c_str());
+    }
+    return _fontFile;
 }
 
 void SdkViewOverlay::step(float dt) {
@@ -259,7 +266,7 @@ void SdkViewOverlay::addView(ui::View* view, const Placement& at, double alpha) 
 }
 
 void SdkViewOverlay::addText(ui::Label* label, const Placement& at, double alpha) {
-    if (label->text().empty() || _fontFile.empty()) return;
+    if (label->text().empty() || fontFile().empty()) return;
     ui::Rect rect = label->drawingTextRect();
     const ui::Font& font = label->font();
     const ui::Color& colour = label->textColor();

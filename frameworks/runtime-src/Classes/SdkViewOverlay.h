@@ -44,7 +44,10 @@ public:
     void rebuild();
     // TTF labels kept for the toolkit's labels (tests).
     size_t cachedLabels() const { return _labels.size(); }
-    const std::string& fontFile() const { return _fontFile; }
+    // The font file of the labels, found on first use (empty when none is
+    // installed): fontconfig's start costs a tenth of a second, and most
+    // runs never show an SDK view.
+    const std::string& fontFile() const;
 
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     ~SdkViewOverlay() override;
@@ -71,7 +74,9 @@ private:
     };
     std::map<const platform::ui::Label*, CachedLabel> _labels;
     RefPtr<EventListenerTouchOneByOne> _listener;
-    std::string _fontFile;
+    std::string _fontName;
+    mutable std::string _fontFile;
+    mutable bool _fontResolved = false;
     float _screenHeight = 0;
     int _order = 0;
 };
