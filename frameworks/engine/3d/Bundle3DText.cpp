@@ -7,6 +7,7 @@
 #include "3d/Bundle3D.h"
 #include "3d/Bundle3DNames.h"
 #include "3d/BundleTextDocument.h"
+#include "core/JsonReader.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 
@@ -137,14 +138,9 @@ bool Bundle3D::loadText(const std::string& path) {
     const Data data = files ? files->getDataFromFile(path) : Data();
     auto text = std::make_unique<BundleTextDocument>();
     const size_t size = data.isNull() ? 0 : static_cast<size_t>(data.getSize());
-    text->buffer.resize(size + 1);
-    if (size > 0) {
-        memcpy(text->buffer.data(), data.getBytes(), size);
-    }
-    text->buffer[size] = '\0';
-    // Iterative parsing: deep nesting in a file cannot exhaust the stack.
-    text->document.ParseInsitu<rapidjson::kParseIterativeFlag>(text->buffer.data());
-    if (text->document.HasParseError() || !text->document.IsObject()) {
+    text->textSize = size;
+    const char* bytes = size > 0 ? reinterpret_cast<const char*>(data.getBytes()) : "";
+    if (!json::parseDocument(bytes, size, &text->document) || !text->document.IsObject()) {
         return false;
     }
     const JsonValue* version = member(text->document, "version");
@@ -183,8 +179,8 @@ bool Bundle3D::loadMeshesText(MeshDataList& meshdatas) {
         // could not have been written for.
         const int32_t vertexSize = intMember(body, "vertexsize");
         const int32_t indexCount = intMember(body, "indexnum");
-        if (vertexSize < 0 || indexCount < 0 || static_cast<size_t>(vertexSize) > _text->buffer.size() ||
-            static_cast<size_t>(indexCount) > _text->buffer.size()) {
+        if (vertexSize < 0 || indexCount < 0 || static_cast<size_t>(vertexSize) > _text->textSize ||
+            static_cast<size_t>(indexCount) > _text->textSize) {
             log("warning: Failed to read meshdata: vertexSizeInFloat '%s'.", _path.c_str());
             return false;
         }

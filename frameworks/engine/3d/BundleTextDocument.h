@@ -1,13 +1,13 @@
 #pragma once
-// The text form's buffer and the document parsed in place in it.
+// The text form's parsed document.
 #include <rapidjson/document.h>
 
-#include <vector>
+#include <cstddef>
 
 namespace ge {
 
 struct BundleTextDocument {
-    std::vector<char> buffer;  // the file plus a terminating zero; the document's strings point into it
+    size_t textSize = 0;  // the file's length: no declared size in it can exceed it
     rapidjson::Document document;
 };
 

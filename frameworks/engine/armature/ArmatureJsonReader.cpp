@@ -3,10 +3,10 @@
 // Members are read through the typed accessors, so a member of another type
 // than expected reads as its default.
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include "armature/ArmatureData.h"
 #include "armature/DataReaderHelper.h"
+#include "core/JsonReader.h"
 #include "core/Log.h"
 #include "studio-base/DictionaryHelper.h"
 
@@ -227,10 +227,9 @@ bool DataReaderHelper::readJsonDocument(const std::string& content, ReadContext*
         start = 3;
     }
     rapidjson::Document document;
-    // Iterative: a deeply nested document cannot exhaust the stack.
-    document.Parse<rapidjson::kParseIterativeFlag>(content.data() + start, content.size() - start);
-    if (document.HasParseError()) {
-        ge::log("GetParseError %s", rapidjson::GetParseError_En(document.GetParseError()));
+    std::string error;
+    if (!ge::json::parseDocument(content.data() + start, content.size() - start, &document, &error)) {
+        ge::log("GetParseError %s", error.c_str());
         return false;
     }
     if (!document.IsObject()) {

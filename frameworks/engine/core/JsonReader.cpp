@@ -1,10 +1,5 @@
 #include "core/JsonReader.h"
 
-#include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
-#include <rapidjson/encodedstream.h>
-#include <rapidjson/reader.h>
-
 #include <locale.h>
 #include <stdlib.h>
 
@@ -21,6 +16,8 @@ namespace {
 const char* const kTooDeep = "nesting deeper than 1000 levels";
 static_assert(kMaxDepth == 1000, "kTooDeep names the limit");
 const char* const kTooBig = "Number too big to be stored in double.";
+const char* const kTooLong = "text longer than 64 MiB";
+static_assert(kMaxTextBytes == size_t(64) << 20, "kTooLong names the limit");
 
 bool isIntegerText(const char* text, size_t length) {
     for (size_t i = 0; i < length; ++i) {
@@ -29,11 +26,11 @@ bool isIntegerText(const char* text, size_t length) {
     return true;
 }
 
-// Forwards the reader's events to a document, counting the open arrays and
-// objects and turning number texts into numbers.
-class BoundedHandler {
+// Forwards the reader's events to a document, turning number texts into
+// numbers.
+class DocumentHandler {
 public:
-    BoundedHandler(rapidjson::Document& document, Numbers numbers) : _document(document), _numbers(numbers) {}
+    DocumentHandler(rapidjson::Document& document, Numbers numbers) : _document(document), _numbers(numbers) {}
 
     bool Null() { return _document.Null(); }
     bool Bool(bool value) { return _document.Bool(value); }
@@ -66,32 +63,16 @@ public:
         return _document.String(text, length, copy);
     }
     bool Key(const char* text, rapidjson::SizeType length, bool copy) { return _document.Key(text, length, copy); }
-    bool StartObject() { return open() && _document.StartObject(); }
-    bool EndObject(rapidjson::SizeType count) {
-        --_depth;
-        return _document.EndObject(count);
-    }
-    bool StartArray() { return open() && _document.StartArray(); }
-    bool EndArray(rapidjson::SizeType count) {
-        --_depth;
-        return _document.EndArray(count);
-    }
+    bool StartObject() { return _document.StartObject(); }
+    bool EndObject(rapidjson::SizeType count) { return _document.EndObject(count); }
+    bool StartArray() { return _document.StartArray(); }
+    bool EndArray(rapidjson::SizeType count) { return _document.EndArray(count); }
 
     const char* stopReason = nullptr;
 
 private:
-    bool open() {
-        if (_depth >= kMaxDepth) {
-            stopReason = kTooDeep;
-            return false;
-        }
-        ++_depth;
-        return true;
-    }
-
     rapidjson::Document& _document;
     Numbers _numbers;
-    int _depth = 0;
 };
 
 }  // namespace
@@ -113,28 +94,22 @@ bool numberFromText(const char* text, size_t length, double* out) {
     return true;
 }
 
+namespace detail {
+const char* tooDeepReason() { return kTooDeep; }
+const char* tooLongReason() { return kTooLong; }
+}  // namespace detail
+
 bool parseDocument(const char* text, size_t length, rapidjson::Document* document, std::string* error,
                    Numbers numbers) {
-    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
-    rapidjson::ParseResult result;
-    const char* reason = nullptr;
+    bool parsed = false;
     auto generate = [&](rapidjson::Document& target) {
-        rapidjson::MemoryStream memory(text ? text : "", text ? length : 0);
-        rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
-        BoundedHandler handler(target, numbers);
-        rapidjson::Reader reader;
-        result = reader.Parse<kFlags>(stream, handler);
-        reason = handler.stopReason;
-        return !result.IsError();
+        DocumentHandler handler(target, numbers);
+        parsed = parseEvents(text, length, handler, false, error);
+        return parsed;
     };
     document->Populate(generate);
-    if (!result.IsError()) return true;
-    document->SetNull();
-    if (error) {
-        *error = std::string(reason ? reason : rapidjson::GetParseError_En(result.Code())) + " (at byte " +
-                 std::to_string(result.Offset()) + ")";
-    }
-    return false;
+    if (!parsed) document->SetNull();
+    return parsed;
 }
 
 }  // namespace ge::json

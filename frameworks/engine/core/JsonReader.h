@@ -1,9 +1,16 @@
 #pragma once
-// Reading JSON that comes from outside (server replies, scripts' requests,
-// configuration files) with rapidjson: nesting is bounded, so deep text
-// cannot exhaust the stack, and numbers are converted from their text with a
+// The one way JSON text is read (content files, server replies, scripts'
+// requests, configuration files), over rapidjson's reader: nesting and size
+// are bounded, so deep or huge text cannot exhaust the stack or memory, the
+// reader runs iteratively, and numbers are converted from their text with a
 // correctly rounded conversion instead of rapidjson's own arithmetic.
+// Nothing else in the engine calls a rapidjson parse (tools/check_json_parsers.py,
+// ctest "json.parsers").
 #include <rapidjson/document.h>
+#include <rapidjson/encodedstream.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include <cstddef>
 #include <string>
@@ -12,6 +19,8 @@ namespace ge::json {
 
 // Arrays and objects nested deeper than this are refused.
 constexpr int kMaxDepth = 1000;
+// Texts longer than this are refused before they are read.
+constexpr size_t kMaxTextBytes = size_t(64) << 20;
 
 // The double nearest to a number's text, which must already match the JSON
 // number grammar (as rapidjson's reader checks it). Numbers too small for a
@@ -25,10 +34,96 @@ enum class Numbers { AsValues, AsTexts };
 
 // Parses `length` bytes of JSON into `document`. Integers that fit 64 bits
 // stay integers. False, with "<reason> (at byte N)" in `error` when it is
-// given, for text that is not JSON, that nests deeper than kMaxDepth or that
-// holds a number too large for a double (numbers kept as texts may be any
-// size).
+// given, for text that is not JSON, that nests deeper than kMaxDepth, that
+// is longer than kMaxTextBytes or that holds a number too large for a double
+// (numbers kept as texts may be any size).
 bool parseDocument(const char* text, size_t length, rapidjson::Document* document, std::string* error = nullptr,
                    Numbers numbers = Numbers::AsValues);
+
+// Same, for text held in a string.
+inline bool parseDocument(const std::string& text, rapidjson::Document* document, std::string* error = nullptr) {
+    return parseDocument(text.data(), text.size(), document, error);
+}
+
+namespace detail {
+
+const char* tooDeepReason();
+const char* tooLongReason();
+
+// Forwards a reader's events to a handler, refusing nesting past kMaxDepth.
+template <class Handler>
+class DepthBound {
+public:
+    explicit DepthBound(Handler& handler) : _handler(handler) {}
+
+    bool Null() { return _handler.Null(); }
+    bool Bool(bool value) { return _handler.Bool(value); }
+    bool Int(int value) { return _handler.Int(value); }
+    bool Uint(unsigned value) { return _handler.Uint(value); }
+    bool Int64(int64_t value) { return _handler.Int64(value); }
+    bool Uint64(uint64_t value) { return _handler.Uint64(value); }
+    bool Double(double value) { return _handler.Double(value); }
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool copy) {
+        return _handler.RawNumber(text, length, copy);
+    }
+    bool String(const char* text, rapidjson::SizeType length, bool copy) { return _handler.String(text, length, copy); }
+    bool Key(const char* text, rapidjson::SizeType length, bool copy) { return _handler.Key(text, length, copy); }
+    bool StartObject() { return open() && _handler.StartObject(); }
+    bool EndObject(rapidjson::SizeType count) {
+        --_depth;
+        return _handler.EndObject(count);
+    }
+    bool StartArray() { return open() && _handler.StartArray(); }
+    bool EndArray(rapidjson::SizeType count) {
+        --_depth;
+        return _handler.EndArray(count);
+    }
+
+    bool tooDeep = false;
+
+private:
+    bool open() {
+        if (_depth >= kMaxDepth) {
+            tooDeep = true;
+            return false;
+        }
+        ++_depth;
+        return true;
+    }
+
+    Handler& _handler;
+    int _depth = 0;
+};
+
+}  // namespace detail
+
+// Reads `length` bytes of JSON as a stream of events into `handler` (a
+// rapidjson handler that takes numbers as their text, RawNumber, and has a
+// `const char* stopReason` saying why it stopped the reader, or null).
+// `validateEncoding` also refuses text that is not UTF-8. False, with
+// "<reason> (at byte N)" in `error`, as parseDocument.
+template <class Handler>
+bool parseEvents(const char* text, size_t length, Handler& handler, bool validateEncoding, std::string* error) {
+    if (text && length > kMaxTextBytes) {
+        if (error) *error = std::string(detail::tooLongReason()) + " (at byte " + std::to_string(kMaxTextBytes) + ")";
+        return false;
+    }
+    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+    rapidjson::MemoryStream memory(text ? text : "", text ? length : 0);
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+    detail::DepthBound<Handler> bounded(handler);
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result =
+        validateEncoding ? reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, bounded)
+                         : reader.Parse<kFlags>(stream, bounded);
+    if (!result.IsError()) return true;
+    if (error) {
+        const char* reason = bounded.tooDeep       ? detail::tooDeepReason()
+                             : handler.stopReason ? handler.stopReason
+                                                  : rapidjson::GetParseError_En(result.Code());
+        *error = std::string(reason) + " (at byte " + std::to_string(result.Offset()) + ")";
+    }
+    return false;
+}
 
 }  // namespace ge::json

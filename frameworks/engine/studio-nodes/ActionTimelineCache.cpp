@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include <rapidjson/error/en.h>
 
+#include "core/JsonReader.h"
 #include "core/Data.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
@@ -212,9 +212,9 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::s
                                                                     const std::string& content) {
     if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
     rapidjson::Document document;
-    document.Parse<0>(content.c_str());
-    if (document.HasParseError()) {
-        ge::log("GetParseError %s\n", rapidjson::GetParseError_En(document.GetParseError()));
+    std::string error;
+    if (!ge::json::parseDocument(content, &document, &error)) {
+        ge::log("GetParseError %s\n", error.c_str());
         // A text that does not parse is not kept: a corrected file loads
         // on the next call.
         return nullptr;

@@ -1,6 +1,8 @@
 #include "studio-scenes/ComAttribute.h"
 
 #include "core/FileUtils.h"
+#include "core/JsonReader.h"
+#include "core/Log.h"
 #include "studio-base/DictionaryHelper.h"
 #include "studio-scenes/ComponentFields.h"
 
@@ -60,8 +62,10 @@ std::string ComAttribute::getString(const std::string& key, const std::string& d
 
 bool ComAttribute::parse(const std::string& jsonFile) {
     const std::string text = ge::FileUtils::getInstance()->getStringFromFile(jsonFile);
-    _doc.Parse(text.c_str());
-    return !_doc.HasParseError();
+    std::string error;
+    if (ge::json::parseDocument(text, &_doc, &error)) return true;
+    ge::log("ComAttribute: %s is not JSON: %s", jsonFile.c_str(), error.c_str());
+    return false;
 }
 
 }  // namespace studio

@@ -5,6 +5,7 @@
 #include "armature/Armature.h"
 #include "armature/ArmatureAnimation.h"
 #include "armature/ArmatureDataManager.h"
+#include "core/JsonReader.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "studio-base/DictionaryHelper.h"
@@ -44,8 +45,7 @@ std::string armatureName(const std::string& path) {
     auto* files = ge::FileUtils::getInstance();
     if (suffix == ".JSON" || suffix == ".EXPORTJSON") {
         rapidjson::Document document;
-        document.Parse(files->getStringFromFile(path).c_str());
-        if (document.HasParseError()) {
+        if (!ge::json::parseDocument(files->getStringFromFile(path), &document)) {
             ge::log("read json file[%s] error!\n", path.c_str());
             return {};
         }

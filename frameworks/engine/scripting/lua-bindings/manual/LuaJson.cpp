@@ -1,6 +1,5 @@
 #include "scripting/lua-bindings/manual/LuaJson.h"
 
-#include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 
 #include <charconv>
@@ -361,15 +360,10 @@ int json_decode(lua_State* L) {
     }
     int base = lua_gettop(L);
     LuaBuilder builder(L);
-    rapidjson::Reader reader;
-    rapidjson::StringStream stream(text);
-    constexpr unsigned kFlags =
-        rapidjson::kParseIterativeFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
-    rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
-    if (!result) {
+    std::string error;
+    if (!json::parseEvents(text, length, builder, true, &error)) {
         lua_settop(L, base);
-        const char* reason = builder.stopReason ? builder.stopReason : rapidjson::GetParseError_En(result.Code());
-        return failure(L, std::string(reason) + " (at byte " + std::to_string(result.Offset()) + ")");
+        return failure(L, error);
     }
     return 1;
 }

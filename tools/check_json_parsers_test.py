@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Tries each way around the bounded JSON parser on a small tree and checks
+that tools/check_json_parsers.py refuses it, and lets tinyxml2 parses and
+the parser's own files through."""
+import os
+import subprocess
+import sys
+import tempfile
+
+CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_json_parsers.py")
+
+REFUSED = {
+    "document parse": "rapidjson::Document d;\nvoid f(const char* t) { d.Parse(t); }\n",
+    "templated parse": "void f(const char* t) { rapidjson::Document doc; doc.Parse<0>(t); }\n",
+    "parse through a pointer": "void f(rapidjson::Document* doc, const char* t) { doc->Parse(t); }\n",
+    "member document": "void Reader::f(const char* t) { _doc.Parse(t); }\n",
+    "in situ": "void f(char* t) { rapidjson::Document d; d.ParseInsitu(t); }\n",
+    "stream": "void f(S& s) { rapidjson::Document d; d.ParseStream(s); }\n",
+    "populate": "void f(H& h) { rapidjson::Document d; d.Populate(h); }\n",
+    "reader": "void f(S& s, H& h) { rapidjson::Reader r; r.Parse(s, h); }\n",
+    "generic reader": "using R = rapidjson::GenericReader<U, U>;\n",
+    "json shadowing an xml name": ("void g() { tinyxml2::XMLDocument document; document.Parse(\"<a/>\"); }\n"
+                                   "void f(const char* t) { rapidjson::Document document; document.Parse(t); }\n"),
+}
+ALLOWED = {
+    "xml document": "void f(const char* t) { tinyxml2::XMLDocument document; document.Parse(t); }\n",
+    "xml pointer": "bool f(tinyxml2::XMLDocument* document, const char* t) { return document->Parse(t); }\n",
+    "shared xml": "void f(const char* t) { auto doc = std::make_shared<tinyxml2::XMLDocument>(); doc->Parse(t); }\n",
+    "the parser itself": None,
+}
+
+
+def run(files):
+    with tempfile.TemporaryDirectory() as root:
+        for relative, text in files.items():
+            path = os.path.join(root, relative)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+        return subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True, timeout=60).returncode
+
+
+def main():
+    failures = []
+    for name, text in REFUSED.items():
+        for folder in ("frameworks/engine/studio", "sdk/channel/net", "platform/foundation"):
+            if run({folder + "/Bypass.cpp": text}) != 1:
+                failures.append(f"not refused: {name} in {folder}")
+    for name, text in ALLOWED.items():
+        files = {"frameworks/engine/core/JsonReader.cpp": REFUSED["reader"]} if text is None else \
+                {"frameworks/engine/core/Xml.cpp": text}
+        if run(files) != 0:
+            failures.append(f"refused: {name}")
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
