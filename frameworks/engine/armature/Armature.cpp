@@ -6,6 +6,7 @@
 #include "armature/ArmatureDataManager.h"
 #include "armature/BatchNode.h"
 #include "armature/Skin.h"
+#include "core/LoadBudget.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/math/AffineTransform.h"
@@ -78,6 +79,8 @@ bool Armature::init(const std::string& name, Bone* parentBone) {
 
 bool Armature::init(const std::string& name) {
     if (!ge::Node::init()) return false;
+    // Nested armature displays are built inside this call and share its budget.
+    ge::LoadBudget::Scope budget("armature " + name);
     auto& building = namesBeingBuilt();
     if (!name.empty()) {
         if (std::find(building.begin(), building.end(), name) != building.end() ||
@@ -90,6 +93,10 @@ bool Armature::init(const std::string& name) {
     ArmatureData* armatureData = name.empty() ? nullptr : manager->getArmatureData(name);
     if (!name.empty() && !armatureData) {
         ge::log("studio: no armature named %s has been loaded", name.c_str());
+        return false;
+    }
+    if (armatureData && (!ge::LoadBudget::charge(ge::LoadBudget::Kind::Armature) ||
+                         !ge::LoadBudget::charge(ge::LoadBudget::Kind::Bone, armatureData->bones.size()))) {
         return false;
     }
 
@@ -122,6 +129,7 @@ bool Armature::init(const std::string& name) {
             }
         }
         building.pop_back();
+        if (budget.exceeded()) return false;
         update(0.0f);
         updateOffsetPoint();
     } else {

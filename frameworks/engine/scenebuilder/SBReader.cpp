@@ -4,6 +4,7 @@
 
 #include "core/Director.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/legacy/__Array.h"
 #include "core/legacy/__String.h"
@@ -117,8 +118,11 @@ ge::Node* SBReader::readNodeTreeFromData(std::shared_ptr<ge::Data> data, ge::Ref
     _animationManager->setRootContainerSize(parentSize);
     _animationManager->_owner = _owner.get();
 
+    // Sub-documents are read inside this call and share its budget.
+    ge::LoadBudget::Scope budget("a builder document");
     auto managers = std::make_shared<AnimationManagerMap>();
     ge::Node* root = readDocument(true, managers);
+    if (budget.exceeded()) root = nullptr;
     if (root && _animationManager->getAutoPlaySequenceId() != -1)
         _animationManager->runAnimationsForSequenceIdTweenDuration(_animationManager->getAutoPlaySequenceId(), 0.0f);
 
@@ -354,6 +358,10 @@ ge::Node* SBReader::readNodeTree(ge::Node* parent, int depth) {
         _stream.fail();
         return nullptr;
     }
+    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::Node)) {
+        _stream.fail();
+        return nullptr;
+    }
     const std::string className = readCacheRef();
     std::string controllerName;
     if (_scriptControlled) controllerName = readCacheRef();
@@ -467,6 +475,7 @@ ge::Node* SBReader::readSubDocument(const std::string& fileName, ge::Node* place
         ge::log("SBReader: refusing to embed %s inside itself or too deep", name.c_str());
         return nullptr;
     }
+    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::File)) return nullptr;
     auto data = std::make_shared<ge::Data>(files->getDataFromFile(path));
 
     auto child = ge::RefPtr<SBReader>::adopt(new SBReader(this));

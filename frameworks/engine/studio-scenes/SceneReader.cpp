@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "audio/SimpleAudioEngine.h"
+#include "core/LoadBudget.h"
+#include "core/JsonReader.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/ObjectFactory.h"
@@ -106,14 +108,27 @@ ge::Node* SceneReader::getNodeByTag(int tag) {
 }
 
 ge::Node* SceneReader::createNodeWithSceneFile(const std::string& fileName, AttachComponentType attach) {
+    ge::LoadBudget::Scope budget(fileName);
+    ge::Node* node = readSceneFile(fileName, attach);
+    if (!budget.exceeded()) return node;
+    _node = nullptr;
+    return nullptr;
+}
+
+ge::Node* SceneReader::readSceneFile(const std::string& fileName, AttachComponentType attach) {
+    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::File)) return nullptr;
     const std::string suffix = upperSuffix(fileName);
     auto* files = ge::FileUtils::getInstance();
     if (suffix == ".JSON") {
         _node = nullptr;
         const std::string text = files->getStringFromFile(files->fullPathForFilename(fileName));
         rapidjson::Document document;
-        document.Parse(text.c_str());
-        if (text.empty() || document.HasParseError() || !document.IsObject()) return nullptr;
+        std::string error;
+        if (!ge::json::parseDocument(text, &document, &error)) {
+            ge::log("SceneReader: %s is not JSON: %s", fileName.c_str(), error.c_str());
+            return nullptr;
+        }
+        if (!document.IsObject()) return nullptr;
         _node = createObjectFromJson(document, nullptr, attach);
         if (_node) TriggerMng::getInstance()->parse(document);
         return _node.get();
@@ -175,6 +190,7 @@ ge::Node* SceneReader::createObjectFromJson(const rapidjson::Value& object, ge::
     DictionaryHelper* dh = DictionaryHelper::getInstance();
     const char* className = dh->getStringValue_json(object, "classname");
     if (!className || std::strcmp(className, "GENode") != 0) return nullptr;
+    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::Node)) return nullptr;
 
     ge::RefPtr<ge::Node> node;
     if (!parent) node = ge::Node::create();
@@ -254,6 +270,7 @@ ge::Node* SceneReader::createObjectFromBinary(StudioLoader* loader, const stExpS
         return nullptr;
     }
     if (std::strcmp(valueOf(loader, object->GetChildAt(loader, kObjectClass)), "GENode") != 0) return nullptr;
+    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::Node)) return nullptr;
 
     ComRender* render = nullptr;
     ge::RefPtr<ComRender> heldRender;

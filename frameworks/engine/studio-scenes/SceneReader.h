@@ -47,6 +47,8 @@ public:
     int getAttachComponentType() const { return static_cast<int>(_attachComponentType); }
 
 private:
+    // The load itself, inside createNodeWithSceneFile's load budget.
+    ge::Node* readSceneFile(const std::string& fileName, AttachComponentType attach);
     SceneReader();
     ge::Node* createObjectFromJson(const rapidjson::Value& object, ge::Node* parent, AttachComponentType attach);
     ge::Node* createObjectFromBinary(StudioLoader* loader, const stExpStudioNode* object, ge::Node* parent,

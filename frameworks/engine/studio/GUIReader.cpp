@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/LoadBudget.h"
 #include "core/FileUtils.h"
 #include "core/JsonReader.h"
 #include "core/Log.h"
@@ -181,6 +182,13 @@ void GUIReader::registerTypeAndCallBack(const std::string& className, ge::Ref* o
 }
 
 Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
+    ge::LoadBudget::Scope budget(fileName ? fileName : "");
+    Widget* root = readJsonFile(fileName);
+    return budget.exceeded() ? nullptr : root;
+}
+
+Widget* GUIReader::readJsonFile(const char* fileName) {
+    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::File)) return nullptr;
     _filePath = folderOf(fileName);
     ge::FileUtils* files = ge::FileUtils::getInstance();
     const std::string text = files && fileName ? files->getStringFromFile(fileName) : std::string();
@@ -200,6 +208,13 @@ Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
 }
 
 Widget* GUIReader::widgetFromBinaryFile(const char* fileName) {
+    ge::LoadBudget::Scope budget(fileName ? fileName : "");
+    Widget* root = readBinaryFile(fileName);
+    return budget.exceeded() ? nullptr : root;
+}
+
+Widget* GUIReader::readBinaryFile(const char* fileName) {
+    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::File)) return nullptr;
     _filePath = folderOf(fileName);
     ge::FileUtils* files = ge::FileUtils::getInstance();
     if (!files || !fileName) return nullptr;

@@ -60,6 +60,9 @@ public:
     std::map<std::string, ge::Ref*> customReaderObjects;
 
 private:
+    // The loads themselves, inside the public calls' load budget.
+    ge::ui::Widget* readJsonFile(const char* fileName);
+    ge::ui::Widget* readBinaryFile(const char* fileName);
     GUIReader();
 
     std::string _filePath;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/LoadBudget.h"
 #include "core/Director.h"
 #include "core/JsonReader.h"
 #include "core/Log.h"
@@ -95,7 +96,7 @@ Widget* WidgetPropertiesReader::createTreeFromJson(const rapidjson::Value& docum
 Widget* WidgetPropertiesReader0300::widgetFromJsonNode(const rapidjson::Value& object) {
     DictionaryHelper* dh = DictionaryHelper::getInstance();
     GUIReader* guiReader = GUIReader::getInstance();
-    if (!guiReader || !object.IsObject()) return nullptr;
+    if (!guiReader || !object.IsObject() || !ge::LoadBudget::charge(ge::LoadBudget::Kind::Node)) return nullptr;
     const char* classname = dh->getStringValue_json(object, "classname", nullptr);
     const rapidjson::Value& options = dh->getSubDictionary_json(object, "options");
     if (!classname) {
@@ -217,7 +218,7 @@ Widget* WidgetPropertiesReader0300::createTreeFromBinary(StudioLoader* loader, c
 
 Widget* WidgetPropertiesReader0300::widgetFromBinaryNode(StudioLoader* loader, const stExpStudioNode* node) {
     GUIReader* guiReader = GUIReader::getInstance();
-    if (!guiReader || !loader || !node) return nullptr;
+    if (!guiReader || !loader || !node || !ge::LoadBudget::charge(ge::LoadBudget::Kind::Node)) return nullptr;
     std::string classname;
     Widget* widget = nullptr;
     const stExpStudioNode* childrenNode = nullptr;

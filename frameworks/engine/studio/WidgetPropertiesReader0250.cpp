@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/LoadBudget.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "studio/WidgetPropertiesReader.h"
@@ -59,7 +60,7 @@ bool cellSize(float stored, float scale, int* cell) {
 // ------------------------------------------------------------------ tree
 
 Widget* WidgetPropertiesReader0250::widgetFromJsonNode(const rapidjson::Value& object) {
-    if (!object.IsObject()) return nullptr;
+    if (!object.IsObject() || !ge::LoadBudget::charge(ge::LoadBudget::Kind::Node)) return nullptr;
     const char* classname = dh()->getStringValue_json(object, "classname", nullptr);
     const rapidjson::Value& options = dh()->getSubDictionary_json(object, "options");
     const std::string name = classname ? classname : "";
