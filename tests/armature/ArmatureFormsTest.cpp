@@ -390,5 +390,49 @@ TEST_F(ArmatureFormsTest, SpriteSheetListsLoadFromTheFilesFolder) {
     EXPECT_TRUE(context.spriteSheetQueue.empty());
 }
 
+TEST(ArmatureForms, SheetsStayInsideTheFilesFolder) {
+    DataReaderHelper::ReadContext context;
+    context.background = true;
+    context.autoLoadSpriteFile = true;
+    context.filePath = "anim/hero/hero.json";
+    context.basePath = DataReaderHelper::basePathOf(context.filePath);
+    LogCapture capture;
+    ASSERT_TRUE(DataReaderHelper::readJsonDocument(
+        R"({"config_file_path": ["../../etc/a.png", "/abs.png", "ok/../../b.png", "..", "c:/d.png", "sheets.v2/hero",
+                                 "sheets.v2/hero.png", "x..y.png"]})",
+        &context));
+    std::vector<std::string> names;
+    for (; !context.spriteSheetQueue.empty(); context.spriteSheetQueue.pop()) names.push_back(context.spriteSheetQueue.front());
+    EXPECT_EQ(names, (std::vector<std::string>{"sheets.v2/hero", "sheets.v2/hero", "x..y"}));
+    EXPECT_TRUE(capture.contains("sprite sheet ../../etc/a.png of anim/hero/hero.json is outside the file's folder"));
+}
+
+TEST(ArmatureForms, BoneAndFrameValuesBeyondAFloatAreRefused) {
+    const char* const values[] = {"1e39", "-1e39", "1e300", "2e9"};
+    for (const char* value : values) {
+        SCOPED_TRACE(value);
+        const std::string bone = std::string(R"({"armature_data": [{"name": "a", "bone_data": [{"name": "b", "x": )") +
+                                 value + R"(, "display_data": []}]}]})";
+        const std::string frame = std::string(R"({"animation_data": [{"name": "a", "mov_data": [{"name": "m", "mov_bone_data": [)"
+                                              R"({"name": "b", "frame_data": [{"dI": 0, "cX": )") + value + "}]}]}]}]}";
+        for (const std::string& text : {bone, frame}) {
+            DataReaderHelper::ReadContext context;
+            context.background = true;
+            context.filePath = "bad.json";
+            LogCapture capture;
+            ASSERT_TRUE(DataReaderHelper::readJsonDocument(text, &context));
+            EXPECT_TRUE(context.armatures.empty() && context.animations.empty());
+            EXPECT_TRUE(capture.contains("that is not a number within +-1e9; it is not added"));
+        }
+    }
+    // Large but sound values are kept.
+    DataReaderHelper::ReadContext context;
+    context.background = true;
+    ASSERT_TRUE(DataReaderHelper::readJsonDocument(
+        R"({"armature_data": [{"name": "a", "bone_data": [{"name": "b", "x": 1e8, "cX": -5e8, "display_data": []}]}]})",
+        &context));
+    EXPECT_EQ(context.armatures.size(), 1u);
+}
+
 }  // namespace
 }  // namespace ge::test

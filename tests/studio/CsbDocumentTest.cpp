@@ -80,22 +80,49 @@ TEST(CsbDocument, DefaultsOfAbsentFields) {
     static_assert(sizeof(CapInsetsData) == 16, "four floats");
 }
 
+// The document, then every entry and its option table as its class reads it.
+bool verifyByClass(const std::vector<uint8_t>& bytes) {
+    if (!verifyDocument(bytes.data(), bytes.size())) return false;
+    flatbuffers::Verifier verifier = walkVerifier(bytes.data(), bytes.size());
+    std::vector<const NodeTree*> entries{GetCsbDocument(bytes.data())->nodeTree()};
+    // A damaged child list may lead back to an ancestor: a walk stops somewhere.
+    for (int visits = 0; !entries.empty() && visits < 1000; ++visits) {
+        const NodeTree* entry = entries.back();
+        entries.pop_back();
+        if (!verifyEntry(verifier, entry) || !entry->options() || !entry->classname()) return false;
+        const auto* table = reinterpret_cast<const flatbuffers::Table*>(entry->options()->data());
+        if (!verifyOptions(verifier, entry->classname()->str(), table)) return false;
+        if (entry->children()) entries.insert(entries.end(), entry->children()->begin(), entry->children()->end());
+    }
+    return true;
+}
+
 TEST(CsbDocument, OptionTypesByClass) {
     const std::pair<const char*, const char*> rows[] = {
         {"Panel", "LayoutOptions"},     {"PanelObjectData", "LayoutOptions"}, {"TextButton", "ButtonOptions"},
         {"Label", "TextOptions"},       {"LabelAtlas", "TextAtlasOptions"},  {"LabelBMFont", "TextBMFontOptions"},
         {"NodeObjectData", "CommonNodeOptions"}, {"SimpleAudio", "ComAudioOptions"}, {"ListView", "ListViewOptions"},
-        {"MyCustomPanel", ""},
+        {"Widget", "CommonNodeOptions"}, {"MyCustomPanel", ""},
     };
     for (const auto& [name, type] : rows) EXPECT_EQ(optionsTypeOf(name), type) << name;
+    // A class with no table of its own has no table verified for it: its
+    // reader names the type it reads (the node-file loader asks it).
+    flatbuffers::FlatBufferBuilder b;
+    b.Finish(CreateCommonNodeOptions(b));
+    flatbuffers::Verifier verifier(b.GetBufferPointer(), b.GetSize());
+    const auto* table = flatbuffers::GetRoot<flatbuffers::Table>(b.GetBufferPointer());
+    EXPECT_FALSE(verifyOptions(verifier, "MyCustomPanel", table));
+    EXPECT_TRUE(verifyOptionsAs(verifier, "CommonNodeOptions", table));
+    EXPECT_FALSE(verifyOptionsAs(verifier, "MyCustomPanelOptions", table));
 }
 
 TEST(CsbDocument, VerifiesEachOptionTableAsItsClassReadsIt) {
     const auto good = buttonDocument();
-    EXPECT_TRUE(verifyDocument(good.data(), good.size()));
+    EXPECT_TRUE(verifyByClass(good));
     // A plain node table where the Button's table should be: refused.
     const auto mistyped = buttonDocument(true);
-    EXPECT_FALSE(verifyDocument(mistyped.data(), mistyped.size()));
+    EXPECT_TRUE(verifyDocument(mistyped.data(), mistyped.size())) << "the document's own tables are sound";
+    EXPECT_FALSE(verifyByClass(mistyped));
     EXPECT_FALSE(verifyDocument(nullptr, 0));
 }
 
@@ -104,7 +131,7 @@ TEST(CsbDocument, TruncationAndMutationSweep) {
     // The end of a buffer may be padding: only cuts into the tables must fail.
     for (size_t length = 0; length < good.size(); ++length) {
         std::vector<uint8_t> cut(good.begin(), good.begin() + length);
-        const bool verified = verifyDocument(cut.data(), cut.size());
+        const bool verified = verifyByClass(cut);
         if (length < good.size() / 2) {
             EXPECT_FALSE(verified) << length;
         }
@@ -114,7 +141,7 @@ TEST(CsbDocument, TruncationAndMutationSweep) {
             auto bytes = good;
             bytes[at] ^= flip;
             // Verified or not, nothing outside the buffer is read (ASan).
-            verifyDocument(bytes.data(), bytes.size());
+            verifyByClass(bytes);
         }
     }
 }

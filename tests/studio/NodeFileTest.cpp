@@ -224,6 +224,17 @@ public:
         setPropsFromFlatBuffers(handler, options);
         return handler;
     }
+    std::string optionsType() const override { return "CommonNodeOptions"; }
+};
+
+// A custom reader that does not say which table it reads.
+class TypelessReader : public HandlerReader {
+public:
+    static ge::Ref* createInstance() {
+        static TypelessReader reader;
+        return &reader;
+    }
+    std::string optionsType() const override { return "MyOwnOptions"; }
 };
 
 TEST_F(NodeFileTest, CallbacksBindToTheCustomClassHandler) {
@@ -248,6 +259,70 @@ TEST_F(NodeFileTest, CallbacksBindToTheCustomClassHandler) {
     write("plain.csb", p.finish(p.node(root, {p.entry("Widget", p.common(a))})));
     ASSERT_NE(ge::CSLoader::createNode("plain.csb"), nullptr);
     EXPECT_EQ(handler->located.size(), 2u);
+}
+
+// A table whose first field is an integer where a common-options table
+// holds its name's offset: read as common options it points far outside
+// the file.
+flatbuffers::Offset<flatbuffers::Table> foreignTable(flatbuffers::FlatBufferBuilder& b) {
+    const auto start = b.StartTable();
+    b.AddElement<int32_t>(4, 0x7ffffff0, 0);
+    return flatbuffers::Offset<flatbuffers::Table>(b.EndTable(start));
+}
+
+TEST_F(NodeFileTest, OptionTablesAreVerifiedAsTheirReaderReadsThem) {
+    ge::ObjectFactory::getInstance()->registerType(ge::ObjectFactory::TInfo("MyHandlerReader", &HandlerReader::createInstance));
+    struct Case {
+        const char* what;
+        const char* className;
+        const char* customClass;
+    } cases[] = {
+        {"a Widget entry", "Widget", ""},
+        {"a custom class of a class without a table", "NoTableClass", "Widget"},
+        {"a custom reader's own type", "Button", "MyHandler"},
+    };
+    for (const Case& c : cases) {
+        CsbWriter w;
+        CommonFields sibling;
+        sibling.name = "sibling";
+        const auto bad = w.entry(c.className, foreignTable(w.b), {w.singleNode()}, c.customClass);
+        write("foreign.csb", w.finish(w.singleNode({}, {bad, w.singleNode(sibling)})));
+        ge::test::LogCapture log;
+        ge::Node* root = ge::CSLoader::createNode("foreign.csb");
+        ASSERT_NE(root, nullptr) << c.what;
+        ASSERT_EQ(root->getChildren().size(), 1u) << c.what;
+        EXPECT_EQ(root->getChildren().at(0)->getName(), "sibling") << c.what;
+        EXPECT_TRUE(log.contains("are not a CommonNodeOptions table")) << c.what;
+    }
+    // A reader that names no type it knows gets no table.
+    CsbWriter w;
+    write("typeless.csb", w.finish(w.singleNode({}, {w.entry("Node", w.common(), {}, "MyTypeless")})));
+    ge::ObjectFactory::getInstance()->registerType(ge::ObjectFactory::TInfo("MyTypelessReader", &TypelessReader::createInstance));
+    ge::test::LogCapture log;
+    ASSERT_NE(ge::CSLoader::createNode("typeless.csb"), nullptr);
+    EXPECT_EQ(ge::CSLoader::createNode("typeless.csb")->getChildrenCount(), 0);
+    EXPECT_TRUE(log.contains("the options of a MyTypeless entry are not a MyOwnOptions table"));
+}
+
+TEST_F(NodeFileTest, TreesKeepTwoHundredLevels) {
+    auto chain = [](int levels) {
+        CsbWriter w;
+        auto entry = w.singleNode();
+        for (int i = 1; i < levels; ++i) entry = w.singleNode({}, {entry});
+        return w.finish(entry);
+    };
+    auto levelsOf = [](ge::Node* node) {
+        int levels = 0;
+        for (; node; node = node->getChildrenCount() ? node->getChildren().at(0) : nullptr) ++levels;
+        return levels;
+    };
+    write("150.csb", chain(150));
+    write("250.csb", chain(250));
+    ge::test::LogCapture log;
+    EXPECT_EQ(levelsOf(ge::CSLoader::createNode("150.csb")), 150);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(levelsOf(ge::CSLoader::createNode("250.csb")), 200);
+    EXPECT_TRUE(log.contains("node tree deeper than 200 levels; the entries below that level are left out"));
 }
 
 TEST_F(NodeFileTest, AudioEntryCarriesItsComponent) {
@@ -295,7 +370,7 @@ TEST_F(NodeFileTest, DamagedDocumentsAreRefused) {
     write("mistyped.csb", mistyped);
     ge::test::LogCapture log;
     EXPECT_EQ(ge::CSLoader::createNode("mistyped.csb"), nullptr);
-    EXPECT_TRUE(log.contains("not a valid studio document"));
+    EXPECT_TRUE(log.contains("the options of a Sprite entry are not a SpriteOptions table"));
 
     // Every truncation and every single-byte change: refused or loaded,
     // never a read outside the buffer (ASan watches).

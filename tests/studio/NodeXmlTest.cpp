@@ -191,17 +191,28 @@ TEST_F(NodeXmlTest, XmlWithoutContentOrObjectData) {
         {"empty.csd", "", false},
         {"noobject.csd", "<GameFile><Content ctype=\"x\"><Content><Animation Duration=\"3\"/></Content></Content></GameFile>",
          false},
-        {"unknown.csd",
-         "<GameFile><Content ctype=\"x\"><Content><ObjectData><Children><A ctype=\"NoSuchObjectData\"/></Children>"
-         "</ObjectData></Content></Content></GameFile>",
-         false},
     };
     for (const auto& c : cases) {
         write(c.name, c.xml);
         EXPECT_EQ(ge::CSLoader::getInstance()->createNodeWithFlatBuffersForSimulator(c.name) != nullptr, c.node) << c.name;
     }
     EXPECT_TRUE(log.contains("has no Content"));
-    EXPECT_TRUE(log.contains("no reader NoSuchReader"));
+    EXPECT_TRUE(log.contains("noobject.csd has no ObjectData a reader converts; no document"));
+}
+
+// One element of an unknown class leaves out its subtree, as the same entry
+// of a binary document does; its siblings load in both forms.
+TEST_F(NodeXmlTest, UnknownClassDropsOnlyItsSubtreeAsInTheBinaryForm) {
+    write("unknown.csd",
+          "<GameFile><Content ctype=\"x\"><Content><ObjectData><Children>"
+          "<A ctype=\"NoSuchObjectData\"><Children><B/></Children></A><C Name=\"sibling\"/>"
+          "</Children></ObjectData></Content></Content></GameFile>");
+    ge::test::LogCapture log;
+    ge::Node* root = ge::CSLoader::getInstance()->createNodeWithFlatBuffersForSimulator("unknown.csd");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getChildrenCount(), 1);
+    EXPECT_EQ(root->getChildren().at(0)->getName(), "sibling");
+    EXPECT_TRUE(log.contains("no reader NoSuchReader for the editor class NoSuch; the element and its children are left out"));
 }
 
 TEST_F(NodeXmlTest, JsonNodeFiles) {

@@ -41,7 +41,68 @@ DataReaderHelper::ReadContext::~ReadContext() {
     for (ge::Ref* record : retired) record->release();
 }
 
+namespace {
+
+// Bone, skin and key-frame values beyond this size (or not numbers at all)
+// are damage: no character is placed a billion points away, and such values
+// turn the bone matrices into infinities and NaNs.
+constexpr float kMaxRecordValue = 1e9f;
+
+bool sane(float value) { return std::isfinite(value) && std::fabs(value) <= kMaxRecordValue; }
+
+bool sane(const BaseData& values) {
+    return sane(values.x) && sane(values.y) && sane(values.skewX) && sane(values.skewY) && sane(values.scaleX) &&
+           sane(values.scaleY) && sane(values.tweenRotation);
+}
+
+bool sane(const ArmatureData& armature) {
+    for (const auto& [name, bone] : armature.bones) {
+        if (!sane(*bone)) return false;
+        for (DisplayData* display : bone->displays) {
+            if (auto* sprite = dynamic_cast<SpriteDisplayData*>(display); sprite && !sane(sprite->skin)) return false;
+        }
+    }
+    return true;
+}
+
+bool sane(const AnimationData& animation) {
+    for (const auto& [name, movement] : animation.movements) {
+        if (!sane(movement->scale)) return false;
+        for (const auto& [bone, track] : movement->boneMovements) {
+            if (!sane(track->delay) || !sane(track->scale) || !sane(track->duration)) return false;
+            for (FrameData* frame : track->frames) {
+                if (!sane(*frame)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A sheet named by an armature file: a relative path that stays inside the
+// file's folder (no "..", no root, no drive or backslash).
+bool staysInFolder(const std::string& entry) {
+    if (entry.empty() || entry[0] == '/' || entry.find('\\') != std::string::npos ||
+        entry.find(':') != std::string::npos) {
+        return false;
+    }
+    size_t start = 0;
+    while (start <= entry.size()) {
+        const size_t end = std::min(entry.find('/', start), entry.size());
+        if (entry.compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 void DataReaderHelper::ReadContext::addArmature(ArmatureData* armature) {
+    if (!sane(*armature)) {
+        ge::log("studio: armature %s of %s holds a bone value that is not a number within +-1e9; it is not added",
+                armature->name.c_str(), filePath.c_str());
+        release(armature);
+        return;
+    }
     if (background) {
         armatures.emplace_back(armature);
     } else {
@@ -51,6 +112,12 @@ void DataReaderHelper::ReadContext::addArmature(ArmatureData* armature) {
 }
 
 void DataReaderHelper::ReadContext::addAnimation(AnimationData* animation) {
+    if (!sane(*animation)) {
+        ge::log("studio: animation %s of %s holds a key-frame value that is not a number within +-1e9; it is not added",
+                animation->name.c_str(), filePath.c_str());
+        release(animation);
+        return;
+    }
     if (background) {
         animations.emplace_back(animation);
     } else {
@@ -344,8 +411,16 @@ void DataReaderHelper::addSpriteSheets(const std::vector<std::string>& entries, 
             ge::log("load CONFIG_FILE_PATH error.");
             return;
         }
+        if (!staysInFolder(entry)) {
+            ge::log("studio: sprite sheet %s of %s is outside the file's folder; not loaded", entry.c_str(),
+                    context->filePath.c_str());
+            continue;
+        }
+        // The extension is cut off the file name only, never off a folder's.
+        const size_t slash = entry.rfind('/');
         const size_t dot = entry.rfind('.');
-        const std::string name = dot == std::string::npos ? entry : entry.substr(0, dot);
+        const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+        const std::string name = hasExtension ? entry.substr(0, dot) : entry;
         if (context->background) {
             context->spriteSheetQueue.push(name);
         } else {

@@ -3,6 +3,8 @@
 #include "studio-base/CsbDocument_generated.h"
 #include "studio-base/EditorClassNames.h"
 
+#include <limits>
+
 namespace studio::csb {
 
 namespace {
@@ -20,26 +22,11 @@ bool verifyAs(flatbuffers::Verifier& verifier, const flatbuffers::Table* table) 
     return verifier.VerifyTable(reinterpret_cast<const Options*>(table));
 }
 
-bool verifyTree(flatbuffers::Verifier& verifier, const NodeTree* node) {
-    if (!node) return true;
-    const std::string className = node->classname() ? node->classname()->str() : std::string();
-    if (const Options* options = node->options()) {
-        const auto* data = reinterpret_cast<const flatbuffers::Table*>(options->data());
-        if (data && !verifyOptions(verifier, className, data)) return false;
-    }
-    if (const auto* children = node->children()) {
-        for (const NodeTree* child : *children) {
-            if (!verifyTree(verifier, child)) return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string optionsTypeOf(const std::string& className) {
     const std::string name = canonicalClass(className);
-    if (name == "Node") return "CommonNodeOptions";
+    if (name == "Node" || name == "Widget") return "CommonNodeOptions";
     if (name == "SimpleAudio") return "ComAudioOptions";
     static const char* const kClasses[] = {"SingleNode", "Sprite",    "Particle",   "GameMap",  "ProjectNode",
                                            "Button",     "CheckBox",  "ImageView",  "TextBMFont", "Text",
@@ -51,9 +38,8 @@ std::string optionsTypeOf(const std::string& className) {
     return "";
 }
 
-bool verifyOptions(flatbuffers::Verifier& verifier, const std::string& className, const flatbuffers::Table* table) {
+bool verifyOptionsAs(flatbuffers::Verifier& verifier, const std::string& type, const flatbuffers::Table* table) {
     if (!table) return false;
-    const std::string type = optionsTypeOf(className);
     if (type == "CommonNodeOptions") return verifyAs<CommonNodeOptions>(verifier, table);
     if (type == "SingleNodeOptions") return verifyAs<SingleNodeOptions>(verifier, table);
     if (type == "SpriteOptions") return verifyAs<SpriteOptions>(verifier, table);
@@ -74,14 +60,44 @@ bool verifyOptions(flatbuffers::Verifier& verifier, const std::string& className
     if (type == "PageViewOptions") return verifyAs<PageViewOptions>(verifier, table);
     if (type == "ScrollViewOptions") return verifyAs<ScrollViewOptions>(verifier, table);
     if (type == "ListViewOptions") return verifyAs<ListViewOptions>(verifier, table);
-    return verifyAs<AnyOptions>(verifier, table);
+    return false;
+}
+
+bool verifyOptions(flatbuffers::Verifier& verifier, const std::string& className, const flatbuffers::Table* table) {
+    return verifyOptionsAs(verifier, optionsTypeOf(className), table);
+}
+
+flatbuffers::Verifier walkVerifier(const uint8_t* data, size_t size) {
+    flatbuffers::Verifier::Options options;
+    options.max_tables = std::numeric_limits<flatbuffers::uoffset_t>::max();
+    return flatbuffers::Verifier(data, size, options);
 }
 
 bool verifyDocument(const uint8_t* data, size_t size) {
-    if (!data || size < sizeof(flatbuffers::uoffset_t)) return false;
+    if (!data || size < sizeof(flatbuffers::uoffset_t) || size >= FLATBUFFERS_MAX_BUFFER_SIZE) return false;
     flatbuffers::Verifier verifier(data, size);
-    if (!VerifyCsbDocumentBuffer(verifier)) return false;
-    return verifyTree(verifier, GetCsbDocument(data)->nodeTree());
+    if (flatbuffers::ReadScalar<flatbuffers::uoffset_t>(data) >= size) return false;
+    const CsbDocument* document = GetCsbDocument(data);
+    const auto* table = reinterpret_cast<const flatbuffers::Table*>(document);
+    // The generated verifier would walk the whole node tree, recursively and
+    // at most 64 tables deep; the tree is verified as it is walked instead.
+    return table->VerifyTableStart(verifier) && table->VerifyOffset(verifier, CsbDocument::VT_SPRITESHEETS) &&
+           verifier.VerifyVector(document->spriteSheets()) && verifier.VerifyVectorOfStrings(document->spriteSheets()) &&
+           table->VerifyOffset(verifier, CsbDocument::VT_SHEETIMAGES) &&
+           verifier.VerifyVector(document->sheetImages()) && verifier.VerifyVectorOfStrings(document->sheetImages()) &&
+           table->VerifyOffset(verifier, CsbDocument::VT_NODETREE) &&
+           table->VerifyOffset(verifier, CsbDocument::VT_ACTION) && verifier.VerifyTable(document->action()) &&
+           verifier.EndTable();
+}
+
+bool verifyEntry(flatbuffers::Verifier& verifier, const NodeTree* entry) {
+    if (!entry) return false;
+    const auto* table = reinterpret_cast<const flatbuffers::Table*>(entry);
+    return table->VerifyTableStart(verifier) && table->VerifyOffset(verifier, NodeTree::VT_CLASSNAME) &&
+           verifier.VerifyString(entry->classname()) && table->VerifyOffset(verifier, NodeTree::VT_CHILDREN) &&
+           verifier.VerifyVector(entry->children()) && table->VerifyOffset(verifier, NodeTree::VT_OPTIONS) &&
+           verifier.VerifyTable(entry->options()) && table->VerifyOffset(verifier, NodeTree::VT_CUSTOMCLASSNAME) &&
+           verifier.VerifyString(entry->customClassName()) && verifier.EndTable();
 }
 
 }  // namespace studio::csb

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include <rapidjson/error/en.h>
-
+#include "core/LoadBudget.h"
+#include "core/JsonReader.h"
 #include "core/Data.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
@@ -47,10 +47,10 @@ CSLoader* CSLoader::_instance = nullptr;
 
 namespace {
 
-// Node trees nest at most this deep; deeper entries are left out.
+// Node trees keep at most this many levels; deeper entries are left out.
 constexpr int kMaxTreeDepth = 200;
 
-studio::DictionaryHelper* json() { return studio::DictionaryHelper::getInstance(); }
+studio::DictionaryHelper* dictionary() { return studio::DictionaryHelper::getInstance(); }
 
 std::string suffixOf(const std::string& fileName) {
     const size_t dot = fileName.rfind('.');
@@ -60,7 +60,7 @@ std::string suffixOf(const std::string& fileName) {
 std::string stringOf(const flatbuffers::String* text) { return text ? text->str() : std::string(); }
 
 std::string jsonString(const rapidjson::Value& value, const char* key) {
-    const char* text = json()->getStringValue_json(value, key, nullptr);
+    const char* text = dictionary()->getStringValue_json(value, key, nullptr);
     return text ? text : "";
 }
 
@@ -149,9 +149,11 @@ Node* CSLoader::createNode(const std::string& fileName, const std::string& pathP
     // file's fonts) is not prefixed.
     LoadState state(loader);
     loader->_pathPrefix = pathPrefix;
-    if (suffix == "csb") return loader->loadFlatBuffersFile(fileName);
-    if (suffix == "json" || suffix == "ExportJson") return loader->createNodeFromJson(fileName);
-    return nullptr;
+    LoadBudget::Scope budget(fileName);
+    Node* node = nullptr;
+    if (suffix == "csb") node = loader->loadFlatBuffersFile(fileName);
+    if (suffix == "json" || suffix == "ExportJson") node = loader->createNodeFromJson(fileName);
+    return budget.exceeded() ? nullptr : node;
 }
 
 ActionTimeline* CSLoader::createTimeline(const std::string& fileName) {
@@ -166,7 +168,9 @@ ActionTimeline* CSLoader::createTimeline(const std::string& fileName) {
 
 Node* CSLoader::createNodeWithFlatBuffersFile(const std::string& fileName) {
     LoadState state(this);
-    return loadFlatBuffersFile(fileName);
+    LoadBudget::Scope budget(fileName);
+    Node* node = loadFlatBuffersFile(fileName);
+    return budget.exceeded() ? nullptr : node;
 }
 
 bool CSLoader::enterFile(const std::string& fullPath) {
@@ -178,6 +182,7 @@ bool CSLoader::enterFile(const std::string& fullPath) {
         log("studio: %s: node files nest deeper than %d; left out", fullPath.c_str(), kMaxNestedFiles);
         return false;
     }
+    if (!LoadBudget::charge(LoadBudget::Kind::File)) return false;
     _filesInLoad.insert(fullPath);
     return true;
 }
@@ -194,14 +199,13 @@ Node* CSLoader::loadFlatBuffersFile(const std::string& fileName) {
     const Data data = files->getDataFromFile(fullPath);
     if (data.isNull()) return nullptr;
     if (!studio::csb::verifyDocument(data.getBytes(), data.getSize())) {
-        log("studio: %s is not a valid studio document (truncated, damaged or an option table of the wrong type)",
-            fileName.c_str());
+        log("studio: %s is not a valid studio document (truncated or damaged)", fileName.c_str());
         return nullptr;
     }
     if (!enterFile(fullPath)) return nullptr;
     LoadState state(this);
     _handlerNode = nullptr;
-    Node* node = loadNodeTree(studio::csb::GetCsbDocument(data.getBytes())->nodeTree(), 0, false);
+    Node* node = walkDocument(data.getBytes(), data.getSize(), false);
     leaveFile(fullPath);
     return node;
 }
@@ -210,6 +214,7 @@ Node* CSLoader::createNodeWithFlatBuffersForSimulator(const std::string& xmlFile
     studio::StudioXmlConverter* converter = studio::StudioXmlConverter::getInstance();
     if (!converter) return nullptr;
     converter->_simulatorMode = true;
+    LoadBudget::Scope budget(xmlFileName);
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(xmlFileName);
     if (!enterFile(fullPath)) return nullptr;
@@ -219,15 +224,30 @@ Node* CSLoader::createNodeWithFlatBuffersForSimulator(const std::string& xmlFile
     if (builder && studio::csb::verifyDocument(builder->GetBufferPointer(), builder->GetSize())) {
         LoadState state(this);
         _handlerNode = nullptr;
-        node = loadNodeTree(studio::csb::GetCsbDocument(builder->GetBufferPointer())->nodeTree(), 0, true);
+        node = walkDocument(builder->GetBufferPointer(), builder->GetSize(), true);
     } else {
         log("studio: %s gives no document", xmlFileName.c_str());
     }
     leaveFile(fullPath);
-    return node;
+    return budget.exceeded() ? nullptr : node;
 }
 
 // ------------------------------------------------------------- the document walk
+
+Node* CSLoader::walkDocument(const uint8_t* data, size_t size, bool simulator) {
+    flatbuffers::Verifier verifier = studio::csb::walkVerifier(data, size);
+    return loadNodeTree(studio::csb::GetCsbDocument(data)->nodeTree(), 0, simulator, verifier);
+}
+
+// The option table of an entry, verified as `type`; logs and gives false
+// when it is not one.
+static bool optionsAre(flatbuffers::Verifier& verifier, const std::string& type, const flatbuffers::Table* options,
+                       const std::string& className) {
+    if (!options || studio::csb::verifyOptionsAs(verifier, type, options)) return true;
+    log("studio: the options of a %s entry are not a %s table%s; the entry and its children are left out",
+        className.c_str(), type.empty() ? "known" : type.c_str(), type.empty() ? " (its reader names none)" : "");
+    return false;
+}
 
 Node* CSLoader::loadProjectNode(const studio::csb::NodeTree* tree, const flatbuffers::Table* table, bool simulator) {
     (void)tree;
@@ -267,10 +287,15 @@ void CSLoader::addChildTo(Node* node, Node* child) {
     }
 }
 
-Node* CSLoader::loadNodeTree(const studio::csb::NodeTree* tree, int depth, bool simulator) {
-    if (!tree) return nullptr;
-    if (depth > kMaxTreeDepth) {
-        log("studio: node tree deeper than %d levels; the rest is left out", kMaxTreeDepth);
+Node* CSLoader::loadNodeTree(const studio::csb::NodeTree* tree, int depth, bool simulator,
+                             flatbuffers::Verifier& verifier) {
+    if (!tree || !LoadBudget::charge(LoadBudget::Kind::Node)) return nullptr;
+    if (depth >= kMaxTreeDepth) {
+        log("studio: node tree deeper than %d levels; the entries below that level are left out", kMaxTreeDepth);
+        return nullptr;
+    }
+    if (!studio::csb::verifyEntry(verifier, tree)) {
+        log("studio: a damaged entry of the node tree; it and its children are left out");
         return nullptr;
     }
     std::string className = stringOf(tree->classname());
@@ -278,10 +303,14 @@ Node* CSLoader::loadNodeTree(const studio::csb::NodeTree* tree, int depth, bool 
         tree->options() ? reinterpret_cast<const flatbuffers::Table*>(tree->options()->data()) : nullptr;
     Node* node = nullptr;
     if (className == "ProjectNode") {
+        if (!optionsAre(verifier, studio::ProjectNodeReader::getInstance()->optionsType(), options, className)) {
+            return nullptr;
+        }
         node = loadProjectNode(tree, options, simulator);
     } else if (className == "SimpleAudio") {
-        node = simulator ? Node::create() : static_cast<Node*>(ui::Widget::create());
         studio::ComAudioReader* reader = studio::ComAudioReader::getInstance();
+        if (!optionsAre(verifier, reader->optionsType(), options, className)) return nullptr;
+        node = simulator ? Node::create() : static_cast<Node*>(ui::Widget::create());
         if (node) {
             if (studio::ComAudio* audio = reader->createComAudioFromOptions(options)) {
                 node->addComponent(audio);
@@ -301,15 +330,8 @@ Node* CSLoader::loadNodeTree(const studio::csb::NodeTree* tree, int depth, bool 
                 className.c_str());
             return nullptr;
         }
-        // Options were verified as the table of the entry's class; a custom
-        // class of a known kind that reads another table is not handed it.
-        const std::string customType = studio::csb::optionsTypeOf(className);
-        if (options && !customType.empty() &&
-            customType != studio::csb::optionsTypeOf(stringOf(tree->classname()))) {
-            log("studio: class %s reads another table than %s; the entry is left out", className.c_str(),
-                stringOf(tree->classname()).c_str());
-            return nullptr;
-        }
+        // The table is handed over only as the type the reader reads.
+        if (!optionsAre(verifier, reader->optionsType(), options, className)) return nullptr;
         node = options ? reader->createNodeFromFlatBuffers(options) : nullptr;
         if (auto* widget = dynamic_cast<ui::Widget*>(node)) {
             bindCallback(widget->getCallbackName(), widget->getCallbackType(), widget, _handlerNode);
@@ -319,7 +341,7 @@ Node* CSLoader::loadNodeTree(const studio::csb::NodeTree* tree, int depth, bool 
     if (!node) return nullptr;
     if (const auto* children = tree->children()) {
         for (const studio::csb::NodeTree* childTree : *children) {
-            if (Node* child = loadNodeTree(childTree, depth + 1, simulator)) addChildTo(node, child);
+            if (Node* child = loadNodeTree(childTree, depth + 1, simulator, verifier)) addChildTo(node, child);
         }
     }
     return node;
@@ -380,13 +402,13 @@ Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
 
 Node* CSLoader::loadNodeWithContent(const std::string& content) {
     rapidjson::Document document;
-    document.Parse<rapidjson::kParseIterativeFlag>(content.c_str());
-    if (document.HasParseError()) {
-        log("GetParseError %s\n", rapidjson::GetParseError_En(document.GetParseError()));
+    std::string error;
+    if (!json::parseDocument(content, &document, &error)) {
+        log("GetParseError %s\n", error.c_str());
         document.SetObject();
     }
     _geVersion = jsonString(document, "geVersion");
-    const rapidjson::Value& tree = json()->getSubDictionary_json(document, "nodeTree");
+    const rapidjson::Value& tree = dictionary()->getSubDictionary_json(document, "nodeTree");
     Node* root = loadJsonNode(tree, 0);
     if (root) root->autorelease();
     return root;
@@ -394,6 +416,7 @@ Node* CSLoader::loadNodeWithContent(const std::string& content) {
 
 // Answers the node with one reference for the caller (or null).
 Node* CSLoader::loadJsonNode(const rapidjson::Value& entry, int depth) {
+    if (!LoadBudget::charge(LoadBudget::Kind::Node)) return nullptr;
     const std::string className = jsonString(entry, "classname");
     if (depth > kMaxTreeDepth) {
         log("studio: node tree deeper than %d levels; the rest is left out", kMaxTreeDepth);
@@ -401,22 +424,22 @@ Node* CSLoader::loadJsonNode(const rapidjson::Value& entry, int depth) {
     }
     auto loader = _nodeLoaders.find(className);
     Node* node = nullptr;
-    const rapidjson::Value& options = json()->getSubDictionary_json(entry, "options");
+    const rapidjson::Value& options = dictionary()->getSubDictionary_json(entry, "options");
     if (loader != _nodeLoaders.end()) node = loader->second(options);
     if (!node) {
         log("Not supported NodeType: %s", className.c_str());
         return nullptr;
     }
     node->retain();
-    const int components = json()->getArrayCount_json(options, "components", 0);
+    const int components = dictionary()->getArrayCount_json(options, "components", 0);
     for (int i = 0; i < components; ++i) {
-        if (Component* component = loadJsonComponent(json()->getSubDictionary_json(options, "components", i))) {
+        if (Component* component = loadJsonComponent(dictionary()->getSubDictionary_json(options, "components", i))) {
             node->addComponent(component);
         }
     }
-    const int children = json()->getArrayCount_json(entry, "children", 0);
+    const int children = dictionary()->getArrayCount_json(entry, "children", 0);
     for (int i = 0; i < children; ++i) {
-        Node* child = loadJsonNode(json()->getSubDictionary_json(entry, "children", i), depth + 1);
+        Node* child = loadJsonNode(dictionary()->getSubDictionary_json(entry, "children", i), depth + 1);
         if (!child) continue;
         auto* childWidget = dynamic_cast<ui::Widget*>(child);
         auto* parentWidget = dynamic_cast<ui::Widget*>(node);
@@ -447,27 +470,27 @@ Component* CSLoader::loadJsonComponent(const rapidjson::Value& object) {
 }
 
 void CSLoader::applyJsonNodeProperties(Node* node, const rapidjson::Value& options) {
-    const float width = json()->getFloatValue_json(options, "width", 0.0f);
-    const float height = json()->getFloatValue_json(options, "height", 0.0f);
-    const float x = json()->getFloatValue_json(options, "x", 0.0f);
-    const float y = json()->getFloatValue_json(options, "y", 0.0f);
-    const float scaleX = json()->getFloatValue_json(options, "scaleX", 1.0f);
-    const float scaleY = json()->getFloatValue_json(options, "scaleY", 1.0f);
-    const float rotation = json()->getFloatValue_json(options, "rotation", 0.0f);
-    const float rotationSkewX = json()->getFloatValue_json(options, "rotationSkewX", 0.0f);
-    const float rotationSkewY = json()->getFloatValue_json(options, "rotationSkewY", 0.0f);
-    const float skewX = json()->getFloatValue_json(options, "skewX", 0.0f);
-    const float skewY = json()->getFloatValue_json(options, "skewY", 0.0f);
-    const float anchorX = json()->getFloatValue_json(options, "anchorPointX", 0.5f);
-    const float anchorY = json()->getFloatValue_json(options, "anchorPointY", 0.5f);
-    const auto opacity = static_cast<uint8_t>(json()->getIntValue_json(options, "opacity", 255));
-    const auto red = static_cast<uint8_t>(json()->getIntValue_json(options, "colorR", 255));
-    const auto green = static_cast<uint8_t>(json()->getIntValue_json(options, "colorG", 255));
-    const auto blue = static_cast<uint8_t>(json()->getIntValue_json(options, "colorB", 255));
-    const int zOrder = json()->getIntValue_json(options, "ZOrder", 0);
-    const int tag = json()->getIntValue_json(options, "tag", 0);
-    const int actionTag = json()->getIntValue_json(options, "actionTag", 0);
-    const bool visible = json()->getBooleanValue_json(options, "visible", false);
+    const float width = dictionary()->getFloatValue_json(options, "width", 0.0f);
+    const float height = dictionary()->getFloatValue_json(options, "height", 0.0f);
+    const float x = dictionary()->getFloatValue_json(options, "x", 0.0f);
+    const float y = dictionary()->getFloatValue_json(options, "y", 0.0f);
+    const float scaleX = dictionary()->getFloatValue_json(options, "scaleX", 1.0f);
+    const float scaleY = dictionary()->getFloatValue_json(options, "scaleY", 1.0f);
+    const float rotation = dictionary()->getFloatValue_json(options, "rotation", 0.0f);
+    const float rotationSkewX = dictionary()->getFloatValue_json(options, "rotationSkewX", 0.0f);
+    const float rotationSkewY = dictionary()->getFloatValue_json(options, "rotationSkewY", 0.0f);
+    const float skewX = dictionary()->getFloatValue_json(options, "skewX", 0.0f);
+    const float skewY = dictionary()->getFloatValue_json(options, "skewY", 0.0f);
+    const float anchorX = dictionary()->getFloatValue_json(options, "anchorPointX", 0.5f);
+    const float anchorY = dictionary()->getFloatValue_json(options, "anchorPointY", 0.5f);
+    const auto opacity = static_cast<uint8_t>(dictionary()->getIntValue_json(options, "opacity", 255));
+    const auto red = static_cast<uint8_t>(dictionary()->getIntValue_json(options, "colorR", 255));
+    const auto green = static_cast<uint8_t>(dictionary()->getIntValue_json(options, "colorG", 255));
+    const auto blue = static_cast<uint8_t>(dictionary()->getIntValue_json(options, "colorB", 255));
+    const int zOrder = dictionary()->getIntValue_json(options, "ZOrder", 0);
+    const int tag = dictionary()->getIntValue_json(options, "tag", 0);
+    const int actionTag = dictionary()->getIntValue_json(options, "actionTag", 0);
+    const bool visible = dictionary()->getBooleanValue_json(options, "visible", false);
 
     if (x != 0 || y != 0) node->setPosition(Vec2(x, y));
     if (scaleX != 1) node->setScaleX(scaleX);
@@ -525,15 +548,15 @@ Node* CSLoader::loadJsonSprite(const rapidjson::Value& options) {
     }
     if (!sprite) return nullptr;
     applyJsonNodeProperties(sprite, options);
-    if (json()->getBooleanValue_json(options, "flipX", false)) sprite->setFlippedX(true);
-    if (json()->getBooleanValue_json(options, "flipY", false)) sprite->setFlippedY(true);
+    if (dictionary()->getBooleanValue_json(options, "flipX", false)) sprite->setFlippedX(true);
+    if (dictionary()->getBooleanValue_json(options, "flipY", false)) sprite->setFlippedY(true);
     return sprite;
 }
 
 Node* CSLoader::loadJsonParticle(const rapidjson::Value& options) {
     ParticleSystemQuad* particles = ParticleSystemQuad::create(jsonString(options, "plistFile"));
     if (!particles) return nullptr;
-    particles->setTotalParticles(json()->getIntValue_json(options, "particleNum", 0));
+    particles->setTotalParticles(dictionary()->getIntValue_json(options, "particleNum", 0));
     applyJsonNodeProperties(particles, options);
     return particles;
 }
@@ -579,7 +602,7 @@ std::string CSLoader::widgetReaderNameFor(ui::Widget* widget) {
 }
 
 Node* CSLoader::loadJsonWidget(const rapidjson::Value& options) {
-    const char* classText = json()->getStringValue_json(options, "classname", nullptr);
+    const char* classText = dictionary()->getStringValue_json(options, "classname", nullptr);
     if (!classText) return nullptr;
     const std::string className = classText;
     ObjectFactory* factory = ObjectFactory::getInstance();
@@ -603,24 +626,24 @@ Node* CSLoader::loadJsonWidget(const rapidjson::Value& options) {
         }
         properties->applyReaderPropsFromJson(reader, widget, options);
         rapidjson::Document custom;
-        custom.Parse<rapidjson::kParseIterativeFlag>(jsonString(options, "customProperty").c_str());
-        if (custom.HasParseError()) {
-            log("GetParseError %s\n", rapidjson::GetParseError_En(custom.GetParseError()));
+        std::string error;
+        if (!json::parseDocument(jsonString(options, "customProperty"), &custom, &error)) {
+            log("GetParseError %s\n", error.c_str());
             custom.SetObject();
         }
         properties->applyCustomPropsFromJson(className, widget, custom);
     }
     if (!widget) return nullptr;
-    const float rotationSkewX = json()->getFloatValue_json(options, "rotationSkewX", 0.0f);
-    const float rotationSkewY = json()->getFloatValue_json(options, "rotationSkewY", 0.0f);
-    const float skewX = json()->getFloatValue_json(options, "skewX", 0.0f);
-    const float skewY = json()->getFloatValue_json(options, "skewY", 0.0f);
+    const float rotationSkewX = dictionary()->getFloatValue_json(options, "rotationSkewX", 0.0f);
+    const float rotationSkewY = dictionary()->getFloatValue_json(options, "rotationSkewY", 0.0f);
+    const float skewX = dictionary()->getFloatValue_json(options, "skewX", 0.0f);
+    const float skewY = dictionary()->getFloatValue_json(options, "skewY", 0.0f);
     if (rotationSkewX != 0) widget->setRotationSkewX(rotationSkewX);
     if (rotationSkewY != 0) widget->setRotationSkewY(rotationSkewY);
     if (skewX != 0) widget->setSkewX(skewX);
     if (skewY != 0) widget->setSkewY(skewY);
     widget->setUserObject(
-        studio::timeline::ActionTimelineData::create(json()->getIntValue_json(options, "actionTag", 0)));
+        studio::timeline::ActionTimelineData::create(dictionary()->getIntValue_json(options, "actionTag", 0)));
     return widget;
 }
 
@@ -628,9 +651,9 @@ Component* CSLoader::loadJsonAudioComponent(const rapidjson::Value& object) {
     studio::ComAudio* audio = studio::ComAudio::create();
     if (!audio) return nullptr;
     audio->setName(jsonString(object, "componentName"));
-    audio->setEnabled(json()->getBooleanValue_json(object, "componentEnabled", false));
+    audio->setEnabled(dictionary()->getBooleanValue_json(object, "componentEnabled", false));
     audio->setFile(jsonString(object, "comAudioFilePath").c_str());
-    audio->setLoop(json()->getBooleanValue_json(object, "comAudioloop", false));
+    audio->setLoop(dictionary()->getBooleanValue_json(object, "comAudioloop", false));
     return audio;
 }
 

@@ -89,7 +89,9 @@ private:
     friend struct LoadState;
 
     Node* loadFlatBuffersFile(const std::string& fileName);
-    Node* loadNodeTree(const studio::csb::NodeTree* tree, int depth, bool simulator);
+    // Walks a verified document's node tree (verifying each entry as it is reached).
+    Node* walkDocument(const uint8_t* data, size_t size, bool simulator);
+    Node* loadNodeTree(const studio::csb::NodeTree* tree, int depth, bool simulator, flatbuffers::Verifier& verifier);
     Node* loadProjectNode(const studio::csb::NodeTree* tree, const flatbuffers::Table* options, bool simulator);
     void addChildTo(Node* node, Node* child);
 

@@ -20,6 +20,7 @@ public:
                                                                  flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Table* options) override;
     ge::Node* createNodeFromFlatBuffers(const flatbuffers::Table* options) override;
+    std::string optionsType() const override { return "SingleNodeOptions"; }
 };
 
 // A sprite showing an image file (type 0) or a sheet frame (type 1).
@@ -31,6 +32,7 @@ public:
                                                                  flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Table* options) override;
     ge::Node* createNodeFromFlatBuffers(const flatbuffers::Table* options) override;
+    std::string optionsType() const override { return "SpriteOptions"; }
 };
 
 // A particle system from a plist file (type 0 only).
@@ -42,6 +44,7 @@ public:
                                                                  flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Table* options) override;
     ge::Node* createNodeFromFlatBuffers(const flatbuffers::Table* options) override;
+    std::string optionsType() const override { return "ParticleOptions"; }
 };
 
 // A tile map from a TMX file (type 0 only).
@@ -53,6 +56,7 @@ public:
                                                                  flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Table* options) override;
     ge::Node* createNodeFromFlatBuffers(const flatbuffers::Table* options) override;
+    std::string optionsType() const override { return "GameMapOptions"; }
 };
 
 // A nested node file: the loader builds the node; this reader writes the
@@ -66,6 +70,7 @@ public:
                                                                  flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Table* options) override;
     ge::Node* createNodeFromFlatBuffers(const flatbuffers::Table*) override { return nullptr; }
+    std::string optionsType() const override { return "ProjectNodeOptions"; }
 };
 
 // An audio component ("SimpleAudio" entries) for the node that carries it.
@@ -77,6 +82,7 @@ public:
                                                                  flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Table* options) override;
     ge::Node* createNodeFromFlatBuffers(const flatbuffers::Table*) override { return nullptr; }
+    std::string optionsType() const override { return "ComAudioOptions"; }
     // The component with the table's file (type 0), loop flag and name.
     ComAudio* createComAudioFromOptions(const flatbuffers::Table* options);
 };

@@ -26,6 +26,8 @@ uint8_t low8(int value) { return static_cast<uint8_t>(value); }
 
 STUDIO_READER_INSTANCE(ButtonReader)
 
+std::string ButtonReader::optionsType() const { return "ButtonOptions"; }
+
 void ButtonReader::setPropsFromJson(Widget* widget, const rapidjson::Value& options) {
     auto* button = dynamic_cast<Button*>(widget);
     WidgetReader::setPropsFromJson(widget, options);

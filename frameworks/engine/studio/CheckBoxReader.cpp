@@ -34,6 +34,8 @@ const Image kImages[] = {
 
 STUDIO_READER_INSTANCE(CheckBoxReader)
 
+std::string CheckBoxReader::optionsType() const { return "CheckBoxOptions"; }
+
 int CheckBoxReader::resourceTypeFromText(const std::string& typeText) const {
     return typeText == "Normal" || typeText == "Default" || typeText == "MarkedSubImage" ? 0 : 1;
 }

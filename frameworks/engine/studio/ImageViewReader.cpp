@@ -19,6 +19,8 @@ using ge::ui::Widget;
 
 STUDIO_READER_INSTANCE(ImageViewReader)
 
+std::string ImageViewReader::optionsType() const { return "ImageViewOptions"; }
+
 void ImageViewReader::setPropsFromJson(Widget* widget, const rapidjson::Value& options) {
     auto* image = dynamic_cast<ImageView*>(widget);
     WidgetReader::setPropsFromJson(widget, options);

@@ -47,6 +47,8 @@ ClassColors defaultColorsFor(Widget* widget) {
 
 STUDIO_READER_INSTANCE(LayoutReader)
 
+std::string LayoutReader::optionsType() const { return "LayoutOptions"; }
+
 // ------------------------------------------------------------------ JSON
 
 void LayoutReader::setPropsFromJson(Widget* widget, const rapidjson::Value& options) {

@@ -92,6 +92,8 @@ void applyDirectionTexts(ListView* list, const csb::ListViewOptions* options) {
 
 STUDIO_READER_INSTANCE(ListViewReader)
 
+std::string ListViewReader::optionsType() const { return "ListViewOptions"; }
+
 void ListViewReader::setPropsFromJson(Widget* widget, const rapidjson::Value& options) {
     ScrollViewReader::setPropsFromJson(widget, options);
     auto* list = dynamic_cast<ListView*>(widget);

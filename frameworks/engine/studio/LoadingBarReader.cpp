@@ -32,6 +32,8 @@ LoadingBar::Direction directionOf(int value) {
 
 STUDIO_READER_INSTANCE(LoadingBarReader)
 
+std::string LoadingBarReader::optionsType() const { return "LoadingBarOptions"; }
+
 void LoadingBarReader::setPropsFromJson(Widget* widget, const rapidjson::Value& options) {
     auto* bar = dynamic_cast<LoadingBar*>(widget);
     WidgetReader::setPropsFromJson(widget, options);

@@ -23,6 +23,7 @@ public:
     void setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Table* options) override;
     // A widget holding the options.
     ge::Node* createNodeFromFlatBuffers(const flatbuffers::Table* options) override;
+    std::string optionsType() const override { return "CommonNodeOptions"; }
 
     // The common table of an element; the widget readers also keep the
     // element's "CallBackType" and "CallBackName" (`withCallbacks`).

@@ -10,6 +10,8 @@ using ge::ui::PageView;
 
 STUDIO_READER_INSTANCE(PageViewReader)
 
+std::string PageViewReader::optionsType() const { return "PageViewOptions"; }
+
 flatbuffers::Offset<flatbuffers::Table> PageViewReader::createOptionsFromXml(const tinyxml2::XMLElement* object,
                                                                              flatbuffers::FlatBufferBuilder* builder) {
     if (!object || !builder) return 0;

@@ -15,6 +15,7 @@ public:
                                                                  flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Table* options) override;
     ge::Node* createNodeFromFlatBuffers(const flatbuffers::Table* options) override;
+    std::string optionsType() const override;
 
 protected:
     PageViewReader() = default;

@@ -10,6 +10,8 @@
 #include <flatbuffers/flatbuffers.h>
 #include <rapidjson/document.h>
 
+#include <string>
+
 namespace tinyxml2 {
 class XMLElement;
 }
@@ -43,6 +45,11 @@ public:
     // caller) to a node the reader made.
     virtual void setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Table* options) = 0;
     virtual ge::Node* createNodeFromFlatBuffers(const flatbuffers::Table* options) = 0;
+    // The name of the option table type the two calls above read
+    // ("ButtonOptions"): the loader verifies an entry's table as that type
+    // before handing it over, and leaves out the entry of a reader that
+    // names a type it does not know.
+    virtual std::string optionsType() const = 0;
 };
 
 }  // namespace studio

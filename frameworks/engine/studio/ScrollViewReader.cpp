@@ -18,6 +18,8 @@ using ge::ui::Widget;
 
 STUDIO_READER_INSTANCE(ScrollViewReader)
 
+std::string ScrollViewReader::optionsType() const { return "ScrollViewOptions"; }
+
 void ScrollViewReader::applyDirection(ScrollView* view, double code) {
     // Stored codes are whole numbers; a fraction is cut toward zero.
     if (!std::isfinite(code) || code <= -1.0 || code >= 6.0) {

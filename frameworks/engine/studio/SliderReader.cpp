@@ -50,6 +50,8 @@ void applyLength(Slider* slider, float length) {
 
 STUDIO_READER_INSTANCE(SliderReader)
 
+std::string SliderReader::optionsType() const { return "SliderOptions"; }
+
 void SliderReader::setPropsFromJson(Widget* widget, const rapidjson::Value& options) {
     auto* slider = dynamic_cast<Slider*>(widget);
     WidgetReader::setPropsFromJson(widget, options);

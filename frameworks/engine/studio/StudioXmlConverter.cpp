@@ -105,7 +105,7 @@ std::unique_ptr<flatbuffers::FlatBufferBuilder> StudioXmlConverter::convertXmlFi
             tree = as<csb::NodeTree>(convertNode(child, "NodeObjectData", builder.get(), 0));
         }
     }
-    const bool failed = _failed;
+    const bool failed = _failed || tree.IsNull();
     if (!failed) {
         const auto sheets = builder->CreateVector(_spriteSheets);
         const auto images = builder->CreateVector(_sheetImages);
@@ -115,7 +115,7 @@ std::unique_ptr<flatbuffers::FlatBufferBuilder> StudioXmlConverter::convertXmlFi
     _sheetImages.swap(outerImages);
     _failed = outerFailed;
     if (failed) {
-        ge::log("studio: %s holds a node no reader converts; no document", xmlFileName.c_str());
+        ge::log("studio: %s has no ObjectData a reader converts; no document", xmlFileName.c_str());
         return nullptr;
     }
     return builder;
@@ -125,8 +125,11 @@ flatbuffers::Offset<flatbuffers::Table> StudioXmlConverter::convertNode(const ti
                                                                         const std::string& classText,
                                                                         flatbuffers::FlatBufferBuilder* builder,
                                                                         int depth) {
-    if (depth > kMaxDepth) {
-        _failed = true;
+    // Deeper elements, and those no reader converts, are left out with their
+    // children, as the binary form's loader leaves out such entries.
+    if (depth >= kMaxDepth) {
+        ge::log("studio: editor document deeper than %d levels; the elements below that level are left out",
+                kMaxDepth);
         return 0;
     }
     const size_t end = classText.find("ObjectData");
@@ -144,8 +147,8 @@ flatbuffers::Offset<flatbuffers::Table> StudioXmlConverter::convertNode(const ti
         ge::ObjectFactory* factory = ge::ObjectFactory::getInstance();
         auto* reader = dynamic_cast<NodeReaderProtocol*>(factory ? factory->createObject(readerName) : nullptr);
         if (!reader) {
-            ge::log("studio: no reader %s for the editor class %s", readerName.c_str(), className.c_str());
-            _failed = true;
+            ge::log("studio: no reader %s for the editor class %s; the element and its children are left out",
+                    readerName.c_str(), className.c_str());
             return 0;
         }
         options = reader->createOptionsFromXml(element, builder);
@@ -156,7 +159,8 @@ flatbuffers::Offset<flatbuffers::Table> StudioXmlConverter::convertNode(const ti
         for (const tinyxml2::XMLElement* child = list->FirstChildElement(); child && !_failed;
              child = child->NextSiblingElement()) {
             const char* ctype = child->Attribute("ctype");
-            children.push_back(as<csb::NodeTree>(convertNode(child, ctype ? ctype : "NodeObjectData", builder, depth + 1)));
+            const auto converted = convertNode(child, ctype ? ctype : "NodeObjectData", builder, depth + 1);
+            if (!converted.IsNull()) children.push_back(as<csb::NodeTree>(converted));
         }
     }
     if (_failed) return 0;

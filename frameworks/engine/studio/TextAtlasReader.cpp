@@ -49,6 +49,8 @@ std::string uiFileFolder() {
 
 STUDIO_READER_INSTANCE(TextAtlasReader)
 
+std::string TextAtlasReader::optionsType() const { return "TextAtlasOptions"; }
+
 void TextAtlasReader::setPropsFromJson(Widget* widget, const rapidjson::Value& options) {
     auto* label = dynamic_cast<TextAtlas*>(widget);
     WidgetReader::setPropsFromJson(widget, options);

@@ -15,6 +15,8 @@ using ge::ui::Widget;
 
 STUDIO_READER_INSTANCE(TextBMFontReader)
 
+std::string TextBMFontReader::optionsType() const { return "TextBMFontOptions"; }
+
 void TextBMFontReader::setPropsFromJson(Widget* widget, const rapidjson::Value& options) {
     auto* label = dynamic_cast<TextBMFont*>(widget);
     WidgetReader::setPropsFromJson(widget, options);

@@ -18,6 +18,8 @@ using ge::ui::Widget;
 
 STUDIO_READER_INSTANCE(TextFieldReader)
 
+std::string TextFieldReader::optionsType() const { return "TextFieldOptions"; }
+
 void TextFieldReader::setPropsFromJson(Widget* widget, const rapidjson::Value& options) {
     auto* field = dynamic_cast<TextField*>(widget);
     WidgetReader::setPropsFromJson(widget, options);

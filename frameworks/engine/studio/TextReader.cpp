@@ -74,6 +74,8 @@ int alignmentOf(const char* value, const char* const names[3], int current) {
 
 STUDIO_READER_INSTANCE(TextReader)
 
+std::string TextReader::optionsType() const { return "TextOptions"; }
+
 void TextReader::setPropsFromJson(Widget* widget, const rapidjson::Value& options) {
     auto* text = dynamic_cast<Text*>(widget);
     WidgetReader::setPropsFromJson(widget, options);

@@ -49,6 +49,8 @@ WidgetReader* WidgetReader::getInstance() {
 
 ge::Ref* WidgetReader::createInstance() { return getInstance(); }
 
+std::string WidgetReader::optionsType() const { return "CommonNodeOptions"; }
+
 // ------------------------------------------------------------------ JSON
 
 void WidgetReader::setPropsFromJson(Widget* widget, const rapidjson::Value& options) {

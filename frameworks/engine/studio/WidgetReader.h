@@ -31,7 +31,8 @@
                                                                  flatbuffers::FlatBufferBuilder* builder)   \
         override;                                                                                           \
     void setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Table* options) override;               \
-    ge::Node* createNodeFromFlatBuffers(const flatbuffers::Table* options) override;
+    ge::Node* createNodeFromFlatBuffers(const flatbuffers::Table* options) override;                        \
+    std::string optionsType() const override;
 
 // A reader class's one instance (made on first use, kept for the process)
 // and the object factory's creator, defined in its source file.
@@ -60,6 +61,7 @@ public:
                                                                  flatbuffers::FlatBufferBuilder* builder) override;
     void setPropsFromFlatBuffers(ge::Node* node, const flatbuffers::Table* options) override;
     ge::Node* createNodeFromFlatBuffers(const flatbuffers::Table* options) override;
+    std::string optionsType() const override;
 
     void prepareBasicProperties(ge::ui::Widget* widget);
     void applyBasicProperties(ge::ui::Widget* widget);
