@@ -146,6 +146,57 @@ TEST_F(ArmatureNodeTest, AChildBoneTurnsWithItsParent) {
     EXPECT_NEAR(arm.m[1], 1, 1e-5);
 }
 
+TEST_F(ArmatureNodeTest, RotatingParentAndChildOverSeveralFrames) {
+    // The body (rest 10, 20) turns 0 -> pi/2 and the arm (rest 4, 0 from the
+    // body) 0 -> 3pi/4 of its own over key frames 0 and 9, linearly. After k
+    // updates the play head is at 0.9 k. The table was computed apart from
+    // the engine: body direction, arm origin and arm direction.
+    struct Row {
+        int updates;
+        float bodyCos, bodySin, armX, armY, armCos, armSin;
+    };
+    const Row rows[] = {
+        {0, 1.000000f, 0.000000f, 14.000000f, 20.000000f, 1.000000f, 0.000000f},
+        {2, 0.951057f, 0.309017f, 13.804226f, 21.236068f, 0.707107f, 0.707107f},
+        {5, 0.707107f, 0.707107f, 12.828427f, 22.828427f, -0.382683f, 0.923880f},
+        {7, 0.453990f, 0.891007f, 11.815962f, 23.564026f, -0.923880f, 0.382683f},
+        {10, 0.000000f, 1.000000f, 10.000000f, 24.000000f, -0.707107f, -0.707107f},
+    };
+    constexpr float kThreeQuarterPi = 2.3561945f;
+    // A plain rotation by t is the skew pair (-t, t).
+    auto turning = [](studio::MovementBoneData* track) {
+        for (studio::FrameData* frame : track->frames) frame->skewX = -frame->skewY;
+        return track;
+    };
+    registerArmature("spinner", {bone("body", "", 10, 20, 0, {"body.png"}), bone("arm", "body", 4, 0, 1, {"arm.png"})},
+                     {movement("spin", 10, 0, false,
+                               {turning(track("body", {{0, 0, 0, 0}, {9, 0, 0, kHalfPi}})),
+                                turning(track("arm", {{0, 0, 0, 0}, {9, 0, 0, kThreeQuarterPi}}))})});
+    Armature* armature = Armature::create("spinner");
+    ASSERT_TRUE(armature);
+    armature->getAnimation()->play("spin");
+    int done = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.updates);
+        step(armature, row.updates - done);
+        done = row.updates;
+        const ge::Mat4 body = armature->getBone("body")->getNodeToArmatureTransform();
+        const ge::Mat4 arm = armature->getBone("arm")->getNodeToArmatureTransform();
+        EXPECT_NEAR(body.m[0], row.bodyCos, 1e-4);
+        EXPECT_NEAR(body.m[1], row.bodySin, 1e-4);
+        EXPECT_NEAR(body.m[4], -row.bodySin, 1e-4);
+        EXPECT_NEAR(body.m[5], row.bodyCos, 1e-4);
+        EXPECT_NEAR(body.m[12], 10, 1e-3);
+        EXPECT_NEAR(body.m[13], 20, 1e-3);
+        EXPECT_NEAR(arm.m[0], row.armCos, 1e-4);
+        EXPECT_NEAR(arm.m[1], row.armSin, 1e-4);
+        EXPECT_NEAR(arm.m[4], -row.armSin, 1e-4);
+        EXPECT_NEAR(arm.m[5], row.armCos, 1e-4);
+        EXPECT_NEAR(arm.m[12], row.armX, 1e-3);
+        EXPECT_NEAR(arm.m[13], row.armY, 1e-3);
+    }
+}
+
 TEST_F(ArmatureNodeTest, OlderDataHoldsAbsoluteValuesInItsFrames) {
     registerArmature("old", {bone("body", "", 50, 50, 0, {"body.png"})},
                      {movement("still", 10, 0, false, {track("body", {{0, 7, 3}, {9, 7, 3}})})}, 0.2f);

@@ -168,6 +168,9 @@ TEST_F(WidgetReadersTest, ImageView) {
     // read past the node.
     EXPECT_EQ(named<ImageView>(json, "short")->getVirtualRendererSize(), ge::Size(8, 8));
     EXPECT_EQ(named<ImageView>(binary, "short")->getVirtualRendererSize(), ge::Size(0, 0));
+    // JSON sizes a nine-slice image from both keys, 80 for a missing one.
+    EXPECT_EQ(named<ImageView>(json, "width9")->getContentSize(), ge::Size(30, 80));
+    EXPECT_EQ(named<ImageView>(json, "size9")->getContentSize(), ge::Size(30, 20));
 
     // Editor XML: nine-slice size only with "Scale9Enable" "True"; a local
     // image stays a file.
