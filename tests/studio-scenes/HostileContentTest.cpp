@@ -5,10 +5,16 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "SceneFixture.h"
+#include "core/Ref.h"
 #include "core/FileUtils.h"
+#include "armature/Armature.h"
+#include "armature/ArmatureDataManager.h"
 #include "core/JsonReader.h"
 #include "studio/nodes/CSLoader.h"
 #include "studio/nodes/ActionTimelineCache.h"
@@ -52,6 +58,48 @@ TEST_F(StudioSceneTest, DeepJsonIsRefusedByEveryContentReader) {
 
     EXPECT_TRUE(log.contains("nesting deeper than 1000 levels"));
     ge::CSLoader::destroyInstance();
+}
+
+std::string readFixture(const std::string& path) {
+    std::ifstream in(std::string(GE_TEST_FIXTURES) + "/" + path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Cuts and single-byte changes of a scene file and of an armature file, read
+// through the scene reader (with its components) and the armature reader:
+// each gives a tree, an armature or nothing, never a read out of bounds
+// (the sanitizer build watches).
+TEST_F(StudioSceneTest, DamagedJsonScenesAndArmaturesAreReadOrRefused) {
+    ge::test::TempDir dir;
+    ge::FileUtils::getInstance()->addSearchPath(dir.str(), true);
+    ge::FileUtils::getInstance()->addSearchPath(std::string(GE_TEST_FIXTURES) + "/armature");
+    const std::string scene = readFixture("studio/scenes/scene.json");
+    const std::string armature = readFixture("armature/hero.ExportJson");
+    ASSERT_FALSE(scene.empty());
+    ASSERT_FALSE(armature.empty());
+    auto load = [&](const std::string& sceneText, const std::string& armatureText) {
+        dir.write("damaged.json", sceneText);
+        reader->createNodeWithSceneFile("damaged.json");
+        const std::string armaturePath = dir.write("damaged.ExportJson", armatureText);
+        auto* manager = studio::ArmatureDataManager::getInstance();
+        manager->addArmatureFileInfo(armaturePath);
+        studio::Armature::create("hero");
+        manager->removeArmatureFileInfo(armaturePath);
+    };
+    ge::test::LogCapture quiet;
+    for (size_t cut = 0; cut < std::max(scene.size(), armature.size()); cut += 29) {
+        load(scene.substr(0, cut), armature.substr(0, cut));
+    }
+    for (size_t at = 0; at < std::max(scene.size(), armature.size()); at += 23) {
+        for (unsigned char flip : {0x01u, 0x80u}) {
+            std::string a = scene;
+            std::string b = armature;
+            if (at < a.size()) a[at] = static_cast<char>(static_cast<unsigned char>(a[at]) ^ flip);
+            if (at < b.size()) b[at] = static_cast<char>(static_cast<unsigned char>(b[at]) ^ flip);
+            load(a, b);
+        }
+    }
+    ge::PoolManager::getInstance()->getCurrentPool()->clear();
 }
 
 }  // namespace
