@@ -16,11 +16,11 @@
 #include "armature/Armature.h"
 #include "armature/ArmatureDataManager.h"
 #include "core/JsonReader.h"
-#include "studio/nodes/CSLoader.h"
-#include "studio/nodes/ActionTimelineCache.h"
-#include "studio/nodes/ComponentDescription.h"
-#include "studio/scenes/ComAttribute.h"
-#include "studio/scenes/ComRender.h"
+#include "studio-nodes/CSLoader.h"
+#include "studio-nodes/ActionTimelineCache.h"
+#include "studio-nodes/ComponentDescription.h"
+#include "studio-scenes/ComAttribute.h"
+#include "studio-scenes/ComRender.h"
 #include "TestSupport.h"
 
 namespace {

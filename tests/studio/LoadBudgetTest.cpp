@@ -15,8 +15,8 @@
 #include "scenebuilder/NodeLoaderLibrary.h"
 #include "scenebuilder/SBReader.h"
 #include "studio/StudioXmlConverter.h"
-#include "studio/nodes/CSLoader.h"
-#include "studio/scenes/SceneReader.h"
+#include "studio-nodes/CSLoader.h"
+#include "studio-scenes/SceneReader.h"
 
 namespace {
 
