@@ -20,6 +20,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from source_scan import blank_comments_and_strings  # noqa: E402
+
 SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cpp")
 # The directive in any spelling the compiler takes: "#" or its digraph "%:",
 # and the include, include_next and import forms.
@@ -64,34 +67,6 @@ def nested_folders(project, layers):
     return problems
 
 
-def without_comments(text):
-    """`text` with each comment replaced by a space (newlines kept), string
-    and character literals left as they are, so that a "/*" inside a string
-    hides nothing."""
-    out, i, n = [], 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            end = text.find("\n", i)
-            i = n if end < 0 else end
-            out.append(" ")
-        elif text.startswith("/*", i):
-            end = text.find("*/", i + 2)
-            end = n if end < 0 else end + 2
-            out.append(" " + "\n" * text.count("\n", i, end))
-            i = end
-        elif c in "\"'":
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            out.append(text[i:j + 1])
-            i = j + 1
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
-
-
 def logical_lines(text):
     """(first line number, text) of each line as the preprocessor sees it:
     continuations joined first, then comments removed."""
@@ -106,7 +81,7 @@ def logical_lines(text):
             joined = joined[:-1] + physical[number]
         spliced.append(joined)
         number += 1
-    return zip(numbers, without_comments("\n".join(spliced)).split("\n"))
+    return zip(numbers, blank_comments_and_strings("\n".join(spliced), keep_strings=True).split("\n"))
 
 
 def closure(layers, name):

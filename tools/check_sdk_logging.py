@@ -10,9 +10,13 @@ C++ streams, or the log's headers.
     check_sdk_logging.py ROOT     check the tree
     check_sdk_logging.py --self-test
 """
+import os
 import pathlib
 import re
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from source_scan import blank_comments_and_strings  # noqa: E402
 
 # The folders whose code is SDK code, from the repository's root.
 SDK_FOLDERS = ("sdk", "frameworks/runtime-src/Classes/sdk")
@@ -31,30 +35,8 @@ FORBIDDEN = [
 
 
 def strip_comments(text, keep_strings=True):
-    """The text with // and /* */ comments blanked, and string and character
-    literals emptied unless kept."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if c == '"' or c == "'":
-            j = i + 1
-            while j < n and text[j] != c and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            out.append(text[i:j + 1] if keep_strings else c + c)
-            i = j + 1
-        elif text.startswith("//", i):
-            j = text.find("\n", i)
-            i = n if j < 0 else j
-        elif text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append("\n" * text.count("\n", i, j))
-            i = j
-        else:
-            out.append(c)
-            i += 1
-    return "".join(out)
+    """The text with comments blanked, and literals too unless kept."""
+    return blank_comments_and_strings(text, keep_strings=keep_strings)
 
 
 def problems_in(name, text):

@@ -14,6 +14,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from source_scan import blank_comments_and_strings  # noqa: E402
+
 FOLDERS = ("frameworks", "platform", "sdk")
 SUFFIXES = (".cpp", ".cc", ".h", ".hpp", ".mm", ".c")
 
@@ -35,46 +38,6 @@ def names_something_else(prefix):
         return qualified.group(1) != "std"
     word = re.search(r"(\w+)$", before)
     return bool(word) and word.group(1) not in ("return", "else", "do", "case")
-
-
-def blank_comments_and_strings(text):
-    """The text with comments and literals turned into spaces (lengths kept)."""
-    out = list(text)
-    i, n = 0, len(text)
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            end = text.find("\n", i)
-            end = n if end < 0 else end
-            for k in range(i, end):
-                out[k] = " "
-            i = end
-        elif text.startswith("/*", i):
-            end = text.find("*/", i + 2)
-            end = n if end < 0 else end + 2
-            for k in range(i, end):
-                if out[k] != "\n":
-                    out[k] = " "
-            i = end
-        elif c == 'R' and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
-            open_paren = text.find("(", i + 2)
-            delimiter = text[i + 2:open_paren]
-            end = text.find(")" + delimiter + '"', open_paren)
-            end = n if end < 0 else end + len(delimiter) + 2
-            for k in range(i, end):
-                if out[k] != "\n":
-                    out[k] = " "
-            i = end
-        elif c in "\"'":
-            k = i + 1
-            while k < n and text[k] != c and text[k] != "\n":
-                k += 2 if text[k] == "\\" else 1
-            for m in range(i, min(k + 1, n)):
-                out[m] = " "
-            i = k + 1
-        else:
-            i += 1
-    return "".join(out)
 
 
 def function_bodies(code):
