@@ -1,7 +1,10 @@
 // The client itself: a script asks pmx.Sdk for the start, a charge and a
 // role report; the plug-in loads from the information dictionary, its
 // requests reach the local SDK server, and the process ends cleanly.
+#include <signal.h>
 #include <sys/wait.h>
+
+#include <cstdlib>
 
 #include <array>
 #include <cstdio>
@@ -56,16 +59,36 @@ pmx.Sdk.init()
 print('early charge: ' .. charge('G-0'))
 print('role: ' .. tostring(pmx.Sdk.setRoleInfor(json.encode({dataType = 1, serverId = 7, roleId = 'r9'}))))
 )");
+    // The client runs on the wall clock until the server has every request,
+    // then a SIGTERM ends it through its close path: a run of fixed frames
+    // could end before its last request left.
     const std::string command = "'" + clientPath().string() + "' --resources '" + (dir.path() / "resources").string() +
                                 "' --writable '" + (dir.path() / "writable").string() + "' --capture-dir '" +
-                                (dir.path() / "frames").string() + "' --frames 120 --width 16 --height 16 --verbose 2>&1";
-    std::string output;
+                                (dir.path() / "frames").string() + "' --realtime --width 16 --height 16 --verbose 2>&1 & " +
+                                "echo \"pid $!\"; wait $!";
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::array<char, 4096> buffer;
+    pid_t client = 0;
+    if (fgets(buffer.data(), buffer.size(), pipe) && std::string(buffer.data()).rfind("pid ", 0) == 0) {
+        client = static_cast<pid_t>(std::atoi(buffer.data() + 4));
+    }
+    struct EndClient {
+        pid_t pid;
+        ~EndClient() {
+            if (pid > 0) kill(pid, SIGKILL);
+        }
+    } guard{client};
+    ASSERT_GT(client, 0);
+    bool allArrived = false;
+    for (int tries = 0; tries < 5 && !allArrived; ++tries) allArrived = server.waitForRequests(3);
+    kill(client, SIGTERM);
+    std::string output;
     size_t count = 0;
     while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) output.append(buffer.data(), count);
     const int status = pclose(pipe);
+    guard.pid = 0;
+    ASSERT_TRUE(allArrived) << output;
     ASSERT_TRUE(WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
 
@@ -79,7 +102,6 @@ print('role: ' .. tostring(pmx.Sdk.setRoleInfor(json.encode({dataType = 1, serve
     EXPECT_NE(output.find("role: true"), std::string::npos) << output;
     EXPECT_EQ(output.find("gk-client-key"), std::string::npos) << output;
 
-    ASSERT_TRUE(server.waitForRequests(3));
     bool order = false, role = false;
     for (const auto& request : server.received()) {
         EXPECT_EQ(request.problem, "") << request.path;
