@@ -16,6 +16,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from source_scan import blank_comments_and_strings  # noqa: E402
+
 SCANNED = ("frameworks", "sdk", "platform")
 SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp", ".mm")
 THE_PARSER = ("frameworks/engine/core/JsonReader.h", "frameworks/engine/core/JsonReader.cpp")
@@ -24,16 +27,12 @@ ALWAYS_REFUSED = re.compile(r'\b(GenericReader|rapidjson::Reader|ParseInsitu|Par
 PARSE_CALL = re.compile(r'(?:(\w+)\s*(?:\.|->)\s*)?\bParse\s*(?:<[^;()]*>)?\s*\(')
 
 
-def strip_comment(line):
-    return line.split("//", 1)[0]
-
-
 def receiver_is_xml(lines, number, name):
     """Whether the nearest declaration of `name` above line `number` is a tinyxml2 document."""
     declaration = re.compile(r'Document\b[^;(){}=]*?[\s*&]' + re.escape(name) + r'\b|\b' + re.escape(name) +
                              r'\s*=\s*std::make_\w+<[\w:]*Document>')
     for index in range(number - 1, -1, -1):
-        text = strip_comment(lines[index])
+        text = lines[index]
         if declaration.search(text):
             return "XMLDocument" in text
     return False
@@ -42,11 +41,12 @@ def receiver_is_xml(lines, number, name):
 def check_file(path, shown):
     problems = []
     with open(path, encoding="utf-8", errors="replace") as f:
-        lines = f.read().split("\n")
-    for number, raw in enumerate(lines):
-        line = strip_comment(raw)
-        if line.lstrip().startswith(("*", "/*")):
-            continue
+        text = f.read()
+    # Comments and literals set aside: a call after a comment on its line,
+    # or on a line that starts with "*", still counts.
+    raw_lines = text.split("\n")
+    lines = blank_comments_and_strings(text).split("\n")
+    for number, (raw, line) in enumerate(zip(raw_lines, lines)):
         if ALWAYS_REFUSED.search(line):
             problems.append(f"{shown}:{number + 1}: reads JSON around the bounded parser: {raw.strip()}")
             continue

@@ -19,6 +19,9 @@ REFUSED = {
     "populate": "void f(H& h) { rapidjson::Document d; d.Populate(h); }\n",
     "reader": "void f(S& s, H& h) { rapidjson::Reader r; r.Parse(s, h); }\n",
     "generic reader": "using R = rapidjson::GenericReader<U, U>;\n",
+    "after a comment on its line": "void f(const char* t) { rapidjson::Document d;\n/* note */ d.Parse(t); }\n",
+    "on a line starting with a star": ("void f(const char* t, bool* bad) { rapidjson::Document d;\n"
+                                       "*bad = d.Parse(t).HasParseError(); }\n"),
     "json shadowing an xml name": ("void g() { tinyxml2::XMLDocument document; document.Parse(\"<a/>\"); }\n"
                                    "void f(const char* t) { rapidjson::Document document; document.Parse(t); }\n"),
 }
@@ -27,6 +30,8 @@ ALLOWED = {
     "xml pointer": "bool f(tinyxml2::XMLDocument* document, const char* t) { return document->Parse(t); }\n",
     "shared xml": "void f(const char* t) { auto doc = std::make_shared<tinyxml2::XMLDocument>(); doc->Parse(t); }\n",
     "the parser itself": None,
+    "in a comment": "// rapidjson::Document d; d.Parse(t);\n/* d.ParseInsitu(t); */\n",
+    "in a string": "const char* help = \"d.Parse(t) or r.ParseStream(s)\";\n",
 }
 
 
