@@ -11,8 +11,9 @@ project headers included with angle brackets, includes through a macro
 (except FreeType's own FT_*_H names, the way that library asks to be
 included), and the other spellings of the directive ("%:include",
 "#include_next", "#import"). A library's folder lying inside another
-library's folder is refused too: the folders show the layers. Exits 1 when
-anything is reported.
+library's folder is refused too: the folders show the layers; and so is a
+circle of libraries building on each other. Exits 1 when anything is
+reported.
 
     tools/check_layers.py [project root]
 """
@@ -52,6 +53,26 @@ def read_map(path):
             if dep not in layers:
                 sys.exit(f"{path}: {name} builds on {dep}, which the map does not list")
     return layers
+
+
+def circles(layers):
+    """Problems for each circle of libraries building on each other."""
+    found, state = [], {}
+
+    def visit(name, path):
+        state[name] = "open"
+        for dep in layers[name]["deps"]:
+            if state.get(dep) == "open":
+                found.append("the libraries build on each other in a circle: " +
+                             " -> ".join(path[path.index(dep):] + [dep]))
+            elif dep not in state:
+                visit(dep, path + [dep])
+        state[name] = "done"
+
+    for name in layers:
+        if name not in state:
+            visit(name, [name])
+    return found
 
 
 def nested_folders(project, layers):
@@ -127,7 +148,7 @@ def main():
 
     allowed = {name: closure(layers, name) for name in layers}
     seen_files = set()
-    problems = nested_folders(project, layers)
+    problems = circles(layers) + nested_folders(project, layers)
     files = includes = 0
     for folder, _ in sorted(set(owners)):
         for directory, _, names in os.walk(folder):

@@ -87,6 +87,12 @@ class CheckScript(unittest.TestCase):
                 self.assertEqual(code, 1, output)
                 self.assertIn("Probe.cpp", output)
 
+    def test_a_circle_of_libraries_is_refused(self):
+        circle = "ge_core  engine  core  ge_scene\nge_scene  engine  scene  ge_core\n"
+        code, output = self.run_check('#include "core/Ref.h"\n', circle)
+        self.assertEqual(code, 1, output)
+        self.assertIn("in a circle: ge_core -> ge_scene -> ge_core", output)
+
     def test_a_library_folder_inside_another_is_refused(self):
         # ge_probe's folder lies inside ge_scene's, though it builds on it.
         nested = TWO_LAYERS + "ge_probe  engine  scene/probe  ge_scene\n"
