@@ -185,6 +185,12 @@ TEST_F(ClientSignalTest, ASecondSignalEndsAClientWhoseFrameHangs) {
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // A fatal signal prints one line on standard error naming it, then the
 // process ends by it (or, under a sanitizer, by the sanitizer's report).
 TEST_F(ClientSignalTest, AFatalSignalSaysSoInOneLineBeforeTheProcessEnds) {
@@ -206,7 +212,12 @@ TEST_F(ClientSignalTest, AFatalSignalSaysSoInOneLineBeforeTheProcessEnds) {
         ASSERT_TRUE(client.waitForEnd(std::chrono::seconds(20), &status)) << "still running\n" << client.log();
         EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << describe(status);
         if (WIFSIGNALED(status)) {
-            EXPECT_EQ(WTERMSIG(status), c.signal);
+            // Under AddressSanitizer the action restored before the signal is
+            // raised again is the sanitizer's: for the faults it handles it
+            // reports and aborts.
+            const bool sanitizerAbort = kSanitized && WTERMSIG(status) == SIGABRT &&
+                                        (c.signal == SIGSEGV || c.signal == SIGBUS || c.signal == SIGFPE);
+            EXPECT_TRUE(WTERMSIG(status) == c.signal || sanitizerAbort) << describe(status);
         }
         const std::string log = client.log();
         const std::string line = std::string("ge-client: fatal signal ") + c.name + " (";
