@@ -34,15 +34,10 @@ FORBIDDEN = [
 ]
 
 
-def strip_comments(text, keep_strings=True):
-    """The text with comments blanked, and literals too unless kept."""
-    return blank_comments_and_strings(text, keep_strings=keep_strings)
-
-
 def problems_in(name, text):
     found = []
-    with_strings = strip_comments(text).split("\n")
-    without_strings = strip_comments(text, keep_strings=False).split("\n")
+    with_strings = blank_comments_and_strings(text, keep_strings=True).split("\n")
+    without_strings = blank_comments_and_strings(text).split("\n")
     for number, (line, code) in enumerate(zip(with_strings, without_strings), 1):
         for pattern, why in FORBIDDEN:
             if pattern.search(line if "include" in pattern.pattern else code):
