@@ -134,6 +134,10 @@ TEST_F(InfinitePay, CountdownThenAFiveSecondWindowCountsClicksAndHandsThemOver) 
     driver.advance(10.9 - 6.5 - 10 * 0.26 - 0.2);
     EXPECT_EQ(presented<GetPropsViewController>(), nullptr) << "still open just before 11 s";
     EXPECT_EQ(shop->mWxdcPost, 1);
+    // Counted before the dialog opens: its request goes out as it appears,
+    // and a quick reply may already reload the store within this advance.
+    ASSERT_EQ(platform::URLSession::running(), 0u);
+    const size_t storeLoads = requestsTo(kStore).size();
     driver.advance(0.2);
     auto* props = presented<GetPropsViewController>();
     ASSERT_NE(props, nullptr);
@@ -145,7 +149,6 @@ TEST_F(InfinitePay, CountdownThenAFiveSecondWindowCountsClicksAndHandsThemOver) 
     EXPECT_TRUE(shop->progressView->isHidden());
     EXPECT_EQ(shop->mWxdcPost, 0) << "idle again: the store can run another window";
 
-    size_t storeLoads = requestsTo(kStore).size();
     ASSERT_TRUE(runUntil([&] { return !notes.objects.empty(); }));
     settle();
     auto request = requestsTo(kUseClicks).at(0).parameters;
