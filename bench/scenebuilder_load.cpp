@@ -1,7 +1,7 @@
-// Reading editor documents of 1000 sprites (each with a position, a scale,
-// a rotation and a tag) into a node tree, beside building the same tree in
-// C++ with the same calls: a builder document, and a studio scene whose
-// objects each carry a sprite in a render component.
+// Reading editor documents of sprites (each with a position, a scale, a
+// rotation and a tag) into a node tree, beside building the same tree in C++
+// with the same calls: a builder document of 1,000, and a studio scene of
+// 2,000 objects each carrying a sprite in a render component.
 //
 //   BM_BuilderDocument, BM_SceneJson  counters: "read_ms" per document,
 //                       "build_ms" for the baseline, "ratio" = read / build
@@ -31,6 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kSprites = 1000;
+constexpr int kSceneObjects = 2000;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
@@ -49,10 +50,10 @@ ge::Node* buildInCode() {
     return root;
 }
 
-// Times `read` (which must give a root of kSprites children) in every
-// iteration, then as many runs of the baseline `build`, and reports both and
-// their ratio.
-void measureBesideBaseline(benchmark::State& state, const std::function<ge::Node*()>& read,
+// Times `read` in every
+// iteration (a root of `children` children), then as many runs of the
+// baseline `build`, and reports both and their ratio.
+void measureBesideBaseline(benchmark::State& state, ssize_t children, const std::function<ge::Node*()>& read,
                            const std::function<ge::Node*()>& build) {
     double readTotal = 0.0;
     double buildTotal = 0.0;
@@ -60,7 +61,7 @@ void measureBesideBaseline(benchmark::State& state, const std::function<ge::Node
         auto start = Clock::now();
         ge::Node* root = read();
         const double elapsed = seconds(start);
-        if (!root || root->getChildrenCount() != kSprites) {
+        if (!root || root->getChildrenCount() != children) {
             state.SkipWithError("the file did not read");
             return;
         }
@@ -90,7 +91,7 @@ void BM_BuilderDocument(benchmark::State& state) {
     auto data = std::make_shared<ge::Data>(ge::FileUtils::getInstance()->getDataFromFile(path));
     auto* library = scenebuilder::NodeLoaderLibrary::getInstance();
     measureBesideBaseline(
-        state,
+        state, kSprites,
         [&] {
             auto reader = ge::RefPtr<scenebuilder::SBReader>::adopt(new scenebuilder::SBReader(library));
             return reader->readNodeTreeFromData(data, nullptr, {480, 320});
@@ -99,13 +100,13 @@ void BM_BuilderDocument(benchmark::State& state) {
     scenebuilder::NodeLoaderLibrary::destroyInstance();
 }
 
-BENCHMARK(BM_BuilderDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_BuilderDocument)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(150);
 
-// A scene file of kSprites objects under one root, each with a sprite in a
+// A scene file of kSceneObjects objects under one root, each with a sprite in a
 // render component.
 std::string sceneJson() {
     std::string text = R"({"classname": "GENode", "name": "root", "gameobjects": [)";
-    for (int i = 0; i < kSprites; ++i) {
+    for (int i = 0; i < kSceneObjects; ++i) {
         if (i) text += ",";
         text += R"({"classname": "GENode", "objecttag": )" + std::to_string(i) +
                 R"(, "x": )" + std::to_string(i % 40 * 5) + R"(, "y": )" + std::to_string(i / 40 * 5) +
@@ -120,7 +121,7 @@ std::string sceneJson() {
 // sprite in a render component.
 ge::Node* buildSceneInCode() {
     auto* root = ge::Node::create();
-    for (int i = 0; i < kSprites; ++i) {
+    for (int i = 0; i < kSceneObjects; ++i) {
         auto* node = ge::Node::create();
         node->addComponent(studio::ComRender::create(ge::Sprite::create("red.png"), "body"));
         node->setPosition(static_cast<float>(i % 40 * 5), static_cast<float>(i / 40 * 5));
@@ -144,10 +145,10 @@ void BM_SceneJson(benchmark::State& state) {
     ge::FileUtils::getInstance()->addSearchPath(std::string(GE_TEST_FIXTURES) + "/studio/scenes");
     auto* reader = studio::SceneReader::getInstance();
     measureBesideBaseline(
-        state, [&] { return reader->createNodeWithSceneFile(path); }, buildSceneInCode);
+        state, kSceneObjects, [&] { return reader->createNodeWithSceneFile(path); }, buildSceneInCode);
     studio::SceneReader::destroyInstance();
 }
 
-BENCHMARK(BM_SceneJson)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SceneJson)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(150);
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Node files and timelines.
 //
-//   BM_NodeFile/0..2  a node file of 1000 plain nodes (a root holding 20
+//   BM_NodeFile/0..2  a node file of 2,001 plain nodes (a root holding 40
 //                     groups of 49, each with a position, scale and tag) as
 //                     a studio document (.csb), a JSON node file and an
 //                     editor XML document converted in memory ("load_us" per
-//                     load); baseline: the same 1001 nodes made in C++ with
+//                     load, each a first load: the timeline cache is emptied
+//                     between loads); baseline: the same 2,001 nodes made in C++ with
 //                     the same setters ("code_us"); "ratio" = load / code.
 //   BM_Timelines      500 nodes each moved by a two-key-frame position
 //                     timeline of one timeline action, stepped 600 frames
@@ -28,6 +29,7 @@
 #include "studio/ActionTimelineData.h"
 #include "studio/StudioXmlConverter.h"
 #include "studio-base/CsbDocument_generated.h"
+#include "studio-nodes/ActionTimelineCache.h"
 #include "studio-nodes/CSLoader.h"
 #include "studio-timeline/ActionTimeline.h"
 
@@ -38,7 +40,7 @@ using namespace studio::csb;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-constexpr int kGroups = 20;
+constexpr int kGroups = 40;
 constexpr int kPerGroup = 49;
 
 float xOf(int i) { return static_cast<float>(i % 50); }
@@ -152,6 +154,8 @@ void BM_NodeFile(benchmark::State& state) {
         }
         load += elapsed;
         state.SetIterationTime(elapsed);
+        // Every load is a first one: a game reads each file once.
+        studio::timeline::ActionTimelineCache::getInstance()->purge();
         stage.frame();
     }
     double code = 0;
@@ -168,7 +172,7 @@ void BM_NodeFile(benchmark::State& state) {
     ge::CSLoader::destroyInstance();
     studio::StudioXmlConverter::destroyInstance();
 }
-BENCHMARK(BM_NodeFile)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_NodeFile)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(150);
 
 constexpr int kMovers = 500;
 constexpr int kFrames = 600;
