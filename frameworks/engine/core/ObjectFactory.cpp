@@ -39,10 +39,13 @@ void ObjectFactory::registerType(const TInfo& t) { _typeMap.emplace(t._className
 Ref* ObjectFactory::createObject(const std::string& name) {
     auto found = _typeMap.find(name);
     if (found == _typeMap.end()) return nullptr;
-    const TInfo info = found->second;
-    if (info._create) return info._create();
-    if (info._createFunction) return info._createFunction();
-    return nullptr;
+    // Plain creators are called through a copy of their pointer; a creator
+    // function is copied whole (a few readers), so that one registering or
+    // replacing types while it runs cannot pull it from under itself.
+    if (const Instance create = found->second._create) return create();
+    if (!found->second._createFunction) return nullptr;
+    const InstanceFunc create = found->second._createFunction;
+    return create();
 }
 
 }  // namespace ge

@@ -219,6 +219,12 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::s
         // on the next call.
         return nullptr;
     }
+    return loadAnimationActionWithDocument(fileName, document);
+}
+
+ActionTimeline* ActionTimelineCache::loadAnimationActionWithDocument(const std::string& fileName,
+                                                                     const rapidjson::Value& document) {
+    if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
     ActionTimeline* action = ActionTimeline::create();
     if (!action) return nullptr;
     const rapidjson::Value& actionJson = json()->getSubDictionary_json(document, "action");

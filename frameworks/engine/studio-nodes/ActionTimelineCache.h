@@ -41,6 +41,9 @@ public:
     // The kept action itself (loaded and kept on first use).
     ActionTimeline* loadAnimationActionWithFile(const std::string& fileName);
     ActionTimeline* loadAnimationActionWithContent(const std::string& fileName, const std::string& content);
+    // The same from a document already parsed (a node file's loader reads
+    // its text once for the tree and the timeline).
+    ActionTimeline* loadAnimationActionWithDocument(const std::string& fileName, const rapidjson::Value& document);
     ActionTimeline* loadAnimationActionWithFlatBuffersFile(const std::string& fileName);
 
     // The action of a verified document (timelines only; no caching).

@@ -390,23 +390,34 @@ Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
     const std::string fullPath = files->fullPathForFilename(fileName);
     if (!enterFile(fullPath)) return nullptr;
     const std::string content = files->getStringFromFile(fullPath);
+    // One parse serves the tree and the file's timeline.
+    rapidjson::Document document;
+    const bool parsed = parseNodeFile(content, &document);
     // Held past the timeline read below, which may drain nothing but is
     // free to run script callbacks in the future.
-    RefPtr<Node> node(loadNodeWithContent(content));
-    if (ActionTimelineCache* cache = ActionTimelineCache::getInstance()) {
-        cache->loadAnimationActionWithContent(fileName, content);
-    }
+    RefPtr<Node> node(loadNodeWithDocument(document));
+    ActionTimelineCache* cache = ActionTimelineCache::getInstance();
+    // A text that does not parse gives the cache nothing to keep.
+    if (cache && parsed) cache->loadAnimationActionWithDocument(fileName, document);
     leaveFile(fullPath);
     return node.get();
 }
 
+bool CSLoader::parseNodeFile(const std::string& content, rapidjson::Document* document) {
+    std::string error;
+    if (json::parseDocument(content, document, &error)) return true;
+    log("GetParseError %s\n", error.c_str());
+    document->SetObject();
+    return false;
+}
+
 Node* CSLoader::loadNodeWithContent(const std::string& content) {
     rapidjson::Document document;
-    std::string error;
-    if (!json::parseDocument(content, &document, &error)) {
-        log("GetParseError %s\n", error.c_str());
-        document.SetObject();
-    }
+    parseNodeFile(content, &document);
+    return loadNodeWithDocument(document);
+}
+
+Node* CSLoader::loadNodeWithDocument(const rapidjson::Document& document) {
     _geVersion = jsonString(document, "geVersion");
     const rapidjson::Value& tree = dictionary()->getSubDictionary_json(document, "nodeTree");
     Node* root = loadJsonNode(tree, 0);

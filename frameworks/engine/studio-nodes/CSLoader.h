@@ -96,6 +96,10 @@ private:
     void addChildTo(Node* node, Node* child);
 
     // JSON
+    // Parses a node file's text; a text that does not parse is logged and
+    // leaves an empty object (false).
+    static bool parseNodeFile(const std::string& content, rapidjson::Document* document);
+    Node* loadNodeWithDocument(const rapidjson::Document& document);
     Node* loadJsonNode(const rapidjson::Value& entry, int depth);
     Component* loadJsonComponent(const rapidjson::Value& json);
     void applyJsonNodeProperties(Node* node, const rapidjson::Value& options);
