@@ -132,11 +132,37 @@ TEST_F(WebSocketTest, LongMessagesGoOutInFramesOf2048Bytes) {
     EXPECT_EQ(ask(*ws, recorder, "frames?"), "text:1:0:2048 0:0:2048 0:1:904 1:1:2048");
 }
 
+// What the peer answers to "fragments:COUNT:SIZE".
+std::string peerFragments(int count, size_t size) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        for (size_t j = 0; j < size; ++j) text += static_cast<char>('a' + (7 * i + j) % 26);
+    }
+    return text;
+}
+
 TEST_F(WebSocketTest, FragmentedMessagesArriveWhole) {
     Recorder recorder;
     auto ws = open(recorder);
     EXPECT_EQ(ask(*ws, recorder, "fragment-me"), "text:abcdefghi");
     EXPECT_TRUE(recorder.terminated);
+    // Many fragments of unannounced total length: the gathering buffer grows
+    // many times (past the size the allocator maps on its own) and keeps
+    // every byte in place.
+    EXPECT_EQ(ask(*ws, recorder, "fragments:40:50000"), "text:" + peerFragments(40, 50000));
+    EXPECT_TRUE(recorder.terminated);
+    EXPECT_EQ(ask(*ws, recorder, "short"), "text:short");
+}
+
+// The bound holds for the gathered message, not for each fragment.
+TEST_F(WebSocketTest, FragmentedMessagesPastTheBoundFailTheConnection) {
+    EngineSettings::getInstance().setString(WebSocket::kMaxMessageBytesSetting, "1000");
+    Recorder recorder;
+    auto ws = open(recorder);
+    EXPECT_EQ(ask(*ws, recorder, "fragments:2:500"), "text:" + peerFragments(2, 500));
+    ws->send("fragments:3:400");
+    ASSERT_TRUE(recorder.waitFor(4));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "text:" + peerFragments(2, 500), "error", "close"}));
 }
 
 // A message of many reads (and, going out, of many frames) arrives whole,

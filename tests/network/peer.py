@@ -30,7 +30,9 @@ WebSocket: every complete message is echoed with its own type. The text
 "frames?" answers a text listing the frames received so far as
 "opcode:fin:length" items joined by " ", and "protocol?" answers the protocol
 list the client offered. "fragment-me" is answered by the text "abcdefghi" in
-three fragments. "close-me" is answered by a close frame.
+three fragments. "fragments:COUNT:SIZE" is answered by a text of COUNT
+fragments of SIZE letters each, fragment i starting at letter (7 * i) mod 26
+of the repeated alphabet. "close-me" is answered by a close frame.
 """
 import base64
 import hashlib
@@ -251,6 +253,12 @@ def ws_client(conn):
                     conn.sendall(ws_frame(1, offered.encode()))
                 elif message == b"fragment-me":
                     conn.sendall(ws_frame(1, b"abc", False) + ws_frame(0, b"def", False) + ws_frame(0, b"ghi"))
+                elif message.startswith(b"fragments:"):
+                    count, size = (int(v) for v in message.split(b":")[1:3])
+                    letters = bytes(range(97, 123)) * (size // 26 + 2)
+                    for i in range(count):
+                        start = (7 * i) % 26
+                        conn.sendall(ws_frame(0 if i else 1, letters[start:start + size], i == count - 1))
                 elif message == b"close-me":
                     conn.sendall(ws_frame(8, struct.pack(">H", 1000)))
                 else:

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <thread>
 
 #include "core/Director.h"
@@ -38,6 +37,22 @@ void silenceLibraryLog() {
 
 int sharedCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
     return WebSocket::protocolCallback(wsi, static_cast<int>(reason), user, in, len);
+}
+
+// A copy of an outgoing message (a zero after it), or null when memory ran out.
+WebSocket::Data* outgoingData(const void* bytes, size_t len, bool isBinary) {
+    auto* data = new WebSocket::Data();
+    data->bytes = static_cast<char*>(std::malloc(len + 1));
+    if (!data->bytes) {
+        ge::log("websocket: no memory to send a message of %zu bytes", len);
+        delete data;
+        return nullptr;
+    }
+    if (len > 0) std::memcpy(data->bytes, bytes, len);
+    data->bytes[len] = '\0';
+    data->len = static_cast<int64_t>(len);
+    data->isBinary = isBinary;
+    return data;
 }
 
 }  // namespace
@@ -215,22 +230,12 @@ void WebSocket::destroyContext() {
 
 void WebSocket::send(const std::string& message) {
     if (_readyState != State::OPEN) return;
-    auto* data = new Data();
-    data->bytes = new char[message.size() + 1];
-    std::memcpy(data->bytes, message.data(), message.size());
-    data->bytes[message.size()] = '\0';
-    data->len = static_cast<int64_t>(message.size());
-    queueMessage(WsMessage::TO_SUB_TEXT, data);
+    if (Data* data = outgoingData(message.data(), message.size(), false)) queueMessage(WsMessage::TO_SUB_TEXT, data);
 }
 
 void WebSocket::send(const unsigned char* binaryMsg, unsigned int len) {
     if (_readyState != State::OPEN) return;
-    auto* data = new Data();
-    data->bytes = new char[len > 0 ? len : 1];
-    if (len > 0) std::memcpy(data->bytes, binaryMsg, len);
-    data->len = len;
-    data->isBinary = true;
-    queueMessage(WsMessage::TO_SUB_BINARY, data);
+    if (Data* data = outgoingData(binaryMsg, len, true)) queueMessage(WsMessage::TO_SUB_BINARY, data);
 }
 
 void WebSocket::close() {
@@ -389,7 +394,7 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* in, size_t len) {
 }
 
 void WebSocket::freeReceived() {
-    delete[] _receivedData;
+    std::free(_receivedData);
     _receivedData = nullptr;
     _receivedLength = 0;
     _receivedCapacity = 0;
@@ -406,23 +411,22 @@ void WebSocket::receive(lws* wsi, const void* in, size_t len) {
     }
     _remainingPayload = lws_remaining_packet_payload(wsi);
     // Room for the whole frame when the library knows it, and for the
-    // terminating zero; the buffer doubles otherwise, so a message made of
-    // many fragments is copied a bounded number of times, not per fragment.
+    // terminating zero; the buffer doubles otherwise. It grows with realloc,
+    // which extends a large block in place or remaps its pages where it can:
+    // the gathered bytes are not copied again at each doubling.
     const int64_t needed = _receivedLength + static_cast<int64_t>(len) + 2;
     if (needed > _receivedCapacity) {
         const int64_t bound = static_cast<int64_t>(_maxMessageBytes) + 2;
         const int64_t frame = std::min<int64_t>(
             bound, needed + static_cast<int64_t>(std::min<uint64_t>(_remainingPayload, _maxMessageBytes)));
         const int64_t capacity = std::max({needed, frame, std::min(_receivedCapacity * 2, bound)});
-        char* gathered = new (std::nothrow) char[static_cast<size_t>(capacity)];
+        char* gathered = static_cast<char*>(std::realloc(_receivedData, static_cast<size_t>(capacity)));
         if (!gathered) {
             ge::log("websocket: no memory for a message of %lld bytes", static_cast<long long>(capacity));
             freeReceived();
             onConnectionError();
             return;
         }
-        if (_receivedLength > 0) std::memcpy(gathered, _receivedData, static_cast<size_t>(_receivedLength));
-        delete[] _receivedData;
         _receivedData = gathered;
         _receivedCapacity = capacity;
     }

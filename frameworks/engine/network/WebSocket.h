@@ -5,6 +5,7 @@
 // delegate's callbacks always run on the main thread, at most one per frame.
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,10 +25,11 @@ public:
     enum class ErrorCode : int32_t { CONNECT_FAILED = 1 };
 
     // One message's bytes. A received text message has one zero byte after
-    // its `len` bytes; a binary one has none.
+    // its `len` bytes; a binary one has none. `bytes` comes from malloc (a
+    // message being gathered grows with realloc) and is freed with the Data.
     struct Data {
         Data() = default;
-        ~Data() { delete[] bytes; }
+        ~Data() { std::free(bytes); }
         Data(const Data&) = delete;
         Data& operator=(const Data&) = delete;
 
