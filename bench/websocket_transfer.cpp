@@ -15,16 +15,19 @@
 //                         (and matches the bytes sent)
 //   baselines             in the same run: a plain libwebsockets client loop
 //                         (one context, lws_service until done) doing the
-//                         same exchange: receiving with the same 64 KiB read
-//                         buffers, fragments appended to a std::vector;
-//                         sending the same 2,048-byte frames from one
-//                         buffer, as many per writeable callback as the
-//                         socket takes
+//                         same exchange: receiving with the library's
+//                         default buffers, fragments appended to a
+//                         std::vector (and, as `tuned`, the same loop with
+//                         our 64 KiB read buffers); sending the same
+//                         2,048-byte frames from one buffer, as many per
+//                         writeable callback as the socket takes
 //
 // Counters: MB_s (ours), baseline_MB_s, and ratio = our time per message /
 // the baseline's: 1.0 is as fast as calling the library directly; the
 // difference is the sub-thread hand-over, the queue, the copies and the
-// frame that delivers the result.
+// frame that delivers the result. Receiving also reports tuned_MB_s and
+// tuned_ratio against the plain loop with our buffers: the library's own
+// frame parser (one call per payload byte in 4.1) bounds both clients.
 //
 //   build/bench/bench_websocket_transfer
 #include <benchmark/benchmark.h>
@@ -302,13 +305,14 @@ int plainCallback(lws* wsi, lws_callback_reasons reason, void* /*user*/, void* i
 // Seconds for `count` exchanges, or a negative number on failure; `result`
 // is the last received message's length (receiving) or the peer's last
 // answer (sending).
-double runBaseline(int port, PlainClient::Work work, int64_t count, std::string* result) {
+enum class Buffers { LibraryDefaults, Ours };
+
+double runBaseline(int port, PlainClient::Work work, int64_t count, std::string* result, Buffers buffers) {
     PlainClient client;
     client.work = work;
     lws_protocols protocols[2] = {};
     protocols[0].name = "bench";
     protocols[0].callback = &plainCallback;
-    protocols[0].rx_buffer_size = 64 * 1024;
     lws_context_creation_info info;
     std::memset(&info, 0, sizeof info);
     info.port = CONTEXT_PORT_NO_LISTEN;
@@ -316,7 +320,10 @@ double runBaseline(int port, PlainClient::Work work, int64_t count, std::string*
     info.gid = -1;
     info.uid = -1;
     info.user = &client;
-    info.pt_serv_buf_size = 64 * 1024;
+    if (buffers == Buffers::Ours) {
+        protocols[0].rx_buffer_size = 64 * 1024;
+        info.pt_serv_buf_size = 64 * 1024;
+    }
     lws_context* context = lws_create_context(&info);
     if (!context) return -1;
     lws_client_connect_info connect;
@@ -353,11 +360,16 @@ double runBaseline(int port, PlainClient::Work work, int64_t count, std::string*
     return elapsed;
 }
 
-void reportRates(benchmark::State& state, double ours, double baseline) {
+// `tuned` is the plain loop with our buffers, when measured.
+void reportRates(benchmark::State& state, double ours, double baseline, double tuned = 0) {
     const double megabytes = double(kMessageBytes) * double(state.iterations()) / 1e6;
     state.counters["MB_s"] = megabytes / ours;
     state.counters["baseline_MB_s"] = megabytes / baseline;
     state.counters["ratio"] = ours / baseline;
+    if (tuned > 0) {
+        state.counters["tuned_MB_s"] = megabytes / tuned;
+        state.counters["tuned_ratio"] = ours / tuned;
+    }
 }
 
 void quiet() {
@@ -395,13 +407,17 @@ void BM_WebSocketReceive(benchmark::State& state) {
             state.SetIterationTime(elapsed);
         }
     }
-    std::string received;
-    const double baseline = runBaseline(peer.port(), PlainClient::Work::Receive, state.iterations(), &received);
-    if (baseline <= 0 || received != std::to_string(kMessageBytes)) {
+    const std::string whole = std::to_string(kMessageBytes);
+    std::string received, receivedTuned;
+    const double baseline = runBaseline(peer.port(), PlainClient::Work::Receive, state.iterations(), &received,
+                                        Buffers::LibraryDefaults);
+    const double tuned =
+        runBaseline(peer.port(), PlainClient::Work::Receive, state.iterations(), &receivedTuned, Buffers::Ours);
+    if (baseline <= 0 || tuned <= 0 || received != whole || receivedTuned != whole) {
         state.SkipWithError("the plain client failed");
         return;
     }
-    reportRates(state, ours, baseline);
+    reportRates(state, ours, baseline, tuned);
 }
 BENCHMARK(BM_WebSocketReceive)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -436,7 +452,7 @@ void BM_WebSocketSend(benchmark::State& state) {
         }
     }
     std::string answer;
-    const double baseline = runBaseline(peer.port(), PlainClient::Work::Send, state.iterations(), &answer);
+    const double baseline = runBaseline(peer.port(), PlainClient::Work::Send, state.iterations(), &answer, Buffers::Ours);
     if (baseline <= 0 || answer != expected) {
         state.SkipWithError("the plain client failed");
         return;
