@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,6 +266,88 @@ TEST_F(WebSocketTest, MessagesPastTheBoundFailTheConnection) {
     ws->send(std::string(200, 'x'));
     ASSERT_TRUE(recorder.waitFor(3));
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "error", "close"}));
+}
+
+// A server frame (unmasked) with its length in the 7-bit, 16-bit or 64-bit
+// form (`lengthBytes` 0, 2 or 8).
+std::string serverFrame(int opcode, bool fin, const std::string& payload, int lengthBytes) {
+    std::string frame(1, static_cast<char>((fin ? 0x80 : 0) | opcode));
+    if (lengthBytes == 0) {
+        frame += static_cast<char>(payload.size());
+    } else {
+        frame += static_cast<char>(lengthBytes == 2 ? 126 : 127);
+        for (int shift = 8 * (lengthBytes - 1); shift >= 0; shift -= 8) {
+            frame += static_cast<char>((payload.size() >> shift) & 0xff);
+        }
+    }
+    return frame + payload;
+}
+
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char c : bytes) {
+        text += digits[c >> 4];
+        text += digits[c & 15];
+    }
+    return text;
+}
+
+// Bytes of a message event ("text:..." or "binary:n,n,...,").
+size_t messageBytes(const std::string& event) {
+    if (event.rfind("text:", 0) == 0) return event.size() - 5;
+    return static_cast<size_t>(std::count(event.begin(), event.end(), ','));
+}
+
+// Frames a peer may damage: cut anywhere in a header or a payload, or with a
+// header byte replaced (lengths, opcodes, flags, the mask bit). Each case
+// connects afresh; the peer sends the bytes and hangs up. The connection
+// ends with one close, and no message is longer than the bound.
+TEST_F(WebSocketTest, DamagedFramesFromThePeerEndWithOneClose) {
+    constexpr size_t kBound = 200;
+    EngineSettings::getInstance().setString(WebSocket::kMaxMessageBytesSetting, std::to_string(kBound));
+    const std::string head = serverFrame(2, false, std::string(130, 'b'), 2);
+    const std::string tail = serverFrame(0, true, "12345", 0);
+    const std::string ping = serverFrame(9, true, "png", 0);
+    const std::string text = serverFrame(1, true, std::string(20, 't'), 8);
+    const std::string stream = head + tail + ping + text;
+    // Where each frame's header starts, and its length.
+    const std::vector<std::pair<size_t, size_t>> headers{
+        {0, 4}, {head.size(), 2}, {head.size() + tail.size(), 2}, {head.size() + tail.size() + ping.size(), 10}};
+
+    std::vector<std::string> cases{stream};
+    for (const auto& [start, length] : headers) {
+        for (size_t at = start; at <= start + length; ++at) cases.push_back(stream.substr(0, at));
+        for (size_t at = start; at < start + length; ++at) {
+            for (unsigned char value : {0x00, 0x7f, 0x80, 0xff}) {
+                std::string damaged = stream;
+                damaged[at] = static_cast<char>(value);
+                cases.push_back(damaged);
+            }
+        }
+    }
+    cases.push_back(stream.substr(0, 70));  // inside the first payload
+    cases.push_back(stream.substr(0, stream.size() - 1));
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Recorder recorder;
+        WebSocket ws;
+        ws.init(recorder, url());
+        ASSERT_TRUE(recorder.waitFor(1)) << "case " << i;
+        ASSERT_EQ(recorder.events[0], "open") << "case " << i;
+        ws.send("raw:" + hex(cases[i]));
+        ASSERT_TRUE(test::pumpUntil([&] { return recorder.events.back() == "close"; }, 10)) << "case " << i;
+        EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "close"), 1) << "case " << i;
+        for (const std::string& event : recorder.events) {
+            EXPECT_NE(event, "other error") << "case " << i;
+            EXPECT_LE(messageBytes(event), kBound) << "case " << i << ": " << event;
+        }
+        if (i == 0) {
+            ASSERT_EQ(recorder.events.size(), 4u);
+            EXPECT_EQ(messageBytes(recorder.events[1]), 135u);
+            EXPECT_EQ(recorder.events[2], "text:" + std::string(20, 't'));
+        }
+    }
 }
 
 TEST_F(WebSocketTest, TlsPeersAreVerified) {

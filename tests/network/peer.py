@@ -33,6 +33,7 @@ list the client offered. "fragment-me" is answered by the text "abcdefghi" in
 three fragments. "fragments:COUNT:SIZE" is answered by a text of COUNT
 fragments of SIZE letters each, fragment i starting at letter (7 * i) mod 26
 of the repeated alphabet. "close-me" is answered by a close frame.
+"raw:HEX" is answered by those bytes as they stand, and the peer hangs up.
 """
 import base64
 import hashlib
@@ -259,6 +260,9 @@ def ws_client(conn):
                     for i in range(count):
                         start = (7 * i) % 26
                         conn.sendall(ws_frame(0 if i else 1, letters[start:start + size], i == count - 1))
+                elif message.startswith(b"raw:"):
+                    conn.sendall(bytes.fromhex(message[4:].decode()))
+                    return
                 elif message == b"close-me":
                     conn.sendall(ws_frame(8, struct.pack(">H", 1000)))
                 else:
