@@ -17,6 +17,10 @@ descriptions do not hold is hand-written (docs/lua.md describes those).
 A description's `doc` line (of a class or a function) is shown beside it,
 and its `check` (Lua statements) runs in the same client: the check fails
 when one raises, so the reference's lines on behaviour stay true.
+The hand-written functions take their lines from hand-written.yaml (table
+path -> function -> `sig`, `doc`, `check`); the check fails when a line
+there names a table or function the client does not have, or one the
+descriptions generate, so no line outlives its function.
 A module that a new subsystem registers gets its page without any change
 here.
 """
@@ -88,6 +92,35 @@ out:close()
 """
 
 
+# Given to the checks: expect(got, wanted, what) raises "what: got X, the line
+# says Y" unless the two are equal (tables key by key, numbers to 1e-6).
+EXPECT_HELPER = r"""
+local function same(a, b)
+    if type(a) == "number" and type(b) == "number" then
+        return a == b or math.abs(a - b) <= 1e-6 * math.max(1, math.abs(b)) or (a ~= a and b ~= b)
+    end
+    if type(a) ~= "table" or type(b) ~= "table" then return a == b end
+    for k, v in pairs(b) do if not same(a[k], v) then return false end end
+    for k in pairs(a) do if b[k] == nil then return false end end
+    return true
+end
+local function show(v)
+    if type(v) ~= "table" then return type(v) == "string" and string.format("%q", v) or tostring(v) end
+    local keys = {}
+    for k in pairs(v) do keys[#keys + 1] = k end
+    table.sort(keys, function(a, b) return tostring(a) < tostring(b) end)
+    local parts = {}
+    for _, k in ipairs(keys) do parts[#parts + 1] = tostring(k) .. " = " .. show(v[k]) end
+    return "{" .. table.concat(parts, ", ") .. "}"
+end
+local function expect(got, wanted, what)
+    if not same(got, wanted) then
+        error((what or "value") .. ": got " .. show(got) .. ", the line says " .. show(wanted), 2)
+    end
+end
+"""
+
+
 def dump_client(client, checks=()):
     """The client's registered tables: {path: {"base": path or None,
     "functions": set, "constants": set}}, the global functions, and the
@@ -99,7 +132,7 @@ def dump_client(client, checks=()):
             ran.append(f"do local ok, err = pcall(function()\n{code}\nend)\n"
                        f"if not ok then out:write('X\\t', {lua_string(label)}, '\\t', "
                        f"(tostring(err):gsub('[\\r\\n\\t]', ' ')), '\\n') end end\n")
-        script = script.replace("out:close()\n", "".join(ran) + "out:close()\n")
+        script = script.replace("out:close()\n", EXPECT_HELPER + "".join(ran) + "out:close()\n")
     with tempfile.TemporaryDirectory() as folder:
         os.makedirs(os.path.join(folder, "game", "src"))
         with open(os.path.join(folder, "game", "src", "main.lua"), "w") as f:
@@ -146,7 +179,7 @@ def described_forms(bindings_dir):
     every binding description of the folder."""
     forms, checks = {}, []
     for name in sorted(os.listdir(bindings_dir)):
-        if not name.endswith(".yaml"):
+        if not name.endswith(".yaml") or name == HAND_WRITTEN:
             continue
         with open(os.path.join(bindings_dir, name), encoding="utf-8") as f:
             description = yaml.load(f, Loader=generate.UniqueKeyLoader)
@@ -169,12 +202,61 @@ def described_forms(bindings_dir):
     return forms, checks
 
 
+HAND_WRITTEN = "hand-written.yaml"
+HAND_WRITTEN_KEYS = {"sig", "doc", "check"}
+
+
+def hand_written_lines(path):
+    """({"ge.Node": {"scheduleUpdateWithPriorityLua": (form or None, doc)}},
+    [(label, check)], [problem]) from hand-written.yaml: per Lua table, each
+    hand-written function's form, behaviour line and check."""
+    with open(path, encoding="utf-8") as f:
+        description = yaml.load(f, Loader=generate.UniqueKeyLoader) or {}
+    lines, checks, problems = {}, [], []
+    for table, functions in description.items():
+        if not isinstance(functions, dict):
+            problems.append(f"{HAND_WRITTEN}: {table} is not a map of functions")
+            continue
+        for name, entry in functions.items():
+            label = f"{table}.{name}"
+            if isinstance(entry, str):
+                entry = {"doc": entry}
+            if not isinstance(entry, dict) or not entry.get("doc"):
+                problems.append(f"{HAND_WRITTEN}: {label} has no doc line")
+                continue
+            unknown = set(entry) - HAND_WRITTEN_KEYS
+            if unknown:
+                problems.append(f"{HAND_WRITTEN}: {label} has unknown keys {sorted(unknown)}")
+            lines.setdefault(table, {})[name] = (entry.get("sig"), entry["doc"])
+            if entry.get("check"):
+                checks.append((label, entry["check"]))
+    return lines, checks, problems
+
+
+def stale_hand_written(lines, tables, forms):
+    """The hand-written lines that name nothing the client registers by hand:
+    a table it does not have, a function the table lacks, or a function the
+    binding descriptions generate (its line belongs there)."""
+    stale = []
+    for table, functions in sorted(lines.items()):
+        if table not in tables:
+            stale.append(f"{HAND_WRITTEN} names {table}, which the client does not register")
+            continue
+        for name in sorted(functions):
+            if name not in tables[table]["functions"]:
+                stale.append(f"{HAND_WRITTEN} names {table}:{name}, which the client does not have")
+            elif forms.get(table, {}).get(name, (None, None))[0]:
+                stale.append(f"{HAND_WRITTEN} names {table}:{name}, which is generated: its line belongs in its description")
+    return stale
+
+
 def module_of(path):
     return path.split(".")[0]
 
 
-def render(tables, globals_, forms):
+def render(tables, globals_, forms, hand_written=None):
     """{file name: text}: one page per module, and the index."""
+    hand_written = hand_written or {}
     pages = {}
     modules = sorted({module_of(p) for p in tables})
     for module in modules:
@@ -193,12 +275,17 @@ def render(tables, globals_, forms):
             lines.append(f"## `{path}`{base}")
             lines.append("")
             described = forms.get(path, {})
+            by_hand = hand_written.get(path, {})
             if described.get("", (None, None))[1]:
                 lines += [described[""][1].strip(), ""]
             for name in sorted(table["functions"]):
                 form, doc = described.get(name, (None, None))
-                line = f"- `{name}` `{form}`" if form else f"- `{name}` *hand-written*"
-                lines.append(line + (f": {doc.strip()}" if doc else ""))
+                if form:
+                    line = f"- `{name}` `{form}`"
+                else:
+                    form, doc = by_hand.get(name, (None, None))
+                    line = f"- `{name}` " + (f"`{form}` " if form else "") + "*hand-written*"
+                lines.append(line + (f": {' '.join(doc.split())}" if doc else ""))
             if table["constants"]:
                 by_value = sorted(table["constants"], key=lambda c: (float(c[1]) if re.fullmatch(r"-?[\d.]+(e[-+]?\d+)?", c[1]) else 0, c[0]))
                 lines.append("- constants: " + ", ".join(f"`{n}` = {v}" for n, v in by_value))
@@ -246,13 +333,17 @@ def main(argv):
     mode, client, docs = argv[1], argv[2], argv[3]
     bindings = os.path.dirname(os.path.abspath(__file__))
     forms, checks = described_forms(bindings)
-    tables, globals_, failed = dump_client(client, checks)
-    pages = render(tables, globals_, forms)
+    hand_written, hand_checks, problems = hand_written_lines(os.path.join(bindings, HAND_WRITTEN))
+    tables, globals_, failed = dump_client(client, checks + hand_checks)
+    problems += stale_hand_written(hand_written, tables, forms)
+    pages = render(tables, globals_, forms, hand_written)
     api = os.path.join(docs, "api")
     if mode == "write":
         for failure in failed:
             print(f"api_reference: the behaviour line of {failure}", file=sys.stderr)
-        if failed:
+        for problem in problems:
+            print(f"api_reference: {problem}", file=sys.stderr)
+        if failed or problems:
             return 1
         os.makedirs(api, exist_ok=True)
         for name in os.listdir(api):
@@ -261,7 +352,7 @@ def main(argv):
         for name, text in pages.items():
             generate.write_if_changed(os.path.join(api, name), text)
         return 0
-    failures = [f"the behaviour line of {failure}" for failure in failed]
+    failures = [f"the behaviour line of {failure}" for failure in failed] + problems
     present = set(os.listdir(api)) if os.path.isdir(api) else set()
     for name, text in sorted(pages.items()):
         path = os.path.join(api, name)
