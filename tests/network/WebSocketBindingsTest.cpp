@@ -128,6 +128,15 @@ TEST_F(WebSocketBindingsTest, ArgumentsAreChecked) {
          "error in function 'registerScriptHandler'."},
         {"ge.WebSocket:create('ws://127.0.0.1:1/'):unregisterScriptHandler('x')",
          "error in function 'unregisterScriptHandler'."},
+        // Kinds are 0..3: another number would name some other kind of handler.
+        {"ge.WebSocket:create('ws://127.0.0.1:1/'):registerScriptHandler(function() end, 4)",
+         "error in function 'registerScriptHandler'.\n     argument #3 is 'number'; 'kind 0..3' expected."},
+        {"ge.WebSocket:create('ws://127.0.0.1:1/'):registerScriptHandler(function() end, -16)",
+         "error in function 'registerScriptHandler'."},
+        {"ge.WebSocket:create('ws://127.0.0.1:1/'):registerScriptHandler(function() end, 1.5)",
+         "error in function 'registerScriptHandler'."},
+        {"ge.WebSocket:create('ws://127.0.0.1:1/'):unregisterScriptHandler(30)",
+         "error in function 'unregisterScriptHandler'."},
     };
     for (const Case& c : cases) {
         std::string error = run(c.code);

@@ -101,6 +101,18 @@ bool isText(lua_State* L, int index, tolua_Error* err) {
     return false;
 }
 
+// A handler kind: 0 open, 1 message, 2 close, 3 error. Any other number
+// would land on another object's kind of handler, so it is refused.
+bool isKind(lua_State* L, int index, tolua_Error* err) {
+    if (!tolua_isnumber(L, index, 0, err)) return false;
+    const lua_Number kind = lua_tonumber(L, index);
+    if (kind >= 0 && kind <= 3 && kind == static_cast<int>(kind)) return true;
+    err->index = index;
+    err->array = 0;
+    err->type = "kind 0..3";
+    return false;
+}
+
 int create(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertable(L, 1, kWebSocketType, 0, &err) || !isText(L, 2, &err) || !tolua_isnoobj(L, 3, &err)) {
@@ -175,7 +187,7 @@ int sendString(lua_State* L) {
 int registerScriptHandler(lua_State* L) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, kWebSocketType, 0, &err) || !toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) ||
-        !tolua_isnumber(L, 3, 0, &err) || !tolua_isnoobj(L, 4, &err)) {
+        !isKind(L, 3, &err) || !tolua_isnoobj(L, 4, &err)) {
         tolua_error(L, "#ferror in function 'registerScriptHandler'.", &err);
         return 0;
     }
@@ -190,8 +202,7 @@ int registerScriptHandler(lua_State* L) {
 
 int unregisterScriptHandler(lua_State* L) {
     tolua_Error err;
-    if (!tolua_isusertype(L, 1, kWebSocketType, 0, &err) || !tolua_isnumber(L, 2, 0, &err) ||
-        !tolua_isnoobj(L, 3, &err)) {
+    if (!tolua_isusertype(L, 1, kWebSocketType, 0, &err) || !isKind(L, 2, &err) || !tolua_isnoobj(L, 3, &err)) {
         tolua_error(L, "#ferror in function 'unregisterScriptHandler'.", &err);
         return 0;
     }
