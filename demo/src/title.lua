@@ -74,7 +74,7 @@ function title.createScene()
         caption()
         sound:setPosition(cx, origin.y + size.height * 0.26)
         sound:addTouchEventListener(function(_, event)
-            if event ~= 2 then return end
+            if event ~= geui.Widget.TouchEventType.ENDED then return end
             services.setMusicOn(not services.musicOn())
             caption()
         end)

@@ -10,7 +10,12 @@
 #include "platform-linux/GLViewImpl.h"
 #include "scene/EventListenerFocus.h"
 #include "scripting/lua-bindings/manual/ScriptHandlerMgr.h"
+#include "ui/CheckBox.h"
+#include "ui/Layout.h"
 #include "ui/ListView.h"
+#include "ui/LoadingBar.h"
+#include "ui/ScrollView.h"
+#include "ui/TextField.h"
 
 namespace ge::test {
 namespace {
@@ -122,6 +127,43 @@ TEST_F(UiListenerBindings, TouchListenersCallTheNewestFunctionAndLiveWithTheWidg
     ok("b:removeFromParent(); b = nil");
     PoolManager::getInstance()->getCurrentPool()->clear();
     EXPECT_EQ(functionRefs(), refsBefore);
+}
+
+// The numbers listeners receive and setters take have names: a tap on a
+// button is heard as BEGAN then ENDED, and each table holds the engine's
+// own numbers.
+TEST_F(UiListenerBindings, EventNumbersHaveTheirNames) {
+    ok(R"(
+        names = {}
+        for name, number in pairs(geui.Widget.TouchEventType) do names[number] = name end
+        b = geui.Button:create('red2.png')
+        b:setScale9Enabled(true)
+        b:setContentSize({width = 20, height = 20})
+        b:setPosition({x = 32, y = 32})
+        scene:addChild(b)
+        b:addTouchEventListener(function(sender, kind) hear(names[kind]) end)
+    )");
+    frame();
+    tap(32, 32);
+    EXPECT_EQ(heard(), "BEGAN,ENDED");
+    struct Name {
+        const char* name;
+        int value;
+    } names[] = {
+        {"geui.Widget.TouchEventType.CANCELED", static_cast<int>(ui::Widget::TouchEventType::CANCELED)},
+        {"geui.Widget.TextureResType.PLIST", static_cast<int>(ui::Widget::TextureResType::PLIST)},
+        {"geui.Widget.BrightStyle.NONE", static_cast<int>(ui::Widget::BrightStyle::NONE)},
+        {"geui.CheckBox.EventType.UNSELECTED", static_cast<int>(ui::CheckBox::EventType::UNSELECTED)},
+        {"geui.TextField.EventType.DELETE_BACKWARD", static_cast<int>(ui::TextField::EventType::DELETE_BACKWARD)},
+        {"geui.ListView.EventType.ON_SELECTED_ITEM_END", static_cast<int>(ui::ListView::EventType::ON_SELECTED_ITEM_END)},
+        {"geui.ListView.Gravity.CENTER_VERTICAL", static_cast<int>(ui::ListView::Gravity::CENTER_VERTICAL)},
+        {"geui.ScrollView.EventType.BOUNCE_RIGHT", static_cast<int>(ui::ScrollView::EventType::BOUNCE_RIGHT)},
+        {"geui.ScrollView.Direction.BOTH", static_cast<int>(ui::ScrollView::Direction::BOTH)},
+        {"geui.Layout.Type.RELATIVE", static_cast<int>(ui::Layout::Type::RELATIVE)},
+        {"geui.Layout.BackGroundColorType.GRADIENT", static_cast<int>(ui::Layout::BackGroundColorType::GRADIENT)},
+        {"geui.LoadingBar.Direction.RIGHT", static_cast<int>(ui::LoadingBar::Direction::RIGHT)},
+    };
+    for (const Name& n : names) EXPECT_EQ(eval(n.name), std::to_string(n.value)) << n.name;
 }
 
 // A clone copies the listeners; they keep working after the original went,

@@ -122,4 +122,32 @@ void addClassFunctions(lua_State* L, const char* luaType,
     lua_pop(L, 1);
 }
 
+namespace {
+
+// Sets t[name] = {values} on the table at the top of the stack.
+void setConstants(lua_State* L, const char* name, const NamedNumbers& values) {
+    lua_pushstring(L, name);
+    lua_createtable(L, 0, static_cast<int>(values.size()));
+    for (const auto& [key, value] : values) {
+        lua_pushinteger(L, value);
+        lua_setfield(L, -2, key);
+    }
+    lua_rawset(L, -3);
+}
+
+}  // namespace
+
+void addClassConstants(lua_State* L, const char* luaType, const char* name, const NamedNumbers& values) {
+    lua_pushstring(L, luaType);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) setConstants(L, name, values);
+    lua_pop(L, 1);
+}
+
+void addModuleConstants(lua_State* L, const char* module, const char* name, const NamedNumbers& values) {
+    lua_getglobal(L, module);
+    if (lua_istable(L, -1)) setConstants(L, name, values);
+    lua_pop(L, 1);
+}
+
 }  // namespace ge::lua

@@ -2,6 +2,7 @@
 // Small helpers shared by the generated bindings.
 #include <initializer_list>
 #include <string>
+#include <vector>
 #include <utility>
 #include <type_traits>
 
@@ -100,5 +101,13 @@ void addClassFunctions(lua_State* L, const char* luaType,
 inline void addClassFunction(lua_State* L, const char* luaType, const char* name, lua_CFunction function) {
     addClassFunctions(L, luaType, {{name, function}});
 }
+
+// Named numbers, so that scripts write `geui.Widget.TouchEventType.ENDED`
+// and not 2: a table `name` of them in the class table registered under
+// `luaType` (when that class exists), or in the global module table
+// `module` ("ge").
+using NamedNumbers = std::vector<std::pair<const char*, int>>;
+void addClassConstants(lua_State* L, const char* luaType, const char* name, const NamedNumbers& values);
+void addModuleConstants(lua_State* L, const char* module, const char* name, const NamedNumbers& values);
 
 }  // namespace ge::lua

@@ -454,34 +454,9 @@ void addListenerFunctions(lua_State* L) {
 
 // ge.KeyCode: the engine's key codes by name ("KEY_A" = 124).
 void registerKeyCodes(lua_State* L) {
-    lua_getglobal(L, "ge");
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
-    lua_createtable(L, 0, static_cast<int>(ge::keyCodeNames().size()));
-    for (const ge::KeyCodeName& key : ge::keyCodeNames()) {
-        lua_pushinteger(L, key.code);
-        lua_setfield(L, -2, key.name);
-    }
-    lua_setfield(L, -2, "KeyCode");
-    lua_pop(L, 1);
-}
-
-// A table of named numbers in the "ge" module.
-void registerConstants(lua_State* L, const char* table, const std::vector<std::pair<const char*, int>>& values) {
-    lua_getglobal(L, "ge");
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
-    lua_createtable(L, 0, static_cast<int>(values.size()));
-    for (const auto& [name, value] : values) {
-        lua_pushinteger(L, value);
-        lua_setfield(L, -2, name);
-    }
-    lua_setfield(L, -2, table);
-    lua_pop(L, 1);
+    ge::lua::NamedNumbers values;
+    for (const ge::KeyCodeName& key : ge::keyCodeNames()) values.emplace_back(key.name, key.code);
+    ge::lua::addModuleConstants(L, "ge", "KeyCode", values);
 }
 
 // ge.Handler: the handler kinds scripts pass to registerScriptHandler and
@@ -544,9 +519,9 @@ void registerHandlerKinds(lua_State* L) {
         {"SKEL_ANIMATION_END", H::SKEL_ANIMATION_END},
         {"SKEL_ANIMATION_COMPLETE", H::SKEL_ANIMATION_COMPLETE},
         {"SKEL_ANIMATION_EVENT", H::SKEL_ANIMATION_EVENT}};
-    std::vector<std::pair<const char*, int>> values;
+    ge::lua::NamedNumbers values;
     for (const auto& [name, kind] : kinds) values.emplace_back(name, static_cast<int>(kind));
-    registerConstants(L, "Handler", values);
+    ge::lua::addModuleConstants(L, "ge", "Handler", values);
 }
 
 }  // namespace
@@ -556,7 +531,7 @@ int register_ge_services_manual(lua_State* L) {
     registerHandlerKinds(L);
     // ge.ResolutionPolicy: the policies of ge.GLView:setDesignResolutionSize.
     using P = ge::ResolutionPolicy;
-    registerConstants(L, "ResolutionPolicy",
+    ge::lua::addModuleConstants(L, "ge", "ResolutionPolicy",
                       {{"EXACT_FIT", static_cast<int>(P::STRETCH)},
                        {"NO_BORDER", static_cast<int>(P::COVER)},
                        {"SHOW_ALL", static_cast<int>(P::FIT)},

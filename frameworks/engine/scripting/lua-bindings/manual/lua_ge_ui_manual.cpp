@@ -13,10 +13,14 @@
 #include "ui/EditBox.h"
 #include "ui/ImageView.h"
 #include "ui/LayoutParameter.h"
+#include "ui/Layout.h"
 #include "ui/ListView.h"
+#include "ui/LoadingBar.h"
 #include "ui/PageView.h"
+#include "ui/ScrollView.h"
 #include "ui/Slider.h"
 #include "ui/TextField.h"
+#include "ui/Widget.h"
 
 namespace {
 
@@ -292,7 +296,76 @@ int tolua_ge_EventListenerFocus_clone(lua_State* L) {
 
 }  // namespace
 
+namespace {
+
+template <class E>
+std::pair<const char*, int> named(const char* name, E value) {
+    return {name, static_cast<int>(value)};
+}
+
+// The numbers the widgets' listeners receive and their setters take, by
+// the names of the engine's enumerations (geui.Widget.TouchEventType.ENDED).
+void addWidgetConstants(lua_State* L) {
+    using ge::lua::addClassConstants;
+    using W = ui::Widget;
+    addClassConstants(L, "geui.Widget", "TouchEventType",
+                      {named("BEGAN", W::TouchEventType::BEGAN), named("MOVED", W::TouchEventType::MOVED),
+                       named("ENDED", W::TouchEventType::ENDED), named("CANCELED", W::TouchEventType::CANCELED)});
+    addClassConstants(L, "geui.Widget", "TextureResType",
+                      {named("LOCAL", W::TextureResType::LOCAL), named("PLIST", W::TextureResType::PLIST)});
+    addClassConstants(L, "geui.Widget", "SizeType",
+                      {named("ABSOLUTE", W::SizeType::ABSOLUTE), named("PERCENT", W::SizeType::PERCENT)});
+    addClassConstants(L, "geui.Widget", "PositionType",
+                      {named("ABSOLUTE", W::PositionType::ABSOLUTE), named("PERCENT", W::PositionType::PERCENT)});
+    addClassConstants(L, "geui.Widget", "BrightStyle",
+                      {named("NONE", W::BrightStyle::NONE), named("NORMAL", W::BrightStyle::NORMAL),
+                       named("HIGHLIGHT", W::BrightStyle::HIGHLIGHT)});
+    addClassConstants(L, "geui.CheckBox", "EventType",
+                      {named("SELECTED", ui::CheckBox::EventType::SELECTED),
+                       named("UNSELECTED", ui::CheckBox::EventType::UNSELECTED)});
+    addClassConstants(L, "geui.Slider", "EventType",
+                      {named("ON_PERCENTAGE_CHANGED", ui::Slider::EventType::ON_PERCENTAGE_CHANGED)});
+    using TF = ui::TextField::EventType;
+    addClassConstants(L, "geui.TextField", "EventType",
+                      {named("ATTACH_WITH_IME", TF::ATTACH_WITH_IME), named("DETACH_WITH_IME", TF::DETACH_WITH_IME),
+                       named("INSERT_TEXT", TF::INSERT_TEXT), named("DELETE_BACKWARD", TF::DELETE_BACKWARD)});
+    addClassConstants(L, "geui.PageView", "EventType", {named("TURNING", ui::PageView::EventType::TURNING)});
+    addClassConstants(L, "geui.ListView", "EventType",
+                      {named("ON_SELECTED_ITEM_START", ui::ListView::EventType::ON_SELECTED_ITEM_START),
+                       named("ON_SELECTED_ITEM_END", ui::ListView::EventType::ON_SELECTED_ITEM_END)});
+    using G = ui::ListView::Gravity;
+    addClassConstants(L, "geui.ListView", "Gravity",
+                      {named("LEFT", G::LEFT), named("RIGHT", G::RIGHT), named("CENTER_HORIZONTAL", G::CENTER_HORIZONTAL),
+                       named("TOP", G::TOP), named("BOTTOM", G::BOTTOM), named("CENTER_VERTICAL", G::CENTER_VERTICAL)});
+    using SE = ui::ScrollView::EventType;
+    addClassConstants(L, "geui.ScrollView", "EventType",
+                      {named("SCROLL_TO_TOP", SE::SCROLL_TO_TOP), named("SCROLL_TO_BOTTOM", SE::SCROLL_TO_BOTTOM),
+                       named("SCROLL_TO_LEFT", SE::SCROLL_TO_LEFT), named("SCROLL_TO_RIGHT", SE::SCROLL_TO_RIGHT),
+                       named("SCROLLING", SE::SCROLLING), named("BOUNCE_TOP", SE::BOUNCE_TOP),
+                       named("BOUNCE_BOTTOM", SE::BOUNCE_BOTTOM), named("BOUNCE_LEFT", SE::BOUNCE_LEFT),
+                       named("BOUNCE_RIGHT", SE::BOUNCE_RIGHT)});
+    using SD = ui::ScrollView::Direction;
+    addClassConstants(L, "geui.ScrollView", "Direction",
+                      {named("NONE", SD::NONE), named("VERTICAL", SD::VERTICAL), named("HORIZONTAL", SD::HORIZONTAL),
+                       named("BOTH", SD::BOTH)});
+    using LT = ui::Layout::Type;
+    addClassConstants(L, "geui.Layout", "Type",
+                      {named("ABSOLUTE", LT::ABSOLUTE), named("VERTICAL", LT::VERTICAL),
+                       named("HORIZONTAL", LT::HORIZONTAL), named("RELATIVE", LT::RELATIVE)});
+    using BG = ui::Layout::BackGroundColorType;
+    addClassConstants(L, "geui.Layout", "BackGroundColorType",
+                      {named("NONE", BG::NONE), named("SOLID", BG::SOLID), named("GRADIENT", BG::GRADIENT)});
+    addClassConstants(L, "geui.Layout", "ClippingType",
+                      {named("STENCIL", ui::Layout::ClippingType::STENCIL),
+                       named("SCISSOR", ui::Layout::ClippingType::SCISSOR)});
+    addClassConstants(L, "geui.LoadingBar", "Direction",
+                      {named("LEFT", ui::LoadingBar::Direction::LEFT), named("RIGHT", ui::LoadingBar::Direction::RIGHT)});
+}
+
+}  // namespace
+
 int register_all_ge_ui_manual(lua_State* L) {
+    addWidgetConstants(L);
     using ge::lua::addClassFunctions;
     addClassFunctions(L, "geui.Widget", {{"addTouchEventListener", lua_ge_Widget_addTouchEventListener}});
     addClassFunctions(L, "geui.CheckBox", {{"addEventListener", lua_ge_CheckBox_addEventListener}});
