@@ -38,29 +38,33 @@ std::string optionsTypeOf(const std::string& className) {
     return "";
 }
 
+OptionsVerifier optionsVerifierOf(const std::string& type) {
+    if (type == "CommonNodeOptions") return &verifyAs<CommonNodeOptions>;
+    if (type == "SingleNodeOptions") return &verifyAs<SingleNodeOptions>;
+    if (type == "SpriteOptions") return &verifyAs<SpriteOptions>;
+    if (type == "ParticleOptions") return &verifyAs<ParticleOptions>;
+    if (type == "GameMapOptions") return &verifyAs<GameMapOptions>;
+    if (type == "ProjectNodeOptions") return &verifyAs<ProjectNodeOptions>;
+    if (type == "ComAudioOptions") return &verifyAs<ComAudioOptions>;
+    if (type == "ButtonOptions") return &verifyAs<ButtonOptions>;
+    if (type == "CheckBoxOptions") return &verifyAs<CheckBoxOptions>;
+    if (type == "ImageViewOptions") return &verifyAs<ImageViewOptions>;
+    if (type == "TextBMFontOptions") return &verifyAs<TextBMFontOptions>;
+    if (type == "TextOptions") return &verifyAs<TextOptions>;
+    if (type == "TextFieldOptions") return &verifyAs<TextFieldOptions>;
+    if (type == "TextAtlasOptions") return &verifyAs<TextAtlasOptions>;
+    if (type == "LoadingBarOptions") return &verifyAs<LoadingBarOptions>;
+    if (type == "SliderOptions") return &verifyAs<SliderOptions>;
+    if (type == "LayoutOptions") return &verifyAs<LayoutOptions>;
+    if (type == "PageViewOptions") return &verifyAs<PageViewOptions>;
+    if (type == "ScrollViewOptions") return &verifyAs<ScrollViewOptions>;
+    if (type == "ListViewOptions") return &verifyAs<ListViewOptions>;
+    return nullptr;
+}
+
 bool verifyOptionsAs(flatbuffers::Verifier& verifier, const std::string& type, const flatbuffers::Table* table) {
-    if (!table) return false;
-    if (type == "CommonNodeOptions") return verifyAs<CommonNodeOptions>(verifier, table);
-    if (type == "SingleNodeOptions") return verifyAs<SingleNodeOptions>(verifier, table);
-    if (type == "SpriteOptions") return verifyAs<SpriteOptions>(verifier, table);
-    if (type == "ParticleOptions") return verifyAs<ParticleOptions>(verifier, table);
-    if (type == "GameMapOptions") return verifyAs<GameMapOptions>(verifier, table);
-    if (type == "ProjectNodeOptions") return verifyAs<ProjectNodeOptions>(verifier, table);
-    if (type == "ComAudioOptions") return verifyAs<ComAudioOptions>(verifier, table);
-    if (type == "ButtonOptions") return verifyAs<ButtonOptions>(verifier, table);
-    if (type == "CheckBoxOptions") return verifyAs<CheckBoxOptions>(verifier, table);
-    if (type == "ImageViewOptions") return verifyAs<ImageViewOptions>(verifier, table);
-    if (type == "TextBMFontOptions") return verifyAs<TextBMFontOptions>(verifier, table);
-    if (type == "TextOptions") return verifyAs<TextOptions>(verifier, table);
-    if (type == "TextFieldOptions") return verifyAs<TextFieldOptions>(verifier, table);
-    if (type == "TextAtlasOptions") return verifyAs<TextAtlasOptions>(verifier, table);
-    if (type == "LoadingBarOptions") return verifyAs<LoadingBarOptions>(verifier, table);
-    if (type == "SliderOptions") return verifyAs<SliderOptions>(verifier, table);
-    if (type == "LayoutOptions") return verifyAs<LayoutOptions>(verifier, table);
-    if (type == "PageViewOptions") return verifyAs<PageViewOptions>(verifier, table);
-    if (type == "ScrollViewOptions") return verifyAs<ScrollViewOptions>(verifier, table);
-    if (type == "ListViewOptions") return verifyAs<ListViewOptions>(verifier, table);
-    return false;
+    const OptionsVerifier verify = optionsVerifierOf(type);
+    return table && verify && verify(verifier, table);
 }
 
 bool verifyOptions(flatbuffers::Verifier& verifier, const std::string& className, const flatbuffers::Table* table) {

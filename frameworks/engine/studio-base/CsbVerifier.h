@@ -27,6 +27,11 @@ std::string optionsTypeOf(const std::string& className);
 // type named `typeName` ("ButtonOptions"); false for an unknown name.
 bool verifyOptionsAs(flatbuffers::Verifier& verifier, const std::string& typeName, const flatbuffers::Table* table);
 
+// The same check found once for a type name, for a walk that meets the type
+// many times; null for an unknown name.
+using OptionsVerifier = bool (*)(flatbuffers::Verifier& verifier, const flatbuffers::Table* table);
+OptionsVerifier optionsVerifierOf(const std::string& typeName);
+
 // Verifies `table` as the option table of `className` (optionsTypeOf); a
 // class without a known table is refused.
 bool verifyOptions(flatbuffers::Verifier& verifier, const std::string& className, const flatbuffers::Table* table);

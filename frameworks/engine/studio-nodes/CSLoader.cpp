@@ -236,17 +236,39 @@ Node* CSLoader::createNodeWithFlatBuffersForSimulator(const std::string& xmlFile
 
 Node* CSLoader::walkDocument(const uint8_t* data, size_t size, bool simulator) {
     flatbuffers::Verifier verifier = studio::csb::walkVerifier(data, size);
+    // Readers a script registers may be made per request: none is kept
+    // beyond a walk.
+    _classReaders.clear();
     return loadNodeTree(studio::csb::GetCsbDocument(data)->nodeTree(), 0, simulator, verifier);
 }
 
-// The option table of an entry, verified as `type`; logs and gives false
-// when it is not one.
-static bool optionsAre(flatbuffers::Verifier& verifier, const std::string& type, const flatbuffers::Table* options,
-                       const std::string& className) {
-    if (!options || studio::csb::verifyOptionsAs(verifier, type, options)) return true;
+const CSLoader::ClassReader& CSLoader::readerOfClass(const std::string& className) {
+    auto found = _classReaders.find(className);
+    if (found != _classReaders.end()) return found->second;
+    ClassReader entry;
+    entry.readerName = toWidgetClassName(className) + "Reader";
+    Ref* object = ObjectFactory::getInstance()->createObject(entry.readerName);
+    entry.reader = dynamic_cast<studio::NodeReaderProtocol*>(object);
+    if (entry.reader) {
+        entry.optionsType = entry.reader->optionsType();
+        entry.verify = studio::csb::optionsVerifierOf(entry.optionsType);
+    }
+    return _classReaders.emplace(className, std::move(entry)).first->second;
+}
+
+// The option table of an entry, verified as `type` (by `verify`, the check
+// of that type); logs and gives false when it is not one.
+static bool optionsAre(flatbuffers::Verifier& verifier, studio::csb::OptionsVerifier verify, const std::string& type,
+                       const flatbuffers::Table* options, const std::string& className) {
+    if (!options || (verify && verify(verifier, options))) return true;
     log("studio: the options of a %s entry are not a %s table%s; the entry and its children are left out",
         className.c_str(), type.empty() ? "known" : type.c_str(), type.empty() ? " (its reader names none)" : "");
     return false;
+}
+
+static bool optionsAre(flatbuffers::Verifier& verifier, const std::string& type, const flatbuffers::Table* options,
+                       const std::string& className) {
+    return optionsAre(verifier, studio::csb::optionsVerifierOf(type), type, options, className);
 }
 
 Node* CSLoader::loadProjectNode(const studio::csb::NodeTree* tree, const flatbuffers::Table* table, bool simulator) {
@@ -277,11 +299,20 @@ Node* CSLoader::loadProjectNode(const studio::csb::NodeTree* tree, const flatbuf
     return node;
 }
 
-void CSLoader::addChildTo(Node* node, Node* child) {
-    if (auto* pageView = dynamic_cast<ui::PageView*>(node)) {
-        if (auto* page = dynamic_cast<ui::Layout*>(child)) pageView->addPage(page);
-    } else if (auto* listView = dynamic_cast<ui::ListView*>(node)) {
-        if (auto* item = dynamic_cast<ui::Widget*>(child)) listView->pushBackCustomItem(item);
+CSLoader::ChildSlot CSLoader::childSlotOf(Node* node) {
+    ChildSlot slot;
+    slot.pages = dynamic_cast<ui::PageView*>(node);
+    if (!slot.pages) slot.items = dynamic_cast<ui::ListView*>(node);
+    return slot;
+}
+
+void CSLoader::addChildTo(Node* node, Node* child) { addChildTo(childSlotOf(node), node, child); }
+
+void CSLoader::addChildTo(const ChildSlot& slot, Node* node, Node* child) {
+    if (slot.pages) {
+        if (auto* page = dynamic_cast<ui::Layout*>(child)) slot.pages->addPage(page);
+    } else if (slot.items) {
+        if (auto* item = dynamic_cast<ui::Widget*>(child)) slot.items->pushBackCustomItem(item);
     } else {
         node->addChild(child);
     }
@@ -322,16 +353,15 @@ Node* CSLoader::loadNodeTree(const studio::csb::NodeTree* tree, int depth, bool 
             const std::string custom = stringOf(tree->customClassName());
             if (!custom.empty()) className = custom;
         }
-        const std::string readerName = toWidgetClassName(className) + "Reader";
-        Ref* object = ObjectFactory::getInstance()->createObject(readerName);
-        auto* reader = dynamic_cast<studio::NodeReaderProtocol*>(object);
+        const ClassReader& classReader = readerOfClass(className);
+        studio::NodeReaderProtocol* reader = classReader.reader;
         if (!reader) {
-            log("studio: no reader %s for class %s; the entry and its children are left out", readerName.c_str(),
-                className.c_str());
+            log("studio: no reader %s for class %s; the entry and its children are left out",
+                classReader.readerName.c_str(), className.c_str());
             return nullptr;
         }
         // The table is handed over only as the type the reader reads.
-        if (!optionsAre(verifier, reader->optionsType(), options, className)) return nullptr;
+        if (!optionsAre(verifier, classReader.verify, classReader.optionsType, options, className)) return nullptr;
         node = options ? reader->createNodeFromFlatBuffers(options) : nullptr;
         if (auto* widget = dynamic_cast<ui::Widget*>(node)) {
             bindCallback(widget->getCallbackName(), widget->getCallbackType(), widget, _handlerNode);
@@ -339,9 +369,11 @@ Node* CSLoader::loadNodeTree(const studio::csb::NodeTree* tree, int depth, bool 
         if (node && !_handlerNode) _handlerNode = node;
     }
     if (!node) return nullptr;
-    if (const auto* children = tree->children()) {
+    const auto* children = tree->children();
+    if (children && children->size() > 0) {
+        const ChildSlot slot = childSlotOf(node);
         for (const studio::csb::NodeTree* childTree : *children) {
-            if (Node* child = loadNodeTree(childTree, depth + 1, simulator, verifier)) addChildTo(node, child);
+            if (Node* child = loadNodeTree(childTree, depth + 1, simulator, verifier)) addChildTo(slot, node, child);
         }
     }
     return node;
@@ -349,8 +381,10 @@ Node* CSLoader::loadNodeTree(const studio::csb::NodeTree* tree, int depth, bool 
 
 bool CSLoader::bindCallback(const std::string& callbackName, const std::string& callbackType, ui::Widget* sender,
                             Node* handler) {
+    // Most widgets name no callback: no handler is looked for then.
+    if (!sender || (callbackType != "Click" && callbackType != "Touch" && callbackType != "Event")) return false;
     auto* callbacks = dynamic_cast<studio::WidgetCallBackHandlerProtocol*>(handler);
-    if (!callbacks || !sender) return false;
+    if (!callbacks) return false;
     if (callbackType == "Click") {
         auto callback = callbacks->locateClickCallback(callbackName);
         if (!callback) return false;

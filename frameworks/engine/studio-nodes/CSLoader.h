@@ -14,9 +14,11 @@
 #include <flatbuffers/flatbuffers.h>
 #include <rapidjson/document.h>
 
+#include "studio-base/CsbVerifier.h"
 #include "ui/Widget.h"
 
 namespace studio {
+class NodeReaderProtocol;
 namespace csb {
 struct NodeTree;
 }
@@ -39,6 +41,10 @@ public:
 namespace ge {
 
 class Component;
+namespace ui {
+class ListView;
+class PageView;
+}  // namespace ui
 
 class CSLoader {
 public:
@@ -93,7 +99,25 @@ private:
     Node* walkDocument(const uint8_t* data, size_t size, bool simulator);
     Node* loadNodeTree(const studio::csb::NodeTree* tree, int depth, bool simulator, flatbuffers::Verifier& verifier);
     Node* loadProjectNode(const studio::csb::NodeTree* tree, const flatbuffers::Table* options, bool simulator);
+    // How a parent takes its children (pages, list items or plain
+    // children), found once per parent.
+    struct ChildSlot {
+        ui::PageView* pages = nullptr;
+        ui::ListView* items = nullptr;
+    };
+    static ChildSlot childSlotOf(Node* node);
     void addChildTo(Node* node, Node* child);
+    void addChildTo(const ChildSlot& slot, Node* node, Node* child);
+    // The reader of an entry class and the check of its option table, found
+    // once per class and walk (readers are shared objects; the names, the
+    // factory's table and the type names are not looked up per entry).
+    struct ClassReader {
+        std::string readerName;
+        studio::NodeReaderProtocol* reader = nullptr;
+        std::string optionsType;
+        studio::csb::OptionsVerifier verify = nullptr;
+    };
+    const ClassReader& readerOfClass(const std::string& className);
 
     // JSON
     // Parses a node file's text; a text that does not parse is logged and
@@ -126,6 +150,7 @@ private:
     std::string _pathPrefix;
     Node* _handlerNode = nullptr;  // not retained; set only during a load
     std::set<std::string> _filesInLoad;
+    std::unordered_map<std::string, ClassReader> _classReaders;  // of the current walk
 
     static CSLoader* _instance;
 };
