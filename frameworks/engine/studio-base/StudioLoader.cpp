@@ -94,6 +94,7 @@ bool StudioLoader::checkTree() {
                 _nodeTable, _stringPool, _dataSize);
         return false;
     }
+    _endsWithNul = _data[_dataSize - 1] == 0;
     size_t visits = 0;
     const bool valid = checkRange(0, 1, 0, visits);
     _checkedRanges.clear();
@@ -102,7 +103,8 @@ bool StudioLoader::checkTree() {
 
 bool StudioLoader::checkText(uint32_t offset) const {
     const size_t start = size_t(_stringPool) + offset;
-    return start < _dataSize && std::memchr(_data + start, 0, _dataSize - start) != nullptr;
+    if (start >= _dataSize) return false;
+    return _endsWithNul || std::memchr(_data + start, 0, _dataSize - start) != nullptr;
 }
 
 bool StudioLoader::checkNode(const stExpStudioNode& node) const {

@@ -119,6 +119,8 @@ private:
     // Child ranges checked so far: (offset, count) -> nodes visited below,
     // or kOnPath while the walk is inside the range.
     std::unordered_map<uint64_t, size_t> _checkedRanges;
+    // The data area ends with a NUL: every text starting inside it ends inside it.
+    bool _endsWithNul = false;
 };
 
 }  // namespace studio

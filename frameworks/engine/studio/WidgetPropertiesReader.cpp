@@ -93,6 +93,16 @@ Widget* WidgetPropertiesReader::createTreeFromJson(const rapidjson::Value& docum
     return root;
 }
 
+WidgetReaderProtocol* WidgetPropertiesReader0300::readerOfClass(const std::string& classname) {
+    auto found = _readersOfClasses.find(classname);
+    if (found != _readersOfClasses.end()) return found->second;
+    GUIReader* guiReader = GUIReader::getInstance();
+    WidgetReaderProtocol* reader =
+        guiReader ? guiReader->createReaderByClassName(GUIReader::readerClassNameFor(classname)) : nullptr;
+    _readersOfClasses.emplace(classname, reader);
+    return reader;
+}
+
 Widget* WidgetPropertiesReader0300::widgetFromJsonNode(const rapidjson::Value& object) {
     DictionaryHelper* dh = DictionaryHelper::getInstance();
     GUIReader* guiReader = GUIReader::getInstance();
@@ -108,7 +118,7 @@ Widget* WidgetPropertiesReader0300::widgetFromJsonNode(const rapidjson::Value& o
         ge::log("Widget or WidgetReader doesn't exists!!!  Please check your json file.");
         return nullptr;
     }
-    if (WidgetReaderProtocol* reader = guiReader->createReaderByClassName(GUIReader::readerClassNameFor(classname))) {
+    if (WidgetReaderProtocol* reader = readerOfClass(classname)) {
         applyReaderPropsFromJson(reader, widget, options);
     } else if (WidgetReaderProtocol* base = guiReader->createReaderByClassName(GUIReader::readerClassNameForWidget(widget))) {
         // A scripted class: filled as the built-in class it derives from,
@@ -127,9 +137,10 @@ Widget* WidgetPropertiesReader0300::widgetFromJsonNode(const rapidjson::Value& o
     }
     ++_depth;
     const int count = dh->getArrayCount_json(object, "children", 0);
+    const ChildSlot slot = count > 0 ? childSlotOf(widget) : ChildSlot();
     for (int i = 0; i < count; ++i) {
         Widget* child = widgetFromJsonNode(dh->getDictionaryFromArray_json(object, "children", i));
-        if (child) attachChild(widget, child);
+        if (child) attachChild(slot, widget, child);
     }
     --_depth;
     return widget;
@@ -150,21 +161,34 @@ void WidgetPropertiesReader0300::applyCustomPropsFromJson(const std::string& cla
     if (object->second && callback->second) (object->second->*(callback->second))(className, widget, customOptions);
 }
 
+WidgetPropertiesReader0300::ChildSlot WidgetPropertiesReader0300::childSlotOf(Widget* parent) {
+    ChildSlot slot;
+    slot.layout = dynamic_cast<ge::ui::Layout*>(parent) != nullptr;
+    if (!slot.layout) return slot;
+    slot.pages = dynamic_cast<ge::ui::PageView*>(parent);
+    if (!slot.pages) slot.items = dynamic_cast<ge::ui::ListView*>(parent);
+    return slot;
+}
+
 void WidgetPropertiesReader0300::attachChild(Widget* parent, Widget* child) {
+    if (parent) attachChild(childSlotOf(parent), parent, child);
+}
+
+void WidgetPropertiesReader0300::attachChild(const ChildSlot& slot, Widget* parent, Widget* child) {
     if (!parent || !child) return;
-    if (auto* pageView = dynamic_cast<ge::ui::PageView*>(parent)) {
+    if (slot.pages) {
         if (auto* page = dynamic_cast<ge::ui::Layout*>(child)) {
-            pageView->addPage(page);
+            slot.pages->addPage(page);
         } else {
             ge::log("studio: a page of a PageView must be a Layout; the child is left out");
         }
         return;
     }
-    if (auto* listView = dynamic_cast<ge::ui::ListView*>(parent)) {
-        listView->pushBackCustomItem(child);
+    if (slot.items) {
+        slot.items->pushBackCustomItem(child);
         return;
     }
-    if (dynamic_cast<ge::ui::Layout*>(parent)) {
+    if (slot.layout) {
         parent->addChild(child);
         return;
     }
@@ -244,7 +268,7 @@ Widget* WidgetPropertiesReader0300::widgetFromBinaryNode(StudioLoader* loader, c
         ge::log("Widget or WidgetReader doesn't exists!!!  Please check your csb file.");
         return nullptr;
     }
-    if (WidgetReaderProtocol* reader = guiReader->createReaderByClassName(GUIReader::readerClassNameFor(classname))) {
+    if (WidgetReaderProtocol* reader = readerOfClass(classname)) {
         if (optionsNode) applyReaderPropsFromBinary(reader, widget, loader, optionsNode);
     } else if (WidgetReaderProtocol* base = guiReader->createReaderByClassName(GUIReader::readerClassNameForWidget(widget))) {
         if (optionsNode) applyReaderPropsFromBinary(base, widget, loader, optionsNode);
@@ -272,10 +296,11 @@ Widget* WidgetPropertiesReader0300::widgetFromBinaryNode(StudioLoader* loader, c
         }
         ++_depth;
         const stExpStudioNode* elements = childrenNode->GetChildArray(loader);
+        const ChildSlot slot = childSlotOf(widget);
         for (int i = 0; i < childrenNode->GetChildNum(); ++i) {
             if (elements[i].GetType(loader) != 3) continue;
             Widget* child = widgetFromBinaryNode(loader, elements + i);
-            if (child) attachChild(widget, child);
+            if (child) attachChild(slot, widget, child);
         }
         --_depth;
     }

@@ -11,11 +11,17 @@
 // from its own keys, without widget readers. GUIReader makes one reader per
 // load.
 #include <string>
+#include <unordered_map>
 
 #include <rapidjson/document.h>
 
 #include "core/Ref.h"
 #include "ui/Widget.h"
+
+namespace ge::ui {
+class ListView;
+class PageView;
+}  // namespace ge::ui
 
 namespace studio {
 
@@ -68,6 +74,21 @@ public:
     // of a ListView, a child of any other Layout, or (under a plain widget)
     // moved by the parent's anchor point.
     static void attachChild(ge::ui::Widget* parent, ge::ui::Widget* child);
+
+private:
+    // The parent's kind, found once for all its children.
+    struct ChildSlot {
+        bool layout = false;
+        ge::ui::PageView* pages = nullptr;
+        ge::ui::ListView* items = nullptr;
+    };
+    static ChildSlot childSlotOf(ge::ui::Widget* parent);
+    static void attachChild(const ChildSlot& slot, ge::ui::Widget* parent, ge::ui::Widget* child);
+
+    // The reader of an editor class, found once per file (readers are
+    // shared; a file holds few classes and many widgets).
+    WidgetReaderProtocol* readerOfClass(const std::string& classname);
+    std::unordered_map<std::string, WidgetReaderProtocol*> _readersOfClasses;
 };
 
 class WidgetPropertiesReader0250 : public WidgetPropertiesReader {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "core/Director.h"
 #include "core/Utils.h"
@@ -183,7 +184,8 @@ void WidgetReader::applyBasicProperties(Widget* widget) {
 
 bool WidgetReader::setBasicPropFromBinary(Widget* widget, StudioLoader* loader, const stExpStudioNode* child,
                                           bool withColor) {
-    const std::string key = child->GetName(loader);
+    // Compared as a view: most keys differ from each name by length alone.
+    const std::string_view key = child->GetName(loader);
     const std::string value = child->GetValue(loader);
     if (key == "ignoreSize") {
         widget->ignoreContentAdaptWithSize(boolFromText(value));
