@@ -1,9 +1,11 @@
 // Rich text: one line while ignoring its size; line breaking at a fixed width
 // with images and text, splitting an overflowing run, width 0, bad input.
 #include <string>
+#include <vector>
 
 #include "NineSliceImages.h"
 #include "UiFixture.h"
+#include "scene/Sprite.h"
 #include "text/Label.h"
 #include "ui/RichText.h"
 
@@ -162,6 +164,99 @@ TEST_F(RichTextTest, WidthZeroEndsWithOneCharacterPerLineAndEmptyElementsAreHarm
     r->removeElement(static_cast<ge::ui::RichElement*>(nullptr));
     scene->addChild(r);
     stage->frame();
+}
+
+
+// Where lines break, as characters per renderer ("i" an image, "n" a custom
+// node; "|" between lines), for mixed texts at several widths: CJK, spaces,
+// newlines and control characters, words longer than a line, glyphs the font
+// lacks, several elements of different fonts and sizes, images and nodes
+// between them, a system font. The positions are those the layout has always
+// given; every character stays, in order.
+TEST_F(RichTextTest, LineBreaksOfMixedTextsStayWhereTheyWere) {
+    const std::string fonts = std::string(GE_TEST_FIXTURES) + "/fonts/";
+    std::string longWords;
+    for (int i = 0; longWords.size() < 1200; ++i) longWords += "word" + std::to_string(i % 89) + " ";
+    std::string cjk;
+    for (int i = 0; i < 60; ++i) cjk += (i % 7 == 3) ? "AV Ta, " : "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97";
+    struct Element {
+        char kind;  // 't' text, 'i' image, 'n' node
+        std::string text;
+        std::string font;
+        float size;
+    };
+    struct Case {
+        const char* name;
+        float width;
+        std::vector<Element> elements;
+        const char* breaks;
+    };
+    const std::string sans = fonts + "sans.ttf";
+    const Case cases[] = {
+        {"long run of words", 300, {{'t', longWords, sans, 14}},
+         "37|37|36|36|36|36|36|36|36|36|36|36|36|36|36|37|37|37|36|36|36|36|36|36|36|36|36|36|36|36|36|36|37|11"},
+        {"lines of hundreds of characters", 1500, {{'t', longWords + longWords, sans, 10}},
+         "269|269|269|269|269|269|269|269|258"},
+        {"kerned pairs", 90, {{'t', "AVAVAV To Ta Yo WAVE AWAY LTA VATAVA", sans, 17}}, "9|9|9|8|1"},
+        {"CJK and latin", 150, {{'t', cjk, fonts + "cjk.ttf", 16}},
+         "11|11|11|11|11|11|11|11|11|11|11|11|11|11|11|11|11|12|12|5"},
+        {"newlines and controls", 120,
+         {{'t', "line one\nline two is longer than a line\n\nend\r\tx\by tab\there", sans, 12}}, "40|18"},
+        {"a word longer than the line", 80, {{'t', std::string(150, 'm') + " " + std::string(40, 'i'), sans, 12}},
+         "6|6|6|6|6|6|7|7|7|8|8|9|9|9|10|10|11|13|19|26|2"},
+        {"glyphs the font lacks", 70,
+         {{'t', "abc \xE4\xB8\xAD\xE6\x96\x87 def \xF0\x9F\x98\x80 ghi jkl mno", sans, 12}}, "10|11|3"},
+        {"elements of several fonts, images and nodes", 160,
+         {{'t', "Small sans text that runs on, ", sans, 10},
+          {'t', "MONO BIG ", fonts + "mono.ttf", 20},
+          {'i', "", "", 0},
+          {'t', "squat words after the image and more of them", fonts + "squat.ttf", 14},
+          {'n', "", "", 0},
+          {'t', "\xE4\xB8\xAD\xE6\x96\x87 tail", fonts + "cjk.ttf", 16},
+          {'t', "", sans, 12},
+          {'t', "x", sans, 30}},
+         "30 1|8 i|21|20|3 n 7 0 1"},
+        {"a system font", 100, {{'t', "system font words wrap like the others do here", "DejaVu Sans", 12}},
+         "16|16|14"},
+        {"width five", 5, {{'t', "ab cd", sans, 12}}, "1|1|1|1|1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RichText* r = RichText::create();
+        r->ignoreContentAdaptWithSize(false);
+        r->setContentSize(Size(c.width, 400));
+        std::string all;
+        for (const Element& e : c.elements) {
+            if (e.kind == 't') {
+                r->pushBackElement(RichElementText::create(0, Color3B::WHITE, 255, e.text, e.font, e.size));
+                all += e.text;
+            } else if (e.kind == 'i') {
+                r->pushBackElement(RichElementImage::create(0, Color3B::WHITE, 255, image));
+            } else {
+                auto* node = ge::Node::create();
+                node->setContentSize(Size(30, 10));
+                r->pushBackElement(ge::ui::RichElementCustomNode::create(0, Color3B::WHITE, 255, node));
+            }
+        }
+        r->formatText();
+        std::string breaks;
+        std::string joined;
+        float y = 0;
+        bool first = true;
+        for (ge::Node* n : r->getElementRenderersContainer()->getChildren()) {
+            if (!first) breaks += n->getPositionY() != y ? "|" : " ";
+            first = false;
+            y = n->getPositionY();
+            if (auto* label = dynamic_cast<ge::Label*>(n)) {
+                breaks += std::to_string(label->getStringLength());
+                joined += label->getString();
+            } else {
+                breaks += dynamic_cast<ge::Sprite*>(n) ? "i" : "n";
+            }
+        }
+        EXPECT_EQ(breaks, c.breaks);
+        EXPECT_EQ(joined, all);
+    }
 }
 
 }  // namespace
