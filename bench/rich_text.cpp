@@ -1,19 +1,26 @@
-// Rich text layout of one long run through a frame on Mesa (headless,
-// 480 x 320).
+// Rich text layout of one long run on Mesa (headless, 480 x 320).
 //
-//   BM_RichTextLongRun/N  one text element of N characters in a rich text
-//                         300 points wide, laid out (lines split) and drawn in
-//                         one frame ("frame_ms"); baseline: one label of the
-//                         same text with the same width, laid out and drawn
-//                         the same way ("ratio" = ours / baseline). Layout
-//                         is linear in the text, so the ratio should not grow
-//                         with N.
+//   BM_RichTextFrame/N   one text element of N characters in a rich text
+//                        300 points wide, laid out (lines split, each line's
+//                        label laid out) and drawn in one frame ("frame_ms");
+//                        baseline: one label of the same text, font and
+//                        width, laid out and drawn the same way, the work of
+//                        its first frame ("ratio" = ours / baseline).
+//   BM_RichTextLayout/N  the layout alone, nothing drawn: the rich text's
+//                        formatText beside the label's own layout (asking its
+//                        size lays it out and makes its quads); "cpu_ratio"
+//                        is the same ratio in this thread's CPU time.
+//
+// The glyphs of the text are put in the font's atlas before timing, so
+// neither side pays for rendering them. Layout is linear in the text, so the
+// ratio should not grow with N.
 //
 // Run (Release or RelWithDebInfo build with -DGE_BUILD_BENCH=ON):
 //   build/bench/bench_rich_text --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <string>
 
 #include "BenchStage.h"
@@ -40,21 +47,56 @@ std::string longText(int characters) {
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-void BM_RichTextLongRun(benchmark::State& state) {
+// This thread's CPU time: layout runs on it alone, and on a loaded machine
+// its CPU time varies less than the time on the clock.
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+ge::ui::RichText* richText(const std::string& text) {
+    auto* rich = ge::ui::RichText::create();
+    rich->ignoreContentAdaptWithSize(false);
+    rich->setContentSize(ge::Size(kWidth, 200));
+    rich->pushBackElement(ge::ui::RichElementText::create(0, ge::Color3B::WHITE, 255, text, fontFile(), kFontSize));
+    return rich;
+}
+
+ge::Label* label(const std::string& text) {
+    return ge::Label::createWithTTF(text, fontFile(), kFontSize, ge::Size(kWidth, 0));
+}
+
+// One frame of each, untimed: the font is loaded and the text's glyphs are
+// in its atlas before either side is measured.
+void warmUp(ge::bench::Stage& stage, const std::string& text) {
+    ge::Node* nodes[] = {richText(text), label(text)};
+    for (ge::Node* node : nodes) stage.scene->addChild(node);
+    stage.frame();
+    for (ge::Node* node : nodes) node->removeFromParent();
+    ge::PoolManager::getInstance()->getCurrentPool()->clear();
+}
+
+void report(benchmark::State& state, double ours, double baseline, const char* oursName, const char* baseName) {
+    const double runs = static_cast<double>(state.iterations());
+    state.counters[oursName] = ours * 1e3 / runs;
+    state.counters[baseName] = baseline * 1e3 / runs;
+    state.counters["ratio"] = baseline > 0 ? ours / baseline : 0;
+}
+
+void BM_RichTextFrame(benchmark::State& state) {
     ge::bench::Stage stage;
     if (!stage.ok()) {
         state.SkipWithError("no GL stage");
         return;
     }
     const std::string text = longText(static_cast<int>(state.range(0)));
+    warmUp(stage, text);
     double ours = 0;
     double baseline = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        auto* rich = ge::ui::RichText::create();
-        rich->ignoreContentAdaptWithSize(false);
-        rich->setContentSize(ge::Size(kWidth, 200));
-        rich->pushBackElement(ge::ui::RichElementText::create(0, ge::Color3B::WHITE, 255, text, fontFile(), kFontSize));
+        ge::ui::RichText* rich = richText(text);
         stage.scene->addChild(rich);
         stage.frame();
         const double elapsed = seconds(start);
@@ -63,18 +105,50 @@ void BM_RichTextLongRun(benchmark::State& state) {
         rich->removeFromParent();
 
         start = Clock::now();
-        ge::Label* label = ge::Label::createWithTTF(text, fontFile(), kFontSize, ge::Size(kWidth, 0));
-        stage.scene->addChild(label);
+        ge::Label* plain = label(text);
+        stage.scene->addChild(plain);
         stage.frame();
         baseline += seconds(start);
-        label->removeFromParent();
+        plain->removeFromParent();
         ge::PoolManager::getInstance()->getCurrentPool()->clear();
     }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["frame_ms"] = ours * 1e3 / runs;
-    state.counters["baseline_frame_ms"] = baseline * 1e3 / runs;
-    state.counters["ratio"] = baseline > 0 ? ours / baseline : 0;
+    report(state, ours, baseline, "frame_ms", "baseline_frame_ms");
 }
-BENCHMARK(BM_RichTextLongRun)->Arg(1000)->Arg(8000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RichTextFrame)->Arg(1000)->Arg(8000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_RichTextLayout(benchmark::State& state) {
+    ge::bench::Stage stage;
+    if (!stage.ok()) {
+        state.SkipWithError("no GL stage");
+        return;
+    }
+    const std::string text = longText(static_cast<int>(state.range(0)));
+    warmUp(stage, text);
+    double ours = 0;
+    double baseline = 0;
+    double oursCpu = 0;
+    double baselineCpu = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        double cpuStart = threadSeconds();
+        ge::ui::RichText* rich = richText(text);
+        rich->formatText();
+        oursCpu += threadSeconds() - cpuStart;
+        const double elapsed = seconds(start);
+        ours += elapsed;
+        state.SetIterationTime(elapsed);
+
+        start = Clock::now();
+        cpuStart = threadSeconds();
+        ge::Label* plain = label(text);
+        benchmark::DoNotOptimize(plain->getContentSize());
+        baselineCpu += threadSeconds() - cpuStart;
+        baseline += seconds(start);
+        ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    report(state, ours, baseline, "layout_ms", "baseline_layout_ms");
+    state.counters["cpu_ratio"] = baselineCpu > 0 ? oursCpu / baselineCpu : 0;
+}
+BENCHMARK(BM_RichTextLayout)->Arg(1000)->Arg(8000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "NineSliceImages.h"
 #include "UiFixture.h"
+#include "core/StringUtils.h"
 #include "scene/Sprite.h"
 #include "text/Label.h"
 #include "ui/RichText.h"
@@ -256,6 +257,51 @@ TEST_F(RichTextTest, LineBreaksOfMixedTextsStayWhereTheyWere) {
         }
         EXPECT_EQ(breaks, c.breaks);
         EXPECT_EQ(joined, all);
+    }
+}
+
+
+// Texts cut at every byte and with bytes changed (invalid UTF-8, cut
+// sequences, zero bytes, control characters): each lays out, and a text that
+// is UTF-8 keeps every character in order; one that is not is one label of
+// the whole text (shown empty).
+TEST_F(RichTextTest, CutAndMutatedTextsLayOutWithoutHarm) {
+    const std::string base = "Wrap \xE4\xB8\xAD\xE6\x96\x87 and \xF0\x9F\x98\x80 emoji,\nnew\rline\b AV Ta words";
+    std::vector<std::string> texts;
+    for (size_t cut = 0; cut <= base.size(); ++cut) texts.push_back(base.substr(0, cut));
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 16;
+    };
+    for (int i = 0; i < 120; ++i) {
+        std::string mutated = base;
+        for (int k = 0; k < 1 + i % 3; ++k) mutated[next() % mutated.size()] = static_cast<char>(next() & 0xFF);
+        texts.push_back(mutated);
+    }
+    for (const std::string& t : texts) {
+        for (float width : {0.0f, 37.0f, 500.0f}) {
+            RichText* r = RichText::create();
+            r->ignoreContentAdaptWithSize(false);
+            r->setContentSize(Size(width, 100));
+            r->pushBackElement(text(t, 14));
+            r->pushBackElement(text(t.substr(0, t.size() / 2), 9));
+            r->formatText();
+            std::u32string decoded;
+            const bool valid = ge::StringUtils::UTF8ToUTF32(t, decoded);
+            std::string joined;
+            bool wholeLabel = false;
+            for (ge::Node* n : r->getElementRenderersContainer()->getChildren()) {
+                auto* label = dynamic_cast<ge::Label*>(n);
+                ASSERT_NE(label, nullptr);
+                joined += label->getString();
+                wholeLabel = wholeLabel || label->getString() == t;
+            }
+            EXPECT_EQ(joined, t + t.substr(0, t.size() / 2)) << width;
+            if (!valid) {
+                EXPECT_TRUE(wholeLabel) << width;
+            }
+        }
     }
 }
 

@@ -813,9 +813,12 @@ bool Label::alignText() {
     _fontAtlas->prepareLetterDefinitions(_utf32Text);
 
     const auto& textures = _fontAtlas->getTextures();
+    const ssize_t textQuads = std::min<ssize_t>(static_cast<ssize_t>(_utf32Text.length()), TextureAtlas::MAX_CAPACITY);
     for (size_t page = _batchNodes.size(); page < textures.size(); ++page) {
         Texture2D* texture = _fontAtlas->getTexture(static_cast<int>(page));
-        SpriteBatchNode* batch = texture ? SpriteBatchNode::createWithTexture(texture, kBatchCapacity) : nullptr;
+        // The only page's batch is made as large as the text at once.
+        const ssize_t capacity = textures.size() == 1 ? std::max(kBatchCapacity, textQuads) : kBatchCapacity;
+        SpriteBatchNode* batch = texture ? SpriteBatchNode::createWithTexture(texture, capacity) : nullptr;
         if (!batch) break;
         _isOpacityModifyRGB = texture->hasPremultipliedAlpha();
         _blendFunc = batch->getBlendFunc();
@@ -824,10 +827,7 @@ bool Label::alignText() {
         _batchNodes.push_back(batch);
     }
     if (_batchNodes.empty()) return true;
-    if (_batchNodes.size() == 1) {
-        _batchNodes[0]->reserveCapacity(
-            std::min<ssize_t>(static_cast<ssize_t>(_utf32Text.length()), TextureAtlas::MAX_CAPACITY));
-    }
+    if (_batchNodes.size() == 1) _batchNodes[0]->reserveCapacity(textQuads);
 
     _lengthOfString = 0;
     _textDesiredHeight = 0;

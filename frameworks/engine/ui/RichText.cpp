@@ -1,13 +1,14 @@
 #include "ui/RichText.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/StringUtils.h"
 #include "scene/Sprite.h"
 #include "text/Label.h"
-#include "ui/Helper.h"
+#include "text/TextRunMeasure.h"
 
 namespace ge::ui {
 
@@ -123,13 +124,111 @@ Size RichText::getVirtualRendererSize() const {
 
 void RichText::adaptRenderers() { formatText(); }
 
-Node* RichText::makeLabel(const std::string& text, const std::string& fontName, float fontSize) const {
-    FileUtils* files = FileUtils::getInstance();
-    if (files && files->isFileExist(fontName)) {
+namespace {
+
+// A label of `text`: TTF when the font name is a file, else the system font.
+Node* makeTextLabel(const std::string& text, const std::string& fontName, float fontSize, bool fontIsFile) {
+    if (fontIsFile) {
         return Label::createWithTTF(text, fontName, fontSize, Size::ZERO, TextHAlignment::LEFT, TextVAlignment::TOP);
     }
     return Label::createWithSystemFont(text, fontName, fontSize, Size::ZERO, TextHAlignment::LEFT,
                                        TextVAlignment::TOP);
+}
+
+bool isFontFile(const std::string& fontName) {
+    FileUtils* files = FileUtils::getInstance();
+    return files && files->isFileExist(fontName);
+}
+
+// The labels of stretches of one text run, and their widths. A run in a TTF
+// font is decoded and measured once, and only the label of each line's
+// stretch is made; a run in a system font is measured by making the label of
+// the stretch (the platform sizes it), kept for when that stretch is placed.
+class RunLabels {
+public:
+    RunLabels(const std::string& text, const std::string& fontName, float fontSize)
+        : _text(text), _fontName(fontName), _fontSize(fontSize), _fontIsFile(isFontFile(fontName)) {
+        std::u32string characters;
+        // Text that is not UTF-8 is one run of no characters whose label is
+        // the whole text (a label shows such text empty).
+        if (StringUtils::UTF8ToUTF32(text, characters)) {
+            _starts.reserve(characters.size() + 1);
+            for (size_t offset = 0; offset < text.size();) {
+                _starts.push_back(offset);
+                offset += byteLength(static_cast<unsigned char>(text[offset]));
+            }
+            _starts.push_back(text.size());
+        }
+        if (!_fontIsFile) return;
+        // The font's atlas comes with a label; one that cannot be made
+        // (a file that is no font) leaves the run out.
+        _sample = dynamic_cast<Label*>(makeTextLabel({}, fontName, fontSize, true));
+        _usable = _sample != nullptr;
+        _measured = _sample && !_starts.empty() && _measure.init(*_sample, characters);
+    }
+
+    // False when the font cannot make a label.
+    bool usable() const { return _usable; }
+    size_t size() const { return _starts.empty() ? 0 : _starts.size() - 1; }
+
+    // The width of the label of `count` characters from `begin`; false when
+    // no label can be made.
+    bool width(size_t begin, size_t count, float& width) {
+        if (_measured) {
+            width = _measure.width(begin, count);
+            return true;
+        }
+        _probe = makeTextLabel(stretch(begin, count), _fontName, _fontSize, _fontIsFile);
+        _probeBegin = begin;
+        _probeCount = count;
+        if (!_probe) return false;
+        width = _probe->getContentSize().width;
+        return true;
+    }
+
+    // The label of `count` characters from `begin` (null when it cannot be made).
+    Node* label(size_t begin, size_t count) {
+        if (_probe && _probeBegin == begin && _probeCount == count) return _probe.get();
+        if (!_sample) return makeTextLabel(stretch(begin, count), _fontName, _fontSize, _fontIsFile);
+        // Of the sample's font, without looking for the font file again.
+        Label* label = Label::create();
+        if (!label || !label->setTTFConfig(_sample->getTTFConfig())) return nullptr;
+        label->setString(stretch(begin, count));
+        return label;
+    }
+
+private:
+    static size_t byteLength(unsigned char lead) {
+        if (lead < 0x80) return 1;
+        if (lead < 0xE0) return 2;
+        return lead < 0xF0 ? 3 : 4;
+    }
+
+    std::string stretch(size_t begin, size_t count) const {
+        if (_starts.empty()) return _text;
+        const size_t first = _starts[std::min(begin, size())];
+        const size_t end = _starts[std::min(begin + count, size())];
+        return _text.substr(first, end - first);
+    }
+
+    const std::string& _text;
+    const std::string& _fontName;
+    const float _fontSize;
+    const bool _fontIsFile;
+    std::vector<size_t> _starts;  // each character's first byte, then the text's size
+    bool _usable = true;
+    RefPtr<Label> _sample;  // a label of the run's TTF font
+    TextRunMeasure _measure;
+    bool _measured = false;
+    RefPtr<Node> _probe;  // the last stretch measured by making its label
+    size_t _probeBegin = 0;
+    size_t _probeCount = 0;
+};
+
+}  // namespace
+
+Node* RichText::makeLabel(const std::string& text, const std::string& fontName, float fontSize) const {
+    return makeTextLabel(text, fontName, fontSize, isFontFile(fontName));
 }
 
 void RichText::addNewLine() {
@@ -158,9 +257,18 @@ void RichText::handleNodeRenderer(Node* node) {
     }
 }
 
-void RichText::handleTextRenderer(const std::string& fullText, const std::string& fontName, float fontSize,
+void RichText::handleTextRenderer(const std::string& text, const std::string& fontName, float fontSize,
                                   const Color3B& color, uint8_t opacity) {
-    std::string text = fullText;
+    RunLabels run(text, fontName, fontSize);
+    if (!run.usable()) return;
+    auto place = [&](Node* label) {
+        if (!label) return;
+        label->setColor(color);
+        label->setOpacity(opacity);
+        pushToLine(label);
+    };
+    const size_t count = run.size();
+    size_t begin = 0;  // the first character not yet placed
     // Each pass places some characters or moves to a fresh line, where at
     // least one character is always placed: the loop ends.
     while (true) {
@@ -170,50 +278,36 @@ void RichText::handleTextRenderer(const std::string& fullText, const std::string
             addNewLine();
             continue;
         }
-        const int count = StringUtils::countUTF8Characters(text);
-        // Only as much of the text is laid out as can matter for this line: a
-        // prefix that doubles until it is wider than the space left (or is
-        // the whole run), so a long run costs time in proportion to its
-        // length, not to its length times its lines.
-        int measured = std::min(count, kFirstMeasuredCharacters);
-        Node* label = nullptr;
+        const size_t rest = count - begin;
+        // Only as much of the rest is measured as can matter for this line:
+        // a stretch that doubles until it is wider than the space left (or
+        // is the whole rest).
+        size_t measured = std::min<size_t>(rest, kFirstMeasuredCharacters);
         float width = 0.0f;
         for (;;) {
-            const std::string probe =
-                measured == count ? text : Helper::getSubStringOfUTF8String(text, 0, static_cast<size_t>(measured));
-            label = makeLabel(probe, fontName, fontSize);
-            if (!label) return;
-            width = label->getContentSize().width;
-            if (measured == count || (width > _leftSpaceWidth && width > 0.0f)) break;
-            measured = count - measured <= measured ? count : measured * 2;
+            if (!run.width(begin, measured, width)) return;
+            if (measured == rest || (width > _leftSpaceWidth && width > 0.0f)) break;
+            measured = rest - measured <= measured ? rest : measured * 2;
         }
         const float left = _leftSpaceWidth - width;
-        if (measured == count && (left >= 0.0f || count <= 1 || width <= 0.0f)) {
+        if (measured == rest && (left >= 0.0f || rest <= 1 || width <= 0.0f)) {
             if (left < 0.0f && !_lineFresh) {
                 addNewLine();
                 continue;
             }
-            label->setColor(color);
-            label->setOpacity(opacity);
-            pushToLine(label);
+            place(run.label(begin, rest));
             _leftSpaceWidth = left;
             return;
         }
-        int keep = static_cast<int>((left / width + 1.0f) * static_cast<float>(measured));
+        // The share of the measured characters that fits the space left
+        // (width > 0 and left < 0 here, so the share is below `measured`).
+        const float share = (left / width + 1.0f) * static_cast<float>(measured);
+        size_t keep = share >= 1.0f ? static_cast<size_t>(std::min(share, static_cast<float>(rest))) : 0;
         if (keep < 1 && _lineFresh) keep = 1;
-        keep = std::min(keep, count - 1);
-        if (keep >= 1) {
-            const std::string head = Helper::getSubStringOfUTF8String(text, 0, static_cast<size_t>(keep));
-            if (Node* part = makeLabel(head, fontName, fontSize)) {
-                part->setColor(color);
-                part->setOpacity(opacity);
-                pushToLine(part);
-            }
-        }
-        text = Helper::getSubStringOfUTF8String(text, static_cast<size_t>(std::max(keep, 0)),
-                                                static_cast<size_t>(count - std::max(keep, 0)));
+        keep = std::min(keep, rest - 1);
+        if (keep >= 1) place(run.label(begin, keep));
+        begin += keep;
         addNewLine();
-        if (text.empty()) return;
     }
 }
 

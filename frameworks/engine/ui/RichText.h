@@ -4,7 +4,9 @@
 // lines at the widget's width unless it ignores its size. Formatting runs
 // lazily before the next visit, once for any number of element changes.
 // Overflowing text is split in proportion to widths; a fresh line always
-// takes at least one character, so any width (0 included) terminates.
+// takes at least one character, so any width (0 included) terminates. A run
+// in a TTF font is measured from its glyphs without making labels, so its
+// layout costs time in proportion to its length.
 #include <string>
 #include <vector>
 
@@ -91,7 +93,7 @@ public:
     ~RichText() override;
 
 protected:
-    // Characters of a run laid out first to see how much of it fits a line;
+    // Characters of a run measured first to see how much of it fits a line;
     // runs up to this long are measured whole.
     static constexpr int kFirstMeasuredCharacters = 128;
 
