@@ -5,6 +5,10 @@
 
 #include <rapidjson/document.h>
 
+#include <array>
+#include <string>
+#include <string_view>
+
 #include "studio-base/DictionaryHelper.h"
 
 namespace {
@@ -123,6 +127,36 @@ TEST_F(DictionaryHelperTest, CheckObjectExist) {
     EXPECT_FALSE(helper->checkObjectExist_json(list, 2));
     EXPECT_FALSE(helper->checkObjectExist_json(list, -1));
     EXPECT_FALSE(helper->checkObjectExist_json(doc["obj"], 0));
+}
+
+// Members found in one pass read as the single lookups do: the first of a
+// repeated name, the default for absent, null and wrong-kind members.
+TEST_F(DictionaryHelperTest, MembersFoundTogetherReadAsSingleLookups) {
+    auto doc = parse(R"({"x": 3, "n": null, "x": 9, "s": "text", "t": true, "f": 2.5, "big": 1e20,
+                         "x\u0000y": 5, "xy": "no"})");
+    static constexpr std::array<std::string_view, 8> kKeys = {"x", "n", "s", "t", "f", "big", "missing", "xy"};
+    const DictionaryHelper::Members<kKeys.size()> member(doc, kKeys);
+    for (size_t i = 0; i < kKeys.size(); ++i) {
+        const std::string key(kKeys[i]);
+        SCOPED_TRACE(key);
+        EXPECT_EQ(member.has(i), helper->checkObjectExist_json(doc, key.c_str()));
+        EXPECT_EQ(DictionaryHelper::intOf(member[i], -1), helper->getIntValue_json(doc, key.c_str(), -1));
+        EXPECT_EQ(DictionaryHelper::floatOf(member[i], -1), helper->getFloatValue_json(doc, key.c_str(), -1));
+        EXPECT_EQ(DictionaryHelper::booleanOf(member[i], true), helper->getBooleanValue_json(doc, key.c_str(), true));
+        EXPECT_STREQ(DictionaryHelper::stringOf(member[i], "d"), helper->getStringValue_json(doc, key.c_str(), "d"));
+    }
+    EXPECT_EQ(DictionaryHelper::intOf(member[0]), 3);
+    EXPECT_TRUE(member.has(1));
+    EXPECT_FALSE(member.has(6));
+    EXPECT_STREQ(DictionaryHelper::stringOf(member[7]), "no");
+
+    // A root that is not an object has none.
+    const rapidjson::Value& text = doc["s"];
+    for (const rapidjson::Value* root : {&DictionaryHelper::nullValue(), &text}) {
+        const DictionaryHelper::Members<kKeys.size()> none(*root, kKeys);
+        for (size_t i = 0; i < kKeys.size(); ++i) EXPECT_FALSE(none.has(i));
+        EXPECT_TRUE(none[0].IsNull());
+    }
 }
 
 }  // namespace

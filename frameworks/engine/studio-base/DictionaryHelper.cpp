@@ -63,12 +63,10 @@ const Value& DictionaryHelper::getSubDictionary_json(const Value& root, int idx)
     return value ? *value : nullValue();
 }
 
-int DictionaryHelper::getIntValue_json(const Value& root, const char* key, int def) {
-    const Value* value = present(root, key);
-    if (!value) return def;
-    if (value->IsInt()) return value->GetInt();
-    if (value->IsNumber()) {
-        const double number = value->GetDouble();
+int DictionaryHelper::intOf(const Value& value, int def) {
+    if (value.IsInt()) return value.GetInt();
+    if (value.IsNumber()) {
+        const double number = value.GetDouble();
         if (std::isfinite(number) && number > double(std::numeric_limits<int>::min()) - 1.0 &&
             number < double(std::numeric_limits<int>::max()) + 1.0) {
             return static_cast<int>(number);
@@ -77,19 +75,55 @@ int DictionaryHelper::getIntValue_json(const Value& root, const char* key, int d
     return def;
 }
 
+float DictionaryHelper::floatOf(const Value& value, float def) {
+    return value.IsNumber() ? static_cast<float>(value.GetDouble()) : def;
+}
+
+bool DictionaryHelper::booleanOf(const Value& value, bool def) { return value.IsNull() ? def : value.IsTrue(); }
+
+const char* DictionaryHelper::stringOf(const Value& value, const char* def) {
+    return value.IsString() ? value.GetString() : def;
+}
+
+void DictionaryHelper::findMembers(const Value& object, const std::string_view* keys, size_t count,
+                                   const Value** found) {
+    for (size_t i = 0; i < count; ++i) found[i] = &nullValue();
+    if (!object.IsObject()) return;
+    size_t missing = count;
+    for (auto member = object.MemberBegin(); member != object.MemberEnd() && missing > 0; ++member) {
+        if (!member->name.IsString()) continue;
+        const std::string_view name(member->name.GetString(), member->name.GetStringLength());
+        for (size_t i = 0; i < count; ++i) {
+            if (keys[i] == name) {
+                // A later member of the same name is not the one a lookup finds.
+                if (found[i] == &nullValue()) {
+                    found[i] = &member->value;
+                    --missing;
+                }
+                break;
+            }
+        }
+    }
+}
+
+int DictionaryHelper::getIntValue_json(const Value& root, const char* key, int def) {
+    const Value* value = present(root, key);
+    return value ? intOf(*value, def) : def;
+}
+
 float DictionaryHelper::getFloatValue_json(const Value& root, const char* key, float def) {
     const Value* value = present(root, key);
-    return value && value->IsNumber() ? static_cast<float>(value->GetDouble()) : def;
+    return value ? floatOf(*value, def) : def;
 }
 
 bool DictionaryHelper::getBooleanValue_json(const Value& root, const char* key, bool def) {
     const Value* value = present(root, key);
-    return value ? value->IsTrue() : def;
+    return value ? booleanOf(*value, def) : def;
 }
 
 const char* DictionaryHelper::getStringValue_json(const Value& root, const char* key, const char* def) {
     const Value* value = present(root, key);
-    return value && value->IsString() ? value->GetString() : def;
+    return value ? stringOf(*value, def) : def;
 }
 
 int DictionaryHelper::getArrayCount_json(const Value& root, const char* key, int def) {

@@ -8,7 +8,10 @@
 // shared null value for the lookups that answer a value).
 #include <rapidjson/document.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace studio {
 
@@ -60,6 +63,35 @@ public:
 
     // The value every failed lookup answers.
     static const Value& nullValue();
+
+    // The typed readings above, of a value already found (the null value
+    // for an absent member gives the default).
+    static int intOf(const Value& value, int def = 0);
+    static float floatOf(const Value& value, float def = 0.0f);
+    static bool booleanOf(const Value& value, bool def = false);
+    static const char* stringOf(const Value& value, const char* def = nullptr);
+
+    // Finds `count` keys of one object in a single pass over its members:
+    // found[i] is the first member named keys[i], as the single lookups
+    // answer, or the null value (also for a root that is not an object).
+    static void findMembers(const Value& object, const std::string_view* keys, size_t count, const Value** found);
+
+    // The members a reader asks one object for, found together (a widget's
+    // options are asked for twenty keys and more).
+    template <size_t N>
+    class Members {
+    public:
+        Members(const Value& object, const std::array<std::string_view, N>& keys) {
+            findMembers(object, keys.data(), N, _found.data());
+        }
+        // The member, or the null value when absent.
+        const Value& operator[](size_t index) const { return *_found[index]; }
+        // The member is there (of any kind, null included).
+        bool has(size_t index) const { return _found[index] != &nullValue(); }
+
+    private:
+        std::array<const Value*, N> _found;
+    };
 
 private:
     DictionaryHelper() = default;

@@ -1,6 +1,8 @@
 #include "studio-nodes/CSLoader.h"
 
+#include <array>
 #include <new>
+#include <string_view>
 
 #include "core/LoadBudget.h"
 #include "core/JsonReader.h"
@@ -515,27 +517,35 @@ Component* CSLoader::loadJsonComponent(const rapidjson::Value& object) {
 }
 
 void CSLoader::applyJsonNodeProperties(Node* node, const rapidjson::Value& options) {
-    const float width = dictionary()->getFloatValue_json(options, "width", 0.0f);
-    const float height = dictionary()->getFloatValue_json(options, "height", 0.0f);
-    const float x = dictionary()->getFloatValue_json(options, "x", 0.0f);
-    const float y = dictionary()->getFloatValue_json(options, "y", 0.0f);
-    const float scaleX = dictionary()->getFloatValue_json(options, "scaleX", 1.0f);
-    const float scaleY = dictionary()->getFloatValue_json(options, "scaleY", 1.0f);
-    const float rotation = dictionary()->getFloatValue_json(options, "rotation", 0.0f);
-    const float rotationSkewX = dictionary()->getFloatValue_json(options, "rotationSkewX", 0.0f);
-    const float rotationSkewY = dictionary()->getFloatValue_json(options, "rotationSkewY", 0.0f);
-    const float skewX = dictionary()->getFloatValue_json(options, "skewX", 0.0f);
-    const float skewY = dictionary()->getFloatValue_json(options, "skewY", 0.0f);
-    const float anchorX = dictionary()->getFloatValue_json(options, "anchorPointX", 0.5f);
-    const float anchorY = dictionary()->getFloatValue_json(options, "anchorPointY", 0.5f);
-    const auto opacity = static_cast<uint8_t>(dictionary()->getIntValue_json(options, "opacity", 255));
-    const auto red = static_cast<uint8_t>(dictionary()->getIntValue_json(options, "colorR", 255));
-    const auto green = static_cast<uint8_t>(dictionary()->getIntValue_json(options, "colorG", 255));
-    const auto blue = static_cast<uint8_t>(dictionary()->getIntValue_json(options, "colorB", 255));
-    const int zOrder = dictionary()->getIntValue_json(options, "ZOrder", 0);
-    const int tag = dictionary()->getIntValue_json(options, "tag", 0);
-    const int actionTag = dictionary()->getIntValue_json(options, "actionTag", 0);
-    const bool visible = dictionary()->getBooleanValue_json(options, "visible", false);
+    using studio::DictionaryHelper;
+    enum Key { kWidth, kHeight, kX, kY, kScaleX, kScaleY, kRotation, kRotationSkewX, kRotationSkewY, kSkewX, kSkewY,
+               kAnchorX, kAnchorY, kOpacity, kRed, kGreen, kBlue, kZOrder, kTag, kActionTag, kVisible, kKeys };
+    static constexpr std::array<std::string_view, kKeys> kNames = {
+        "width",         "height", "x",     "y",            "scaleX",       "scaleY",  "rotation",
+        "rotationSkewX", "rotationSkewY", "skewX", "skewY", "anchorPointX", "anchorPointY", "opacity",
+        "colorR",        "colorG", "colorB", "ZOrder",      "tag",          "actionTag", "visible"};
+    const DictionaryHelper::Members<kKeys> member(options, kNames);
+    const float width = DictionaryHelper::floatOf(member[kWidth], 0.0f);
+    const float height = DictionaryHelper::floatOf(member[kHeight], 0.0f);
+    const float x = DictionaryHelper::floatOf(member[kX], 0.0f);
+    const float y = DictionaryHelper::floatOf(member[kY], 0.0f);
+    const float scaleX = DictionaryHelper::floatOf(member[kScaleX], 1.0f);
+    const float scaleY = DictionaryHelper::floatOf(member[kScaleY], 1.0f);
+    const float rotation = DictionaryHelper::floatOf(member[kRotation], 0.0f);
+    const float rotationSkewX = DictionaryHelper::floatOf(member[kRotationSkewX], 0.0f);
+    const float rotationSkewY = DictionaryHelper::floatOf(member[kRotationSkewY], 0.0f);
+    const float skewX = DictionaryHelper::floatOf(member[kSkewX], 0.0f);
+    const float skewY = DictionaryHelper::floatOf(member[kSkewY], 0.0f);
+    const float anchorX = DictionaryHelper::floatOf(member[kAnchorX], 0.5f);
+    const float anchorY = DictionaryHelper::floatOf(member[kAnchorY], 0.5f);
+    const auto opacity = static_cast<uint8_t>(DictionaryHelper::intOf(member[kOpacity], 255));
+    const auto red = static_cast<uint8_t>(DictionaryHelper::intOf(member[kRed], 255));
+    const auto green = static_cast<uint8_t>(DictionaryHelper::intOf(member[kGreen], 255));
+    const auto blue = static_cast<uint8_t>(DictionaryHelper::intOf(member[kBlue], 255));
+    const int zOrder = DictionaryHelper::intOf(member[kZOrder], 0);
+    const int tag = DictionaryHelper::intOf(member[kTag], 0);
+    const int actionTag = DictionaryHelper::intOf(member[kActionTag], 0);
+    const bool visible = DictionaryHelper::booleanOf(member[kVisible], false);
 
     if (x != 0 || y != 0) node->setPosition(Vec2(x, y));
     if (scaleX != 1) node->setScaleX(scaleX);

@@ -1,8 +1,10 @@
 #include "studio-scenes/SceneReader.h"
 
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "audio/SimpleAudioEngine.h"
 #include "core/LoadBudget.h"
@@ -249,16 +251,18 @@ ge::Node* SceneReader::createObjectFromJson(const rapidjson::Value& object, ge::
 }
 
 void SceneReader::applyNodePropertiesFromJson(const rapidjson::Value& object, ge::Node* node) {
-    DictionaryHelper* dh = DictionaryHelper::getInstance();
-    node->setPosition(dh->getFloatValue_json(object, "x"), dh->getFloatValue_json(object, "y"));
-    node->setVisible(dh->getIntValue_json(object, "visible", 1) != 0);
-    node->setTag(dh->getIntValue_json(object, "objecttag", -1));
-    node->setLocalZOrder(dh->getIntValue_json(object, "zorder"));
-    node->setScaleX(dh->getFloatValue_json(object, "scalex", 1.0f));
-    node->setScaleY(dh->getFloatValue_json(object, "scaley", 1.0f));
-    node->setRotation(dh->getFloatValue_json(object, "rotation"));
-    const char* name = dh->getStringValue_json(object, "name");
-    node->setName(name ? name : "");
+    enum Key { kX, kY, kVisible, kTag, kZOrder, kScaleX, kScaleY, kRotation, kName, kKeys };
+    static constexpr std::array<std::string_view, kKeys> kNames = {"x",      "y",      "visible",  "objecttag", "zorder",
+                                                                   "scalex", "scaley", "rotation", "name"};
+    const DictionaryHelper::Members<kKeys> member(object, kNames);
+    node->setPosition(DictionaryHelper::floatOf(member[kX]), DictionaryHelper::floatOf(member[kY]));
+    node->setVisible(DictionaryHelper::intOf(member[kVisible], 1) != 0);
+    node->setTag(DictionaryHelper::intOf(member[kTag], -1));
+    node->setLocalZOrder(DictionaryHelper::intOf(member[kZOrder]));
+    node->setScaleX(DictionaryHelper::floatOf(member[kScaleX], 1.0f));
+    node->setScaleY(DictionaryHelper::floatOf(member[kScaleY], 1.0f));
+    node->setRotation(DictionaryHelper::floatOf(member[kRotation]));
+    node->setName(DictionaryHelper::stringOf(member[kName], ""));
 }
 
 ge::Node* SceneReader::createObjectFromBinary(StudioLoader* loader, const stExpStudioNode* object, ge::Node* parent,

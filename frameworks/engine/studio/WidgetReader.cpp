@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <array>
 #include <new>
 #include <string_view>
 
@@ -57,31 +58,35 @@ std::string WidgetReader::optionsType() const { return "CommonNodeOptions"; }
 void WidgetReader::setPropsFromJson(Widget* widget, const rapidjson::Value& options) {
     if (!widget) return;
     DictionaryHelper* dh = json();
-    if (dh->checkObjectExist_json(options, "ignoreSize")) {
-        widget->ignoreContentAdaptWithSize(dh->getBooleanValue_json(options, "ignoreSize"));
-    }
-    widget->setSizeType(static_cast<Widget::SizeType>(dh->getIntValue_json(options, "sizeType")));
-    widget->setPositionType(static_cast<Widget::PositionType>(dh->getIntValue_json(options, "positionType")));
+    enum Key { kIgnoreSize, kSizeType, kPositionType, kSizePercentX, kSizePercentY, kPositionPercentX,
+               kPositionPercentY, kAdaptScreen, kWidth, kHeight, kTag, kActionTag, kTouchAble, kName, kX, kY,
+               kScaleX, kScaleY, kRotation, kVisible, kZOrder, kKeys };
+    static constexpr std::array<std::string_view, kKeys> kNames = {
+        "ignoreSize", "sizeType", "positionType", "sizePercentX", "sizePercentY", "positionPercentX",
+        "positionPercentY", "adaptScreen", "width", "height", "tag", "actiontag", "touchAble", "name", "x", "y",
+        "scaleX", "scaleY", "rotation", "visible", "ZOrder"};
+    const DictionaryHelper::Members<kKeys> member(options, kNames);
+    if (member.has(kIgnoreSize)) widget->ignoreContentAdaptWithSize(DictionaryHelper::booleanOf(member[kIgnoreSize]));
+    widget->setSizeType(static_cast<Widget::SizeType>(DictionaryHelper::intOf(member[kSizeType])));
+    widget->setPositionType(static_cast<Widget::PositionType>(DictionaryHelper::intOf(member[kPositionType])));
     widget->setSizePercent(
-        Vec2(dh->getFloatValue_json(options, "sizePercentX"), dh->getFloatValue_json(options, "sizePercentY")));
-    widget->setPositionPercent(
-        Vec2(dh->getFloatValue_json(options, "positionPercentX"), dh->getFloatValue_json(options, "positionPercentY")));
-    const Size size = dh->getBooleanValue_json(options, "adaptScreen")
+        Vec2(DictionaryHelper::floatOf(member[kSizePercentX]), DictionaryHelper::floatOf(member[kSizePercentY])));
+    widget->setPositionPercent(Vec2(DictionaryHelper::floatOf(member[kPositionPercentX]),
+                                    DictionaryHelper::floatOf(member[kPositionPercentY])));
+    const Size size = DictionaryHelper::booleanOf(member[kAdaptScreen])
                           ? windowSize()
-                          : Size(dh->getFloatValue_json(options, "width"), dh->getFloatValue_json(options, "height"));
+                          : Size(DictionaryHelper::floatOf(member[kWidth]), DictionaryHelper::floatOf(member[kHeight]));
     widget->setContentSize(size);
-    widget->setTag(dh->getIntValue_json(options, "tag"));
-    widget->setActionTag(dh->getIntValue_json(options, "actiontag"));
-    widget->setTouchEnabled(dh->getBooleanValue_json(options, "touchAble"));
-    widget->setName(dh->getStringValue_json(options, "name", "default"));
-    widget->setPosition(Vec2(dh->getFloatValue_json(options, "x"), dh->getFloatValue_json(options, "y")));
-    widget->setScaleX(dh->getFloatValue_json(options, "scaleX", 1.0f));
-    widget->setScaleY(dh->getFloatValue_json(options, "scaleY", 1.0f));
-    widget->setRotation(dh->getFloatValue_json(options, "rotation"));
-    if (dh->checkObjectExist_json(options, "visible")) {
-        widget->setVisible(dh->getBooleanValue_json(options, "visible"));
-    }
-    widget->setLocalZOrder(dh->getIntValue_json(options, "ZOrder"));
+    widget->setTag(DictionaryHelper::intOf(member[kTag]));
+    widget->setActionTag(DictionaryHelper::intOf(member[kActionTag]));
+    widget->setTouchEnabled(DictionaryHelper::booleanOf(member[kTouchAble]));
+    widget->setName(DictionaryHelper::stringOf(member[kName], "default"));
+    widget->setPosition(Vec2(DictionaryHelper::floatOf(member[kX]), DictionaryHelper::floatOf(member[kY])));
+    widget->setScaleX(DictionaryHelper::floatOf(member[kScaleX], 1.0f));
+    widget->setScaleY(DictionaryHelper::floatOf(member[kScaleY], 1.0f));
+    widget->setRotation(DictionaryHelper::floatOf(member[kRotation]));
+    if (member.has(kVisible)) widget->setVisible(DictionaryHelper::booleanOf(member[kVisible]));
+    widget->setLocalZOrder(DictionaryHelper::intOf(member[kZOrder]));
 
     const rapidjson::Value& layout = dh->getSubDictionary_json(options, "layoutParameter");
     if (!dh->checkObjectExist_json(options, "layoutParameter") || !layout.IsObject()) return;
