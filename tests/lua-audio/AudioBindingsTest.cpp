@@ -122,6 +122,32 @@ TEST_F(AudioBindingsTest, AudioEngineFromLua) {
     EXPECT_EQ(eval("#calls"), "1");
 }
 
+// The finish function is released however the sound ends: an id that is not
+// playing keeps nothing, a replaced function goes at once, and a stopped
+// sound takes its function with it. Anything but a function is refused.
+TEST_F(AudioBindingsTest, FinishFunctionsAreReleasedHoweverTheSoundEnds) {
+    auto refs = [this] { return registryCount("toluafix_refid_function_mapping"); };
+    const int before = refs();
+    ok("geexp.AudioEngine:setFinishCallback(12345, function() end)");
+    EXPECT_EQ(refs(), before) << "an id that is not playing";
+    ok("looped = geexp.AudioEngine:play2d(TONE, true)");
+    ok("geexp.AudioEngine:setFinishCallback(looped, function() end)");
+    ok("geexp.AudioEngine:setFinishCallback(looped, function() end)");
+    tick();
+    EXPECT_EQ(refs(), before + 1) << "the replaced function";
+    for (int i = 0; i < 100 && eval("geexp.AudioEngine:getState(looped)") != "1"; ++i) {
+        tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(eval("geexp.AudioEngine:getState(looped)"), "1") << "playing";
+    ok("geexp.AudioEngine:stop(looped)");
+    tick();
+    EXPECT_EQ(refs(), before) << "a stopped sound";
+    EXPECT_NE(run("geexp.AudioEngine:setFinishCallback(looped, 'not a function')")
+                  .find("invalid arguments in function 'lua_ge_audioengine_AudioEngine_setFinishCallback'"),
+              std::string::npos);
+}
+
 TEST_F(AudioBindingsTest, ProfilesFromLua) {
     ok("p = geexp.AudioProfile:new()");
     EXPECT_EQ(eval("p.name"), "");

@@ -1,6 +1,7 @@
 // The audio modules: the simple audio engine's classes, and the audio
 // engine's classes with what the generated ones leave to hand: the
 // profile's constructor and fields, and the finish callback.
+#include <memory>
 #include <string>
 
 #include "audio/AudioEngine.h"
@@ -9,6 +10,7 @@
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"
 #include "scripting/lua-bindings/manual/LuaEngine.h"
+#include "scripting/lua-bindings/manual/LuaFunctionRef.h"
 #include "scripting/lua-bindings/manual/LuaModules.h"
 #include "scripting/lua-bindings/manual/LuaStack.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
@@ -100,6 +102,10 @@ int collectAudioProfile(lua_State* L) {
     return 0;
 }
 
+// geexp.AudioEngine:setFinishCallback(id, f): f(id, filePath) once, when the
+// sound finishes. The engine's callback owns the function's reference, so it
+// is released whether the callback runs, is replaced, or goes with a sound
+// that was stopped or never played.
 int lua_ge_audioengine_AudioEngine_setFinishCallback(lua_State* L) {
     const int argc = lua_gettop(L) - 1;
     if (argc != 2) {
@@ -107,19 +113,19 @@ int lua_ge_audioengine_AudioEngine_setFinishCallback(lua_State* L) {
                      "geexp.AudioEngine:setFinishCallback", argc, 2);
     }
     int audioId = 0;
-    if (!luaval_to_int32(L, 2, &audioId, "geexp.AudioEngine:setFinishCallback")) {
+    if (!luaval_to_int32(L, 2, &audioId, "geexp.AudioEngine:setFinishCallback") || !lua_isfunction(L, 3)) {
         return invalidArguments(L, "lua_ge_audioengine_AudioEngine_setFinishCallback");
     }
-    const int handler = toluafix_ref_function(L, 3, 0);
-    AudioEngine::setFinishCallback(audioId, [handler](int id, const std::string& filePath) {
-        LuaEngine* engine = LuaEngine::getInstance();
-        if (!engine) return;
+    auto function = std::make_shared<LuaFunctionRef>(toluafix_ref_function(L, 3, 0));
+    AudioEngine::setFinishCallback(audioId, [function](int id, const std::string& filePath) {
+        LuaEngine* engine = LuaFunctionRef::installedEngine();
+        if (!engine || function->handler() == 0) return;
         LuaStack* stack = engine->getLuaStack();
         stack->pushInt(id);
         stack->pushString(filePath.c_str(), static_cast<int>(filePath.size()));
-        stack->executeFunctionByHandler(handler, 2);
+        stack->executeFunctionByHandler(function->handler(), 2);
         stack->clean();
-        engine->removeScriptHandler(handler);
+        function->release();
     });
     return 0;
 }
