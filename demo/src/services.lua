@@ -57,9 +57,6 @@ end
 
 -- The game's own version, compared with the manifest's.
 local GAME_VERSION = "1.0.0"
--- Event codes of ge.EventAssetsManagerEx.
-local LOCAL_MANIFEST_MISSING, MANIFEST_DOWNLOAD_FAILED, MANIFEST_PARSE_FAILED = 0, 1, 2
-local NEW_VERSION_AVAILABLE, ALREADY_CURRENT = 3, 4
 
 -- The check runs while the game does; its outcome is a log line. The URL
 -- comes from the client's command line (--update-manifest) and stays out
@@ -97,14 +94,16 @@ function services.checkForUpdate()
     manager:retain()
     local dispatcher = ge.Director:getInstance():getEventDispatcher()
     local listener
+    local Code = ge.EventAssetsManagerEx.EventCode
     listener = ge.EventListenerAssetsManagerEx:create(manager, function(event)
         local code = event:getEventCode()
-        if code == NEW_VERSION_AVAILABLE then
+        if code == Code.NEW_VERSION_AVAILABLE then
             local remote = manager:getRemoteManifest()
             print("demo: an update is available: version " .. (remote and remote:getVersion() or "?"))
-        elseif code == ALREADY_CURRENT then
+        elseif code == Code.ALREADY_CURRENT then
             print("demo: the game is up to date (version " .. GAME_VERSION .. ")")
-        elseif code == LOCAL_MANIFEST_MISSING or code == MANIFEST_DOWNLOAD_FAILED or code == MANIFEST_PARSE_FAILED then
+        elseif code == Code.LOCAL_MANIFEST_MISSING or code == Code.MANIFEST_DOWNLOAD_FAILED
+            or code == Code.MANIFEST_PARSE_FAILED then
             print("demo: the update check failed (event " .. code .. ")")
         else
             return

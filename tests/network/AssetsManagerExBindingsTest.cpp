@@ -6,6 +6,9 @@
 #include "LuaTestSupport.h"
 #include "NetworkTestSupport.h"
 #include "TestSupport.h"
+#include "core/Ref.h"
+#include "network/AssetsManagerEx.h"
+#include "network/EventAssetsManagerEx.h"
 #include "scene/EventDispatcher.h"
 #include "scripting/lua-bindings/manual/LuaModules.h"
 
@@ -81,6 +84,37 @@ TEST_F(AssetsManagerExBindingsTest, ListenerCreationChecksItsArguments) {
        "am:checkUpdate()\n"
        "ge.Director:getInstance():getEventDispatcher():removeEventListener(listener)\n");
     EXPECT_TRUE(lines.contains("does not reference a Lua function")) << "";
+    // Another object as the manager is refused: its listener would wait for
+    // events no manager sends.
+    error = run("ge.EventListenerAssetsManagerEx:create(ge.Node:create(), function() end)");
+    EXPECT_NE(error.find("invalid arguments in function 'lua_ge_Extension_EventListenerAssetsManagerEx_create'"),
+              std::string::npos)
+        << error;
+}
+
+// The listener's function goes with the listener.
+TEST_F(AssetsManagerExBindingsTest, TheListenersFunctionIsReleasedWithIt) {
+    const int before = registryCount("toluafix_refid_function_mapping");
+    ok("am = ge.AssetsManagerEx:create('" + app.str() + "/none', '" + storage.str() + "')\n"
+       "listener = ge.EventListenerAssetsManagerEx:create(am, function() end)\n"
+       "listener:retain()");
+    EXPECT_EQ(registryCount("toluafix_refid_function_mapping"), before + 1);
+    ok("listener:release() listener = nil");
+    ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    EXPECT_EQ(registryCount("toluafix_refid_function_mapping"), before);
+}
+
+// The codes a listener receives and the manager's states have their names.
+TEST_F(AssetsManagerExBindingsTest, CodesAndStatesHaveTheirNames) {
+    using Code = ge::extension::EventAssetsManagerEx::EventCode;
+    using State = ge::extension::AssetsManagerEx::State;
+    EXPECT_EQ(eval("ge.EventAssetsManagerEx.EventCode.NEW_VERSION_AVAILABLE"),
+              std::to_string(static_cast<int>(Code::NEW_VERSION_AVAILABLE)));
+    EXPECT_EQ(eval("ge.EventAssetsManagerEx.EventCode.DECOMPRESS_FAILED"),
+              std::to_string(static_cast<int>(Code::DECOMPRESS_FAILED)));
+    EXPECT_EQ(eval("ge.AssetsManagerEx.State.UP_TO_DATE"), std::to_string(static_cast<int>(State::UP_TO_DATE)));
+    EXPECT_EQ(eval("ge.Control.State.HIGHLIGHTED"), "2");
+    EXPECT_EQ(eval("ge.Control.EventType.VALUE_CHANGED"), "256");
 }
 
 }  // namespace

@@ -108,6 +108,11 @@ inline void addClassFunction(lua_State* L, const char* luaType, const char* name
 // `module` ("ge").
 using NamedNumbers = std::vector<std::pair<const char*, int>>;
 void addClassConstants(lua_State* L, const char* luaType, const char* name, const NamedNumbers& values);
+// One entry of such a table from an engine enumerator.
+template <class E>
+std::pair<const char*, int> named(const char* name, E value) {
+    return {name, static_cast<int>(value)};
+}
 void addModuleConstants(lua_State* L, const char* module, const char* name, const NamedNumbers& values);
 
 }  // namespace ge::lua

@@ -316,6 +316,20 @@ int lua_ge_extension_TableView_create(lua_State* L) {
 
 int register_all_ge_extension_manual(lua_State* L) {
     if (!L) return 0;
+    // The numbers controls take and send, by name (ge.Control.State.HIGHLIGHTED).
+    using ge::extension::Control;
+    using ge::lua::named;
+    ge::lua::addClassConstants(L, "ge.Control", "State",
+                               {named("NORMAL", Control::State::NORMAL),
+                                named("HIGHLIGHTED", Control::State::HIGHLIGHTED),
+                                named("DISABLED", Control::State::DISABLED)});
+    using E = Control::EventType;
+    ge::lua::addClassConstants(
+        L, "ge.Control", "EventType",
+        {named("TOUCH_DOWN", E::TOUCH_DOWN), named("DRAG_INSIDE", E::DRAG_INSIDE), named("DRAG_OUTSIDE", E::DRAG_OUTSIDE),
+         named("DRAG_ENTER", E::DRAG_ENTER), named("DRAG_EXIT", E::DRAG_EXIT), named("TOUCH_UP_INSIDE", E::TOUCH_UP_INSIDE),
+         named("TOUCH_UP_OUTSIDE", E::TOUCH_UP_OUTSIDE), named("TOUCH_CANCEL", E::TOUCH_CANCEL),
+         named("VALUE_CHANGED", E::VALUE_CHANGED)});
     ge::lua::addClassFunctions(
         L, "ge.Control",
         {{"registerControlEventHandler", lua_ge_extension_Control_registerControlEventHandler},

@@ -298,10 +298,7 @@ int tolua_ge_EventListenerFocus_clone(lua_State* L) {
 
 namespace {
 
-template <class E>
-std::pair<const char*, int> named(const char* name, E value) {
-    return {name, static_cast<int>(value)};
-}
+using ge::lua::named;
 
 // The numbers the widgets' listeners receive and their setters take, by
 // the names of the engine's enumerations (geui.Widget.TouchEventType.ENDED).
