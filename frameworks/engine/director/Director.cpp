@@ -21,6 +21,7 @@
 #include "core/UserDefault.h"
 #include "core/Value.h"
 #include "platform-linux/Application.h"
+#include "platform-linux/DepthBufferUse.h"
 #include "platform-linux/GLView.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramStateCache.h"
@@ -370,6 +371,24 @@ void Director::setNextScene() {
 
 // ------------------------------------------------------------------ the frame
 
+namespace {
+
+// Colour always; depth only when it may hold anything but the cleared value
+// (nothing tested against it since the last clear leaves it as it was).
+void clearFrameBuffers() {
+    if (!depthbuffer::mayHoldDepth()) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Masked depth writes or a scissor leave some or all of it as it was.
+    GLboolean depthWrites = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    if (depthWrites && !glIsEnabled(GL_SCISSOR_TEST)) depthbuffer::noteCleared();
+}
+
+}  // namespace
+
 void DisplayLinkDirector::drawScene() {
     calculateDeltaTime();
     // A frame without elapsed time (the first after a start) is skipped whole.
@@ -383,7 +402,7 @@ void DisplayLinkDirector::drawScene() {
     }
 
     // Without a view there is no surface (and no GL context) to clear.
-    if (_openGLView) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (_openGLView) clearFrameBuffers();
 
     if (_nextScene) setNextScene();
 

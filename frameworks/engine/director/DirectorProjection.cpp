@@ -77,10 +77,10 @@ void Director::setAlphaBlending(bool on) {
 void Director::setDepthTest(bool on) {
     if (on) {
         glClearDepthf(1.0f);
-        glEnable(GL_DEPTH_TEST);
+        GL::enableDepthTest(true);
         glDepthFunc(GL_LEQUAL);
     } else {
-        glDisable(GL_DEPTH_TEST);
+        GL::enableDepthTest(false);
     }
 }
 

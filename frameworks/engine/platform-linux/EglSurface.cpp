@@ -24,6 +24,7 @@
 #endif
 
 #include "core/Log.h"
+#include "platform-linux/DepthBufferUse.h"
 #include "platform-linux/GLExtensions.h"
 
 namespace ge {
@@ -383,6 +384,7 @@ bool EglSurface::resize(int width, int height) {
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _depthBuffer);
         }
         glBindRenderbuffer(GL_RENDERBUFFER, _colorRenderbuffer);
+        depthbuffer::noteContentsLost();
     }
     glViewport(0, 0, width, height);
     reportGLError("EglSurface::resize", __LINE__);
@@ -400,13 +402,16 @@ bool EglSurface::isCurrent() const { return _context && eglGetCurrentContext() =
 
 void EglSurface::present() {
     if (!isCurrent()) return;
-    if (_discardFramebufferSupported && _depthBuffer) {
+    // Only a depth buffer that the next frame clears anyway is dropped: one
+    // that still holds the cleared value is kept, and the clear skipped.
+    if (_discardFramebufferSupported && _depthBuffer && depthbuffer::mayHoldDepth()) {
         GLint bound = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         if (static_cast<GLuint>(bound) == _defaultFramebuffer) {
             GLenum attachments[] = {GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT};
             const GLsizei count = _depthFormat == kDepth24Stencil8 ? 2 : 1;
             reinterpret_cast<PFNGLDISCARDFRAMEBUFFEREXTPROC>(_discardFramebuffer)(GL_FRAMEBUFFER, count, attachments);
+            depthbuffer::noteContentsLost();
         }
     }
     fenceFrame();

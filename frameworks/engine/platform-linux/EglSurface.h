@@ -59,7 +59,8 @@ public:
     // Reallocates the buffers for a new size; false when the framebuffer is
     // not complete afterwards.
     bool resize(int width, int height);
-    // Ends the frame: drops the depth contents when GL allows it, flushes and
+    // Ends the frame: drops the depth contents when GL allows it and they
+    // may hold anything but the cleared value (DepthBufferUse.h), flushes and
     // waits until no more than kMaxFramesInFlight frames are unfinished.
     void present();
 

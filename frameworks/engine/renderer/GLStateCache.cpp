@@ -2,6 +2,7 @@
 
 #include "core/Configuration.h"
 #include "core/Director.h"
+#include "platform-linux/DepthBufferUse.h"
 #include "platform-linux/GLExtensions.h"
 
 namespace ge {
@@ -29,6 +30,15 @@ void invalidateStateCache() {
     const GLenum activeTexture = g_cache.activeTexture;
     g_cache = StateCache();
     g_cache.activeTexture = activeTexture;
+}
+
+void enableDepthTest(bool enabled) {
+    depthbuffer::noteDepthTest(enabled);
+    if (enabled) {
+        glEnable(GL_DEPTH_TEST);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
 }
 
 void useProgram(GLuint program) {

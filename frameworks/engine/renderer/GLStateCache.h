@@ -49,6 +49,11 @@ void bindVAO(GLuint vaoId);
 // any VAO first: the enables belong to the bound VAO).
 void enableVertexAttribs(uint32_t flags);
 
+// Switches the depth test; every switch goes through here, so that the
+// frame's clear knows whether the window's depth buffer needs it
+// (platform-linux/DepthBufferUse.h).
+void enableDepthTest(bool enabled);
+
 // Kept for the callers that announce a projection change; nothing is cached.
 void setProjectionMatrixDirty();
 

@@ -120,7 +120,7 @@ void MeshCommand::applyRenderState() {
         s_renderState.cullFace = _cullFace;
     }
     if (_depthTestEnabled && !s_renderState.depthTestOn) {
-        glEnable(GL_DEPTH_TEST);
+        GL::enableDepthTest(true);
         s_renderState.depthTestOn = true;
     }
     if (_depthWriteEnabled && !s_renderState.depthWriteOn) {
@@ -135,7 +135,7 @@ void MeshCommand::restoreRenderState() {
         s_renderState.cullFaceOn = false;
     }
     if (s_renderState.depthTestOn) {
-        glDisable(GL_DEPTH_TEST);
+        GL::enableDepthTest(false);
         s_renderState.depthTestOn = false;
     }
     if (s_renderState.depthWriteOn) {

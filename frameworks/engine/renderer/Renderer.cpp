@@ -191,9 +191,9 @@ void Renderer::render() {
                       [](const TransparentCommand& a, const TransparentCommand& b) {
                           return a.order > b.order || (a.order == b.order && a.arrival < b.arrival);
                       });
-            glEnable(GL_DEPTH_TEST);
+            GL::enableDepthTest(true);
             visitTransparentQueue();
-            glDisable(GL_DEPTH_TEST);
+            GL::enableDepthTest(false);
         }
     }
     clean();

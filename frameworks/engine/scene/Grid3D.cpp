@@ -136,7 +136,7 @@ void Grid3D::beforeBlit() {
     if (!_needDepthTestForBlit) return;
     _oldDepthTest = glIsEnabled(GL_DEPTH_TEST);
     glGetBooleanv(GL_DEPTH_WRITEMASK, &_oldDepthWrite);
-    glEnable(GL_DEPTH_TEST);
+    GL::enableDepthTest(true);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT);
 }
@@ -144,9 +144,9 @@ void Grid3D::beforeBlit() {
 void Grid3D::afterBlit() {
     if (!_needDepthTestForBlit) return;
     if (_oldDepthTest) {
-        glEnable(GL_DEPTH_TEST);
+        GL::enableDepthTest(true);
     } else {
-        glDisable(GL_DEPTH_TEST);
+        GL::enableDepthTest(false);
     }
     glDepthMask(_oldDepthWrite);
 }

@@ -1,0 +1,27 @@
+#include "platform-linux/DepthBufferUse.h"
+
+namespace ge {
+namespace depthbuffer {
+
+namespace {
+// Unknown until someone switches the test: taken as on.
+bool g_testOn = true;
+bool g_mayHoldDepth = true;
+}  // namespace
+
+void noteDepthTest(bool on) {
+    g_testOn = on;
+    if (on) g_mayHoldDepth = true;
+}
+
+bool mayHoldDepth() { return g_mayHoldDepth; }
+
+void noteCleared() {
+    // A test left on goes on writing from here.
+    g_mayHoldDepth = g_testOn;
+}
+
+void noteContentsLost() { g_mayHoldDepth = true; }
+
+}  // namespace depthbuffer
+}  // namespace ge
