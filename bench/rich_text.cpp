@@ -1,18 +1,21 @@
 // Rich text layout of one long run on Mesa (headless, 480 x 320).
 //
-//   BM_RichTextFrame/N   one text element of N characters in a rich text
+//   BM_RichTextFrame/chars:N/font:F
+//                        one text element of N characters (font 0: a TTF
+//                        file, font 1: a system font) in a rich text
 //                        300 points wide, laid out (lines split, each line's
 //                        label laid out) and drawn in one frame ("frame_ms");
 //                        baseline: one label of the same text, font and
 //                        width, laid out and drawn the same way, the work of
 //                        its first frame ("ratio" = ours / baseline).
-//   BM_RichTextLayout/N  the layout alone, nothing drawn: the rich text's
+//   BM_RichTextLayout/chars:N/font:F
+//                        the layout alone, nothing drawn: the rich text's
 //                        formatText beside the label's own layout (asking its
 //                        size lays it out and makes its quads); "cpu_ratio"
 //                        is the same ratio in this thread's CPU time.
 //
-// The glyphs of the text are put in the font's atlas before timing, so
-// neither side pays for rendering them. Layout is linear in the text, so the
+// The font is loaded (and the TTF glyphs put in its atlas) before timing, so
+// neither side pays for it. Layout is linear in the text, so the
 // ratio should not grow with N.
 //
 // Run (Release or RelWithDebInfo build with -DGE_BUILD_BENCH=ON):
@@ -36,7 +39,13 @@ using Clock = std::chrono::steady_clock;
 constexpr float kWidth = 300;
 constexpr float kFontSize = 14;
 
-std::string fontFile() { return std::string(GE_TEST_FIXTURES) + "/fonts/sans.ttf"; }
+// The text's font: a TTF file, or (font:1) a system font the platform draws.
+struct Font {
+    bool system = false;
+    std::string name() const {
+        return system ? std::string("DejaVu Sans") : std::string(GE_TEST_FIXTURES) + "/fonts/sans.ttf";
+    }
+};
 
 std::string longText(int characters) {
     std::string text;
@@ -55,22 +64,23 @@ double threadSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-ge::ui::RichText* richText(const std::string& text) {
+ge::ui::RichText* richText(const std::string& text, const Font& font) {
     auto* rich = ge::ui::RichText::create();
     rich->ignoreContentAdaptWithSize(false);
     rich->setContentSize(ge::Size(kWidth, 200));
-    rich->pushBackElement(ge::ui::RichElementText::create(0, ge::Color3B::WHITE, 255, text, fontFile(), kFontSize));
+    rich->pushBackElement(ge::ui::RichElementText::create(0, ge::Color3B::WHITE, 255, text, font.name(), kFontSize));
     return rich;
 }
 
-ge::Label* label(const std::string& text) {
-    return ge::Label::createWithTTF(text, fontFile(), kFontSize, ge::Size(kWidth, 0));
+ge::Label* label(const std::string& text, const Font& font) {
+    if (font.system) return ge::Label::createWithSystemFont(text, font.name(), kFontSize, ge::Size(kWidth, 0));
+    return ge::Label::createWithTTF(text, font.name(), kFontSize, ge::Size(kWidth, 0));
 }
 
 // One frame of each, untimed: the font is loaded and the text's glyphs are
 // in its atlas before either side is measured.
-void warmUp(ge::bench::Stage& stage, const std::string& text) {
-    ge::Node* nodes[] = {richText(text), label(text)};
+void warmUp(ge::bench::Stage& stage, const std::string& text, const Font& font) {
+    ge::Node* nodes[] = {richText(text, font), label(text, font)};
     for (ge::Node* node : nodes) stage.scene->addChild(node);
     stage.frame();
     for (ge::Node* node : nodes) node->removeFromParent();
@@ -91,12 +101,13 @@ void BM_RichTextFrame(benchmark::State& state) {
         return;
     }
     const std::string text = longText(static_cast<int>(state.range(0)));
-    warmUp(stage, text);
+    const Font font{state.range(1) == 1};
+    warmUp(stage, text, font);
     double ours = 0;
     double baseline = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        ge::ui::RichText* rich = richText(text);
+        ge::ui::RichText* rich = richText(text, font);
         stage.scene->addChild(rich);
         stage.frame();
         const double elapsed = seconds(start);
@@ -105,7 +116,7 @@ void BM_RichTextFrame(benchmark::State& state) {
         rich->removeFromParent();
 
         start = Clock::now();
-        ge::Label* plain = label(text);
+        ge::Label* plain = label(text, font);
         stage.scene->addChild(plain);
         stage.frame();
         baseline += seconds(start);
@@ -114,7 +125,20 @@ void BM_RichTextFrame(benchmark::State& state) {
     }
     report(state, ours, baseline, "frame_ms", "baseline_frame_ms");
 }
-BENCHMARK(BM_RichTextFrame)->Arg(1000)->Arg(8000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RichTextFrame)
+    ->ArgNames({"chars", "font"})
+    ->Args({1000, 0})
+    ->Args({8000, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+BENCHMARK(BM_RichTextFrame)
+    ->ArgNames({"chars", "font"})
+    ->Args({1000, 1})
+    ->Args({8000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_RichTextLayout(benchmark::State& state) {
     ge::bench::Stage stage;
@@ -123,7 +147,8 @@ void BM_RichTextLayout(benchmark::State& state) {
         return;
     }
     const std::string text = longText(static_cast<int>(state.range(0)));
-    warmUp(stage, text);
+    const Font font{state.range(1) == 1};
+    warmUp(stage, text, font);
     double ours = 0;
     double baseline = 0;
     double oursCpu = 0;
@@ -131,7 +156,7 @@ void BM_RichTextLayout(benchmark::State& state) {
     for (auto _ : state) {
         auto start = Clock::now();
         double cpuStart = threadSeconds();
-        ge::ui::RichText* rich = richText(text);
+        ge::ui::RichText* rich = richText(text, font);
         rich->formatText();
         oursCpu += threadSeconds() - cpuStart;
         const double elapsed = seconds(start);
@@ -140,7 +165,7 @@ void BM_RichTextLayout(benchmark::State& state) {
 
         start = Clock::now();
         cpuStart = threadSeconds();
-        ge::Label* plain = label(text);
+        ge::Label* plain = label(text, font);
         benchmark::DoNotOptimize(plain->getContentSize());
         baselineCpu += threadSeconds() - cpuStart;
         baseline += seconds(start);
@@ -149,6 +174,19 @@ void BM_RichTextLayout(benchmark::State& state) {
     report(state, ours, baseline, "layout_ms", "baseline_layout_ms");
     state.counters["cpu_ratio"] = baselineCpu > 0 ? oursCpu / baselineCpu : 0;
 }
-BENCHMARK(BM_RichTextLayout)->Arg(1000)->Arg(8000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_RichTextLayout)
+    ->ArgNames({"chars", "font"})
+    ->Args({1000, 0})
+    ->Args({8000, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30);
+BENCHMARK(BM_RichTextLayout)
+    ->ArgNames({"chars", "font"})
+    ->Args({1000, 1})
+    ->Args({8000, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

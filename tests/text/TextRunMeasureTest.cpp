@@ -1,5 +1,6 @@
 // Widths of stretches of a text measured without labels, against the labels
-// of those stretches: equal to the bit, whatever the stretch holds.
+// of those stretches (TTF and system fonts): equal to the bit, whatever the
+// stretch holds.
 #include <string>
 #include <vector>
 
@@ -94,16 +95,64 @@ TEST_F(TextRunMeasureTest, LongTextsMeasureAsTheirLabels) {
     }
 }
 
-TEST_F(TextRunMeasureTest, OnlyTtfLabelsAreMeasured) {
+// A system-font label's width is that of the bitmap the platform draws: the
+// widest line's advances rounded up, nothing for a stretch that draws no
+// bitmap (empty, only line breaks, cut at a zero, or wider than a texture).
+TEST_F(TextRunMeasureTest, SystemFontStretchesMeasureAsTheirLabels) {
+    struct Case {
+        const char* name;
+        const char* font;
+        float size;
+        std::u32string text;
+    };
+    const Case cases[] = {
+        {"words", "DejaVu Sans", 12, U"Wrap the words, AV To."},
+        {"line breaks of each kind", "DejaVu Sans", 14.7f, U"ab\ncd\r\nlonger line\r\rx\n\r"},
+        {"controls, a zero and a fallback font", "DejaVu Sans", 13,
+         std::u32string(U"a\tb\bc ") + U'\0' + U"d \u4E2D\u6587 e"},
+        {"a name no font has", "No Such Family", 16, U"Some text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Label* sample = Label::createWithSystemFont("", c.font, c.size);
+        ASSERT_NE(sample, nullptr);
+        TextRunMeasure measure;
+        ASSERT_TRUE(measure.init(*sample, c.text));
+        for (size_t begin = 0; begin <= c.text.size(); ++begin) {
+            for (size_t count = 0; begin + count <= c.text.size(); ++count) {
+                std::string stretch;
+                ASSERT_TRUE(ge::StringUtils::UTF32ToUTF8(c.text.substr(begin, count), stretch));
+                Label* label = Label::createWithSystemFont(stretch, c.font, c.size);
+                ASSERT_NE(label, nullptr);
+                ASSERT_EQ(measure.width(begin, count), label->getContentSize().width) << begin << "+" << count;
+            }
+        }
+    }
+    // A line wider than the largest texture draws nothing.
+    const std::u32string wide(3000, U'W');
+    Label* sample = Label::createWithSystemFont("", "DejaVu Sans", 12);
     TextRunMeasure measure;
-    Label* system = Label::createWithSystemFont("x", "DejaVu Sans", 12);
-    ASSERT_NE(system, nullptr);
-    EXPECT_FALSE(measure.init(*system, U"x"));
+    ASSERT_TRUE(measure.init(*sample, wide));
+    const std::string wideText(3000, 'W');
+    for (size_t count : {size_t(10), wide.size()}) {
+        Label* label = Label::createWithSystemFont(wideText.substr(0, count), "DejaVu Sans", 12);
+        EXPECT_EQ(measure.width(0, count), label->getContentSize().width) << count;
+    }
+    EXPECT_EQ(measure.width(0, wide.size()), 0.0f);
+}
+
+TEST_F(TextRunMeasureTest, LabelsWithBoxesOrEffectsAreNotMeasured) {
+    TextRunMeasure measure;
+    Label* boxed = Label::createWithSystemFont("x", "DejaVu Sans", 12, ge::Size(50, 0));
+    ASSERT_NE(boxed, nullptr);
+    EXPECT_FALSE(measure.init(*boxed, U"x"));
     EXPECT_EQ(measure.size(), 0u);
     EXPECT_EQ(measure.width(0, 1), 0.0f);
-    Label* empty = Label::create();
-    ASSERT_NE(empty, nullptr);
-    EXPECT_FALSE(measure.init(*empty, U"x"));
+    Label* shadowed = Label::createWithSystemFont("x", "DejaVu Sans", 12);
+    shadowed->enableShadow();
+    EXPECT_FALSE(measure.init(*shadowed, U"x"));
+    Label* tooSmall = Label::createWithSystemFont("x", "DejaVu Sans", 0.5f);
+    EXPECT_FALSE(measure.init(*tooSmall, U"x"));
 }
 
 }  // namespace

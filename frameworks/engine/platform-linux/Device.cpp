@@ -43,6 +43,11 @@ void Device::setAccelerometerInterval(float seconds) {
 
 void Device::setKeepScreenOn(bool keepOn) { platform::SystemApplication::shared().setIdleTimerDisabled(keepOn); }
 
+int Device::getMaxTextTextureSize() {
+    const int maxSize = Configuration::getInstance()->getMaxTextureSize();
+    return maxSize > 0 ? maxSize : kFallbackMaxTextureSize;
+}
+
 Data Device::getTextureDataForText(const char* text, const FontDefinition& definition, TextAlign align, int& width,
                                    int& height, bool& hasPremultipliedAlpha) {
     Data data;
@@ -58,10 +63,8 @@ Data Device::getTextureDataForText(const char* text, const FontDefinition& defin
     style.strokeSize = definition._stroke._strokeSize;
     style.alignment = static_cast<uint8_t>(align);
 
-    int maxSize = Configuration::getInstance()->getMaxTextureSize();
-    if (maxSize <= 0) maxSize = kFallbackMaxTextureSize;
     systemtext::TextBitmap bitmap;
-    if (!systemtext::renderText(text, style, maxSize, &bitmap)) return data;
+    if (!systemtext::renderText(text, style, getMaxTextTextureSize(), &bitmap)) return data;
     width = bitmap.width;
     height = bitmap.height;
     data.fastSet(bitmap.pixels, static_cast<ssize_t>(bitmap.width) * 4 * bitmap.height);

@@ -47,6 +47,9 @@ public:
     // exceed the maximum texture size.
     static Data getTextureDataForText(const char* text, const FontDefinition& definition, TextAlign align,
                                       int& width, int& height, bool& hasPremultipliedAlpha);
+    // The largest side of a text bitmap: the GL context's texture limit, or
+    // 16384 before a context reported one.
+    static int getMaxTextTextureSize();
 };
 
 }  // namespace ge

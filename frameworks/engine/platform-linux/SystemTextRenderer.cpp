@@ -247,6 +247,9 @@ public:
         return true;
     }
 
+    // The advance a line gives the character (the face's metrics set by build).
+    float advanceOf(char32_t c) { return glyphFor(c).advance; }
+
     float widest() const {
         float width = 0;
         for (const Line& line : lines) width = std::max(width, line.width);
@@ -419,12 +422,7 @@ int64_t boxOf(float side) {
     return static_cast<int64_t>(std::min(std::floor(side), kUnconstrained));
 }
 
-bool prepare(const char* text, const TextStyle& style, std::u32string* characters, FT_Face* face) {
-    if (!text) return false;
-    if (!StringUtils::UTF8ToUTF32(text, *characters)) {
-        log("ge: system text is not valid UTF-8");
-        return false;
-    }
+bool prepareFace(const TextStyle& style, FT_Face* face) {
     if (style.fontSize <= 0) {
         log("ge: no system font of size %d", style.fontSize);
         return false;
@@ -437,6 +435,15 @@ bool prepare(const char* text, const TextStyle& style, std::u32string* character
         return false;
     }
     return true;
+}
+
+bool prepare(const char* text, const TextStyle& style, std::u32string* characters, FT_Face* face) {
+    if (!text) return false;
+    if (!StringUtils::UTF8ToUTF32(text, *characters)) {
+        log("ge: system text is not valid UTF-8");
+        return false;
+    }
+    return prepareFace(style, face);
 }
 
 }  // namespace
@@ -454,6 +461,18 @@ bool measureText(const char* text, const TextStyle& style, int* width, int* heig
     if (!layout.build(characters, face, style.fontSize, constraintOf(style.width))) return false;
     *width = static_cast<int>(std::ceil(layout.widest()));
     *height = static_cast<int>(std::ceil(static_cast<float>(layout.lines.size()) * layout.lineHeight));
+    return true;
+}
+
+bool measureAdvances(const std::u32string& text, const TextStyle& style, std::vector<float>* advances,
+                     float* lineHeight) {
+    FT_Face face = nullptr;
+    if (!prepareFace(style, &face)) return false;
+    Layout layout;
+    if (!layout.build(std::u32string(), face, style.fontSize, kUnconstrained)) return false;
+    advances->resize(text.size());
+    for (size_t i = 0; i < text.size(); ++i) (*advances)[i] = layout.advanceOf(text[i]);
+    *lineHeight = layout.lineHeight;
     return true;
 }
 

@@ -5,6 +5,7 @@
 // Main thread only (the faces are shared and carry their size).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/math/Color.h"
 
@@ -41,5 +42,14 @@ std::string resolveFontFile(const std::string& fontName);
 // The size the text takes, before the box and the stroke margin: the widest
 // line and the lines' height, in whole pixels. False when no font can be made.
 bool measureText(const char* text, const TextStyle& style, int* width, int* height);
+
+// What measuring many stretches of one text needs: each character's advance
+// on a line renderText does not wrap (0 for control characters; line breaks
+// are the caller's), in pixels, and the height of a line. The size
+// renderText gives a stretch without a box or stroke is then the sum of its
+// advances in order, line by line, and its lines times the line height, each
+// rounded up. False when no font can be made.
+bool measureAdvances(const std::u32string& text, const TextStyle& style, std::vector<float>* advances,
+                     float* lineHeight);
 
 }  // namespace ge::systemtext

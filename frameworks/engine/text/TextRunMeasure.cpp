@@ -1,10 +1,13 @@
 #include "text/TextRunMeasure.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 
 #include "core/Director.h"
+#include "platform-linux/Device.h"
+#include "platform-linux/SystemTextRenderer.h"
 #include "text/Font.h"
 #include "text/FontAtlas.h"
 #include "text/Label.h"
@@ -45,14 +48,21 @@ std::vector<int> kerningsOf(const Font& font, const std::u32string& text) {
 
 bool TextRunMeasure::init(const Label& label, const std::u32string& text) {
     _letters.clear();
+    Director* director = Director::getInstance();
+    _contentScale = director ? director->getContentScaleFactor() : 1.0f;
+    _systemFont = label.getLabelType() == Label::LabelType::STRING_TEXTURE;
+    const bool ready = _systemFont ? initSystemFont(label, text) : initTtf(label, text);
+    if (!ready) _letters.clear();
+    return ready;
+}
+
+bool TextRunMeasure::initTtf(const Label& label, const std::u32string& text) {
     FontAtlas* atlas = label.getFontAtlas();
     // A label whose atlas has no page lays nothing out (its width stays 0).
     if (label.getLabelType() != Label::LabelType::TTF || !atlas || !atlas->getFont() ||
         atlas->getTextures().empty()) {
         return false;
     }
-    Director* director = Director::getInstance();
-    _contentScale = director ? director->getContentScaleFactor() : 1.0f;
     atlas->prepareLetterDefinitions(text);
     const std::vector<int> kernings = kerningsOf(*atlas->getFont(), text);
     // A TTF label's letters are not scaled (the bitmap-font scale is 1).
@@ -75,9 +85,48 @@ bool TextRunMeasure::init(const Label& label, const std::u32string& text) {
     return true;
 }
 
+bool TextRunMeasure::initSystemFont(const Label& label, const std::u32string& text) {
+    // A plain label: its bitmap is the text's own size, with no box or stroke.
+    if (label.getFontAtlas() || label.isShadowEnabled() || label.getLabelEffectType() != LabelEffect::NORMAL ||
+        !label.getDimensions().equals(Size::ZERO)) {
+        return false;
+    }
+    // The font definition's whole points, scaled as the label's texture is.
+    systemtext::TextStyle style;
+    style.fontName = label.getSystemFontName();
+    const int points = static_cast<int>(label.getSystemFontSize());
+    style.fontSize = static_cast<int>(static_cast<float>(points) * _contentScale);
+    std::vector<float> advances;
+    if (!systemtext::measureAdvances(text, style, &advances, &_lineHeight)) return false;
+    _maxBitmapSide = Device::getMaxTextTextureSize();
+    _letters.resize(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        Letter& letter = _letters[i];
+        switch (text[i]) {
+        case U'\n':
+            letter.kind = Kind::NEWLINE;
+            break;
+        case U'\r':
+            letter.kind = Kind::RETURN;
+            break;
+        case U'\0':
+            letter.kind = Kind::END;
+            break;
+        default:
+            letter.kind = Kind::LETTER;
+            letter.advance = advances[i];
+        }
+    }
+    return true;
+}
+
 float TextRunMeasure::width(size_t begin, size_t count) const {
     begin = std::min(begin, _letters.size());
     const size_t end = begin + std::min(count, _letters.size() - begin);
+    return _systemFont ? systemFontWidth(begin, end) : ttfWidth(begin, end);
+}
+
+float TextRunMeasure::ttfWidth(size_t begin, size_t end) const {
     float penX = 0;          // pixels from the line's start
     float letterRight = 0;   // points: where the line's last placed letter ends
     float longestLine = 0;
@@ -92,8 +141,6 @@ float TextRunMeasure::width(size_t begin, size_t count) const {
         case Kind::BACKSPACE:
             nextAdvances = false;
             break;
-        case Kind::PLACEHOLDER:
-            break;
         case Kind::LETTER:
             if (nextAdvances) {
                 // Kerning towards the next letter of the stretch, none after its last.
@@ -103,10 +150,43 @@ float TextRunMeasure::width(size_t begin, size_t count) const {
             }
             nextAdvances = true;
             break;
+        default:
+            break;
         }
         longestLine = std::max(longestLine, letterRight);
     }
     return longestLine;
+}
+
+float TextRunMeasure::systemFontWidth(size_t begin, size_t end) const {
+    // The label hands the platform a C string: its text stops at a zero.
+    for (size_t i = begin; i < end; ++i) {
+        if (_letters[i].kind == Kind::END) end = i;
+    }
+    if (begin == end) return 0;  // no text, no bitmap
+    size_t lines = 1;
+    float line = 0;  // summed in order, as the platform sums a line
+    float widest = 0;
+    for (size_t i = begin; i < end; ++i) {
+        const Kind kind = _letters[i].kind;
+        if (kind == Kind::RETURN && i + 1 < end && _letters[i + 1].kind == Kind::NEWLINE) continue;
+        if (kind == Kind::NEWLINE || kind == Kind::RETURN) {
+            widest = std::max(widest, line);
+            line = 0;
+            ++lines;
+            continue;
+        }
+        line += _letters[i].advance;
+    }
+    widest = std::max(widest, line);
+    // A final line break adds no line.
+    const Kind last = _letters[end - 1].kind;
+    if (lines > 1 && (last == Kind::NEWLINE || last == Kind::RETURN)) --lines;
+    const double width = std::ceil(static_cast<double>(widest));
+    const double height = std::ceil(static_cast<double>(static_cast<float>(lines) * _lineHeight));
+    // A bitmap that would be empty or too large is not drawn: the label is empty.
+    if (!(width > 0 && height > 0 && width <= _maxBitmapSide && height <= _maxBitmapSide)) return 0;
+    return static_cast<float>(width) / _contentScale;
 }
 
 }  // namespace ge

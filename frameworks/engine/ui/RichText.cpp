@@ -140,10 +140,10 @@ bool isFontFile(const std::string& fontName) {
     return files && files->isFileExist(fontName);
 }
 
-// The labels of stretches of one text run, and their widths. A run in a TTF
-// font is decoded and measured once, and only the label of each line's
-// stretch is made; a run in a system font is measured by making the label of
-// the stretch (the platform sizes it), kept for when that stretch is placed.
+// The labels of stretches of one text run, and their widths. A run is decoded
+// and measured once from its font's glyphs (TextRunMeasure), and only the
+// label of each line's stretch is made. Where the font cannot be measured so,
+// a stretch is measured by making its label, kept for when it is placed.
 class RunLabels {
 public:
     RunLabels(const std::string& text, const std::string& fontName, float fontSize)
@@ -159,11 +159,10 @@ public:
             }
             _starts.push_back(text.size());
         }
-        if (!_fontIsFile) return;
-        // The font's atlas comes with a label; one that cannot be made
-        // (a file that is no font) leaves the run out.
-        _sample = dynamic_cast<Label*>(makeTextLabel({}, fontName, fontSize, true));
-        _usable = _sample != nullptr;
+        // The font (a TTF atlas, or a system font's name and size) comes
+        // with a label; a font file that is no font leaves the run out.
+        _sample = dynamic_cast<Label*>(makeTextLabel({}, fontName, fontSize, _fontIsFile));
+        _usable = _sample || !_fontIsFile;
         _measured = _sample && !_starts.empty() && _measure.init(*_sample, characters);
     }
 
@@ -189,8 +188,10 @@ public:
     // The label of `count` characters from `begin` (null when it cannot be made).
     Node* label(size_t begin, size_t count) {
         if (_probe && _probeBegin == begin && _probeCount == count) return _probe.get();
-        if (!_sample) return makeTextLabel(stretch(begin, count), _fontName, _fontSize, _fontIsFile);
-        // Of the sample's font, without looking for the font file again.
+        if (!_sample || !_fontIsFile) {
+            return makeTextLabel(stretch(begin, count), _fontName, _fontSize, _fontIsFile);
+        }
+        // Of the sample's TTF font, without looking for the font file again.
         Label* label = Label::create();
         if (!label || !label->setTTFConfig(_sample->getTTFConfig())) return nullptr;
         label->setString(stretch(begin, count));
@@ -217,7 +218,7 @@ private:
     const bool _fontIsFile;
     std::vector<size_t> _starts;  // each character's first byte, then the text's size
     bool _usable = true;
-    RefPtr<Label> _sample;  // a label of the run's TTF font
+    RefPtr<Label> _sample;  // a label of the run's font
     TextRunMeasure _measure;
     bool _measured = false;
     RefPtr<Node> _probe;  // the last stretch measured by making its label

@@ -5,8 +5,8 @@
 // lazily before the next visit, once for any number of element changes.
 // Overflowing text is split in proportion to widths; a fresh line always
 // takes at least one character, so any width (0 included) terminates. A run
-// in a TTF font is measured from its glyphs without making labels, so its
-// layout costs time in proportion to its length.
+// is measured from its font's glyphs without making labels, so its layout
+// costs time in proportion to its length.
 #include <string>
 #include <vector>
 
