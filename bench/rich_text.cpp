@@ -94,6 +94,15 @@ void report(benchmark::State& state, double ours, double baseline, const char* o
     state.counters["ratio"] = baseline > 0 ? ours / baseline : 0;
 }
 
+// The runs of each kind of font. A system-font run draws bitmaps and takes
+// about a hundred times longer: it runs fewer iterations.
+void runs(benchmark::internal::Benchmark* family, int font) {
+    family->ArgNames({"chars", "font"})->Args({1000, font})->Args({8000, font});
+    family->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+void ttfRuns(benchmark::internal::Benchmark* family) { runs(family, 0); }
+void systemFontRuns(benchmark::internal::Benchmark* family) { runs(family, 1); }
+
 void BM_RichTextFrame(benchmark::State& state) {
     ge::bench::Stage stage;
     if (!stage.ok()) {
@@ -125,20 +134,8 @@ void BM_RichTextFrame(benchmark::State& state) {
     }
     report(state, ours, baseline, "frame_ms", "baseline_frame_ms");
 }
-BENCHMARK(BM_RichTextFrame)
-    ->ArgNames({"chars", "font"})
-    ->Args({1000, 0})
-    ->Args({8000, 0})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
-BENCHMARK(BM_RichTextFrame)
-    ->ArgNames({"chars", "font"})
-    ->Args({1000, 1})
-    ->Args({8000, 1})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_RichTextFrame)->Apply(ttfRuns)->Iterations(20);
+BENCHMARK(BM_RichTextFrame)->Apply(systemFontRuns)->Iterations(3);
 
 void BM_RichTextLayout(benchmark::State& state) {
     ge::bench::Stage stage;
@@ -174,19 +171,7 @@ void BM_RichTextLayout(benchmark::State& state) {
     report(state, ours, baseline, "layout_ms", "baseline_layout_ms");
     state.counters["cpu_ratio"] = baselineCpu > 0 ? oursCpu / baselineCpu : 0;
 }
-BENCHMARK(BM_RichTextLayout)
-    ->ArgNames({"chars", "font"})
-    ->Args({1000, 0})
-    ->Args({8000, 0})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(30);
-BENCHMARK(BM_RichTextLayout)
-    ->ArgNames({"chars", "font"})
-    ->Args({1000, 1})
-    ->Args({8000, 1})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_RichTextLayout)->Apply(ttfRuns)->Iterations(30);
+BENCHMARK(BM_RichTextLayout)->Apply(systemFontRuns)->Iterations(3);
 
 }  // namespace
