@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "EngineTest.h"
@@ -159,6 +160,56 @@ TEST_F(TextureUpload, RGB888ImageWithDefaultRGBA8888GetsOpaqueAlpha) {
     EXPECT_EQ(texture->getPixelFormat(), PF::RGBA8888);
     EXPECT_EQ(readTexturePixels(texture.get()),
               (std::vector<uint8_t>{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255}));
+}
+
+// Opaque only when every texel is known to be: formats without alpha, and
+// decoded RGBA pixels whose alpha was full everywhere. Draws may skip
+// blending on such textures, so a wrong "opaque" would show.
+TEST_F(TextureUpload, OpacityIsKnownOnlyWhenEveryTexelIsFull) {
+    const std::string fixtures = GE_TEST_FIXTURES;
+    struct Case {
+        std::string file;
+        PF format;  // of the texture made from it
+        bool opaque;
+    };
+    const Case cases[] = {
+        {fixtures + "/tilemaps/tiles.png", PF::RGBA8888, true},    // RGBA, alpha 255 everywhere
+        {fixtures + "/images/rgb.png", PF::RGB888, true},          // no alpha channel
+        {fixtures + "/images/grey.jpg", PF::I8, true},
+        {fixtures + "/images/rgba.png", PF::RGBA8888, false},      // translucent texels
+        {fixtures + "/images/palette_trns.png", PF::RGBA8888, false},
+        {fixtures + "/images/grey_alpha.png", PF::AI88, false},
+        {fixtures + "/images/rgba.tif", PF::RGBA8888, false},      // RGBA not scanned: unknown
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Owned<Image> image(new Image());
+        ASSERT_TRUE(image->initWithImageFile(c.file));
+        EXPECT_EQ(image->isOpaque(), c.opaque);
+        Owned<Texture2D> texture(new Texture2D());
+        ASSERT_TRUE(texture->initWithImage(image.get(), PF::AUTO));
+        EXPECT_EQ(texture->getPixelFormat(), c.format);
+        EXPECT_EQ(texture->isOpaque(), c.opaque);
+    }
+    // An opaque image converted to a format with alpha stays opaque.
+    Owned<Image> rgb(new Image());
+    ASSERT_TRUE(rgb->initWithImageFile(fixtures + "/images/rgb.png"));
+    Owned<Texture2D> widened(new Texture2D());
+    ASSERT_TRUE(widened->initWithImage(rgb.get(), PF::RGBA8888));
+    EXPECT_TRUE(widened->isOpaque());
+    // Replacing texels of a format with alpha may bring translucency.
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    ASSERT_TRUE(widened->updateWithData(texel, 0, 0, 1, 1));
+    EXPECT_FALSE(widened->isOpaque());
+    // Raw pixels are not scanned; the same Image decoding again forgets.
+    std::vector<uint8_t> raw(16, 255);
+    Owned<Texture2D> fromData(new Texture2D());
+    ASSERT_TRUE(fromData->initWithData(raw.data(), 16, PF::RGBA8888, 2, 2, Size(2, 2)));
+    EXPECT_FALSE(fromData->isOpaque());
+    Owned<Image> reused(new Image());
+    ASSERT_TRUE(reused->initWithImageFile(fixtures + "/tilemaps/tiles.png"));
+    ASSERT_TRUE(reused->initWithImageFile(fixtures + "/images/rgba.tif"));
+    EXPECT_FALSE(reused->isOpaque());
 }
 
 TEST_F(TextureUpload, ImageFormatChoiceAndPremultipliedFlag) {

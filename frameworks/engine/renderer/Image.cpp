@@ -94,6 +94,13 @@ bool Image::hasAlpha() const {
     return info && info->alpha;
 }
 
+bool Image::isOpaque() const {
+    const PixelFormatInfo* info = findPixelFormatInfo(_renderFormat);
+    if (!info) return false;
+    if (!info->alpha) return true;
+    return _renderFormat == PixelFormat::RGBA8888 && _alphaAllFull;
+}
+
 bool Image::isCompressed() const {
     const PixelFormatInfo* info = findPixelFormatInfo(_renderFormat);
     return info && info->compressed;
@@ -164,6 +171,7 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
     }
 
     bool ok = false;
+    _alphaAllFull = false;
     _fileType = detectFormat(unpackedData, unpackedLen);
     switch (_fileType) {
         case Format::JPG:
@@ -318,6 +326,7 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
     _width = width;
     _height = height;
     _hasPremultipliedAlpha = preMulti;
+    _alphaAllFull = false;
     _renderFormat = PixelFormat::RGBA8888;
     memcpy(_data, data, static_cast<size_t>(_dataLen));
     return true;
@@ -326,13 +335,16 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
 void Image::premultiplyAlpha() {
     const size_t pixels = static_cast<size_t>(_width) * static_cast<size_t>(_height);
     unsigned char* p = _data;
+    unsigned int alphaAnd = 0xff;
     for (size_t i = 0; i < pixels; ++i, p += 4) {
+        alphaAnd &= p[3];
         const unsigned int a = p[3] + 1u;
         p[0] = static_cast<unsigned char>((p[0] * a) >> 8);
         p[1] = static_cast<unsigned char>((p[1] * a) >> 8);
         p[2] = static_cast<unsigned char>((p[2] * a) >> 8);
     }
     _hasPremultipliedAlpha = true;
+    _alphaAllFull = alphaAnd == 0xff;
 }
 
 }  // namespace ge

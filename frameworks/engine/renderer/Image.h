@@ -71,6 +71,10 @@ public:
     int getBitPerPixel() const;
     bool hasAlpha() const;
     bool isCompressed() const;
+    // Whether every pixel is known to be fully opaque: a format without
+    // alpha, or RGBA8888 pixels whose alpha bytes were all 255 when decoded.
+    // False when unknown.
+    bool isOpaque() const;
 
     // Whether PVR version 2 files hold premultiplied alpha (process-wide).
     static void setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied);
@@ -80,7 +84,8 @@ public:
     static Format detectFormat(const unsigned char* data, ssize_t dataLen);
 
 protected:
-    // Multiplies the colour of width × height RGBA8888 pixels by their alpha.
+    // Multiplies the colour of width × height RGBA8888 pixels by their alpha
+    // and notes whether every alpha byte is 255.
     void premultiplyAlpha();
 
     bool initWithJpgData(const unsigned char* data, ssize_t dataLen);
@@ -119,6 +124,7 @@ protected:
     MipmapInfo _mipmaps[MIPMAP_MAX];
     int _numberOfMipmaps = 0;
     bool _hasPremultipliedAlpha = true;
+    bool _alphaAllFull = false;  // set by premultiplyAlpha
     std::string _filePath;
 
 private:

@@ -211,6 +211,7 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat
     _maxS = 1.0f;
     _maxT = 1.0f;
     _hasPremultipliedAlpha = false;
+    _opaque = !info->alpha;
     _hasMipmaps = mipmapsNum > 1;
     setGLProgram(GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE));
     return true;
@@ -272,7 +273,11 @@ bool Texture2D::uploadConverted(Image* image, PixelFormat wantedFormat) {
     const bool uploaded = initWithData(converted, convertedLen, format, width, height,
                                        Size(static_cast<float>(width), static_cast<float>(height)));
     if (converted != image->getData()) std::free(converted);
-    if (uploaded) _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
+    if (uploaded) {
+        _hasPremultipliedAlpha = image->hasPremultipliedAlpha();
+        // Conversions keep full alpha full (or drop the alpha channel).
+        _opaque = _opaque || image->isOpaque();
+    }
     return uploaded;
 }
 
@@ -336,6 +341,7 @@ bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int w
     if (!_name) return false;
     const PixelFormatInfo* info = findPixelFormatInfo(_pixelFormat);
     if (!info || info->compressed) return false;
+    if (info->alpha) _opaque = false;
     GL::bindTexture2D(_name);
     glTexSubImage2D(GL_TEXTURE_2D, 0, offsetX, offsetY, width, height, info->format, info->type, data);
     return true;

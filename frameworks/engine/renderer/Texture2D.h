@@ -89,6 +89,10 @@ public:
     GLfloat getMaxT() const { return _maxT; }
     void setMaxT(GLfloat maxT) { _maxT = maxT; }
     bool hasPremultipliedAlpha() const { return _hasPremultipliedAlpha; }
+    // Whether every texel is known to be fully opaque (a format without
+    // alpha, or an image whose alpha was full everywhere); false once a
+    // sub-rectangle of a format with alpha is replaced.
+    bool isOpaque() const { return _opaque; }
     bool hasMipmaps() const { return _hasMipmaps; }
     const Size& getContentSizeInPixels() const { return _contentSize; }
     // The content size in points (pixels / the Director's content scale).
@@ -145,6 +149,7 @@ private:
     GLfloat _maxT = 0.0f;
     Size _contentSize;
     bool _hasPremultipliedAlpha = false;
+    bool _opaque = false;
     bool _hasMipmaps = false;
     RefPtr<GLProgram> _shaderProgram;
     bool _antialiasEnabled = true;

@@ -311,40 +311,11 @@ void TMXLayer::updateVertexBuffer() {
 
 bool TMXLayer::wideIndices() const { return _indexedQuads > kMaxShortIndexQuads; }
 
-template <typename Index>
-void TMXLayer::writeVisibleIndices(std::vector<Index>& indices, const Rect& cells, int overX, int overY) {
-    // Bounds in double: a NaN or huge rectangle (a degenerate transform) gives
-    // an empty or whole range, never an out-of-range conversion.
-    indices.resize(size_t(_quadCount) * 6);
-    const int width = cellSide(_layerSize.width);
-    const auto cellCount = static_cast<long>(_tileToQuadIndex.size());
-    const int height = cellSide(_layerSize.height);
-    const int yBegin = cellBound(double(cells.origin.y) - overY, height);
-    const int yEnd = cellBound(double(cells.origin.y) + cells.size.height + overY, height);
-    const int xBegin = cellBound(double(cells.origin.x) - overX, width);
-    const int xEnd = cellBound(double(cells.origin.x) + cells.size.width + overX, width);
-    for (int y = yBegin; y < yEnd; ++y) {
-        for (int x = xBegin; x < xEnd; ++x) {
-            const long cell = long(x) + long(y) * width;
-            if (cell >= cellCount) break;
-            const int quad = _tileToQuadIndex[size_t(cell)];
-            if (quad < 0 || quad >= _indexedQuads) continue;
-            int& slot = _indicesVertexZNumber[vertexZForPos(x, y)];
-            Index* out = &indices[size_t(slot) * 6];
-            const auto base = static_cast<Index>(quad * 4);
-            out[0] = base;
-            out[1] = static_cast<Index>(base + 1);
-            out[2] = static_cast<Index>(base + 2);
-            out[3] = static_cast<Index>(base + 3);
-            out[4] = static_cast<Index>(base + 2);
-            out[5] = static_cast<Index>(base + 1);
-            ++slot;
-            _usedIndices = std::max(_usedIndices, slot * 6);
-        }
-    }
+bool TMXLayer::CellWindow::operator==(const CellWindow& other) const {
+    return xBegin == other.xBegin && xEnd == other.xEnd && yBegin == other.yBegin && yEnd == other.yEnd;
 }
 
-void TMXLayer::updateTiles(const Rect& culledRect) {
+TMXLayer::CellWindow TMXLayer::cellWindowFor(const Rect& culledRect) const {
     const float scale = contentScale();
     Rect cells = RectApplyTransform(culledRect, _tileToNodeTransform.getInversed());
     cells.origin.y += 1;
@@ -371,14 +342,50 @@ void TMXLayer::updateTiles(const Rect& culledRect) {
         overX = cellBound(std::ceil(double(extra.origin.x) + extra.size.width) - std::floor(extra.origin.x), width);
         overY = cellBound(std::ceil(double(extra.origin.y) + extra.size.height) - std::floor(extra.origin.y), height);
     }
+    // Bounds in double: a NaN or huge rectangle (a degenerate transform) gives
+    // an empty or whole range, never an out-of-range conversion.
+    CellWindow window;
+    window.yBegin = cellBound(double(cells.origin.y) - overY, height);
+    window.yEnd = cellBound(double(cells.origin.y) + cells.size.height + overY, height);
+    window.xBegin = cellBound(double(cells.origin.x) - overX, width);
+    window.xEnd = cellBound(double(cells.origin.x) + cells.size.width + overX, width);
+    return window;
+}
 
+template <typename Index>
+void TMXLayer::writeVisibleIndices(std::vector<Index>& indices, const CellWindow& window) {
+    indices.resize(size_t(_quadCount) * 6);
+    const int width = cellSide(_layerSize.width);
+    const auto cellCount = static_cast<long>(_tileToQuadIndex.size());
+    for (int y = window.yBegin; y < window.yEnd; ++y) {
+        for (int x = window.xBegin; x < window.xEnd; ++x) {
+            const long cell = long(x) + long(y) * width;
+            if (cell >= cellCount) break;
+            const int quad = _tileToQuadIndex[size_t(cell)];
+            if (quad < 0 || quad >= _indexedQuads) continue;
+            int& slot = _indicesVertexZNumber[vertexZForPos(x, y)];
+            Index* out = &indices[size_t(slot) * 6];
+            const auto base = static_cast<Index>(quad * 4);
+            out[0] = base;
+            out[1] = static_cast<Index>(base + 1);
+            out[2] = static_cast<Index>(base + 2);
+            out[3] = static_cast<Index>(base + 3);
+            out[4] = static_cast<Index>(base + 2);
+            out[5] = static_cast<Index>(base + 1);
+            ++slot;
+            _usedIndices = std::max(_usedIndices, slot * 6);
+        }
+    }
+}
+
+void TMXLayer::updateTiles(const CellWindow& window) {
     _indicesVertexZNumber.clear();
     for (const auto& [z, start] : _indicesVertexZOffsets) _indicesVertexZNumber[z] = start;
     _usedIndices = 0;
     if (wideIndices()) {
-        writeVisibleIndices(_wideIndicesData, cells, overX, overY);
+        writeVisibleIndices(_wideIndicesData, window);
     } else {
-        writeVisibleIndices(_indices, cells, overX, overY);
+        writeVisibleIndices(_indices, window);
     }
     for (auto it = _indicesVertexZNumber.begin(); it != _indicesVertexZNumber.end();) {
         it->second -= _indicesVertexZOffsets[it->first];
@@ -424,23 +431,34 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (_quadsDirty) updateTotalQuads();
     if (!canDraw() || _quadCount == 0) return;
     if (flags != 0 || _dirty) {
-        const Size& window = Director::getInstance()->getWinSize();
-        const Rect screen(0, 0, window.width, window.height);
-        updateTiles(RectApplyTransform(screen, transform.getInversed()));
-        updateIndexBuffer();
-        updatePrimitives();
-        _dirty = false;
+        const Size& winSize = Director::getInstance()->getWinSize();
+        const Rect screen(0, 0, winSize.width, winSize.height);
+        const CellWindow window = cellWindowFor(RectApplyTransform(screen, transform.getInversed()));
+        // Scrolling within the same cells changes only the transform: the
+        // buffers stay as they are.
+        if (_dirty || !(window == _indexedWindow)) {
+            updateTiles(window);
+            updateIndexBuffer();
+            updatePrimitives();
+            _indexedWindow = window;
+            _dirty = false;
+        }
     }
     if (_renderCommands.size() < _primitives.size()) _renderCommands.resize(_primitives.size());
     // Images load with their colours premultiplied by alpha: blending them
     // as straight alpha again would darken every translucent texel.
     const BlendFunc blend =
         _texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    // The quads' colours are always opaque white.
+    const tmx::TileLook look = tmx::tileLook(getGLProgram(), blend, _texture.get(), true);
+    GLProgramState* programState = look.program == getGLProgram()
+                                       ? getGLProgramState()
+                                       : GLProgramState::getOrCreateWithGLProgram(look.program);
     size_t next = 0;
     for (const auto& [z, primitive] : _primitives) {
         if (!primitive || primitive->getCount() <= 0) continue;
         PrimitiveCommand& command = _renderCommands[next++];
-        command.init(static_cast<float>(z), _texture->getName(), getGLProgramState(), blend, primitive.get(),
+        command.init(static_cast<float>(z), _texture->getName(), programState, look.blend, primitive.get(),
                      transform);
         renderer->addCommand(&command);
     }

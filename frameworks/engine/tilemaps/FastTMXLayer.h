@@ -95,9 +95,17 @@ private:
     void markTilesChanged();
     void updateTotalQuads();
     void updateVertexBuffer();
-    void updateTiles(const Rect& culledRect);
+    // The cells a culling pass indexes: x in [xBegin, xEnd), y in [yBegin, yEnd).
+    struct CellWindow {
+        int xBegin = 0, xEnd = 0, yBegin = 0, yEnd = 0;
+        bool operator==(const CellWindow& other) const;
+    };
+    // The cells that may show through the culled rectangle (node points),
+    // with the overhang of tiles larger than the grid.
+    CellWindow cellWindowFor(const Rect& culledRect) const;
+    void updateTiles(const CellWindow& window);
     template <typename Index>
-    void writeVisibleIndices(std::vector<Index>& indices, const Rect& cells, int overX, int overY);
+    void writeVisibleIndices(std::vector<Index>& indices, const CellWindow& window);
     void updateIndexBuffer();
     void updatePrimitives();
     bool wideIndices() const;
@@ -128,6 +136,7 @@ private:
     int _usedIndices = 0;  // end of the last written slot, in indices
     std::deque<PrimitiveCommand> _renderCommands;  // stable addresses while queued
     bool _dirty = true;
+    CellWindow _indexedWindow;  // what the index buffer holds while not dirty
     RefPtr<VertexBuffer> _vertexBuffer;
     RefPtr<VertexData> _vData;
     RefPtr<IndexBuffer> _indexBuffer;

@@ -5,7 +5,9 @@
 
 #include "core/Log.h"
 #include "renderer/GLProgram.h"
+#include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
+#include "renderer/Texture2D.h"
 #include "scene/Sprite.h"
 #include "tilemaps/TMXXMLParser.h"
 
@@ -113,6 +115,17 @@ void applyTileFlips(Sprite* sprite, const Vec2& cellPosition, uint32_t gid) {
         if (gid & GID_FLIP_HORIZONTAL) sprite->setFlippedX(true);
         if (gid & GID_FLIP_VERTICAL) sprite->setFlippedY(true);
     }
+}
+
+TileLook tileLook(GLProgram* program, const BlendFunc& blend, const Texture2D* texture, bool plainQuads) {
+    TileLook look{program, blend};
+    if (!plainQuads || !program || !texture) return look;
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    if (program != cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR)) return look;
+    if (GLProgram* textureOnly = cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE)) look.program = textureOnly;
+    const bool stockBlend = blend == BlendFunc::ALPHA_PREMULTIPLIED || blend == BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    if (stockBlend && texture->isOpaque()) look.blend = BlendFunc::DISABLE;
+    return look;
 }
 
 }  // namespace ge::tmx

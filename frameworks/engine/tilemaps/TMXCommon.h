@@ -7,13 +7,16 @@
 #include <functional>
 
 #include "core/Value.h"
+#include "core/math/Color.h"
 #include "core/math/Geometry.h"
 #include "core/math/Vec2.h"
 
 namespace ge {
 
+class GLProgram;
 class Node;
 class Sprite;
+class Texture2D;
 class TMXLayerInfo;
 class TMXMapInfo;
 class TMXTilesetInfo;
@@ -56,6 +59,19 @@ VertexZSetting readVertexZ(Node* layer, const ValueMap& properties);
 // a diagonal flip rotates about the tile's centre (the sprite is moved from
 // `cellPosition` by half its size), horizontal and vertical flips flip it.
 void applyTileFlips(Sprite* sprite, const Vec2& cellPosition, uint32_t gid);
+
+// The program and blend function a layer's quads are drawn with.
+struct TileLook {
+    GLProgram* program = nullptr;
+    BlendFunc blend = BlendFunc::ALPHA_PREMULTIPLIED;
+};
+
+// The layer's own program and blend function, or cheaper ones that give the
+// same pixels: when every quad is plain (opaque white vertex colours) under
+// the stock textured-colour program, the texture-only program (no colour
+// multiply); and when the sheet is also opaque under a stock alpha blend,
+// no blending (a source alpha of 1 leaves the source pixel exactly).
+TileLook tileLook(GLProgram* program, const BlendFunc& blend, const Texture2D* texture, bool plainQuads);
 
 }  // namespace tmx
 }  // namespace ge

@@ -8,6 +8,7 @@
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/StringUtils.h"
+#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
@@ -516,9 +517,17 @@ bool TMXLayer::visibleQuadRanges(const Mat4& transform, std::vector<TextureAtlas
     return true;
 }
 
-void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    SpriteBatchNode::draw(renderer, transform, flags);
+void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t) {
+    TextureAtlas* atlas = getTextureAtlas();
+    if (!atlas || atlas->getTotalQuads() == 0) return;
+    for (Node* child : _children) child->updateTransform();
+    // Tile sprites are children and may be tinted; the other quads carry
+    // the layer's opacity.
+    const bool plainQuads = _opacity == 255 && _children.empty();
+    const tmx::TileLook look = tmx::tileLook(getGLProgram(), _blendFunc, getTexture(), plainQuads);
+    _batchCommand.init(_globalZOrder, look.program, look.blend, atlas, transform);
     if (visibleQuadRanges(transform, &_drawnRanges)) _batchCommand.setQuadRanges(_drawnRanges);
+    renderer->addCommand(&_batchCommand);
 }
 
 std::string TMXLayer::getDescription() const {
