@@ -161,6 +161,21 @@ TEST_F(PhysicsBindingsTest, ShapesMaterialsAndPointsCrossAsTables) {
     ok("poly = ge.PhysicsShapePolygon:create({{x = 0, y = 0}, {x = 10, y = 0}, {x = 0, y = 10}})");
     EXPECT_EQ(eval("poly:getDensity()"), "0");
     EXPECT_EQ(eval("#poly:getPoints()"), "3");
+    // Masks are 32 bits as scripts write them: 0xFFFFFFFF is every bit, as -1
+    // is; a number no 32-bit mask has leaves the mask as it was.
+    struct Mask {
+        const char* given;
+        const char* kept;
+    } masks[] = {{"0xFFFFFFFF", "-1"}, {"0x80000000", "-2147483648"}, {"6", "6"},
+                 {"2 ^ 32", "6"},      {"-2 ^ 31 - 1", "6"},         {"0.5", "6"}};
+    for (const char* setter : {"setCategoryBitmask", "setCollisionBitmask", "setContactTestBitmask"}) {
+        const std::string getter = std::string("get") + (setter + 3);
+        for (const Mask& m : masks) {
+            ok(std::string("b:") + setter + "(" + m.given + ") poly:" + setter + "(" + m.given + ")");
+            EXPECT_EQ(eval("b:" + getter + "()"), m.kept) << setter << " " << m.given;
+            EXPECT_EQ(eval("poly:" + getter + "()"), m.kept) << "shape " << setter << " " << m.given;
+        }
+    }
     ok("body = ge.PhysicsBody:createPolygon({{x = 0, y = 0}, {x = 10, y = 0}, {x = 0, y = 10}})");
     EXPECT_EQ(eval("string.format('%.1f', body:getFirstShape():getDensity())"), "0.1");
     ok("chain = ge.PhysicsShapeEdgeChain:create({{x = 0, y = 0}, {x = 10, y = 0}, {x = 10, y = 10}})");

@@ -99,13 +99,21 @@ int wrongArgument(lua_State* L, const char* name, int argument, const char* form
     return raise(L, "%s: argument %d is %s, which fits none of its forms %s", name, argument, given.c_str(), forms);
 }
 
-unsigned int lightMaskFromScript(double value, unsigned int current) {
+uint32_t maskFromScript(double value, uint32_t current, const char* function, const char* what) {
     const bool inRange = value >= -2147483648.0 && value <= 4294967295.0;
     if (!inRange || value != static_cast<double>(static_cast<int64_t>(value))) {
-        log("ge.Sprite3D:setLightMask: %g is no 32-bit light mask; the mask stays %u", value, current);
+        log("%s: %g is no 32-bit %s; the mask stays %u", function, value, what, current);
         return current;
     }
-    return static_cast<unsigned int>(static_cast<uint32_t>(static_cast<int64_t>(value)));
+    return static_cast<uint32_t>(static_cast<int64_t>(value));
+}
+
+unsigned int lightMaskFromScript(double value, unsigned int current) {
+    return maskFromScript(value, current, "ge.Sprite3D:setLightMask", "light mask");
+}
+
+int physicsMaskFromScript(double value, int current, const char* function) {
+    return static_cast<int>(maskFromScript(value, static_cast<uint32_t>(current), function));
 }
 
 void addClassFunctions(lua_State* L, const char* luaType,

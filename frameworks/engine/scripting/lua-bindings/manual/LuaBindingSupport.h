@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the generated bindings.
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -13,10 +14,15 @@
 
 namespace ge::lua {
 
-// A 32-bit light mask from a script: an integer from -2^31 to 2^32 - 1,
-// negative ones taken as their 32-bit pattern (-1: every light), as C++
-// callers write them. Anything else is logged and `current` is kept.
+// A 32-bit mask from a script: an integer from -2^31 to 2^32 - 1, negative
+// ones taken as their 32-bit pattern, so -1 and 0xFFFFFFFF both set every
+// bit, as C++ callers write them. Anything else is logged ("`function`:
+// 2.5 is no 32-bit `what`") and `current` is kept.
+uint32_t maskFromScript(double value, uint32_t current, const char* function, const char* what = "mask");
+// The light mask of ge.Sprite3D and the physics masks (kept as int by the
+// engine: -1 is every bit).
 unsigned int lightMaskFromScript(double value, unsigned int current);
+int physicsMaskFromScript(double value, int current, const char* function);
 
 // The object boxed at Lua argument 1 when it is a live object of `luaType`
 // (or of a class derived from it); otherwise raises
