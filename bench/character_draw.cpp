@@ -12,7 +12,8 @@
 // Baseline, in the same run: a frame of 1,000 plain sprites of the same region
 // (at /1 each one turned by hand inside the timed frame). Counters: "ours_ms",
 // "baseline_ms" per frame, "ratio" = ours / baseline, "draws" = the draw calls
-// of our frame. Each frame ends with glFinish.
+// of our frame, "ours_lit" and "baseline_lit" = the pixels each screen covers
+// (read back once, after the timing). Each frame ends with glFinish.
 //
 // Run (Release or RelWithDebInfo build with -DGE_BUILD_BENCH=ON):
 //   build/bench/bench_character_draw --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -129,6 +130,15 @@ ge::Node* spriteScreen(ge::Texture2D* texture, std::vector<ge::Sprite*>* sprites
     return layer;
 }
 
+// The pixels of the last frame that are not the clear colour (black).
+size_t litPixels() {
+    std::vector<unsigned char> pixels(static_cast<size_t>(ge::bench::kWidth * ge::bench::kHeight * 4));
+    glReadPixels(0, 0, ge::bench::kWidth, ge::bench::kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    size_t lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) lit += (pixels[i] | pixels[i + 1] | pixels[i + 2]) != 0;
+    return lit;
+}
+
 // Frames of `ours` and then of the sprite layer, one shown at a time.
 void measureBesideSprites(benchmark::State& state, ge::bench::Stage& stage, ge::Node* ours) {
     const bool playing = state.range(0) == 1;
@@ -160,6 +170,15 @@ void measureBesideSprites(benchmark::State& state, ge::bench::Stage& stage, ge::
         glFinish();
         baseline += seconds(start);
     }
+    // What each screen covers, so that a screen that draws nothing shows.
+    ours->setVisible(true);
+    plain->setVisible(false);
+    stage.frame();
+    state.counters["ours_lit"] = static_cast<double>(litPixels());
+    ours->setVisible(false);
+    plain->setVisible(true);
+    stage.frame();
+    state.counters["baseline_lit"] = static_cast<double>(litPixels());
     const double n = static_cast<double>(state.iterations());
     state.counters["draws"] = static_cast<double>(draws);
     state.counters["ours_ms"] = oursTotal * 1000 / n;
