@@ -6,12 +6,16 @@
 //   BM_BuilderDocument, BM_SceneJson  counters: "read_ms" per document,
 //                       "build_ms" for the baseline, "ratio" = read / build
 //                       (how many times the hand-built tree's time a read
-//                       takes; the file is in memory or the page cache)
+//                       takes; the file is in memory or the page cache);
+//                       BM_SceneJson also "parse_ms", rapidjson parsing the
+//                       same text alone
 //
 // Run (Release or RelWithDebInfo build with -DGE_BUILD_BENCH=ON):
 //   build/bench/bench_scenebuilder_load --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <functional>
 #include <benchmark/benchmark.h>
+
+#include <rapidjson/document.h>
 
 #include <chrono>
 #include <memory>
@@ -154,6 +158,17 @@ void BM_SceneJson(benchmark::State& state) {
     measureBesideBaseline(
         state, kSceneObjects, [&] { return reader->createNodeWithSceneFile(path); }, buildSceneInCode);
     studio::SceneReader::destroyInstance();
+    // The floor of any JSON read: rapidjson parsing the same text alone.
+    const std::string text = sceneJson();
+    double parse = 0;
+    for (int64_t i = 0; i < state.iterations(); ++i) {
+        const auto start = Clock::now();
+        rapidjson::Document document;
+        document.Parse(text.data(), text.size());
+        benchmark::DoNotOptimize(document.HasParseError());
+        parse += seconds(start);
+    }
+    state.counters["parse_ms"] = parse * 1e3 / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_SceneJson)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(150);
