@@ -94,7 +94,10 @@ void DictionaryHelper::findMembers(const Value& object, const std::string_view* 
         if (!member->name.IsString()) continue;
         const std::string_view name(member->name.GetString(), member->name.GetStringLength());
         for (size_t i = 0; i < count; ++i) {
-            if (keys[i] == name) {
+            // Length and first letter rule out nearly every key before a compare.
+            const std::string_view key = keys[i];
+            if (key.size() != name.size() || (!key.empty() && key[0] != name[0])) continue;
+            if (key == name) {
                 // A later member of the same name is not the one a lookup finds.
                 if (found[i] == &nullValue()) {
                     found[i] = &member->value;
