@@ -188,6 +188,13 @@ public:
     // The label of `count` characters from `begin` (null when it cannot be made).
     Node* label(size_t begin, size_t count) {
         if (_probe && _probeBegin == begin && _probeCount == count) return _probe.get();
+        // The sample itself is the first line's label: made with no text, it
+        // is one made with this text once it is given it.
+        if (_sample && !_sampleUsed) {
+            _sampleUsed = true;
+            _sample->setString(stretch(begin, count));
+            return _sample.get();
+        }
         if (!_sample || !_fontIsFile) {
             return makeTextLabel(stretch(begin, count), _fontName, _fontSize, _fontIsFile);
         }
@@ -219,6 +226,7 @@ private:
     std::vector<size_t> _starts;  // each character's first byte, then the text's size
     bool _usable = true;
     RefPtr<Label> _sample;  // a label of the run's font
+    bool _sampleUsed = false;
     TextRunMeasure _measure;
     bool _measured = false;
     RefPtr<Node> _probe;  // the last stretch measured by making its label
