@@ -3,7 +3,7 @@ with comments and literals set aside, so that a word in a comment or a
 string neither counts nor hides anything.
 
 Used by check_layers.py, check_url_openers.py, check_sdk_logging.py,
-check_json_parsers.py and check_file_writers.py.
+check_json_parsers.py, check_file_writers.py and check_ref_counting.py.
 """
 import os
 
