@@ -121,7 +121,8 @@ int litPixels(const test::GLTestContext& gl, int x0, int y0, int x1, int y1) {
     return lit;
 }
 
-TEST(DirectorStats, TheOverlayDrawsItsThreeLabels) {
+// The overlay's labels are made when it is first shown; until then its texture is not loaded.
+TEST(DirectorStats, TheOverlayDrawsItsThreeLabelsOnceShown) {
     EXPECT_GT(fpsImageLength(), 100u);
     test::GLTestContext gl(200, 100);
     ASSERT_TRUE(gl.ok()) << gl.error();
@@ -139,6 +140,7 @@ TEST(DirectorStats, TheOverlayDrawsItsThreeLabels) {
     director->setDisplayStats(false);
     for (int i = 0; i < 3; ++i) director->mainLoop();
     EXPECT_EQ(litPixels(gl, 0, 0, 200, 100), 0);
+    EXPECT_EQ(director->getTextureCache()->getTextureForKey("/ge_fps_images"), nullptr);
 
     director->setDisplayStats(true);
     for (int i = 0; i < 12; ++i) director->mainLoop();

@@ -130,5 +130,27 @@ TEST_F(TextureAtlasTest, DrawsOnlyWhatIsAskedAndUploadsOnlyWhenDirty) {
     EXPECT_EQ(counter.count("glDrawElements"), 3);
 }
 
+// An atlas that only holds quads (a label's letters) costs no GL buffers:
+// they are made, with the indices, at the first draw.
+TEST_F(TextureAtlasTest, MakesItsBuffersAtTheFirstDraw) {
+    test::GLCallCounter counter;
+    RefPtr<TextureAtlas> fresh = TextureAtlas::createWithTexture(test::solidTexture(8, 8), 4);
+    ASSERT_TRUE(fresh);
+    for (float mark : {1.0f, 2.0f, 3.0f}) {
+        const V3F_C4B_T2F_Quad quad = test::markedQuad(mark);
+        fresh->insertQuad(&quad, fresh->getTotalQuads());
+    }
+    ASSERT_TRUE(fresh->resizeCapacity(40));
+    EXPECT_EQ(counter.count("glBindBuffer") + counter.count("glBufferData") + counter.count("glBufferSubData"), 0);
+
+    fresh->drawQuads();
+    EXPECT_EQ(counter.count("glDrawElements"), 1);
+    EXPECT_GE(counter.count("glBufferData"), 2);  // quads and indices
+    // Once made, a resize uploads again at once.
+    const int uploads = counter.count("glBufferData");
+    ASSERT_TRUE(fresh->resizeCapacity(60));
+    EXPECT_GE(counter.count("glBufferData"), uploads + 2);
+}
+
 }  // namespace
 }  // namespace ge

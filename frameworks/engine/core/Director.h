@@ -249,6 +249,8 @@ protected:
     LabelAtlas* _FPSLabel = nullptr;
     LabelAtlas* _drawnBatchesLabel = nullptr;
     LabelAtlas* _drawnVerticesLabel = nullptr;
+    // Set when the labels could not be made, so a frame does not try again.
+    bool _statsLabelsFailed = false;
 
     bool _paused = false;
     unsigned int _totalFrames = 0;

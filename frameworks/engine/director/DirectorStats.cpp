@@ -43,7 +43,10 @@ void Director::releaseStatsLabels() {
     }
 }
 
+// The labels are made when the statistics are first shown: their texture and
+// program cost start-up time and memory that a game without statistics never uses.
 void DisplayLinkDirector::createStatsLabel() {
+    if (!_displayStats && !_FPSLabel) return;
     std::string fpsText = "00.0";
     std::string batchesText = "000";
     std::string verticesText = "00000";
@@ -87,7 +90,12 @@ void DisplayLinkDirector::createStatsLabel() {
 
 void Director::showStats() {
     _accumDt += _deltaTime;
-    if (!(_displayStats && _FPSLabel && _drawnBatchesLabel && _drawnVerticesLabel)) return;
+    if (!_displayStats) return;
+    if (!_FPSLabel && !_statsLabelsFailed) {
+        createStatsLabel();
+        _statsLabelsFailed = !_FPSLabel;
+    }
+    if (!(_FPSLabel && _drawnBatchesLabel && _drawnVerticesLabel)) return;
     const float filteredDelta = _deltaTime * 0.1f + g_previousDeltaTime * 0.9f;
     g_previousDeltaTime = filteredDelta;
     _frameRate = 1.0f / filteredDelta;

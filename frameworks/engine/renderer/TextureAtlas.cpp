@@ -44,7 +44,6 @@ TextureAtlas* TextureAtlas::createWithTexture(Texture2D* texture, ssize_t capaci
 
 TextureAtlas::~TextureAtlas() {
     std::free(_quads);
-    std::free(_indices);
     if (_buffersVBO[0] || _buffersVBO[1]) glDeleteBuffers(2, _buffersVBO);
     if (_VAOname) {
         if (glExtensions().deleteVertexArraysOES) glExtensions().deleteVertexArraysOES(1, &_VAOname);
@@ -72,17 +71,10 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
     _texture = texture;
 
     _quads = static_cast<V3F_C4B_T2F_Quad*>(std::calloc(static_cast<size_t>(_capacity) + 1, QUAD_BYTES));
-    _indices = static_cast<GLushort*>(std::calloc(static_cast<size_t>(indexedQuads()) + 1, QUAD_INDEX_BYTES));
-    if (!_quads || !_indices) {
-        std::free(_quads);
-        std::free(_indices);
-        _quads = nullptr;
-        _indices = nullptr;
+    if (!_quads) {
         _texture = nullptr;
         return false;
     }
-    setupIndices();
-    setupVBOandVAO();
     _dirty = true;
     return true;
 }
@@ -111,10 +103,11 @@ bool TextureAtlas::setMaxCapacity(ssize_t maxCapacity) {
     return true;
 }
 
-void TextureAtlas::setupIndices() {
+void TextureAtlas::uploadIndices() {
+    std::vector<GLushort> indices(static_cast<size_t>(indexedQuads()) * 6);
     for (ssize_t i = 0; i < indexedQuads(); ++i) {
         const auto base = static_cast<GLushort>(i * 4);
-        GLushort* index = _indices + i * 6;
+        GLushort* index = indices.data() + i * 6;
         index[0] = base;
         index[1] = static_cast<GLushort>(base + 1);
         index[2] = static_cast<GLushort>(base + 2);
@@ -122,6 +115,8 @@ void TextureAtlas::setupIndices() {
         index[4] = static_cast<GLushort>(base + 2);
         index[5] = static_cast<GLushort>(base + 1);
     }
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)), indices.data(),
+                 GL_STATIC_DRAW);
 }
 
 void TextureAtlas::mapBuffers() {
@@ -130,19 +125,25 @@ void TextureAtlas::mapBuffers() {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(QUAD_BYTES * _capacity), _quads, GL_DYNAMIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(QUAD_INDEX_BYTES * indexedQuads()), _indices,
-                 GL_STATIC_DRAW);
+    uploadIndices();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void TextureAtlas::setupVBOandVAO() {
+bool TextureAtlas::setupVBOandVAO() {
     const GLExtensionFunctions& procs = glExtensions();
     _usesVAO = renderenv::supportsShareableVAO() && procs.genVertexArraysOES && procs.bindVertexArrayOES &&
                procs.mapBufferOES && procs.unmapBufferOES;
     glGenBuffers(2, _buffersVBO);
+    if (!_buffersVBO[0] || !_buffersVBO[1]) {
+        log("ge: TextureAtlas: no GL buffers");
+        if (_buffersVBO[0] || _buffersVBO[1]) glDeleteBuffers(2, _buffersVBO);
+        _buffersVBO[0] = _buffersVBO[1] = 0;
+        return false;
+    }
+    _dirty = true;
     if (!_usesVAO) {
         mapBuffers();
-        return;
+        return true;
     }
     procs.genVertexArraysOES(1, &_VAOname);
     GL::bindVAO(_VAOname);
@@ -153,11 +154,11 @@ void TextureAtlas::setupVBOandVAO() {
     glEnableVertexAttribArray(GLProgram::VERTEX_ATTRIB_TEX_COORD);
     pointAttributesAtQuads();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(QUAD_INDEX_BYTES * indexedQuads()), _indices,
-                 GL_STATIC_DRAW);
+    uploadIndices();
     GL::bindVAO(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return true;
 }
 
 bool TextureAtlas::inRange(ssize_t index, ssize_t amount, ssize_t limit, const char* operation) const {
@@ -260,23 +261,18 @@ bool TextureAtlas::resizeCapacity(ssize_t newCapacity) {
 
     // One extra slot keeps the allocations non-empty for a capacity of 0.
     auto* quads = static_cast<V3F_C4B_T2F_Quad*>(std::realloc(_quads, QUAD_BYTES * (_capacity + 1)));
-    if (quads) _quads = quads;
-    auto* indices = quads ? static_cast<GLushort*>(std::realloc(_indices, QUAD_INDEX_BYTES * (indexedQuads() + 1))) : nullptr;
-    if (indices) _indices = indices;
-    if (!quads || !indices) {
+    if (!quads) {
         log("ge: TextureAtlas: not enough memory");
         std::free(_quads);
-        std::free(_indices);
         _quads = nullptr;
-        _indices = nullptr;
         _capacity = _totalQuads = 0;
         return false;
     }
+    _quads = quads;
     if (_capacity > oldCapacity) {
         std::fill(_quads + oldCapacity, _quads + _capacity, V3F_C4B_T2F_Quad{});
     }
-    setupIndices();
-    mapBuffers();
+    if (_buffersVBO[0]) mapBuffers();
     _dirty = true;
     return true;
 }
@@ -304,7 +300,7 @@ void TextureAtlas::drawQuadRanges(const std::vector<QuadRange>& ranges) {
 }
 
 bool TextureAtlas::beginDraw() {
-    if (!_quads) return false;
+    if (!_quads || (!_buffersVBO[0] && !setupVBOandVAO())) return false;
     GL::bindTexture2D(_texture ? _texture->getName() : 0);
     if (_usesVAO) {
         if (_dirty) {

@@ -2,6 +2,9 @@
 // An array of textured quads of one texture, with the matching index array
 // and GL buffers, so that any run of them draws with one glDrawElements call.
 // Batch nodes, atlas nodes and particle batches own one and edit it by index.
+// The GL buffers are made at the first draw: many atlases (a label's letters,
+// drawn through the renderer's own buffer) only hold quads and never draw.
+// The indices live only in their GL buffer.
 //
 // Indices are 16-bit and address MAX_CAPACITY quads, which is also the most
 // an atlas holds unless its owner raises the limit (setMaxCapacity): quads
@@ -83,8 +86,11 @@ public:
     void drawQuadRanges(const std::vector<QuadRange>& ranges);
 
 private:
-    void setupIndices();
-    void setupVBOandVAO();
+    // Makes the buffers and uploads the quads and indices; false when GL
+    // gave no buffer.
+    bool setupVBOandVAO();
+    // Fills the bound element buffer with the indices of indexedQuads().
+    void uploadIndices();
     void mapBuffers();
     // Quads the index array addresses: the capacity up to MAX_CAPACITY.
     ssize_t indexedQuads() const;
@@ -95,7 +101,6 @@ private:
     void endDraw(ssize_t pointedBlock);
     bool inRange(ssize_t index, ssize_t amount, ssize_t limit, const char* operation) const;
 
-    GLushort* _indices = nullptr;
     GLuint _VAOname = 0;
     GLuint _buffersVBO[2] = {0, 0};
     bool _dirty = false;
