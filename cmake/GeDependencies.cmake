@@ -42,10 +42,13 @@ target_link_libraries(ge_system_deps INTERFACE
   ${TOLUAPP_LIBRARY} ${LUA_SOCKET_CORE} ${LUA_MIME_CORE} ${LUA_MD5_CORE} PkgConfig::LUAJIT)
 
 # HTTP transfers (platform's URL session, the web view's page loads) and
-# the digests and ciphers of the SDKs.
+# the digests and ciphers of the SDKs. libcurl is not linked: it is opened on
+# first use (platform/foundation/CurlLibrary.cpp), so only its headers.
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-target_link_libraries(ge_system_deps INTERFACE CURL::libcurl OpenSSL::Crypto)
+target_include_directories(ge_system_deps SYSTEM INTERFACE
+  $<TARGET_PROPERTY:CURL::libcurl,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(ge_system_deps INTERFACE OpenSSL::Crypto ${CMAKE_DL_LIBS})
 
 # XML documents: property lists (core), later tile maps and armatures.
 pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)

@@ -13,6 +13,12 @@
 
 #include "../ui/UiFixture.h"
 #include "VideoClip.h"
+extern "C" {
+#include <libavformat/version.h>
+#include <libavutil/macros.h>
+}
+
+#include "core/SystemLibrary.h"
 #include "platform-linux/MoviePlayer.h"
 #include "scene/Sprite.h"
 #include "ui/VideoPlayer.h"
@@ -176,6 +182,21 @@ TEST_F(VideoPlayerTest, SourcesThatCannotBePlayedGiveAnError) {
                 events.find("error;") != std::string::npos)
         << events;
     EXPECT_FALSE(player->isPlaying());
+}
+
+// FFmpeg is opened on the first video: without it the clip is unplayable,
+// logged, and nothing else breaks. A fresh process: the libraries load once.
+TEST(MoviePlayerLibraries, WithoutFFmpegAVideoIsUnplayable) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ge::systemlibrary::makeMissingForTesting("libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR));
+            MoviePlayer movie(clipPath(), MoviePlayer::SourceType::FILE);
+            const bool unplayable = !movie.isPlayable() && movie.duration() == 0.0;
+            std::fprintf(stderr, "%s\n", unplayable ? "unplayable" : "playable");
+            std::exit(unplayable ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "video decoding is not available: cannot load libavformat(.|\n)*unplayable");
 }
 
 TEST_F(VideoPlayerTest, EveryTruncationAndMutationOfTheClipEndsQuietly) {

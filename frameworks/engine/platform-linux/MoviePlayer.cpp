@@ -1,11 +1,10 @@
 #include "platform-linux/MoviePlayer.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "core/Log.h"
+#include "core/SystemLibrary.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -21,9 +20,7 @@ namespace {
 constexpr int kMaxSide = 8192;
 
 // FFmpeg's libraries (and the hundred codec libraries they link) are opened on
-// the first video, not at start-up: most runs never play one, and loading them
-// costs start-up time and resident memory. The sonames are those of the
-// headers built against, so a library with another ABI is never picked up.
+// the first video, not at start-up (core/SystemLibrary.h).
 #define GE_LIBAV_FUNCTIONS(X)                                                                              \
     X(avutil, av_log_set_level) X(avutil, av_dict_set) X(avutil, av_dict_free) X(avutil, av_frame_alloc)    \
     X(avutil, av_frame_free) X(avcodec, av_packet_alloc) X(avcodec, av_packet_free)                       \
@@ -44,6 +41,7 @@ struct LibAv {
 // (logged once). Loaded once; the libraries stay for the rest of the run.
 const LibAv* libAv() {
     static const LibAv* const loaded = []() -> const LibAv* {
+        constexpr const char* kFeature = "video decoding";
         struct Library {
             const char* soname;
             void* handle;
@@ -53,19 +51,14 @@ const LibAv* libAv() {
         Library avformat{"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), nullptr};
         Library swscale{"libswscale.so." AV_STRINGIFY(LIBSWSCALE_VERSION_MAJOR), nullptr};
         for (Library* library : {&avutil, &avcodec, &avformat, &swscale}) {
-            library->handle = dlopen(library->soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-            if (!library->handle) {
-                log("ge: video decoding is not available: cannot load %s", library->soname);
-                return nullptr;
-            }
+            library->handle = systemlibrary::open(library->soname, kFeature);
+            if (!library->handle) return nullptr;
         }
         static LibAv functions;
-#define GE_LIBAV_RESOLVE(library, name)                                                         \
-    functions.name = reinterpret_cast<decltype(&::name)>(dlsym(library.handle, #name));       \
-    if (!functions.name) {                                                                     \
-        log("ge: video decoding is not available: %s has no %s", library.soname, #name);       \
-        return nullptr;                                                                        \
-    }
+#define GE_LIBAV_RESOLVE(library, name)                                                                        \
+    functions.name =                                                                                          \
+        reinterpret_cast<decltype(&::name)>(systemlibrary::function(library.handle, library.soname, #name, kFeature)); \
+    if (!functions.name) return nullptr;
         GE_LIBAV_FUNCTIONS(GE_LIBAV_RESOLVE)
 #undef GE_LIBAV_RESOLVE
         // What goes wrong is logged by the player once, not by the libraries.
