@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "GLCallCounter.h"
 #include "TestSupport.h"
 #include "WindowStage.h"
 #include "core/RefPtr.h"
@@ -196,6 +197,28 @@ TEST_F(TMXLayerTest, DrawsEachCellsTile) {
     EXPECT_EQ(stage.pixel(16, 16), (test::RGBA{255, 255, 255, 255}));
     EXPECT_EQ(stage.pixel(48, 16), (test::RGBA{255, 0, 0, 255}));
     EXPECT_NE(stage.pixel(80, 16), (test::RGBA{255, 0, 0, 255}));
+}
+
+// The layer's quads are drawn from its own array: an edited tile shows at
+// the next frame and nothing is uploaded for it (no copy of the layer in a GL
+// buffer to bring up to date).
+TEST_F(TMXLayerTest, AnEditedTileShowsWithoutAnUpload) {
+    Scene* scene = stage.runScene();
+    info = TMXMapInfo::create(fixture("ortho-zlib.tmx"));
+    ASSERT_NE(info, nullptr);
+    TMXLayer* layer = TMXLayer::create(info->getTilesets().at(0), info->getLayers().at(0), info.get());
+    ASSERT_NE(layer, nullptr);
+    layer->setupTiles();
+    scene->addChild(layer);
+    stage.frame();
+    ASSERT_EQ(stage.pixel(16, 48), (test::RGBA{255, 0, 0, 255}));
+
+    test::GLCallCounter counter;
+    layer->setTileGID(3, Vec2(0, 0));
+    stage.frame();
+    EXPECT_EQ(stage.pixel(16, 48), (test::RGBA{0, 0, 255, 255}));
+    EXPECT_EQ(stage.pixel(48, 48), (test::RGBA{0, 255, 0, 255}));
+    EXPECT_EQ(counter.count("glBufferData") + counter.count("glBufferSubData"), 0);
 }
 
 }  // namespace

@@ -21,10 +21,11 @@ namespace {
 constexpr size_t QUAD_BYTES = sizeof(V3F_C4B_T2F_Quad);
 constexpr size_t QUAD_INDEX_BYTES = 6 * sizeof(GLushort);
 
-// The quads from `firstQuad` on are vertices 0, 1, 2 ... of the next draw.
-void pointAttributesAtQuads(ssize_t firstQuad = 0) {
+// The quads from `firstQuad` on are vertices 0, 1, 2 ... of the next draw;
+// `array` is the client array drawn from, or null for the bound buffer.
+void pointAttributesAtQuads(ssize_t firstQuad = 0, const V3F_C4B_T2F_Quad* array = nullptr) {
     const GLsizei stride = sizeof(V3F_C4B_T2F);
-    const auto base = static_cast<uintptr_t>(firstQuad) * QUAD_BYTES;
+    const auto base = reinterpret_cast<uintptr_t>(array) + static_cast<uintptr_t>(firstQuad) * QUAD_BYTES;
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(base + offsetof(V3F_C4B_T2F, vertices)));
     glVertexAttribPointer(GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
@@ -141,6 +142,13 @@ bool TextureAtlas::setupVBOandVAO() {
         return false;
     }
     _dirty = true;
+    if (_fromClient) {
+        _usesVAO = false;
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+        uploadIndices();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        return true;
+    }
     if (!_usesVAO) {
         mapBuffers();
         return true;
@@ -272,7 +280,13 @@ bool TextureAtlas::resizeCapacity(ssize_t newCapacity) {
     if (_capacity > oldCapacity) {
         std::fill(_quads + oldCapacity, _quads + _capacity, V3F_C4B_T2F_Quad{});
     }
-    if (_buffersVBO[0]) mapBuffers();
+    if (_buffersVBO[0] && _fromClient) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+        uploadIndices();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    } else if (_buffersVBO[0]) {
+        mapBuffers();
+    }
     _dirty = true;
     return true;
 }
@@ -299,9 +313,26 @@ void TextureAtlas::drawQuadRanges(const std::vector<QuadRange>& ranges) {
     if (begun) endDraw(pointedBlock);
 }
 
+void TextureAtlas::setDrawnFromClientMemory(bool fromClient) {
+    if (_buffersVBO[0]) {
+        log("ge: TextureAtlas: the drawing source is set before the first draw");
+        return;
+    }
+    _fromClient = fromClient;
+}
+
 bool TextureAtlas::beginDraw() {
     if (!_quads || (!_buffersVBO[0] && !setupVBOandVAO())) return false;
     GL::bindTexture2D(_texture ? _texture->getName() : 0);
+    if (_fromClient) {
+        GL::bindVAO(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        pointAttributesAtQuads(0, _quads);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+        _dirty = false;
+        return true;
+    }
     if (_usesVAO) {
         if (_dirty) {
             const GLExtensionFunctions& procs = glExtensions();
@@ -336,8 +367,12 @@ void TextureAtlas::drawRun(ssize_t start, ssize_t count, ssize_t* pointedBlock) 
         const ssize_t first = start - block * MAX_CAPACITY;
         const ssize_t drawn = std::min(count, MAX_CAPACITY - first);
         if (block != *pointedBlock) {
-            glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-            pointAttributesAtQuads(block * MAX_CAPACITY);
+            if (_fromClient) {
+                pointAttributesAtQuads(block * MAX_CAPACITY, _quads);
+            } else {
+                glBindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+                pointAttributesAtQuads(block * MAX_CAPACITY);
+            }
             *pointedBlock = block;
         }
         const auto indexOffset = reinterpret_cast<const void*>(static_cast<uintptr_t>(first) * QUAD_INDEX_BYTES);

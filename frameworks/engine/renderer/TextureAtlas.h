@@ -79,6 +79,13 @@ public:
     // above the limit (then the atlas is left as it was).
     bool resizeCapacity(ssize_t newCapacity);
 
+    // For a large atlas drawn a part at a time (a tile map layer): the
+    // vertices are read from the atlas's own array at each draw, so GL keeps
+    // no second copy of the whole array and an edit uploads nothing; only the
+    // drawn quads travel. Set before the first draw.
+    void setDrawnFromClientMemory(bool fromClient);
+    bool isDrawnFromClientMemory() const { return _fromClient; }
+
     void drawQuads();
     void drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start = 0);
     // Draws the runs in the given order (ascending, not overlapping, for
@@ -110,6 +117,7 @@ private:
     RefPtr<Texture2D> _texture;
     V3F_C4B_T2F_Quad* _quads = nullptr;
     bool _usesVAO = false;
+    bool _fromClient = false;
 };
 
 }  // namespace ge

@@ -54,6 +54,9 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
                                 ? static_cast<ssize_t>(capacity)
                                 : TextureAtlas::MAX_CAPACITY;
     if (!SpriteBatchNode::initWithTexture(texture, clamped)) return false;
+    // A layer draws the rows in view: GL reads them from the layer's quads,
+    // with no second copy of the whole layer in a buffer.
+    getTextureAtlas()->setDrawnFromClientMemory(true);
     // Past MAX_CAPACITY quads the atlas draws block by block: room for
     // every cell (up to the layer limit), reserved for the drawn ones.
     const double cells = double(size.width) * double(size.height);
