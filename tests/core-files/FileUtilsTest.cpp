@@ -16,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using ge::test::filesFixture;
 using ge::test::readRaw;
+using ge::test::WorkingFolder;
 using Strings = std::vector<std::string>;
 
 // Records every candidate the search tries, and serves a fixed property
@@ -278,13 +279,9 @@ TEST_F(FileUtilsTest, DirectoriesAreFoundThroughSearchPathsAndCreated) {
 }
 
 TEST_F(FileUtilsTest, SingleComponentDirectoryIsCreated) {
-    fs::path previous = fs::current_path();
-    fs::current_path(dir.path());
-    bool created = files->createDirectory("single");
-    bool exists = fs::is_directory(dir.path() / "single");
-    fs::current_path(previous);
-    EXPECT_TRUE(created);
-    EXPECT_TRUE(exists);
+    WorkingFolder working(dir.path());
+    EXPECT_TRUE(files->createDirectory("single"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "single"));
 }
 
 TEST_F(FileUtilsTest, RemovingTreesFilesAndRenaming) {

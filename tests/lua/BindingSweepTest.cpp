@@ -8,6 +8,8 @@
 // no sanitizer report; frames are drawn between classes so that what a
 // call left behind is drawn too. The sweep is split into shards, one test
 // each, so that the sanitizer run spreads it over its jobs.
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,9 @@ protected:
 
     void SetUp() override {
         LuaFrameTest::SetUp();
+        // Calls take the sweep's values as paths; relative ones (a storage
+        // folder named "-1" or "nan") land in the test's own folder.
+        working.emplace(dir.path());
         settings.emplace(dir.str());
         lua::register_lua_modules(L, nullptr);
         ASSERT_EQ(run(kSweepScript), "");
@@ -193,9 +198,11 @@ protected:
     void TearDown() override {
         LuaFrameTest::TearDown();
         settings.reset();
+        working.reset();
     }
 
     TempDir dir;
+    std::optional<WorkingFolder> working;
     std::optional<SettingsFolder> settings;
 };
 
@@ -208,6 +215,12 @@ TEST_P(BindingSweep, EveryBoundFunctionTakesAnyArgumentsWithoutHarm) {
     frame();  // frees the node behind "stale"
     ASSERT_EQ(eval("tolua.isnull(stale)"), "true");
     ok("setOthers(stale)");
+
+    // The sweep's number values as a script's paths name them.
+    const char* const kNumberNames[] = {"nan", "inf", "-inf", "-2147483649", "1e+300", "0", "-1", "1"};
+    std::vector<std::string> presentBefore;
+    for (const char* name : kNumberNames)
+        if (std::filesystem::exists(working->previous() / name)) presentBefore.push_back(name);
 
     std::vector<std::string> tables;
     {
@@ -232,6 +245,11 @@ TEST_P(BindingSweep, EveryBoundFunctionTakesAnyArgumentsWithoutHarm) {
     EXPECT_GT(swept, 0u);
     ok("collectgarbage()");
     frame();
+
+    std::vector<std::string> presentAfter;
+    for (const char* name : kNumberNames)
+        if (std::filesystem::exists(working->previous() / name)) presentAfter.push_back(name);
+    EXPECT_EQ(presentAfter, presentBefore) << "written outside the test's folder, in " << working->previous();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, BindingSweep, ::testing::Range(0, kShards));

@@ -33,6 +33,17 @@ std::string TempDir::write(const std::string& relative, const std::string& bytes
     return full.string();
 }
 
+WorkingFolder::WorkingFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    _previous = std::filesystem::current_path(ec);
+    std::filesystem::current_path(folder, ec);
+}
+
+WorkingFolder::~WorkingFolder() {
+    std::error_code ec;
+    if (!_previous.empty()) std::filesystem::current_path(_previous, ec);
+}
+
 LogCapture::LogCapture() {
     _sinkId = ge::addLogSink([this](std::string_view line) {
         if (!line.empty() && line.back() == '\n') line.remove_suffix(1);

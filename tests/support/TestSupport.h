@@ -21,6 +21,22 @@ private:
     std::filesystem::path _path;
 };
 
+// Makes `folder` the process's working folder while it lives: what code
+// under test writes to a relative path (a script's path, a sweep's value)
+// lands in the test's own folder, not in the build tree.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& folder);
+    ~WorkingFolder();
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+    // The working folder before this one.
+    const std::filesystem::path& previous() const { return _previous; }
+
+private:
+    std::filesystem::path _previous;
+};
+
 // Collects every log line written while it lives (lines keep no "\n").
 class LogCapture {
 public:
