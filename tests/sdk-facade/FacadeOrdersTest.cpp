@@ -267,6 +267,9 @@ TEST_F(FacadeOrders, ARoleReportIsStoredSentAndStartsTheOnlineCounter) {
     // A second report (no creation) restarts the phase; the count goes on.
     lua("pmx.Sdk.setRoleInfor(json.encode({dataType = 2, serverId = 7, roleId = 'r9'}))");
     ASSERT_TRUE(until([&] { return reports.posted.size() == 2; }));
+    // The immediate step runs at the scheduler's next update, which the
+    // pass that handled the reply may or may not have reached yet.
+    pass();
     EXPECT_EQ(platform::CallJournal::shared().entries().back(), "CA:updateRole r9");
     const int32_t after = online->mnowTime;
     EXPECT_EQ(after, 32);
