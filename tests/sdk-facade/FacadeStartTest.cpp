@@ -143,7 +143,9 @@ TEST_F(FacadeTest, AnEarlierInstallSendsTheInitAtOnceWithItsStoredNetMode) {
     StatisticsSDKAPI* facade = StatisticsSDKAPI::sharedInstance();
     facade->didFinishLaunchingWithOptions({}, kGameId, kGameKey, "pk-1", "pc-1");
     platform::ChannelAggregator::shared().announceInit(0);
-    EXPECT_EQ(server.received().size(), 0u);  // the request is on its way
+    // Sent at once, before any pass of the main loop: running, or already
+    // answered (the server records a request before it replies).
+    EXPECT_TRUE(platform::URLSession::running() == 1 || requests("/init?").size() == 1);
     ASSERT_TRUE(until([&] { return requests("/init?").size() == 1; }));
     settle();
     // The monitor only keeps the mode up to date.
