@@ -76,6 +76,7 @@ TEST_F(BillsTest, EachKindAndTypeAsksItsPathWithItsFilter) {
         // The selected type again sends nothing.
         size_t before = server.received().size();
         bill->oneBtn->sendActions(ui::ControlEvent::TouchUpInside);
+        channeltest::settle();
         EXPECT_EQ(server.received().size(), before);
 
         bill->twoBtn->sendActions(ui::ControlEvent::TouchUpInside);

@@ -155,6 +155,7 @@ TEST_F(CouponCentreTest, OwnedCouponsByTab) {
     // Only the tab that is not selected counts; the other tabs are enabled again.
     for (int tag : {11, 12}) EXPECT_TRUE(dynamic_cast<ui::Button*>(owned->topView()->viewWithTag(tag))->isEnabled());
     owned->btnClick(owned->nowBtn);
+    channeltest::settle();
     EXPECT_EQ(asked(KSSuMyCouponVC::kPath).size(), requests);
 
     auto* cell = dynamic_cast<KSSuMyCouponCell*>(owned->tableView()->cellForRow(0));

@@ -68,6 +68,7 @@ TEST_F(GiftBagsTest, ReceiveThenCopyTheCode) {
     EXPECT_FALSE(toastShown("复制成功"));
     ui::Clock::shared().advance(0.02);
     EXPECT_TRUE(toastShown("复制成功"));
+    channeltest::settle();
     EXPECT_EQ(server.received().size(), requests);
 }
 
