@@ -98,6 +98,33 @@ TEST_F(SdkServerInput, TheDemoConfigurationReadsAndEveryCutOrChangedByteIsRefuse
     EXPECT_EQ(configuration.replies["/a?"].status, 200);
 }
 
+// A held path's requests are recorded at once and answered only on
+// release: the screens' tests look at a screen before its reply that way.
+TEST_F(SdkServerInput, AHeldPathIsRecordedAtOnceAndAnsweredOnRelease) {
+    server.reply("/icons/held.png", {200, "image/png", "png"});
+    server.hold("/icons/held.png");
+    std::string body;
+    bool answered = false;
+    platform::URLRequest request;
+    request.url = server.baseURL() + "/icons/held.png";
+    platform::URLSession::dataTask(request, [&](const std::string& data, const platform::HTTPURLResponse&,
+                                                const std::string&) {
+        body = data;
+        answered = true;
+    });
+    ASSERT_TRUE(server.waitForRequests(1));
+    // Half a second of passes in which a reply that was not held would come.
+    for (int i = 0; i < 100 && !answered; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        platform::MainQueue::shared().drain();
+    }
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(platform::URLSession::running(), 1u);
+    server.release("/icons/held.png");
+    ASSERT_TRUE(drainUntil([&] { return answered; }));
+    EXPECT_EQ(body, "png");
+}
+
 // The stand-in answers the start and the log-in as the dictionary says;
 // values of the wrong type are passed over; a token is made per process.
 TEST_F(SdkServerInput, TheChannelStandInAnswersAsTheInformationDictionarySays) {

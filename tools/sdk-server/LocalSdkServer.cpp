@@ -155,6 +155,7 @@ LocalSdkServer::LocalSdkServer(std::string saltWord, int port)
             res.set_content(R"({"status":0,"problem":")" + request.problem + "\"}", "application/json");
             return;
         }
+        waitWhileHeld(request.path);
         answerWith(canned, res);
     });
     // Plain GETs (pictures, pages): the reply set for the path, without an
@@ -165,17 +166,20 @@ LocalSdkServer::LocalSdkServer(std::string saltWord, int port)
         request.path = req.path;
         CannedReply canned;
         bool known = false;
+        const std::string path = request.path;
         {
             std::lock_guard<std::mutex> lock(_mutex);
-            known = nextReply(request.path, &canned);
-            record(request);
+            known = nextReply(path, &canned);
+            record(std::move(request));
         }
+        waitWhileHeld(path);
         if (!known) {
             res.status = 404;
             res.set_content("not found", "text/plain");
             return;
         }
-        answerWith(canned, res);    });
+        answerWith(canned, res);
+    });
     // The library's default also shares the port (SO_REUSEPORT): a second
     // server on a named port would take part of the first one's requests
     // instead of failing.
@@ -194,6 +198,11 @@ LocalSdkServer::LocalSdkServer(std::string saltWord, int port)
 }
 
 LocalSdkServer::~LocalSdkServer() {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _ending = true;
+    }
+    _released.notify_all();
     _server->stop();
     if (_thread.joinable()) _thread.join();
 }
@@ -238,6 +247,7 @@ void LocalSdkServer::answerVerifyReceipt(const httplib::Request& req, httplib::R
         known = nextReply(kVerifyReceiptPath, &canned);
         record(std::move(request));
     }
+    waitWhileHeld(kVerifyReceiptPath);
     if (!known) {
         res.status = 404;
         return;
@@ -245,6 +255,24 @@ void LocalSdkServer::answerVerifyReceipt(const httplib::Request& req, httplib::R
     if (canned.delay.count() > 0) std::this_thread::sleep_for(canned.delay);
     res.status = canned.status;
     res.set_content(canned.body, canned.contentType);
+}
+
+void LocalSdkServer::hold(const std::string& path) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    _held.insert(path);
+}
+
+void LocalSdkServer::release(const std::string& path) {
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _held.erase(path);
+    }
+    _released.notify_all();
+}
+
+void LocalSdkServer::waitWhileHeld(const std::string& path) {
+    std::unique_lock<std::mutex> lock(_mutex);
+    _released.wait_for(lock, std::chrono::seconds(10), [&] { return _ending || _held.count(path) == 0; });
 }
 
 void LocalSdkServer::record(ReceivedRequest request) {

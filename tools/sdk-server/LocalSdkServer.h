@@ -8,11 +8,13 @@
 // ("/verifyReceipt": a POST whose body is a JSON object, recorded as the
 // request's parameters).
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +67,12 @@ public:
     std::vector<ReceivedRequest> received() const;
     // Waits until `count` requests have come (or a few seconds passed).
     bool waitForRequests(size_t count) const;
+    // While a path is held its requests are recorded at once but answered
+    // only on `release` (or after ten seconds, or when the server ends): a
+    // test looks at a screen while its request is surely unanswered, however
+    // slow the machine.
+    void hold(const std::string& path);
+    void release(const std::string& path);
     // Hands each request to `log` (on the server's thread) instead of
     // keeping it: a server that runs for long does not grow.
     void setRequestLog(std::function<void(const ReceivedRequest&)> log);
@@ -88,6 +96,8 @@ private:
     static void answerWith(const CannedReply& canned, httplib::Response& res);
     // Keeps the request or hands it to the log (under the lock).
     void record(ReceivedRequest request);
+    // Returns once the path is not held (on the server's thread).
+    void waitWhileHeld(const std::string& path);
 
     std::string _saltWord;
     std::unique_ptr<httplib::Server> _server;
@@ -98,6 +108,9 @@ private:
     std::map<std::string, std::string> _requiredTokens;  // path prefix -> token
     std::vector<ReceivedRequest> _received;
     std::function<void(const ReceivedRequest&)> _log;
+    std::set<std::string> _held;
+    bool _ending = false;
+    std::condition_variable _released;
 };
 
 }  // namespace sdktest
