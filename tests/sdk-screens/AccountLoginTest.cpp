@@ -126,15 +126,16 @@ TEST_F(AccountLogin, FormChecksPrefillAndTheKeychainedPassword) {
     EXPECT_TRUE(requestsTo(kLogin).empty());
 
     // The button is off while a request runs: a second tap sends nothing.
-    server.reply(kLogin, {200, "application/json", R"({"status":1,"data":{"uid":3,"token":"T3","uname":"  "}})",
-                          std::chrono::milliseconds(300)});
+    server.reply(kLogin, {200, "application/json", R"({"status":1,"data":{"uid":3,"token":"T3","uname":"  "}})"});
     login->UsernameField->setText("");
     login->PasswrodField->setText("");
     ASSERT_TRUE(driver.type(login->UsernameField.get(), "  "));
     ASSERT_TRUE(driver.type(login->PasswrodField.get(), "p w"));
+    server.hold(kLogin);
     ASSERT_TRUE(driver.tap(login->BtnLogin.get()));
     EXPECT_FALSE(login->BtnLogin->isEnabled());
     driver.tap(login->BtnLogin.get());
+    server.release(kLogin);
     ASSERT_TRUE(settle());
     auto requests = requestsTo(kLogin);
     ASSERT_EQ(requests.size(), 1u);
@@ -243,14 +244,15 @@ TEST_F(AccountLogin, AutomaticLoginRunsOnTheClockAndSwitchingCancelsIt) {
     resetToolkit();
     ui::Application::shared().ensureKeyWindow();
     logins.clear();
-    server.reply(kLogin, {200, "application/json", R"({"status":1,"data":{"uid":7,"token":"T","uname":"ann"}})",
-                          std::chrono::milliseconds(300)});
+    server.reply(kLogin, {200, "application/json", R"({"status":1,"data":{"uid":7,"token":"T","uname":"ann"}})"});
+    server.hold(kLogin);
     size_t before = requestsTo(kLogin).size();
     auto late = ui::make<SDKAutomaticLogin>();
     ASSERT_TRUE(driver.present(late.get()));
     driver.advance(3.0);
     ASSERT_TRUE(runUntil([&] { return requestsTo(kLogin).size() > before; }));
     EXPECT_TRUE(driver.tap(late->sek_auto_swit_user.get()));
+    server.release(kLogin);
     settle();
     driver.advance(0.5);
     EXPECT_TRUE(logins.empty());

@@ -370,13 +370,15 @@ TEST_F(GiftShop, PaymentResultReloadsOnTheMainQueueAndIgnoresFailures) {
 }
 
 TEST_F(GiftShop, ALateReplyOfAnotherTabIsDropped) {
-    server.reply(kTimed, {200, "application/json", kTimedReply, std::chrono::milliseconds(300)});
+    server.reply(kTimed, {200, "application/json", kTimedReply});
+    server.hold(kTimed);
     host = ui::make<ui::ViewController>();
     ASSERT_TRUE(driver.present(host.get()));
     shop = ui::make<DiscountGiftBag>();
     ASSERT_TRUE(host->presentViewController(shop.get(), false));
     driver.pass();
     ASSERT_TRUE(driver.tap(shop->mlogin.get()));  // the timed reply is still on its way
+    server.release(kTimed);
     settle();
     EXPECT_TRUE(shop->xslbdataArray.empty());
     EXPECT_NE(shop->zklb_title_label->text(), "Timed");

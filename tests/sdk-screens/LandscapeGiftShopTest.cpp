@@ -195,13 +195,15 @@ TEST_F(LandscapeShop, OpensOnTimedGiftsAndEachTabButtonLoadsItsTab) {
 }
 
 TEST_F(LandscapeShop, ALateReplyOfAnotherTabIsDropped) {
-    server.reply(kTimed, {200, "application/json", kTimedReply, std::chrono::milliseconds(300)});
+    server.reply(kTimed, {200, "application/json", kTimedReply});
+    server.hold(kTimed);
     host = ui::make<ui::ViewController>();
     ASSERT_TRUE(driver.present(host.get()));
     shop = ui::make<DiscountGiftLayout>();
     ASSERT_TRUE(host->presentViewController(shop.get(), false));
     driver.pass();
-    ASSERT_TRUE(driver.tap(shop->ZzlbBtn.get()));
+    ASSERT_TRUE(driver.tap(shop->ZzlbBtn.get()));  // the timed reply is still on its way
+    server.release(kTimed);
     settle();
     EXPECT_TRUE(shop->xslbdataArray.empty());
     EXPECT_NE(shop->xslbTitle->text(), "Timed");
@@ -287,8 +289,10 @@ TEST_F(LandscapeShop, SponsorOrderThatIsFreeClaimsAndKeepsTheShopAPaidOneCloses)
     settle();
 
     server.reply(kOrder, {200, "application/json", R"({"code":1,"data":{"orderid":"O2","is_free":0}})"});
+    server.hold(kOrder);
     ASSERT_TRUE(driver.tap(shop->ZzlbLqBtn.get()));
     EXPECT_TRUE(shop->isOnScreen()) << "nothing closes before the order's reply";
+    server.release(kOrder);
     ASSERT_TRUE(runUntil([&] { return !shop->isOnScreen(); }));
     EXPECT_EQ(requestsTo(kOrder).size(), 2u);
 }

@@ -132,8 +132,8 @@ TEST_F(LandscapePavilion, LayoutMatchesAnIndependentSolverAtThreeScreenSizes) {
 }
 
 TEST_F(LandscapePavilion, BeforeAnyReplyOnlyTheResourceTabShowsWithItsFixedTexts) {
-    server.reply(kList, {200, "application/json", R"({"code":1,"data":{"list":[{"activity_id":25}]}})",
-                         std::chrono::milliseconds(300)});
+    server.reply(kList, {200, "application/json", R"({"code":1,"data":{"list":[{"activity_id":25}]}})"});
+    server.hold(kList);
     open(667, 375, false);
     EXPECT_EQ(pavilion->itemCrity, 1);
     EXPECT_FALSE(pavilion->rootZygView->isHidden());
@@ -157,16 +157,19 @@ TEST_F(LandscapePavilion, BeforeAnyReplyOnlyTheResourceTabShowsWithItsFixedTexts
         EXPECT_EQ(wheel->btn_w->currentTitle(), "五连抽");
     }
     EXPECT_EQ(pavilion->numberOfRows(pavilion->zztq_tableview.get()), 0u);
+    server.release(kList);
     ASSERT_TRUE(settle());
     EXPECT_EQ(requestsTo(kList).size(), 1u);
 }
 
 TEST_F(LandscapePavilion, TheGridLoadsTheFirstActivityAndATouchDownLoadsAnother) {
-    server.reply(kDetail, {200, "application/json", landscapeDetail("0", "0"), std::chrono::milliseconds(200)});
+    server.reply(kDetail, {200, "application/json", landscapeDetail("0", "0")});
+    server.hold(kDetail);
     open(667, 375, false);
     ASSERT_TRUE(runUntil([&] { return pavilion->ZygrightCollection->itemCount() == 3; }));
     EXPECT_EQ(pavilion->ZygBtnPay->currentTitle(), "12.346元购买") << "the first price, as sent, until the detail";
     EXPECT_FALSE(pavilion->ZygBtnPay->isEnabled());
+    server.release(kDetail);
     ASSERT_TRUE(settle());
     ASSERT_EQ(requestsTo(kDetail).size(), 1u);
     EXPECT_TRUE(requestsTo(kDetail)[0].parameters.at("activity_id").getType() != ge::Value::Type::STRING) << "the id goes back as it came";
@@ -187,8 +190,10 @@ TEST_F(LandscapePavilion, TheGridLoadsTheFirstActivityAndATouchDownLoadsAnother)
     auto* third = pavilion->ZygrightCollection->cellForItem(2);
     ASSERT_NE(third, nullptr);
     ui::Rect at = third->frameInWindow();
+    server.hold(kDetail);
     driver.drag({{at.midX(), at.midY()}, {at.midX(), at.midY() - 60}, {at.midX(), at.midY() - 120}});
     EXPECT_FALSE(pavilion->ZygBtnPay->isEnabled()) << "until item 2's detail arrives";
+    server.release(kDetail);
     ASSERT_TRUE(settle());
     ASSERT_EQ(requestsTo(kDetail).size(), 2u);
     EXPECT_EQ(requestsTo(kDetail)[1].parameters.at("activity_id").asInt(), 27);

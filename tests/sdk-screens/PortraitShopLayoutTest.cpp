@@ -8,6 +8,10 @@
 namespace screentest {
 namespace {
 
+// The lists the four tabs load.
+constexpr const char* kTabLists[] = {"/v1/game/timeactinfo?", "/v1/game/sponsoractinfo?",
+                                     "/v1/game/purchaseLimitActList?", "/v1/game/infinitepayactivity?"};
+
 class PortraitShopLayout : public ScreensFixture {
 protected:
     void SetUp() override {
@@ -16,10 +20,7 @@ protected:
                                  "port_gm_store_common_button_checked.png",
                                  "port_gm_super_discount_common_button_unchecked.png", "gm_store_red_point.png"})
             temp.write(std::string("bundle/") + name, solidPng(2, 2, 50, 60, 70));
-        server.reply("/v1/game/timeactinfo?", {200, "application/json", R"({"code":0})"});
-        server.reply("/v1/game/sponsoractinfo?", {200, "application/json", R"({"code":0})"});
-        server.reply("/v1/game/purchaseLimitActList?", {200, "application/json", R"({"code":0})"});
-        server.reply("/v1/game/infinitepayactivity?", {200, "application/json", R"({"code":0})"});
+        for (const char* path : kTabLists) server.reply(path, {200, "application/json", R"({"code":0})"});
     }
     void TearDown() override {
         shop = nullptr;
@@ -172,6 +173,9 @@ TEST_F(PortraitShopLayout, TabBarAndInitialState) {
 }
 
 TEST_F(PortraitShopLayout, EachTabShowsItsListAndControls) {
+    // What a tap shows before its tab's reply: a refused list hides the
+    // table, so the replies wait until every tab was looked at.
+    for (const char* path : kTabLists) server.hold(path);
     open(375, 667);
     auto picture = [](const ge::RefPtr<ui::Image>& image) {
         return image ? std::filesystem::path(image->path()).filename().string() : std::string();
@@ -210,9 +214,9 @@ TEST_F(PortraitShopLayout, EachTabShowsItsListAndControls) {
                   "port_gm_store_common_button_checked.png")
             << "the current tab shows the chosen background";
     }
+    for (const char* path : kTabLists) server.release(path);
     settle();
-    for (const char* path : {"/v1/game/timeactinfo?", "/v1/game/sponsoractinfo?", "/v1/game/purchaseLimitActList?",
-                             "/v1/game/infinitepayactivity?"})
+    for (const char* path : kTabLists)
         EXPECT_EQ(requestsTo(path).size(), std::string(path) == "/v1/game/timeactinfo?" ? 2u : 1u) << path;
 }
 

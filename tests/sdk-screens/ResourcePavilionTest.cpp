@@ -89,8 +89,10 @@ TEST_F(Pavilion, TappingARowLoadsItsDetailAndKeepsItMarked) {
     server.reply(kDetail, json(detailReply(0, 0, kNow + 100, R"([{"goodsid":12.7,"price":6}])")));
     auto cells = driver.all<pavilion::ZygLeftCell>();
     ASSERT_EQ(cells.size(), 3u);
+    server.hold(kDetail);
     ASSERT_TRUE(driver.tap(cells[2]));
     EXPECT_FALSE(pavilion->zyg_btn_isbuy->isEnabled()) << "no buying until the row's detail arrives";
+    server.release(kDetail);
     ASSERT_TRUE(settle());
     auto details = requestsTo(kDetail);
     ASSERT_EQ(details.size(), 2u);
