@@ -124,6 +124,14 @@ bool StudioLoader::checkNode(const stExpStudioNode& node) const {
     return true;
 }
 
+// Both ways of counting visits (a range walked, a range seen before) end
+// here, so a document past the bound is always refused with its line.
+bool StudioLoader::visitsWithinBound(size_t visits) {
+    if (visits <= kMaxNodeVisits) return true;
+    ge::log("studio: binary document expands to more than %zu nodes", kMaxNodeVisits);
+    return false;
+}
+
 bool StudioLoader::checkRange(uint32_t offset, uint32_t count, int depth, size_t& visits) {
     if (depth > kMaxDepth) {
         ge::log("studio: binary document nests deeper than %d levels", kMaxDepth);
@@ -137,7 +145,7 @@ bool StudioLoader::checkRange(uint32_t offset, uint32_t count, int depth, size_t
             return false;
         }
         visits += found->second;
-        return visits <= kMaxNodeVisits;
+        return visitsWithinBound(visits);
     }
     const size_t start = size_t(_nodeTable) + offset;
     if (offset % alignof(stExpStudioNode) != 0 || start + size_t(count) * kNodeRecordSize > _dataSize) {
@@ -153,10 +161,7 @@ bool StudioLoader::checkRange(uint32_t offset, uint32_t count, int depth, size_t
                     offset + i * kNodeRecordSize);
             return false;
         }
-        if (++visits > kMaxNodeVisits) {
-            ge::log("studio: binary document expands to more than %zu nodes", kMaxNodeVisits);
-            return false;
-        }
+        if (!visitsWithinBound(++visits)) return false;
         const int children = node.GetChildNum();
         if (children > 0 && !checkRange(node.children, uint32_t(children), depth + 1, visits)) return false;
     }

@@ -107,6 +107,7 @@ private:
     // Checks `count` records from `offset` in the node table and everything
     // below them; adds the nodes a reader would visit to `visits`.
     bool checkRange(uint32_t offset, uint32_t count, int depth, size_t& visits);
+    static bool visitsWithinBound(size_t visits);
 
     const unsigned char* _data = nullptr;
     size_t _dataSize = 0;
