@@ -120,9 +120,9 @@ std::string sharedBinaryUi(int levels) {
         data += char(count), data += std::string(3, '\0'), u32(value), u32(children);
     };
     auto recordAt = [](int index) { return uint32_t(index * 16); };
-    record(0, -1, 2, at[Empty], recordAt(1));           // the document
-    record(0, 0, 0, at[VersionValue], 0);               // "version"
-    record(0, 1, 2, at[Empty], recordAt(3));            // "widgetTree": members at record 3
+    record(0, -1, 2, at[Empty], recordAt(1));  // the document
+    record(0, 0, 0, at[VersionValue], 0);  // "version"
+    record(0, 1, 2, at[Empty], recordAt(3));  // "widgetTree": members at record 3
     for (int level = 0; level <= levels; ++level) {
         const int members = 3 + 4 * level;  // then the two child records, then the next members
         const bool leaf = level == levels;
