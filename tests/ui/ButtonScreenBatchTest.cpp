@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GLCallCounter.h"
@@ -45,7 +47,7 @@ protected:
     void buildScreen() {
         const std::string image = writeCells(dir, "button.png", 16);
         const std::string font = std::string(GE_TEST_FIXTURES) + "/fonts/sans.ttf";
-        ge::ui::Layout* root = ge::ui::Layout::create();
+        root = ge::ui::Layout::create();
         root->setContentSize(ge::Size(kWidth, kHeight));
         scene->addChild(root);
         for (int i = 0; i < 200; ++i) {
@@ -90,6 +92,7 @@ protected:
 
     std::unique_ptr<ge::test::WindowStage> stage;
     ge::Scene* scene = nullptr;
+    ge::ui::Layout* root = nullptr;  // the buttons, then the banner and the badge
     ge::test::TempDir dir;
 };
 
@@ -118,6 +121,51 @@ TEST_F(ButtonScreenBatchTest, TwoHundredButtonsDrawInAFewBatchesAndTheSamePixels
     // The picture is the screen: a button's corner cell, a title's ink.
     const ge::test::RGBA corner = stage->pixel(11 + 2, kHeight - 36 - 2);
     EXPECT_TRUE(near(corner, kCells[0])) << show(corner);
+}
+
+// A frame that differs from the last in a few places is drawn only there,
+// and shows the same pixels as the frame drawn whole: titles changing,
+// a button moved, faded and removed, a new title with glyphs the atlas has
+// not got yet, nothing changed at all.
+TEST_F(ButtonScreenBatchTest, DrawingOnlyChangesShowsTheSamePixelsAsWholeFrames) {
+    buildScreen();
+    ge::Renderer* renderer = stage->director->getRenderer();
+    auto button = [&](int i) { return static_cast<ge::ui::Button*>(root->getChildren().at(i)); };
+    // Its title drawn by the label program (a custom command) would have
+    // every frame drawn whole.
+    button(33)->getTitleRenderer()->setTextColor(ge::Color4B(255, 255, 255, 255));
+    int counter = 0;
+    auto changeTitles = [&] {
+        for (int i = 0; i < 200; i += 10) {
+            char text[16];
+            std::snprintf(text, sizeof text, "#%05d", ++counter);
+            button(i)->setTitleText(text);
+        }
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"titles", changeTitles},
+        {"titles again", changeTitles},
+        {"nothing", [] {}},
+        {"a button moved", [&] { button(45)->setPosition(button(45)->getPosition() + ge::Vec2(7, -5)); }},
+        {"a button faded", [&] { button(46)->setOpacity(90); }},
+        {"a button removed", [&] { button(47)->removeFromParent(); }},
+        {"new glyphs", [&] { button(48)->setTitleText("QZ@&"); }},
+    };
+    for (const auto& [what, change] : changes) {
+        renderer->setDrawingOnlyChanges(true);
+        stage->frame();  // drawn whole: nothing to compare with yet
+        change();
+        std::vector<uint8_t> changesOnly, whole;
+        const int draws = drawFrame(changesOnly);
+        renderer->setDrawingOnlyChanges(false);
+        drawFrame(whole);
+        ASSERT_EQ(changesOnly.size(), whole.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i) differing += changesOnly[i] != whole[i];
+        EXPECT_EQ(differing, 0u) << what;
+        std::printf("%s: %d draw calls\n", what, draws);
+        if (std::string(what) == "nothing") EXPECT_EQ(draws, 0);
+    }
 }
 
 }  // namespace

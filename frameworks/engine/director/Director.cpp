@@ -21,7 +21,6 @@
 #include "core/UserDefault.h"
 #include "core/Value.h"
 #include "platform-linux/Application.h"
-#include "platform-linux/DepthBufferUse.h"
 #include "platform-linux/GLView.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramStateCache.h"
@@ -371,23 +370,6 @@ void Director::setNextScene() {
 
 // ------------------------------------------------------------------ the frame
 
-namespace {
-
-// Colour always; depth only when it may hold anything but the cleared value
-// (nothing tested against it since the last clear leaves it as it was).
-void clearFrameBuffers() {
-    if (!depthbuffer::mayHoldDepth()) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        return;
-    }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // Masked depth writes or a scissor leave some or all of it as it was.
-    GLboolean depthWrites = GL_FALSE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
-    if (depthWrites && !glIsEnabled(GL_SCISSOR_TEST)) depthbuffer::noteCleared();
-}
-
-}  // namespace
 
 void DisplayLinkDirector::drawScene() {
     calculateDeltaTime();
@@ -402,7 +384,7 @@ void DisplayLinkDirector::drawScene() {
     }
 
     // Without a view there is no surface (and no GL context) to clear.
-    if (_openGLView) clearFrameBuffers();
+    if (_openGLView && _renderer) _renderer->startFrame();
 
     if (_nextScene) setNextScene();
 
@@ -416,6 +398,7 @@ void DisplayLinkDirector::drawScene() {
     if (_notificationNode) _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
     if (_displayStats) showStats();
     if (_renderer) _renderer->render();
+    if (_openGLView && _renderer) _renderer->finishFrame();
     dispatchIfAny(_eventDispatcher, _eventAfterDraw.get());
 
     popMatrix(MATRIX_STACK_MODELVIEW);

@@ -32,6 +32,7 @@ namespace ge {
 namespace {
 
 std::string g_lastError;
+uint64_t g_storageGeneration = 0;
 
 bool g_hasWindowTarget = false;
 EglSurface::WindowTarget g_windowTarget;
@@ -160,6 +161,8 @@ EglSurface* EglSurface::create(const Config& config) {
 }
 
 const std::string& EglSurface::getLastError() { return g_lastError; }
+
+uint64_t EglSurface::getStorageGeneration() { return g_storageGeneration; }
 
 bool EglSurface::fail(const std::string& reason) {
     g_lastError = reason;
@@ -365,6 +368,7 @@ bool EglSurface::resize(int width, int height) {
     glBindFramebuffer(GL_FRAMEBUFFER, _defaultFramebuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, _colorRenderbuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, _pixelFormat, width, height);
+    ++g_storageGeneration;
     _backingWidth = width;
     _backingHeight = height;
     reportGLError("EglSurface::resize", __LINE__);

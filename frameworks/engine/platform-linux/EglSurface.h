@@ -64,6 +64,10 @@ public:
     // waits until no more than kMaxFramesInFlight frames are unfinished.
     void present();
 
+    // Counts new storage of any surface's buffers (creation, resizing): a
+    // picture kept from before is gone.
+    static uint64_t getStorageGeneration();
+
     static constexpr int kMaxFramesInFlight = 2;
     // Presented frames whose fence has not been waited for yet (at most
     // kMaxFramesInFlight - 1 after present; 0 without fences).

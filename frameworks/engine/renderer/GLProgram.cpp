@@ -208,6 +208,7 @@ bool GLProgram::link() {
     for (const auto& attribute : kFixedAttributes) {
         glBindAttribLocation(_program, attribute.location, attribute.name);
     }
+    GL::noteResourcesChanged();  // a program linked again draws differently
     glLinkProgram(_program);
 
     // GL says whether the link worked; a failed program must not be used as

@@ -22,7 +22,12 @@ struct StateCache {
     GLuint currentVAO = 0;
 };
 StateCache g_cache;
+uint64_t g_resourcesGeneration = 0;
 }  // namespace
+
+void noteResourcesChanged() { ++g_resourcesGeneration; }
+
+uint64_t resourcesGeneration() { return g_resourcesGeneration; }
 
 void invalidateStateCache() {
     Director::getInstance()->resetMatrixStack();
@@ -49,6 +54,7 @@ void useProgram(GLuint program) {
 }
 
 void deleteProgram(GLuint program) {
+    noteResourcesChanged();
     if (program == g_cache.currentProgram) g_cache.currentProgram = kNone;
     glDeleteProgram(program);
 }
@@ -86,6 +92,7 @@ void bindTexture2DN(GLuint textureUnit, GLuint textureId) {
 }
 
 void deleteTexture(GLuint textureId) {
+    noteResourcesChanged();
     for (GLuint& bound : g_cache.boundTextures) {
         if (bound == textureId) bound = kNone;
     }

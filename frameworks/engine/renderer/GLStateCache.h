@@ -54,6 +54,12 @@ void enableVertexAttribs(uint32_t flags);
 // (platform-linux/DepthBufferUse.h).
 void enableDepthTest(bool enabled);
 
+// Counts changes of texture contents or parameters and deleted programs or
+// textures: the same quads drawn after any of them may show other pixels.
+// Texture2D reports its uploads and parameters; the deletes here count.
+void noteResourcesChanged();
+uint64_t resourcesGeneration();
+
 // Kept for the callers that announce a projection change; nothing is cached.
 void setProjectionMatrixDirty();
 

@@ -6,10 +6,13 @@
 
 #include "core/Director.h"
 #include "core/Log.h"
+#include "platform-linux/DepthBufferUse.h"
+#include "platform-linux/EglSurface.h"
 #include "platform-linux/GLExtensions.h"
 #include "renderer/BatchCommand.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GLProgram.h"
+#include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/GroupCommand.h"
 #include "renderer/MeshCommand.h"
@@ -179,10 +182,26 @@ int Renderer::createRenderQueue() {
 void Renderer::render() {
     _isRendering = true;
     if (_glViewAssigned) {
+        bool hasCommands = !_transparentCommands.empty();
         for (RenderQueue& queue : _renderGroups) {
             queue.sort();
+            hasCommands = hasCommands || !queue.empty();
+        }
+        bool changesOnly = false;
+        if (hasCommands) {
+            // The frame's first render with commands decides; anything drawn
+            // whole, or drawn after that, leaves no frame to compare with.
+            changesOnly = _clearPending && qualifiesForChangesOnly();
+            if (!changesOnly) {
+                if (_clearPending) clearWindow();
+                _lastFrame.valid = false;
+            }
+            _frameDrawn = true;
         }
         visitRenderQueue(_renderGroups[0]);
+        if (changesOnly) {
+            drawChangesOnly();
+        }
         flush();
 
         if (!_transparentCommands.empty()) {
@@ -474,8 +493,15 @@ void Renderer::drawBatchedQuads() {
         return;
     }
     orderStagedQuads();
-    const V3F_C4B_T2F* vertices = _batchesReordered ? _orderedVerts.data() : _quadVerts.data();
+    int pointerBase = uploadStagedQuads();
+    for (const QuadBatch& batch : _quadBatches) {
+        drawQuadRun(batch, batch.firstQuad, batch.quads, pointerBase);
+    }
+    endQuadDraws(pointerBase);
+}
 
+int Renderer::uploadStagedQuads() {
+    const V3F_C4B_T2F* vertices = _batchesReordered ? _orderedVerts.data() : _quadVerts.data();
     // One upload for every staged batch, into fresh storage so that nothing
     // waits for the draws of an earlier flush.
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(_numberQuads) * sizeof(V3F_C4B_T2F_Quad);
@@ -487,28 +513,29 @@ void Renderer::drawBatchedQuads() {
     glBindBuffer(GL_ARRAY_BUFFER, _quadbuffersVBO[0]);
     glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_STREAM_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _quadbuffersVBO[1]);
+    return _usesVAO ? _vaoPointerBase : -1;
+}
 
+void Renderer::drawQuadRun(const QuadBatch& batch, int firstQuad, int count, int& pointerBase) {
+    if (batch.materialID == 0 || batch.materialID != _lastMaterialID) {
+        batch.command->useMaterial();
+        _lastMaterialID = batch.materialID;
+    }
     // The attribute pointers start at pointerBase; a draw whose quads reach
     // past the index pattern moves them to its own first quad.
-    int pointerBase = _usesVAO ? _vaoPointerBase : -1;
-    for (const QuadBatch& batch : _quadBatches) {
-        if (batch.materialID == 0 || batch.materialID != _lastMaterialID) {
-            batch.command->useMaterial();
-            _lastMaterialID = batch.materialID;
-        }
-        if (pointerBase < 0 || batch.firstQuad < pointerBase ||
-            batch.firstQuad + batch.quads - pointerBase > INDEXED_QUADS) {
-            pointerBase = batch.firstQuad;
-            setQuadAttribPointers(pointerBase);
-        }
-        const int64_t indexToDraw = static_cast<int64_t>(batch.quads) * 6;
-        const size_t firstIndex = static_cast<size_t>(batch.firstQuad - pointerBase) * 6;
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexToDraw), GL_UNSIGNED_SHORT,
-                       reinterpret_cast<GLvoid*>(firstIndex * sizeof(GLushort)));
-        _drawnBatches += 1;
-        _drawnVertices += indexToDraw;
+    if (pointerBase < 0 || firstQuad < pointerBase || firstQuad + count - pointerBase > INDEXED_QUADS) {
+        pointerBase = firstQuad;
+        setQuadAttribPointers(pointerBase);
     }
+    const int64_t indexToDraw = static_cast<int64_t>(count) * 6;
+    const size_t firstIndex = static_cast<size_t>(firstQuad - pointerBase) * 6;
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexToDraw), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<GLvoid*>(firstIndex * sizeof(GLushort)));
+    _drawnBatches += 1;
+    _drawnVertices += indexToDraw;
+}
 
+void Renderer::endQuadDraws(int pointerBase) {
     // Custom commands may draw from client memory: no buffer stays bound.
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     if (_usesVAO) {
@@ -521,6 +548,150 @@ void Renderer::drawBatchedQuads() {
     _stagedRuns.clear();
     _batchesReordered = false;
     _numberQuads = 0;
+}
+
+// ------------------------------------------------------------------ frames
+
+void Renderer::setDrawingOnlyChanges(bool on) {
+    _drawsOnlyChanges = on;
+    _lastFrame.valid = false;
+}
+
+void Renderer::startFrame() {
+    _frameDrawn = false;
+    if (_drawsOnlyChanges) {
+        _clearPending = true;
+    } else {
+        clearWindow();
+    }
+}
+
+void Renderer::finishFrame() {
+    // A frame no render drew into is the clear colour alone.
+    if (_clearPending) {
+        clearWindow();
+        _lastFrame.valid = false;
+    }
+    _frameDrawn = false;
+}
+
+void Renderer::clearWindow() {
+    _clearPending = false;
+    if (!depthbuffer::mayHoldDepth()) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Masked depth writes or a scissor leave some or all of it as it was.
+    GLboolean depthWrites = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    if (depthWrites && !glIsEnabled(GL_SCISSOR_TEST)) depthbuffer::noteCleared();
+}
+
+bool Renderer::qualifiesForChangesOnly() const {
+    if (_frameDrawn || !_transparentCommands.empty()) return false;
+    for (size_t i = 1; i < _renderGroups.size(); ++i) {
+        if (!_renderGroups[i].empty()) return false;
+    }
+    // Only colour is redrawn by area; a scissor of someone else's would cut
+    // the areas, and stencil or culling left on would decide pixels the
+    // quads do not show.
+    if (depthbuffer::mayHoldDepth() || glIsEnabled(GL_SCISSOR_TEST) || glIsEnabled(GL_STENCIL_TEST) ||
+        glIsEnabled(GL_CULL_FACE)) {
+        return false;
+    }
+    const RenderQueue& queue = _renderGroups[0];
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const RenderCommand* command = queue[i];
+        if (command->getType() != RenderCommand::Type::QUAD_COMMAND) return false;
+        const auto* quads = static_cast<const QuadCommand*>(command);
+        // Batched quads have no uniforms of their own; the program may read
+        // only the projection of the built-in ones (the vertices are in
+        // world coordinates), nothing that moves with time.
+        const GLProgramState* state = quads->getGLProgramState();
+        const GLProgram* program = state ? state->getGLProgram() : nullptr;
+        if (quads->getMaterialID() == 0 || !program) return false;
+        const GLProgram::Flags& uses = program->getFlags();
+        if (uses.usesTime || uses.usesRandom || uses.usesMV || uses.usesMVP || uses.usesNormal) return false;
+    }
+    return true;
+}
+
+void Renderer::drawChangesOnly() {
+    orderStagedQuads();
+    const auto* quads = reinterpret_cast<const V3F_C4B_T2F_Quad*>(_batchesReordered ? _orderedVerts.data()
+                                                                                     : _quadVerts.data());
+    FrameRecord& now = _thisFrame;
+    now.valid = true;
+    glGetIntegerv(GL_VIEWPORT, now.settings.viewport);
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &now.settings.framebuffer);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, now.settings.clearColour);
+    now.settings.resources = GL::resourcesGeneration();
+    now.settings.surface = EglSurface::getStorageGeneration();
+    now.projection = Director::getInstance()->getMatrix(Director::MATRIX_STACK_PROJECTION);
+    now.quads.assign(quads, quads + _numberQuads);
+    now.states.clear();
+    now.stateOfQuad.resize(static_cast<size_t>(_numberQuads));
+    for (const QuadBatch& batch : _quadBatches) {
+        const QuadCommand& command = *batch.command;
+        const BlendFunc blend = command.getBlendType();
+        now.states.push_back({command.getGLProgramState()->getGLProgram()->getProgram(), command.getTextureID(),
+                              blend.src, blend.dst});
+        std::fill_n(now.stateOfQuad.begin() + batch.firstQuad, batch.quads,
+                    static_cast<uint32_t>(now.states.size() - 1));
+    }
+
+    if (!findFrameDamage(_lastFrame, now, &_damage)) {
+        clearWindow();
+        drawBatchedQuads();
+    } else if (!_damage.empty()) {
+        _clearPending = false;  // each area is cleared before it is drawn
+        drawQuadsIn(_damage);
+    } else {
+        // The window already shows this frame.
+        _clearPending = false;
+        _quadBatches.clear();
+        _stagedRuns.clear();
+        _batchesReordered = false;
+        _numberQuads = 0;
+    }
+    std::swap(_lastFrame, _thisFrame);
+}
+
+void Renderer::drawQuadsIn(const std::vector<PixelRect>& areas) {
+    const FrameRecord& now = _thisFrame;
+    _quadBounds.resize(now.quads.size());
+    for (size_t i = 0; i < now.quads.size(); ++i) {
+        // A quad reaching behind the eye may cover any pixel.
+        if (!quadPixelBounds(now.quads[i], now.projection, now.settings.viewport, &_quadBounds[i])) {
+            _quadBounds[i] = {INT32_MIN / 2, INT32_MIN / 2, INT32_MAX, INT32_MAX};
+        }
+    }
+    auto covers = [](const PixelRect& quad, const PixelRect& area) {
+        return quad.width > 0 && quad.x < area.x + area.width && area.x < quad.x + quad.width &&
+               quad.y < area.y + area.height && area.y < quad.y + quad.height;
+    };
+    int pointerBase = uploadStagedQuads();
+    glEnable(GL_SCISSOR_TEST);
+    for (const PixelRect& area : areas) {
+        glScissor(area.x, area.y, area.width, area.height);
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (const QuadBatch& batch : _quadBatches) {
+            const int end = batch.firstQuad + batch.quads;
+            for (int quad = batch.firstQuad; quad < end;) {
+                if (!covers(_quadBounds[static_cast<size_t>(quad)], area)) {
+                    ++quad;
+                    continue;
+                }
+                int last = quad + 1;
+                while (last < end && covers(_quadBounds[static_cast<size_t>(last)], area)) ++last;
+                drawQuadRun(batch, quad, last - quad, pointerBase);
+                quad = last;
+            }
+        }
+    }
+    glDisable(GL_SCISSOR_TEST);
+    endQuadDraws(pointerBase);
 }
 
 void Renderer::flush() {

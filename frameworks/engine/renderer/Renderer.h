@@ -16,6 +16,7 @@
 #include "core/RefPtr.h"
 #include "core/math/Geometry.h"
 #include "core/math/Mat4.h"
+#include "renderer/FrameDamage.h"
 #include "renderer/RenderQueue.h"
 #include "renderer/Types.h"
 
@@ -53,6 +54,18 @@ public:
     void popGroup();
     // Appends an empty render queue and returns its id.
     int createRenderQueue();
+
+    // The Director's frame. startFrame clears the window: colour, and depth
+    // when it may hold any (platform-linux/DepthBufferUse.h); finishFrame
+    // ends the frame. With drawing only changes on, the clear waits for the
+    // frame's first render: when the frame is made only of batched quads it
+    // is compared with the last such frame (FrameDamage.h) and only the
+    // areas where the two differ are cleared and drawn again; any other
+    // frame is cleared and drawn whole.
+    void startFrame();
+    void finishFrame();
+    void setDrawingOnlyChanges(bool on);
+    bool isDrawingOnlyChanges() const { return _drawsOnlyChanges; }
 
     // Sorts, draws and forgets every queued command.
     void render();
@@ -112,6 +125,17 @@ protected:
     int findEarlierBatch(const QuadCommand* command, int count, const ScreenBounds& bounds) const;
     // Uploads every staged quad and draws the batches.
     void drawBatchedQuads();
+    // Uploads the staged quads in draw order and binds what draws them; the
+    // returned pointer base goes to drawQuadRun and endQuadDraws.
+    int uploadStagedQuads();
+    void endQuadDraws(int pointerBase);
+    void clearWindow();
+    // Whether the queued commands make a frame that may be drawn as changes
+    // to the last one.
+    bool qualifiesForChangesOnly() const;
+    // Draws the staged quads where they differ from the last frame's.
+    void drawChangesOnly();
+    void drawQuadsIn(const std::vector<PixelRect>& areas);
     // Copies the staged quads into draw order (batch by batch).
     void orderStagedQuads();
     void flush();
@@ -130,6 +154,9 @@ protected:
         int firstQuad;
         int count;
     };
+    // Draws quads [firstQuad, firstQuad + count) of the batch (in draw order).
+    void drawQuadRun(const QuadBatch& batch, int firstQuad, int count, int& pointerBase);
+
     // Rectangle tests a quad command may make to join an earlier batch.
     static constexpr int kMaxOverlapTests = 2048;
 
@@ -174,6 +201,14 @@ protected:
     bool _usesVAO = false;
 
     RefPtr<GroupCommandManager> _groupCommandManager;
+
+    bool _drawsOnlyChanges = false;
+    bool _clearPending = false;  // the frame's clear waits for its first render
+    bool _frameDrawn = false;    // a render of this frame had commands
+    FrameRecord _lastFrame;
+    FrameRecord _thisFrame;
+    std::vector<PixelRect> _damage;
+    std::vector<PixelRect> _quadBounds;  // per staged quad in draw order
 };
 
 }  // namespace ge

@@ -162,6 +162,7 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat
     }
     glGenTextures(1, &_name);
     GL::bindTexture2D(_name);
+    GL::noteResourcesChanged();
 
     GLint minFilter;
     if (mipmapsNum == 1) {
@@ -343,6 +344,7 @@ bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int w
     if (!info || info->compressed) return false;
     if (info->alpha) _opaque = false;
     GL::bindTexture2D(_name);
+    GL::noteResourcesChanged();
     glTexSubImage2D(GL_TEXTURE_2D, 0, offsetX, offsetY, width, height, info->format, info->type, data);
     return true;
 }
@@ -391,6 +393,7 @@ const Texture2D::PixelFormatInfoMap& Texture2D::getPixelFormatInfoMap() { return
 
 void Texture2D::setTexParameters(const TexParams& texParams) {
     GL::bindTexture2D(_name);
+    GL::noteResourcesChanged();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(texParams.minFilter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(texParams.magFilter));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, static_cast<GLint>(texParams.wrapS));
@@ -402,6 +405,7 @@ void Texture2D::setAntiAliasTexParameters() {
     _antialiasEnabled = true;
     if (!_name) return;
     GL::bindTexture2D(_name);
+    GL::noteResourcesChanged();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, _hasMipmaps ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
@@ -411,12 +415,14 @@ void Texture2D::setAliasTexParameters() {
     _antialiasEnabled = false;
     if (!_name) return;
     GL::bindTexture2D(_name);
+    GL::noteResourcesChanged();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, _hasMipmaps ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 }
 
 void Texture2D::generateMipmap() {
     GL::bindTexture2D(_name);
+    GL::noteResourcesChanged();
     glGenerateMipmap(GL_TEXTURE_2D);
     _hasMipmaps = true;
 }

@@ -9,6 +9,7 @@
 #include "core/ScriptEngine.h"
 #include "platform-linux/GLView.h"
 #include "platform-linux/GLViewImpl.h"
+#include "renderer/Renderer.h"
 #include "runtime/RuntimeConfig.h"
 #include "scripting/lua-bindings/manual/LuaModules.h"
 
@@ -53,6 +54,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
         ge::GLView* view = ge::GLViewImpl::createWithRect(config->getViewName(), ge::Rect(0, 0, size.width, size.height));
         if (view) director->setOpenGLView(view);
     }
+
+    // A frame of quads that differs from the last in a few places is drawn
+    // only there (menus, text screens); any other frame is drawn whole.
+    if (ge::Renderer* renderer = director->getRenderer()) renderer->setDrawingOnlyChanges(true);
 
     // Downloaded files override the bundle's.
     ge::FileUtils* files = ge::FileUtils::getInstance();
