@@ -26,13 +26,16 @@
 #include <GLES2/gl2.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "BenchStage.h"
 #include "TestPaths.h"
 #include "TestSupport.h"
+#include "core/Director.h"
 #include "renderer/Image.h"
+#include "renderer/Renderer.h"
 #include "scene/Node.h"
 #include "scene/Sprite.h"
 #include "text/Label.h"
@@ -249,7 +252,62 @@ void BM_ButtonScreenResize(benchmark::State& state) {
     state.counters["after_steady"] = steady > 0 ? ours / steady : 0;
 }
 
+// Every tenth title changed (a counter) or none, frame after frame. Ours:
+// the renderer draws only where a frame differs from the last; baseline:
+// the same frames drawn whole.
+void BM_ButtonScreenChangesOnly(benchmark::State& state) {
+    ScreenRun run;
+    if (!run.start(state)) return;
+    ge::bench::Stage& stage = run.stage;
+    const bool changing = state.range(0) != 0;
+    std::vector<ge::ui::Button*> counters;
+    for (ge::ui::HBox* row : run.screen.rows) {
+        const auto& buttons = row->getChildren();
+        for (size_t i = 0; i < buttons.size(); i += 10) counters.push_back(static_cast<ge::ui::Button*>(buttons.at(i)));
+    }
+    int count = 0;
+    auto change = [&] {
+        if (!changing) return;
+        for (ge::ui::Button* button : counters) {
+            char text[16];
+            std::snprintf(text, sizeof text, "#%05d", ++count % 100000);
+            button->setTitleText(text);
+        }
+    };
+    ge::Renderer* renderer = stage.director->getRenderer();
+    auto timeFrames = [&](bool changesOnly, int64_t frames) {
+        renderer->setDrawingOnlyChanges(changesOnly);
+        change();
+        frame(stage);
+        double total = 0;
+        for (int64_t i = 0; i < frames; ++i) {
+            const auto start = Clock::now();
+            change();
+            frame(stage);
+            total += seconds(start);
+        }
+        return total;
+    };
+    renderer->setDrawingOnlyChanges(true);
+    change();
+    frame(stage);
+    double ours = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        change();
+        frame(stage);
+        const double elapsed = seconds(start);
+        ours += elapsed;
+        state.SetIterationTime(elapsed);
+    }
+    const int64_t iterations = state.iterations();
+    const double baseline = timeFrames(false, iterations);
+    state.counters["baseline_ms"] = baseline * 1000 / static_cast<double>(iterations);
+    state.counters["ratio"] = baseline > 0 ? ours / baseline : 0;
+}
+
 }  // namespace
 
+BENCHMARK(BM_ButtonScreenChangesOnly)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ButtonScreenFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ButtonScreenResize)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -622,13 +622,14 @@ void Renderer::drawChangesOnly() {
     const auto* quads = reinterpret_cast<const V3F_C4B_T2F_Quad*>(_batchesReordered ? _orderedVerts.data()
                                                                                      : _quadVerts.data());
     FrameRecord& now = _thisFrame;
-    now.valid = true;
+    const Director* director = Director::getInstance();
+    now.valid = director != nullptr;  // else drawn whole
     glGetIntegerv(GL_VIEWPORT, now.settings.viewport);
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &now.settings.framebuffer);
     glGetFloatv(GL_COLOR_CLEAR_VALUE, now.settings.clearColour);
     now.settings.resources = GL::resourcesGeneration();
     now.settings.surface = EglSurface::getStorageGeneration();
-    now.projection = Director::getInstance()->getMatrix(Director::MATRIX_STACK_PROJECTION);
+    if (director) now.projection = director->getMatrix(Director::MATRIX_STACK_PROJECTION);
     now.quads.assign(quads, quads + _numberQuads);
     now.states.clear();
     now.stateOfQuad.resize(static_cast<size_t>(_numberQuads));
