@@ -3,8 +3,8 @@
 // every engine singleton made as at a real launch:
 //   egl_ms       EGL display, context and the 640 x 1136 view surface with
 //                depth and stencil (EglView::create)
-//   director_ms  the Director taking the view: renderer buffers, GL state, the
-//                statistics label's texture and the programs they use
+//   director_ms  the Director taking the view: renderer buffers, GL state (the
+//                statistics labels wait until statistics are first shown)
 //   lua_ms       the Lua engine: the stack, every module of the launch, the
 //                empty entry script
 //   frames_ms    the first two frames, drawn and finished (glFinish)

@@ -120,6 +120,17 @@ TEST_P(QuadUploadTest, DrawsPastTheIndexPatternAndStartsOverNextFrame) {
     expectLastQuads(5000, 150);
 }
 
+// The staging array grows to the largest frame, not to twice it: 10,000
+// quads (40,000 vertices) keep room for at most a quarter more.
+TEST_P(QuadUploadTest, StagingKeepsRoomForTheLargestFrameNotTwice) {
+    for (int count : {4500, 7000, 10000, 6000}) {
+        renderQuads(count, 250, 9);
+        expectLastQuads(count, 9);
+    }
+    EXPECT_GE(renderer->getStagingCapacity(), 40000u);
+    EXPECT_LE(renderer->getStagingCapacity(), 50000u);
+}
+
 INSTANTIATE_TEST_SUITE_P(VertexArrays, QuadUploadTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "WithVAO" : "WithoutVAO";

@@ -335,11 +335,18 @@ bool Renderer::ScreenBounds::overlaps(const ScreenBounds& other) const {
              other.maxY + kGap < minY);
 }
 
+// The staging arrays stay as large as the largest frame: they grow by a
+// quarter (not the vector's doubling, which kept up to twice the largest
+// frame's vertices resident and zeroed).
+void Renderer::growStaging(std::vector<V3F_C4B_T2F>* vertices, size_t needed) {
+    const size_t grown = std::max(needed, vertices->size() + vertices->size() / 4);
+    vertices->reserve(grown);
+    vertices->resize(grown);
+}
+
 Renderer::ScreenBounds Renderer::stageQuads(QuadCommand* command, int64_t first, int count) {
     const size_t needed = (static_cast<size_t>(_numberQuads) + static_cast<size_t>(count)) * 4;
-    if (needed > _quadVerts.size()) {
-        _quadVerts.resize(std::max(needed, _quadVerts.size() * 2));
-    }
+    if (needed > _quadVerts.size()) growStaging(&_quadVerts, needed);
     const V3F_C4B_T2F* src = &command->getQuads()[first].tl;
     V3F_C4B_T2F* dst = &_quadVerts[static_cast<size_t>(_numberQuads) * 4];
     const float* m = command->getModelView().m;
@@ -470,9 +477,7 @@ void Renderer::orderStagedQuads() {
     if (!_batchesReordered) {
         return;  // every batch is already one stretch of the staging array
     }
-    if (_orderedVerts.size() < _quadVerts.size()) {
-        _orderedVerts.resize(_quadVerts.size());
-    }
+    if (_orderedVerts.size() < _quadVerts.size()) growStaging(&_orderedVerts, _quadVerts.size());
     std::vector<int>& filled = _batchFill;
     filled.assign(_quadBatches.size(), 0);
     for (const StagedRun& run : _stagedRuns) {

@@ -85,6 +85,8 @@ public:
     // For commands that issue their own draw calls.
     void addDrawnBatches(int64_t number) { _drawnBatches += number; }
     void addDrawnVertices(int64_t number) { _drawnVertices += number; }
+    // Vertices the quad staging array holds room for (the largest frame's).
+    size_t getStagingCapacity() const { return _quadVerts.capacity(); }
 
     bool isRendering() const { return _isRendering; }
 
@@ -117,6 +119,7 @@ protected:
     // coordinates, after the quads already staged, and returns the screen
     // area they may cover.
     ScreenBounds stageQuads(QuadCommand* command, int64_t first, int count);
+    static void growStaging(std::vector<V3F_C4B_T2F>* vertices, size_t needed);
     // Stages the quads and files them into a batch: the last one, an earlier
     // one of the same material they may be drawn with, or a new one
     // (always when startBatch).
