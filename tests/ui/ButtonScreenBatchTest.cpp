@@ -164,7 +164,9 @@ TEST_F(ButtonScreenBatchTest, DrawingOnlyChangesShowsTheSamePixelsAsWholeFrames)
         for (size_t i = 0; i < whole.size(); ++i) differing += changesOnly[i] != whole[i];
         EXPECT_EQ(differing, 0u) << what;
         std::printf("%s: %d draw calls\n", what, draws);
-        if (std::string(what) == "nothing") EXPECT_EQ(draws, 0);
+        if (std::string(what) == "nothing") {
+            EXPECT_EQ(draws, 0);
+        }
     }
 }
 
