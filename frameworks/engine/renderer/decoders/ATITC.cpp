@@ -1,18 +1,12 @@
 #include "renderer/decoders/ATITC.h"
+#include "renderer/decoders/LittleEndian.h"
 
 namespace ge {
+using decoders::readLE16;
+using decoders::readLE32;
+using decoders::readLE64;
+
 namespace {
-
-uint32_t readLE16(const unsigned char* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-
-uint32_t readLE32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint64_t readLE64(const unsigned char* p) {
-    return static_cast<uint64_t>(readLE32(p)) | (static_cast<uint64_t>(readLE32(p + 4)) << 32);
-}
 
 size_t blockBytes(int mode) {
     switch (mode) {

@@ -1,10 +1,13 @@
 #include "renderer/decoders/PVRTCDecoder.h"
+#include "renderer/decoders/LittleEndian.h"
 
 #include <cstdint>
 
 #include "core/Log.h"
 
 namespace ge {
+using decoders::readLE32;
+
 namespace {
 
 constexpr int kRepresentation0[4] = {0, 3, 5, 8};
@@ -18,11 +21,6 @@ struct Block {
     uint32_t modulation;
     uint32_t colour;
 };
-
-uint32_t readLE32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool isPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 

@@ -1,23 +1,17 @@
 #include "renderer/decoders/S3TC.h"
+#include "renderer/decoders/LittleEndian.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace ge {
+using decoders::readLE16;
+using decoders::readLE32;
+using decoders::readLE64;
+
 namespace {
 
 constexpr int kBlockPixels = 16;
-
-uint16_t readLE16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t readLE32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint64_t readLE64(const unsigned char* p) {
-    return static_cast<uint64_t>(readLE32(p)) | (static_cast<uint64_t>(readLE32(p + 4)) << 32);
-}
 
 struct Colour {
     unsigned r, g, b, a;
