@@ -138,3 +138,6 @@ void MathUtil::crossVec3(const float* a, const float* b, float* dst) {
 }
 
 }  // namespace ge
+
+#undef GE_MATH_FMA_DISPATCH
+#undef GE_MATH_KERNEL

@@ -477,6 +477,8 @@ bool luaval_to_std_vector_int(lua_State* L, int lo, std::vector<int>* out, const
     return true;
 }
 
+#undef GE_TABLE_CONVERTER_PROLOGUE
+
 bool luaval_to_array_of_vec2(lua_State* L, int lo, ge::Vec2** points, int* numPoints, const char* funcName) {
     if (!L || !points || !numPoints || !lua_istable(L, lo)) return false;
     int t = absIndex(L, lo);
