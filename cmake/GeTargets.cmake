@@ -158,7 +158,7 @@ endfunction()
 option(GE_BATCH_SOURCES "Compile the libraries' sources in batches of a few files" ON)
 set(GE_BATCH_SIZE 8 CACHE STRING "Sources per batch")
 find_program(GE_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
-set(GE_BATCH_PLANNER ${PROJECT_SOURCE_DIR}/tools/plan_batches.py)
+get_filename_component(GE_BATCH_PLANNER ${CMAKE_CURRENT_LIST_DIR}/../tools/plan_batches.py ABSOLUTE)
 
 function(_ge_batched_sources name stage sources out)
   set(_dir ${PROJECT_BINARY_DIR}/batches/${name})
