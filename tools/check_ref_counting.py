@@ -103,7 +103,7 @@ ALLOWED = {
     "frameworks/engine/core/Configuration.cpp": ({"release"}, NOT_YET + "the shared configuration's teardown"),
     "frameworks/engine/core/Scheduler.cpp": ({"retain", "release", "autorelease"},
                                              NOT_YET + "timers and entries kept alive while they run"),
-    "frameworks/engine/director/Director.cpp": ({"retain", "release"}, NOT_YET + "services and the scene stack"),
+    "frameworks/engine/director/Director.cpp": ({"release"}, "the shared Director lets go of itself at purge"),
     "frameworks/engine/director/DirectorStats.cpp": ({"retain", "release"}, NOT_YET + "the statistics labels"),
     "frameworks/engine/director/ScreenCapture.cpp": ({"release"}, NOT_YET + "the capture's image, in a shared_ptr"),
     "frameworks/engine/editor-support/skel/SkelEngine.cpp": ({"retain", "release"},

@@ -185,6 +185,71 @@ TEST_F(RefPtrTest, ComparesWithRawPointersAndHolders) {
     b->release();
 }
 
+// --- ForwardRefPtr: the holder for members of a class only named ---
+
+// The Ref part sits after another base, so holding the object as a Ref is a
+// real conversion, not the same address.
+struct Tagged {
+    virtual ~Tagged() = default;
+    int padding = 0;
+};
+class Behind : public Tagged, public Counted {
+public:
+    using Counted::Counted;
+};
+
+TEST_F(RefPtrTest, ForwardHolderCountsLikeRefPtr) {
+    auto* object = new Behind(1);
+    ASSERT_NE(static_cast<void*>(object), static_cast<void*>(static_cast<ge::Ref*>(object)));
+    {
+        ge::ForwardRefPtr<Behind> a(object);
+        EXPECT_EQ(object->getReferenceCount(), 2u);
+        ge::ForwardRefPtr<Behind> b = a;
+        EXPECT_EQ(object->getReferenceCount(), 3u);
+        ge::ForwardRefPtr<Behind> c = std::move(b);
+        EXPECT_EQ(object->getReferenceCount(), 3u);
+        EXPECT_EQ(b, nullptr);
+        EXPECT_TRUE(c == object);
+        std::vector<ge::ForwardRefPtr<Behind>> stack;
+        for (int i = 0; i < 20; ++i) stack.emplace_back(object);  // grows by moving
+        EXPECT_EQ(object->getReferenceCount(), 23u);
+        stack.clear();
+        a = nullptr;
+        EXPECT_EQ(object->getReferenceCount(), 2u);
+    }
+    EXPECT_EQ(object->getReferenceCount(), 1u);
+    auto adopted = ge::ForwardRefPtr<Behind>::adopt(object);
+    EXPECT_EQ(object->getReferenceCount(), 1u);
+    EXPECT_EQ(adopted->tag, 1);
+    adopted.reset();
+    EXPECT_EQ(died, std::vector<int>{1});
+}
+
+TEST_F(RefPtrTest, ForwardHolderRetainsTheNewBeforeLettingTheOldGo) {
+    struct Owner : Counted {
+        Owner(ge::ForwardRefPtr<Counted>* holder, Counted** seen)
+            : Counted(6), owned(new Counted(7)), holder(holder), seen(seen) {
+            owned->release();
+        }
+        ~Owner() override { *seen = holder->get(); }
+        ge::RefPtr<Counted> owned;
+        ge::ForwardRefPtr<Counted>* holder;
+        Counted** seen;
+    };
+    ge::ForwardRefPtr<Counted> holder;
+    Counted* seen = nullptr;
+    holder = ge::ForwardRefPtr<Counted>::adopt(new Owner(&holder, &seen));
+    Counted* owned = static_cast<Owner*>(holder.get())->owned.get();
+    holder = owned;  // the old object owned the new one
+    EXPECT_EQ(died, std::vector<int>{6});
+    EXPECT_EQ(seen, owned);  // the holder was updated before the old one went
+    EXPECT_EQ(holder->tag, 7);
+    EXPECT_EQ(owned->getReferenceCount(), 1u);
+    holder = holder;
+    holder.reset(holder.get());
+    EXPECT_EQ(owned->getReferenceCount(), 1u);
+}
+
 // --- createWith: the one creation form ---
 
 class Made : public ge::Ref {

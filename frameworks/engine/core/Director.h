@@ -122,7 +122,7 @@ public:
     void setFrameClock(FrameClock clock);
 
     // --- scenes ------------------------------------------------------------
-    Scene* getRunningScene() const { return _runningScene; }
+    Scene* getRunningScene() const { return _runningScene.get(); }
     // The first scene: pushScene, then startAnimation.
     void runWithScene(Scene* scene);
     // Keeps the running scene on the stack; the new one runs from the next frame.
@@ -138,7 +138,7 @@ public:
     bool isSendCleanupToScene() const { return _sendCleanupToScene; }
 
     // Visited after the running scene each frame; part of no scene.
-    Node* getNotificationNode() const { return _notificationNode; }
+    Node* getNotificationNode() const { return _notificationNode.get(); }
     void setNotificationNode(Node* node);
 
     // --- owned services ----------------------------------------------------
@@ -146,20 +146,20 @@ public:
     // Null is refused with a log line: the Director always has a scheduler.
     // The action manager and the event dispatcher may be null.
     void setScheduler(Scheduler* scheduler);
-    ActionManager* getActionManager() const { return _actionManager; }
+    ActionManager* getActionManager() const { return _actionManager.get(); }
     void setActionManager(ActionManager* actionManager);
-    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher.get(); }
     void setEventDispatcher(EventDispatcher* dispatcher);
     // The same dispatcher seen as what the layers below the scene graph
     // need of it (core/EventSink.h): the platform hands it touches and
     // acceleration samples. Null when the dispatcher is.
     EventSink* getEventSink() const { return _eventSink; }
     Renderer* getRenderer() const { return _renderer; }
-    TextureCache* getTextureCache() const { return _textureCache; }
+    TextureCache* getTextureCache() const { return _textureCache.get(); }
     Console* getConsole() const { return _console.get(); }
 
     // --- GL view and window ------------------------------------------------
-    GLView* getOpenGLView() const { return _openGLView; }
+    GLView* getOpenGLView() const { return _openGLView.get(); }
     void setOpenGLView(GLView* view);
     const Size& getWinSize() const { return _winSizeInPoints; }
     Size getWinSizeInPixels() const;
@@ -224,12 +224,12 @@ protected:
     std::vector<Mat4> _projectionMatrixStack;
     std::vector<Mat4> _textureMatrixStack;
 
-    // Retained members of classes above core stay raw pointers: this
-    // declaration sees only their names, and DisplayLinkDirector (director
-    // library) retains and releases them.
+    // Members of classes above core are ForwardRefPtr: this declaration
+    // sees only their names. DisplayLinkDirector (director library) lets
+    // them go in a set order at its destruction and at purge.
     RefPtr<Scheduler> _scheduler;
-    ActionManager* _actionManager = nullptr;
-    EventDispatcher* _eventDispatcher = nullptr;
+    ForwardRefPtr<ActionManager> _actionManager;
+    ForwardRefPtr<EventDispatcher> _eventDispatcher;
     EventSink* _eventSink = nullptr;  // _eventDispatcher as a sink
     RefPtr<EventCustom> _eventProjectionChanged;
     RefPtr<EventCustom> _eventAfterDraw;
@@ -237,8 +237,8 @@ protected:
     RefPtr<EventCustom> _eventAfterUpdate;
 
     float _deltaTime = 0.0f;
-    GLView* _openGLView = nullptr;
-    TextureCache* _textureCache = nullptr;
+    ForwardRefPtr<GLView> _openGLView;
+    ForwardRefPtr<TextureCache> _textureCache;
 
     double _animationInterval = 1.0 / 60;
     double _oldAnimationInterval = 1.0 / 60;
@@ -256,11 +256,11 @@ protected:
     unsigned int _totalFrames = 0;
     float _secondsPerFrame = 0.0f;
 
-    Scene* _runningScene = nullptr;
+    ForwardRefPtr<Scene> _runningScene;
     // The scene to switch to at the next frame; held through the stack.
     Scene* _nextScene = nullptr;
     bool _sendCleanupToScene = false;
-    std::vector<Scene*> _scenesStack;  // each scene retained
+    std::vector<ForwardRefPtr<Scene>> _scenesStack;
 
     int64_t _lastUpdate = 0;  // microseconds of the frame clock
     FrameClock _frameClock;
@@ -269,7 +269,7 @@ protected:
     int _projection = PROJECTION_DEFAULT;
     Size _winSizeInPoints;
     float _contentScaleFactor = 1.0f;
-    Node* _notificationNode = nullptr;
+    ForwardRefPtr<Node> _notificationNode;
     Renderer* _renderer = nullptr;
     RefPtr<Console> _console;
 };

@@ -81,4 +81,75 @@ private:
     T* _object = nullptr;
 };
 
+// ForwardRefPtr<T>: RefPtr for a member whose declaring header only names T
+// (a class of a higher layer, as the Director's services and scenes are to
+// core). It keeps the object as a Ref as well, so that letting it go - and
+// the destructor of the class that declares it - needs only Ref; taking an
+// object (construction from T*, adopt, reset, assignment) needs T complete,
+// as it is wherever the object is made or handed over. Same guarantees as
+// RefPtr: the new object is retained before the old one is released, and
+// the holder is updated before that release runs.
+template <typename T>
+class ForwardRefPtr {
+public:
+    ForwardRefPtr() noexcept = default;
+    ForwardRefPtr(std::nullptr_t) noexcept {}
+    ForwardRefPtr(T* object) : _object(object), _ref(object) {}
+    ForwardRefPtr(const ForwardRefPtr& other) : _object(other._object), _ref(other._ref) {}
+    ForwardRefPtr(ForwardRefPtr&& other) noexcept
+        : _object(std::exchange(other._object, nullptr)), _ref(std::move(other._ref)) {}
+
+    static ForwardRefPtr adopt(T* object) noexcept {
+        ForwardRefPtr holder;
+        holder._object = object;
+        holder._ref = RefPtr<Ref>::adopt(object);
+        return holder;
+    }
+
+    ForwardRefPtr& operator=(const ForwardRefPtr& other) {
+        RefPtr<Ref> taken = other._ref;
+        _object = other._object;
+        _ref = std::move(taken);
+        return *this;
+    }
+    ForwardRefPtr& operator=(ForwardRefPtr&& other) noexcept {
+        T* object = std::exchange(other._object, nullptr);
+        RefPtr<Ref> taken = std::move(other._ref);
+        _object = object;
+        _ref = std::move(taken);
+        return *this;
+    }
+    ForwardRefPtr& operator=(T* object) {
+        reset(object);
+        return *this;
+    }
+    ForwardRefPtr& operator=(std::nullptr_t) {
+        reset();
+        return *this;
+    }
+
+    void reset() {
+        _object = nullptr;
+        _ref.reset();
+    }
+    void reset(T* object) {
+        RefPtr<Ref> taken(object);
+        _object = object;
+        _ref = std::move(taken);
+    }
+
+    T* get() const noexcept { return _object; }
+    T* operator->() const noexcept { return _object; }
+    T& operator*() const noexcept { return *_object; }
+    explicit operator bool() const noexcept { return _object != nullptr; }
+
+    friend bool operator==(const ForwardRefPtr& a, const ForwardRefPtr& b) noexcept { return a._object == b._object; }
+    friend bool operator==(const ForwardRefPtr& a, const T* b) noexcept { return a._object == b; }
+    friend bool operator==(const ForwardRefPtr& a, std::nullptr_t) noexcept { return a._object == nullptr; }
+
+private:
+    T* _object = nullptr;
+    RefPtr<Ref> _ref;  // the same object, as a Ref
+};
+
 }  // namespace ge

@@ -43,20 +43,22 @@ namespace ge {
 
 namespace {
 
-// The scene stack retains what it holds.
-Scene* topOf(const std::vector<Scene*>& stack) { return stack.empty() ? nullptr : stack.back(); }
+using SceneStack = std::vector<ForwardRefPtr<Scene>>;
 
-void popTop(std::vector<Scene*>& stack) {
+Scene* topOf(const SceneStack& stack) { return stack.empty() ? nullptr : stack.back().get(); }
+
+// Off the stack first, then let go: a scene's destructor may reach the stack.
+void popTop(SceneStack& stack) {
     if (stack.empty()) return;
-    Scene* scene = stack.back();
+    ForwardRefPtr<Scene> scene = std::move(stack.back());
     stack.pop_back();
-    scene->release();
 }
 
-void releaseAll(std::vector<Scene*>& stack) {
-    std::vector<Scene*> scenes;
+// Bottom to top, once the stack is empty.
+void releaseAll(SceneStack& stack) {
+    SceneStack scenes;
     scenes.swap(stack);
-    for (Scene* scene : scenes) scene->release();
+    for (ForwardRefPtr<Scene>& scene : scenes) scene = nullptr;
 }
 
 // A custom event named `name` carrying the Director.
@@ -100,20 +102,20 @@ bool DisplayLinkDirector::init() {
     _contentScaleFactor = 1.0f;
 
     _scheduler = RefPtr<Scheduler>::adopt(new Scheduler());
-    _actionManager = new ActionManager();
+    _actionManager = ForwardRefPtr<ActionManager>::adopt(new ActionManager());
     // Actions run before every other per-frame update.
-    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
+    _scheduler->scheduleUpdate(_actionManager.get(), Scheduler::PRIORITY_SYSTEM, false);
 
-    _eventDispatcher = new EventDispatcher();
-    _eventSink = _eventDispatcher;
+    _eventDispatcher = ForwardRefPtr<EventDispatcher>::adopt(new EventDispatcher());
+    _eventSink = _eventDispatcher.get();
     _eventAfterDraw = directorEvent(EVENT_AFTER_DRAW, this);
     _eventAfterVisit = directorEvent(EVENT_AFTER_VISIT, this);
     _eventAfterUpdate = directorEvent(EVENT_AFTER_UPDATE, this);
     _eventProjectionChanged = directorEvent(EVENT_PROJECTION_CHANGED, this);
 
-    _textureCache = new TextureCache();
-    for (Ref* service : {static_cast<Ref*>(_scheduler.get()), static_cast<Ref*>(_actionManager),
-                         static_cast<Ref*>(_eventDispatcher), static_cast<Ref*>(_textureCache)}) {
+    _textureCache = ForwardRefPtr<TextureCache>::adopt(new TextureCache());
+    for (Ref* service : {static_cast<Ref*>(_scheduler.get()), static_cast<Ref*>(_actionManager.get()),
+                         static_cast<Ref*>(_eventDispatcher.get()), static_cast<Ref*>(_textureCache.get())}) {
         service->setHeldByEngine(true);
     }
 
@@ -130,17 +132,15 @@ DisplayLinkDirector::~DisplayLinkDirector() {
     // First: the console thread queues work on the scheduler.
     _console = nullptr;
     releaseStatsLabels();
-    if (_runningScene) _runningScene->release();
     _runningScene = nullptr;
     releaseAll(_scenesStack);
-    if (_notificationNode) _notificationNode->release();
     _notificationNode = nullptr;
     _scheduler = nullptr;
     // Actions still running on nodes outside every scene hold those nodes,
     // and the nodes hold the managers: dropped here, they free each other.
     if (_actionManager) {
         _actionManager->removeAllActions();
-        _actionManager->release();
+        _actionManager = nullptr;
     }
 
     _eventAfterUpdate = nullptr;
@@ -150,9 +150,8 @@ DisplayLinkDirector::~DisplayLinkDirector() {
 
     delete _renderer;
     destroyTextureCache();
-    if (_eventDispatcher) _eventDispatcher->release();
-    _eventDispatcher = nullptr;
     _eventSink = nullptr;
+    _eventDispatcher = nullptr;
     Configuration::destroyInstance();
 }
 
@@ -193,15 +192,9 @@ void Director::setActionManager(ActionManager* actionManager) {
         log("ge: Director::setActionManager: the action manager is null");
         return;
     }
-    if (actionManager == _actionManager) return;
-    if (actionManager) {
-        actionManager->retain();
-        actionManager->setHeldByEngine(true);
-    }
-    if (_actionManager) {
-        _actionManager->setHeldByEngine(false);
-        _actionManager->release();
-    }
+    if (_actionManager == actionManager) return;
+    actionManager->setHeldByEngine(true);
+    if (_actionManager) _actionManager->setHeldByEngine(false);
     _actionManager = actionManager;
 }
 
@@ -211,36 +204,24 @@ void Director::setEventDispatcher(EventDispatcher* dispatcher) {
         log("ge: Director::setEventDispatcher: the event dispatcher is null");
         return;
     }
-    if (dispatcher == _eventDispatcher) return;
-    if (dispatcher) {
-        dispatcher->retain();
-        dispatcher->setHeldByEngine(true);
-    }
-    if (_eventDispatcher) {
-        _eventDispatcher->setHeldByEngine(false);
-        _eventDispatcher->release();
-    }
-    _eventDispatcher = dispatcher;
+    if (_eventDispatcher == dispatcher) return;
+    dispatcher->setHeldByEngine(true);
+    if (_eventDispatcher) _eventDispatcher->setHeldByEngine(false);
     _eventSink = dispatcher;
+    _eventDispatcher = dispatcher;
 }
 
-void Director::setNotificationNode(Node* node) {
-    if (node) node->retain();
-    if (_notificationNode) _notificationNode->release();
-    _notificationNode = node;
-}
+void Director::setNotificationNode(Node* node) { _notificationNode = node; }
 
 // ------------------------------------------------------------------ GL view
 
 void Director::setOpenGLView(GLView* view) {
-    if (view == _openGLView) return;
+    if (_openGLView == view) return;
     Configuration* configuration = Configuration::getInstance();
     configuration->gatherGPUInfo();
     std::string gpuInfo = configuration->getInfo();
     if (!gpuInfo.empty()) logDebug("%s\n", gpuInfo.c_str());
 
-    if (view) view->retain();
-    if (_openGLView) _openGLView->release();
     _openGLView = view;
     if (!view) return;
 
@@ -272,8 +253,7 @@ void Director::pushScene(Scene* scene) {
         return;
     }
     _sendCleanupToScene = false;
-    scene->retain();
-    _scenesStack.push_back(scene);
+    _scenesStack.emplace_back(scene);
     _nextScene = scene;
 }
 
@@ -296,10 +276,7 @@ void DisplayLinkDirector::replaceScene(Scene* scene) {
     }
 
     _sendCleanupToScene = true;
-    scene->retain();
-    Scene* replaced = _scenesStack.back();
     _scenesStack.back() = scene;
-    replaced->release();
     _nextScene = scene;
 }
 
@@ -309,7 +286,7 @@ void Director::popScene() {
         end();
     } else {
         _sendCleanupToScene = true;
-        _nextScene = _scenesStack.back();
+        _nextScene = _scenesStack.back().get();
     }
 }
 
@@ -332,7 +309,7 @@ void Director::popToSceneStackLevel(int level) {
         --count;
     }
     while (count > level) {
-        Scene* current = _scenesStack.back();
+        Scene* current = _scenesStack.back().get();
         if (current->isRunning()) current->onExit();
         current->cleanup();
         popTop(_scenesStack);
@@ -343,7 +320,7 @@ void Director::popToSceneStackLevel(int level) {
 }
 
 void Director::setNextScene() {
-    auto* runningTransition = dynamic_cast<TransitionScene*>(_runningScene);
+    auto* runningTransition = dynamic_cast<TransitionScene*>(_runningScene.get());
     const bool nextIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
     // A transition replaced by anything but its own incoming scene stops
     // where it is (a later hand-over would replace the new scene).
@@ -355,9 +332,7 @@ void Director::setNextScene() {
         _runningScene->onExit();
         if (_sendCleanupToScene) _runningScene->cleanup();
     }
-    if (_runningScene) _runningScene->release();
     _runningScene = _nextScene;
-    _nextScene->retain();
     _nextScene = nullptr;
 
     // Every new scene enters, except a transition's incoming scene, which
@@ -380,7 +355,7 @@ void DisplayLinkDirector::drawScene() {
 
     if (!_paused) {
         _scheduler->update(_deltaTime);
-        dispatchIfAny(_eventDispatcher, _eventAfterUpdate.get());
+        dispatchIfAny(_eventDispatcher.get(), _eventAfterUpdate.get());
     }
 
     // Without a view there is no surface (and no GL context) to clear.
@@ -393,13 +368,13 @@ void DisplayLinkDirector::drawScene() {
     if (_runningScene) {
         if (_renderer) _renderer->clearDrawStats();
         _runningScene->render(_renderer);
-        dispatchIfAny(_eventDispatcher, _eventAfterVisit.get());
+        dispatchIfAny(_eventDispatcher.get(), _eventAfterVisit.get());
     }
     if (_notificationNode) _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
     if (_displayStats) showStats();
     if (_renderer) _renderer->render();
     if (_openGLView && _renderer) _renderer->finishFrame();
-    dispatchIfAny(_eventDispatcher, _eventAfterDraw.get());
+    dispatchIfAny(_eventDispatcher.get(), _eventAfterDraw.get());
 
     popMatrix(MATRIX_STACK_MODELVIEW);
 
@@ -426,7 +401,6 @@ void Director::purgeCachedData() {
 void Director::destroyTextureCache() {
     if (!_textureCache) return;
     _textureCache->waitForQuit();  // the loader thread must be joined first
-    _textureCache->release();
     _textureCache = nullptr;
 }
 
@@ -437,7 +411,6 @@ void Director::purgeDirector() {
     if (_runningScene) {
         _runningScene->onExit();
         _runningScene->cleanup();
-        _runningScene->release();
     }
     _runningScene = nullptr;
     _nextScene = nullptr;
@@ -467,7 +440,6 @@ void Director::purgeDirector() {
 
     if (_openGLView) {
         _openGLView->end();
-        _openGLView->release();
         _openGLView = nullptr;
     }
 
