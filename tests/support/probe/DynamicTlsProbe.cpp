@@ -46,9 +46,11 @@ int main(int argc, char** argv) {
     }
     pthread_barrier_wait(&g_ready);
     if (argc > 2 && std::strcmp(argv[2], "leak") == 0) {
+        // The block's only pointer is dropped: the leak check must report it.
         static void* volatile forgotten;
         forgotten = std::malloc(77);
         forgotten = nullptr;
+        static_cast<void>(forgotten);
     }
     return 0;
 }
