@@ -3,12 +3,34 @@
 // every SDK line gets.
 #include <gtest/gtest.h>
 
+#include "SdkLogLeaks.h"
 #include "TestSupport.h"
 #include "core/LogLevel.h"
 #include "foundation/SdkLog.h"
 
 namespace sdktest {
 namespace {
+
+// The fixtures' leak check: a secret shows wherever its text does, except a
+// code of digits inside a longer number (the timestamp of every line).
+TEST(SdkLogLeakCheck, FindsSecretsButNotDigitsInsideLongerNumbers) {
+    const struct {
+        const char* value;
+        const char* line;
+        bool shown;
+    } cases[] = {
+        {"4321", "sdk: tijiaoshijian===1797432149", false},
+        {"4321", "sdk: {\"sms_code\":4321,\"timestamp\":\"1797432149\"}", true},
+        {"4321", "code 4321", true},
+        {"4321", "43210", false},
+        {"13800138000", "mobile=13800138000&x", true},
+        {"tok-abc", "token xtok-abcx", true},
+    };
+    for (const auto& c : cases) {
+        const std::vector<ge::ValueMap> sent{{{"code", ge::Value(c.value)}}};
+        EXPECT_EQ(ge::test::linesShowingSecrets(sent, {c.line}).size(), c.shown ? 1u : 0u) << c.value << " in " << c.line;
+    }
+}
 
 TEST(SdkLogTable, NamesEveryKindOfSecretTheScreensSend) {
     struct Case {

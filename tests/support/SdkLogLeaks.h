@@ -4,6 +4,7 @@
 // apart from the SDK log's table so that a gap in the table shows, or by the
 // table), taken from the requests a local server received, looked for in the
 // captured log lines.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,22 @@ inline void collectSecrets(const ge::ValueMap& parameters, std::vector<std::stri
     }
 }
 
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether `line` shows `value`. A value of digits only (an SMS code, a
+// phone number) inside a longer run of digits is another number, such as the
+// timestamp every request line carries: "4321" is not shown by 1797432149.
+inline bool showsValue(const std::string& line, const std::string& value) {
+    const bool digitsOnly = !value.empty() && std::all_of(value.begin(), value.end(), isDigit);
+    for (size_t at = line.find(value); at != std::string::npos; at = line.find(value, at + 1)) {
+        if (!digitsOnly) return true;
+        const bool digitBefore = at > 0 && isDigit(line[at - 1]);
+        const bool digitAfter = at + value.size() < line.size() && isDigit(line[at + value.size()]);
+        if (!digitBefore && !digitAfter) return true;
+    }
+    return false;
+}
+
 // "key value: line" for each secret value that a line shows.
 inline std::vector<std::string> linesShowingSecrets(const std::vector<ge::ValueMap>& parameterSets,
                                                     const std::vector<std::string>& lines) {
@@ -49,7 +66,7 @@ inline std::vector<std::string> linesShowingSecrets(const std::vector<ge::ValueM
     for (const std::string& secret : secrets) {
         const std::string value = secret.substr(secret.find(' ') + 1);
         for (const std::string& line : lines) {
-            if (line.find(value) != std::string::npos) found.push_back(secret + ": " + line);
+            if (showsValue(line, value)) found.push_back(secret + ": " + line);
         }
     }
     return found;
