@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchArmature.h"
 #include "BenchStage.h"
 #include "actions/ActionInterval.h"
 #include "armature/Armature.h"
@@ -51,49 +52,10 @@ ge::Texture2D* makeTexture() {
     return texture;
 }
 
-// "crowd": bone i under bone i / 2, 3 points out; "walk" (30 frames,
-// looping) moves and turns every bone through key frames 0, 15 and 29.
-void registerCrowd() {
-    auto* armature = studio::ArmatureData::create();
-    armature->name = "crowd";
-    armature->version = 0.3f;
-    auto* walk = studio::MovementData::create();
-    walk->name = "walk";
-    walk->duration = 30;
-    walk->loop = true;
-    for (int i = 0; i < kBones; ++i) {
-        auto* bone = studio::BoneData::create();
-        bone->name = "b" + std::to_string(i);
-        bone->parentName = i ? "b" + std::to_string(i / 2) : "";
-        bone->x = i ? 3.0f : 0.0f;
-        bone->zOrder = i;
-        auto* display = studio::SpriteDisplayData::create();
-        display->displayName = "piece.png";
-        bone->addDisplayData(display);
-        armature->addBoneData(bone);
-        auto* track = studio::MovementBoneData::create();
-        track->name = bone->name;
-        for (int frame : {0, 15, 29}) {
-            auto* key = studio::FrameData::create();
-            key->frameIndex = frame;
-            key->x = frame == 15 ? 2.0f : 0.0f;
-            key->skewX = key->skewY = frame == 15 ? 0.3f : 0.0f;
-            track->addFrameData(key);
-        }
-        walk->addMovementBoneData(track);
-    }
-    auto* animation = studio::AnimationData::create();
-    animation->name = "crowd";
-    animation->addMovement(walk);
-    auto* manager = studio::ArmatureDataManager::getInstance();
-    manager->addArmatureData("crowd", armature);
-    manager->addAnimationData("crowd", animation);
-}
-
 struct Crowd {
     explicit Crowd(ge::Node* parent) {
         texture = makeTexture();
-        registerCrowd();
+        ge::bench::registerWalkingArmature("crowd", "piece.png", kBones);
         armatureLayer = ge::Node::create();
         spriteLayer = ge::Node::create();
         for (int i = 0; i < kArmatures; ++i) {

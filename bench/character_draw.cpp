@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchArmature.h"
 #include "BenchStage.h"
 #include "TestPaths.h"
 #include "armature/Armature.h"
@@ -52,45 +53,6 @@ std::string atlasImage() { return std::string(GE_TEST_FIXTURES) + "/skel/hero.pn
 
 ge::Vec2 placeOf(int i) {
     return ge::Vec2(static_cast<float>(30 + (i % 10) * 45), static_cast<float>(30 + (i / 10) * 60));
-}
-
-// "walker": bone i under bone i / 2, 3 points out; "walk" (30 frames,
-// looping) moves and turns every bone through key frames 0, 15 and 29.
-void registerWalker() {
-    auto* armature = studio::ArmatureData::create();
-    armature->name = "walker";
-    armature->version = 0.3f;
-    auto* walk = studio::MovementData::create();
-    walk->name = "walk";
-    walk->duration = 30;
-    walk->loop = true;
-    for (int i = 0; i < kBones; ++i) {
-        auto* bone = studio::BoneData::create();
-        bone->name = "b" + std::to_string(i);
-        bone->parentName = i ? "b" + std::to_string(i / 2) : "";
-        bone->x = i ? 3.0f : 0.0f;
-        bone->zOrder = i;
-        auto* display = studio::SpriteDisplayData::create();
-        display->displayName = "bone.png";
-        bone->addDisplayData(display);
-        armature->addBoneData(bone);
-        auto* track = studio::MovementBoneData::create();
-        track->name = bone->name;
-        for (int frame : {0, 15, 29}) {
-            auto* key = studio::FrameData::create();
-            key->frameIndex = frame;
-            key->x = frame == 15 ? 2.0f : 0.0f;
-            key->skewX = key->skewY = frame == 15 ? 0.3f : 0.0f;
-            track->addFrameData(key);
-        }
-        walk->addMovementBoneData(track);
-    }
-    auto* animation = studio::AnimationData::create();
-    animation->name = "walker";
-    animation->addMovement(walk);
-    auto* manager = studio::ArmatureDataManager::getInstance();
-    manager->addArmatureData("walker", armature);
-    manager->addAnimationData("walker", animation);
 }
 
 // 20 bones as the armature's, a slot with the "red" region on each, and
@@ -195,7 +157,7 @@ void BM_ArmatureScreen(benchmark::State& state) {
     ge::Texture2D* texture = stage.director->getTextureCache()->addImage(atlasImage());
     ge::SpriteFrameCache::getInstance()->addSpriteFrame(ge::SpriteFrame::createWithTexture(texture, kRegion),
                                                         "bone.png");
-    registerWalker();
+    ge::bench::registerWalkingArmature("walker", "bone.png", kBones);
     ge::Node* layer = ge::Node::create();
     bool made = true;
     for (int i = 0; i < kCharacters && made; ++i) {
