@@ -16,7 +16,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from source_scan import blank_comments_and_strings, line_of, source_files  # noqa: E402
+from source_scan import blank_comments_and_strings, line_of, run_self_tested_check, source_files  # noqa: E402
 
 FOLDERS = ("frameworks", "platform", "sdk")
 # The one file that switches the test.
@@ -40,6 +40,24 @@ def problems_in(name, text):
     return found
 
 
+# What the check must refuse and let pass; judged before every run.
+REFUSED = [
+    "glEnable(GL_DEPTH_TEST);",
+    "glDisable( GL_DEPTH_TEST );",
+    "const GLenum cap = GL_DEPTH_TEST;",
+    "glEnable(cap);",
+    "glDisable(on ? GL_BLEND : GL_DEPTH_TEST);",
+]
+ACCEPTED = [
+    "GL::enableDepthTest(true);",
+    "_old = glIsEnabled(GL_DEPTH_TEST);",
+    "glEnable(GL_BLEND);",
+    "glDisable(GL_SCISSOR_TEST);",
+    "// glEnable(GL_DEPTH_TEST) in a comment",
+    'log("glEnable(GL_DEPTH_TEST)");',
+]
+
+
 def check(root):
     if not os.path.isfile(os.path.join(root, THE_SWITCH)):
         return [f"{THE_SWITCH} is missing"]
@@ -50,41 +68,8 @@ def check(root):
     return found
 
 
-def self_test():
-    bad = [
-        "glEnable(GL_DEPTH_TEST);",
-        "glDisable( GL_DEPTH_TEST );",
-        "const GLenum cap = GL_DEPTH_TEST;",
-        "glEnable(cap);",
-        "glDisable(on ? GL_BLEND : GL_DEPTH_TEST);",
-    ]
-    good = [
-        "GL::enableDepthTest(true);",
-        "_old = glIsEnabled(GL_DEPTH_TEST);",
-        "glEnable(GL_BLEND);",
-        "glDisable(GL_SCISSOR_TEST);",
-        "// glEnable(GL_DEPTH_TEST) in a comment",
-        'log("glEnable(GL_DEPTH_TEST)");',
-    ]
-    failures = [line for line in bad if not problems_in("t.cpp", line)]
-    failures += [line for line in good if problems_in("t.cpp", line)]
-    for line in failures:
-        print("self-test: wrong verdict on:", line)
-    return not failures
-
-
 def main(argv):
-    if argv[1:] == ["--self-test"]:
-        return 0 if self_test() else 1
-    if len(argv) != 2:
-        print(__doc__)
-        return 2
-    if not self_test():
-        return 1
-    found = check(argv[1])
-    for problem in found:
-        print(problem)
-    return 1 if found else 0
+    return run_self_tested_check(argv, __doc__, problems_in, REFUSED, ACCEPTED, check)
 
 
 if __name__ == "__main__":

@@ -17,7 +17,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from source_scan import blank_comments_and_strings, line_of, source_files  # noqa: E402
+from source_scan import blank_comments_and_strings, line_of, run_allowance_check  # noqa: E402
 
 FOLDERS = ("frameworks", "platform", "sdk")
 
@@ -122,21 +122,8 @@ def problems_in(path, text, used=None):
 
 
 def main(argv):
-    if len(argv) != 2:
-        print(__doc__.strip().splitlines()[-1])
-        return 2
-    root = argv[1]
-    problems, used = [], set()
-    for path, text in source_files(root, FOLDERS):
-        problems += problems_in(path, text, used)
-    # An allowance nothing uses any more is a hole for the next writer.
-    for path, (kinds, _) in sorted(ALLOWED.items()):
-        for kind in sorted(kinds - {k for p, k in used if p == path}):
-            problems.append(f"{path}: allowed to use {kind} but does not: narrow the list")
-    for problem in problems:
-        print(problem)
-    print(f"file writers: {len(problems)} way(s) round the atomic writer")
-    return 1 if problems else 0
+    return run_allowance_check(argv, __doc__.strip().splitlines()[-1], FOLDERS, ALLOWED, problems_in,
+                               "file writers: {} way(s) round the atomic writer")
 
 
 if __name__ == "__main__":

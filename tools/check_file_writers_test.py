@@ -6,14 +6,13 @@ look-alike calls are not, and a stale allowance fails.
     tools/check_file_writers_test.py
 """
 import os
-import subprocess
 import sys
-import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import check_file_writers  # noqa: E402
+from source_scan import assert_verdicts, run_check_on_tree  # noqa: E402
 
 REFUSED = [
     'FILE* f = fopen(path, "w");',
@@ -55,14 +54,10 @@ def problems(line):
 
 class CheckFileWriters(unittest.TestCase):
     def test_every_way_round_the_writer_is_refused(self):
-        for line in REFUSED:
-            with self.subTest(line=line):
-                self.assertTrue(problems(line), line)
+        assert_verdicts(self, problems, refused=REFUSED)
 
     def test_reads_and_look_alikes_pass(self):
-        for line in ACCEPTED:
-            with self.subTest(line=line):
-                self.assertEqual(problems(line), [], line)
+        assert_verdicts(self, problems, accepted=ACCEPTED)
 
     def test_an_allowed_file_keeps_only_its_own_kinds(self):
         allowed = "frameworks/engine/network/Downloader.cpp"
@@ -71,14 +66,10 @@ class CheckFileWriters(unittest.TestCase):
 
     def test_a_tree_with_a_stale_allowance_fails(self):
         # A tree without the allowed writers: each allowance is unused.
-        with tempfile.TemporaryDirectory() as root:
-            os.makedirs(os.path.join(root, "frameworks", "engine", "core"))
-            with open(os.path.join(root, "frameworks", "engine", "core", "Reader.cpp"), "w") as f:
-                f.write('void f() { fopen("x", "rb"); }\n')
-            result = subprocess.run([sys.executable, os.path.join(HERE, "check_file_writers.py"), root],
-                                    capture_output=True, text=True, timeout=60)
-            self.assertEqual(result.returncode, 1, result.stdout)
-            self.assertIn("allowed to use rename but does not", result.stdout)
+        result = run_check_on_tree(os.path.join(HERE, "check_file_writers.py"),
+                                   {"frameworks/engine/core/Reader.cpp": 'void f() { fopen("x", "rb"); }\n'})
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertIn("allowed to use rename but does not", result.stdout)
 
 
 if __name__ == "__main__":

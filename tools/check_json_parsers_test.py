@@ -3,11 +3,13 @@
 that tools/check_json_parsers.py refuses it, and lets tinyxml2 parses and
 the parser's own files through."""
 import os
-import subprocess
 import sys
-import tempfile
 
-CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_json_parsers.py")
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from source_scan import run_check_on_tree  # noqa: E402
+
+CHECK = os.path.join(HERE, "check_json_parsers.py")
 
 REFUSED = {
     "document parse": "rapidjson::Document d;\nvoid f(const char* t) { d.Parse(t); }\n",
@@ -36,13 +38,7 @@ ALLOWED = {
 
 
 def run(files):
-    with tempfile.TemporaryDirectory() as root:
-        for relative, text in files.items():
-            path = os.path.join(root, relative)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8") as f:
-                f.write(text)
-        return subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True, timeout=60).returncode
+    return run_check_on_tree(CHECK, files).returncode
 
 
 def main():

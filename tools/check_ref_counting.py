@@ -23,7 +23,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from source_scan import blank_comments_and_strings, line_of, source_files  # noqa: E402
+from source_scan import blank_comments_and_strings, line_of, run_allowance_check  # noqa: E402
 
 FOLDERS = ("frameworks/engine", "frameworks/runtime-src", "platform", "sdk")
 
@@ -208,21 +208,8 @@ def problems_in(path, text, used=None):
 
 
 def main(argv):
-    if len(argv) != 2:
-        print(__doc__.strip().splitlines()[-1])
-        return 2
-    root = argv[1]
-    problems, used = [], set()
-    for path, text in source_files(root, FOLDERS):
-        problems += problems_in(path, text, used)
-    # An allowance nothing uses any more is a hole for the next caller.
-    for path, (kinds, _) in sorted(ALLOWED.items()):
-        for kind in sorted(kinds - {k for p, k in used if p == path}):
-            problems.append(f"{path}: allowed to use {kind}() but does not: narrow the list")
-    for problem in problems:
-        print(problem)
-    print(f"reference counting: {len(problems)} count(s) kept by hand outside the holder")
-    return 1 if problems else 0
+    return run_allowance_check(argv, __doc__.strip().splitlines()[-1], FOLDERS, ALLOWED, problems_in,
+                               "reference counting: {} count(s) kept by hand outside the holder", "{}()")
 
 
 if __name__ == "__main__":

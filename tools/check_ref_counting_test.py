@@ -6,14 +6,13 @@ alikes and declarations are not, and a stale allowance fails.
     tools/check_ref_counting_test.py
 """
 import os
-import subprocess
 import sys
-import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import check_ref_counting  # noqa: E402
+from source_scan import assert_verdicts, run_check_on_tree  # noqa: E402
 
 REFUSED = [
     "x->retain();",
@@ -56,14 +55,10 @@ def problems(line, path="frameworks/engine/scene/Probe.cpp"):
 
 class CheckRefCounting(unittest.TestCase):
     def test_every_spelling_of_a_count_by_hand_is_refused(self):
-        for line in REFUSED:
-            with self.subTest(line=line):
-                self.assertTrue(problems(line), line)
+        assert_verdicts(self, problems, refused=REFUSED)
 
     def test_look_alikes_and_declarations_pass(self):
-        for line in ACCEPTED:
-            with self.subTest(line=line):
-                self.assertEqual(problems(line), [], line)
+        assert_verdicts(self, problems, accepted=ACCEPTED)
 
     def test_a_unique_ptrs_release_is_not_a_count(self):
         source = ("std::set<int>* f() {\n    auto chars = std::make_unique<std::set<int>>();\n"
@@ -83,14 +78,10 @@ class CheckRefCounting(unittest.TestCase):
         self.assertTrue(check_ref_counting.problems_in(allowed, "void f() { x->retain(); }"))
 
     def test_a_tree_with_a_stale_allowance_fails(self):
-        with tempfile.TemporaryDirectory() as root:
-            os.makedirs(os.path.join(root, "frameworks", "engine", "core"))
-            with open(os.path.join(root, "frameworks", "engine", "core", "Holder.cpp"), "w") as f:
-                f.write("void f() { ge::RefPtr<Node> node = make(); }\n")
-            result = subprocess.run([sys.executable, os.path.join(HERE, "check_ref_counting.py"), root],
-                                    capture_output=True, text=True, timeout=60)
-            self.assertEqual(result.returncode, 1, result.stdout)
-            self.assertIn("core/RefPtr.h: allowed to use release() but does not", result.stdout)
+        result = run_check_on_tree(os.path.join(HERE, "check_ref_counting.py"),
+                                   {"frameworks/engine/core/Holder.cpp": "void f() { ge::RefPtr<Node> node = make(); }\n"})
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertIn("core/RefPtr.h: allowed to use release() but does not", result.stdout)
 
 
 if __name__ == "__main__":

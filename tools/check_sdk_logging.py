@@ -11,15 +11,15 @@ C++ streams, or the log's headers.
     check_sdk_logging.py --self-test
 """
 import os
-import pathlib
 import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from source_scan import blank_comments_and_strings  # noqa: E402
+from source_scan import blank_comments_and_strings, run_self_tested_check, source_files  # noqa: E402
 
 # The folders whose code is SDK code, from the repository's root.
 SDK_FOLDERS = ("sdk", "frameworks/runtime-src/Classes/sdk")
+SDK_SUFFIXES = (".cpp", ".h", ".hpp", ".cc")
 # The one file that writes SDK lines to the engine's log.
 THE_SDK_LOG = "platform/foundation/SdkLog.cpp"
 
@@ -45,61 +45,42 @@ def problems_in(name, text):
     return found
 
 
+# What the check must refuse and let pass; judged before every run.
+REFUSED = [
+    'ge::log("token=%s", t);',
+    'ge::logDebug("x");',
+    '  logWarning("x");',
+    'std::printf("%s", secret);',
+    'fprintf(stderr, "x");',
+    'std::cerr << x;',
+    '#include "core/Log.h"',
+    '#include <iostream>',
+    'ge::setLogLevel(ge::LogLevel::Debug);',
+]
+ACCEPTED = [
+    'sdk_log::debug("canshu---%s", p);',
+    'sdk_log::warning("x");',
+    'std::snprintf(buffer, sizeof buffer, "%d", n);',
+    '// ge::log("a comment")',
+    'const char* text = "ge::log(";',
+    'session->logOut();',
+    'catalog(x);',
+]
+
+
 def check(root):
-    root = pathlib.Path(root)
-    found = []
-    for folder in SDK_FOLDERS:
-        if not (root / folder).is_dir():
-            # A moved folder would leave its code unchecked.
-            found.append(f"{folder}: an SDK folder that is not there: update SDK_FOLDERS")
-        for path in sorted((root / folder).rglob("*")):
-            if path.suffix in (".cpp", ".h", ".hpp", ".cc") and path.is_file():
-                found += problems_in(str(path.relative_to(root)), path.read_text(encoding="utf-8", errors="replace"))
-    if not (root / THE_SDK_LOG).is_file():
+    # A moved folder would leave its code unchecked.
+    found = [f"{folder}: an SDK folder that is not there: update SDK_FOLDERS"
+             for folder in SDK_FOLDERS if not os.path.isdir(os.path.join(root, folder))]
+    for name, text in source_files(root, SDK_FOLDERS, SDK_SUFFIXES):
+        found += problems_in(name, text)
+    if not os.path.isfile(os.path.join(root, THE_SDK_LOG)):
         found.append(f"{THE_SDK_LOG} is missing")
     return found
 
 
-def self_test():
-    bad = [
-        'ge::log("token=%s", t);',
-        'ge::logDebug("x");',
-        '  logWarning("x");',
-        'std::printf("%s", secret);',
-        'fprintf(stderr, "x");',
-        'std::cerr << x;',
-        '#include "core/Log.h"',
-        '#include <iostream>',
-        'ge::setLogLevel(ge::LogLevel::Debug);',
-    ]
-    good = [
-        'sdk_log::debug("canshu---%s", p);',
-        'sdk_log::warning("x");',
-        'std::snprintf(buffer, sizeof buffer, "%d", n);',
-        '// ge::log("a comment")',
-        'const char* text = "ge::log(";',
-        'session->logOut();',
-        'catalog(x);',
-    ]
-    failures = [line for line in bad if not problems_in("t.cpp", line)]
-    failures += [line for line in good if problems_in("t.cpp", line)]
-    for line in failures:
-        print("self-test: wrong verdict on:", line)
-    return not failures
-
-
 def main(argv):
-    if argv[1:] == ["--self-test"]:
-        return 0 if self_test() else 1
-    if len(argv) != 2:
-        print(__doc__)
-        return 2
-    if not self_test():
-        return 1
-    found = check(argv[1])
-    for problem in found:
-        print(problem)
-    return 1 if found else 0
+    return run_self_tested_check(argv, __doc__, problems_in, REFUSED, ACCEPTED, check)
 
 
 if __name__ == "__main__":

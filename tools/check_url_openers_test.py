@@ -5,9 +5,11 @@ real openers fail it once their policy call is taken out."""
 import os
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from source_scan import run_check_on_tree  # noqa: E402
+
 ROOT = os.path.dirname(HERE)
 CHECK = os.path.join(HERE, "check_url_openers.py")
 
@@ -76,29 +78,17 @@ def run_check(root):
     return subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True, timeout=120)
 
 
-def tree(files):
-    folder = tempfile.TemporaryDirectory()
-    for relative, text in files:
-        path = os.path.join(folder.name, relative)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "w", encoding="utf-8") as handle:
-            handle.write(text)
-    return folder
-
-
 def main():
     failures = []
     if run_check(ROOT).returncode != 0:
         failures.append("the source tree itself fails the check:\n" + run_check(ROOT).stdout)
-    with tree([ORDINARY]) as folder:
-        result = run_check(folder)
-        if result.returncode != 0:
-            failures.append("ordinary code fails the check:\n" + result.stdout)
+    result = run_check_on_tree(CHECK, dict([ORDINARY]), timeout=120)
+    if result.returncode != 0:
+        failures.append("ordinary code fails the check:\n" + result.stdout)
     for name, planted in BYPASSES.items():
-        with tree([ORDINARY, planted]) as folder:
-            result = run_check(folder)
-            if result.returncode != 1 or planted[0] not in result.stdout:
-                failures.append("%s passes the check:\n%s" % (name, result.stdout))
+        result = run_check_on_tree(CHECK, dict([ORDINARY, planted]), timeout=120)
+        if result.returncode != 1 or planted[0] not in result.stdout:
+            failures.append("%s passes the check:\n%s" % (name, result.stdout))
     # The real openers, each without its policy call.
     for relative in ("platform/app/SystemApplication.cpp", "frameworks/engine/platform-linux/Application.cpp"):
         with open(os.path.join(ROOT, relative), encoding="utf-8") as handle:
@@ -107,9 +97,8 @@ def main():
         if stripped == "".join(lines):
             failures.append("%s no longer asks the policy" % relative)
             continue
-        with tree([(relative, stripped)]) as folder:
-            if run_check(folder).returncode != 1:
-                failures.append("%s without its policy call passes the check" % relative)
+        if run_check_on_tree(CHECK, {relative: stripped}, timeout=120).returncode != 1:
+            failures.append("%s without its policy call passes the check" % relative)
     for failure in failures:
         print(failure)
     return 1 if failures else 0

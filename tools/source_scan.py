@@ -1,11 +1,19 @@
 """What the source checks share: reading the project's C and C++ sources
 with comments and literals set aside, so that a word in a comment or a
-string neither counts nor hides anything.
+string neither counts nor hides anything; and the two shapes of a check's
+main(): a tree walked against a list of allowances that must all still be
+used (`run_allowance_check`), and a tree checked after the check has judged
+its own tables of refused and accepted lines (`run_self_tested_check`).
+The checks' tests share `assert_verdicts` and `run_check_on_tree`.
 
 Used by check_layers.py, check_url_openers.py, check_sdk_logging.py,
-check_json_parsers.py, check_file_writers.py and check_ref_counting.py.
+check_json_parsers.py, check_file_writers.py, check_ref_counting.py and
+check_depth_test.py.
 """
 import os
+import subprocess
+import sys
+import tempfile
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp", ".mm")
 
@@ -72,3 +80,79 @@ def source_files(root, folders, suffixes=SOURCE_SUFFIXES):
                     path = os.path.join(directory, name)
                     with open(path, encoding="utf-8", errors="replace") as handle:
                         yield os.path.relpath(path, root), handle.read()
+
+
+def run_allowance_check(argv, usage, folders, allowed, problems_in, summary, kind_format="{}"):
+    """main() of a check that refuses some uses outside the files `allowed`
+    lists (path -> (kinds, why)). `problems_in(path, text, used)` reports a
+    file's problems and adds (path, kind) to `used` for every use it sees,
+    allowed or not. An allowance nothing uses any more is reported too: it
+    would be a hole for the next caller. Prints the problems, then `summary`
+    with their count; answers the exit status (1 when anything is reported)."""
+    if len(argv) != 2:
+        print(usage)
+        return 2
+    root = argv[1]
+    problems, used = [], set()
+    for path, text in source_files(root, folders):
+        problems += problems_in(path, text, used)
+    for path, (kinds, _) in sorted(allowed.items()):
+        for kind in sorted(kinds - {k for p, k in used if p == path}):
+            problems.append(f"{path}: allowed to use {kind_format.format(kind)} but does not: narrow the list")
+    for problem in problems:
+        print(problem)
+    print(summary.format(len(problems)))
+    return 1 if problems else 0
+
+
+def wrong_verdicts(problems_in, refused, accepted):
+    """The lines a check judges wrongly: those of `refused` it finds nothing
+    in, and those of `accepted` it reports."""
+    return ([line for line in refused if not problems_in("t.cpp", line)] +
+            [line for line in accepted if problems_in("t.cpp", line)])
+
+
+def run_self_tested_check(argv, usage, problems_in, refused, accepted, check):
+    """main() of a check that judges its own tables first: `--self-test`
+    runs only that; with a root, a wrong verdict fails before `check(root)`
+    (a list of problems) runs. Answers the exit status."""
+    def self_test():
+        failures = wrong_verdicts(problems_in, refused, accepted)
+        for line in failures:
+            print("self-test: wrong verdict on:", line)
+        return not failures
+
+    if argv[1:] == ["--self-test"]:
+        return 0 if self_test() else 1
+    if len(argv) != 2:
+        print(usage)
+        return 2
+    if not self_test():
+        return 1
+    found = check(argv[1])
+    for problem in found:
+        print(problem)
+    return 1 if found else 0
+
+
+def assert_verdicts(test, problems, refused=(), accepted=()):
+    """In a unittest case: every line of `refused` has a problem, and no
+    line of `accepted` has one (`problems(line)` judges one line)."""
+    for line in refused:
+        with test.subTest(line=line):
+            test.assertTrue(problems(line), line)
+    for line in accepted:
+        with test.subTest(line=line):
+            test.assertEqual(problems(line), [], line)
+
+
+def run_check_on_tree(script, files, timeout=60):
+    """Runs the check `script` on a temporary tree of `files` (path from the
+    root -> text); its completed process, output as text."""
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as handle:
+                handle.write(text)
+        return subprocess.run([sys.executable, script, root], capture_output=True, text=True, timeout=timeout)
