@@ -245,6 +245,38 @@ TEST_F(NodeXmlTest, JsonNodeFiles) {
     EXPECT_EQ(ge::CSLoader::getInstance()->getJsonPath(), "") << "given back after the load";
 }
 
+// Each one-number option lands on its own property, in the order the loader
+// sets them (the rotation first, then the skews of the rotation); with none
+// given the node keeps its defaults.
+TEST_F(NodeXmlTest, JsonNodeNumberOptionsLandOnTheirProperties) {
+    ge::CSLoader* loader = ge::CSLoader::getInstance();
+    ge::Node* set = loader->loadNodeWithContent(R"({"nodeTree":{"classname":"Node","options":{"scaleX":2,
+        "scaleY":3,"rotation":10,"rotationSkewX":20,"skewX":5,"skewY":6,"visible":true}}})");
+    ASSERT_NE(set, nullptr);
+    const struct {
+        const char* what;
+        float value;
+        float expected;
+    } cases[] = {
+        {"scaleX", set->getScaleX(), 2},
+        {"scaleY", set->getScaleY(), 3},
+        {"rotationSkewX", set->getRotationSkewX(), 20},
+        {"rotationSkewY (the rotation's)", set->getRotationSkewY(), 10},
+        {"skewX", set->getSkewX(), 5},
+        {"skewY", set->getSkewY(), 6},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value, c.expected) << c.what;
+
+    ge::Node* unset = loader->loadNodeWithContent(R"({"nodeTree":{"classname":"Node","options":{"rotationSkewY":7,
+        "scaleX":"x","visible":true}}})");
+    ASSERT_NE(unset, nullptr);
+    EXPECT_EQ(unset->getScaleX(), 1.0f) << "a value that is not a number reads as the default";
+    EXPECT_EQ(unset->getScaleY(), 1.0f);
+    EXPECT_EQ(unset->getRotationSkewX(), 0.0f);
+    EXPECT_EQ(unset->getRotationSkewY(), 7.0f);
+    EXPECT_EQ(unset->getSkewX(), 0.0f);
+}
+
 TEST_F(NodeXmlTest, JsonWidgetChildShiftByVersion) {
     const char* tree = R"("nodeTree":{"classname":"ImageView","options":{"classname":"ImageView","width":100,
         "height":40,"anchorPointX":0.5,"anchorPointY":0.5,"ignoreSize":false},

@@ -529,13 +529,6 @@ void CSLoader::applyJsonNodeProperties(Node* node, const rapidjson::Value& optio
     const float height = DictionaryHelper::floatOf(member[kHeight], 0.0f);
     const float x = DictionaryHelper::floatOf(member[kX], 0.0f);
     const float y = DictionaryHelper::floatOf(member[kY], 0.0f);
-    const float scaleX = DictionaryHelper::floatOf(member[kScaleX], 1.0f);
-    const float scaleY = DictionaryHelper::floatOf(member[kScaleY], 1.0f);
-    const float rotation = DictionaryHelper::floatOf(member[kRotation], 0.0f);
-    const float rotationSkewX = DictionaryHelper::floatOf(member[kRotationSkewX], 0.0f);
-    const float rotationSkewY = DictionaryHelper::floatOf(member[kRotationSkewY], 0.0f);
-    const float skewX = DictionaryHelper::floatOf(member[kSkewX], 0.0f);
-    const float skewY = DictionaryHelper::floatOf(member[kSkewY], 0.0f);
     const float anchorX = DictionaryHelper::floatOf(member[kAnchorX], 0.5f);
     const float anchorY = DictionaryHelper::floatOf(member[kAnchorY], 0.5f);
     const auto opacity = static_cast<uint8_t>(DictionaryHelper::intOf(member[kOpacity], 255));
@@ -548,13 +541,25 @@ void CSLoader::applyJsonNodeProperties(Node* node, const rapidjson::Value& optio
     const bool visible = DictionaryHelper::booleanOf(member[kVisible], false);
 
     if (x != 0 || y != 0) node->setPosition(Vec2(x, y));
-    if (scaleX != 1) node->setScaleX(scaleX);
-    if (scaleY != 1) node->setScaleY(scaleY);
-    if (rotation != 0) node->setRotation(rotation);
-    if (rotationSkewX != 0) node->setRotationSkewX(rotationSkewX);
-    if (rotationSkewY != 0) node->setRotationSkewY(rotationSkewY);
-    if (skewX != 0) node->setSkewX(skewX);
-    if (skewY != 0) node->setSkewY(skewY);
+    // The properties of one number, each set only when it differs from its default.
+    struct Scalar {
+        Key key;
+        float unset;
+        void (Node::*set)(float);
+    };
+    static constexpr Scalar kScalars[] = {
+        {kScaleX, 1.0f, &Node::setScaleX},
+        {kScaleY, 1.0f, &Node::setScaleY},
+        {kRotation, 0.0f, &Node::setRotation},
+        {kRotationSkewX, 0.0f, &Node::setRotationSkewX},
+        {kRotationSkewY, 0.0f, &Node::setRotationSkewY},
+        {kSkewX, 0.0f, &Node::setSkewX},
+        {kSkewY, 0.0f, &Node::setSkewY},
+    };
+    for (const Scalar& scalar : kScalars) {
+        const float value = DictionaryHelper::floatOf(member[scalar.key], scalar.unset);
+        if (value != scalar.unset) (node->*scalar.set)(value);
+    }
     if (anchorX != 0.5f || anchorY != 0.5f) node->setAnchorPoint(Vec2(anchorX, anchorY));
     if (width != 0 || height != 0) node->setContentSize(Size(width, height));
     if (zOrder != 0) node->setLocalZOrder(zOrder);
