@@ -96,28 +96,18 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
 
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
-    if (Configuration::getInstance()->supportsATITC()) {
-        log("this is atitc H decode");
-        if (!imageBytesFit(width, height, payloadLen)) return false;
-        unsigned char* copy = keepCompressedLevels(payload, payloadLen, levels, levelCount, _mipmaps);
-        if (!copy) return false;
-        _data = copy;
-        _dataLen = static_cast<ssize_t>(payloadLen);
-        _renderFormat = compressedFormat;
-        _numberOfMipmaps = levelCount;
-        return true;
+    const bool gpuTakesIt = Configuration::getInstance()->supportsATITC();
+    if (gpuTakesIt) log("this is atitc H decode");
+    KeptLevels kept;
+    if (!keepOrDecodeLevels(
+            payload, payloadLen, levels, levelCount, width, height, gpuTakesIt, compressedFormat, "ATITC",
+            [flag](const unsigned char* blocks, unsigned char* out, int w, int h) { decodeATITC(blocks, out, w, h, flag); },
+            &kept, _mipmaps)) {
+        return false;
     }
-
-    log("ge: Hardware ATITC decoder not present. Using software decoder");
-    size_t decodedLen = 0;
-    unsigned char* pixels = decodeLevelsToRGBA(
-        payload, levels, levelCount, width, height,
-        [flag](const unsigned char* blocks, unsigned char* out, int w, int h) { decodeATITC(blocks, out, w, h, flag); },
-        &decodedLen, _mipmaps);
-    if (!pixels) return false;
-    _data = pixels;
-    _dataLen = static_cast<ssize_t>(decodedLen);
-    _renderFormat = PixelFormat::RGBA8888;
+    _data = kept.data;
+    _dataLen = static_cast<ssize_t>(kept.length);
+    _renderFormat = kept.format;
     _numberOfMipmaps = levelCount;
     return true;
 }

@@ -73,6 +73,23 @@ unsigned char* decodeLevelsToRGBA(const unsigned char* payload, const Compressed
     return pixels;
 }
 
+bool keepOrDecodeLevels(const unsigned char* payload, size_t payloadLen, const CompressedLevel* levels,
+                        int levelCount, uint32_t width, uint32_t height, bool gpuTakesIt,
+                        PixelFormat compressedFormat, const char* formatName, const LevelDecoder& decode,
+                        KeptLevels* kept, Image::MipmapInfo* mipmaps) {
+    if (gpuTakesIt) {
+        if (!imageBytesFit(width, height, payloadLen)) return false;
+        kept->data = keepCompressedLevels(payload, payloadLen, levels, levelCount, mipmaps);
+        kept->length = payloadLen;
+        kept->format = compressedFormat;
+        return kept->data != nullptr;
+    }
+    log("ge: Hardware %s decoder not present. Using software decoder", formatName);
+    kept->data = decodeLevelsToRGBA(payload, levels, levelCount, width, height, decode, &kept->length, mipmaps);
+    kept->format = PixelFormat::RGBA8888;
+    return kept->data != nullptr;
+}
+
 void Image::discardPixels() {
     if (_unpack) {
         for (int i = 0; i < _numberOfMipmaps && i < MIPMAP_MAX; ++i) delete[] _mipmaps[i].address;

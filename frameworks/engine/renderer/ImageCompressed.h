@@ -51,6 +51,24 @@ unsigned char* decodeLevelsToRGBA(const unsigned char* payload, const Compressed
                                   uint32_t width, uint32_t height, const LevelDecoder& decode,
                                   size_t* decodedLen, Image::MipmapInfo* mipmaps);
 
+// What an image keeps of a block-compressed payload: the payload itself in
+// its compressed format, or its levels decoded to RGBA8888.
+struct KeptLevels {
+    unsigned char* data = nullptr;
+    size_t length = 0;
+    PixelFormat format = PixelFormat::NONE;
+};
+
+// Keeps the levels of a `width` x `height` payload as they are where the GPU
+// takes `compressedFormat` (`gpuTakesIt`), otherwise decodes them with
+// `decode` (`formatName` names the format in the log), with `mipmaps`
+// pointing into the result. False (logged) when the pixels do not fit the
+// image limits or memory runs out.
+bool keepOrDecodeLevels(const unsigned char* payload, size_t payloadLen, const CompressedLevel* levels,
+                        int levelCount, uint32_t width, uint32_t height, bool gpuTakesIt,
+                        PixelFormat compressedFormat, const char* formatName, const LevelDecoder& decode,
+                        KeptLevels* kept, Image::MipmapInfo* mipmaps);
+
 // Whether a header side read from a file is a size the engine can hold.
 inline bool isUsableSide(uint32_t side) { return side > 0 && side <= 0x7FFFFFFFu; }
 
