@@ -17,6 +17,7 @@
 #include "renderer/GLProgramState.h"
 #include "scene/ActionManager.h"
 #include "scene/Camera.h"
+#include "scene/ChildDetach.h"
 #include "scene/Component.h"
 #include "scene/ComponentContainer.h"
 #include "scene/EventDispatcher.h"
@@ -505,36 +506,9 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
 
 void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
 
-void Node::removeAllChildrenWithCleanup(bool cleanup) {
-    // Hold the children until every one is detached: exit hooks may drop the
-    // last outside reference.
-    Vector<Node*> children = _children;
-    for (Node* child : children) {
-        if (_running) {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        child->removeFromPhysicsWorld();
-        if (cleanup) child->cleanup();
-        child->setParent(nullptr);
-    }
-    _children.clear();
-}
+void Node::removeAllChildrenWithCleanup(bool cleanup) { detachAllChildrenFrom(this, _children, cleanup); }
 
-void Node::detachChild(Node* child, ssize_t index, bool doCleanup) {
-    if (_running) {
-        child->onExitTransitionDidStart();
-        child->onExit();
-    }
-    child->removeFromPhysicsWorld();
-    if (doCleanup) child->cleanup();
-    child->setParent(nullptr);
-    // The exit hooks may have changed the list; erase the child where it is now.
-    ssize_t current = _children.getIndex(child);
-    if (current == -1) return;
-    (void)index;
-    _children.erase(static_cast<size_t>(current));
-}
+void Node::detachChild(Node* child, ssize_t, bool doCleanup) { detachChildFrom(this, _children, child, doCleanup); }
 
 void Node::reorderChild(Node* child, int localZOrder) {
     if (!child || child->_parent != this) {

@@ -5,6 +5,7 @@
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/ScriptEngine.h"
+#include "scene/ChildDetach.h"
 #include "scene/Scene.h"
 
 namespace ge {
@@ -102,18 +103,9 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup) {
     detachProtectedChild(child, cleanup);
 }
 
+// As removeChild: the exit hooks, the physics world, the clean-up.
 void ProtectedNode::detachProtectedChild(Node* child, bool cleanup) {
-    if (_running) {
-        child->onExitTransitionDidStart();
-        child->onExit();
-    }
-    // A removed child's bodies leave their world, as with removeChild.
-    child->removeFromPhysicsWorld();
-    if (cleanup) child->cleanup();
-    child->setParent(nullptr);
-    // The exit hooks may have changed the list; erase the child where it is now.
-    ssize_t index = _protectedChildren.getIndex(child);
-    if (index != -1) _protectedChildren.erase(static_cast<size_t>(index));
+    detachChildFrom(this, _protectedChildren, child, cleanup);
 }
 
 void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup) {
@@ -128,19 +120,7 @@ void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup) {
 void ProtectedNode::removeAllProtectedChildren() { removeAllProtectedChildrenWithCleanup(true); }
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup) {
-    // Hold the children until every one is detached: exit hooks may drop the
-    // last outside reference.
-    Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) {
-        if (_running) {
-            child->onExitTransitionDidStart();
-            child->onExit();
-        }
-        child->removeFromPhysicsWorld();
-        if (cleanup) child->cleanup();
-        child->setParent(nullptr);
-    }
-    _protectedChildren.clear();
+    detachAllChildrenFrom(this, _protectedChildren, cleanup);
 }
 
 void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder) {
