@@ -2,6 +2,7 @@
 // game's menu lays them out) draws its backgrounds and titles in a few
 // batches, and draws the same pixels as when every batch follows the order
 // of the commands.
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -82,11 +83,12 @@ protected:
         root->addChild(badge);
     }
 
-    // The draw calls of one frame and its pixels.
-    int drawFrame(std::vector<uint8_t>& pixels) {
+    // The draw calls of one frame and its pixels (and its clears).
+    int drawFrame(std::vector<uint8_t>& pixels, int* clears = nullptr) {
         ge::test::GLCallCounter counter;
         stage->frame();
         pixels = stage->pixels();
+        if (clears) *clears = counter.count("glClear");
         return counter.count("glDrawElements") + counter.count("glDrawArrays");
     }
 
@@ -126,9 +128,13 @@ TEST_F(ButtonScreenBatchTest, TwoHundredButtonsDrawInAFewBatchesAndTheSamePixels
 // A frame that differs from the last in a few places is drawn only there,
 // and shows the same pixels as the frame drawn whole: titles changing,
 // a button moved, faded and removed, a new title with glyphs the atlas has
-// not got yet, nothing changed at all.
+// not got yet, nothing changed at all. The areas are painted in the clear
+// colour by a quad, not cleared (a scissored clear costs the software
+// rasteriser MBs a frame): a colour whose channels round to 8 bits shows
+// the two agree.
 TEST_F(ButtonScreenBatchTest, DrawingOnlyChangesShowsTheSamePixelsAsWholeFrames) {
     buildScreen();
+    glClearColor(0.3f, 0.55f, 0.802f, 0.6f);
     ge::Renderer* renderer = stage->director->getRenderer();
     auto button = [&](int i) { return static_cast<ge::ui::Button*>(root->getChildren().at(i)); };
     // Its title drawn by the label program (a custom command) would have
@@ -156,7 +162,13 @@ TEST_F(ButtonScreenBatchTest, DrawingOnlyChangesShowsTheSamePixelsAsWholeFrames)
         stage->frame();  // drawn whole: nothing to compare with yet
         change();
         std::vector<uint8_t> changesOnly, whole;
-        const int draws = drawFrame(changesOnly);
+        int clears = -1;
+        const int draws = drawFrame(changesOnly, &clears);
+        // Titles of glyphs the atlas holds are drawn by area (new glyphs,
+        // and other quad counts, have the frame drawn whole, clear first).
+        if (std::string(what) == "titles again") {
+            EXPECT_EQ(clears, 0);
+        }
         renderer->setDrawingOnlyChanges(false);
         drawFrame(whole);
         ASSERT_EQ(changesOnly.size(), whole.size());

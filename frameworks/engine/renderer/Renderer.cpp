@@ -19,6 +19,7 @@
 #include "renderer/PrimitiveCommand.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/RendererEnvironment.h"
+#include "renderer/shaders/BuiltinShaders.h"
 
 namespace ge {
 
@@ -72,6 +73,7 @@ Renderer::~Renderer() {
     _groupCommandManager->detachRenderer();
     if (_glViewAssigned) {
         glDeleteBuffers(2, _quadbuffersVBO);
+        if (_areaFillVBO) glDeleteBuffers(1, &_areaFillVBO);
         if (_usesVAO && _quadVAO && glExtensions().deleteVertexArraysOES) {
             glExtensions().deleteVertexArraysOES(1, &_quadVAO);
             GL::bindVAO(0);
@@ -677,11 +679,14 @@ void Renderer::drawQuadsIn(const std::vector<PixelRect>& areas) {
         return quad.width > 0 && quad.x < area.x + area.width && area.x < quad.x + quad.width &&
                quad.y < area.y + area.height && area.y < quad.y + quad.height;
     };
+    // The areas neither overlap nor touch: each may be painted first and
+    // drawn into after.
+    const bool filled = fillAreasWithClearColour(areas, now.settings.viewport, now.settings.clearColour);
     int pointerBase = uploadStagedQuads();
     glEnable(GL_SCISSOR_TEST);
     for (const PixelRect& area : areas) {
         glScissor(area.x, area.y, area.width, area.height);
-        glClear(GL_COLOR_BUFFER_BIT);
+        if (!filled) glClear(GL_COLOR_BUFFER_BIT);
         for (const QuadBatch& batch : _quadBatches) {
             const int end = batch.firstQuad + batch.quads;
             for (int quad = batch.firstQuad; quad < end;) {
@@ -698,6 +703,61 @@ void Renderer::drawQuadsIn(const std::vector<PixelRect>& areas) {
     }
     glDisable(GL_SCISSOR_TEST);
     endQuadDraws(pointerBase);
+}
+
+bool Renderer::fillAreasWithClearColour(const std::vector<PixelRect>& areas, const int viewport[4],
+                                        const float clearColour[4]) {
+    if (viewport[2] <= 0 || viewport[3] <= 0) return false;
+    if (!_areaFillProgram) {
+        GLProgram* program = GLProgram::createWithByteArrays(shaders::positionColorClipVert, shaders::positionColorFrag);
+        if (!program) return false;
+        _areaFillProgram = program;
+        glGenBuffers(1, &_areaFillVBO);
+    }
+    // Each channel rounded to 8 bits as a clear stores it; the quad's
+    // normalised bytes reach the framebuffer unchanged.
+    auto channel = [](float value) -> GLubyte {
+        if (!(value > 0.f)) return 0;
+        if (value >= 1.f) return 255;
+        return static_cast<GLubyte>(std::lrint(value * 255.f));
+    };
+    const Color4B colour(channel(clearColour[0]), channel(clearColour[1]), channel(clearColour[2]),
+                         channel(clearColour[3]));
+    // Two triangles per area in clip coordinates. Their edges lie on pixel
+    // boundaries, half a pixel from every pixel centre, so they cover
+    // exactly the area's pixels (within the viewport, outside which no quad
+    // draws either) and need no scissor: one draw for every area.
+    auto clipX = [&](int x) { return static_cast<float>(x - viewport[0]) * 2.f / static_cast<float>(viewport[2]) - 1.f; };
+    auto clipY = [&](int y) { return static_cast<float>(y - viewport[1]) * 2.f / static_cast<float>(viewport[3]) - 1.f; };
+    _areaFillVerts.clear();
+    for (const PixelRect& area : areas) {
+        const float x0 = clipX(area.x), x1 = clipX(area.x + area.width);
+        const float y0 = clipY(area.y), y1 = clipY(area.y + area.height);
+        const float corners[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y0}, {x1, y1}, {x0, y1}};
+        for (const auto& corner : corners) {
+            V3F_C4B_T2F vertex = {};
+            vertex.vertices = Vec3(corner[0], corner[1], 0.f);
+            vertex.colors = colour;
+            _areaFillVerts.push_back(vertex);
+        }
+    }
+    if (_usesVAO) {
+        GL::bindVAO(_quadVAO);
+    } else {
+        GL::enableVertexAttribs(VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, _areaFillVBO);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_areaFillVerts.size() * sizeof(V3F_C4B_T2F)),
+                 _areaFillVerts.data(), GL_STREAM_DRAW);
+    setQuadAttribPointers(0);
+    _vaoPointerBase = -1;  // the quad attributes point at the fill now
+    _areaFillProgram->use();
+    GL::blendFunc(GL_ONE, GL_ZERO);
+    _lastMaterialID = 0;
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(_areaFillVerts.size()));
+    _drawnBatches += 1;
+    _drawnVertices += static_cast<int64_t>(_areaFillVerts.size());
+    return true;
 }
 
 void Renderer::flush() {

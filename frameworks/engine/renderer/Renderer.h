@@ -22,6 +22,7 @@
 
 namespace ge {
 
+class GLProgram;
 class GroupCommandManager;
 class MeshCommand;
 class QuadCommand;
@@ -139,6 +140,13 @@ protected:
     // Draws the staged quads where they differ from the last frame's.
     void drawChangesOnly();
     void drawQuadsIn(const std::vector<PixelRect>& areas);
+    // Paints the areas in the clear colour, as scissored clears would, in
+    // one draw of our own: the software rasteriser turns each scissored
+    // glClear into a draw with shaders and state of its own, which cost
+    // several MB of its memory. False when the program could not be made
+    // or the viewport is empty (the caller clears).
+    bool fillAreasWithClearColour(const std::vector<PixelRect>& areas, const int viewport[4],
+                                  const float clearColour[4]);
     // Copies the staged quads into draw order (batch by batch).
     void orderStagedQuads();
     void flush();
@@ -212,6 +220,10 @@ protected:
     FrameRecord _thisFrame;
     std::vector<PixelRect> _damage;
     std::vector<PixelRect> _quadBounds;  // per staged quad in draw order
+    // The area fill's program and its one quad (made on first use).
+    RefPtr<GLProgram> _areaFillProgram;
+    GLuint _areaFillVBO = 0;
+    std::vector<V3F_C4B_T2F> _areaFillVerts;
 };
 
 }  // namespace ge

@@ -51,6 +51,23 @@ void main()
 }
 )";
 
+const char* const positionColorClipVert = R"(
+attribute vec4 a_position;
+attribute vec4 a_color;
+
+#ifdef GL_ES
+varying lowp vec4 v_fragmentColor;
+#else
+varying vec4 v_fragmentColor;
+#endif
+
+void main()
+{
+    gl_Position = a_position;
+    v_fragmentColor = a_color;
+}
+)";
+
 const char* const positionColorVert = R"(
 attribute vec4 a_position;
 attribute vec4 a_color;

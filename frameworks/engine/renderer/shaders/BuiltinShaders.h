@@ -10,6 +10,7 @@ namespace ge::shaders {
 extern const char* const positionTextureColorVert;        // MVP; colour and texture coordinate
 extern const char* const positionTextureColorNoMVPVert;   // P only: vertices already in world space
 extern const char* const positionColorVert;               // MVP; colour
+extern const char* const positionColorClipVert;           // no matrix: positions in clip space; colour
 extern const char* const positionTextureVert;             // MVP; texture coordinate
 extern const char* const positionUColorVert;              // MVP; u_color, u_pointSize
 extern const char* const positionColorLengthTextureVert;  // premultiplied colour, texture coordinate
