@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "TestSupport.h"
@@ -40,6 +41,30 @@ TEST(Atof, KeepsSevenDecimalsAndTheExponent) {
         EXPECT_DOUBLE_EQ(ge::utils::atof(c.text), c.value) << c.text;
     }
     EXPECT_EQ(ge::utils::atof(nullptr), 0.0);
+}
+
+// Plain numbers take a shorter road: they must land on exactly the double
+// the C library's parse gives, and text just outside that form must still
+// be read as before (signs, spaces, exponents, long or cut decimals).
+TEST(Atof, PlainNumbersReadExactlyAsTheLibraryReadsThem) {
+    const char* const texts[] = {
+        "0", "-0", "7", "-7", "480", "0.1", "0.5", "-12.25", "1.1234567", "0.3333333", "9007199254740993",
+        "123456789012345678901234567890", "1234567890123456789012345678901234567", "99999999.9999999",
+        "0.0000001", "-3.4028235", "16777217", "5.", ".5", "-.5", "+5", " 5", "5 ", "5e1", "1.5f", "--1", "-",
+        "1.12345678", "0x10", "inf", "nan", "1,5"};
+    for (const char* text : texts) {
+        // The slow road's own result: at most seven decimals, then strtod.
+        std::string copy = text;
+        const size_t point = copy.find('.');
+        if (point != std::string::npos) {
+            size_t end = point + 1;
+            while (end < copy.size() && copy[end] >= '0' && copy[end] <= '9') ++end;
+            if (end > point + 8) copy.erase(point + 8, end - point - 8);
+        }
+        const double expected = std::strtod(copy.c_str(), nullptr);
+        const double value = ge::utils::atof(text);
+        EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << text << ": " << value << " vs " << expected;
+    }
 }
 
 TEST(Atof, ReadsOnlyTheFirst255Characters) {

@@ -97,5 +97,39 @@ TEST(JsonReader, TruncatedAndMutatedTextIsSafe) {
     }
 }
 
+// Reading in place gives what reading a copy gives: the same document, or
+// the same refusal at the same byte, for whole, cut and changed texts (and
+// byte order marks, whole or in part).
+TEST(JsonReader, InPlaceReadMatchesCopyingRead) {
+    const std::string whole =
+        R"({"order": {"id": "G-1\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00", "price": -12.5e-3, "n": 18446744073709551615,)"
+        R"( "tiny": 0.0800080006008000000800065e-345, "big": 1e308, "list": [true, false, null, [], {}, [[0]]], "k": 7}})";
+    std::vector<std::string> texts = {"\xEF\xBB\xBF[1, 2]", "\xEF[1]", "\xBB\xBF{}", std::string("[1\0, 2]", 7), "",
+                                      std::string(1001, '['), "[1e400]", "{\"a\": 1} x", "[\"a\\u0000b\"]"};
+    for (size_t n = 0; n <= whole.size(); ++n) texts.push_back(whole.substr(0, n));
+    const char replacements[] = {'\0', '"', '\\', '[', '{', ']', '}', '9', 'e', '-', '.', 'u', ',', ':', '\xff'};
+    for (size_t at = 0; at < whole.size(); ++at) {
+        for (char c : replacements) {
+            texts.push_back(whole);
+            texts.back()[at] = c;
+        }
+    }
+    size_t accepted = 0;
+    for (const std::string& text : texts) {
+        rapidjson::Document copied;
+        std::string copiedError;
+        const bool copiedOk = json::parseDocument(text.data(), text.size(), &copied, &copiedError);
+        std::string buffer = text;
+        rapidjson::Document inPlace;
+        std::string inPlaceError;
+        const bool inPlaceOk = json::parseDocumentInPlace(buffer, &inPlace, &inPlaceError);
+        ASSERT_EQ(inPlaceOk, copiedOk) << text.substr(0, 60);
+        EXPECT_EQ(inPlaceError, copiedError) << text.substr(0, 60);
+        EXPECT_TRUE(inPlace == copied) << text.substr(0, 60);
+        accepted += inPlaceOk;
+    }
+    EXPECT_GT(accepted, 3u);
+}
+
 }  // namespace
 }  // namespace ge

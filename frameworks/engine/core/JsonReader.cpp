@@ -112,4 +112,26 @@ bool parseDocument(const char* text, size_t length, rapidjson::Document* documen
     return parsed;
 }
 
+bool parseDocumentInPlace(std::string& text, rapidjson::Document* document, std::string* error) {
+    if (detail::refuseLength(text.size(), error)) {
+        document->SetNull();
+        return false;
+    }
+    bool parsed = false;
+    auto generate = [&](rapidjson::Document& target) {
+        // The string's own terminator ends the stream where parseEvents'
+        // memory stream ends; a byte order mark is skipped as there.
+        rapidjson::InsituStringStream stream(text.data());
+        for (unsigned char mark : {0xEFu, 0xBBu, 0xBFu}) {
+            if (static_cast<unsigned char>(stream.Peek()) == mark) stream.Take();
+        }
+        DocumentHandler handler(target, Numbers::AsValues);
+        parsed = detail::runReader<detail::kEventFlags | rapidjson::kParseInsituFlag>(stream, handler, error);
+        return parsed;
+    };
+    document->Populate(generate);
+    if (!parsed) document->SetNull();
+    return parsed;
+}
+
 }  // namespace ge::json

@@ -45,6 +45,13 @@ inline bool parseDocument(const std::string& text, rapidjson::Document* document
     return parseDocument(text.data(), text.size(), document, error);
 }
 
+// Same as parseDocument (the same bounds, results and refusals), reading
+// the text in place: its strings are unescaped where they stand and the
+// document points into `text` instead of copying them, so `text` must
+// outlive the document and be left unchanged while it is used. For content
+// files, which are read once into a buffer of their own.
+bool parseDocumentInPlace(std::string& text, rapidjson::Document* document, std::string* error = nullptr);
+
 namespace detail {
 
 const char* tooDeepReason();
@@ -97,6 +104,35 @@ private:
 
 }  // namespace detail
 
+namespace detail {
+
+// Runs `reader` over `stream` with the depth bound and the error text of
+// parseEvents; every parse of the engine ends here.
+template <unsigned kFlags, class Stream, class Handler>
+bool runReader(Stream& stream, Handler& handler, std::string* error) {
+    DepthBound<Handler> bounded(handler);
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, bounded);
+    if (!result.IsError()) return true;
+    if (error) {
+        const char* reason = bounded.tooDeep       ? tooDeepReason()
+                             : handler.stopReason ? handler.stopReason
+                                                  : rapidjson::GetParseError_En(result.Code());
+        *error = std::string(reason) + " (at byte " + std::to_string(result.Offset()) + ")";
+    }
+    return false;
+}
+
+inline bool refuseLength(size_t length, std::string* error) {
+    if (length <= kMaxTextBytes) return false;
+    if (error) *error = std::string(tooLongReason()) + " (at byte " + std::to_string(kMaxTextBytes) + ")";
+    return true;
+}
+
+constexpr unsigned kEventFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+
+}  // namespace detail
+
 // Reads `length` bytes of JSON as a stream of events into `handler` (a
 // rapidjson handler that takes numbers as their text, RawNumber, and has a
 // `const char* stopReason` saying why it stopped the reader, or null).
@@ -104,26 +140,12 @@ private:
 // "<reason> (at byte N)" in `error`, as parseDocument.
 template <class Handler>
 bool parseEvents(const char* text, size_t length, Handler& handler, bool validateEncoding, std::string* error) {
-    if (text && length > kMaxTextBytes) {
-        if (error) *error = std::string(detail::tooLongReason()) + " (at byte " + std::to_string(kMaxTextBytes) + ")";
-        return false;
-    }
-    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+    if (text && detail::refuseLength(length, error)) return false;
     rapidjson::MemoryStream memory(text ? text : "", text ? length : 0);
     rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
-    detail::DepthBound<Handler> bounded(handler);
-    rapidjson::Reader reader;
-    const rapidjson::ParseResult result =
-        validateEncoding ? reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, bounded)
-                         : reader.Parse<kFlags>(stream, bounded);
-    if (!result.IsError()) return true;
-    if (error) {
-        const char* reason = bounded.tooDeep       ? detail::tooDeepReason()
-                             : handler.stopReason ? handler.stopReason
-                                                  : rapidjson::GetParseError_En(result.Code());
-        *error = std::string(reason) + " (at byte " + std::to_string(result.Offset()) + ")";
-    }
-    return false;
+    return validateEncoding
+               ? detail::runReader<detail::kEventFlags | rapidjson::kParseValidateEncodingFlag>(stream, handler, error)
+               : detail::runReader<detail::kEventFlags>(stream, handler, error);
 }
 
 }  // namespace ge::json

@@ -3,9 +3,12 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <charconv>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 namespace ge {
 
@@ -30,11 +33,35 @@ namespace {
 constexpr size_t kMaxNumberText = 255;
 constexpr size_t kMaxDecimals = 7;
 
+// A number written plainly ("-12", "0.5": an optional minus, digits, and
+// at most kMaxDecimals decimals, nothing around it), as nearly all numbers
+// in content files are: read without the copy and the locale-aware parse,
+// to the same nearest double. False for any other text.
+bool readPlainNumber(const char* text, double* out) {
+    const char* at = text;
+    if (*at == '-') ++at;
+    const char* digits = at;
+    while (*at >= '0' && *at <= '9' && at - text < 32) ++at;
+    if (at == digits) return false;
+    if (*at == '.') {
+        const char* decimals = ++at;
+        while (*at >= '0' && *at <= '9' && at - decimals <= static_cast<std::ptrdiff_t>(kMaxDecimals)) ++at;
+        if (at == decimals || at - decimals > static_cast<std::ptrdiff_t>(kMaxDecimals)) return false;
+    }
+    if (*at != '\0') return false;
+    const auto [end, error] = std::from_chars(text, at, *out);
+    return error == std::errc() && end == at;
+}
+
 }  // namespace
 
 double atof(const char* text) {
     if (!text) {
         return 0.0;
+    }
+    double plain = 0.0;
+    if (readPlainNumber(text, &plain)) {
+        return plain;
     }
     std::string copy(text, strnlen(text, kMaxNumberText));
 

@@ -87,7 +87,8 @@ const char* DictionaryHelper::stringOf(const Value& value, const char* def) {
 
 void DictionaryHelper::findMembers(const Value& object, const std::string_view* keys, size_t count,
                                    const Value** found) {
-    for (size_t i = 0; i < count; ++i) found[i] = &nullValue();
+    const Value* const null = &nullValue();
+    for (size_t i = 0; i < count; ++i) found[i] = null;
     if (!object.IsObject()) return;
     size_t missing = count;
     for (auto member = object.MemberBegin(); member != object.MemberEnd() && missing > 0; ++member) {
@@ -99,7 +100,7 @@ void DictionaryHelper::findMembers(const Value& object, const std::string_view* 
             if (key.size() != name.size() || (!key.empty() && key[0] != name[0])) continue;
             if (key == name) {
                 // A later member of the same name is not the one a lookup finds.
-                if (found[i] == &nullValue()) {
+                if (found[i] == null) {
                     found[i] = &member->value;
                     --missing;
                 }

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -95,6 +96,9 @@ bool StudioLoader::checkTree() {
         return false;
     }
     _endsWithNul = _data[_dataSize - 1] == 0;
+    // About one list of children per four records: room made once, not by
+    // growing the table as the walk goes.
+    _checkedRanges.reserve(std::min<size_t>((_dataSize - _nodeTable) / kNodeRecordSize / 4, size_t(1) << 16));
     size_t visits = 0;
     const bool valid = checkRange(0, 1, 0, visits);
     _checkedRanges.clear();

@@ -425,8 +425,9 @@ Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(fileName);
     if (!enterFile(fullPath)) return nullptr;
-    const std::string content = files->getStringFromFile(fullPath);
-    // One parse serves the tree and the file's timeline.
+    std::string content = files->getStringFromFile(fullPath);
+    // One parse serves the tree and the file's timeline; `content` outlives
+    // the document read in place.
     rapidjson::Document document;
     const bool parsed = parseNodeFile(content, &document);
     // Held past the timeline read below, which may drain nothing but is
@@ -439,17 +440,18 @@ Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
     return node.get();
 }
 
-bool CSLoader::parseNodeFile(const std::string& content, rapidjson::Document* document) {
+bool CSLoader::parseNodeFile(std::string& content, rapidjson::Document* document) {
     std::string error;
-    if (json::parseDocument(content, document, &error)) return true;
+    if (json::parseDocumentInPlace(content, document, &error)) return true;
     log("GetParseError %s\n", error.c_str());
     document->SetObject();
     return false;
 }
 
 Node* CSLoader::loadNodeWithContent(const std::string& content) {
+    std::string text = content;
     rapidjson::Document document;
-    parseNodeFile(content, &document);
+    parseNodeFile(text, &document);
     return loadNodeWithDocument(document);
 }
 

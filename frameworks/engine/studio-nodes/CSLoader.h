@@ -120,9 +120,10 @@ private:
     const ClassReader& readerOfClass(const std::string& className);
 
     // JSON
-    // Parses a node file's text; a text that does not parse is logged and
-    // leaves an empty object (false).
-    static bool parseNodeFile(const std::string& content, rapidjson::Document* document);
+    // Parses a node file's text in place (the document points into
+    // `content`); a text that does not parse is logged and leaves an empty
+    // object (false).
+    static bool parseNodeFile(std::string& content, rapidjson::Document* document);
     Node* loadNodeWithDocument(const rapidjson::Document& document);
     Node* loadJsonNode(const rapidjson::Value& entry, int depth);
     Component* loadJsonComponent(const rapidjson::Value& json);

@@ -123,10 +123,11 @@ ge::Node* SceneReader::readSceneFile(const std::string& fileName, AttachComponen
     auto* files = ge::FileUtils::getInstance();
     if (suffix == ".JSON") {
         _node = nullptr;
-        const std::string text = files->getStringFromFile(files->fullPathForFilename(fileName));
+        // Read in place: `text` outlives the document.
+        std::string text = files->getStringFromFile(files->fullPathForFilename(fileName));
         rapidjson::Document document;
         std::string error;
-        if (!ge::json::parseDocument(text, &document, &error)) {
+        if (!ge::json::parseDocumentInPlace(text, &document, &error)) {
             ge::log("SceneReader: %s is not JSON: %s", fileName.c_str(), error.c_str());
             return nullptr;
         }

@@ -191,10 +191,11 @@ Widget* GUIReader::readJsonFile(const char* fileName) {
     if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::File)) return nullptr;
     _filePath = folderOf(fileName);
     ge::FileUtils* files = ge::FileUtils::getInstance();
-    const std::string text = files && fileName ? files->getStringFromFile(fileName) : std::string();
+    // Read in place: `text` outlives the document.
+    std::string text = files && fileName ? files->getStringFromFile(fileName) : std::string();
     rapidjson::Document document;
     std::string error;
-    if (!ge::json::parseDocument(text.data(), text.size(), &document, &error)) {
+    if (!ge::json::parseDocumentInPlace(text, &document, &error)) {
         ge::log("GetParseError %s\n", error.c_str());
         return nullptr;
     }

@@ -93,14 +93,22 @@ Widget* WidgetPropertiesReader::createTreeFromJson(const rapidjson::Value& docum
     return root;
 }
 
-WidgetReaderProtocol* WidgetPropertiesReader0300::readerOfClass(const std::string& classname) {
-    auto found = _readersOfClasses.find(classname);
-    if (found != _readersOfClasses.end()) return found->second;
-    GUIReader* guiReader = GUIReader::getInstance();
-    WidgetReaderProtocol* reader =
-        guiReader ? guiReader->createReaderByClassName(GUIReader::readerClassNameFor(classname)) : nullptr;
-    _readersOfClasses.emplace(classname, reader);
-    return reader;
+const WidgetPropertiesReader0300::ClassEntry& WidgetPropertiesReader0300::entryOfClass(const std::string& classname) {
+    auto found = _classes.find(classname);
+    if (found != _classes.end()) return found->second;
+    ClassEntry entry;
+    entry.widgetClass = GUIReader::widgetClassNameFor(classname);
+    if (GUIReader* guiReader = GUIReader::getInstance()) {
+        entry.reader = guiReader->createReaderByClassName(entry.widgetClass + "Reader");
+    }
+    return _classes.emplace(classname, std::move(entry)).first->second;
+}
+
+Widget* WidgetPropertiesReader0300::createWidget(const ClassEntry& entry) {
+    ge::ObjectFactory* factory = ge::ObjectFactory::getInstance();
+    // Creators answer autoreleased objects (or singletons): one that is not
+    // a widget is simply not used.
+    return factory ? dynamic_cast<Widget*>(factory->createObject(entry.widgetClass)) : nullptr;
 }
 
 Widget* WidgetPropertiesReader0300::widgetFromJsonNode(const rapidjson::Value& object) {
@@ -113,12 +121,13 @@ Widget* WidgetPropertiesReader0300::widgetFromJsonNode(const rapidjson::Value& o
         ge::log("Widget or WidgetReader doesn't exists!!!  Please check your json file.");
         return nullptr;
     }
-    Widget* widget = guiReader->createWidgetByClassName(classname);
+    const ClassEntry& entry = entryOfClass(classname);
+    Widget* widget = createWidget(entry);
     if (!widget) {
         ge::log("Widget or WidgetReader doesn't exists!!!  Please check your json file.");
         return nullptr;
     }
-    if (WidgetReaderProtocol* reader = readerOfClass(classname)) {
+    if (WidgetReaderProtocol* reader = entry.reader) {
         applyReaderPropsFromJson(reader, widget, options);
     } else if (WidgetReaderProtocol* base = guiReader->createReaderByClassName(GUIReader::readerClassNameForWidget(widget))) {
         // A scripted class: filled as the built-in class it derives from,
@@ -244,6 +253,7 @@ Widget* WidgetPropertiesReader0300::widgetFromBinaryNode(StudioLoader* loader, c
     GUIReader* guiReader = GUIReader::getInstance();
     if (!guiReader || !loader || !node || !ge::LoadBudget::charge(ge::LoadBudget::Kind::Node)) return nullptr;
     std::string classname;
+    const ClassEntry* entry = nullptr;
     Widget* widget = nullptr;
     const stExpStudioNode* childrenNode = nullptr;
     const stExpStudioNode* optionsNode = nullptr;
@@ -254,7 +264,8 @@ Widget* WidgetPropertiesReader0300::widgetFromBinaryNode(StudioLoader* loader, c
             const char* value = members[i].GetValue(loader);
             if (value[0] != '\0') {
                 classname = value;
-                widget = guiReader->createWidgetByClassName(classname);
+                entry = &entryOfClass(classname);
+                widget = createWidget(*entry);
             } else {
                 ge::log("Warning!!! classname not found!");
             }
@@ -264,11 +275,11 @@ Widget* WidgetPropertiesReader0300::widgetFromBinaryNode(StudioLoader* loader, c
             optionsNode = members + i;
         }
     }
-    if (!widget) {
+    if (!widget || !entry) {
         ge::log("Widget or WidgetReader doesn't exists!!!  Please check your csb file.");
         return nullptr;
     }
-    if (WidgetReaderProtocol* reader = readerOfClass(classname)) {
+    if (WidgetReaderProtocol* reader = entry->reader) {
         if (optionsNode) applyReaderPropsFromBinary(reader, widget, loader, optionsNode);
     } else if (WidgetReaderProtocol* base = guiReader->createReaderByClassName(GUIReader::readerClassNameForWidget(widget))) {
         if (optionsNode) applyReaderPropsFromBinary(base, widget, loader, optionsNode);

@@ -85,10 +85,16 @@ private:
     static ChildSlot childSlotOf(ge::ui::Widget* parent);
     static void attachChild(const ChildSlot& slot, ge::ui::Widget* parent, ge::ui::Widget* child);
 
-    // The reader of an editor class, found once per file (readers are
-    // shared; a file holds few classes and many widgets).
-    WidgetReaderProtocol* readerOfClass(const std::string& classname);
-    std::unordered_map<std::string, WidgetReaderProtocol*> _readersOfClasses;
+    // An editor class's reader and widget class name, found once per file
+    // (readers are shared; a file holds few classes and many widgets).
+    struct ClassEntry {
+        WidgetReaderProtocol* reader = nullptr;
+        std::string widgetClass;
+    };
+    const ClassEntry& entryOfClass(const std::string& classname);
+    // A new widget of the entry's class, or null.
+    static ge::ui::Widget* createWidget(const ClassEntry& entry);
+    std::unordered_map<std::string, ClassEntry> _classes;
 };
 
 class WidgetPropertiesReader0250 : public WidgetPropertiesReader {
