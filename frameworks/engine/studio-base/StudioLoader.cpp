@@ -141,14 +141,14 @@ bool StudioLoader::checkRange(uint32_t offset, uint32_t count, int depth, size_t
         ge::log("studio: binary document nests deeper than %d levels", kMaxDepth);
         return false;
     }
+    if (count == 0) return true;
     const uint64_t key = uint64_t(offset) << 8 | count;
-    auto found = _checkedRanges.find(key);
-    if (found != _checkedRanges.end()) {
-        if (found->second == kOnPath) {
+    if (const size_t* seen = _checkedRanges.find(key)) {
+        if (*seen == kOnPath) {
             ge::log("studio: binary document's node list at %u leads back to itself", offset);
             return false;
         }
-        visits += found->second;
+        visits += *seen;
         return visitsWithinBound(visits);
     }
     const size_t start = size_t(_nodeTable) + offset;
@@ -156,7 +156,7 @@ bool StudioLoader::checkRange(uint32_t offset, uint32_t count, int depth, size_t
         ge::log("studio: binary document's node list at %u (%u nodes) lies outside its data", offset, count);
         return false;
     }
-    _checkedRanges.emplace(key, kOnPath);
+    _checkedRanges.insert(key, kOnPath);
     const size_t before = visits;
     for (uint32_t i = 0; i < count; ++i) {
         const stExpStudioNode& node = *nodeAt(offset + i * kNodeRecordSize);
@@ -169,8 +169,47 @@ bool StudioLoader::checkRange(uint32_t offset, uint32_t count, int depth, size_t
         const int children = node.GetChildNum();
         if (children > 0 && !checkRange(node.children, uint32_t(children), depth + 1, visits)) return false;
     }
-    _checkedRanges[key] = visits - before;
+    // Looked up again: the lists below may have moved the table.
+    *_checkedRanges.find(key) = visits - before;
     return true;
+}
+
+void StudioLoader::RangeTable::reserve(size_t count) {
+    if (count * 2 > _slots.size()) rebuild(count * 2);
+}
+
+size_t* StudioLoader::RangeTable::find(uint64_t key) {
+    if (_slots.empty()) return nullptr;
+    const size_t mask = _slots.size() - 1;
+    for (size_t i = (key * 0x9E3779B97F4A7C15ull) >> 20 & mask;; i = (i + 1) & mask) {
+        if (_slots[i].key == key) return &_slots[i].value;
+        if (_slots[i].key == 0) return nullptr;
+    }
+}
+
+void StudioLoader::RangeTable::insert(uint64_t key, size_t value) {
+    if ((_used + 1) * 2 > _slots.size()) rebuild(_slots.size() * 2);
+    const size_t mask = _slots.size() - 1;
+    size_t i = (key * 0x9E3779B97F4A7C15ull) >> 20 & mask;
+    while (_slots[i].key != 0) i = (i + 1) & mask;
+    _slots[i] = Slot{key, value};
+    ++_used;
+}
+
+void StudioLoader::RangeTable::rebuild(size_t capacity) {
+    size_t size = 64;
+    while (size < capacity) size *= 2;
+    std::vector<Slot> old = std::move(_slots);
+    _slots.assign(size, Slot());
+    _used = 0;
+    for (const Slot& slot : old) {
+        if (slot.key != 0) insert(slot.key, slot.value);
+    }
+}
+
+void StudioLoader::RangeTable::clear() {
+    _slots = std::vector<Slot>();
+    _used = 0;
 }
 
 // ------------------------------------------------------------- records
@@ -235,7 +274,7 @@ const char* stExpStudioNode::GetName(const StudioLoader* loader) const {
 const char* stExpStudioNode::GetValue(const StudioLoader* loader) const {
     if (!loader || !loader->isBound()) return kEmptyText;
     const char* text = loader->text(value);
-    if (std::strcmp(text, "null") == 0 && GetType(loader) == 5) return kEmptyText;
+    if (text[0] == 'n' && std::strcmp(text, "null") == 0 && GetType(loader) == 5) return kEmptyText;
     return text;
 }
 

@@ -25,7 +25,6 @@
 // any check is refused (logged, false) and nothing is bound.
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace studio {
@@ -118,8 +117,27 @@ private:
     // The inflated (or realigned) data area when the loader made one.
     std::vector<unsigned char> _ownedData;
     // Child ranges checked so far: (offset, count) -> nodes visited below,
-    // or kOnPath while the walk is inside the range.
-    std::unordered_map<uint64_t, size_t> _checkedRanges;
+    // or kOnPath while the walk is inside the range. Open addressing in one
+    // array: a document holds thousands of lists, each checked once.
+    class RangeTable {
+    public:
+        void reserve(size_t count);
+        // The value kept for `key` (not 0), or null.
+        size_t* find(uint64_t key);
+        // Adds `key`, which is not there yet.
+        void insert(uint64_t key, size_t value);
+        void clear();
+
+    private:
+        struct Slot {
+            uint64_t key = 0;  // 0: free
+            size_t value = 0;
+        };
+        void rebuild(size_t capacity);
+        std::vector<Slot> _slots;  // a power of two long, at most half used
+        size_t _used = 0;
+    };
+    RangeTable _checkedRanges;
     // The data area ends with a NUL: every text starting inside it ends inside it.
     bool _endsWithNul = false;
 };

@@ -2,11 +2,13 @@
 
 #include <tinyxml2.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <array>
 #include <new>
 #include <string_view>
+#include <system_error>
 
 #include "core/Director.h"
 #include "core/Utils.h"
@@ -39,7 +41,13 @@ ge::Size windowSize() {
 }  // namespace
 
 WidgetReader::WidgetReader() : _color(Color3B::WHITE) {
-    intFromText = [](const std::string& text) { return std::atoi(text.c_str()); };
+    intFromText = [](const std::string& text) {
+        // Plain integers, nearly all of them, without the C library's parse.
+        int value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        return error == std::errc() && stop == end && !text.empty() ? value : std::atoi(text.c_str());
+    };
     boolFromText = [this](const std::string& text) { return intFromText(text) == 1; };
     floatFromText = [](const std::string& text) { return static_cast<float>(ge::utils::atof(text.c_str())); };
 }
