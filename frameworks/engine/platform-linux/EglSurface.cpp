@@ -134,6 +134,13 @@ void releaseDisplay() {
 // threshold keeps the freed heap top for the next frame; the peak is the
 // same, since the blocks are needed again at once.
 constexpr int kSoftwareRasteriserTrimThreshold = 64 * 1024 * 1024;
+// Setting the trim threshold also stops glibc from raising its mmap
+// threshold as large blocks are freed, so every block over 128 KB (a content
+// file read whole, its parse) came from a fresh mapping, faulted in and
+// zeroed page by page: reading a UI file of 645 KB took 530 us instead of 42.
+// Blocks up to this size come from the heap, as glibc's own adjustment would
+// have it; larger ones (decoded images) are still mapped and given back.
+constexpr int kSoftwareRasteriserMmapThreshold = 1024 * 1024;
 
 void keepHeapTopForSoftwareRasteriser() {
     static bool checked = false;
@@ -142,6 +149,7 @@ void keepHeapTopForSoftwareRasteriser() {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (!renderer || (!std::strstr(renderer, "llvmpipe") && !std::strstr(renderer, "softpipe"))) return;
     mallopt(M_TRIM_THRESHOLD, kSoftwareRasteriserTrimThreshold);
+    mallopt(M_MMAP_THRESHOLD, kSoftwareRasteriserMmapThreshold);
 }
 
 void reportGLError(const char* where, int line) {
