@@ -150,6 +150,18 @@ TEST_F(DictionaryHelperTest, MembersFoundTogetherReadAsSingleLookups) {
     EXPECT_FALSE(member.has(6));
     EXPECT_STREQ(DictionaryHelper::stringOf(member[7]), "no");
 
+    // Names and keys of 32 letters and more (found without the index of
+    // lengths) read the same.
+    auto longDoc = parse(R"({"aMemberNameOfMoreThanThirtyTwoLetters": 4, "x": 1, "shortName": 2})");
+    static constexpr std::array<std::string_view, 3> kLongKeys = {"x", "aMemberNameOfMoreThanThirtyTwoLetters",
+                                                                 "shortName"};
+    const DictionaryHelper::Members<kLongKeys.size()> longMember(longDoc, kLongKeys);
+    EXPECT_EQ(DictionaryHelper::intOf(longMember[0]), 1);
+    EXPECT_EQ(DictionaryHelper::intOf(longMember[1]), 4);
+    EXPECT_EQ(DictionaryHelper::intOf(longMember[2]), 2);
+    static constexpr std::array<std::string_view, 1> kShortKeys = {"shortName"};
+    EXPECT_EQ(DictionaryHelper::intOf(DictionaryHelper::Members<1>(longDoc, kShortKeys)[0]), 2);
+
     // A root that is not an object has none.
     const rapidjson::Value& text = doc["s"];
     for (const rapidjson::Value* root : {&DictionaryHelper::nullValue(), &text}) {

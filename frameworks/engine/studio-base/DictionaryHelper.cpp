@@ -1,6 +1,7 @@
 #include "studio-base/DictionaryHelper.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <new>
 
@@ -90,15 +91,33 @@ void DictionaryHelper::findMembers(const Value& object, const std::string_view* 
     const Value* const null = &nullValue();
     for (size_t i = 0; i < count; ++i) found[i] = null;
     if (!object.IsObject()) return;
+    // The keys of each length, as bits: a member is compared only with the
+    // keys as long as its name (one or two of a reader's twenty).
+    constexpr size_t kLengths = 32;
+    uint32_t byLength[kLengths] = {};
+    bool indexed = count <= 32;
+    for (size_t i = 0; indexed && i < count; ++i) {
+        if (keys[i].size() >= kLengths) {
+            indexed = false;
+        } else {
+            byLength[keys[i].size()] |= uint32_t(1) << i;
+        }
+    }
     size_t missing = count;
     for (auto member = object.MemberBegin(); member != object.MemberEnd() && missing > 0; ++member) {
         if (!member->name.IsString()) continue;
         const std::string_view name(member->name.GetString(), member->name.GetStringLength());
-        for (size_t i = 0; i < count; ++i) {
-            // Length and first letter rule out nearly every key before a compare.
-            const std::string_view key = keys[i];
-            if (key.size() != name.size() || (!key.empty() && key[0] != name[0])) continue;
-            if (key == name) {
+        uint32_t candidates = 0;
+        if (indexed) {
+            if (name.size() >= kLengths) continue;
+            candidates = byLength[name.size()];
+        }
+        for (size_t i = 0; indexed ? candidates != 0 : i < count; ++i) {
+            if (indexed) {
+                i = static_cast<size_t>(__builtin_ctz(candidates));
+                candidates &= candidates - 1;
+            }
+            if (keys[i] == name) {
                 // A later member of the same name is not the one a lookup finds.
                 if (found[i] == null) {
                     found[i] = &member->value;

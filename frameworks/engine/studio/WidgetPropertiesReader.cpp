@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "core/LoadBudget.h"
 #include "core/Director.h"
@@ -259,7 +260,7 @@ Widget* WidgetPropertiesReader0300::widgetFromBinaryNode(StudioLoader* loader, c
     const stExpStudioNode* optionsNode = nullptr;
     const stExpStudioNode* members = node->GetChildArray(loader);
     for (int i = 0; i < node->GetChildNum(); ++i) {
-        const std::string key = members[i].GetName(loader);
+        const std::string_view key = members[i].GetName(loader);
         if (key == "classname") {
             const char* value = members[i].GetValue(loader);
             if (value[0] != '\0') {
