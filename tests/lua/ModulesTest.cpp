@@ -105,6 +105,31 @@ TEST_F(LuaModules, LaunchRunsTheSignedEntryScriptWithTheConfiguredKey) {
     EXPECT_EQ(eval("launched"), "true");
 }
 
+TEST_F(LuaModules, APreparedLaunchRegistersOnceAndStartsTheEngineOnlyAtLaunch) {
+    TempDir dir;
+    ResourceRoot root(dir.str());
+    dir.write("src/main.lua", lua::encryptScript("return md5 ~= nil and json ~= nil and gameModule and 7 or 0",
+                                                 lua::scriptKey(), lua::scriptSign()));
+    LuaEngine::destroyInstance();  // the launch makes its own engine
+    int registrations = 0;
+    auto gameModules = [&](lua_State* state) {
+        ++registrations;
+        lua_pushboolean(state, 1);
+        lua_setglobal(state, "gameModule");
+    };
+    ASSERT_TRUE(lua::prepareLuaEngine(gameModules));
+    // Prepared ahead, the engine is not the script engine until the launch.
+    EXPECT_EQ(ScriptEngineManager::getInstance()->getScriptEngine(), nullptr);
+    EXPECT_EQ(lua::launchLuaEngine("src/main.lua", gameModules), 7);
+    EXPECT_EQ(registrations, 1);
+    EXPECT_EQ(ScriptEngineManager::getInstance()->getScriptEngine(), LuaEngine::getInstance());
+
+    // A new engine is prepared again.
+    LuaEngine::destroyInstance();
+    EXPECT_EQ(lua::launchLuaEngine("src/main.lua", gameModules), 7);
+    EXPECT_EQ(registrations, 2);
+}
+
 TEST_F(LuaModules, GlobalMathFunctions) {
     EXPECT_EQ(eval("vec3_cross({x = 1, y = 0, z = 0}, {x = 0, y = 1, z = 0}).z"), "1");
     EXPECT_EQ(eval("mat4_getInversed({2,0,0,0, 0,2,0,0, 0,0,2,0, 0,0,0,1})[1]"), "0.5");

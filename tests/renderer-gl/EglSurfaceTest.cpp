@@ -167,4 +167,85 @@ TEST(EglSurface, TwoSurfacesKeepTheirOwnFrames) {
     EXPECT_NE(a->getDescription().find("size = 4x4"), std::string::npos);
 }
 
+EglSurface::Config smallConfig() {
+    EglSurface::Config config;
+    config.width = 4;
+    config.height = 4;
+    return config;
+}
+
+// Clears `surface` to a colour and reads it back.
+RGBA clearedPixel(EglSurface* surface) {
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    surface->present();
+    const auto px = surface->readPixels(0, 0, 1, 1);
+    return px.size() == 4 ? RGBA{px[0], px[1], px[2], px[3]} : RGBA{};
+}
+
+TEST(EglSurfaceDriverLoader, TheNextSurfaceDrawsOnTheContextMadeAhead) {
+    ge::AutoreleasePool pool;
+    EglSurface::DriverLoader loader(smallConfig());
+    EglSurface* surface = EglSurface::create(smallConfig());
+    ASSERT_NE(surface, nullptr) << EglSurface::getLastError();
+    EXPECT_TRUE(surface->isCurrent());
+    EXPECT_EQ(clearedPixel(surface), (RGBA{0, 255, 0, 255}));
+    // The loader has had its turn: a second surface makes its own context.
+    EglSurface* second = EglSurface::create(smallConfig());
+    ASSERT_NE(second, nullptr) << EglSurface::getLastError();
+    EXPECT_TRUE(second->isCurrent());
+    EXPECT_FALSE(surface->isCurrent());
+    EXPECT_EQ(clearedPixel(second), (RGBA{0, 255, 0, 255}));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(EglSurfaceDriverLoader, ASurfaceOfOtherBitsMakesItsOwnContext) {
+    ge::AutoreleasePool pool;
+    EglSurface::Config loaded = smallConfig();
+    loaded.stencilBits = 64;  // no configuration offers it: the loader fails
+    EglSurface::DriverLoader loader(loaded);
+    EglSurface* surface = EglSurface::create(smallConfig());
+    ASSERT_NE(surface, nullptr) << EglSurface::getLastError();
+    EXPECT_EQ(clearedPixel(surface), (RGBA{0, 255, 0, 255}));
+}
+
+TEST(EglSurfaceDriverLoader, ItsFailureIsTheSurfacesWithTheSameReason) {
+    ge::AutoreleasePool pool;
+    ge::test::LogCapture logs;
+    EglSurface::Config config = smallConfig();
+    config.stencilBits = 64;
+    {
+        EglSurface::DriverLoader loader(config);
+        EXPECT_EQ(EglSurface::create(config), nullptr);
+        EXPECT_NE(EglSurface::getLastError().find("stencil 64 bits"), std::string::npos)
+            << EglSurface::getLastError();
+        EXPECT_TRUE(logs.contains("cannot create the GL surface"));
+    }
+    // Nothing is left behind: a good surface still works.
+    EglSurface* surface = EglSurface::create(smallConfig());
+    ASSERT_NE(surface, nullptr) << EglSurface::getLastError();
+    EXPECT_EQ(clearedPixel(surface), (RGBA{0, 255, 0, 255}));
+}
+
+TEST(EglSurfaceDriverLoader, WhatNoSurfaceTookIsReleasedAndASecondLoaderIsIgnored) {
+    ge::AutoreleasePool pool;
+    ge::test::LogCapture logs;
+    // A surface that lives across the loaders shares their display.
+    EglSurface* before = EglSurface::create(smallConfig());
+    ASSERT_NE(before, nullptr) << EglSurface::getLastError();
+    {
+        EglSurface::DriverLoader loader(smallConfig());
+        EglSurface::DriverLoader second(smallConfig());
+        EXPECT_TRUE(logs.contains("a second loader does nothing"));
+    }
+    for (int i = 0; i < 2; ++i) {
+        EglSurface::DriverLoader unused(smallConfig());
+    }
+    ASSERT_TRUE(before->makeCurrent());
+    EXPECT_EQ(clearedPixel(before), (RGBA{0, 255, 0, 255}));
+    EglSurface* after = EglSurface::create(smallConfig());
+    ASSERT_NE(after, nullptr) << EglSurface::getLastError();
+    EXPECT_EQ(clearedPixel(after), (RGBA{0, 255, 0, 255}));
+}
+
 }  // namespace

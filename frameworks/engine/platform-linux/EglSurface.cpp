@@ -8,7 +8,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -84,8 +87,12 @@ void keepGLDriverLoaded() {
 }
 #endif
 
+// Guards g_display: a driver loader's thread acquires it too.
+std::mutex g_displayMutex;
+
 // Prefers Mesa's surfaceless platform: it needs no X or Wayland server.
 EGLDisplay acquireDisplay(std::string& error) {
+    std::lock_guard<std::mutex> lock(g_displayMutex);
     if (g_display.users > 0) {
         ++g_display.users;
         return g_display.display;
@@ -118,11 +125,109 @@ EGLDisplay acquireDisplay(std::string& error) {
 }
 
 void releaseDisplay() {
+    std::lock_guard<std::mutex> lock(g_displayMutex);
     if (g_display.users <= 0) return;
     if (--g_display.users == 0) {
         eglTerminate(g_display.display);
         g_display.display = EGL_NO_DISPLAY;
     }
+}
+
+// What a headless surface needs from EGL before its first GL call: a use of
+// the shared display, a context for the configuration's bits and, where a
+// context cannot be current without a surface, a 1x1 pbuffer. Made with EGL
+// calls only, so any thread may make them; the thread that draws makes the
+// context current.
+struct ContextParts {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    EGLSurface pbuffer = EGL_NO_SURFACE;
+    std::string error;  // why they could not be made; nothing is held then
+};
+
+void releaseParts(ContextParts& parts) {
+    if (parts.pbuffer != EGL_NO_SURFACE) eglDestroySurface(parts.display, parts.pbuffer);
+    if (parts.context != EGL_NO_CONTEXT) eglDestroyContext(parts.display, parts.context);
+    if (parts.display != EGL_NO_DISPLAY) releaseDisplay();
+    parts = ContextParts();
+}
+
+ContextParts makeContextParts(const EglSurface::Config& config) {
+    ContextParts parts;
+    auto failure = [&parts](std::string reason) {
+        releaseParts(parts);
+        parts.error = std::move(reason);
+        return parts;
+    };
+    std::string error;
+    parts.display = acquireDisplay(error);
+    if (parts.display == EGL_NO_DISPLAY) return failure(error);
+
+    if (!eglBindAPI(EGL_OPENGL_ES_API)) return failure("EGL offers no OpenGL ES");
+    const EGLint attributes[] = {EGL_RED_SIZE,        config.redBits,   EGL_GREEN_SIZE,      config.greenBits,
+                                 EGL_BLUE_SIZE,       config.blueBits,  EGL_ALPHA_SIZE,      config.alphaBits,
+                                 EGL_DEPTH_SIZE,      config.depthBits, EGL_STENCIL_SIZE,    config.stencilBits,
+                                 EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE,  EGL_PBUFFER_BIT,
+                                 EGL_NONE};
+    EGLConfig eglConfig = nullptr;
+    EGLint count = 0;
+    if (!eglChooseConfig(parts.display, attributes, &eglConfig, 1, &count) || count < 1) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "no EGL configuration offers OpenGL ES 2 with red %d, green %d, blue %d, alpha %d, "
+                      "depth %d and stencil %d bits",
+                      config.redBits, config.greenBits, config.blueBits, config.alphaBits, config.depthBits,
+                      config.stencilBits);
+        return failure(text);
+    }
+    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    parts.context = eglCreateContext(parts.display, eglConfig, EGL_NO_CONTEXT, contextAttributes);
+    if (parts.context == EGL_NO_CONTEXT) {
+        return failure("an OpenGL ES 2 context cannot be created (error " + hex(eglGetError()) + ")");
+    }
+    // Everything is drawn into our own framebuffer; a pbuffer is only needed
+    // where a context cannot be current without a surface.
+    if (!hasExtension(eglQueryString(parts.display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
+        const EGLint pbufferAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+        parts.pbuffer = eglCreatePbufferSurface(parts.display, eglConfig, pbufferAttributes);
+        if (parts.pbuffer == EGL_NO_SURFACE) {
+            return failure("a pbuffer surface cannot be created (error " + hex(eglGetError()) + ")");
+        }
+    }
+    return parts;
+}
+
+bool sameBits(const EglSurface::Config& a, const EglSurface::Config& b) {
+    return a.redBits == b.redBits && a.greenBits == b.greenBits && a.blueBits == b.blueBits &&
+           a.alphaBits == b.alphaBits && a.depthBits == b.depthBits && a.stencilBits == b.stencilBits;
+}
+
+// The parts a DriverLoader makes on its thread. Its thread writes `parts`
+// only; they are read once the thread is joined.
+struct LoadingParts {
+    bool active = false;  // a DriverLoader lives
+    bool taken = false;   // a surface has had its turn at them
+    std::thread thread;
+    EglSurface::Config config;
+    ContextParts parts;
+};
+LoadingParts g_loading;
+
+// A surface's parts: the loader's when they are for the same bits (waiting
+// for its thread; its failure is the surface's), else new ones.
+ContextParts takeContextParts(const EglSurface::Config& config) {
+    if (g_loading.active && !g_loading.taken) {
+        if (g_loading.thread.joinable()) g_loading.thread.join();
+        g_loading.taken = true;
+        ContextParts parts = std::move(g_loading.parts);
+        g_loading.parts = ContextParts();
+        if (sameBits(config, g_loading.config)) return parts;
+        // Made before the loader's go, so that the display stays initialised.
+        ContextParts own = makeContextParts(config);
+        releaseParts(parts);
+        return own;
+    }
+    return makeContextParts(config);
 }
 
 // Mesa's software rasterisers copy their pipeline state (about 33 KB) into
@@ -206,46 +311,45 @@ bool EglSurface::init(const Config& config) {
     return true;
 }
 
-bool EglSurface::createContext(const Config& config) {
-    std::string error;
-    EGLDisplay display = acquireDisplay(error);
-    if (display == EGL_NO_DISPLAY) return fail(error);
-    _display = display;
-    _holdsDisplay = true;
+EglSurface::DriverLoader::DriverLoader(const Config& config) {
+    if (g_loading.active) {
+        log("ge: the GL driver is loading already; a second loader does nothing");
+        return;
+    }
+    g_loading.config = config;
+    g_loading.active = true;
+    try {
+        g_loading.thread = std::thread([] {
+            g_loading.parts = makeContextParts(g_loading.config);
+            // EGL's state for this thread goes with it.
+            eglReleaseThread();
+        });
+    } catch (const std::system_error& error) {
+        // The first surface loads the driver itself, as without a loader.
+        log("ge: the GL driver cannot load ahead (%s)", error.what());
+        g_loading.active = false;
+        return;
+    }
+    _owner = true;
+}
 
-    if (!eglBindAPI(EGL_OPENGL_ES_API)) return fail("EGL offers no OpenGL ES");
-    const EGLint attributes[] = {EGL_RED_SIZE,        config.redBits,   EGL_GREEN_SIZE,      config.greenBits,
-                                 EGL_BLUE_SIZE,       config.blueBits,  EGL_ALPHA_SIZE,      config.alphaBits,
-                                 EGL_DEPTH_SIZE,      config.depthBits, EGL_STENCIL_SIZE,    config.stencilBits,
-                                 EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_SURFACE_TYPE,  EGL_PBUFFER_BIT,
-                                 EGL_NONE};
-    EGLConfig eglConfig = nullptr;
-    EGLint count = 0;
-    if (!eglChooseConfig(display, attributes, &eglConfig, 1, &count) || count < 1) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "no EGL configuration offers OpenGL ES 2 with red %d, green %d, blue %d, alpha %d, "
-                      "depth %d and stencil %d bits",
-                      config.redBits, config.greenBits, config.blueBits, config.alphaBits, config.depthBits,
-                      config.stencilBits);
-        return fail(text);
-    }
-    const EGLint contextAttributes[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
-    _context = eglCreateContext(display, eglConfig, EGL_NO_CONTEXT, contextAttributes);
-    if (_context == EGL_NO_CONTEXT) {
-        _context = nullptr;
-        return fail("an OpenGL ES 2 context cannot be created (error " + hex(eglGetError()) + ")");
-    }
-    // Everything is drawn into our own framebuffer; a pbuffer is only needed
-    // where a context cannot be current without a surface.
-    if (!hasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
-        const EGLint pbufferAttributes[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
-        _surface = eglCreatePbufferSurface(display, eglConfig, pbufferAttributes);
-        if (_surface == EGL_NO_SURFACE) {
-            _surface = nullptr;
-            return fail("a pbuffer surface cannot be created (error " + hex(eglGetError()) + ")");
-        }
-    }
+EglSurface::DriverLoader::~DriverLoader() {
+    if (!_owner) return;
+    if (g_loading.thread.joinable()) g_loading.thread.join();
+    releaseParts(g_loading.parts);
+    g_loading.active = false;
+    g_loading.taken = false;
+}
+
+bool EglSurface::createContext(const Config& config) {
+    ContextParts parts = takeContextParts(config);
+    if (!parts.error.empty()) return fail(parts.error);
+    _display = parts.display;
+    _holdsDisplay = true;
+    _context = parts.context;
+    _surface = parts.pbuffer == EGL_NO_SURFACE ? nullptr : parts.pbuffer;
+    // The API bound is the calling thread's, whichever thread made the context.
+    eglBindAPI(EGL_OPENGL_ES_API);
     if (!makeCurrent()) return fail("the OpenGL ES 2 context cannot be made current (error " + hex(eglGetError()) + ")");
     loadFenceFunctions();
     return true;

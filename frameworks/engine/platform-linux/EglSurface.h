@@ -49,6 +49,25 @@ public:
     // Null goes back to headless surfaces.
     static void setWindowTarget(const WindowTarget* target);
 
+    // Loading the GL driver (EGL's display) and making a context take most
+    // of a launch. A DriverLoader does both on a thread of its own from its
+    // construction, with no GL call, so that the launch goes on meanwhile;
+    // the next headless surface waits for it and takes its context when the
+    // configuration's bits are the same (else makes its own, on the same
+    // display), and a failure is reported by that surface as it would have
+    // been. Destroying the loader waits for the thread and releases what no
+    // surface took. One at a time: a second is ignored while one lives.
+    class DriverLoader {
+    public:
+        explicit DriverLoader(const Config& config);
+        ~DriverLoader();
+        DriverLoader(const DriverLoader&) = delete;
+        DriverLoader& operator=(const DriverLoader&) = delete;
+
+    private:
+        bool _owner = false;
+    };
+
     // Creates the context, makes it current and builds the framebuffer.
     // Null on failure; the reason is logged and kept in getLastError().
     static EglSurface* create(const Config& config);

@@ -20,8 +20,10 @@ namespace {
 // and the script key, then runs the entry script. A missing or failing
 // script leaves the frame loop running with whatever it did; the Lua engine
 // logs the error, and the shell hears of it through entryScriptError.
+void registerGameModules(lua_State* L) { register_pmx_module(L); }
+
 bool startScripts(const std::string& entryFile, std::string* error) {
-    return ge::lua::launchLuaEngine(entryFile, [](lua_State* L) { register_pmx_module(L); }, error);
+    return ge::lua::launchLuaEngine(entryFile, registerGameModules, error);
 }
 
 void tellScripts(const char* chunk) {
@@ -45,6 +47,8 @@ void AppDelegate::initGLContextAttrs() {
     ge::GLContextAttrs attrs = {8, 8, 8, 8, 24, 8};
     ge::GLView::setGLContextAttrs(attrs);
 }
+
+void AppDelegate::prepareScripts() { ge::lua::prepareLuaEngine(registerGameModules); }
 
 bool AppDelegate::applicationDidFinishLaunching() {
     ge::Director* director = ge::Director::getInstance();

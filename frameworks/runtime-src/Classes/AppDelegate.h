@@ -26,6 +26,10 @@ public:
     // its modules and script key, the entry script. Always true: the frame loop
     // runs whatever the script did.
     bool applicationDidFinishLaunching() override;
+    // The Lua engine with its modules and script key, ahead of the launch
+    // (it needs no GL: the client makes it while the GL driver loads); the
+    // launch then only runs the entry script. Without it the launch does all.
+    void prepareScripts();
     // Stop and start the animation and tell the scripts; entering the
     // background also cancels the touches still down.
     void applicationDidEnterBackground() override;

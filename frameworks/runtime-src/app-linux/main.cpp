@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <signal.h>
@@ -411,18 +412,24 @@ int main(int argc, char** argv) {
     // engine's GL surface draws into the window's context until the end.
     std::unique_ptr<ge::DesktopWindow> window;
     AppDelegate application;
+    // The surface's formats come from the context attributes.
+    application.initGLContextAttrs();
+    ge::EglSurface::Config bits;
+    const ge::GLContextAttrs attrs = ge::GLView::getGLContextAttrs();
+    bits.redBits = attrs.redBits;
+    bits.greenBits = attrs.greenBits;
+    bits.blueBits = attrs.blueBits;
+    bits.alphaBits = attrs.alphaBits;
+    bits.depthBits = attrs.depthBits;
+    bits.stencilBits = attrs.stencilBits;
+    // Headless, the GL driver loads while the launch goes on (a window's
+    // display loads its own); the view's surface waits for it.
+    std::optional<ge::EglSurface::DriverLoader> driverLoader;
+    if (!options.window) driverLoader.emplace(bits);
+    // Meanwhile: the script engine and its modules.
+    application.prepareScripts();
 
     if (options.window) {
-        // The window's formats come from the context attributes.
-        application.initGLContextAttrs();
-        ge::EglSurface::Config bits;
-        const ge::GLContextAttrs attrs = ge::GLView::getGLContextAttrs();
-        bits.redBits = attrs.redBits;
-        bits.greenBits = attrs.greenBits;
-        bits.blueBits = attrs.blueBits;
-        bits.alphaBits = attrs.alphaBits;
-        bits.depthBits = attrs.depthBits;
-        bits.stencilBits = attrs.stencilBits;
         std::string error;
         if (!options.scaleGiven) fitToScreen(&options);
         window = ge::DesktopWindow::open(static_cast<int>(static_cast<float>(options.screen.width) * options.scale),

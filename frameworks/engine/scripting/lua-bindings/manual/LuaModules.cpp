@@ -169,30 +169,54 @@ void register_lua_modules(lua_State* L, const std::function<void(lua_State*)>& r
 
 namespace {
 
-LuaStack* prepareLuaEngine(const std::function<void(lua_State*)>& registerGameModules) {
+// The registry key marking a state whose launch steps are done.
+char g_preparedKey;
+
+bool isPrepared(lua_State* L) {
+    lua_pushlightuserdata(L, &g_preparedKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    const bool prepared = lua_toboolean(L, -1);
+    lua_pop(L, 1);
+    return prepared;
+}
+
+LuaStack* preparedStack(const std::function<void(lua_State*)>& registerGameModules) {
     LuaEngine* engine = LuaEngine::getInstance();
     if (!engine) return nullptr;
-    ScriptEngineManager::getInstance()->setScriptEngine(engine);
     LuaStack* stack = engine->getLuaStack();
     lua_State* L = stack->getLuaState();
+    if (isPrepared(L)) return stack;
     register_lua_modules(L, registerGameModules);
     stack->clean();
     std::string key = scriptKey();
     std::string sign = scriptSign();
     stack->setXXTEAKeyAndSign(key.data(), static_cast<int>(key.size()), sign.data(), static_cast<int>(sign.size()));
+    lua_pushlightuserdata(L, &g_preparedKey);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    return stack;
+}
+
+LuaStack* startLuaEngine(const std::function<void(lua_State*)>& registerGameModules) {
+    LuaStack* stack = preparedStack(registerGameModules);
+    if (stack) ScriptEngineManager::getInstance()->setScriptEngine(LuaEngine::getInstance());
     return stack;
 }
 
 }  // namespace
 
+bool prepareLuaEngine(const std::function<void(lua_State*)>& registerGameModules) {
+    return preparedStack(registerGameModules) != nullptr;
+}
+
 int launchLuaEngine(const std::string& entryFile, const std::function<void(lua_State*)>& registerGameModules) {
-    LuaStack* stack = prepareLuaEngine(registerGameModules);
+    LuaStack* stack = startLuaEngine(registerGameModules);
     return stack ? stack->executeScriptFile(entryFile.c_str()) : 0;
 }
 
 bool launchLuaEngine(const std::string& entryFile, const std::function<void(lua_State*)>& registerGameModules,
                      std::string* error) {
-    LuaStack* stack = prepareLuaEngine(registerGameModules);
+    LuaStack* stack = startLuaEngine(registerGameModules);
     if (!stack) {
         *error = "the Lua engine cannot start";
         return false;

@@ -59,9 +59,14 @@ std::span<const LuaModuleEntry> luaModuleEntries();
 // md5, then json (LuaJson.h). The core "ge" module is the stack's own.
 void register_lua_modules(lua_State* L, const std::function<void(lua_State*)>& registerGameModules = {});
 
-// The launch's Lua steps, in order: creates the Lua engine and makes it the
-// script engine; register_lua_modules; hands the script key and sign
-// (settings) to the stack; runs `entryFile`. Returns the entry script's
+// The launch's Lua steps that need no GL, ahead of it: creates the Lua
+// engine, register_lua_modules, hands the script key and sign (settings) to
+// the stack. A launch after it skips them (once per Lua state), so a client
+// can do them while the GL driver loads. False when the engine cannot start.
+bool prepareLuaEngine(const std::function<void(lua_State*)>& registerGameModules = {});
+
+// The launch's Lua steps, in order: prepareLuaEngine (unless done for this
+// engine's state); makes the engine the script engine; runs `entryFile`. Returns the entry script's
 // result (0 when it is missing or fails; the launch goes on).
 int launchLuaEngine(const std::string& entryFile = "src/main.lua",
                     const std::function<void(lua_State*)>& registerGameModules = {});
