@@ -72,7 +72,7 @@ TEST(FrameDamageTest, FindsTheAreasThatChangedOrDrawsTheWholeFrame) {
         FrameRecord before = frame(), now = frame();
         c.change(before, now);
         std::vector<PixelRect> damage;
-        ASSERT_EQ(findFrameDamage(before, now, &damage), c.partial) << c.what;
+        ASSERT_EQ(findFrameDamage(before, now.view(), &damage), c.partial) << c.what;
         if (!c.partial) continue;
         ASSERT_EQ(damage.size(), c.damage.size()) << c.what;
         for (size_t i = 0; i < damage.size(); ++i) {

@@ -48,6 +48,28 @@ bool FrameRecord::Settings::operator==(const Settings& other) const {
            surface == other.surface;
 }
 
+FrameRecord::View FrameRecord::view() const {
+    View frame;
+    frame.valid = valid;
+    frame.settings = settings;
+    frame.projection = projection;
+    frame.quads = quads.data();
+    frame.quadCount = quads.size();
+    frame.stateOfQuad = stateOfQuad.data();
+    frame.states = states.data();
+    frame.stateCount = states.size();
+    return frame;
+}
+
+void FrameRecord::keep(const View& frame) {
+    valid = frame.valid;
+    settings = frame.settings;
+    projection = frame.projection;
+    quads.assign(frame.quads, frame.quads + frame.quadCount);
+    stateOfQuad.assign(frame.stateOfQuad, frame.stateOfQuad + frame.quadCount);
+    states.assign(frame.states, frame.states + frame.stateCount);
+}
+
 bool rectsOverlap(const PixelRect& a, const PixelRect& b) {
     // Touching counts: the merged rectangle then covers both and no more.
     return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
@@ -90,13 +112,13 @@ bool quadPixelBounds(const V3F_C4B_T2F_Quad& quad, const Mat4& projection, const
     return true;
 }
 
-bool findFrameDamage(const FrameRecord& before, const FrameRecord& now, std::vector<PixelRect>* damage) {
+bool findFrameDamage(const FrameRecord& before, const FrameRecord::View& now, std::vector<PixelRect>* damage) {
     damage->clear();
     if (!before.valid || !now.valid || !(before.settings == now.settings)) return false;
     if (std::memcmp(before.projection.m, now.projection.m, sizeof now.projection.m) != 0) return false;
-    if (before.quads.size() != now.quads.size()) return false;
+    if (before.quads.size() != now.quadCount) return false;
     const int* viewport = now.settings.viewport;
-    for (size_t i = 0; i < now.quads.size(); ++i) {
+    for (size_t i = 0; i < now.quadCount; ++i) {
         const bool sameState = before.states[before.stateOfQuad[i]] == now.states[now.stateOfQuad[i]];
         if (sameState && std::memcmp(&before.quads[i], &now.quads[i], sizeof(V3F_C4B_T2F_Quad)) == 0) continue;
         PixelRect was, is;

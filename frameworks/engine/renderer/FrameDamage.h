@@ -49,6 +49,24 @@ struct FrameRecord {
     std::vector<V3F_C4B_T2F_Quad> quads;  // world coordinates, draw order
     std::vector<uint32_t> stateOfQuad;    // index into states
     std::vector<QuadDrawState> states;
+
+    struct View;
+    View view() const;
+    // Copies a drawn frame in, reusing the record's storage.
+    void keep(const View& frame);
+};
+
+// A frame as drawn, its quads and states where the renderer has them (not
+// copied: a frame's quads are only kept once, for the next frame).
+struct FrameRecord::View {
+    bool valid = false;
+    Settings settings;
+    Mat4 projection;
+    const V3F_C4B_T2F_Quad* quads = nullptr;  // world coordinates, draw order
+    size_t quadCount = 0;
+    const uint32_t* stateOfQuad = nullptr;  // index into states, per quad
+    const QuadDrawState* states = nullptr;
+    size_t stateCount = 0;
 };
 
 // Beyond these the frame is drawn whole: many small passes, or most of the
@@ -60,7 +78,7 @@ constexpr int kMaxDamageRects = 48;
 // be drawn: no comparable earlier frame, other settings or quad count, a
 // quad behind the eye, or too much damage. True with no rectangles when
 // nothing changed.
-bool findFrameDamage(const FrameRecord& before, const FrameRecord& now, std::vector<PixelRect>* damage);
+bool findFrameDamage(const FrameRecord& before, const FrameRecord::View& now, std::vector<PixelRect>* damage);
 
 // The window pixels a quad may cover (a pixel of margin all round), or
 // false when it reaches behind the eye.

@@ -626,9 +626,7 @@ bool Renderer::qualifiesForChangesOnly() const {
 
 void Renderer::drawChangesOnly() {
     orderStagedQuads();
-    const auto* quads = reinterpret_cast<const V3F_C4B_T2F_Quad*>(_batchesReordered ? _orderedVerts.data()
-                                                                                     : _quadVerts.data());
-    FrameRecord& now = _thisFrame;
+    FrameRecord::View now;
     const Director* director = Director::getInstance();
     now.valid = director != nullptr;  // else drawn whole
     glGetIntegerv(GL_VIEWPORT, now.settings.viewport);
@@ -637,24 +635,31 @@ void Renderer::drawChangesOnly() {
     now.settings.resources = GL::resourcesGeneration();
     now.settings.surface = EglSurface::getStorageGeneration();
     if (director) now.projection = director->getMatrix(Director::MATRIX_STACK_PROJECTION);
-    now.quads.assign(quads, quads + _numberQuads);
-    now.states.clear();
-    now.stateOfQuad.resize(static_cast<size_t>(_numberQuads));
+    now.quads = reinterpret_cast<const V3F_C4B_T2F_Quad*>(_batchesReordered ? _orderedVerts.data()
+                                                                             : _quadVerts.data());
+    now.quadCount = static_cast<size_t>(_numberQuads);
+    _frameStates.clear();
+    _frameStateOfQuad.resize(now.quadCount);
     for (const QuadBatch& batch : _quadBatches) {
         const QuadCommand& command = *batch.command;
         const BlendFunc blend = command.getBlendType();
-        now.states.push_back({command.getGLProgramState()->getGLProgram()->getProgram(), command.getTextureID(),
-                              blend.src, blend.dst});
-        std::fill_n(now.stateOfQuad.begin() + batch.firstQuad, batch.quads,
-                    static_cast<uint32_t>(now.states.size() - 1));
+        _frameStates.push_back({command.getGLProgramState()->getGLProgram()->getProgram(), command.getTextureID(),
+                                blend.src, blend.dst});
+        std::fill_n(_frameStateOfQuad.begin() + batch.firstQuad, batch.quads,
+                    static_cast<uint32_t>(_frameStates.size() - 1));
     }
+    now.stateOfQuad = _frameStateOfQuad.data();
+    now.states = _frameStates.data();
+    now.stateCount = _frameStates.size();
 
-    if (!findFrameDamage(_lastFrame, now, &_damage)) {
+    const bool partial = findFrameDamage(_lastFrame, now, &_damage);
+    _lastFrame.keep(now);
+    if (!partial) {
         clearWindow();
         drawBatchedQuads();
     } else if (!_damage.empty()) {
-        _clearPending = false;  // each area is cleared before it is drawn
-        drawQuadsIn(_damage);
+        _clearPending = false;  // each area is painted before it is drawn
+        drawQuadsIn(now, _damage);
     } else {
         // The window already shows this frame.
         _clearPending = false;
@@ -663,13 +668,11 @@ void Renderer::drawChangesOnly() {
         _batchesReordered = false;
         _numberQuads = 0;
     }
-    std::swap(_lastFrame, _thisFrame);
 }
 
-void Renderer::drawQuadsIn(const std::vector<PixelRect>& areas) {
-    const FrameRecord& now = _thisFrame;
-    _quadBounds.resize(now.quads.size());
-    for (size_t i = 0; i < now.quads.size(); ++i) {
+void Renderer::drawQuadsIn(const FrameRecord::View& now, const std::vector<PixelRect>& areas) {
+    _quadBounds.resize(now.quadCount);
+    for (size_t i = 0; i < now.quadCount; ++i) {
         // A quad reaching behind the eye may cover any pixel.
         if (!quadPixelBounds(now.quads[i], now.projection, now.settings.viewport, &_quadBounds[i])) {
             _quadBounds[i] = {INT32_MIN / 2, INT32_MIN / 2, INT32_MAX, INT32_MAX};

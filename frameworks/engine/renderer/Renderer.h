@@ -139,7 +139,7 @@ protected:
     bool qualifiesForChangesOnly() const;
     // Draws the staged quads where they differ from the last frame's.
     void drawChangesOnly();
-    void drawQuadsIn(const std::vector<PixelRect>& areas);
+    void drawQuadsIn(const FrameRecord::View& now, const std::vector<PixelRect>& areas);
     // Paints the areas in the clear colour, as scissored clears would, in
     // one draw of our own: the software rasteriser turns each scissored
     // glClear into a draw with shaders and state of its own, which cost
@@ -216,8 +216,11 @@ protected:
     bool _drawsOnlyChanges = false;
     bool _clearPending = false;  // the frame's clear waits for its first render
     bool _frameDrawn = false;    // a render of this frame had commands
+    // The last frame drawn as quads; this frame's quads are compared where
+    // they are staged and copied in once.
     FrameRecord _lastFrame;
-    FrameRecord _thisFrame;
+    std::vector<QuadDrawState> _frameStates;
+    std::vector<uint32_t> _frameStateOfQuad;
     std::vector<PixelRect> _damage;
     std::vector<PixelRect> _quadBounds;  // per staged quad in draw order
     // The area fill's program and its one quad (made on first use).
