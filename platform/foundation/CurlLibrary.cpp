@@ -23,7 +23,7 @@ constexpr const char* kCurlSoname = "libcurl.so.4";
     X(curl_easy_getinfo) X(curl_easy_strerror) X(curl_multi_strerror) X(curl_slist_append) X(curl_slist_free_all) \
     X(curl_free) X(curl_url) X(curl_url_cleanup) X(curl_url_set) X(curl_url_get) X(curl_multi_init)              \
     X(curl_multi_add_handle) X(curl_multi_remove_handle) X(curl_multi_perform) X(curl_multi_cleanup)             \
-    X(curl_multi_info_read) X(curl_multi_timeout) X(curl_multi_poll)
+    X(curl_multi_info_read) X(curl_multi_timeout) X(curl_multi_poll) X(curl_multi_wakeup)
 
 struct Curl {
 #define GE_CURL_POINTER(name) decltype(&::name) name = nullptr;
@@ -190,6 +190,11 @@ CURLMcode curl_multi_poll(CURLM* multi, struct curl_waitfd extra[], unsigned int
                           int* ready) {
     const Curl* c = curl();
     return c ? c->curl_multi_poll(multi, extra, extraCount, timeoutMs, ready) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_wakeup(CURLM* multi) {
+    const Curl* c = curl();
+    return c ? c->curl_multi_wakeup(multi) : CURLM_BAD_HANDLE;
 }
 
 }  // extern "C"

@@ -440,16 +440,20 @@ TEST_F(AssetsManagerExTest, AManagerDroppedMidUpdateLeavesTheVersionInForce) {
     for (int i = 0; i < 6; ++i) v3["f" + std::to_string(i)] = {"three " + std::to_string(i)};
     v3["a.txt"] = {"a three"};
     for (const auto& [key, asset] : v3) server.write("pkg/" + key, asset.bytes);
-    server.write("project.manifest", manifest("3.0", v3, "/slow/pkg/"));
+    // Every file comes 0.5 s after its request, and the batch first asks
+    // whether the server resumes (one more delayed request).
+    server.write("project.manifest", manifest("3.0", v3, "/delay/500/pkg/"));
     server.write("version.manifest", "{\"version\": \"3.0\"}");
     auto manager = make(bundle("1.0", kV1));
     manager->update();
     ASSERT_TRUE(test::pumpUntil([&] { return manager->getState() == State::UPDATING; }));
     manager = nullptr;  // the process goes away with the batch under way
     PoolManager::getInstance()->getCurrentPool()->clear();
-    test::pumpFor(0.8);
+    test::pumpFor(1.5);  // past the time the batch would have needed
     EXPECT_EQ(stored("a.txt"), "a two");
     EXPECT_FALSE(storedExists("f0"));
+    // Its downloads stopped with it: none finished a staged file.
+    for (const auto& [key, asset] : v3) EXPECT_FALSE(storedExists("update.staging/" + key)) << key;
     EXPECT_NE(stored("project.manifest").find("\"2.0\""), std::string::npos);
     auto after = make(bundle("1.0", kV1));
     EXPECT_EQ(after->getLocalManifest()->getVersion(), "2.0");

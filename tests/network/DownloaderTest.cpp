@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineTest.h"
@@ -293,6 +294,28 @@ TEST_F(DownloaderTest, TheLastReportLeavesNothingHeldByTheWorker) {
         ASSERT_TRUE(reported) << c.name;
         EXPECT_TRUE(weak.expired()) << c.name;
     }
+}
+
+// The engine can end while transfers are under way: its end stops every
+// worker and waits for it, so no worker reaches what the engine freed (its
+// file utilities, its scheduler) and no file is finished after it; the
+// workers' references end there, on the main thread.
+TEST_F(DownloaderTest, TheEngineEndingStopsTheTransfersUnderWay) {
+    files.write("a.txt", "a");
+    files.write("b.txt", "b");
+    downloader->downloadAsync(peer.url("/delay/600/a.txt"), out("single.txt"), "single");
+    downloader->batchDownloadAsync({{"b", {peer.url("/delay/600/b.txt"), out("batched.txt"), "b", false}}}, "batch");
+    test::pumpFor(0.2);
+    std::weak_ptr<Downloader> weak = downloader;
+    downloader.reset();
+    test::resetEngine();
+    EXPECT_TRUE(weak.expired());
+    // Both answers come within 1.2 s of the start: a worker left running
+    // would have finished its file by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(fs::exists(out("single.txt")));
+    EXPECT_FALSE(fs::exists(out("batched.txt")));
+    EXPECT_TRUE(journal.order.empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // port it picks, and a main loop stepped until a condition holds.
 #include <openssl/evp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ public:
         std::string script = std::string(GE_SOURCE_DIR) + "/tests/network/peer.py";
         _pid = fork();
         if (_pid == 0) {
+            // The peer ends with the test, also when the test crashes.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             dup2(fds[1], STDOUT_FILENO);
             close(fds[0]);
             close(fds[1]);

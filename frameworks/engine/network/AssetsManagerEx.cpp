@@ -131,6 +131,8 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
 
 AssetsManagerEx::~AssetsManagerEx() {
     *_alive = false;
+    // Nothing of this manager's downloads may land in S once it is gone.
+    _downloader->cancel();
     if (_statesSavePending) saveDownloadStates();
     _downloader->_onError = nullptr;
     _downloader->_onProgress = nullptr;

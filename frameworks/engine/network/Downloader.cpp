@@ -7,10 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <list>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
-#include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/PurgeHooks.h"
 #include "network/CurlSupport.h"
 #include "network/MainThreadQueue.h"
 
@@ -22,6 +26,8 @@ struct Downloader::Transfer {
     Downloader* downloader = nullptr;
     FileDescriptor* fDesc = nullptr;
     ProgressData* data = nullptr;
+    std::unique_ptr<FileDescriptor> ownedDesc;  // a batch's records
+    std::unique_ptr<ProgressData> ownedData;
     uint64_t written = 0;
     uint64_t limit = 0;
     bool batch = false;
@@ -54,13 +60,56 @@ std::string diskErrorMessage(const std::string& path, int error) {
     return "Can not write file " + path + ": errno " + std::to_string(error) + " (" + std::strerror(error) + ")";
 }
 
+// The partial file's operations, on full paths, without the engine's file
+// utilities: a worker may outlive them.
+bool partialFileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+long partialFileSize(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? -1 : static_cast<long>(size);
+}
+
+void removePartialFile(const std::string& path) { std::remove(path.c_str()); }
+
 }  // namespace
+
+// The multi handles of a downloader's running groups.
+struct Downloader::Groups {
+    std::mutex mutex;
+    std::vector<CURLM*> multis;
+};
+
+// One worker thread. All but `thread` are guarded by the lock of `workers()`.
+struct Downloader::Worker {
+    std::thread thread;
+    std::weak_ptr<Downloader> downloader;
+    bool stopped = false;              // by the engine's end: its reports would never run
+    std::shared_ptr<Downloader> held;  // then the worker's reference stays here
+    bool done = false;
+};
+
+// Every worker not yet joined.
+struct Downloader::Workers {
+    std::mutex mutex;
+    std::list<std::shared_ptr<Worker>> running;
+};
+
+// Made once and never destroyed: a worker may still run when the process exits.
+Downloader::Workers& Downloader::workers() {
+    static Workers* workers = new Workers();
+    return *workers;
+}
 
 // Writes the body to the partial file, up to the size bound.
 size_t Downloader::writeToFile(char* bytes, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Downloader::Transfer*>(user);
     size_t length = size * count;
     FILE* fp = transfer->fDesc->fp;
+    if (transfer->downloader->isCancelled()) return 0;
     if (transfer->written + length > transfer->limit) return 0;  // past the size bound
     errno = 0;
     size_t wrote = fwrite(bytes, 1, length, fp);
@@ -69,9 +118,10 @@ size_t Downloader::writeToFile(char* bytes, size_t size, size_t count, void* use
     return wrote;  // short: libcurl ends the transfer
 }
 
-// Called by libcurl on the transfer's thread.
+// Called by libcurl on the transfer's thread; a cancelled transfer ends here.
 int Downloader::transferProgress(void* user, int64_t total, int64_t now, int64_t, int64_t) {
     auto* transfer = static_cast<Downloader::Transfer*>(user);
+    if (transfer->downloader->isCancelled()) return 1;
     Downloader::ProgressData* data = transfer->data;
     if (data->totalToDownload == 0) data->totalToDownload = static_cast<double>(total);
     if (static_cast<double>(now) != data->downloaded) {
@@ -82,7 +132,12 @@ int Downloader::transferProgress(void* user, int64_t total, int64_t now, int64_t
     return 0;
 }
 
-Downloader::Downloader() : _fileUtils(FileUtils::getInstance()), _mainThread(network::MainThreadQueue::current()) {
+int Downloader::probeProgress(void* downloader, int64_t, int64_t, int64_t, int64_t) {
+    return static_cast<Downloader*>(downloader)->isCancelled() ? 1 : 0;
+}
+
+Downloader::Downloader()
+    : _groups(std::make_unique<Groups>()), _mainThread(network::MainThreadQueue::current()) {
     network::ensureCurlInitialised();
 }
 
@@ -92,51 +147,107 @@ void Downloader::setConnectionTimeout(int timeout) {
     if (timeout >= 0) _connectionTimeout = timeout;
 }
 
-void Downloader::post(std::function<void(Downloader&)> report, std::shared_ptr<Downloader> last) {
-    if (!_mainThread) return;
+void Downloader::cancel() {
+    _cancelled.store(true, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(_groups->mutex);
+    for (CURLM* multi : _groups->multis) curl_multi_wakeup(multi);
+}
+
+// --- workers ---------------------------------------------------------------------------
+
+void Downloader::startWorker(std::shared_ptr<Downloader> self, std::function<Report(Downloader&)> work) {
+    addDirectorPurgeHook(&Downloader::stopAllWorkers);
+    joinWorkers(false);
+    auto worker = std::make_shared<Worker>();
+    worker->downloader = self;
+    Workers& registry = workers();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    worker->thread = std::thread([worker, self = std::move(self), work = std::move(work)]() mutable {
+        Downloader* downloader = self.get();
+        Report last = work(*downloader);
+        // Under the lock: stopAllWorkers marks the worker either before this
+        // check (the reference stays in the record, let go on the main
+        // thread) or after the last report was posted while the engine ran.
+        std::lock_guard<std::mutex> done(workers().mutex);
+        if (worker->stopped) {
+            worker->held = std::move(self);
+        } else {
+            downloader->post(std::move(last), std::move(self));
+        }
+        worker->done = true;
+    });
+    registry.running.push_back(std::move(worker));
+}
+
+void Downloader::joinWorkers(bool all) {
+    std::list<std::shared_ptr<Worker>> leaving;
+    {
+        Workers& registry = workers();
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        for (auto it = registry.running.begin(); it != registry.running.end();) {
+            if (all && !(*it)->done) {
+                (*it)->stopped = true;
+                if (std::shared_ptr<Downloader> downloader = (*it)->downloader.lock()) downloader->cancel();
+            }
+            if (all || (*it)->done) {
+                leaving.push_back(std::move(*it));
+                it = registry.running.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    // Without the lock: a worker takes it to end.
+    for (const auto& worker : leaving) worker->thread.join();
+    // The records, with the references of cancelled workers, end here.
+}
+
+void Downloader::stopAllWorkers() { joinWorkers(true); }
+
+// --- reports ---------------------------------------------------------------------------
+
+void Downloader::post(Report report, std::shared_ptr<Downloader> last) {
+    if (!_mainThread || (!last && isCancelled())) return;
     _mainThread->post([weak = weak_from_this(), last = std::move(last), report = std::move(report)]() mutable {
         std::shared_ptr<Downloader> self = last ? std::move(last) : weak.lock();
-        if (self) report(*self);
+        // A cancel on the main thread holds back what was already posted.
+        if (self && report && !self->isCancelled()) report(*self);
     });
 }
 
-void Downloader::notifyError(ErrorCode code, const std::string& message, const std::string& customId, int curle,
-                             int curlm, std::shared_ptr<Downloader> last) {
+Downloader::Report Downloader::errorReport(ErrorCode code, const std::string& message, const std::string& customId,
+                                           int curle, int curlm) {
     Error error;
     error.code = code;
     error.message = message;
     error.customId = customId;
     error.curleCode = curle;
     error.curlmCode = curlm;
-    post(
-        [error](Downloader& self) {
-            ErrorCallback callback = self._onError;
-            if (callback) callback(error);
-        },
-        std::move(last));
+    return [error](Downloader& self) {
+        ErrorCallback callback = self._onError;
+        if (callback) callback(error);
+    };
+}
+
+Downloader::Report Downloader::successReport(const std::string& srcUrl, const std::string& storagePath,
+                                             const std::string& customId) {
+    return [srcUrl, storagePath, customId](Downloader& self) {
+        SuccessCallback callback = self._onSuccess;
+        if (callback) callback(srcUrl, storagePath, customId);
+    };
 }
 
 void Downloader::notifyProgress(double total, double downloaded, const std::string& url, const std::string& customId) {
-    post(
-        [total, downloaded, url, customId](Downloader& self) {
-            ProgressCallback callback = self._onProgress;
-            if (callback) callback(total, downloaded, url, customId);
-        },
-        nullptr);
+    post([total, downloaded, url, customId](Downloader& self) {
+        ProgressCallback callback = self._onProgress;
+        if (callback) callback(total, downloaded, url, customId);
+    });
 }
 
-void Downloader::notifySuccess(const std::string& srcUrl, const std::string& storagePath, const std::string& customId,
-                               std::shared_ptr<Downloader> last) {
-    post(
-        [srcUrl, storagePath, customId](Downloader& self) {
-            SuccessCallback callback = self._onSuccess;
-            if (callback) callback(srcUrl, storagePath, customId);
-        },
-        std::move(last));
-}
+// --- transfers -------------------------------------------------------------------------
 
 bool Downloader::prepareDownload(const std::string& srcUrl, const std::string& storagePath,
-                                 const std::string& customId, bool resumeDownload, FileDescriptor* fDesc,
+                                 const std::string& customId, bool resume, FileDescriptor* fDesc,
                                  ProgressData* pData, Error* error) {
     pData->downloader = weak_from_this();
     pData->customId = customId;
@@ -159,7 +270,7 @@ bool Downloader::prepareDownload(const std::string& srcUrl, const std::string& s
     pData->path = storagePath.substr(0, separator + 1);
     pData->name = storagePath.substr(separator + 1);
     std::string tempPath = storagePath + kTempSuffix;
-    bool append = _supportResuming && resumeDownload && _fileUtils->isFileExist(tempPath);
+    bool append = resume && partialFileExists(tempPath);
     fDesc->fp = fopen(tempPath.c_str(), append ? "ab" : "wb");
     if (!fDesc->fp) {
         error->code = ErrorCode::FILE_CREATE_ERROR;
@@ -195,9 +306,9 @@ bool Downloader::configureTransfer(Transfer& transfer, bool batch) {
 }
 
 bool Downloader::finishFile(const ProgressData& data, std::string* error) {
-    std::string tempName = data.name + kTempSuffix;
-    if (_fileUtils->renameFile(data.path, tempName, data.name)) return true;
-    *error = "Can not rename file " + data.path + tempName + ": errno " + std::to_string(errno);
+    const std::string tempPath = data.path + data.name + kTempSuffix;
+    if (std::rename(tempPath.c_str(), (data.path + data.name).c_str()) == 0) return true;
+    *error = "Can not rename file " + tempPath + ": errno " + std::to_string(errno);
     return false;
 }
 
@@ -215,25 +326,21 @@ void Downloader::downloadAsync(const std::string& srcUrl, const std::string& sto
         if (_onError) _onError(error);
         return;
     }
-    // The worker keeps the downloader alive until its last report.
-    std::thread([self, srcUrl, customId, fDesc, data]() mutable {
-        Downloader* downloader = self.get();
-        downloader->download(srcUrl, customId, fDesc, data, std::move(self));
-    }).detach();
+    startWorker(std::move(self), [srcUrl, customId, fDesc, data](Downloader& downloader) {
+        return downloader.download(srcUrl, customId, fDesc, data);
+    });
 }
 
-void Downloader::download(const std::string& srcUrl, const std::string& customId, const FileDescriptor& fDesc,
-                          const ProgressData& data, std::shared_ptr<Downloader> hold) {
+Downloader::Report Downloader::download(const std::string& srcUrl, const std::string& customId,
+                                        const FileDescriptor& fDesc, const ProgressData& data) {
     FileDescriptor descriptor = fDesc;
     ProgressData progress = data;
     std::string tempPath = progress.path + progress.name + kTempSuffix;
     descriptor.curl = curl_easy_init();
     if (!descriptor.curl) {
         fclose(descriptor.fp);
-        _fileUtils->removeFile(tempPath);
-        notifyError(ErrorCode::EASY_INTERFACE_ERROR, "Can not init curl with curl_easy_init", customId, 0, 0,
-                    std::move(hold));
-        return;
+        removePartialFile(tempPath);
+        return errorReport(ErrorCode::EASY_INTERFACE_ERROR, "Can not init curl with curl_easy_init", customId);
     }
     Transfer transfer;
     transfer.fDesc = &descriptor;
@@ -241,26 +348,24 @@ void Downloader::download(const std::string& srcUrl, const std::string& customId
     CURLcode result = configureTransfer(transfer, false) ? curl_easy_perform(descriptor.curl) : CURLE_FAILED_INIT;
     if (!closePartialFile(descriptor.fp) && !transfer.writeError) transfer.writeError = errno;
     curl_easy_cleanup(descriptor.curl);
+    if (isCancelled()) {
+        removePartialFile(tempPath);
+        return nullptr;
+    }
     if (transfer.writeError) {
         // A full disk is no download failure: it is reported as what it is.
-        _fileUtils->removeFile(tempPath);
-        notifyError(ErrorCode::FILE_CREATE_ERROR, diskErrorMessage(tempPath, transfer.writeError), customId, 0, 0,
-                    std::move(hold));
-        return;
+        removePartialFile(tempPath);
+        return errorReport(ErrorCode::FILE_CREATE_ERROR, diskErrorMessage(tempPath, transfer.writeError), customId);
     }
     if (result != CURLE_OK) {
-        _fileUtils->removeFile(tempPath);
-        notifyError(ErrorCode::EASY_INTERFACE_ERROR,
-                    std::string("Unable to download file: [curl error]") + curl_easy_strerror(result), customId,
-                    result, 0, std::move(hold));
-        return;
+        removePartialFile(tempPath);
+        return errorReport(ErrorCode::EASY_INTERFACE_ERROR,
+                           std::string("Unable to download file: [curl error]") + curl_easy_strerror(result),
+                           customId, result);
     }
     std::string renameError;
-    if (finishFile(progress, &renameError)) {
-        notifySuccess(srcUrl, progress.path + progress.name, customId, std::move(hold));
-    } else {
-        notifyError(ErrorCode::FILE_CREATE_ERROR, renameError, customId, 0, 0, std::move(hold));
-    }
+    if (finishFile(progress, &renameError)) return successReport(srcUrl, progress.path + progress.name, customId);
+    return errorReport(ErrorCode::FILE_CREATE_ERROR, renameError, customId);
 }
 
 void Downloader::batchDownloadAsync(const DownloadUnits& units, const std::string& batchId) {
@@ -269,10 +374,8 @@ void Downloader::batchDownloadAsync(const DownloadUnits& units, const std::strin
         ge::log("Downloader: not owned by a shared pointer; nothing is downloaded");
         return;
     }
-    std::thread([self, units, batchId]() mutable {
-        Downloader* downloader = self.get();
-        downloader->runBatch(units, batchId, std::move(self));
-    }).detach();
+    startWorker(std::move(self),
+                [units, batchId](Downloader& downloader) { return downloader.runBatch(units, batchId); });
 }
 
 // Whether the server continues a transfer at an offset: a request for the
@@ -286,6 +389,9 @@ bool Downloader::probeResuming(const std::string& url) {
         curl_easy_setopt(curl, CURLOPT_HEADER, 1L);
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discardBytes);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Downloader::probeProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 2L);
@@ -304,16 +410,17 @@ bool Downloader::probeResuming(const std::string& url) {
 
 void Downloader::batchDownloadSync(const DownloadUnits& units, const std::string& batchId) {
     // Keeps the downloader alive for the whole batch.
-    runBatch(units, batchId, weak_from_this().lock());
+    std::shared_ptr<Downloader> self = weak_from_this().lock();
+    post(runBatch(units, batchId), std::move(self));
 }
 
-void Downloader::runBatch(const DownloadUnits& units, const std::string& batchId, std::shared_ptr<Downloader> hold) {
+Downloader::Report Downloader::runBatch(const DownloadUnits& units, const std::string& batchId) {
     if (!units.empty()) {
-        _supportResuming = probeResuming(units.begin()->second.srcUrl);
+        const bool resuming = probeResuming(units.begin()->second.srcUrl);
         DownloadUnits group;
         DownloadUnits restart;
         auto runGroup = [&] {
-            restart.merge(groupBatchDownload(group));
+            if (!isCancelled()) restart.merge(groupBatchDownload(group, resuming));
             group.clear();
         };
         for (const auto& [key, unit] : units) {
@@ -329,39 +436,38 @@ void Downloader::runBatch(const DownloadUnits& units, const std::string& batchId
         }
         if (!group.empty()) runGroup();
     }
-    _supportResuming = false;
-    notifySuccess("", "", batchId, std::move(hold));
+    return successReport("", "", batchId);
 }
 
-Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& units) {
+Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& units, bool resuming) {
     DownloadUnits restart;
     CURLM* multi = curl_multi_init();
     if (!multi) {
-        notifyError(ErrorCode::MULTI_INTERFACE_ERROR, "Unable to continue the download process: [curl error]" +
-                                                          std::string(curl_multi_strerror(CURLM_OUT_OF_MEMORY)),
-                    "", 0, CURLM_OUT_OF_MEMORY);
+        post(errorReport(ErrorCode::MULTI_INTERFACE_ERROR, "Unable to continue the download process: [curl error]" +
+                                                               std::string(curl_multi_strerror(CURLM_OUT_OF_MEMORY)),
+                         "", 0, CURLM_OUT_OF_MEMORY));
         return restart;
     }
     std::vector<std::unique_ptr<Transfer>> transfers;
     for (const auto& [key, unit] : units) {
-        auto* fDesc = new FileDescriptor();
-        auto* data = new ProgressData();
+        auto transfer = std::make_unique<Transfer>();
+        transfer->ownedDesc = std::make_unique<FileDescriptor>();
+        transfer->ownedData = std::make_unique<ProgressData>();
+        transfer->fDesc = transfer->ownedDesc.get();
+        transfer->data = transfer->ownedData.get();
+        FileDescriptor* fDesc = transfer->fDesc;
         Error error;
-        if (!prepareDownload(unit.srcUrl, unit.storagePath, unit.customId, unit.resumeDownload, fDesc, data, &error)) {
-            notifyError(error.code, error.message, error.customId);
-            delete fDesc;
-            delete data;
+        const bool resume = resuming && unit.resumeDownload;
+        if (!prepareDownload(unit.srcUrl, unit.storagePath, unit.customId, resume, fDesc, transfer->data, &error)) {
+            post(errorReport(error.code, error.message, error.customId));
             continue;
         }
-        auto transfer = std::make_unique<Transfer>();
         transfer->key = key;
         transfer->unit = unit;
-        transfer->fDesc = fDesc;
-        transfer->data = data;
         fDesc->curl = curl_easy_init();
         bool ok = fDesc->curl && configureTransfer(*transfer, true);
-        if (ok && _supportResuming && unit.resumeDownload) {
-            long size = _fileUtils->getFileSize(unit.storagePath + kTempSuffix);
+        if (ok && resume) {
+            long size = partialFileSize(unit.storagePath + kTempSuffix);
             if (size > 0) {
                 curl_easy_setopt(fDesc->curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(size));
             }
@@ -370,25 +476,28 @@ Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& un
         if (added != CURLM_OK) {
             fclose(fDesc->fp);
             if (fDesc->curl) curl_easy_cleanup(fDesc->curl);
-            notifyError(ErrorCode::MULTI_INTERFACE_ERROR,
-                        "Unable to add curl handler for " + unit.customId + ": [curl error]" + curl_multi_strerror(added),
-                        unit.customId, 0, added);
-            delete fDesc;
-            delete data;
+            post(errorReport(ErrorCode::MULTI_INTERFACE_ERROR,
+                             "Unable to add curl handler for " + unit.customId + ": [curl error]" +
+                                 curl_multi_strerror(added),
+                             unit.customId, 0, added));
             continue;
         }
         curl_easy_setopt(fDesc->curl, CURLOPT_PRIVATE, transfer.get());
-        _fileDescriptors.push_back(fDesc);
-        _progressDatas.push_back(data);
         transfers.push_back(std::move(transfer));
+    }
+    {
+        // From here `cancel` wakes the loop below.
+        std::lock_guard<std::mutex> lock(_groups->mutex);
+        _groups->multis.push_back(multi);
     }
 
     int running = 0;
     CURLMcode code = curl_multi_perform(multi, &running);
     if (code != CURLM_OK) {
-        notifyError(ErrorCode::MULTI_INTERFACE_ERROR,
-                    std::string("Unable to continue the download process: [curl error]") + curl_multi_strerror(code),
-                    "", 0, code);
+        post(errorReport(ErrorCode::MULTI_INTERFACE_ERROR,
+                         std::string("Unable to continue the download process: [curl error]") +
+                             curl_multi_strerror(code),
+                         "", 0, code));
         running = 0;
     }
     auto collect = [multi] {
@@ -404,30 +513,35 @@ Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& un
         }
     };
     collect();
-    while (running > 0) {
+    while (running > 0 && !isCancelled()) {
         long timeout = -1;
         curl_multi_timeout(multi, &timeout);
         int waitMs = timeout < 0 || timeout >= 2000 ? 1000 : static_cast<int>(timeout);
         if (curl_multi_poll(multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) break;
         code = curl_multi_perform(multi, &running);
         if (code != CURLM_OK) {
-            notifyError(ErrorCode::MULTI_INTERFACE_ERROR,
-                        std::string("Unable to continue the download process: [curl error]") +
-                            curl_multi_strerror(code),
-                        "", 0, code);
+            post(errorReport(ErrorCode::MULTI_INTERFACE_ERROR,
+                             std::string("Unable to continue the download process: [curl error]") +
+                                 curl_multi_strerror(code),
+                             "", 0, code));
         }
         collect();
+    }
+    {
+        std::lock_guard<std::mutex> lock(_groups->mutex);
+        auto& multis = _groups->multis;
+        multis.erase(std::remove(multis.begin(), multis.end(), multi), multis.end());
     }
 
     for (const auto& transfer : transfers) {
         if (!closePartialFile(transfer->fDesc->fp) && !transfer->writeError) transfer->writeError = errno;
         transfer->fDesc->fp = nullptr;
-    }
-    for (FileDescriptor* fDesc : _fileDescriptors) {
-        curl_multi_remove_handle(multi, fDesc->curl);
-        curl_easy_cleanup(fDesc->curl);
+        curl_multi_remove_handle(multi, transfer->fDesc->curl);
+        curl_easy_cleanup(transfer->fDesc->curl);
     }
     curl_multi_cleanup(multi);
+    // A cancelled group keeps its partial files, for a later continuation.
+    if (isCancelled()) return restart;
 
     // A file is complete when its transfer ended well (an empty file too);
     // anything else keeps its partial file for a later continuation.
@@ -443,25 +557,22 @@ Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& un
         }
         if (transfer->writeError) {
             // The partial file keeps what reached the disk, for a continuation.
-            notifyError(ErrorCode::FILE_CREATE_ERROR,
-                        diskErrorMessage(data.path + data.name + kTempSuffix, transfer->writeError), data.customId);
+            post(errorReport(ErrorCode::FILE_CREATE_ERROR,
+                             diskErrorMessage(data.path + data.name + kTempSuffix, transfer->writeError),
+                             data.customId));
             continue;
         }
         if (!transfer->done || transfer->result != CURLE_OK) {
-            notifyError(ErrorCode::INCOMPLETE_FILE, "Unable to download file", data.customId, transfer->result);
+            post(errorReport(ErrorCode::INCOMPLETE_FILE, "Unable to download file", data.customId, transfer->result));
             continue;
         }
         std::string renameError;
         if (finishFile(data, &renameError)) {
-            notifySuccess(data.url, data.path + data.name, data.customId);
+            post(successReport(data.url, data.path + data.name, data.customId));
         } else {
-            notifyError(ErrorCode::FILE_CREATE_ERROR, renameError, data.customId);
+            post(errorReport(ErrorCode::FILE_CREATE_ERROR, renameError, data.customId));
         }
     }
-    for (FileDescriptor* fDesc : _fileDescriptors) delete fDesc;
-    for (ProgressData* data : _progressDatas) delete data;
-    _fileDescriptors.clear();
-    _progressDatas.clear();
     return restart;
 }
 

@@ -5,6 +5,12 @@
 // a batch runs on one thread in groups of at most 20 concurrent transfers and
 // may continue partial files of an earlier attempt. The three callbacks
 // always run on the main thread.
+//
+// A worker touches only what it holds: the downloader (by its shared
+// reference), the main-thread queue and its own files, never the engine's
+// singletons. `cancel` stops a downloader's transfers; when the Director
+// ends, every worker is stopped and joined before the engine's services go.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -14,10 +20,6 @@
 #include <vector>
 
 typedef void CURL;
-
-namespace ge {
-class FileUtils;
-}
 
 namespace ge::network {
 class MainThreadQueue;
@@ -90,6 +92,18 @@ public:
     // main thread, the last one the batch end ("", "", batchId).
     void batchDownloadSync(const DownloadUnits& units, const std::string& batchId = "");
 
+    // Any thread: stops this downloader's transfers at once. Their partial
+    // files stay (a batch continues them later) and nothing more is
+    // reported; an owner that goes away calls it so that no transfer of its
+    // writes after it.
+    void cancel();
+    bool isCancelled() const { return _cancelled.load(std::memory_order_acquire); }
+
+    // Main thread, when the Director ends: cancels every downloader's
+    // transfers and waits for their workers to end, so none outlives the
+    // engine. The workers' references to their downloaders end here.
+    static void stopAllWorkers();
+
     // Public: the owner assigns them before it starts a download.
     ErrorCallback _onError;
     ProgressCallback _onProgress;
@@ -99,41 +113,58 @@ public:
 
 private:
     struct Transfer;
+    struct Worker;
+    struct Workers;
+    struct Groups;
+    // What a worker hands to the main thread when it ends: its last report.
+    using Report = std::function<void(Downloader&)>;
+
     // libcurl's write and progress functions of a transfer.
     static size_t writeToFile(char* bytes, size_t size, size_t count, void* transfer);
     static int transferProgress(void* transfer, int64_t total, int64_t now, int64_t, int64_t);
+    static int probeProgress(void* downloader, int64_t, int64_t, int64_t, int64_t);
+
+    // Main thread: runs `work` on a worker thread that holds `self`. When
+    // the work ends its last report goes to the main thread with the
+    // worker's reference, so the downloader, and with it the scheduler its
+    // queue holds, ends on the main thread: a worker that let it go after
+    // the owner had would end it after the Director, whose scheduler would
+    // then never run the release posted to it. A worker stopped by the
+    // engine's end leaves its reference in its record instead, let go on
+    // the main thread by stopAllWorkers.
+    static void startWorker(std::shared_ptr<Downloader> self, std::function<Report(Downloader&)> work);
+    // Main thread: joins the workers that ended, or (`all`) cancels every
+    // one and joins them all.
+    static void joinWorkers(bool all);
+    static Workers& workers();
 
     bool prepareDownload(const std::string& srcUrl, const std::string& storagePath, const std::string& customId,
-                         bool resumeDownload, FileDescriptor* fDesc, ProgressData* pData, Error* error);
-    // `hold` is the worker's reference; it leaves with the last report.
-    void download(const std::string& srcUrl, const std::string& customId, const FileDescriptor& fDesc,
-                  const ProgressData& data, std::shared_ptr<Downloader> hold);
-    void runBatch(const DownloadUnits& units, const std::string& batchId, std::shared_ptr<Downloader> hold);
+                         bool resume, FileDescriptor* fDesc, ProgressData* pData, Error* error);
+    Report download(const std::string& srcUrl, const std::string& customId, const FileDescriptor& fDesc,
+                    const ProgressData& data);
+    Report runBatch(const DownloadUnits& units, const std::string& batchId);
     // Transfers one group; gives the units to fetch again from their start.
-    DownloadUnits groupBatchDownload(const DownloadUnits& units);
+    DownloadUnits groupBatchDownload(const DownloadUnits& units, bool resuming);
     bool probeResuming(const std::string& url);
     bool configureTransfer(Transfer& transfer, bool batch);
 
-    // Reports go to the main thread. A worker's last report carries its
-    // reference (`last`), so the downloader, and with it the scheduler its
-    // queue holds, ends on the main thread: a worker that let it go after
-    // the owner had would end it after the Director, whose scheduler would
-    // then never run the release posted to it.
-    void post(std::function<void(Downloader&)> report, std::shared_ptr<Downloader> last);
-    void notifyError(ErrorCode code, const std::string& message, const std::string& customId = "",
-                     int curle = 0, int curlm = 0, std::shared_ptr<Downloader> last = nullptr);
+    // Reports go to the main thread, none once cancelled; `last` carries
+    // the worker's reference with its last report (which always goes, so
+    // that the reference ends on the main thread).
+    void post(Report report, std::shared_ptr<Downloader> last = nullptr);
+    static Report errorReport(ErrorCode code, const std::string& message, const std::string& customId = "",
+                              int curle = 0, int curlm = 0);
+    static Report successReport(const std::string& srcUrl, const std::string& storagePath,
+                                const std::string& customId);
     void notifyProgress(double total, double downloaded, const std::string& url, const std::string& customId);
-    void notifySuccess(const std::string& srcUrl, const std::string& storagePath, const std::string& customId,
-                       std::shared_ptr<Downloader> last = nullptr);
     // Moves a complete partial file to its final name; false with the
     // error's message when it cannot.
-    bool finishFile(const ProgressData& data, std::string* error);
+    static bool finishFile(const ProgressData& data, std::string* error);
 
     int _connectionTimeout = 5;
-    std::vector<FileDescriptor*> _fileDescriptors;
-    std::vector<ProgressData*> _progressDatas;
-    FileUtils* _fileUtils = nullptr;
-    bool _supportResuming = false;
+    std::atomic<bool> _cancelled{false};
+    // The running groups' multi handles, woken by `cancel`.
+    std::unique_ptr<Groups> _groups;
     // Where this worker's callbacks go (taken on the main thread).
     std::shared_ptr<network::MainThreadQueue> _mainThread;
 };
