@@ -22,6 +22,7 @@ protected:
         LuaTest::SetUp();
         director()->getEventDispatcher()->setEnabled(true);
         ge::lua::register_lua_modules(L, nullptr);
+        ge::test::useWritableFolder(writable.str());
     }
     // A version of the content: its files under pkg/ and its manifest.
     std::string manifest(const std::string& version, const std::string& a, const std::string& b) const {
@@ -32,7 +33,8 @@ protected:
 
     ge::test::TempDir server;
     ge::test::TempDir app;
-    ge::test::TempDir storage;
+    ge::test::TempDir writable;
+    ge::test::TempDir storage{writable.path()};
     ge::test::PeerProcess peer{{"http", server.str()}};
 };
 
@@ -90,6 +92,24 @@ TEST_F(AssetsManagerExBindingsTest, ListenerCreationChecksItsArguments) {
     EXPECT_NE(error.find("invalid arguments in function 'lua_ge_Extension_EventListenerAssetsManagerEx_create'"),
               std::string::npos)
         << error;
+}
+
+// A script that names a folder outside the writable one gets a manager that
+// does nothing and says so.
+TEST_F(AssetsManagerExBindingsTest, AStorageFolderOutsideTheWritableFolderIsRefused) {
+    std::string initial = app.write("project.manifest", manifest("1.0", "return 1", "old"));
+    ok("am = ge.AssetsManagerEx:create('" + initial + "', '..')\n"
+       "codes = {}\n"
+       "listener = ge.EventListenerAssetsManagerEx:create(am, function(event)\n"
+       "  codes[#codes + 1] = event:getEventCode()\n"
+       "end)\n"
+       "ge.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)\n"
+       "am:update()\n"
+       "ge.Director:getInstance():getEventDispatcher():removeEventListener(listener)\n");
+    EXPECT_EQ(eval("am:getStoragePath()"), "");
+    EXPECT_EQ(eval("am:getState() == ge.AssetsManagerEx.State.UPDATE_FAILED"), "true");
+    EXPECT_EQ(eval("am:getLocalManifest() == nil"), "true");
+    EXPECT_EQ(eval("table.concat(codes, ',')"), "0");  // LOCAL_MANIFEST_MISSING
 }
 
 // The listener's function goes with the listener.

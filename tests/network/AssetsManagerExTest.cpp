@@ -119,6 +119,7 @@ protected:
     void SetUp() override {
         test::EngineTest::SetUp();
         director->getEventDispatcher()->setEnabled(true);
+        test::useWritableFolder(writable.str());
     }
     void TearDown() override {
         log.stop();
@@ -190,7 +191,8 @@ protected:
     std::string manifestPath = "/project.manifest";
     test::TempDir server;
     test::TempDir app;
-    test::TempDir storage;
+    test::TempDir writable;
+    test::TempDir storage{writable.path()};
     test::PeerProcess peer{{"http", server.str()}};
     EventLog log;
 };
@@ -680,6 +682,74 @@ TEST_F(AssetsManagerExTest, TheNewerOfAppAndStoredManifestIsInForce) {
         EXPECT_EQ(storedExists("a.txt"), !c.storageEmptied);
         EXPECT_EQ(storedExists("project.manifest"), !c.storageEmptied);
     }
+}
+
+// S is emptied when the app brings a newer manifest, so a script may name
+// only a folder inside the writable one. Each folder a bad path could reach
+// holds an older stored manifest: taken as S, it would have been emptied.
+TEST_F(AssetsManagerExTest, AStorageFolderOutsideTheWritableFolderIsRefused) {
+    test::TempDir outside;
+    const fs::path linkOut = writable.path() / "link-out";
+    fs::create_directory_symlink(outside.path(), linkOut);
+    const std::string initial = bundle("2.0", kV1);
+    for (const fs::path& folder : {outside.path(), writable.path()}) {
+        std::ofstream(folder / "project.manifest") << manifest("1.0", kV2);
+        std::ofstream(folder / "keep.txt") << "keep";
+    }
+    const std::vector<std::string> searchPaths = FileUtils::getInstance()->getSearchPaths();
+    const std::string cases[] = {
+        "", "/", "/etc", ".", "./", "..", "../", "../outside", "sub/../..", "sub/../../x",
+        outside.str(), outside.str() + "/", writable.str(), writable.str() + "/", writable.str() + "/.",
+        writable.str() + "/sub/../..", "link-out", linkOut.string() + "/inner", std::string("ok\0/../x", 9),
+    };
+    for (const std::string& path : cases) {
+        SCOPED_TRACE("storage path \"" + path + "\"");
+        test::LogCapture lines;
+        RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(initial, path);
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(lines.lines().size(), 1u);  // the one line that says why
+        EXPECT_EQ(manager->getState(), State::UPDATE_FAILED);
+        EXPECT_EQ(manager->getStoragePath(), "");
+        EXPECT_EQ(manager->getLocalManifest(), nullptr);
+        EXPECT_EQ(manager->getRemoteManifest(), nullptr);
+        log.events.clear();
+        log.listen(manager.get());
+        manager->checkUpdate();
+        manager->update();
+        manager->downloadFailedAssets();
+        EXPECT_EQ(log.steps(), std::vector<Code>(3, Code::LOCAL_MANIFEST_MISSING));
+        EXPECT_EQ(FileUtils::getInstance()->getSearchPaths(), searchPaths);
+    }
+    for (const fs::path& folder : {outside.path(), writable.path()}) {
+        EXPECT_EQ(readFile(folder / "keep.txt"), "keep") << folder;
+        EXPECT_TRUE(fs::exists(folder / "project.manifest")) << folder;
+    }
+    EXPECT_FALSE(fs::exists(writable.path() / "sub"));
+    EXPECT_FALSE(fs::exists(outside.path() / "inner"));
+}
+
+TEST_F(AssetsManagerExTest, ARelativeStorageFolderIsTakenFromTheWritableFolder) {
+    publish("2.0", kV2);
+    RefPtr<AssetsManagerEx> manager = AssetsManagerEx::create(bundle("1.0", kV1), "updates/game");
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->getStoragePath(), writable.str() + "/updates/game/");
+    log.listen(manager.get());
+    manager->update();
+    ASSERT_TRUE(runUntil(Code::UPDATE_DONE));
+    EXPECT_EQ(readFile(writable.path() / "updates/game/a.txt"), "a two");
+}
+
+// Emptying S removes its links, never what they lead to.
+TEST_F(AssetsManagerExTest, EmptyingTheStorageFolderLeavesWhatItsLinksLeadTo) {
+    test::TempDir outside;
+    outside.write("keep.txt", "keep");
+    installed("1.0", kV1, {{"a.txt", "a one"}});
+    fs::create_directory_symlink(outside.path(), storage.path() / "linked");
+    auto manager = make(bundle("2.0", kV1));
+    EXPECT_EQ(manager->getLocalManifest()->getVersion(), "2.0");
+    EXPECT_FALSE(storedExists("project.manifest"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(storage.path() / "linked")));
+    EXPECT_EQ(readFile(outside.path() / "keep.txt"), "keep");
 }
 
 TEST_F(AssetsManagerExTest, WithoutALocalManifestEveryCallReportsIt) {

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "core/Director.h"
+#include "core/FileUtils.h"
 #include "core/Scheduler.h"
+#include "platform-linux/FileUtilsLinux.h"
 
 namespace ge::test {
 
@@ -63,6 +65,12 @@ private:
     pid_t _pid = -1;
     int _port = 0;
 };
+
+// Makes `folder` the writable folder of the file utilities in use; the
+// engine reset ends them, and with them this setting.
+inline void useWritableFolder(const std::string& folder) {
+    static_cast<FileUtilsLinux*>(FileUtils::getInstance())->setWritablePath(folder);
+}
 
 // Runs scheduler updates (about 200 a second) until `done` holds or
 // `seconds` have passed; true when it held.

@@ -7,11 +7,13 @@
 
 namespace ge::test {
 
-TempDir::TempDir() {
+TempDir::TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+
+TempDir::TempDir(const std::filesystem::path& parent) {
     std::random_device rd;
     std::mt19937_64 rng(rd());
     for (;;) {
-        auto candidate = std::filesystem::temp_directory_path() / ("ge-test-" + std::to_string(rng()));
+        auto candidate = parent / ("ge-test-" + std::to_string(rng()));
         std::error_code ec;
         if (std::filesystem::create_directory(candidate, ec)) {
             _path = candidate;

@@ -11,6 +11,8 @@ namespace ge::test {
 class TempDir {
 public:
     TempDir();
+    // A folder of its own inside `parent`.
+    explicit TempDir(const std::filesystem::path& parent);
     ~TempDir();
     const std::filesystem::path& path() const { return _path; }
     std::string str() const { return _path.string(); }

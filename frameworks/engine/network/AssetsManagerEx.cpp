@@ -66,6 +66,21 @@ std::string folderOf(const std::string& path) {
     return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
+// S from the path a script gave: inside the writable folder (a relative
+// path is taken from there) and not that folder itself, since S is emptied
+// when the app brings a newer manifest; "" when refused (one log line).
+std::string checkedStorageFolder(const FileUtils& files, const std::string& requested) {
+    const std::string full = files.checkedWritablePath(requested);  // logs a path outside
+    if (full.empty()) return "";
+    std::error_code ec;
+    if (std::filesystem::equivalent(full, files.getWritablePath(), ec)) {
+        ge::log("AssetsManagerEx : refused the storage folder %s: it is the writable folder itself\n",
+                requested.c_str());
+        return "";
+    }
+    return full.back() == '/' ? full : full + '/';
+}
+
 // Dotted version texts compared component by component.
 int compareVersionTexts(const std::string& a, const std::string& b) {
     std::vector<std::string> x = splitVersion(a);
@@ -114,9 +129,14 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
         onDownloadSuccess(srcUrl, path, customId);
     };
 
-    _storagePath = storagePath;
-    if (!_storagePath.empty() && _storagePath.back() != '/') _storagePath += '/';
-    if (_fileUtils) _fileUtils->createDirectory(_storagePath);
+    _storagePath = _fileUtils ? checkedStorageFolder(*_fileUtils, storagePath) : "";
+    if (_storagePath.empty()) {
+        // Nothing is read, made or removed: every operation reports the
+        // manager not ready.
+        _state = State::UPDATE_FAILED;
+        return;
+    }
+    _fileUtils->createDirectory(_storagePath);
     _versionFilePath = _storagePath + kVersionFile;
     _cachedManifestPath = _storagePath + kCachedManifest;
     _tempManifestPath = _storagePath + kTempManifest;
@@ -125,7 +145,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
 
     // An update that was being put in force when the process stopped is
     // finished before anything reads the storage folder.
-    if (_fileUtils && _fileUtils->isFileExist(_journalPath)) finishJournal();
+    if (_fileUtils->isFileExist(_journalPath)) finishJournal();
     createManifests();
 }
 

@@ -52,7 +52,11 @@ public:
     static const std::string BATCH_UPDATE_ID;  // "@batch_update"
 
     // `manifestUrl`: the app's initial manifest, found through the search
-    // paths; `storagePath`: the folder S.
+    // paths; `storagePath`: the folder S, inside the writable folder (a
+    // relative path is taken from there). Any other S (outside it, with a
+    // ".." component, the writable folder itself) is refused with a log
+    // line: the manager is then UPDATE_FAILED, with an empty storage path
+    // and no manifests, and touches no file.
     static AssetsManagerEx* create(const std::string& manifestUrl, const std::string& storagePath);
 
     AssetsManagerEx(const std::string& manifestUrl, const std::string& storagePath);
