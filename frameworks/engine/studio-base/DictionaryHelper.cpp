@@ -117,7 +117,10 @@ void DictionaryHelper::findMembers(const Value& object, const std::string_view* 
                 i = static_cast<size_t>(__builtin_ctz(candidates));
                 candidates &= candidates - 1;
             }
-            if (keys[i] == name) {
+            // The first letter rules out most keys of the same length.
+            const std::string_view key = keys[i];
+            if (key.size() != name.size() || (!key.empty() && key[0] != name[0])) continue;
+            if (key == name) {
                 // A later member of the same name is not the one a lookup finds.
                 if (found[i] == null) {
                     found[i] = &member->value;
