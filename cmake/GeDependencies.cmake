@@ -23,10 +23,14 @@ target_link_libraries(ge_system_deps INTERFACE
 target_link_libraries(ge_system_deps INTERFACE PkgConfig::MINIZIP)
 
 # Image decoders and encoders (renderer/Image).
+# libtiff is not linked: it is opened on the first TIFF image
+# (renderer/TiffLibrary.cpp), so only its headers.
 find_package(JPEG REQUIRED)
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
-target_link_libraries(ge_system_deps INTERFACE JPEG::JPEG PkgConfig::TIFF PkgConfig::WEBP)
+target_include_directories(ge_system_deps SYSTEM INTERFACE
+  $<TARGET_PROPERTY:PkgConfig::TIFF,INTERFACE_INCLUDE_DIRECTORIES>)
+target_link_libraries(ge_system_deps INTERFACE JPEG::JPEG PkgConfig::WEBP)
 # Animated GIFs of the SDK screens (platform/views/GifView).
 find_package(GIF REQUIRED)
 target_link_libraries(ge_system_deps INTERFACE GIF::GIF)
