@@ -5,6 +5,11 @@
 //   BM_TileMapScroll/kind:0/N   ge.TMXTiledMap (the sprite-batch layer)
 //   BM_TileMapScroll/kind:1/N   the buffer-drawn (fast) layer
 //
+// changes_only:1 draws with the renderer's "drawing only changes" on, as the
+// client does: a scrolled map changes every pixel, so the frame is drawn
+// whole, and since the map covers the window its colour clear is left out.
+// changes_only:0 is the engine's default (the window cleared first).
+//
 // Baseline, in the same run on the same surface: a hand-written GLES2 loop
 // that scrolls the same map the same way, writing the quads of the cells on
 // screen into one vertex buffer each frame and drawing them with one call
@@ -33,6 +38,7 @@
 #include "TestPaths.h"
 #include "core/Director.h"
 #include "platform-linux/GLViewImpl.h"
+#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "tilemaps/FastTMXTiledMap.h"
@@ -211,6 +217,8 @@ void BM_TileMapScroll(benchmark::State& state) {
     }
     const bool fast = state.range(0) == 1;
     const int side = static_cast<int>(state.range(1));
+    ge::Renderer* renderer = ge::Director::getInstance()->getRenderer();
+    renderer->setDrawingOnlyChanges(state.range(2) == 1);
     ge::Node* map = fast ? static_cast<ge::Node*>(ge::experimental::TMXTiledMap::createWithXML(mapXml(side), fixtures()))
                          : static_cast<ge::Node*>(ge::TMXTiledMap::createWithXML(mapXml(side), fixtures()));
     if (!map) {
@@ -232,6 +240,7 @@ void BM_TileMapScroll(benchmark::State& state) {
         state.SetIterationTime(elapsed);
     }
     map->removeFromParent();
+    renderer->setDrawingOnlyChanges(false);
 
     const double baseline = runBaseline(stage, side, state.iterations());
     if (baseline <= 0) {
@@ -244,8 +253,8 @@ void BM_TileMapScroll(benchmark::State& state) {
     state.counters["ratio"] = ours / baseline;
 }
 BENCHMARK(BM_TileMapScroll)
-    ->ArgNames({"kind", "side"})
-    ->ArgsProduct({{0, 1}, {64, 256}})
+    ->ArgNames({"kind", "side", "changes_only"})
+    ->ArgsProduct({{0, 1}, {64, 256}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -1,8 +1,11 @@
 // How both kinds of tile layer draw: the cheaper program and blending chosen
 // only where they give the same pixels, clear texels of a sheet showing what
-// lies behind, and edits made after scrolling showing in the next frame.
+// lies behind, edits made after scrolling showing in the next frame, and the
+// window's colour clear left out only while a layer covers all of it.
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "core/Director.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
+#include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/Layer.h"
@@ -204,6 +208,124 @@ TEST_P(TileDrawTest, EditsAfterScrollingShowInTheNextFrame) {
     map->setPosition(start + Vec2(-8, -5));
     stage.frame();
     EXPECT_EQ(wrongPixels(), 0);
+}
+
+// A 20 x 20 map of tiles.png whose cell (x, y) shows GID (x + 2 y) % 4 + 1.
+class CoveringMap {
+public:
+    static constexpr int kSide = 20;
+    static std::vector<uint32_t> gids() {
+        std::vector<uint32_t> result;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) result.push_back(uint32_t((x + 2 * y) % 4 + 1));
+        }
+        return result;
+    }
+};
+
+// Drawing only changes, a frame whose first command is a layer covering the
+// window is not cleared first: every pixel still shows its cell's tile, as
+// the map scrolls and turns.
+TEST_P(TileDrawTest, ALayerCoveringTheWindowSkipsTheClearAndShowsEveryTile) {
+    Renderer* renderer = stage.director->getRenderer();
+    renderer->setDrawingOnlyChanges(true);
+    const std::vector<uint32_t> gids = CoveringMap::gids();
+    Scene* scene = stage.runScene();
+    Node* map = makeMap(GetParam(), mapXml("tiles.png", CoveringMap::kSide, CoveringMap::kSide, gids));
+    ASSERT_NE(map, nullptr);
+    scene->addChild(map);
+    for (const Vec2& position : {Vec2(-200, -300), Vec2(-203, -302), Vec2(-237, -331)}) {
+        SCOPED_TRACE(position.x);
+        map->setPosition(position);
+        const int64_t skipped = renderer->getColourClearsSkipped();
+        stage.frame();
+        EXPECT_EQ(renderer->getColourClearsSkipped(), skipped + 1);
+        int wrong = 0;
+        for (int sy = 0; sy < 64; ++sy) {
+            for (int sx = 0; sx < 96; ++sx) {
+                const int px = sx - int(position.x), py = sy - int(position.y);
+                // Pixels within a pixel of a tile edge are not judged.
+                if (px % 32 == 0 || px % 32 == 31 || py % 32 == 0 || py % 32 == 31) continue;
+                const int x = px / 32, y = CoveringMap::kSide - 1 - py / 32;
+                if (stage.pixel(sx, sy) != colourOf(gids[size_t(y * CoveringMap::kSide + x)])) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // Turned, the map still covers the window: no pixel keeps the clear colour.
+    map->setPosition(-200, -300);
+    map->setRotation(7.0f);
+    const int64_t skipped = renderer->getColourClearsSkipped();
+    stage.frame();
+    EXPECT_EQ(renderer->getColourClearsSkipped(), skipped + 1);
+    for (int sy = 0; sy < 64; ++sy) {
+        for (int sx = 0; sx < 96; ++sx) {
+            const test::RGBA pixel = stage.pixel(sx, sy);
+            ASSERT_TRUE(pixel == kRed || pixel == kGreen || pixel == kBlue || pixel == kWhite)
+                << sx << "," << sy;
+        }
+    }
+}
+
+// Each frame here follows one where the map covered the window, so a pixel
+// the new frame leaves undrawn would still show a tile had the clear been
+// skipped: it must show the clear colour.
+TEST_P(TileDrawTest, TheClearStaysWhereAPixelMightBeLeftUndrawn) {
+    const test::RGBA clearColour{51, 102, 153, 255};
+    struct Case {
+        const char* name;
+        std::function<void(Node* scene, Node*& map, AnyLayer layer)> change;
+        int x, y;  // a pixel that must show the clear colour
+    };
+    const Vec2 covering(-200, -300);
+    const Case cases[] = {
+        {"a cell in view without a tile",
+         // Cell (7, 9) spans window pixels 24 ... 55 across, 20 ... 51 up.
+         [](Node*, Node*&, AnyLayer layer) { layer.removeTileAt(Vec2(7, 9)); }, 40, 36},
+        {"the window reaching past the map's edge",
+         [](Node*, Node*& map, AnyLayer) { map->setPosition(-(CoveringMap::kSide * 32 - 80), -300); }, 90, 30},
+        {"a sheet with clear texels",
+         [](Node* scene, Node*& map, AnyLayer) {
+             map->removeFromParent();
+             map = makeMap(GetParam(), mapXml("holes.png", CoveringMap::kSide, CoveringMap::kSide,
+                                              std::vector<uint32_t>(CoveringMap::kSide * CoveringMap::kSide, 1)));
+             map->setPosition(-200, -300);
+             scene->addChild(map);
+         },
+         // A column of cells starts at x = 24: the clear half of GID 1 is
+         // its right half.
+         48, 30},
+        {"a viewport narrower than the window", [](Node*, Node*&, AnyLayer) { glViewport(0, 0, 48, 64); }, 80, 30},
+        {"the stencil test on",
+         [](Node*, Node*&, AnyLayer) {
+             glEnable(GL_STENCIL_TEST);
+             glStencilFunc(GL_NEVER, 0, 0xff);
+         },
+         30, 30},
+    };
+    Renderer* renderer = stage.director->getRenderer();
+    renderer->setDrawingOnlyChanges(true);
+    glClearColor(51 / 255.0f, 102 / 255.0f, 153 / 255.0f, 1.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene* scene = stage.runScene();
+        Node* map = makeMap(GetParam(), mapXml("tiles.png", CoveringMap::kSide, CoveringMap::kSide,
+                                               CoveringMap::gids()));
+        ASSERT_NE(map, nullptr);
+        map->setPosition(covering);
+        scene->addChild(map);
+        const int64_t skipped = renderer->getColourClearsSkipped();
+        stage.frame();
+        ASSERT_EQ(renderer->getColourClearsSkipped(), skipped + 1);
+        ASSERT_NE(stage.pixel(c.x, c.y), clearColour);
+
+        c.change(scene, map, AnyLayer::of(map));
+        stage.frame();
+        EXPECT_EQ(stage.pixel(c.x, c.y), clearColour);
+        EXPECT_EQ(renderer->getColourClearsSkipped(), skipped + 1);
+        glDisable(GL_STENCIL_TEST);
+        glViewport(0, 0, 96, 64);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, TileDrawTest, ::testing::Values(false, true),

@@ -16,6 +16,7 @@ BatchCommand::~BatchCommand() = default;
 void BatchCommand::init(float globalOrder, GLProgram* shader, BlendFunc blendType,
                         TextureAtlas* textureAtlas, const Mat4& modelViewTransform) {
     _globalOrder = globalOrder;
+    _coversViewport = false;
     _shader = shader;
     _blendType = blendType;
     _textureAtlas = textureAtlas;

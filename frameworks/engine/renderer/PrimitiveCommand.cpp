@@ -17,6 +17,7 @@ PrimitiveCommand::~PrimitiveCommand() = default;
 void PrimitiveCommand::init(float globalOrder, GLuint textureID, GLProgramState* glProgramState,
                             BlendFunc blendType, Primitive* primitive, const Mat4& mv) {
     _globalOrder = globalOrder;
+    _coversViewport = false;
     _textureID = textureID;
     _glProgramState = glProgramState;
     _blendType = blendType;

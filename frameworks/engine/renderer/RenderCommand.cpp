@@ -8,6 +8,7 @@ RenderCommand::~RenderCommand() = default;
 
 void RenderCommand::init(float globalZOrder, const Mat4& transform, uint32_t flags) {
     _globalOrder = globalZOrder;
+    _coversViewport = false;
     if (flags & FLAGS_RENDER_AS_3D) {
         // With no visiting camera the previous depth stays.
         float depth = 0.0f;

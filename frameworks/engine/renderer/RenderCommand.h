@@ -38,6 +38,13 @@ public:
     void set3D(bool value) { _is3D = value; }
     float getDepth() const { return _depth; }
 
+    // Set by the node after each init (which clears it): drawn with the GL
+    // state the frame starts with, the command overwrites every pixel of the
+    // viewport whatever was there (no blending, no discard). A frame whose
+    // first command says so is not cleared to a colour first.
+    void setCoversViewport(bool covers) { _coversViewport = covers; }
+    bool coversViewport() const { return _coversViewport; }
+
 protected:
     RenderCommand() = default;
 
@@ -46,6 +53,7 @@ protected:
     bool _isTransparent = false;
     bool _is3D = false;
     float _depth = 0.0f;
+    bool _coversViewport = false;
 };
 
 }  // namespace ge

@@ -195,7 +195,11 @@ void Renderer::render() {
             // whole, or drawn after that, leaves no frame to compare with.
             changesOnly = _clearPending && qualifiesForChangesOnly();
             if (!changesOnly) {
-                if (_clearPending) clearWindow();
+                if (_clearPending) {
+                    const bool covered = firstCommandCoversWindow();
+                    if (covered) ++_colourClearsSkipped;
+                    clearWindow(!covered);
+                }
                 _lastFrame.valid = false;
             }
             _frameDrawn = true;
@@ -582,17 +586,57 @@ void Renderer::finishFrame() {
     _frameDrawn = false;
 }
 
-void Renderer::clearWindow() {
+void Renderer::clearWindow(bool colour) {
     _clearPending = false;
+    const GLbitfield colourBit = colour ? GL_COLOR_BUFFER_BIT : 0;
     if (!depthbuffer::mayHoldDepth()) {
-        glClear(GL_COLOR_BUFFER_BIT);
+        if (colour) glClear(colourBit);
         return;
     }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(colourBit | GL_DEPTH_BUFFER_BIT);
     // Masked depth writes or a scissor leave some or all of it as it was.
     GLboolean depthWrites = GL_FALSE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
     if (depthWrites && !glIsEnabled(GL_SCISSOR_TEST)) depthbuffer::noteCleared();
+}
+
+namespace {
+
+// Width and height of the bound framebuffer's colour renderbuffer; false for
+// the window system's own framebuffer or a texture attachment.
+bool boundColourBufferSize(GLint* width, GLint* height) {
+    GLint framebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    if (framebuffer == 0) return false;
+    GLint type = GL_NONE, name = 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_RENDERBUFFER) return false;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+    GLint bound = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(name));
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, width);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(bound));
+    return true;
+}
+
+}  // namespace
+
+bool Renderer::firstCommandCoversWindow() const {
+    const RenderQueue& queue = _renderGroups[0];
+    if (queue.empty() || !queue[0]->coversViewport()) return false;
+    // The clear reaches every pixel of the framebuffer and passes no stencil
+    // or depth test; the command's triangles reach only the viewport and
+    // would be tested.
+    if (glIsEnabled(GL_STENCIL_TEST) || glIsEnabled(GL_DEPTH_TEST) || glIsEnabled(GL_SCISSOR_TEST)) return false;
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLint width = 0, height = 0;
+    if (!boundColourBufferSize(&width, &height)) return false;
+    return viewport[0] == 0 && viewport[1] == 0 && viewport[2] == width && viewport[3] == height;
 }
 
 bool Renderer::qualifiesForChangesOnly() const {

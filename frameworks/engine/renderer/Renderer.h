@@ -62,7 +62,8 @@ public:
     // frame's first render: when the frame is made only of batched quads it
     // is compared with the last such frame (FrameDamage.h) and only the
     // areas where the two differ are cleared and drawn again; any other
-    // frame is cleared and drawn whole.
+    // frame is cleared and drawn whole, without the colour clear when its
+    // first command overwrites the whole window (RenderCommand::coversViewport).
     void startFrame();
     void finishFrame();
     void setDrawingOnlyChanges(bool on);
@@ -86,6 +87,9 @@ public:
     // For commands that issue their own draw calls.
     void addDrawnBatches(int64_t number) { _drawnBatches += number; }
     void addDrawnVertices(int64_t number) { _drawnVertices += number; }
+    // Frames not cleared to a colour because their first command covered
+    // the window (drawing only changes on), since the renderer was made.
+    int64_t getColourClearsSkipped() const { return _colourClearsSkipped; }
     // Vertices the quad staging array holds room for (the largest frame's).
     size_t getStagingCapacity() const { return _quadVerts.capacity(); }
 
@@ -133,7 +137,11 @@ protected:
     // returned pointer base goes to drawQuadRun and endQuadDraws.
     int uploadStagedQuads();
     void endQuadDraws(int pointerBase);
-    void clearWindow();
+    // Colour (unless told not to), and depth when it may hold any.
+    void clearWindow(bool colour = true);
+    // Whether the first command of the frame's first queue overwrites the
+    // whole window (RenderCommand::coversViewport) as GL stands.
+    bool firstCommandCoversWindow() const;
     // Whether the queued commands make a frame that may be drawn as changes
     // to the last one.
     bool qualifiesForChangesOnly() const;
@@ -215,6 +223,7 @@ protected:
 
     bool _drawsOnlyChanges = false;
     bool _clearPending = false;  // the frame's clear waits for its first render
+    int64_t _colourClearsSkipped = 0;
     bool _frameDrawn = false;    // a render of this frame had commands
     // The last frame drawn as quads; this frame's quads are compared where
     // they are staged and copied in once.

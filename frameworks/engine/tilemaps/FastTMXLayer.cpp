@@ -460,8 +460,29 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
         PrimitiveCommand& command = _renderCommands[next++];
         command.init(static_cast<float>(z), _texture->getName(), programState, look.blend, primitive.get(),
                      transform);
+        // Only flat quads cover: those of z 0.
+        if (z == 0 && tmx::overwritesPixels(look)) command.setCoversViewport(coversViewport(transform));
         renderer->addCommand(&command);
     }
+}
+
+bool TMXLayer::coversViewport(const Mat4& transform) const {
+    if (_layerOrientation != TMXOrientationOrtho) return false;
+    const CellWindow& drawn = _indexedWindow;
+    const long width = cellSide(_layerSize.width);
+    const long cells = static_cast<long>(_tileToQuadIndex.size());
+    // A cell's quad, if the index buffer holds it this frame.
+    auto quadAt = [&](long x, long y) -> const V3F_C4B_T2F_Quad* {
+        if (x < drawn.xBegin || x >= drawn.xEnd || y < drawn.yBegin || y >= drawn.yEnd) return nullptr;
+        const long cell = x + y * width;
+        if (cell >= cells) return nullptr;
+        const int quad = _tileToQuadIndex[size_t(cell)];
+        return quad >= 0 && quad < _indexedQuads ? &_totalQuads[size_t(quad)] : nullptr;
+    };
+    const float scale = contentScale();
+    const Size cell(_mapTileSize.width / scale, _mapTileSize.height / scale);
+    const Mat4 projection = Director::getInstance()->getMatrix(Director::MATRIX_STACK_PROJECTION);
+    return tmx::quadsCoverViewport(projection * transform, cell, width, cellSide(_layerSize.height), quadAt);
 }
 
 std::vector<uint32_t> TMXLayer::visibleIndices() const {

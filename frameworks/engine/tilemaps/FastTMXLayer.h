@@ -103,6 +103,9 @@ private:
     // The cells that may show through the culled rectangle (node points),
     // with the overhang of tiles larger than the grid.
     CellWindow cellWindowFor(const Rect& culledRect) const;
+    // Whether the quads the index buffer holds cover the whole viewport
+    // through that transform (tmx::quadsCoverViewport).
+    bool coversViewport(const Mat4& transform) const;
     void updateTiles(const CellWindow& window);
     template <typename Index>
     void writeVisibleIndices(std::vector<Index>& indices, const CellWindow& window);

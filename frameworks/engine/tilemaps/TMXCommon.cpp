@@ -13,6 +13,69 @@
 
 namespace ge::tmx {
 
+namespace {
+
+// The points of the node's plane (z = 0) that `mvp` takes to the corners of
+// the clip square, as x, y in the plane; false when the plane reaches the
+// camera or its horizon shows.
+bool clipSquareOnPlane(const Mat4& mvp, double corners[4][2]) {
+    // Clip x, y and w of a plane point (x, y) are a 3 x 3 projective map.
+    const double h[3][3] = {{mvp.m[0], mvp.m[4], mvp.m[12]},
+                            {mvp.m[1], mvp.m[5], mvp.m[13]},
+                            {mvp.m[3], mvp.m[7], mvp.m[15]}};
+    const double det = h[0][0] * (h[1][1] * h[2][2] - h[1][2] * h[2][1]) -
+                       h[0][1] * (h[1][0] * h[2][2] - h[1][2] * h[2][0]) +
+                       h[0][2] * (h[1][0] * h[2][1] - h[1][1] * h[2][0]);
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+    // The adjugate maps clip back to the plane (up to the factor 1 / det).
+    const double inv[3][3] = {{h[1][1] * h[2][2] - h[1][2] * h[2][1], h[0][2] * h[2][1] - h[0][1] * h[2][2],
+                               h[0][1] * h[1][2] - h[0][2] * h[1][1]},
+                              {h[1][2] * h[2][0] - h[1][0] * h[2][2], h[0][0] * h[2][2] - h[0][2] * h[2][0],
+                               h[0][2] * h[1][0] - h[0][0] * h[1][2]},
+                              {h[1][0] * h[2][1] - h[1][1] * h[2][0], h[0][1] * h[2][0] - h[0][0] * h[2][1],
+                               h[0][0] * h[1][1] - h[0][1] * h[1][0]}};
+    int corner = 0;
+    for (const double u : {-1.0, 1.0}) {
+        for (const double v : {-1.0, 1.0}) {
+            const double x = (inv[0][0] * u + inv[0][1] * v + inv[0][2]) / det;
+            const double y = (inv[1][0] * u + inv[1][1] * v + inv[1][2]) / det;
+            const double w = (inv[2][0] * u + inv[2][1] * v + inv[2][2]) / det;
+            // w > 0 at every corner: the whole window shows points in front
+            // of the camera, the convex hull of these four.
+            if (!(w > 0.0)) return false;
+            corners[corner][0] = x / w;
+            corners[corner][1] = y / w;
+            if (!std::isfinite(corners[corner][0]) || !std::isfinite(corners[corner][1])) return false;
+            ++corner;
+        }
+    }
+    return true;
+}
+
+// The rectangle a quad fills, when it is flat at z = 0, axis-aligned and
+// split along its 1-2 diagonal (vertices 0 and 3, then 1 and 2, opposite
+// corners), so that its two triangles fill it.
+bool flatRectOf(const V3F_C4B_T2F_Quad& quad, float* minX, float* maxX, float* minY, float* maxY) {
+    const Vec3& v0 = quad.bl.vertices;
+    const Vec3& v1 = quad.br.vertices;
+    const Vec3& v2 = quad.tl.vertices;
+    const Vec3& v3 = quad.tr.vertices;
+    if (v0.z != 0.0f || v1.z != 0.0f || v2.z != 0.0f || v3.z != 0.0f) return false;
+    *minX = std::min(v0.x, v3.x);
+    *maxX = std::max(v0.x, v3.x);
+    *minY = std::min(v0.y, v3.y);
+    *maxY = std::max(v0.y, v3.y);
+    // NaN fails every comparison below.
+    if (!(*minX < *maxX) || !(*minY < *maxY)) return false;
+    const bool crossX = (v1.x == *minX && v2.x == *maxX) || (v1.x == *maxX && v2.x == *minX);
+    const bool crossY = (v1.y == *minY && v2.y == *maxY) || (v1.y == *maxY && v2.y == *minY);
+    // 1 and 2 take the other two corners: each shares one coordinate with 0.
+    const bool otherCorners = (v1.x == v0.x) != (v1.y == v0.y);
+    return crossX && crossY && otherCorners;
+}
+
+}  // namespace
+
 TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
     const Vector<TMXTilesetInfo*>& tilesets = mapInfo->getTilesets();
     if (layerInfo->_tiles) {
@@ -126,6 +189,79 @@ TileLook tileLook(GLProgram* program, const BlendFunc& blend, const Texture2D* t
     const bool stockBlend = blend == BlendFunc::ALPHA_PREMULTIPLIED || blend == BlendFunc::ALPHA_NON_PREMULTIPLIED;
     if (stockBlend && texture->isOpaque()) look.blend = BlendFunc::DISABLE;
     return look;
+}
+
+bool overwritesPixels(const TileLook& look) {
+    return look.program && look.blend == BlendFunc::DISABLE &&
+           look.program == GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE);
+}
+
+bool visiblePlaneRect(const Mat4& modelViewProjection, Rect* rect) {
+    double corners[4][2];
+    if (!clipSquareOnPlane(modelViewProjection, corners)) return false;
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    for (const auto& corner : corners) {
+        minX = std::min(minX, corner[0]);
+        maxX = std::max(maxX, corner[0]);
+        minY = std::min(minY, corner[1]);
+        maxY = std::max(maxY, corner[1]);
+    }
+    *rect = Rect(float(minX), float(minY), float(maxX - minX), float(maxY - minY));
+    return true;
+}
+
+bool quadsCoverViewport(const Mat4& modelViewProjection, const Size& cellSize, long width, long height,
+                        const CellQuad& quadAt) {
+    const double w = cellSize.width, h = cellSize.height;
+    if (!(w > 0.0) || !(h > 0.0) || width <= 0 || height <= 0) return false;
+    double corners[4][2];
+    if (!clipSquareOnPlane(modelViewProjection, corners)) return false;
+    const float* m = modelViewProjection.m;
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    for (const auto& corner : corners) {
+        const double x = corner[0], y = corner[1];
+        // Depth is affine across the window for a plane: inside the near and
+        // far planes at the corners, inside them everywhere.
+        const double clipZ = m[2] * x + m[6] * y + m[14];
+        const double clipW = m[3] * x + m[7] * y + m[15];
+        if (!(std::fabs(clipZ) < clipW)) return false;
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    // The cells the view reaches; rows count down from the top.
+    const double firstX = std::floor(minX / w), lastX = std::floor(maxX / w);
+    const double firstY = double(height) - 1 - std::floor(maxY / h), lastY = double(height) - 1 - std::floor(minY / h);
+    if (!(firstX >= 0.0) || !(lastX < double(width)) || !(firstY >= 0.0) || !(lastY < double(height))) return false;
+    if ((lastX - firstX + 1) * (lastY - firstY + 1) > double(kMaxCoverCells)) return false;
+    const long x0 = long(firstX), x1 = long(lastX), y0 = long(firstY), y1 = long(lastY);
+
+    struct Box {
+        float minX, maxX, minY, maxY;
+    };
+    auto boxAt = [&](long x, long y, Box* box) {
+        const V3F_C4B_T2F_Quad* quad = quadAt(x, y);
+        return quad && flatRectOf(*quad, &box->minX, &box->maxX, &box->minY, &box->maxY);
+    };
+    Box box{}, neighbour{};
+    for (long y = y0; y <= y1; ++y) {
+        for (long x = x0; x <= x1; ++x) {
+            if (!boxAt(x, y, &box)) return false;
+            // Shared edges end at the same vertices: rasterised once, no gap.
+            if (x > x0 && !(boxAt(x - 1, y, &neighbour) && neighbour.maxX == box.minX &&
+                            neighbour.minY == box.minY && neighbour.maxY == box.maxY)) {
+                return false;
+            }
+            if (y > y0 && !(boxAt(x, y - 1, &neighbour) && neighbour.minY == box.maxY &&
+                            neighbour.minX == box.minX && neighbour.maxX == box.maxX)) {
+                return false;
+            }
+        }
+    }
+    Box topLeft{}, bottomRight{};
+    if (!boxAt(x0, y0, &topLeft) || !boxAt(x1, y1, &bottomRight)) return false;
+    return topLeft.minX <= minX && bottomRight.maxX >= maxX && bottomRight.minY <= minY && topLeft.maxY >= maxY;
 }
 
 }  // namespace ge::tmx

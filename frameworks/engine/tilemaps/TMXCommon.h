@@ -9,7 +9,9 @@
 #include "core/Value.h"
 #include "core/math/Color.h"
 #include "core/math/Geometry.h"
+#include "core/math/Mat4.h"
 #include "core/math/Vec2.h"
+#include "renderer/Types.h"
 
 namespace ge {
 
@@ -72,6 +74,31 @@ struct TileLook {
 // multiply); and when the sheet is also opaque under a stock alpha blend,
 // no blending (a source alpha of 1 leaves the source pixel exactly).
 TileLook tileLook(GLProgram* program, const BlendFunc& blend, const Texture2D* texture, bool plainQuads);
+
+// Whether quads drawn with that look overwrite their pixels whatever was
+// there: blending off under the stock texture-only program (no discard).
+bool overwritesPixels(const TileLook& look);
+
+// The rectangle of a node's plane (z = 0) that the clip volume shows through
+// `modelViewProjection`; false when the plane reaches the camera or its
+// horizon shows (every point must be kept then).
+bool visiblePlaneRect(const Mat4& modelViewProjection, Rect* rect);
+
+// The drawn quad of cell (x, y) this frame, or null.
+using CellQuad = std::function<const V3F_C4B_T2F_Quad*(long x, long y)>;
+
+// Whether the quads of an orthogonal layer of `width` x `height` cells of
+// `cellSize` (cell (x, y) at [x w, (x + 1) w] x [(height - 1 - y) h,
+// (height - y) h] in the node) cover every pixel of the viewport when drawn
+// through `modelViewProjection` (two triangles per quad, vertices 0 1 2 and
+// 3 2 1). Decided on the quads themselves: every cell the view reaches has
+// a flat (z = 0), axis-aligned quad split along its 1-2 diagonal, sharing
+// its edges exactly with its neighbours (so no pixel falls between two),
+// and together they enclose the view, in front of the camera and between
+// the near and far planes. False for a view of more than kMaxCoverCells cells.
+bool quadsCoverViewport(const Mat4& modelViewProjection, const Size& cellSize, long width, long height,
+                        const CellQuad& quadAt);
+constexpr long kMaxCoverCells = 16384;
 
 }  // namespace tmx
 }  // namespace ge

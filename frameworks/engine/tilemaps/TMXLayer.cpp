@@ -375,45 +375,6 @@ TMXLayer::QuadPlacement TMXLayer::currentPlacement() const {
 
 namespace {
 
-// The rectangle of the node's plane (z = 0) that the clip volume shows
-// through `modelViewProjection`; false when the plane reaches the camera or
-// its horizon shows (every point must be kept then).
-bool visiblePlaneRect(const Mat4& mvp, Rect* rect) {
-    // Clip x, y and w of a plane point (x, y) are a 3 x 3 projective map.
-    const double h[3][3] = {{mvp.m[0], mvp.m[4], mvp.m[12]},
-                            {mvp.m[1], mvp.m[5], mvp.m[13]},
-                            {mvp.m[3], mvp.m[7], mvp.m[15]}};
-    const double det = h[0][0] * (h[1][1] * h[2][2] - h[1][2] * h[2][1]) -
-                       h[0][1] * (h[1][0] * h[2][2] - h[1][2] * h[2][0]) +
-                       h[0][2] * (h[1][0] * h[2][1] - h[1][1] * h[2][0]);
-    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
-    // The adjugate maps clip back to the plane (up to the factor 1 / det).
-    const double inv[3][3] = {{h[1][1] * h[2][2] - h[1][2] * h[2][1], h[0][2] * h[2][1] - h[0][1] * h[2][2],
-                               h[0][1] * h[1][2] - h[0][2] * h[1][1]},
-                              {h[1][2] * h[2][0] - h[1][0] * h[2][2], h[0][0] * h[2][2] - h[0][2] * h[2][0],
-                               h[0][2] * h[1][0] - h[0][0] * h[1][2]},
-                              {h[1][0] * h[2][1] - h[1][1] * h[2][0], h[0][1] * h[2][0] - h[0][0] * h[2][1],
-                               h[0][0] * h[1][1] - h[0][1] * h[1][0]}};
-    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
-    for (const double u : {-1.0, 1.0}) {
-        for (const double v : {-1.0, 1.0}) {
-            const double x = (inv[0][0] * u + inv[0][1] * v + inv[0][2]) / det;
-            const double y = (inv[1][0] * u + inv[1][1] * v + inv[1][2]) / det;
-            const double w = (inv[2][0] * u + inv[2][1] * v + inv[2][2]) / det;
-            // w > 0 at every corner: the whole window shows points in front
-            // of the camera, the convex hull of these four.
-            if (!(w > 0.0)) return false;
-            minX = std::min(minX, x / w);
-            maxX = std::max(maxX, x / w);
-            minY = std::min(minY, y / w);
-            maxY = std::max(maxY, y / w);
-        }
-    }
-    if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY)) return false;
-    *rect = Rect(float(minX), float(minY), float(maxX - minX), float(maxY - minY));
-    return true;
-}
-
 // Whole numbers from lo to hi within 0 ... last; empty when first > last.
 std::pair<long, long> cellSpan(double lo, double hi, long last) {
     if (!(lo <= hi)) return {1, 0};
@@ -439,7 +400,7 @@ bool TMXLayer::visibleQuadRanges(const Mat4& transform, std::vector<TextureAtlas
 
     Rect view;
     const Mat4 projection = Director::getInstance()->getMatrix(Director::MATRIX_STACK_PROJECTION);
-    if (!visiblePlaneRect(projection * transform, &view)) return false;
+    if (!tmx::visiblePlaneRect(projection * transform, &view)) return false;
     // A tile lies within its size (turned or not) above and right of its
     // cell's position: the window grows by that and a cell, for rounding
     // and the half-cell shifts of hexagonal columns.
@@ -529,8 +490,33 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t) {
     const bool plainQuads = _opacity == 255 && _children.empty();
     const tmx::TileLook look = tmx::tileLook(getGLProgram(), _blendFunc, getTexture(), plainQuads);
     _batchCommand.init(_globalZOrder, look.program, look.blend, atlas, transform);
-    if (visibleQuadRanges(transform, &_drawnRanges)) _batchCommand.setQuadRanges(_drawnRanges);
+    if (visibleQuadRanges(transform, &_drawnRanges)) {
+        _batchCommand.setQuadRanges(_drawnRanges);
+        _batchCommand.setCoversViewport(tmx::overwritesPixels(look) && coversViewport(transform));
+    }
     renderer->addCommand(&_batchCommand);
+}
+
+bool TMXLayer::coversViewport(const Mat4& transform) const {
+    if (_layerOrientation != TMXOrientationOrtho || !(_contentScaleFactor > 0.0f)) return false;
+    const V3F_C4B_T2F_Quad* quads = getTextureAtlas()->getQuads();
+    const long width = long(_layerSize.width);
+    // A cell's quad: found through the atlas order, if a run drawn this
+    // frame holds it.
+    auto quadAt = [&](long x, long y) -> const V3F_C4B_T2F_Quad* {
+        const long cell = x + y * width;
+        const auto found = std::lower_bound(_atlasIndexArray.begin(), _atlasIndexArray.end(), cell);
+        if (found == _atlasIndexArray.end() || *found != cell) return nullptr;
+        const ssize_t index = found - _atlasIndexArray.begin();
+        const auto after = std::upper_bound(
+            _drawnRanges.begin(), _drawnRanges.end(), index,
+            [](ssize_t value, const TextureAtlas::QuadRange& range) { return value < range.first; });
+        if (after == _drawnRanges.begin() || index >= std::prev(after)->first + std::prev(after)->second) return nullptr;
+        return &quads[index];
+    };
+    const Size cell(_mapTileSize.width / _contentScaleFactor, _mapTileSize.height / _contentScaleFactor);
+    const Mat4 projection = Director::getInstance()->getMatrix(Director::MATRIX_STACK_PROJECTION);
+    return tmx::quadsCoverViewport(projection * transform, cell, width, long(_layerSize.height), quadAt);
 }
 
 std::string TMXLayer::getDescription() const {

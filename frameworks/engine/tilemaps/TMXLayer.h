@@ -97,6 +97,9 @@ private:
     // The runs of quads that may show through the model-view transform, in
     // atlas order; false when every quad must be drawn.
     bool visibleQuadRanges(const Mat4& transform, std::vector<TextureAtlas::QuadRange>* ranges) const;
+    // Whether the quads of the runs drawn this frame cover the whole
+    // viewport through that transform (tmx::quadsCoverViewport).
+    bool coversViewport(const Mat4& transform) const;
 
     std::string _layerName;
     uint8_t _opacity = 255;
