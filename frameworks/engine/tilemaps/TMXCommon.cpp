@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/Log.h"
 #include "renderer/GLProgram.h"
@@ -240,27 +241,25 @@ bool quadsCoverViewport(const Mat4& modelViewProjection, const Size& cellSize, l
     struct Box {
         float minX, maxX, minY, maxY;
     };
-    auto boxAt = [&](long x, long y, Box* box) {
-        const V3F_C4B_T2F_Quad* quad = quadAt(x, y);
-        return quad && flatRectOf(*quad, &box->minX, &box->maxX, &box->minY, &box->maxY);
-    };
-    Box box{}, neighbour{};
+    // Each cell's box once, beside the row above (kept) and the cell to its
+    // left; main thread only.
+    static std::vector<Box> above;
+    above.resize(size_t(x1 - x0 + 1));
+    Box box{}, left{}, topLeft{};
     for (long y = y0; y <= y1; ++y) {
         for (long x = x0; x <= x1; ++x) {
-            if (!boxAt(x, y, &box)) return false;
+            const V3F_C4B_T2F_Quad* quad = quadAt(x, y);
+            if (!quad || !flatRectOf(*quad, &box.minX, &box.maxX, &box.minY, &box.maxY)) return false;
             // Shared edges end at the same vertices: rasterised once, no gap.
-            if (x > x0 && !(boxAt(x - 1, y, &neighbour) && neighbour.maxX == box.minX &&
-                            neighbour.minY == box.minY && neighbour.maxY == box.maxY)) {
-                return false;
-            }
-            if (y > y0 && !(boxAt(x, y - 1, &neighbour) && neighbour.minY == box.maxY &&
-                            neighbour.minX == box.minX && neighbour.maxX == box.maxX)) {
-                return false;
-            }
+            if (x > x0 && !(left.maxX == box.minX && left.minY == box.minY && left.maxY == box.maxY)) return false;
+            Box& up = above[size_t(x - x0)];
+            if (y > y0 && !(up.minY == box.maxY && up.minX == box.minX && up.maxX == box.maxX)) return false;
+            if (x == x0 && y == y0) topLeft = box;
+            up = box;
+            left = box;
         }
     }
-    Box topLeft{}, bottomRight{};
-    if (!boxAt(x0, y0, &topLeft) || !boxAt(x1, y1, &bottomRight)) return false;
+    const Box& bottomRight = box;
     return topLeft.minX <= minX && bottomRight.maxX >= maxX && bottomRight.minY <= minY && topLeft.maxY >= maxY;
 }
 
