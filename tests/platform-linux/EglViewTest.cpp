@@ -120,6 +120,7 @@ TEST_F(EglViewTest, ContextAttributesChooseTheFormats) {
     EXPECT_EQ(view->getPixelFormat(), EglSurface::kFormatRGBA8);
     EXPECT_EQ(view->getDepthFormat(), EglSurface::kDepth24Stencil8);
     ASSERT_TRUE(view->makeCurrent());
+    ASSERT_TRUE(view->getSurface()->attachDepthBuffer());  // made on first use
     GLint stencil = 0;
     glBindFramebuffer(GL_FRAMEBUFFER, view->getSurface()->getDefaultFramebuffer());
     glGetIntegerv(GL_STENCIL_BITS, &stencil);

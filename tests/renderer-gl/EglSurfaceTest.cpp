@@ -5,6 +5,7 @@
 #include "GLTestContext.h"
 #include "TestSupport.h"
 #include "core/Ref.h"
+#include "platform-linux/DepthBufferUse.h"
 #include "platform-linux/EglSurface.h"
 
 namespace {
@@ -52,6 +53,7 @@ TEST(EglSurface, ClearsAndReadsBackAKnownColour) {
 TEST(EglSurface, HasRgba8ColourAndDepth24Stencil8) {
     GLTestContext gl(8, 8);
     ASSERT_TRUE(gl.ok()) << gl.error();
+    ASSERT_TRUE(gl.surface()->attachDepthBuffer());
     GLint bits[6] = {};
     const GLenum names[6] = {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS, GL_ALPHA_BITS, GL_DEPTH_BITS, GL_STENCIL_BITS};
     for (int i = 0; i < 6; ++i) glGetIntegerv(names[i], &bits[i]);
@@ -81,6 +83,10 @@ TEST(EglSurface, DepthFormatDecidesTheAttachments) {
         ASSERT_NE(surface, nullptr) << EglSurface::getLastError();
         ASSERT_TRUE(surface->makeCurrent());
         glBindFramebuffer(GL_FRAMEBUFFER, surface->getDefaultFramebuffer());
+        // No depth or stencil until the first use asks for them.
+        EXPECT_EQ(attachmentName(GL_DEPTH_ATTACHMENT), 0);
+        EXPECT_EQ(attachmentName(GL_STENCIL_ATTACHMENT), 0);
+        ge::depthbuffer::ensureStorage();
         EXPECT_EQ(attachmentName(GL_COLOR_ATTACHMENT0), static_cast<GLint>(surface->getColorRenderbuffer()));
         EXPECT_EQ(attachmentName(GL_DEPTH_ATTACHMENT) != 0, c.depth);
         EXPECT_EQ(attachmentName(GL_STENCIL_ATTACHMENT) != 0, c.stencil);

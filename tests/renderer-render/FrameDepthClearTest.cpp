@@ -9,6 +9,8 @@
 #include "GLCallCounter.h"
 #include "WindowStage.h"
 #include "core/Director.h"
+#include "platform-linux/DepthBufferUse.h"
+#include "platform-linux/EglSurface.h"
 #include "platform-linux/EglView.h"
 #include "platform-linux/GLViewImpl.h"
 #include "renderer/Texture2D.h"
@@ -69,15 +71,18 @@ TEST(FrameDepthClearTest, DepthIsClearedOnlyAfterSomethingTestedAgainstIt) {
     flat->setPosition(Vec2(8, 8));
     scene->addChild(flat);
 
-    // 2D frames: the buffer still holds what the first frames cleared.
+    // 2D frames: no depth buffer is made, colour alone is cleared.
     stage.frame();
     EXPECT_EQ(frameClears(stage), kColourOnly);
+    EXPECT_EQ(stage.view->getView()->getSurface()->getDepthBuffer(), 0u);
 
-    // Near red writes depth in the transparent pass; the next frame clears
-    // it, so blue behind where red was still shows.
+    // Near red writes depth in the transparent pass, whose depth test makes
+    // the depth-stencil buffer, cleared; the next frame clears it, so blue
+    // behind where red was still shows.
     auto* nearRed = DepthTestedSprite::create(texture, Color3B(255, 0, 0), 100.0f);
     scene->addChild(nearRed);
-    EXPECT_EQ(frameClears(stage), kColourOnly);
+    EXPECT_EQ(frameClears(stage), (std::vector<std::string>{"glClear(0x4000)", "glClear(0x0500)"}));
+    EXPECT_NE(stage.view->getView()->getSurface()->getDepthBuffer(), 0u);
     EXPECT_EQ(stage.pixel(kSide / 2, kSide / 2), (test::RGBA{255, 0, 0, 255}));
     nearRed->removeFromParent();
     auto* farBlue = DepthTestedSprite::create(texture, Color3B(0, 0, 255), 0.0f);
@@ -102,6 +107,7 @@ TEST(FrameDepthClearTest, ANewSurfaceSizeIsClearedBeforeItsFirstFrame) {
     ASSERT_TRUE(stage.ok()) << stage.error();
     stage.runScene();
     stage.frame();
+    depthbuffer::ensureStorage();  // a depth buffer in use
     EXPECT_EQ(frameClears(stage), kColourOnly);
     stage.view->getView()->setFrame(Rect(0, 0, kSide * 2, kSide), false);
     EXPECT_EQ(frameClears(stage), kColourAndDepth);

@@ -1,5 +1,7 @@
 #include "platform-linux/DepthBufferUse.h"
 
+#include "platform-linux/EglSurface.h"
+
 namespace ge {
 namespace depthbuffer {
 
@@ -22,6 +24,8 @@ void noteCleared() {
 }
 
 void noteContentsLost() { g_mayHoldDepth = true; }
+
+void ensureStorage() { EglSurface::attachDepthBufferOfCurrent(); }
 
 }  // namespace depthbuffer
 }  // namespace ge

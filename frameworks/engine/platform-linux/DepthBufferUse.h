@@ -20,5 +20,10 @@ void noteCleared();
 // The contents became undefined: new storage, a discard, a new context.
 void noteContentsLost();
 
+// The window surface makes its depth and stencil buffer on first use: code
+// about to switch the depth or stencil test on calls this first (the
+// buffer, new, is cleared).
+void ensureStorage();
+
 }  // namespace depthbuffer
 }  // namespace ge

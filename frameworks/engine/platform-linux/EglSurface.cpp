@@ -36,6 +36,8 @@ namespace {
 
 std::string g_lastError;
 uint64_t g_storageGeneration = 0;
+// The surface made current last; its depth buffer is made on first use.
+EglSurface* g_lastCurrent = nullptr;
 
 bool g_hasWindowTarget = false;
 EglSurface::WindowTarget g_windowTarget;
@@ -485,20 +487,11 @@ bool EglSurface::resize(int width, int height) {
     _backingHeight = height;
     reportGLError("EglSurface::resize", __LINE__);
 
-    if (_depthFormat != 0) {
-        if (!_depthBuffer) {
-            glGenRenderbuffers(1, &_depthBuffer);
-            if (!_depthBuffer) {
-                log("ge: Can't create depth buffer");
-                return false;
-            }
-        }
+    // A depth buffer is made on first use (attachDepthBuffer); one in use
+    // takes the new size.
+    if (_depthBuffer) {
         glBindRenderbuffer(GL_RENDERBUFFER, _depthBuffer);
         glRenderbufferStorage(GL_RENDERBUFFER, _depthFormat, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _depthBuffer);
-        if (_depthFormat == kDepth24Stencil8) {
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _depthBuffer);
-        }
         glBindRenderbuffer(GL_RENDERBUFFER, _colorRenderbuffer);
         depthbuffer::noteContentsLost();
     }
@@ -509,9 +502,57 @@ bool EglSurface::resize(int width, int height) {
 
 bool EglSurface::makeCurrent() {
     if (!_context) return false;
-    if (isCurrent()) return true;
+    if (isCurrent()) {
+        g_lastCurrent = this;
+        return true;
+    }
     EGLSurface surface = _surface ? static_cast<EGLSurface>(_surface) : EGL_NO_SURFACE;
-    return eglMakeCurrent(_display, surface, surface, _context) == EGL_TRUE;
+    if (eglMakeCurrent(_display, surface, surface, _context) != EGL_TRUE) return false;
+    g_lastCurrent = this;
+    return true;
+}
+
+bool EglSurface::attachDepthBuffer() {
+    if (_depthBuffer) return true;
+    if (_depthFormat == 0 || !_defaultFramebuffer || !isCurrent()) return false;
+    glGenRenderbuffers(1, &_depthBuffer);
+    if (!_depthBuffer) {
+        log("ge: Can't create depth buffer");
+        return false;
+    }
+    GLint framebuffer = 0, renderbuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, _defaultFramebuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, _depthBuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, _depthFormat, _backingWidth, _backingHeight);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _depthBuffer);
+    if (_depthFormat == kDepth24Stencil8) {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _depthBuffer);
+    }
+    // Nothing could draw into a buffer that did not exist: cleared now, it
+    // holds what the frame's clear would have left.
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLboolean depthWrites = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+    GLint stencilWrites = 0;
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &stencilWrites);
+    if (scissor) glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glStencilMask(~0u);
+    glClear(GL_DEPTH_BUFFER_BIT | (_depthFormat == kDepth24Stencil8 ? GL_STENCIL_BUFFER_BIT : 0));
+    glStencilMask(static_cast<GLuint>(stencilWrites));
+    glDepthMask(depthWrites);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    reportGLError("EglSurface::attachDepthBuffer", __LINE__);
+    depthbuffer::noteCleared();
+    return true;
+}
+
+void EglSurface::attachDepthBufferOfCurrent() {
+    if (g_lastCurrent && g_lastCurrent->isCurrent()) g_lastCurrent->attachDepthBuffer();
 }
 
 bool EglSurface::isCurrent() const { return _context && eglGetCurrentContext() == _context; }
@@ -587,6 +628,7 @@ void EglSurface::destroyFramebuffer() {
 }
 
 EglSurface::~EglSurface() {
+    if (g_lastCurrent == this) g_lastCurrent = nullptr;
     releaseFences();
     if (_context) {
         // GL names belong to this context: make it current to delete them,

@@ -2,7 +2,10 @@
 // The GL surface of the Linux platform: an OpenGL ES 2 context on EGL (Mesa)
 // with no display. The engine draws into an offscreen framebuffer that stands
 // in for the screen: a colour renderbuffer and an optional depth (or
-// depth-stencil) renderbuffer of the surface size. Presenting a frame flushes
+// depth-stencil) renderbuffer of the surface size, made when the depth or
+// stencil test is first switched on (depthbuffer::ensureStorage): a 2D game
+// never pays for it (llvmpipe fills a new buffer at once, 2.8 MB at
+// 1136 x 640). Presenting a frame flushes
 // GL; the frame stays readable with readPixels until the next one is drawn.
 //
 // Nothing else makes the client wait for the GPU here, so presenting bounds
@@ -83,6 +86,13 @@ public:
     // waits until no more than kMaxFramesInFlight frames are unfinished.
     void present();
 
+    // Makes and attaches the depth (or depth-stencil) buffer, cleared, if the
+    // configuration has one and it is not made yet; the bindings are kept.
+    // False when there is none or it cannot be made. Only while current.
+    bool attachDepthBuffer();
+    // The same for the surface made current last, if it still is.
+    static void attachDepthBufferOfCurrent();
+
     // Counts new storage of any surface's buffers (creation, resizing): a
     // picture kept from before is gone.
     static uint64_t getStorageGeneration();
@@ -111,7 +121,7 @@ public:
     uint32_t getDepthFormat() const { return _depthFormat; }
     uint32_t getDefaultFramebuffer() const { return _defaultFramebuffer; }
     uint32_t getColorRenderbuffer() const { return _colorRenderbuffer; }
-    uint32_t getDepthBuffer() const { return _depthBuffer; }
+    uint32_t getDepthBuffer() const { return _depthBuffer; }  // 0 until first used
     bool isDiscardFramebufferSupported() const { return _discardFramebufferSupported; }
     std::string getDescription() const;
 

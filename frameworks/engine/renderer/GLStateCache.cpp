@@ -38,6 +38,7 @@ void invalidateStateCache() {
 }
 
 void enableDepthTest(bool enabled) {
+    if (enabled) depthbuffer::ensureStorage();
     depthbuffer::noteDepthTest(enabled);
     if (enabled) {
         glEnable(GL_DEPTH_TEST);

@@ -4,6 +4,7 @@
 
 #include "core/Director.h"
 #include "core/Log.h"
+#include "platform-linux/DepthBufferUse.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
@@ -24,6 +25,8 @@ constexpr GLint kMaxMaskBits = 31;
 }  // namespace
 
 bool StencilLayer::checkStencilBits() {
+    // The window's stencil buffer is made on first use.
+    depthbuffer::ensureStorage();
     if (!s_stencilBitsRead) {
         s_stencilBitsRead = true;
         glGetIntegerv(GL_STENCIL_BITS, &s_stencilBits);
