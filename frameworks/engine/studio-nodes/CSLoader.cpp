@@ -241,12 +241,18 @@ Node* CSLoader::walkDocument(const uint8_t* data, size_t size, bool simulator) {
     // Readers a script registers may be made per request: none is kept
     // beyond a walk.
     _classReaders.clear();
+    _lastClassReader = nullptr;
     return loadNodeTree(studio::csb::GetCsbDocument(data)->nodeTree(), 0, simulator, verifier);
 }
 
 const CSLoader::ClassReader& CSLoader::readerOfClass(const std::string& className) {
+    if (_lastClassReader && className == _lastClassName) return *_lastClassReader;
+    _lastClassName = className;
     auto found = _classReaders.find(className);
-    if (found != _classReaders.end()) return found->second;
+    if (found != _classReaders.end()) {
+        _lastClassReader = &found->second;
+        return found->second;
+    }
     ClassReader entry;
     entry.readerName = toWidgetClassName(className) + "Reader";
     Ref* object = ObjectFactory::getInstance()->createObject(entry.readerName);
@@ -255,7 +261,8 @@ const CSLoader::ClassReader& CSLoader::readerOfClass(const std::string& classNam
         entry.optionsType = entry.reader->optionsType();
         entry.verify = studio::csb::optionsVerifierOf(entry.optionsType);
     }
-    return _classReaders.emplace(className, std::move(entry)).first->second;
+    _lastClassReader = &_classReaders.emplace(className, std::move(entry)).first->second;
+    return *_lastClassReader;
 }
 
 // The option table of an entry, verified as `type` (by `verify`, the check

@@ -152,6 +152,10 @@ private:
     Node* _handlerNode = nullptr;  // not retained; set only during a load
     std::set<std::string> _filesInLoad;
     std::unordered_map<std::string, ClassReader> _classReaders;  // of the current walk
+    // The class asked for last and its entry in _classReaders (entries
+    // mostly repeat their sibling's class); emptied with the table.
+    std::string _lastClassName;
+    const ClassReader* _lastClassReader = nullptr;
 
     static CSLoader* _instance;
 };
