@@ -528,5 +528,94 @@ TEST_F(ScriptMisuse, ANodeCannotBeItsOwnUserObject) {
     EXPECT_TRUE(log.contains("ge: Node::setUserObject: a node cannot hold itself; refused"));
 }
 
+// A frame hook may remove its own node, the node's last holder: the node is
+// not read after the hook returns (the sanitizer run sees a freed read).
+TEST_F(ScriptMisuse, AFrameHookMayRemoveItsOwnNode) {
+    startScene();
+    ok(R"(
+        hooked = ge.Node:create()
+        scene:addChild(hooked)
+        hookRuns = 0
+        hooked:scheduleUpdateWithPriorityLua(function()
+            hookRuns = hookRuns + 1
+            hooked:removeFromParent()
+        end, 0)
+    )");
+    frames(3);
+    EXPECT_EQ(eval("hookRuns"), "1");
+    EXPECT_EQ(eval("tolua.isnull(hooked)"), "true");
+    EXPECT_EQ(pixel(4, 4), kRed);
+}
+
+// A handler that makes the engine call it again without end (an event
+// listener dispatching its own event, an action stepping its own manager)
+// is cut off instead of running the C stack out: handlers nest at most 128
+// deep, and a manager's update is not entered again while it steps.
+TEST_F(ScriptMisuse, HandlersThatCallThemselvesThroughTheEngineAreCutOff) {
+    startScene();
+    LogCapture log;
+    ok(R"(
+        local dispatcher = ge.Director:getInstance():getEventDispatcher()
+        echoes = 0
+        echo = ge.EventListenerCustom:create("echo", function()
+            echoes = echoes + 1
+            dispatcher:dispatchEvent(ge.EventCustom:new("echo"))
+        end)
+        dispatcher:addEventListenerWithFixedPriority(echo, 1)
+        dispatcher:dispatchEvent(ge.EventCustom:new("echo"))
+
+        steps = 0
+        local manager = ge.Director:getInstance():getActionManager()
+        red:runAction(ge.RepeatForever:create(ge.Sequence:create(ge.CallFunc:create(function()
+            steps = steps + 1
+            manager:update(0)
+        end), ge.DelayTime:create(10))))
+    )");
+    EXPECT_TRUE(log.contains("[LUA ERROR] Lua handlers nested more than 128 calls deep; this one is not run"));
+    EXPECT_EQ(eval("echoes > 100 and echoes <= 128"), "true") << eval("echoes");
+    frames(2);
+    EXPECT_TRUE(log.contains("ge: ActionManager::update: called while it updates; refused"));
+    EXPECT_EQ(eval("steps"), "1");
+    EXPECT_EQ(pixel(4, 4), kRed);
+}
+
+// The tree is walked by recursion, so a chain of nodes is refused past 1000
+// deep, built downwards or by adding a deep branch; entering a deep tree
+// takes time linear in its size (it took the square of its depth).
+TEST_F(ScriptMisuse, NodeChainsStopAThousandDeep) {
+    startScene();
+    LogCapture log;
+    ok(R"(
+        local function chain(top, count)
+            local node = top
+            for i = 1, count do
+                local child = ge.Node:create()
+                node:addChild(child)
+                if child:getParent() == nil then return i - 1 end
+                node = child
+            end
+            return count
+        end
+        local holder = ge.Node:create()
+        scene:addChild(holder)                 -- depth 2
+        downwards = chain(holder, 1500)
+        branch = ge.Node:create()
+        branchLength = chain(branch, 500)      -- 501 deep on its own
+        local deep = holder
+        for i = 1, 600 do deep = deep:getChildren()[1] end
+        deep:addChild(branch)
+        branchAdded = branch:getParent() ~= nil
+        holder:getChildren()[1]:addChild(branch)
+        shallowAdded = branch:getParent() ~= nil
+    )");
+    EXPECT_EQ(eval("downwards"), "998");
+    EXPECT_EQ(eval("branchLength"), "500");
+    EXPECT_EQ(eval("branchAdded"), "false");
+    EXPECT_EQ(eval("shallowAdded"), "true");
+    EXPECT_TRUE(log.contains("ge: Node::addChild: the tree would be more than 1000 nodes deep"));
+    frames(2);
+    EXPECT_EQ(pixel(4, 4), kRed);
+}
+
 }  // namespace
 }  // namespace ge::test

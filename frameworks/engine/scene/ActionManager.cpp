@@ -180,6 +180,13 @@ void ActionManager::deleteElement(Element* element) {
 }
 
 void ActionManager::update(float dt) {
+    // An action's callback may call update again: the inner walk would step
+    // the action that is running and reset the outer walk's place.
+    if (_updating) {
+        log("ge: ActionManager::update: called while it updates; refused");
+        return;
+    }
+    _updating = true;
     for (auto it = _elements.begin(); it != _elements.end();) {
         Element* element = &*it;
         _currentTarget = element;
@@ -217,6 +224,7 @@ void ActionManager::update(float dt) {
         target->release();
     }
     _currentTarget = nullptr;
+    _updating = false;
 }
 
 }  // namespace ge

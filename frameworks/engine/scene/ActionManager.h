@@ -43,7 +43,8 @@ public:
     void resumeTargets(const Vector<Node*>& targets);
 
     // Steps every action of every unpaused target; done actions are stopped
-    // and removed.
+    // and removed. A call made while it steps (from an action's callback) is
+    // refused with a log line.
     void update(float dt);
 
 private:
@@ -66,6 +67,7 @@ private:
     std::unordered_map<const Node*, ElementList::iterator> _index;
     Element* _currentTarget = nullptr;
     bool _currentTargetSalvaged = false;
+    bool _updating = false;
 };
 
 }  // namespace ge

@@ -685,7 +685,10 @@ void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive
     for (EventListener* listener : _toAddedListeners) {
         if (listener->getAssociatedNode() == target) listener->setPaused(false);
     }
-    setDirtyForNode(target);
+    // The target's own listeners only: a node entering the scene resumes each
+    // of its descendants in turn, and marking the whole subtree every time
+    // made entering a deep tree take time in the square of its depth.
+    if (_nodeListenersMap.count(target)) _dirtyNodes.insert(target);
     if (recursive) {
         for (Node* child : target->getChildren()) resumeEventListenersForTarget(child, true);
     }

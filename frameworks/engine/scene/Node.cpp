@@ -5,6 +5,7 @@
 #include <cmath>
 #include <regex>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/Director.h"
@@ -326,20 +327,31 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
     addChildHelper(child, localZOrder, INVALID_TAG, name, false);
 }
 
-void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
-    // A null child, a cycle or a second parent would corrupt the tree.
-    if (!child) {
-        log("ge: Node::addChild: the child is null");
-        return;
-    }
+const char* Node::refusalToAdopt(const Node* child) const {
+    if (!child) return "the child is null";
+    int depth = 0;  // this node's, the root at 1
     for (const Node* ancestor = this; ancestor; ancestor = ancestor->_parent) {
-        if (ancestor == child) {
-            log("ge: Node::addChild: a node cannot be added to itself or to one of its descendants");
-            return;
-        }
+        if (ancestor == child) return "a node cannot be added to itself or to one of its descendants";
+        ++depth;
     }
-    if (child->_parent) {
-        log("ge: Node::addChild: the child already has a parent; remove it from that parent first");
+    if (child->_parent) return "the child already has a parent; remove it from that parent first";
+    static_assert(kMaxTreeDepth == 1000, "the refusal below names the limit");
+    constexpr const char* kTooDeep = "the tree would be more than 1000 nodes deep";
+    if (child->_children.empty()) return depth + 1 > kMaxTreeDepth ? kTooDeep : nullptr;
+    // The child's own height, walked without recursion.
+    std::vector<std::pair<const Node*, int>> pending{{child, 1}};
+    while (!pending.empty()) {
+        const auto [node, level] = pending.back();
+        pending.pop_back();
+        if (depth + level > kMaxTreeDepth) return kTooDeep;
+        for (const Node* grandchild : node->_children) pending.emplace_back(grandchild, level + 1);
+    }
+    return nullptr;
+}
+
+void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
+    if (const char* refusal = refusalToAdopt(child)) {
+        log("ge: Node::addChild: %s", refusal);
         return;
     }
 
@@ -968,6 +980,8 @@ void Node::pause() {
 }
 
 void Node::update(float delta) {
+    // The script may remove this node, its last holder, while it runs.
+    RefPtr<Node> self(this);
     if (_updateScriptHandler) {
         if (ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine()) {
             SchedulerScriptData data{_updateScriptHandler, delta, nullptr};

@@ -375,6 +375,13 @@ protected:
     // A node this one draws without it being a child (none by default).
     virtual Node* getDrawnAttachment() const { return nullptr; }
 
+    // Nodes nest at most this deep, the root at 1: the tree is walked by
+    // recursion (drawing, entering, leaving), which a longer chain would
+    // take past the end of the stack.
+    static constexpr int kMaxTreeDepth = 1000;
+    // Why `child` cannot become a child of this node (null, a cycle, a second
+    // parent, a tree deeper than kMaxTreeDepth), or null when it can.
+    const char* refusalToAdopt(const Node* child) const;
     // Shared by the addChild forms; refuses children that would corrupt the tree.
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);

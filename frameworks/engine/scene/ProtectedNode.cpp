@@ -50,21 +50,10 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder) {
 }
 
 void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
-    // The same guards as addChild: a second parent or a cycle corrupts the tree.
-    if (!child) {
-        log("ge: ProtectedNode::addProtectedChild: the child is null");
-        return;
-    }
-    for (const Node* ancestor = this; ancestor; ancestor = ancestor->getParent()) {
-        if (ancestor == child) {
-            log("ge: ProtectedNode::addProtectedChild: a node cannot be added to itself or to one of its "
-                "descendants");
-            return;
-        }
-    }
-    if (child->getParent()) {
-        log("ge: ProtectedNode::addProtectedChild: the child already has a parent; remove it from that "
-            "parent first");
+    // The same guards as addChild: a second parent, a cycle or a chain too
+    // deep to walk corrupts the tree.
+    if (const char* refusal = refusalToAdopt(child)) {
+        log("ge: ProtectedNode::addProtectedChild: %s", refusal);
         return;
     }
 

@@ -290,6 +290,20 @@ bool LuaStack::runFile(const char* filename, int* result, std::string* error) {
     return ran;
 }
 
+bool LuaStack::protectedCall(lua_State* L, int numArgs, int numResults, int handlerIndex, bool ownHandler) {
+    if (_nestedCalls >= kMaxNestedCalls) {
+        lua_pop(L, numArgs + 1);  // the function and its arguments, as a failed call leaves only its error
+        lua_pushfstring(L, "Lua handlers nested more than %d calls deep; this one is not run", kMaxNestedCalls);
+        reportError(L, true);
+        return false;
+    }
+    ++_nestedCalls;
+    const int status = lua_pcall(L, numArgs, numResults, handlerIndex);
+    --_nestedCalls;
+    if (status != 0) reportError(L, ownHandler);
+    return status == 0;
+}
+
 void LuaStack::reportError(lua_State* L, bool logIt) {
     const char* text = lua_tostring(L, -1);
     _lastError = text ? text : std::string("(an error object of type ") + luaL_typename(L, -1) + ")";
@@ -387,8 +401,7 @@ bool LuaStack::callFunction(int numArgs, int* result) {
     }
     bool ownHandler = false;
     int handlerIndex = insertMessageHandler(L, functionIndex, &ownHandler);
-    if (lua_pcall(L, numArgs, 1, handlerIndex) != 0) {
-        reportError(L, ownHandler);
+    if (!protectedCall(L, numArgs, 1, handlerIndex, ownHandler)) {
         lua_pop(L, 2);  // error, handler
         return false;
     }
@@ -438,9 +451,7 @@ int LuaStack::executeFunction(int handler, int numArgs, int numResults,
     bool ownHandler = false;
     int handlerIndex = insertMessageHandler(L, functionIndex, &ownHandler);
     int result = 0;
-    if (lua_pcall(L, numArgs, numResults, handlerIndex) != 0) {
-        reportError(L, ownHandler);
-    } else {
+    if (protectedCall(L, numArgs, numResults, handlerIndex, ownHandler)) {
         if (numResults > 0 && reader) reader(L, numResults);
         result = 1;
     }

@@ -93,6 +93,13 @@ private:
     bool callFunction(int numArgs, int* result);
     // Logs a failed call's error and keeps its text for runScriptFile.
     void reportError(lua_State* L, bool log);
+    // lua_pcall for the engine's calls into Lua, refused (logged, false) past
+    // kMaxNestedCalls calls inside each other: a handler that makes the engine
+    // call a handler again, without end, would overflow the C stack first.
+    bool protectedCall(lua_State* L, int numArgs, int numResults, int handlerIndex, bool ownHandler);
+
+    static constexpr int kMaxNestedCalls = 128;
+    int _nestedCalls = 0;
 
     std::string _lastError;
 
