@@ -318,6 +318,23 @@ TEST_F(DownloaderTest, TheEngineEndingStopsTheTransfersUnderWay) {
     EXPECT_TRUE(journal.order.empty());
 }
 
+// A worker whose last report still waits in the queue when the engine ends:
+// the report never runs, and the downloader ends with the engine all the same.
+TEST_F(DownloaderTest, ADownloaderWhoseLastReportNeverRanEndsWithTheEngine) {
+    files.write("a.txt", "a");
+    downloader->downloadAsync(peer.url("/a.txt"), out("a.txt"), "a");
+    std::weak_ptr<Downloader> weak = downloader;
+    downloader.reset();
+    // No update runs meanwhile, so the reports wait.
+    for (int i = 0; i < 1000 && !fs::exists(out("a.txt")); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(fs::exists(out("a.txt")));
+    test::resetEngine();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(journal.order.empty());
+}
+
 }  // namespace
 
 namespace {

@@ -88,7 +88,7 @@ struct Downloader::Worker {
     std::thread thread;
     std::weak_ptr<Downloader> downloader;
     bool stopped = false;              // by the engine's end: its reports would never run
-    std::shared_ptr<Downloader> held;  // then the worker's reference stays here
+    std::shared_ptr<Downloader> held;  // the worker's reference once its work ended
     bool done = false;
 };
 
@@ -165,15 +165,13 @@ void Downloader::startWorker(std::shared_ptr<Downloader> self, std::function<Rep
     worker->thread = std::thread([worker, self = std::move(self), work = std::move(work)]() mutable {
         Downloader* downloader = self.get();
         Report last = work(*downloader);
-        // Under the lock: stopAllWorkers marks the worker either before this
-        // check (the reference stays in the record, let go on the main
-        // thread) or after the last report was posted while the engine ran.
+        // The reference stays in the record, let go on the main thread when
+        // the last report has run there, or by stopAllWorkers. Under the
+        // lock: stopAllWorkers marks the worker either before this check
+        // or after the last report was posted while the engine ran.
         std::lock_guard<std::mutex> done(workers().mutex);
-        if (worker->stopped) {
-            worker->held = std::move(self);
-        } else {
-            downloader->post(std::move(last), std::move(self));
-        }
+        if (!worker->stopped) downloader->post(std::move(last), true);
+        worker->held = std::move(self);
         worker->done = true;
     });
     registry.running.push_back(std::move(worker));
@@ -199,19 +197,22 @@ void Downloader::joinWorkers(bool all) {
     }
     // Without the lock: a worker takes it to end.
     for (const auto& worker : leaving) worker->thread.join();
-    // The records, with the references of cancelled workers, end here.
+    // The records end here, with the workers' references.
 }
 
 void Downloader::stopAllWorkers() { joinWorkers(true); }
 
 // --- reports ---------------------------------------------------------------------------
 
-void Downloader::post(Report report, std::shared_ptr<Downloader> last) {
+void Downloader::post(Report report, bool last) {
     if (!_mainThread || (!last && isCancelled())) return;
-    _mainThread->post([weak = weak_from_this(), last = std::move(last), report = std::move(report)]() mutable {
-        std::shared_ptr<Downloader> self = last ? std::move(last) : weak.lock();
-        // A cancel on the main thread holds back what was already posted.
-        if (self && report && !self->isCancelled()) report(*self);
+    _mainThread->post([weak = weak_from_this(), last, report = std::move(report)] {
+        if (std::shared_ptr<Downloader> self = weak.lock()) {
+            // A cancel on the main thread holds back what was already posted.
+            if (report && !self->isCancelled()) report(*self);
+        }
+        // The worker ended with this report: its reference ends here.
+        if (last) joinWorkers(false);
     });
 }
 
@@ -409,9 +410,7 @@ bool Downloader::probeResuming(const std::string& url) {
 }
 
 void Downloader::batchDownloadSync(const DownloadUnits& units, const std::string& batchId) {
-    // Keeps the downloader alive for the whole batch.
-    std::shared_ptr<Downloader> self = weak_from_this().lock();
-    post(runBatch(units, batchId), std::move(self));
+    post(runBatch(units, batchId));
 }
 
 Downloader::Report Downloader::runBatch(const DownloadUnits& units, const std::string& batchId) {

@@ -124,14 +124,12 @@ private:
     static int transferProgress(void* transfer, int64_t total, int64_t now, int64_t, int64_t);
     static int probeProgress(void* downloader, int64_t, int64_t, int64_t, int64_t);
 
-    // Main thread: runs `work` on a worker thread that holds `self`. When
-    // the work ends its last report goes to the main thread with the
-    // worker's reference, so the downloader, and with it the scheduler its
-    // queue holds, ends on the main thread: a worker that let it go after
-    // the owner had would end it after the Director, whose scheduler would
-    // then never run the release posted to it. A worker stopped by the
-    // engine's end leaves its reference in its record instead, let go on
-    // the main thread by stopAllWorkers.
+    // Main thread: runs `work` on a worker thread that holds `self`. The
+    // worker's reference ends on the main thread, once its last report has
+    // run there (or when stopAllWorkers joins it), so the downloader, and
+    // with it the scheduler its queue holds, ends on the main thread: a
+    // worker that let it go after the owner had would end it after the
+    // Director, whose scheduler would then never run the release posted to it.
     static void startWorker(std::shared_ptr<Downloader> self, std::function<Report(Downloader&)> work);
     // Main thread: joins the workers that ended, or (`all`) cancels every
     // one and joins them all.
@@ -148,10 +146,9 @@ private:
     bool probeResuming(const std::string& url);
     bool configureTransfer(Transfer& transfer, bool batch);
 
-    // Reports go to the main thread, none once cancelled; `last` carries
-    // the worker's reference with its last report (which always goes, so
-    // that the reference ends on the main thread).
-    void post(Report report, std::shared_ptr<Downloader> last = nullptr);
+    // Reports go to the main thread, none once cancelled; a worker's `last`
+    // one always goes, and lets the worker's reference go after it ran.
+    void post(Report report, bool last = false);
     static Report errorReport(ErrorCode code, const std::string& message, const std::string& customId = "",
                               int curle = 0, int curlm = 0);
     static Report successReport(const std::string& srcUrl, const std::string& storagePath,
