@@ -35,7 +35,7 @@ ALLOWED = {
     "frameworks/engine/core/AtomicFile.cpp": ({"open", "rename", "fdopen"},
                                              "the atomic writer itself"),
     "frameworks/engine/core/FileUtils.cpp": ({"rename"}, "FileUtils::renameFile, the scripts' move of a whole file"),
-    "frameworks/engine/network/Downloader.cpp": ({"fopen"}, "streams a download into its temporary, "
+    "frameworks/engine/network/Downloader.cpp": ({"fopen", "rename"}, "streams a download into its temporary, "
                                                  "renamed into place only when whole"),
     "frameworks/engine/network/AssetsManager.cpp": ({"fopen"}, "streams the update package into a temporary "
                                                     "archive, removed once extracted"),
