@@ -60,7 +60,7 @@ class CheckFileWriters(unittest.TestCase):
         assert_verdicts(self, problems, accepted=ACCEPTED)
 
     def test_an_allowed_file_keeps_only_its_own_kinds(self):
-        allowed = "frameworks/engine/network/Downloader.cpp"
+        allowed = "frameworks/engine/network/AssetsManager.cpp"
         self.assertEqual(check_file_writers.problems_in(allowed, 'void f() { fopen(p, "wb"); }'), [])
         self.assertTrue(check_file_writers.problems_in(allowed, 'void f() { rename(a, b); }'))
 
