@@ -72,9 +72,13 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 target_link_libraries(ge_system_deps INTERFACE PkgConfig::FREETYPE PkgConfig::FONTCONFIG)
 
 # Audio: OpenAL Soft plays and mixes, libsndfile reads the audio file formats.
+# Neither is linked: both are opened on the first sound
+# (audio/AudioLibraries.cpp), so only their headers.
 pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
-target_link_libraries(ge_system_deps INTERFACE PkgConfig::OPENAL PkgConfig::SNDFILE)
+target_include_directories(ge_system_deps SYSTEM INTERFACE
+  $<TARGET_PROPERTY:PkgConfig::OPENAL,INTERFACE_INCLUDE_DIRECTORIES>
+  $<TARGET_PROPERTY:PkgConfig::SNDFILE,INTERFACE_INCLUDE_DIRECTORIES>)
 
 # Network (network/): HTTP and downloads over libcurl (above), WebSocket over
 # libwebsockets, TLS through OpenSSL.
