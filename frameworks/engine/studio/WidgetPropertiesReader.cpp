@@ -1,5 +1,6 @@
 #include "studio/WidgetPropertiesReader.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -116,8 +117,13 @@ Widget* WidgetPropertiesReader0300::widgetFromJsonNode(const rapidjson::Value& o
     DictionaryHelper* dh = DictionaryHelper::getInstance();
     GUIReader* guiReader = GUIReader::getInstance();
     if (!guiReader || !object.IsObject() || !ge::LoadBudget::charge(ge::LoadBudget::Kind::Node)) return nullptr;
-    const char* classname = dh->getStringValue_json(object, "classname", nullptr);
-    const rapidjson::Value& options = dh->getSubDictionary_json(object, "options");
+    // The node's three members found in one pass (the children array once,
+    // not once per child).
+    enum Key { kClassname, kOptions, kChildren, kKeys };
+    static constexpr std::array<std::string_view, kKeys> kNames = {"classname", "options", "children"};
+    const DictionaryHelper::Members<kKeys> member(object, kNames);
+    const char* classname = DictionaryHelper::stringOf(member[kClassname], nullptr);
+    const rapidjson::Value& options = member[kOptions];
     if (!classname) {
         ge::log("Widget or WidgetReader doesn't exists!!!  Please check your json file.");
         return nullptr;
@@ -146,10 +152,11 @@ Widget* WidgetPropertiesReader0300::widgetFromJsonNode(const rapidjson::Value& o
         return widget;
     }
     ++_depth;
-    const int count = dh->getArrayCount_json(object, "children", 0);
+    const rapidjson::Value& children = member[kChildren];
+    const rapidjson::SizeType count = children.IsArray() ? children.Size() : 0;
     const ChildSlot slot = count > 0 ? childSlotOf(widget) : ChildSlot();
-    for (int i = 0; i < count; ++i) {
-        Widget* child = widgetFromJsonNode(dh->getDictionaryFromArray_json(object, "children", i));
+    for (rapidjson::SizeType i = 0; i < count; ++i) {
+        Widget* child = widgetFromJsonNode(children[i]);
         if (child) attachChild(slot, widget, child);
     }
     --_depth;
