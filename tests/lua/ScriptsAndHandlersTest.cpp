@@ -159,6 +159,14 @@ TEST_F(LuaHandlers, ErrorsAreLoggedWithTracebackOrGivenToTheScriptsHandler) {
     EXPECT_EQ(stack->executeFunctionByHandler(handler, 0), 0);
     EXPECT_NE(eval("caught"), "nil");
     EXPECT_EQ(lua_gettop(L), 0);
+    // A handler of the script's that fails itself does not swallow the error.
+    ok("function __G__TRACKBACK__(msg) error('the handler fails too') end");
+    {
+        LogCapture capture;
+        EXPECT_EQ(stack->executeFunctionByHandler(handler, 0), 0);
+        EXPECT_TRUE(capture.contains("[LUA ERROR] ")) << "nothing logged";
+    }
+    EXPECT_EQ(lua_gettop(L), 0);
 }
 
 TEST_F(LuaHandlers, HandlerRegistryReleasesReplacedAndFreedHandlers) {

@@ -300,7 +300,9 @@ bool LuaStack::protectedCall(lua_State* L, int numArgs, int numResults, int hand
     ++_nestedCalls;
     const int status = lua_pcall(L, numArgs, numResults, handlerIndex);
     --_nestedCalls;
-    if (status != 0) reportError(L, ownHandler);
+    // The script's own message handler reports its errors, unless it failed
+    // itself: then nothing would tell of the error.
+    if (status != 0) reportError(L, ownHandler || status == LUA_ERRERR);
     return status == 0;
 }
 
