@@ -473,14 +473,19 @@ Node* CSLoader::loadNodeWithDocument(const rapidjson::Document& document) {
 // Answers the node with one reference for the caller (or null).
 Node* CSLoader::loadJsonNode(const rapidjson::Value& entry, int depth) {
     if (!LoadBudget::charge(LoadBudget::Kind::Node)) return nullptr;
-    const std::string className = jsonString(entry, "classname");
+    // The entry's three members found in one pass (the children array once,
+    // not once per child).
+    enum Key { kClassname, kOptions, kChildren, kKeys };
+    static constexpr std::array<std::string_view, kKeys> kNames = {"classname", "options", "children"};
+    const studio::DictionaryHelper::Members<kKeys> member(entry, kNames);
+    const std::string className = studio::DictionaryHelper::stringOf(member[kClassname], "");
     if (depth > kMaxTreeDepth) {
         log("studio: node tree deeper than %d levels; the rest is left out", kMaxTreeDepth);
         return nullptr;
     }
     auto loader = _nodeLoaders.find(className);
     Node* node = nullptr;
-    const rapidjson::Value& options = dictionary()->getSubDictionary_json(entry, "options");
+    const rapidjson::Value& options = member[kOptions];
     if (loader != _nodeLoaders.end()) node = loader->second(options);
     if (!node) {
         log("Not supported NodeType: %s", className.c_str());
@@ -493,16 +498,21 @@ Node* CSLoader::loadJsonNode(const rapidjson::Value& entry, int depth) {
             node->addComponent(component);
         }
     }
-    const int children = dictionary()->getArrayCount_json(entry, "children", 0);
-    for (int i = 0; i < children; ++i) {
-        Node* child = loadJsonNode(dictionary()->getSubDictionary_json(entry, "children", i), depth + 1);
+    const rapidjson::Value& children = member[kChildren];
+    const rapidjson::SizeType count = children.IsArray() ? children.Size() : 0;
+    if (count == 0) return node;
+    // The parent's kind, found once for all its children.
+    const ChildSlot slot = childSlotOf(node);
+    auto* parentWidget = dynamic_cast<ui::Widget*>(node);
+    const bool movesWidgets = _geVersion != "3.x" && parentWidget && !dynamic_cast<ui::Layout*>(node);
+    for (rapidjson::SizeType i = 0; i < count; ++i) {
+        Node* child = loadJsonNode(children[i], depth + 1);
         if (!child) continue;
-        auto* childWidget = dynamic_cast<ui::Widget*>(child);
-        auto* parentWidget = dynamic_cast<ui::Widget*>(node);
-        if (dynamic_cast<ui::PageView*>(node) || dynamic_cast<ui::ListView*>(node)) {
-            addChildTo(node, child);
+        if (slot.pages || slot.items) {
+            addChildTo(slot, node, child);
         } else {
-            if (_geVersion != "3.x" && childWidget && parentWidget && !dynamic_cast<ui::Layout*>(node)) {
+            auto* childWidget = movesWidgets ? dynamic_cast<ui::Widget*>(child) : nullptr;
+            if (childWidget) {
                 const Vec2 anchor = parentWidget->getAnchorPoint();
                 if (childWidget->getPositionType() == ui::Widget::PositionType::PERCENT) {
                     childWidget->setPositionPercent(childWidget->getPositionPercent() + anchor);
