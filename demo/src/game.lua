@@ -161,7 +161,7 @@ function game.createScene()
             missed[#missed + 1] = a
         end
         return true
-    end, ge.Handler.EVENT_PHYSICS_CONTACT_PRESOLVE)
+    end, ge.Handler.EVENT_PHYSICS_CONTACT_BEGIN)
     layer:getEventDispatcher():addEventListenerWithSceneGraphPriority(contacts, layer)
 
     local drops, sinceSpawn, over = 0, SPAWN_SECONDS / 2, false

@@ -54,6 +54,29 @@ TEST_F(PhysicsBindingsTest, ABallFallsOntoTheFloorAndALuaListenerHearsIt) {
     ok("scene:getEventDispatcher():removeEventListener(listener)");
 }
 
+// The names of ge.Handler, which the guide tells scripts to use, reach the
+// handler they name (they gave the kinds one below, so BEGIN was dropped
+// and PRESOLVE heard the begin).
+TEST_F(PhysicsBindingsTest, TheHandlerNamesReachTheContactKindTheyName) {
+    ok(R"(ball:getPhysicsBody():setContactTestBitmask(1)
+          floor:getPhysicsBody():setContactTestBitmask(1)
+          calls = {begin = 0, pre = 0, post = 0}
+          listener = ge.EventListenerPhysicsContact:create()
+          local H = ge.Handler
+          listener:registerScriptHandler(function() calls.begin = calls.begin + 1 return true end,
+                                         H.EVENT_PHYSICS_CONTACT_BEGIN)
+          listener:registerScriptHandler(function() calls.pre = calls.pre + 1 return true end,
+                                         H.EVENT_PHYSICS_CONTACT_PRESOLVE)
+          listener:registerScriptHandler(function() calls.post = calls.post + 1 end,
+                                         H.EVENT_PHYSICS_CONTACT_POSTSOLVE)
+          scene:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+          run(120)
+          scene:getEventDispatcher():removeEventListener(listener))");
+    // A begin per touch-down (the ball may bounce), a solve per step of contact.
+    EXPECT_EQ(eval("calls.begin >= 1 and calls.begin < calls.pre and calls.pre == calls.post"), "true")
+        << eval("calls.begin .. ' ' .. calls.pre .. ' ' .. calls.post");
+}
+
 // The contact data a begin handler sees: the points of this step, no data
 // of a step before, and a fresh table per call.
 TEST_F(PhysicsBindingsTest, ABeginHandlerReadsTheContactData) {

@@ -97,6 +97,15 @@ private:
     std::unordered_map<void*, VecHandlerPairs> _mapObjectHandlers;
 };
 
+// The kinds the physics contact listener's registerScriptHandler takes, as
+// scripts pass them: one above the registry's EVENT_PHYSICS_CONTACT_*
+// numbers, so the separate kind shares 56 with SCHEDULE_UPDATE. `ge.Handler`
+// gives scripts these under the EVENT_PHYSICS_CONTACT_* names.
+constexpr int kScriptContactBegin = 53;
+constexpr int kScriptContactPreSolve = 54;
+constexpr int kScriptContactPostSolve = 55;
+constexpr int kScriptContactSeparate = 56;
+
 // Registers the Lua class "ScriptHandlerMgr" in the global table.
 int tolua_script_handler_mgr_open(lua_State* L);
 

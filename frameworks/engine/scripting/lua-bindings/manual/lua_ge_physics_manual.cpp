@@ -40,11 +40,6 @@ using HandlerType = ge::ScriptHandlerMgr::HandlerType;
 constexpr const char* kMethodCount = "%s has wrong number of arguments: %d, was expecting %d \n";
 constexpr const char* kClassCount = "%s has wrong number of arguments: %d, was expecting %d\n ";
 
-// The contact listener's handler kinds, as scripts pass them.
-constexpr int kContactBegin = 53;
-constexpr int kContactPreSolve = 54;
-constexpr int kContactPostSolve = 55;
-constexpr int kContactSeparate = 56;
 
 // A point list read from `index`, freed on every path.
 struct PointList {
@@ -318,7 +313,7 @@ int tolua_ge_EventListenerPhysicsContact_registerScriptHandler(lua_State* L) {
     tolua_Error err;
     const int handler = toluafix_isfunction(L, 2, "LUA_FUNCTION", 0, &err) ? toluafix_ref_function(L, 2, 0) : 0;
     const int kind = static_cast<int>(tolua_tonumber(L, 3, 0));
-    if (kind < kContactBegin || kind > kContactSeparate) {
+    if (kind < ge::kScriptContactBegin || kind > ge::kScriptContactSeparate) {
         if (handler) toluafix_remove_function_by_refid(L, handler);
         return 0;
     }
@@ -333,19 +328,19 @@ int tolua_ge_EventListenerPhysicsContact_registerScriptHandler(lua_State* L) {
         };
     };
     switch (kind) {
-        case kContactBegin:
+        case ge::kScriptContactBegin:
             self->onContactBegin = [handler, contactAndRecord](ge::PhysicsContact& contact) {
                 return answer(ge::lua::callScriptFunction(handler, contactAndRecord(contact, nullptr, nullptr)));
             };
             break;
-        case kContactPreSolve:
+        case ge::kScriptContactPreSolve:
             self->onContactPreSolve = [handler, contactAndRecord](ge::PhysicsContact& contact,
                                                                   ge::PhysicsContactPreSolve& solve) {
                 return answer(ge::lua::callScriptFunction(
                     handler, contactAndRecord(contact, "ge.PhysicsContactPreSolve", &solve)));
             };
             break;
-        case kContactPostSolve:
+        case ge::kScriptContactPostSolve:
             self->onContactPostSolve = [handler, contactAndRecord](ge::PhysicsContact& contact,
                                                                    const ge::PhysicsContactPostSolve& solve) {
                 ge::lua::callScriptFunction(handler, contactAndRecord(contact, "ge.PhysicsContactPostSolve", &solve));

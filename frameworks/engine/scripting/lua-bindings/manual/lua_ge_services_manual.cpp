@@ -509,10 +509,12 @@ void registerHandlerKinds(lua_State* L) {
         {"EVENT_MOUSE_UP", H::EVENT_MOUSE_UP},
         {"EVENT_MOUSE_MOVE", H::EVENT_MOUSE_MOVE},
         {"EVENT_MOUSE_SCROLL", H::EVENT_MOUSE_SCROLL},
-        {"EVENT_PHYSICS_CONTACT_BEGIN", H::EVENT_PHYSICS_CONTACT_BEGIN},
-        {"EVENT_PHYSICS_CONTACT_PRESOLVE", H::EVENT_PHYSICS_CONTACT_PRESOLVE},
-        {"EVENT_PHYSICS_CONTACT_POSTSOLVE", H::EVENT_PHYSICS_CONTACT_POSTSOLVE},
-        {"EVENT_PHYSICS_CONTACT_SEPARATE", H::EVENT_PHYSICS_CONTACT_SEPARATE},
+        // What the contact listener's registerScriptHandler takes (the
+        // registry's number + 1; the separate kind shares SCHEDULE_UPDATE's).
+        {"EVENT_PHYSICS_CONTACT_BEGIN", static_cast<H>(ge::kScriptContactBegin)},
+        {"EVENT_PHYSICS_CONTACT_PRESOLVE", static_cast<H>(ge::kScriptContactPreSolve)},
+        {"EVENT_PHYSICS_CONTACT_POSTSOLVE", static_cast<H>(ge::kScriptContactPostSolve)},
+        {"EVENT_PHYSICS_CONTACT_SEPARATE", static_cast<H>(ge::kScriptContactSeparate)},
         {"SCHEDULE_UPDATE", H::SCHEDULE_UPDATE},
         {"EVENT_FOCUS", H::EVENT_FOCUS},
         {"SKEL_ANIMATION_START", H::SKEL_ANIMATION_START},
