@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "WindowStage.h"
 #include "core/Director.h"
+#include "platform-linux/DepthBufferUse.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/Renderer.h"
@@ -298,6 +299,7 @@ TEST_P(TileDrawTest, TheClearStaysWhereAPixelMightBeLeftUndrawn) {
         {"a viewport narrower than the window", [](Node*, Node*&, AnyLayer) { glViewport(0, 0, 48, 64); }, 80, 30},
         {"the stencil test on",
          [](Node*, Node*&, AnyLayer) {
+             depthbuffer::ensureStorage();  // the window's stencil buffer is made on first use
              glEnable(GL_STENCIL_TEST);
              glStencilFunc(GL_NEVER, 0, 0xff);
          },
