@@ -7,6 +7,7 @@
 #include "NetworkTestSupport.h"
 #include "TestSupport.h"
 #include "core/EngineSettings.h"
+#include "core/Scheduler.h"
 #include "core/RefPtr.h"
 #include "network/CurlSupport.h"
 #include "network/HttpClient.h"
@@ -240,6 +241,40 @@ TEST_F(HttpClientTest, TlsPeersAreVerified) {
     Outcome trusted = send(HttpRequest::Type::GET, url);
     EXPECT_TRUE(trusted.succeed) << trusted.error;
     EXPECT_EQ(trusted.code, 200);
+}
+
+// The engine ending while requests are under way: their threads are stopped
+// and joined with it, no callback runs, and the requests, their targets and
+// the scheduler are let go then and there, not left to a dead queue.
+TEST_F(HttpClientTest, TheEngineEndingStopsTheRequestsUnderWay) {
+    auto* receiver = new Receiver();
+    bool called = false;
+    auto* slow = new HttpRequest();
+    slow->setRequestType(HttpRequest::Type::GET);
+    slow->setUrl(peer.url("/delay/600/hello.txt"));
+    slow->setResponseCallback(receiver, static_cast<SEL_HttpResponse>(&Receiver::onResponse));
+    auto* posted = new HttpRequest();
+    posted->setRequestType(HttpRequest::Type::POST);
+    posted->setUrl(peer.url("/delay/600/hello.txt"));
+    posted->setRequestData("body", 4);
+    posted->setResponseCallback([&called](HttpClient*, HttpResponse*) { called = true; });
+    HttpClient::getInstance()->sendImmediate(slow);
+    HttpClient::getInstance()->sendImmediate(posted);
+    slow->release();
+    posted->release();
+    Scheduler* scheduler = director->getScheduler();
+    scheduler->retain();
+    test::pumpFor(0.2);
+    test::resetEngine();
+    // Both answers come within 0.8 s of the start: a thread left running
+    // would have posted its callback by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(receiver->getReferenceCount(), 1u);  // the request is gone
+    EXPECT_EQ(scheduler->getReferenceCount(), 1u);  // no task of ours waits in it
+    EXPECT_EQ(receiver->code, 0);
+    EXPECT_FALSE(called);
+    scheduler->release();
+    receiver->release();
 }
 
 TEST_F(HttpClientTest, NullRequestIsIgnored) {

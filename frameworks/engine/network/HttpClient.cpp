@@ -2,9 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstring>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <thread>
 
+#include "core/PurgeHooks.h"
 #include "network/CurlSupport.h"
 #include "network/MainThreadQueue.h"
 
@@ -51,21 +56,149 @@ public:
         }
         return !_headers || set(CURLOPT_HTTPHEADER, _headers);
     }
-    // Performs; the status when the transfer and the status read went well.
-    bool perform(int64_t* status) {
-        if (curl_easy_perform(_curl) != CURLE_OK) return false;
-        long code = -1;
-        if (curl_easy_getinfo(_curl, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) return false;
-        *status = code;
-        return code >= 200 && code <= 299;
-    }
 
 private:
     CURL* _curl;
     curl_slist* _headers = nullptr;
 };
 
+// One request's transfer: set up on the main thread (where the settings are
+// read and the request's fields copied), performed on its worker.
+class Transfer {
+public:
+    // False, with the response marked failed, when nothing is to be sent.
+    bool prepare(HttpRequest& request, HttpResponse& response, int32_t connectTimeout, int32_t readTimeout) {
+        HttpRequest::Type type = request.getRequestType();
+        if (type != HttpRequest::Type::GET && type != HttpRequest::Type::POST && type != HttpRequest::Type::PUT &&
+            type != HttpRequest::Type::DELETE) {
+            // Nothing is sent for a request without a method, and that is a
+            // failure, not a success.
+            response.setResponseCode(-1);
+            response.setSucceed(false);
+            response.setErrorBuffer("unsupported request type");
+            return false;
+        }
+        _body = Sink{response.getResponseData(), maxResponseBytes()};
+        _header = Sink{response.getResponseHeader(), maxResponseBytes()};
+        _ok = _curl.get() && _curl.set(CURLOPT_ERRORBUFFER, _errorBuffer) &&
+              _curl.set(CURLOPT_TIMEOUT, static_cast<long>(readTimeout)) &&
+              _curl.set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout)) &&
+              configureSafeTransfer(_curl.get());
+        if (_ok) {
+            _curl.set(CURLOPT_NOSIGNAL, 1L);
+            _ok = _curl.setHeaders(request.getHeaders()) && _curl.set(CURLOPT_URL, request.getUrl().c_str()) &&
+                  _curl.set(CURLOPT_WRITEFUNCTION, appendBytes) && _curl.set(CURLOPT_WRITEDATA, &_body) &&
+                  _curl.set(CURLOPT_HEADERFUNCTION, appendBytes) && _curl.set(CURLOPT_HEADERDATA, &_header);
+        }
+        if (_ok) {
+            // The body is copied (the request may change meanwhile); an empty
+            // one is sent as "" so that libcurl never falls back to its read
+            // callback (standard input).
+            const char* data = request.getRequestData() ? request.getRequestData() : "";
+            long size = static_cast<long>(request.getRequestDataSize());
+            switch (type) {
+                case HttpRequest::Type::GET:
+                    _ok = _curl.set(CURLOPT_FOLLOWLOCATION, 1L);
+                    break;
+                case HttpRequest::Type::POST:
+                    _ok = _curl.set(CURLOPT_POST, 1L) && _curl.set(CURLOPT_POSTFIELDSIZE, size) &&
+                          _curl.set(CURLOPT_COPYPOSTFIELDS, data);
+                    break;
+                case HttpRequest::Type::PUT:
+                    _ok = _curl.set(CURLOPT_CUSTOMREQUEST, "PUT") && _curl.set(CURLOPT_POSTFIELDSIZE, size) &&
+                          _curl.set(CURLOPT_COPYPOSTFIELDS, data);
+                    break;
+                default:  // DELETE
+                    _ok = _curl.set(CURLOPT_CUSTOMREQUEST, "DELETE") && _curl.set(CURLOPT_FOLLOWLOCATION, 1L);
+                    break;
+            }
+        }
+        return true;
+    }
+
+    // Worker thread: performs through `multi`, whose wakeup (after
+    // `cancelled` was set) ends the transfer at once; fills the response.
+    void perform(HttpResponse& response, CURLM* multi, const std::atomic<bool>& cancelled) {
+        int64_t status = -1;
+        bool succeed = false;
+        if (_ok && run(multi, cancelled) == CURLE_OK) {
+            long code = -1;
+            if (curl_easy_getinfo(_curl.get(), CURLINFO_RESPONSE_CODE, &code) == CURLE_OK) {
+                status = code;
+                succeed = code >= 200 && code <= 299;
+            }
+        }
+        response.setResponseCode(status);
+        response.setSucceed(succeed);
+        if (!succeed) response.setErrorBuffer(_errorBuffer);
+    }
+
+private:
+    CURLcode run(CURLM* multi, const std::atomic<bool>& cancelled) {
+        if (!multi || curl_multi_add_handle(multi, _curl.get()) != CURLM_OK) return CURLE_FAILED_INIT;
+        CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+        while (!cancelled.load(std::memory_order_acquire)) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+            if (running == 0) {
+                int left = 0;
+                while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                    if (msg->msg == CURLMSG_DONE) result = msg->data.result;
+                }
+                break;
+            }
+            if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) break;
+        }
+        curl_multi_remove_handle(multi, _curl.get());
+        return result;
+    }
+
+    EasyHandle _curl;
+    Sink _body{};
+    Sink _header{};
+    char _errorBuffer[kErrorBufferSize] = {};
+    bool _ok = false;
+};
+
 }  // namespace
+
+// One request's worker thread. `cancelled` and `multi` may be used from any
+// thread; the rest is guarded by the lock of `workers()`.
+struct HttpClient::Worker {
+    Worker() : multi(curl_multi_init()) {}
+    // On the main thread, once the thread was joined.
+    ~Worker() {
+        if (multi) curl_multi_cleanup(multi);
+    }
+
+    std::thread thread;
+    CURLM* multi;
+    std::atomic<bool> cancelled{false};
+    bool stopped = false;  // by the engine's end: a callback posted now would never run
+    bool done = false;
+    // Held until the callback runs (it takes them) or the worker is joined,
+    // and let go on the main thread either way.
+    RefPtr<HttpRequest> request;
+    RefPtr<HttpResponse> response;
+    std::shared_ptr<MainThreadQueue> mainThread;
+
+    void cancel() {
+        cancelled.store(true, std::memory_order_release);
+        if (multi) curl_multi_wakeup(multi);
+    }
+};
+
+// Every worker not yet joined.
+struct HttpClient::Workers {
+    std::mutex mutex;
+    std::list<std::shared_ptr<Worker>> running;
+};
+
+// Made once and never destroyed: a worker may still run when the process exits.
+HttpClient::Workers& HttpClient::workers() {
+    static Workers* workers = new Workers();
+    return *workers;
+}
 
 HttpClient* HttpClient::getInstance() {
     static HttpClient* instance = [] {
@@ -79,86 +212,82 @@ void HttpClient::sendImmediate(HttpRequest* request) {
     if (!request) return;
     std::shared_ptr<MainThreadQueue> mainThread = MainThreadQueue::current();
     if (!mainThread) return;
-    // Reference counts change on the main thread only: the hold of this call
-    // and the response (which holds the request) are taken here and dropped
-    // by the main-thread task.
-    request->retain();
-    auto* response = new HttpResponse(request);
-    std::thread([this, request, response, mainThread = std::move(mainThread)]() mutable {
-        networkThreadAlone(request, response);
-        MainThreadQueue::postLast(std::move(mainThread), [this, request, response] {
-            if (const ccHttpRequestCallback& callback = request->getCallback()) {
-                callback(this, response);
-            } else if (request->getTarget() && request->getSelector()) {
-                (request->getTarget()->*request->getSelector())(this, response);
-            }
-            response->release();
-            request->release();
-        });
-    }).detach();
+    addDirectorPurgeHook(&HttpClient::stopAllRequests);
+    joinWorkers(false);
+
+    auto worker = std::make_shared<Worker>();
+    worker->request = request;
+    worker->response = new HttpResponse(request);
+    worker->response->release();  // the record's hold is the only one
+    worker->mainThread = std::move(mainThread);
+    auto transfer = std::make_unique<Transfer>();
+    const bool send = transfer->prepare(*request, *worker->response, _timeoutForConnect, _timeoutForRead);
+    if (!send) transfer.reset();
+
+    Workers& registry = workers();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    // The thread keeps the record alive but changes no reference count; the
+    // registry lets the record go on the main thread, after the join.
+    worker->thread = std::thread([worker, response = worker->response.get(), transfer = std::move(transfer)]() mutable {
+        if (transfer) transfer->perform(*response, worker->multi, worker->cancelled);
+        transfer.reset();
+        std::lock_guard<std::mutex> done(workers().mutex);
+        // Under the lock: stopAllRequests marks the worker either before this
+        // check or after the callback was posted while the engine ran.
+        if (!worker->stopped) {
+            worker->mainThread->post([weak = std::weak_ptr<Worker>(worker)] { deliver(weak); });
+        }
+        worker->done = true;
+    });
+    registry.running.push_back(std::move(worker));
 }
 
-void HttpClient::networkThreadAlone(HttpRequest* /*request*/, HttpResponse* response) {
-    char errorBuffer[kErrorBufferSize] = {};
-    processResponse(response, errorBuffer);
-}
-
-void HttpClient::processResponse(HttpResponse* response, char* errorBuffer) {
-    HttpRequest* request = response->getHttpRequest();
-    int64_t status = -1;
-    HttpRequest::Type type = request->getRequestType();
-    if (type != HttpRequest::Type::GET && type != HttpRequest::Type::POST && type != HttpRequest::Type::PUT &&
-        type != HttpRequest::Type::DELETE) {
-        // Nothing is sent for a request without a method, and that is a
-        // failure, not a success.
-        response->setResponseCode(-1);
-        response->setSucceed(false);
-        response->setErrorBuffer("unsupported request type");
-        return;
-    }
-
-    Sink body{response->getResponseData(), maxResponseBytes()};
-    Sink header{response->getResponseHeader(), maxResponseBytes()};
-    bool succeed = false;
+void HttpClient::deliver(const std::weak_ptr<Worker>& weak) {
+    std::shared_ptr<Worker> worker = weak.lock();
+    if (!worker) return;
+    RefPtr<HttpRequest> request;
+    RefPtr<HttpResponse> response;
+    std::shared_ptr<MainThreadQueue> mainThread;
     {
-        EasyHandle curl;
-        bool ok = curl.get() && curl.set(CURLOPT_ERRORBUFFER, errorBuffer) &&
-                  curl.set(CURLOPT_TIMEOUT, static_cast<long>(_timeoutForRead)) &&
-                  curl.set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(_timeoutForConnect)) &&
-                  configureSafeTransfer(curl.get());
-        if (ok) {
-            curl.set(CURLOPT_NOSIGNAL, 1L);
-            ok = curl.setHeaders(request->getHeaders()) && curl.set(CURLOPT_URL, request->getUrl().c_str()) &&
-                 curl.set(CURLOPT_WRITEFUNCTION, appendBytes) && curl.set(CURLOPT_WRITEDATA, &body) &&
-                 curl.set(CURLOPT_HEADERFUNCTION, appendBytes) && curl.set(CURLOPT_HEADERDATA, &header);
-        }
-        if (ok) {
-            // An empty body is sent as "" so that libcurl never falls back to
-            // its read callback (standard input).
-            const char* data = request->getRequestData() ? request->getRequestData() : "";
-            long size = static_cast<long>(request->getRequestDataSize());
-            switch (type) {
-                case HttpRequest::Type::GET:
-                    ok = curl.set(CURLOPT_FOLLOWLOCATION, 1L);
-                    break;
-                case HttpRequest::Type::POST:
-                    ok = curl.set(CURLOPT_POST, 1L) && curl.set(CURLOPT_POSTFIELDS, data) &&
-                         curl.set(CURLOPT_POSTFIELDSIZE, size);
-                    break;
-                case HttpRequest::Type::PUT:
-                    ok = curl.set(CURLOPT_CUSTOMREQUEST, "PUT") && curl.set(CURLOPT_POSTFIELDS, data) &&
-                         curl.set(CURLOPT_POSTFIELDSIZE, size);
-                    break;
-                default:  // DELETE
-                    ok = curl.set(CURLOPT_CUSTOMREQUEST, "DELETE") && curl.set(CURLOPT_FOLLOWLOCATION, 1L);
-                    break;
+        std::lock_guard<std::mutex> lock(workers().mutex);
+        request = std::move(worker->request);
+        response = std::move(worker->response);
+        mainThread = std::move(worker->mainThread);
+    }
+    if (!request) return;
+    HttpClient* client = getInstance();
+    if (const ccHttpRequestCallback& callback = request->getCallback()) {
+        callback(client, response.get());
+    } else if (request->getTarget() && request->getSelector()) {
+        (request->getTarget()->*request->getSelector())(client, response.get());
+    }
+}
+
+void HttpClient::joinWorkers(bool all) {
+    std::list<std::shared_ptr<Worker>> leaving;
+    {
+        Workers& registry = workers();
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        for (auto it = registry.running.begin(); it != registry.running.end();) {
+            Worker& worker = **it;
+            if (all && !worker.done) {
+                worker.stopped = true;
+                worker.cancel();
+            }
+            // A worker that ended stays until its callback took its request.
+            if (all || (worker.done && !worker.request)) {
+                leaving.push_back(std::move(*it));
+                it = registry.running.erase(it);
+            } else {
+                ++it;
             }
         }
-        if (ok) succeed = curl.perform(&status);
     }
-    response->setResponseCode(status);
-    response->setSucceed(succeed);
-    if (!succeed) response->setErrorBuffer(errorBuffer);
+    // Without the lock: a worker takes it to end.
+    for (const auto& worker : leaving) worker->thread.join();
+    // The records end here, with the requests and queues they still held.
 }
+
+void HttpClient::stopAllRequests() { joinWorkers(true); }
 
 }  // namespace ge::network

@@ -22,6 +22,7 @@
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 #include "core/Scheduler.h"
 #include "network/HttpClient.h"
 #include "network/HttpRequest.h"
@@ -112,11 +113,12 @@ public:
             request->setRequestData(body, length);
         }
         const unsigned generation = ++_generation;
-        // Held until the reply arrives, also when the script lets go of it.
-        retain();
-        request->setResponseCallback([this, generation](network::HttpClient*, HttpResponse* response) {
-            if (generation == _generation) finish(response);
-            release();
+        // Held by the request until the reply arrives, also when the script
+        // lets go of it; let go with the request when the engine's end
+        // stops it first.
+        request->setResponseCallback([self = RefPtr<LuaXMLHttpRequest>(this), generation](network::HttpClient*,
+                                                                                           HttpResponse* response) {
+            if (generation == self->_generation) self->finish(response);
         });
         _sent = true;
         startTimer();
