@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 #include <string>
 
@@ -177,6 +178,23 @@ TEST_F(XMLHttpRequestBindingsTest, ARequestOutlivesItsLuaObject) {
        "x:registerScriptHandler(function() got = got + 1 end); x:send() end\n"
        "collectgarbage(); collectgarbage()");
     ASSERT_TRUE(ge::test::pumpUntil([&] { return eval("got") == "1"; }));
+}
+
+// The engine ending with a request under way: its handler never runs, and
+// the object the request held is let go with it.
+TEST_F(XMLHttpRequestBindingsTest, TheEngineEndingLetsGoOfARequestUnderWay) {
+    ok("got = 0\n"
+       "x = ge.XMLHttpRequest:new(); x:open('GET', '" + peer.url("/delay/600/hello.txt") + "')\n"
+       "x:registerScriptHandler(function() got = got + 1 end); x:send()");
+    auto* xhr = global<ge::Ref>("x");
+    ASSERT_NE(xhr, nullptr);
+    xhr->retain();
+    ge::test::pumpFor(0.2);
+    EXPECT_EQ(eval("got"), "0");
+    ge::test::resetEngine();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(xhr->getReferenceCount(), 1u);
+    xhr->release();
 }
 
 TEST_F(XMLHttpRequestBindingsTest, ArgumentsAndOrderAreChecked) {
