@@ -227,6 +227,20 @@ TEST_F(TableViewTest, IndexesOutsideTheTableAndMissingCellsAreRefused) {
     EXPECT_EQ(t->getUsedCellCount(), 0);
 }
 
+// A data source counting a billion cells: the table keeps the first 100,000
+// (it asks each one's size), says so once, and scrolls to the last of them.
+TEST_F(TableViewTest, AHugeCellCountIsClampedWithALogLine) {
+    TableView* t = table(Order::TOP_DOWN);
+    ge::test::LogCapture log;
+    source.count = 1000000000;
+    t->reloadData();
+    EXPECT_EQ(t->getContentSize().height, 40.0f * 100000);
+    EXPECT_TRUE(log.contains("ge: TableView: 1000000000 cells asked for; the table shows the first 100000"));
+    t->setContentOffset(Vec2(0, 0));
+    EXPECT_NE(t->cellAtIndex(99999), nullptr);
+    EXPECT_EQ(t->cellAtIndex(100000), nullptr);
+}
+
 // A data source that hands one table a cell another table shows: refused,
 // so no cell is shown (and recycled) by two tables.
 TEST_F(TableViewTest, ACellAnotherTableShowsIsRefused) {

@@ -36,7 +36,12 @@ bool TableView::initWithViewSize(Size size, Node* container) {
 
 ssize_t TableView::cellCount() {
     if (!_dataSource) return 0;
-    return std::max<ssize_t>(0, _dataSource->numberOfCellsInTableView(this));
+    const ssize_t count = _dataSource->numberOfCellsInTableView(this);
+    if (count > kMaxCells && !_cellCountClampLogged) {
+        _cellCountClampLogged = true;
+        log("ge: TableView: %zd cells asked for; the table shows the first %zd", count, kMaxCells);
+    }
+    return std::clamp<ssize_t>(count, 0, kMaxCells);
 }
 
 void TableView::setVerticalFillOrder(VerticalFillOrder order) {

@@ -94,6 +94,9 @@ public:
     ~TableView() override;
 
 protected:
+    // The data source's count, clamped to 0 ... kMaxCells: every cell's size
+    // is asked for and kept, so a count of a billion would hang the frame.
+    static constexpr ssize_t kMaxCells = 100000;
     ssize_t cellCount();
     ssize_t indexFromOffset(Vec2 offset);
     Vec2 offsetFromIndex(ssize_t index);
@@ -117,6 +120,7 @@ protected:
     TableViewDelegate* _tableViewDelegate = nullptr;
     Direction _oldDirection = Direction::NONE;
     bool _isUsedCellsDirty = false;
+    bool _cellCountClampLogged = false;
 };
 
 }  // namespace ge::extension
