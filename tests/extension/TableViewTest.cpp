@@ -241,6 +241,24 @@ TEST_F(TableViewTest, AHugeCellCountIsClampedWithALogLine) {
     EXPECT_EQ(t->cellAtIndex(100000), nullptr);
 }
 
+// A data source that reloads the table while it is asked for a cell: the
+// nested reload is refused (it recursed until the stack ran out).
+TEST_F(TableViewTest, AReloadFromInsideAReloadIsRefused) {
+    struct Reloading : Source {
+        TableViewCell* tableCellAtIndex(TableView* table, ssize_t idx) override {
+            table->reloadData();
+            return Source::tableCellAtIndex(table, idx);
+        }
+    } reloading;
+    TableView* t = table(Order::TOP_DOWN);
+    ge::test::LogCapture log;
+    t->setDataSource(&reloading);
+    t->reloadData();
+    EXPECT_TRUE(log.contains("ge: TableView::reloadData: called while the table reloads; refused"));
+    EXPECT_EQ(used(t), (std::vector<ssize_t>{0, 1, 2, 3, 4, 5}));
+    t->setDataSource(&source);
+}
+
 // A data source that hands one table a cell another table shows: refused,
 // so no cell is shown (and recycled) by two tables.
 TEST_F(TableViewTest, ACellAnotherTableShowsIsRefused) {

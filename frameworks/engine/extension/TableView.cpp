@@ -51,9 +51,16 @@ void TableView::setVerticalFillOrder(VerticalFillOrder order) {
 }
 
 void TableView::reloadData() {
+    // A data source or delegate reloading from inside a reload would start
+    // it again without end.
+    if (_reloading) {
+        log("ge: TableView::reloadData: called while the table reloads; refused");
+        return;
+    }
     _oldDirection = Direction::NONE;
     // A delegate may drop the last outside reference to a cell or the table.
     RefPtr<TableView> keep(this);
+    _reloading = true;
     for (TableViewCell* cell : Vector<TableViewCell*>(_cellsUsed)) {
         if (_tableViewDelegate) _tableViewDelegate->tableCellWillRecycle(this, cell);
         _cellsFreed.pushBack(cell);
@@ -66,6 +73,7 @@ void TableView::reloadData() {
     updateCellPositions();
     _updateContentSize();
     if (cellCount() > 0) scrollViewDidScroll(this);
+    _reloading = false;
 }
 
 TableViewCell* TableView::cellAtIndex(ssize_t idx) {

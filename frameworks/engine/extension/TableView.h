@@ -121,6 +121,7 @@ protected:
     Direction _oldDirection = Direction::NONE;
     bool _isUsedCellsDirty = false;
     bool _cellCountClampLogged = false;
+    bool _reloading = false;
 };
 
 }  // namespace ge::extension
