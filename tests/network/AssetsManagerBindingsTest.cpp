@@ -22,6 +22,7 @@ protected:
         LuaTest::SetUp();
         settings.emplace(settingsDir.str());
         ge::lua::register_lua_modules(L, nullptr);
+        ge::test::useWritableFolder(storage.str());
         fs::create_directories(storage.path() / "update");
         files.write("version.txt", "1.0");
         ASSERT_TRUE(ge::test::writeZip((files.path() / "pkg.zip").string(),
@@ -86,11 +87,11 @@ TEST_F(AssetsManagerBindingsTest, HandlersReceiveProgressSuccessAndErrors) {
 
 TEST_F(AssetsManagerBindingsTest, GeneratedFunctionsAndCounts) {
     ok("am = ge.AssetsManager:new()\n"
-       "am:setStoragePath('/tmp/somewhere')\n"
+       "am:setStoragePath('somewhere')\n"
        "am:setPackageUrl('http://h/p.zip')\n"
        "am:setVersionFileUrl('http://h/v')\n"
        "am:setConnectionTimeout(12)\n");
-    EXPECT_EQ(eval("am:getStoragePath()"), "/tmp/somewhere/");
+    EXPECT_EQ(eval("am:getStoragePath()"), storage.str() + "/somewhere/");
     EXPECT_EQ(eval("am:getPackageUrl()"), "http://h/p.zip");
     EXPECT_EQ(eval("am:getVersionFileUrl()"), "http://h/v");
     EXPECT_EQ(eval("am:getConnectionTimeout()"), "12");
@@ -121,7 +122,7 @@ TEST_F(AssetsManagerBindingsTest, GeneratedFunctionsAndCounts) {
 
 TEST_F(AssetsManagerBindingsTest, TheDelegateOfCreateIsReplacedAndTheUserObjectOwnsTheScriptDelegate) {
     // A manager from create: its internal delegate gives way to the script's.
-    ok("am = ge.AssetsManager:create('" + url("/pkg.zip") + "', '" + url("/status/404") + "', '', 0, 0, 0)\n"
+    ok("am = ge.AssetsManager:create('" + url("/pkg.zip") + "', '" + url("/status/404") + "', 'update', 0, 0, 0)\n"
        "am:retain()\n"
        "am:setDelegate(record('error'), 2)\n"
        "am:update()\n");

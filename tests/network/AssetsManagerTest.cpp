@@ -75,6 +75,7 @@ protected:
     void SetUp() override {
         test::EngineTest::SetUp();
         settings.emplace(settingsDir.str());
+        test::useWritableFolder(storageDir.str());
         // The manager makes no storage folder of its own.
         fs::create_directories(storagePath());
     }
@@ -403,13 +404,63 @@ TEST_F(AssetsManagerTest, ReplacingTheDelegateOfCreate) {
     settle();
     EXPECT_EQ(recorder.errors.size(), 1u);
 
-    // Constructed directly: a storage folder gets its "/", nulls read as "".
+    // Constructed directly: a relative storage folder is taken from the
+    // writable folder and gets its "/", nulls read as "".
     RefPtr<AssetsManager> plain = RefPtr<AssetsManager>::adopt(new AssetsManager(nullptr, nullptr, "folder"));
-    EXPECT_EQ(std::string(plain->getStoragePath()), "folder/");
+    EXPECT_EQ(std::string(plain->getStoragePath()), storageDir.str() + "/folder/");
     EXPECT_EQ(std::string(plain->getPackageUrl()), "");
     EXPECT_FALSE(plain->checkUpdate());
     plain->setConnectionTimeout(7);
     EXPECT_EQ(plain->getConnectionTimeout(), 7u);
+}
+
+// The package is unpacked over the storage folder: a folder outside the
+// writable folder, or that folder itself, is refused with one log line, and
+// the manager then reports CANNOT_CREATE_FILE without fetching or writing.
+TEST_F(AssetsManagerTest, AStorageFolderOutsideTheWritableFolderIsRefused) {
+    files.write("version.txt", "2.0");
+    writePackage("pkg.zip", "2.0");
+    test::TempDir outside;
+    const fs::path linkOut = storageDir.path() / "link-out";
+    fs::create_directory_symlink(outside.path(), linkOut);
+    const std::string writable = storageDir.str();
+    const std::vector<std::string> searchPaths = FileUtils::getInstance()->getSearchPaths();
+    const std::string cases[] = {
+        "/", "/etc", ".", "./", "..", "../", "../outside", "sub/../..", "sub/../../x",
+        outside.str(), outside.str() + "/", writable, writable + "/", writable + "/.",
+        writable + "/sub/../..", "link-out", linkOut.string() + "/inner",
+    };
+    for (const std::string& path : cases) {
+        SCOPED_TRACE("storage path \"" + path + "\"");
+        Reports reports;
+        std::optional<test::LogCapture> lines(std::in_place);
+        RefPtr<AssetsManager> manager = reports.create(peer.url("/pkg.zip"), peer.url("/version.txt"), path);
+        ASSERT_TRUE(manager);
+        EXPECT_EQ(lines->lines().size(), 1u);  // the one line that says why
+        lines.reset();
+        EXPECT_EQ(std::string(manager->getStoragePath()), "");
+        EXPECT_FALSE(manager->checkUpdate());
+        manager->update();
+        settle();
+        EXPECT_EQ(reports.events, (std::vector<std::string>{"e0", "e0"}));
+        // A later setter is checked the same way.
+        manager->setStoragePath(path.c_str());
+        EXPECT_EQ(std::string(manager->getStoragePath()), "");
+        EXPECT_EQ(FileUtils::getInstance()->getSearchPaths(), searchPaths);
+    }
+    // No folder at all is no refusal: nothing is logged, and nothing sent.
+    Reports unset;
+    std::optional<test::LogCapture> lines(std::in_place);
+    RefPtr<AssetsManager> manager = unset.create(peer.url("/pkg.zip"), peer.url("/version.txt"), "");
+    EXPECT_TRUE(lines->lines().empty());
+    lines.reset();
+    manager->update();
+    settle();
+    EXPECT_EQ(unset.events, std::vector<std::string>{"e0"});
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_EQ(count(serverLog(), "version.txt"), 0u);
+    EXPECT_FALSE(fs::exists(storageDir.path() / "src"));
+    EXPECT_FALSE(fs::exists(storageDir.path() / "sub"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core/UserDefault.h"
 #include "network/CurlSupport.h"
 #include "network/MainThreadQueue.h"
+#include "network/StorageFolder.h"
 #include "network/ZipExtractor.h"
 
 namespace ge::extension {
@@ -80,16 +81,21 @@ struct ProgressState {
     int lastPercent;
 };
 
-std::string withSlash(const char* folder) {
-    std::string path = folder ? folder : "";
-    if (!path.empty() && path.back() != '/') path += '/';
-    return path;
+// The storage folder from the path a script gave: null or "" leaves it
+// unset; anything else must lie inside the writable folder, since the
+// package is unpacked over it. "" when unset or refused (refused: one log
+// line).
+std::string storageFolder(const char* requested) {
+    if (!requested || !*requested) return "";
+    const FileUtils* files = FileUtils::getInstance();
+    if (!files) return "";
+    return network::checkedStorageFolder(*files, requested, "AssetsManager");
 }
 
 }  // namespace
 
 AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl, const char* storagePath)
-    : _storagePath(withSlash(storagePath)),
+    : _storagePath(storageFolder(storagePath)),
       _packageUrl(packageUrl ? packageUrl : ""),
       _versionFileUrl(versionFileUrl ? versionFileUrl : "") {}
 
@@ -116,7 +122,7 @@ AssetsManager* AssetsManager::create(const char* packageUrl, const char* version
     return manager;
 }
 
-void AssetsManager::setStoragePath(const char* storagePath) { _storagePath = withSlash(storagePath); }
+void AssetsManager::setStoragePath(const char* storagePath) { _storagePath = storageFolder(storagePath); }
 
 void AssetsManager::setDelegate(AssetsManagerDelegateProtocol* delegate) {
     // One owner for every delegate: the one `create` made goes when it is
@@ -172,6 +178,11 @@ void AssetsManager::prependStoragePath(const std::string& storagePath) {
 }
 
 bool AssetsManager::checkUpdate() {
+    if (_storagePath.empty()) {
+        // No folder, or a refused one: nothing is fetched or written.
+        reportError(ErrorCode::CANNOT_CREATE_FILE);
+        return false;
+    }
     if (_versionFileUrl.empty()) return false;
 
     // A handle left by an earlier check that no download took over.

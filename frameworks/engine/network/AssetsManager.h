@@ -26,7 +26,7 @@ class AssetsManagerDelegateProtocol;
 class AssetsManager : public Node {
 public:
     enum class ErrorCode : int32_t {
-        CANNOT_CREATE_FILE = 0,  // the package file cannot be opened for writing
+        CANNOT_CREATE_FILE = 0,  // no usable storage folder, or the package file cannot be written
         NETWORK_ERROR = 1,       // the version file or the package could not be fetched
         ALREADY_NEWEST = 2,      // the version file equals the recorded version
         UNZIP_FAILED = 3,        // the package cannot be unpacked
@@ -46,7 +46,11 @@ public:
     // The version request blocks the main thread: it ends after this long.
     static constexpr long kVersionRequestTimeout = 30;
 
-    // Null arguments count as empty; a storage folder gets a trailing "/".
+    // Null URLs count as empty. The storage folder is taken from the
+    // writable folder (a relative path) and must lie inside it, not be it;
+    // it is kept as a full path ending in "/". A null, empty or refused one
+    // (logged) leaves it "", and a check or update then reports
+    // CANNOT_CREATE_FILE.
     explicit AssetsManager(const char* packageUrl = nullptr, const char* versionFileUrl = nullptr,
                            const char* storagePath = nullptr);
     ~AssetsManager() override;

@@ -16,6 +16,7 @@
 #include "network/AssetDigest.h"
 #include "core/AtomicFile.h"
 #include "network/EventListenerAssetsManagerEx.h"
+#include "network/StorageFolder.h"
 #include "network/ZipExtractor.h"
 #include "scene/EventDispatcher.h"
 
@@ -66,21 +67,6 @@ std::string folderOf(const std::string& path) {
     return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
-// S from the path a script gave: inside the writable folder (a relative
-// path is taken from there) and not that folder itself, since S is emptied
-// when the app brings a newer manifest; "" when refused (one log line).
-std::string checkedStorageFolder(const FileUtils& files, const std::string& requested) {
-    const std::string full = files.checkedWritablePath(requested);  // logs a path outside
-    if (full.empty()) return "";
-    std::error_code ec;
-    if (std::filesystem::equivalent(full, files.getWritablePath(), ec)) {
-        ge::log("AssetsManagerEx : refused the storage folder %s: it is the writable folder itself\n",
-                requested.c_str());
-        return "";
-    }
-    return full.back() == '/' ? full : full + '/';
-}
-
 // Dotted version texts compared component by component.
 int compareVersionTexts(const std::string& a, const std::string& b) {
     std::vector<std::string> x = splitVersion(a);
@@ -129,7 +115,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
         onDownloadSuccess(srcUrl, path, customId);
     };
 
-    _storagePath = _fileUtils ? checkedStorageFolder(*_fileUtils, storagePath) : "";
+    _storagePath = _fileUtils ? network::checkedStorageFolder(*_fileUtils, storagePath, "AssetsManagerEx") : "";
     if (_storagePath.empty()) {
         // Nothing is read, made or removed: every operation reports the
         // manager not ready.
