@@ -119,8 +119,9 @@ TEST_F(FastTMXLayerTest, IndexesOnlyTheCellsInTheWindowAndFollowsTheMap) {
         const auto cells = indexedCells(layer);
         EXPECT_EQ(cells, cellsInWindow(layer, position, 0));
         EXPECT_EQ(layer->visibleIndices().size(), cells.size() * 6);
+        // The layer holds quads for these cells only, not for the whole map.
+        EXPECT_EQ(layer->getQuads().size(), cells.size());
     }
-    EXPECT_EQ(layer->getQuads().size(), 10000u);
     // Nothing moves: the pass is not run again and the indices stay.
     const auto before = layer->visibleIndices();
     stage.frame();
@@ -254,6 +255,21 @@ TEST_F(FastTMXLayerTest, LayersPastSixteenBitIndicesDrawEveryTile) {
     stage.frame();
     EXPECT_EQ(stage.pixel(16, 16), kTileColour[2]);
     EXPECT_EQ(stage.pixel(16, 48), kTileColour[3]);
+
+    // Shrunk so that the whole map is in the window: 20,000 quads drawn, the
+    // bottom rows' past 65,536 vertices.
+    FastLayer* layer = map->getLayer("l");
+    for (int y = 90; y < 100; ++y) {
+        for (int x = 0; x < 200; ++x) layer->setTileGID(3, Vec2(float(x), float(y)));
+    }
+    map->setPosition(Vec2::ZERO);
+    map->setScale(96.0f / (200 * 32));  // 0.48-pixel cells, the blue rows 4.8 pixels high
+    stage.frame();
+    EXPECT_EQ(layer->getQuads().size(), 20000u);
+    EXPECT_EQ(stage.pixel(48, 1), kTileColour[2]);
+    EXPECT_EQ(stage.pixel(48, 3), kTileColour[2]);
+    EXPECT_EQ(stage.pixel(48, 20), kTileColour[3]);
+    EXPECT_EQ(stage.pixel(90, 40), kTileColour[3]);
 }
 
 TEST_F(FastTMXLayerTest, DrawsTheSameFrameAsTheSpriteBatchLayer) {

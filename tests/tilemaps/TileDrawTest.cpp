@@ -209,6 +209,16 @@ TEST_P(TileDrawTest, EditsAfterScrollingShowInTheNextFrame) {
     map->setPosition(start + Vec2(-8, -5));
     stage.frame();
     EXPECT_EQ(wrongPixels(), 0);
+
+    // Cells far from the window, edited, then scrolled into it.
+    edit(4, 1, 2);
+    edit(0, 2, 2);
+    edit(3, 3, 1);
+    stage.frame();
+    EXPECT_EQ(wrongPixels(), 0);
+    map->setPosition(Vec2(-40, -530));
+    stage.frame();
+    EXPECT_EQ(wrongPixels(), 0);
 }
 
 // A 20 x 20 map of tiles.png whose cell (x, y) shows GID (x + 2 y) % 4 + 1.

@@ -10,6 +10,7 @@
 #include "platform-linux/GLExtensions.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/QuadIndices.h"
 #include "renderer/Renderer.h"
 #include "renderer/RendererEnvironment.h"
 #include "renderer/Texture2D.h"
@@ -106,16 +107,7 @@ bool TextureAtlas::setMaxCapacity(ssize_t maxCapacity) {
 
 void TextureAtlas::uploadIndices() {
     std::vector<GLushort> indices(static_cast<size_t>(indexedQuads()) * 6);
-    for (ssize_t i = 0; i < indexedQuads(); ++i) {
-        const auto base = static_cast<GLushort>(i * 4);
-        GLushort* index = indices.data() + i * 6;
-        index[0] = base;
-        index[1] = static_cast<GLushort>(base + 1);
-        index[2] = static_cast<GLushort>(base + 2);
-        index[3] = static_cast<GLushort>(base + 3);
-        index[4] = static_cast<GLushort>(base + 2);
-        index[5] = static_cast<GLushort>(base + 1);
-    }
+    writeQuadIndices(indices.data(), static_cast<size_t>(indexedQuads()));
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLushort)), indices.data(),
                  GL_STATIC_DRAW);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "core/Configuration.h"
 #include "core/Director.h"
@@ -13,6 +14,7 @@
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Primitive.h"
+#include "renderer/QuadIndices.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -76,7 +78,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
             std::memcpy(_tiles, layerInfo->_tiles, sizeof(uint32_t) * size_t(_tileCount));
         }
     }
-    _quadsDirty = true;
+    _tilesChecked = false;
     _dirty = true;
     setOpacity(layerInfo->_opacity);
     _properties = layerInfo->getProperties();
@@ -160,8 +162,14 @@ long TMXLayer::cellIndex(const Vec2& pos) const {
 }
 
 void TMXLayer::markTilesChanged() {
-    _quadsDirty = true;
+    _tilesChecked = false;
     _dirty = true;
+}
+
+void TMXLayer::markCellChanged(long cell) {
+    // A cell outside the built window is built when the window reaches it.
+    const int width = cellSide(_layerSize.width);
+    if (width > 0 && _indexedWindow.contains(cell % width, cell / width)) _dirty = true;
 }
 
 int TMXLayer::vertexZForPos(int x, int y) const {
@@ -187,116 +195,133 @@ Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
 
 // ------------------------------------------------------------------ quads
 
-void TMXLayer::updateTotalQuads() {
-    _quadsDirty = false;
-    _dirty = true;
-    _tileToQuadIndex.clear();
-    _totalQuads.clear();
-    _indicesVertexZOffsets.clear();
-    _quadCount = 0;
-    if (!canDraw()) return;
-
-    const float scale = contentScale();
-    const Size tileSize(_tileSet->_tileSize.width / scale, _tileSet->_tileSize.height / scale);
-    const Size& textureSize = _tileSet->_imageSize;
-    if (!(textureSize.width > 0.0f) || !(textureSize.height > 0.0f)) return;
-    const int width = cellSide(_layerSize.width);
-    const int height = cellSide(_layerSize.height);
-    if (width <= 0 || height <= 0) return;
-    // Only cells the GID array holds: the layer size is a plain field that
-    // scripts may change.
-    const long cells = std::min(_tileCount, long(width) * long(height));
-    _tileToQuadIndex.assign(size_t(cells), -1);
-
-    const uint32_t firstGid = _tileSet->_firstGid;
+bool TMXLayer::drawnGID(uint32_t gid) const {
     // A tile of a lower sheet has no place in this layer's texture; one past
     // the sheet's cells has no picture at all.
-    auto drawn = [&](uint32_t gid) { return gid != 0 && (gid & GID_MASK) >= firstGid && _tileSet->holdsGID(gid); };
-    long used = 0, pastSheet = 0;
+    return gid != 0 && (gid & GID_MASK) >= _tileSet->_firstGid && _tileSet->holdsGID(gid);
+}
+
+void TMXLayer::logTilesPastSheet() {
+    _tilesChecked = true;
+    if (_pastSheetLogged || !canDraw()) return;
+    const long cells = std::min(_tileCount, long(cellSide(_layerSize.width)) * long(cellSide(_layerSize.height)));
+    long pastSheet = 0;
     for (long cell = 0; cell < cells; ++cell) {
         const uint32_t gid = _tiles[cell];
-        if (drawn(gid)) {
-            ++used;
-        } else if (gid != 0 && (gid & GID_MASK) >= firstGid) {
-            ++pastSheet;
-        }
+        if (gid != 0 && (gid & GID_MASK) >= _tileSet->_firstGid && !_tileSet->holdsGID(gid)) ++pastSheet;
     }
-    if (pastSheet > 0 && !_pastSheetLogged) {
+    if (pastSheet > 0) {
         _pastSheetLogged = true;
         log("ge: FastTMXLayer: layer '%s' has %ld tiles past its tile sheet; they are not drawn", _layerName.c_str(),
             pastSheet);
     }
-    _totalQuads.resize(size_t(used));
-
-    for (long cell = 0; cell < cells; ++cell) {
-        const uint32_t gid = _tiles[cell];
-        if (!drawn(gid)) continue;
-        const int x = static_cast<int>(cell % width), y = static_cast<int>(cell / width);
-        const int quadIndex = _quadCount++;
-        _tileToQuadIndex[size_t(cell)] = quadIndex;
-        const Vec2 p = getPositionAt(Vec2(float(x), float(y)));
-        const int z = vertexZForPos(x, y);
-        ++_indicesVertexZOffsets[z];
-
-        float x0 = p.x, y0 = p.y;
-        float x1 = p.x + tileSize.width, y1 = p.y + tileSize.height;
-        const bool diagonal = (gid & GID_FLIP_DIAGONAL) != 0;
-        if (diagonal) {
-            x1 = p.x + tileSize.height;
-            y1 = p.y + tileSize.width;
-        }
-        if (gid & GID_FLIP_HORIZONTAL) std::swap(x0, x1);
-        if (gid & GID_FLIP_VERTICAL) std::swap(y0, y1);
-
-        V3F_C4B_T2F_Quad& quad = _totalQuads[size_t(quadIndex)];
-        const float vz = static_cast<float>(z);
-        if (!diagonal) {
-            quad.bl.vertices = Vec3(x0, y1, vz);
-            quad.br.vertices = Vec3(x1, y1, vz);
-            quad.tl.vertices = Vec3(x0, y0, vz);
-            quad.tr.vertices = Vec3(x1, y0, vz);
-        } else {
-            quad.bl.vertices = Vec3(x0, y1, vz);
-            quad.br.vertices = Vec3(x0, y0, vz);
-            quad.tl.vertices = Vec3(x1, y1, vz);
-            quad.tr.vertices = Vec3(x1, y0, vz);
-        }
-        const Rect rect = _tileSet->getRectForGID(gid);
-        const float s0 = rect.origin.x / textureSize.width;
-        const float s1 = s0 + rect.size.width / textureSize.width;
-        const float t0 = rect.origin.y / textureSize.height;
-        const float t1 = t0 + rect.size.height / textureSize.height;
-        quad.bl.texCoords = Tex2F{s0, t0};
-        quad.br.texCoords = Tex2F{s1, t0};
-        quad.tl.texCoords = Tex2F{s0, t1};
-        quad.tr.texCoords = Tex2F{s1, t1};
-        const Color4B white(255, 255, 255, 255);
-        quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = white;
-    }
-
-    int start = 0;
-    for (auto& [z, count] : _indicesVertexZOffsets) {
-        const int number = count;
-        count = start;
-        start += number;
-    }
-
-    const bool wide = _quadCount > kMaxShortIndexQuads &&
-                      Configuration::getInstance()->checkForGLExtension("GL_OES_element_index_uint");
-    _indexedQuads = wide ? _quadCount : std::min(_quadCount, kMaxShortIndexQuads);
-    if (_indexedQuads < _quadCount) {
-        log("ge: FastTMXLayer: layer '%s' has %d tiles; without 32-bit indices only the first %d are drawn",
-            _layerName.c_str(), _quadCount, kMaxShortIndexQuads);
-    }
-    updateVertexBuffer();
 }
 
-void TMXLayer::updateVertexBuffer() {
-    if (_quadCount == 0) return;
-    const int vertices = _quadCount * 4;
-    if (!_vertexBuffer || _vertexBuffer->getVertexNumber() < vertices) {
-        _vertexBuffer = VertexBuffer::create(kVertexSize, vertices);
-        if (!_vertexBuffer) return;
+void TMXLayer::fillQuad(V3F_C4B_T2F_Quad& quad, int x, int y, uint32_t gid) const {
+    const float scale = contentScale();
+    const Size tileSize(_tileSet->_tileSize.width / scale, _tileSet->_tileSize.height / scale);
+    const Size& textureSize = _tileSet->_imageSize;
+    const Vec2 p = getPositionAt(Vec2(float(x), float(y)));
+    float x0 = p.x, y0 = p.y;
+    float x1 = p.x + tileSize.width, y1 = p.y + tileSize.height;
+    const bool diagonal = (gid & GID_FLIP_DIAGONAL) != 0;
+    if (diagonal) {
+        x1 = p.x + tileSize.height;
+        y1 = p.y + tileSize.width;
+    }
+    if (gid & GID_FLIP_HORIZONTAL) std::swap(x0, x1);
+    if (gid & GID_FLIP_VERTICAL) std::swap(y0, y1);
+
+    const float vz = static_cast<float>(vertexZForPos(x, y));
+    if (!diagonal) {
+        quad.bl.vertices = Vec3(x0, y1, vz);
+        quad.br.vertices = Vec3(x1, y1, vz);
+        quad.tl.vertices = Vec3(x0, y0, vz);
+        quad.tr.vertices = Vec3(x1, y0, vz);
+    } else {
+        quad.bl.vertices = Vec3(x0, y1, vz);
+        quad.br.vertices = Vec3(x0, y0, vz);
+        quad.tl.vertices = Vec3(x1, y1, vz);
+        quad.tr.vertices = Vec3(x1, y0, vz);
+    }
+    const Rect rect = _tileSet->getRectForGID(gid);
+    const float s0 = rect.origin.x / textureSize.width;
+    const float s1 = s0 + rect.size.width / textureSize.width;
+    const float t0 = rect.origin.y / textureSize.height;
+    const float t1 = t0 + rect.size.height / textureSize.height;
+    quad.bl.texCoords = Tex2F{s0, t0};
+    quad.br.texCoords = Tex2F{s1, t0};
+    quad.tl.texCoords = Tex2F{s0, t1};
+    quad.tr.texCoords = Tex2F{s1, t1};
+    const Color4B white(255, 255, 255, 255);
+    quad.bl.colors = quad.br.colors = quad.tl.colors = quad.tr.colors = white;
+}
+
+void TMXLayer::buildWindow(const CellWindow& window) {
+    _windowQuads.clear();
+    _windowQuadIndex.clear();
+    _zQuads.clear();
+    const Size& textureSize = _tileSet->_imageSize;
+    const int width = cellSide(_layerSize.width);
+    const int columns = window.xEnd - window.xBegin, rows = window.yEnd - window.yBegin;
+    if (!(textureSize.width > 0.0f) || !(textureSize.height > 0.0f) || columns <= 0 || rows <= 0) return;
+    _windowQuadIndex.assign(size_t(columns) * size_t(rows), -1);
+
+    // Without 32-bit indices a window draws at most the first quads 16-bit
+    // indices reach.
+    const bool canWiden = Configuration::getInstance()->checkForGLExtension("GL_OES_element_index_uint");
+    const int limit = canWiden ? std::numeric_limits<int>::max() / 6 : kMaxShortIndexQuads;
+    // Only cells the GID array holds: the layer size is a plain field that
+    // scripts may change.
+    auto forEachDrawnCell = [&](auto&& visit) {
+        int taken = 0;
+        for (int y = window.yBegin; y < window.yEnd; ++y) {
+            for (int x = window.xBegin; x < window.xEnd; ++x) {
+                const long cell = long(x) + long(y) * width;
+                if (cell >= _tileCount) return;
+                const uint32_t gid = _tiles[cell];
+                if (!drawnGID(gid)) continue;
+                if (taken++ == limit) {
+                    if (!_quadCapLogged) {
+                        _quadCapLogged = true;
+                        log("ge: FastTMXLayer: layer '%s' shows more than %d tiles; without 32-bit indices only the "
+                            "first %d are drawn",
+                            _layerName.c_str(), kMaxShortIndexQuads, kMaxShortIndexQuads);
+                    }
+                    return;
+                }
+                visit(x, y, gid);
+            }
+        }
+    };
+    // Quads are grouped by vertex z, each z one range of slots.
+    forEachDrawnCell([&](int x, int y, uint32_t) { ++_zQuads[vertexZForPos(x, y)].second; });
+    int start = 0;
+    for (auto& [z, range] : _zQuads) {
+        range.first = start;
+        start += range.second;
+    }
+    _windowQuads.resize(size_t(start));
+    std::unordered_map<int, int> nextSlot;
+    for (const auto& [z, range] : _zQuads) nextSlot[z] = range.first;
+    forEachDrawnCell([&](int x, int y, uint32_t gid) {
+        const int slot = nextSlot[vertexZForPos(x, y)]++;
+        _windowQuadIndex[size_t(y - window.yBegin) * size_t(columns) + size_t(x - window.xBegin)] = slot;
+        fillQuad(_windowQuads[size_t(slot)], x, y, gid);
+    });
+}
+
+bool TMXLayer::wideIndices() const { return _windowQuads.size() > size_t(kMaxShortIndexQuads); }
+
+bool TMXLayer::updateBuffers() {
+    const int quads = static_cast<int>(_windowQuads.size());
+    if (quads == 0) return true;
+    // Room for a little more than this window, so that scrolling seldom
+    // makes the buffers again.
+    const int room = quads + quads / 4 + 16;
+    if (!_vertexBuffer || _vertexBuffer->getVertexNumber() < quads * 4) {
+        _vertexBuffer = VertexBuffer::create(kVertexSize, room * 4);
+        if (!_vertexBuffer) return false;
         if (!_vData) _vData = VertexData::create();
         _vData->setStream(_vertexBuffer.get(), VertexStreamAttribute(0, GLProgram::VERTEX_ATTRIB_POSITION, GL_FLOAT, 3));
         _vData->setStream(_vertexBuffer.get(),
@@ -304,12 +329,34 @@ void TMXLayer::updateVertexBuffer() {
         _vData->setStream(_vertexBuffer.get(),
                           VertexStreamAttribute(16, GLProgram::VERTEX_ATTRIB_TEX_COORD, GL_FLOAT, 2));
     }
-    _vertexBuffer->updateVertices(_totalQuads.data(), vertices, 0);
+    _vertexBuffer->updateVertices(_windowQuads.data(), quads * 4, 0);
+
+    // Every slot draws the same two triangles of its own four vertices, so
+    // the index buffer is written only when it grows.
+    const auto type = wideIndices() ? IndexBuffer::IndexType::INDEX_TYPE_UINT_32
+                                    : IndexBuffer::IndexType::INDEX_TYPE_SHORT_16;
+    if (_indexBuffer && _indexBuffer->getIndexType() == type && _indexBuffer->getIndexNumber() >= quads * 6) {
+        return true;
+    }
+    const int slots = type == IndexBuffer::IndexType::INDEX_TYPE_SHORT_16 ? std::min(room, kMaxShortIndexQuads) : room;
+    // Primitives draw from the buffer they were made with.
+    _primitives.clear();
+    _indexBuffer = IndexBuffer::create(type, slots * 6);
+    if (!_indexBuffer) return false;
+    auto upload = [&](auto index) {
+        std::vector<decltype(index)> indices(size_t(slots) * 6);
+        writeQuadIndices(indices.data(), size_t(slots));
+        _indexBuffer->updateIndices(indices.data(), slots * 6, 0);
+    };
+    if (type == IndexBuffer::IndexType::INDEX_TYPE_UINT_32) {
+        upload(uint32_t{});
+    } else {
+        upload(uint16_t{});
+    }
+    return true;
 }
 
 // --------------------------------------------------------------- culling
-
-bool TMXLayer::wideIndices() const { return _indexedQuads > kMaxShortIndexQuads; }
 
 bool TMXLayer::CellWindow::operator==(const CellWindow& other) const {
     return xBegin == other.xBegin && xEnd == other.xEnd && yBegin == other.yBegin && yEnd == other.yEnd;
@@ -352,84 +399,24 @@ TMXLayer::CellWindow TMXLayer::cellWindowFor(const Rect& culledRect) const {
     return window;
 }
 
-template <typename Index>
-void TMXLayer::writeVisibleIndices(std::vector<Index>& indices, const CellWindow& window) {
-    indices.resize(size_t(_quadCount) * 6);
-    const int width = cellSide(_layerSize.width);
-    const auto cellCount = static_cast<long>(_tileToQuadIndex.size());
-    for (int y = window.yBegin; y < window.yEnd; ++y) {
-        for (int x = window.xBegin; x < window.xEnd; ++x) {
-            const long cell = long(x) + long(y) * width;
-            if (cell >= cellCount) break;
-            const int quad = _tileToQuadIndex[size_t(cell)];
-            if (quad < 0 || quad >= _indexedQuads) continue;
-            int& slot = _indicesVertexZNumber[vertexZForPos(x, y)];
-            Index* out = &indices[size_t(slot) * 6];
-            const auto base = static_cast<Index>(quad * 4);
-            out[0] = base;
-            out[1] = static_cast<Index>(base + 1);
-            out[2] = static_cast<Index>(base + 2);
-            out[3] = static_cast<Index>(base + 3);
-            out[4] = static_cast<Index>(base + 2);
-            out[5] = static_cast<Index>(base + 1);
-            ++slot;
-            _usedIndices = std::max(_usedIndices, slot * 6);
-        }
-    }
-}
-
-void TMXLayer::updateTiles(const CellWindow& window) {
-    _indicesVertexZNumber.clear();
-    for (const auto& [z, start] : _indicesVertexZOffsets) _indicesVertexZNumber[z] = start;
-    _usedIndices = 0;
-    if (wideIndices()) {
-        writeVisibleIndices(_wideIndicesData, window);
-    } else {
-        writeVisibleIndices(_indices, window);
-    }
-    for (auto it = _indicesVertexZNumber.begin(); it != _indicesVertexZNumber.end();) {
-        it->second -= _indicesVertexZOffsets[it->first];
-        it = it->second == 0 ? _indicesVertexZNumber.erase(it) : std::next(it);
-    }
-}
-
-void TMXLayer::updateIndexBuffer() {
-    const auto type = wideIndices() ? IndexBuffer::IndexType::INDEX_TYPE_UINT_32
-                                    : IndexBuffer::IndexType::INDEX_TYPE_SHORT_16;
-    const int needed = _quadCount * 6;
-    if (needed == 0) return;
-    if (!_indexBuffer || _indexBuffer->getIndexType() != type || _indexBuffer->getIndexNumber() < needed) {
-        _indexBuffer = IndexBuffer::create(type, needed);
-        // Primitives draw from the buffer they were made with.
-        _primitives.clear();
-        if (!_indexBuffer) return;
-    }
-    if (_usedIndices == 0) return;
-    if (wideIndices()) {
-        _indexBuffer->updateIndices(_wideIndicesData.data(), _usedIndices, 0);
-    } else {
-        _indexBuffer->updateIndices(_indices.data(), _usedIndices, 0);
-    }
-}
-
 void TMXLayer::updatePrimitives() {
     // A z without visible cells draws nothing, not the range it had before.
     for (const auto& [z, primitive] : _primitives) {
-        if (primitive && !_indicesVertexZNumber.count(z)) primitive->setCount(0);
+        if (primitive && !_zQuads.count(z)) primitive->setCount(0);
     }
     if (!_indexBuffer || !_vData) return;
-    for (const auto& [z, number] : _indicesVertexZNumber) {
+    for (const auto& [z, range] : _zQuads) {
         RefPtr<Primitive>& primitive = _primitives[z];
         if (!primitive) primitive = Primitive::create(_vData.get(), _indexBuffer.get(), GL_TRIANGLES);
         if (!primitive) continue;
-        primitive->setStart(_indicesVertexZOffsets[z] * 6);
-        primitive->setCount(number * 6);
+        primitive->setStart(range.first * 6);
+        primitive->setCount(range.second * 6);
     }
 }
 
 void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    if (_quadsDirty) updateTotalQuads();
-    if (!canDraw() || _quadCount == 0) return;
+    if (!canDraw()) return;
+    if (!_tilesChecked) logTilesPastSheet();
     if (flags != 0 || _dirty) {
         const Size& winSize = Director::getInstance()->getWinSize();
         const Rect screen(0, 0, winSize.width, winSize.height);
@@ -437,8 +424,8 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
         // Scrolling within the same cells changes only the transform: the
         // buffers stay as they are.
         if (_dirty || !(window == _indexedWindow)) {
-            updateTiles(window);
-            updateIndexBuffer();
+            buildWindow(window);
+            if (!updateBuffers()) _zQuads.clear();
             updatePrimitives();
             _indexedWindow = window;
             _dirty = false;
@@ -468,16 +455,11 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
 
 bool TMXLayer::coversViewport(const Mat4& transform) const {
     if (_layerOrientation != TMXOrientationOrtho) return false;
-    const CellWindow& drawn = _indexedWindow;
     const long width = cellSide(_layerSize.width);
-    const long cells = static_cast<long>(_tileToQuadIndex.size());
-    // A cell's quad, if the index buffer holds it this frame.
+    // A cell's quad, if this frame draws it.
     auto quadAt = [&](long x, long y) -> const V3F_C4B_T2F_Quad* {
-        if (x < drawn.xBegin || x >= drawn.xEnd || y < drawn.yBegin || y >= drawn.yEnd) return nullptr;
-        const long cell = x + y * width;
-        if (cell >= cells) return nullptr;
-        const int quad = _tileToQuadIndex[size_t(cell)];
-        return quad >= 0 && quad < _indexedQuads ? &_totalQuads[size_t(quad)] : nullptr;
+        const int quad = windowQuadAt(x, y);
+        return quad >= 0 ? &_windowQuads[size_t(quad)] : nullptr;
     };
     const float scale = contentScale();
     const Size cell(_mapTileSize.width / scale, _mapTileSize.height / scale);
@@ -485,13 +467,18 @@ bool TMXLayer::coversViewport(const Mat4& transform) const {
     return tmx::quadsCoverViewport(projection * transform, cell, width, cellSide(_layerSize.height), quadAt);
 }
 
+int TMXLayer::windowQuadAt(long x, long y) const {
+    const CellWindow& window = _indexedWindow;
+    if (!window.contains(x, y)) return -1;
+    const size_t at = size_t(y - window.yBegin) * size_t(window.xEnd - window.xBegin) + size_t(x - window.xBegin);
+    return at < _windowQuadIndex.size() ? _windowQuadIndex[at] : -1;
+}
+
 std::vector<uint32_t> TMXLayer::visibleIndices() const {
-    std::vector<uint32_t> result;
-    if (wideIndices()) {
-        result.assign(_wideIndicesData.begin(), _wideIndicesData.begin() + _usedIndices);
-    } else {
-        result.assign(_indices.begin(), _indices.begin() + std::min<size_t>(_indices.size(), size_t(_usedIndices)));
-    }
+    size_t drawn = 0;
+    for (const auto& [z, range] : _zQuads) drawn += size_t(range.second);
+    std::vector<uint32_t> result(drawn * 6);
+    writeQuadIndices(result.data(), drawn);
     return result;
 }
 
@@ -505,8 +492,9 @@ std::vector<TMXLayer::ZRange> TMXLayer::drawnRanges() const {
 
 int TMXLayer::getTileQuadIndex(const Vec2& pos) const {
     const long cell = cellIndex(pos);
-    if (cell < 0 || cell >= static_cast<long>(_tileToQuadIndex.size())) return -1;
-    return _tileToQuadIndex[size_t(cell)];
+    const int width = cellSide(_layerSize.width);
+    if (cell < 0 || width <= 0) return -1;
+    return windowQuadAt(cell % width, cell / width);
 }
 
 // ----------------------------------------------------------------- tiles
@@ -543,7 +531,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     addChild(tile, index, index);
     _spriteContainer[index] = {tile, gid};
     _tiles[index] = 0;
-    markTilesChanged();
+    markCellChanged(index);
     return tile;
 }
 
@@ -574,7 +562,7 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, uint32_t flags) {
     }
     if (_tiles[cell] != (gid | flags)) {
         _tiles[cell] = gid | flags;
-        markTilesChanged();
+        markCellChanged(cell);
     }
 }
 
@@ -583,7 +571,7 @@ void TMXLayer::removeTileAt(const Vec2& pos) {
     const auto index = static_cast<int>(cellIndex(pos));
     if (_tiles[index] != 0) {
         _tiles[index] = 0;
-        markTilesChanged();
+        markCellChanged(index);
     }
     auto found = _spriteContainer.find(index);
     if (found != _spriteContainer.end()) removeChild(found->second.first, true);

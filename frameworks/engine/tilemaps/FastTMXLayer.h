@@ -1,8 +1,8 @@
 #pragma once
-// One tile layer drawn from GPU buffers of its own: every non-empty cell is
-// a quad built once (again only after a GID changes), and each frame the
-// cells inside the window are written to the index buffer, one draw command
-// per vertex z. A cell becomes a sprite child only when asked for
+// One tile layer drawn from GPU buffers of its own: when the cells inside
+// the window change (or a GID among them), their quads are built into a
+// vertex buffer sized by the window, not by the layer, grouped by vertex z,
+// one draw command per z. A cell becomes a sprite child only when asked for
 // (getTileAt); its quad is then dropped.
 #include <cstdint>
 #include <deque>
@@ -34,7 +34,7 @@ namespace experimental {
 
 class TMXLayer : public Node {
 public:
-    // A layer holds at most this many quads with 16-bit indices; past it the
+    // A window holds at most this many quads with 16-bit indices; past it the
     // layer uses 32-bit indices where the GL has them.
     static constexpr int kMaxShortIndexQuads = 16384;
 
@@ -75,9 +75,10 @@ public:
     using Node::draw;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
 
-    // What the last culling pass chose, for tests and tools: the indices
-    // written for the visible cells (in slot order per vertex z) and the
-    // drawn range of each vertex z.
+    // What the last culling pass built, for tests and tools: the indices of
+    // the drawn quads (in slot order per vertex z), the drawn range of each
+    // vertex z, the quads of the cells in the window and the quad of a cell
+    // (-1: empty, a sprite, or outside the window).
     std::vector<uint32_t> visibleIndices() const;
     struct ZRange {
         int z;
@@ -85,33 +86,38 @@ public:
         int count;  // in indices
     };
     std::vector<ZRange> drawnRanges() const;
-    const std::vector<V3F_C4B_T2F_Quad>& getQuads() const { return _totalQuads; }
+    const std::vector<V3F_C4B_T2F_Quad>& getQuads() const { return _windowQuads; }
     int getTileQuadIndex(const Vec2& tileCoordinate) const;
 
 private:
     bool canDraw() const;
     long cellIndex(const Vec2& pos) const;
     int vertexZForPos(int x, int y) const;
+    // Every cell may have changed (size, sheet, set-up): checked again and
+    // rebuilt on the next frame.
     void markTilesChanged();
-    void updateTotalQuads();
-    void updateVertexBuffer();
-    // The cells a culling pass indexes: x in [xBegin, xEnd), y in [yBegin, yEnd).
+    // One cell's GID changed: rebuilt on the next frame if it is drawn.
+    void markCellChanged(long cell);
+    void logTilesPastSheet();
+    // The cells a culling pass builds: x in [xBegin, xEnd), y in [yBegin, yEnd).
     struct CellWindow {
         int xBegin = 0, xEnd = 0, yBegin = 0, yEnd = 0;
         bool operator==(const CellWindow& other) const;
+        bool contains(long x, long y) const { return x >= xBegin && x < xEnd && y >= yBegin && y < yEnd; }
     };
     // The cells that may show through the culled rectangle (node points),
     // with the overhang of tiles larger than the grid.
     CellWindow cellWindowFor(const Rect& culledRect) const;
-    // Whether the quads the index buffer holds cover the whole viewport
+    // Whether the quads built for the window cover the whole viewport
     // through that transform (tmx::quadsCoverViewport).
     bool coversViewport(const Mat4& transform) const;
-    void updateTiles(const CellWindow& window);
-    template <typename Index>
-    void writeVisibleIndices(std::vector<Index>& indices, const CellWindow& window);
-    void updateIndexBuffer();
+    bool drawnGID(uint32_t gid) const;
+    void fillQuad(V3F_C4B_T2F_Quad& quad, int x, int y, uint32_t gid) const;
+    void buildWindow(const CellWindow& window);
+    bool updateBuffers();
     void updatePrimitives();
     bool wideIndices() const;
+    int windowQuadAt(long x, long y) const;  // -1: none
 
     std::string _layerName;
     Size _layerSize;
@@ -126,23 +132,20 @@ private:
     int _vertexZvalue = 0;
     bool _useAutomaticVertexZ = false;
     Mat4 _tileToNodeTransform;
-    bool _quadsDirty = true;
+    bool _tilesChecked = false;     // the past-sheet check ran since the last layer-wide change
     bool _pastSheetLogged = false;  // tiles past the sheet are logged once
-    std::vector<int> _tileToQuadIndex;
-    std::vector<V3F_C4B_T2F_Quad> _totalQuads;
-    int _quadCount = 0;     // quads in use (non-empty cells)
-    int _indexedQuads = 0;  // quads the index type can reach
-    std::vector<uint16_t> _indices;
-    std::vector<uint32_t> _wideIndicesData;
-    std::map<int, int> _indicesVertexZOffsets;
-    std::unordered_map<int, int> _indicesVertexZNumber;
-    int _usedIndices = 0;  // end of the last written slot, in indices
-    std::deque<PrimitiveCommand> _renderCommands;  // stable addresses while queued
+    bool _quadCapLogged = false;    // so is a window past 16-bit indices without 32-bit ones
+    // The window's quads in slot order (by vertex z, then row, then column),
+    // and each window cell's quad (-1 for none), row by row.
+    std::vector<V3F_C4B_T2F_Quad> _windowQuads;
+    std::vector<int> _windowQuadIndex;
+    std::map<int, std::pair<int, int>> _zQuads;  // by vertex z: first quad, quad count
     bool _dirty = true;
-    CellWindow _indexedWindow;  // what the index buffer holds while not dirty
+    CellWindow _indexedWindow;  // what the buffers hold while not dirty
+    std::deque<PrimitiveCommand> _renderCommands;  // stable addresses while queued
     RefPtr<VertexBuffer> _vertexBuffer;
     RefPtr<VertexData> _vData;
-    RefPtr<IndexBuffer> _indexBuffer;
+    RefPtr<IndexBuffer> _indexBuffer;  // the fixed two-triangle pattern of every quad slot
     std::map<int, RefPtr<Primitive>> _primitives;  // by vertex z
 };
 
