@@ -114,7 +114,6 @@ ALLOWED = {
     "frameworks/engine/extension/TableView.cpp": ({"retain", "autorelease"}, NOT_YET + "a recycled cell handed out"),
     "frameworks/engine/network/AssetsManager.cpp": ({"retain", "release", "autorelease"},
                                                     NOT_YET + "the manager kept alive while its download runs"),
-    "frameworks/engine/network/HttpClient.cpp": ({"retain", "release"}, NOT_YET + "requests while in flight"),
     "frameworks/engine/network/WebSocket.cpp": ({"release"}, NOT_YET + "the socket's thread helper"),
     "frameworks/engine/physics/PhysicsContact.cpp": ({"release"}, NOT_YET + "pooled contacts"),
     "frameworks/engine/physics/PhysicsWorld.cpp": ({"release"}, NOT_YET + "pooled contacts"),

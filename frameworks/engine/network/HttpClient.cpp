@@ -217,8 +217,7 @@ void HttpClient::sendImmediate(HttpRequest* request) {
 
     auto worker = std::make_shared<Worker>();
     worker->request = request;
-    worker->response = new HttpResponse(request);
-    worker->response->release();  // the record's hold is the only one
+    worker->response = RefPtr<HttpResponse>::adopt(new HttpResponse(request));
     worker->mainThread = std::move(mainThread);
     auto transfer = std::make_unique<Transfer>();
     const bool send = transfer->prepare(*request, *worker->response, _timeoutForConnect, _timeoutForRead);
