@@ -97,6 +97,30 @@ TEST(EglSurface, DepthFormatDecidesTheAttachments) {
     }
 }
 
+// A surface's end makes it current to delete its names, then gives the
+// thread back the context it had: the depth buffer made on first use must
+// go to the surface that is current again, not to the one that ended.
+TEST(EglSurface, TheDepthBufferGoesToTheCurrentSurfaceAfterAnotherEnds) {
+    ge::AutoreleasePool pool;
+    EglSurface::Config config;
+    config.width = 4;
+    config.height = 4;
+    config.depthFormat = EglSurface::kDepth24Stencil8;
+    EglSurface* kept = EglSurface::create(config);
+    ASSERT_NE(kept, nullptr) << EglSurface::getLastError();
+    {
+        ge::AutoreleasePool inner;
+        EglSurface* ended = EglSurface::create(config);
+        ASSERT_NE(ended, nullptr) << EglSurface::getLastError();
+        ASSERT_TRUE(kept->makeCurrent());
+    }
+    ASSERT_TRUE(kept->isCurrent());
+    ge::depthbuffer::ensureStorage();
+    EXPECT_NE(kept->getDepthBuffer(), 0u);
+    glBindFramebuffer(GL_FRAMEBUFFER, kept->getDefaultFramebuffer());
+    EXPECT_EQ(attachmentName(GL_STENCIL_ATTACHMENT), static_cast<GLint>(kept->getDepthBuffer()));
+}
+
 TEST(EglSurface, Rgb565SurfaceReadsBackRoundedColours) {
     ge::AutoreleasePool pool;
     EglSurface::Config config;

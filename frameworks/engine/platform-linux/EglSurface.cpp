@@ -628,7 +628,9 @@ void EglSurface::destroyFramebuffer() {
 }
 
 EglSurface::~EglSurface() {
-    if (g_lastCurrent == this) g_lastCurrent = nullptr;
+    // Making this surface current below names it the last current one; the
+    // name goes back to the surface before it, which is current again after.
+    EglSurface* const lastCurrentBefore = g_lastCurrent == this ? nullptr : g_lastCurrent;
     releaseFences();
     if (_context) {
         // GL names belong to this context: make it current to delete them,
@@ -647,6 +649,7 @@ EglSurface::~EglSurface() {
     }
     if (_surface && !_windowed) eglDestroySurface(_display, _surface);
     if (_holdsDisplay) releaseDisplay();
+    g_lastCurrent = lastCurrentBefore;
 }
 
 }  // namespace ge
