@@ -209,12 +209,13 @@ TEST_F(AtomicWriteTest, AKillAtAnyFileOperationLeavesTheOldFileOrTheWholeNewOne)
 // What a kill at the rename leaves (`<target>.ge-tmp`) is removed by the
 // next run's first write into the folder, and by the next write of that
 // target within a run; nothing else goes: not other programs' files with
-// similar names, not links, folders or young uniquely named temporaries, and
-// not a temporary a live writer holds (locked).
+// similar names, not links or folders, and not a temporary a live writer
+// holds (locked). A uniquely named one goes whatever its age: a writer locks
+// it before it counts as its own.
 TEST_F(AtomicWriteTest, TheNextRunRemovesWhatAKilledWriterLeftAndNothingElse) {
     if (!commandExists("strace")) GTEST_SKIP() << "strace is not installed";
     const std::vector<std::string> foreign = {"notes.tmp", "shot.png.tmp", "x.ge-tmp-short", "x.ge-tmp-ABCDEFG!",
-                                              "ge-tmp", ".ge-tmp", "young.ge-tmp-AbCdEf12"};
+                                              "ge-tmp", ".ge-tmp"};
     for (const Writer& writer : {kWriters[1], kWriters[2]}) {
         SCOPED_TRACE(writer.name);
         const std::string old = contentOf(writer, kOldSize);
@@ -232,12 +233,13 @@ TEST_F(AtomicWriteTest, TheNextRunRemovesWhatAKilledWriterLeftAndNothingElse) {
         const std::string leftover = std::string(writer.targetName) + ".ge-tmp";
         ASSERT_EQ(leftovers(writer), std::vector<std::string>{leftover});
 
-        // Beside it: an old uniquely named one (gone next), other files
-        // (kept), a link and a folder of our naming (kept), and one a live
-        // writer holds (kept while it is locked).
+        // Beside it: an old and a young uniquely named one (gone next),
+        // other files (kept), a link and a folder of our naming (kept), and
+        // one a live writer holds (kept while it is locked).
         const std::string oldUnique = std::string(writer.targetName) + ".ge-tmp-Zx81Qa0b";
         writeFile(folder() / oldUnique, "old");
         fs::last_write_time(folder() / oldUnique, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+        writeFile(folder() / "young.ge-tmp-AbCdEf12", "young");
         for (const std::string& name : foreign) writeFile(folder() / name, "keep");
         writeFile(work.path() / "outside", "keep");
         fs::create_symlink(work.path() / "outside", folder() / "link.ge-tmp");
@@ -258,6 +260,71 @@ TEST_F(AtomicWriteTest, TheNextRunRemovesWhatAKilledWriterLeftAndNothingElse) {
         EXPECT_EQ(left, expected);
         EXPECT_EQ(readFile(work.path() / "outside"), "keep");
     }
+}
+
+// The names of our temporaries in `root` and every folder below it, relative.
+std::vector<std::string> temporariesBelow(const fs::path& root) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.path().filename().string().find(".ge-tmp") != std::string::npos) {
+            names.push_back(fs::relative(entry.path(), root).string());
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A start sweeps the folders below the one it is given too (the update's
+// storage below the writable folder): what a write killed mid-way left
+// there goes at once, whatever its age, from unnamed temporaries (killed at
+// the rename) and from named ones (a file system without unnamed files,
+// killed at its write). A live writer's temporary, locked
+// from before it has a name, stays, and its commit still lands.
+TEST_F(AtomicWriteTest, AStartSweepsKilledWritesBelowTheFolderAndKeepsALiveWritersTemporary) {
+    if (!commandExists("strace")) GTEST_SKIP() << "strace is not installed";
+    const Writer unnamed{"bytes", "hot/deep/project.manifest", false};
+    const Writer named{"named", "hot/version.manifest", false};
+    fs::create_directories(folder() / "hot" / "deep");
+    const auto nth = [&](const Writer& writer, const std::string& prefix, int which) {
+        int seen = 0;
+        for (const auto& [call, number] : fileOperations(writer)) {
+            if (call.rfind(prefix, 0) == 0 && ++seen == which) return std::make_pair(call, number);
+        }
+        return std::make_pair(std::string(), 0);
+    };
+    const auto killAt = [](const std::pair<std::string, int>& operation) {
+        return "strace -qq -o /dev/null -e trace=" + operation.first + " -e inject=" + operation.first +
+               ":signal=KILL:when=" + std::to_string(operation.second) + " ";
+    };
+    const auto rename = nth(unnamed, "rename", 1);
+    const auto firstWrite = nth(named, "write", 1);
+    ASSERT_FALSE(rename.first.empty());
+    ASSERT_FALSE(firstWrite.first.empty());
+    fs::remove_all(folder());
+    fs::create_directories(folder() / "hot" / "deep");
+    EXPECT_NE(runProbe(unnamed, kNewSize, killAt(rename)), 0);
+    EXPECT_NE(runProbe(named, kNewSize, killAt(firstWrite)), 0);
+    const std::vector<std::string> left = temporariesBelow(folder());
+    ASSERT_EQ(left.size(), 2u) << ::testing::PrintToString(left);
+    EXPECT_EQ(left[0], "hot/deep/project.manifest.ge-tmp");
+    EXPECT_EQ(left[1].rfind("hot/version.manifest.ge-tmp-", 0), 0u) << left[1];
+
+    // A live writer with a named temporary, in a folder of the sweep's.
+    fs::create_directories(folder() / "live");
+    ge::useNamedTemporariesOnlyForTesting(true);
+    ge::AtomicFileWriter live((folder() / "live" / "saved.bin").string());
+    ge::useNamedTemporariesOnlyForTesting(false);
+    ASSERT_TRUE(live.isOpen());
+    ASSERT_TRUE(live.write("live", 4));
+    ASSERT_EQ(temporariesBelow(folder() / "live").size(), 1u);
+
+    ge::removeAbandonedTemporariesBelow(folder().string());
+    const std::vector<std::string> kept = temporariesBelow(folder());
+    ASSERT_EQ(kept.size(), 1u) << ::testing::PrintToString(kept);
+    EXPECT_EQ(kept[0].rfind("live/saved.bin.ge-tmp-", 0), 0u) << kept[0];
+    EXPECT_TRUE(live.commit());
+    EXPECT_EQ(readFile(folder() / "live" / "saved.bin"), "live");
+    EXPECT_TRUE(temporariesBelow(folder()).empty());
 }
 
 // Within a run, the next write of a target removes the temporary a killed

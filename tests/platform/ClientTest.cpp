@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -250,15 +251,26 @@ TEST_F(ClientTest, ARunThatPlayedSoundThroughBothEnginesExitsCleanly) {
     }
 }
 
-// A start removes what a write killed at its rename left in the writable
-// folder, even when the game writes nothing; other files stay.
+// A start removes what killed writes left in the writable folder and the
+// folders below it (the update's storage), even when the game writes
+// nothing: temporaries linked for their rename and, from a file system
+// without unnamed files, uniquely named ones however young. Other files
+// stay, and so does a temporary whose writer is alive (holds its lock).
 TEST_F(ClientTest, AStartRemovesWhatAKilledWriteLeftInTheWritableFolder) {
-    dir.write("writable/user-defaults.xml.ge-tmp", "<userDefaults>half");
+    const std::vector<std::string> abandoned = {"user-defaults.xml.ge-tmp", "hot/project.manifest.ge-tmp",
+                                                "hot/assets/a.png.ge-tmp-Qx81Za0b", "saved.plist.ge-tmp-AbCdEf12"};
+    for (const std::string& name : abandoned) dir.write("writable/" + name, "half");
     dir.write("writable/notes.tmp", "the game's own");
+    dir.write("writable/hot/live.bin.ge-tmp-LiveLive", "a live writer's");
+    const int held = ::open((dir.path() / "writable/hot/live.bin.ge-tmp-LiveLive").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
     RunResult result = runClient(folders() + " --frames 2 --width 16 --height 16");
+    ::close(held);
     EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_FALSE(fs::exists(dir.path() / "writable" / "user-defaults.xml.ge-tmp"));
+    for (const std::string& name : abandoned) EXPECT_FALSE(fs::exists(dir.path() / "writable" / name)) << name;
     EXPECT_EQ(readFile(dir.path() / "writable" / "notes.tmp"), "the game's own");
+    EXPECT_EQ(readFile(dir.path() / "writable/hot/live.bin.ge-tmp-LiveLive"), "a live writer's");
 }
 
 TEST_F(ClientTest, TheEntryScriptSeesTheRegisteredModulesFromItsFirstLine) {

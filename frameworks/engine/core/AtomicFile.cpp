@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace ge {
 
@@ -26,9 +28,12 @@ namespace {
 constexpr char kTemporaryMark[] = ".ge-tmp";
 constexpr size_t kSuffixLength = 8;
 
-// A uniquely named temporary younger than this may be a writer's that has
-// not locked it yet (it is created, then locked).
-constexpr time_t kFreshTemporarySeconds = 10;
+// How deep the start's sweep goes below the folder it is given.
+constexpr int kSweepDepth = 16;
+
+// Set by tests only: writers take named temporaries, as on a file system
+// without unnamed files.
+std::atomic<bool> g_namedTemporariesOnly{false};
 
 std::string folderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -36,37 +41,34 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Whether a folder entry carries one of our temporary names; `unique` tells
-// the `-XXXXXXXX` form.
-bool isTemporaryName(const char* name, bool* unique) {
+// Whether a folder entry carries one of our temporary names:
+// `<target>.ge-tmp` or `<target>.ge-tmp-XXXXXXXX`.
+bool isTemporaryName(const char* name) {
     const size_t length = std::strlen(name);
     const size_t mark = sizeof kTemporaryMark - 1;
     const char* plain = length > mark ? name + length - mark : nullptr;
-    if (plain && std::strcmp(plain, kTemporaryMark) == 0) {
-        *unique = false;
-        return true;
-    }
+    if (plain && std::strcmp(plain, kTemporaryMark) == 0) return true;
     if (length <= mark + 1 + kSuffixLength) return false;
     const char* suffix = name + length - kSuffixLength;
     if (std::strncmp(suffix - 1 - mark, kTemporaryMark, mark) != 0 || suffix[-1] != '-') return false;
     for (size_t i = 0; i < kSuffixLength; ++i) {
         if (!std::isalnum(static_cast<unsigned char>(suffix[i]))) return false;
     }
-    *unique = true;
     return true;
 }
 
 // Removes a temporary left by a writer that died before its rename: a
-// regular file of this user that no live writer holds (a writer keeps its
-// temporary locked until the rename). Opened without blocking, never through
-// a link, and removed only while it is still the file that was checked.
-void removeIfAbandoned(int folder, const char* name, bool unique) {
+// regular file of this user whose lock can be taken (a live writer holds its
+// temporary locked from before the file carries a name until the rename).
+// Opened without blocking, never through a link, and removed only while it
+// is still the file that was checked, with the lock held, so that a writer
+// that locks it after that sees it has no name any more.
+void removeIfAbandoned(int folder, const char* name) {
     const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat opened {};
     struct stat named {};
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
-        (!unique || time(nullptr) - opened.st_mtime > kFreshTemporarySeconds) &&
         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
         ::unlinkat(folder, name, 0);
@@ -74,34 +76,72 @@ void removeIfAbandoned(int folder, const char* name, bool unique) {
     ::close(fd);
 }
 
+// Whether `path` (no trailing slash) is swept for the first time in this
+// process; marks it swept.
+bool firstSweepOf(const std::string& path) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    std::lock_guard<std::mutex> lock(mutex);
+    return swept.insert(path).second;
+}
+
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// Sweeps the open folder `folder` (named `path`); with `depth` left, the
+// folders below it too, entered without following links.
+void sweepFolder(int folder, const std::string& path, int depth) {
+    const int listing = ::dup(folder);
+    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!entries && listing >= 0) ::close(listing);
+    std::vector<std::string> below;
+    while (entries) {
+        const dirent* entry = ::readdir(entries);
+        if (!entry) break;
+        if (isTemporaryName(entry->d_name)) {
+            removeIfAbandoned(folder, entry->d_name);
+        } else if (depth > 0 && (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) &&
+                   std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            below.emplace_back(entry->d_name);
+        }
+    }
+    if (entries) ::closedir(entries);
+    for (const std::string& name : below) {
+        const int child = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (child < 0) continue;  // not a folder, or a link
+        const std::string childPath = path == "/" ? "/" + name : path + "/" + name;
+        firstSweepOf(childPath);
+        sweepFolder(child, childPath, depth - 1);
+        ::close(child);
+    }
+}
+
 }  // namespace
 
 // The first writer into a folder in this process removes what killed
 // writers left there (so the next start after a kill cleans up).
 void removeAbandonedTemporaries(const std::string& folderPath) {
-    std::string path = folderPath;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    if (path.empty()) return;
-    static std::mutex mutex;
-    static std::set<std::string> swept;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!swept.insert(path).second) return;
-    }
+    const std::string path = withoutTrailingSlashes(folderPath);
+    if (path.empty() || !firstSweepOf(path)) return;
     const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (folder < 0) return;
-    const int listing = ::dup(folder);
-    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!entries && listing >= 0) ::close(listing);
-    while (entries) {
-        const dirent* entry = ::readdir(entries);
-        if (!entry) break;
-        bool unique = false;
-        if (isTemporaryName(entry->d_name, &unique)) removeIfAbandoned(folder, entry->d_name, unique);
-    }
-    if (entries) ::closedir(entries);
+    sweepFolder(folder, path, 0);
     ::close(folder);
 }
+
+void removeAbandonedTemporariesBelow(const std::string& folderPath) {
+    const std::string path = withoutTrailingSlashes(folderPath);
+    if (path.empty()) return;
+    firstSweepOf(path);
+    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (folder < 0) return;
+    sweepFolder(folder, path, kSweepDepth);
+    ::close(folder);
+}
+
+void useNamedTemporariesOnlyForTesting(bool namedOnly) { g_namedTemporariesOnly = namedOnly; }
 
 namespace {
 
@@ -128,24 +168,41 @@ AtomicFileWriter::AtomicFileWriter(std::string path, unsigned permissions) : _pa
     const mode_t mode = static_cast<mode_t>(permissions);
     const std::string folder = folderOf(_path);
     removeAbandonedTemporaries(folder);
-    _fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        _error = errno;
-        return;
+    if (!g_namedTemporariesOnly) {
+        _fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (_fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            _error = errno;
+            return;
+        }
+        // Held until the rename (through a second descriptor once the first
+        // is closed): a locked temporary is a live writer's, never removed.
+        if (_fd >= 0) ::flock(_fd, LOCK_EX | LOCK_NB);
     }
     for (int attempt = 0; attempt < 100 && _fd < 0; ++attempt) {
         _namedTemporary = uniqueTemporaryName(_path);
         _fd = ::open(_namedTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (_fd < 0 && errno != EEXIST) break;
+        if (_fd < 0) {
+            if (errno != EEXIST) break;
+            continue;
+        }
+        // A named file is unlocked for a moment after its creation: a sweep
+        // may take its lock first and remove it. The sweep removes it with
+        // the lock held, so once the writer has the lock, a file that still
+        // has its name is the writer's for good; one without, a new name.
+        struct stat opened {};
+        int locked = -1;
+        while ((locked = ::flock(_fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (locked == 0 && ::fstat(_fd, &opened) == 0 && opened.st_nlink > 0) break;
+        ::close(_fd);
+        _fd = -1;
+        errno = EEXIST;
     }
     if (_fd < 0) {
         _error = errno;
         _namedTemporary.clear();
         return;
     }
-    // Held until the rename (through a second descriptor once the first is
-    // closed): a locked temporary is a live writer's, never removed.
-    ::flock(_fd, LOCK_EX | LOCK_NB);
 }
 
 AtomicFileWriter::~AtomicFileWriter() { discard(); }
@@ -221,7 +278,7 @@ bool AtomicFileWriter::linkUnderTemporaryName(std::string* temporary) {
             const std::string folder = folderOf(_path);
             const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
             if (folderFd >= 0) {
-                removeIfAbandoned(folderFd, candidate.c_str() + candidate.rfind('/') + 1, false);
+                removeIfAbandoned(folderFd, candidate.c_str() + candidate.rfind('/') + 1);
                 ::close(folderFd);
                 if (::access(candidate.c_str(), F_OK) != 0) continue;
             }

@@ -16,11 +16,12 @@ namespace ge {
 // following a link there) and syncs the folder. A writer destroyed before
 // its commit, or whose commit failed, leaves the old file as it was and no
 // temporary file. A process killed between the temporary name and the
-// rename leaves the temporary: the first writer into that folder in the
-// next process (and the next write of that target) removes it. Writers keep
-// their temporary locked (flock) until the rename, so only files of our
-// naming that no live writer holds are removed, and only the current user's
-// regular files.
+// rename leaves the temporary: the client's start (removeAbandonedTemporariesBelow),
+// the first writer into that folder in a process and the next write of that
+// target remove it. Writers hold their temporary locked (flock) from before
+// it has a name until the rename, so a temporary whose lock can be taken is
+// a dead writer's, whatever its age: only files of our naming that no live
+// writer holds are removed, and only the current user's regular files.
 class AtomicFileWriter {
 public:
     // The new file gets `permissions`, less the process's umask.
@@ -55,8 +56,18 @@ private:
 // Removes from `folder` (not from the folders below it) the temporaries of
 // our naming that writers killed before their rename left there, as the
 // first writer into a folder does; a folder already swept in this process is
-// not read again. The client sweeps its writable folder at start.
+// not read again.
 void removeAbandonedTemporaries(const std::string& folder);
+
+// The same in `folder` and every folder below it (16 levels deep at most,
+// never through a link), each marked as swept: the client's start sweeps
+// the folders the game writes into (the writable folder, the update's
+// storage inside it).
+void removeAbandonedTemporariesBelow(const std::string& folder);
+
+// Tests only: with true, writers take named temporaries, as on a file
+// system without unnamed files (O_TMPFILE).
+void useNamedTemporariesOnlyForTesting(bool namedOnly);
 
 // Writes `bytes` to `path` with an AtomicFileWriter. False when a step
 // failed, with the old file left whole and errno telling why.

@@ -366,9 +366,10 @@ int prepareWritable(ClientOptions* options) {
     if (auto* files = dynamic_cast<ge::FileUtilsLinux*>(ge::FileUtils::getInstance())) {
         files->setWritablePath(options->writable);
     }
-    // What a write killed at its rename left there (the settings store's,
-    // say) goes now, even if the game writes nothing this time.
-    ge::removeAbandonedTemporaries(options->writable);
+    // What a write killed at its rename left there or in a folder below
+    // (the settings store's, the update storage's) goes now, even if the
+    // game writes nothing this time.
+    ge::removeAbandonedTemporariesBelow(options->writable);
     return 0;
 }
 

@@ -7,7 +7,8 @@
 // WRITER: plist (FileUtils::writeToFile), userdefault (the settings store;
 // PATH is its folder), image (a PNG of about SIZE bytes), private (the
 // platform's private files), bytes (the atomic writer the manifests and
-// the update journal use). The new content is derived from SIZE, so that a
+// the update journal use), named (the same with named temporaries, as on a
+// file system without unnamed files). The new content is derived from SIZE, so that a
 // test can tell it from the old. Just before the write, the probe asks for
 // the file "/ge-write-probe/begins" (which does not exist): the system
 // call marks where the writer's own operations start. Exits 0 when the
@@ -43,7 +44,7 @@ void markBeginning() { ::access("/ge-write-probe/begins", F_OK); }
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: ge_write_probe plist|userdefault|image|private|bytes PATH SIZE\n");
+        std::fprintf(stderr, "usage: ge_write_probe plist|userdefault|image|private|bytes|named PATH SIZE\n");
         return 2;
     }
     const std::string writer = argv[1];
@@ -78,6 +79,10 @@ int main(int argc, char** argv) {
         markBeginning();
         ok = platform::files::writePrivateFile(path, content);
     } else if (writer == "bytes") {
+        markBeginning();
+        ok = ge::writeFileAtomically(path, content, 0644);
+    } else if (writer == "named") {
+        ge::useNamedTemporariesOnlyForTesting(true);
         markBeginning();
         ok = ge::writeFileAtomically(path, content, 0644);
     } else {
