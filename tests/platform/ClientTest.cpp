@@ -273,6 +273,28 @@ TEST_F(ClientTest, AStartRemovesWhatAKilledWriteLeftInTheWritableFolder) {
     EXPECT_EQ(readFile(dir.path() / "writable/hot/live.bin.ge-tmp-LiveLive"), "a live writer's");
 }
 
+// Values the game stored without a flush are written at every normal end:
+// when the frames run out and when the game ends the Director.
+TEST_F(ClientTest, StoredValuesAreWrittenWhenTheGameEnds) {
+    const std::pair<const char*, const char*> kEndings[] = {
+        {"the frames run out", ""},
+        {"the Director ends", "ge.Director:getInstance():getScheduler():scheduleScriptFunc(function()\n"
+                              "  ge.Director:getInstance():endToLua()\n"
+                              "end, 0, false)\n"},
+    };
+    for (const auto& [ending, script] : kEndings) {
+        SCOPED_TRACE(ending);
+        fs::remove_all(dir.path() / "writable");
+        dir.write("resources/src/main.lua", std::string("ge.UserDefault:getInstance():setIntegerForKey('best', 42)\n"
+                                                        "ge.Director:getInstance():runWithScene(ge.Scene:create())\n") +
+                                                script);
+        RunResult result = runClient(folders() + " --frames 3 --width 16 --height 16");
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        const std::string stored = readFile(dir.path() / "writable" / "user-defaults.xml");
+        EXPECT_NE(stored.find("key=\"best\">42<"), std::string::npos) << stored;
+    }
+}
+
 TEST_F(ClientTest, TheEntryScriptSeesTheRegisteredModulesFromItsFirstLine) {
     fs::create_directories(dir.path() / "resources" / "src");
     std::ofstream(dir.path() / "resources" / "src" / "main.lua")

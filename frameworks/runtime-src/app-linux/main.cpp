@@ -518,9 +518,11 @@ int main(int argc, char** argv) {
     }
     controller.applicationWillResignActive();
     controller.applicationWillTerminate();
-    // Closing the window, SIGINT and SIGTERM end the game as the phone's
-    // terminate does: what the game stored is written before the process goes.
-    if (window || g_quitRequested) ge::UserDefault::getInstance()->flush();
+    // Every normal end (the frames run out, the game quits or ends the
+    // Director, the window closes, SIGINT or SIGTERM) ends the game as the
+    // phone's terminate does: what the game stored is written before the
+    // process goes.
+    ge::UserDefault::getInstance()->flush();
     capture.finish(frames);
     ge::log("ge: %d frames run", frames);
     if (options.stats) ge::log("ge: %s", stats.summary().c_str());
