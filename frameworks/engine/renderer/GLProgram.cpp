@@ -233,10 +233,6 @@ void GLProgram::parseVertexAttribs() {
     std::unordered_map<std::string, VertexAttrib> attributes;
     GLint activeAttributes = 0;
     glGetProgramiv(_program, GL_ACTIVE_ATTRIBUTES, &activeAttributes);
-    if (activeAttributes < 1) {
-        log("Error linking shader program: '%s'\n", programInfoLog(_program).c_str());
-        return;
-    }
     GLint maxLength = 0;
     glGetProgramiv(_program, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &maxLength);
     std::vector<GLchar> name(static_cast<size_t>(maxLength > 0 ? maxLength : 1) + 1);
@@ -252,14 +248,12 @@ void GLProgram::parseVertexAttribs() {
     replaceRecords(_vertexAttribs, std::move(attributes));
 }
 
+// A linked program may have no active uniforms (the changed-areas fill has
+// none): its records are then emptied, and that is no error.
 void GLProgram::parseUniforms() {
     std::unordered_map<std::string, Uniform> uniforms;
     GLint activeUniforms = 0;
     glGetProgramiv(_program, GL_ACTIVE_UNIFORMS, &activeUniforms);
-    if (activeUniforms < 1) {
-        log("Error linking shader program: '%s'\n", programInfoLog(_program).c_str());
-        return;
-    }
     GLint maxLength = 0;
     glGetProgramiv(_program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
     std::vector<GLchar> name(static_cast<size_t>(maxLength > 0 ? maxLength : 1) + 1);
