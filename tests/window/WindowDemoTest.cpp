@@ -89,12 +89,19 @@ TEST_F(WindowDemoTest, CtrlQOnTheTitleQuitsWhicheverKeyIsReleasedFirst) {
         ASSERT_TRUE(client.waitFor("demo: best score so far", 30s)) << client.output();
         const std::string id = windowOf(display.name());
         ASSERT_FALSE(id.empty()) << client.output();
-        // Pressed until heard: the title's scene may still be on its way.
+        // Pressed until the client ends: the title's scene may still be on
+        // its way. The wait is on the exit, however late it comes after the
+        // keys: once the client has quit, its window is gone and a send fails.
+        int code = RunningProcess::kRunning;
         const auto until = std::chrono::steady_clock::now() + 30s;
-        while (!client.waitFor("demo: quit", 500ms) && std::chrono::steady_clock::now() < until) {
-            ASSERT_TRUE(xdotool(display.name(), "windowfocus --sync " + id + " " + c.keys));
+        while (code == RunningProcess::kRunning && std::chrono::steady_clock::now() < until) {
+            if (!xdotool(display.name(), "windowfocus --sync " + id + " " + c.keys)) {
+                code = client.waitExit(20s);  // the window went: the client is on its way out
+                break;
+            }
+            code = client.waitExit(500ms);
         }
-        EXPECT_EQ(client.waitExit(20s), 0) << client.output();
+        EXPECT_EQ(code, 0) << client.output();
         EXPECT_NE(client.output().find("demo: quit"), std::string::npos) << client.output();
     }
 }
