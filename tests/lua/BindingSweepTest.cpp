@@ -1,27 +1,125 @@
-// Every function the client registers in Lua, found by walking the global
-// tables at run time (so a new binding is swept without a change here),
-// called with the values a careless or hostile script passes: nil, NaN,
-// infinities, huge numbers, empty and 1 MiB strings, tables, booleans,
-// functions, objects of another class, a freed object; as a method of a
-// live object of its class, of the class table, of nil and of another
-// class. Every call must return or raise a Lua error: no crash, no hang,
-// no sanitizer report; frames are drawn between classes so that what a
-// call left behind is drawn too. The sweep is split into shards, one test
-// each, so that the sanitizer run spreads it over its jobs.
+// Every function the client registers in Lua (the engine's modules and the
+// game's own "pmx", as the client's launch registers them), found by walking
+// the global tables at run time (so a new binding is swept without a change
+// here), called with the values a careless or hostile script passes: nil,
+// NaN, infinities, huge numbers and the integer edges (2^31, 2^32, 2^53,
+// 2^63, -2^63), empty and 1 MiB strings, tables, booleans, functions,
+// objects of another class, a freed object; as a method of a live object of
+// its class, of the class table, of nil and of another class. Every call
+// must return or raise a Lua error: no crash, no sanitizer report, and no
+// hang (a call that has not returned within its time limit ends the run
+// with the bound function's name). Frames are drawn between classes so
+// that what a call left behind is drawn too; a second pass puts each swept
+// node into the running scene before its calls, so that what fails only
+// when drawn is drawn. Each pass is split into shards, one test each, so
+// that the sanitizer run spreads it over its jobs.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LuaFrameSupport.h"
+extern "C" {
+#include <lualib.h>
+}
+
+#include "PmxModules.h"
+#include "PmxSdk.h"
 #include "SettingsFolder.h"
 #include "TestSupport.h"
 #include "scripting/lua-bindings/manual/LuaModules.h"
+#include "sdk/AppControllerSdk.h"
 
 namespace ge::test {
 namespace {
 
 constexpr int kShards = 4;
+
+// How long one call (or one frame) may take before the run counts as hung.
+// Generous: the sanitizer build is several times slower than the normal one.
+constexpr std::chrono::seconds kCallLimit{60};
+
+// Ends the process, naming what it was doing, when the sweep has not moved
+// on within the limit: a hung call would otherwise hold the run until the
+// test's own time limit, which names no function.
+class CallWatchdog {
+public:
+    explicit CallWatchdog(std::chrono::milliseconds limit) : _limit(limit), _thread([this] { watch(); }) {}
+    ~CallWatchdog() {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_all();
+        _thread.join();
+    }
+    CallWatchdog(const CallWatchdog&) = delete;
+    CallWatchdog& operator=(const CallWatchdog&) = delete;
+
+    // What runs from now on (a bound function's path), its clock started.
+    void doing(std::string what) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _doing = std::move(what);
+        _since = std::chrono::steady_clock::now();
+    }
+    // The next call of the same: its clock starts again.
+    void again() {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _since = std::chrono::steady_clock::now();
+    }
+    // Nothing runs (the clock stops).
+    void idle() { doing(""); }
+
+private:
+    void watch() {
+        std::unique_lock<std::mutex> lock(_mutex);
+        while (!_stopping) {
+            _wake.wait_for(lock, std::chrono::milliseconds(100));
+            if (_stopping || _doing.empty() || std::chrono::steady_clock::now() - _since < _limit) continue;
+            std::fprintf(stderr, "BindingSweep: %s did not return within %lld ms: the call hangs\n", _doing.c_str(),
+                         static_cast<long long>(_limit.count()));
+            std::fflush(stderr);
+            std::abort();
+        }
+    }
+
+    const std::chrono::milliseconds _limit;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::string _doing;
+    std::chrono::steady_clock::time_point _since;
+    bool _stopping = false;
+    std::thread _thread;
+};
+
+// The sweep tells the watchdog each function it calls (sweepCalling(path))
+// and each call of it (sweepCall()); the watchdog is the closure's upvalue.
+int sweepCalling(lua_State* L) {
+    auto* watchdog = static_cast<CallWatchdog*>(lua_touserdata(L, lua_upvalueindex(1)));
+    watchdog->doing(luaL_checkstring(L, 1));
+    return 0;
+}
+
+int sweepCall(lua_State* L) {
+    static_cast<CallWatchdog*>(lua_touserdata(L, lua_upvalueindex(1)))->again();
+    return 0;
+}
+
+void installWatchdog(lua_State* L, CallWatchdog* watchdog) {
+    lua_pushlightuserdata(L, watchdog);
+    lua_pushcclosure(L, sweepCalling, 1);
+    lua_setglobal(L, "sweepCalling");
+    lua_pushlightuserdata(L, watchdog);
+    lua_pushcclosure(L, sweepCall, 1);
+    lua_setglobal(L, "sweepCall");
+}
 
 // Functions the sweep leaves alone, each with its reason: they end the run,
 // open windows or other programs, or wait on the outside world by design.
@@ -97,6 +195,7 @@ local nan = 0 / 0
 local patterns, count = {}, 0
 local function add(v) count = count + 1; patterns[count] = v end
 add(nil); add(nan); add(math.huge); add(-math.huge); add(-2147483649); add(1e300); add(0); add(-1)
+add(2 ^ 31); add(2 ^ 32); add(2 ^ 53); add(2 ^ 63); add(-2 ^ 63)
 add(""); add(huge); add({}); add({x = nan, y = nan, width = -1, height = nan, r = 1e9})
 add({nan, nan, nan}); add(true); add(function() end)
 local plainCount = count
@@ -142,7 +241,26 @@ function setOthers(stale)
     for _, o in ipairs(others) do add(o) end
 end
 
-function sweepTable(path)
+-- Every call of a swept function goes through here: the watchdog's clock
+-- starts again for it.
+local function try(f, ...)
+    sweepCall()
+    return pcall(f, ...)
+end
+
+-- Nodes the scene pass does not put into the running scene, each with its
+-- reason. A transition draws the scene that ran when it was made: as that
+-- scene's child it draws itself without end until the stack runs out (a
+-- drawing cycle that addChild does not refuse yet).
+local function placeable(object)
+    return ge and ge.Node and isA(object, ge.Node) and not isA(object, ge.TransitionScene)
+end
+
+-- The node the scene pass put into the running scene, taken out again by
+-- sweepTableDone() after the frames.
+local placed
+
+function sweepTable(path, inScene)
     -- GE_SWEEP_ONLY and GE_SWEEP_NAMES: the tables and function names to
     -- sweep, separated by spaces, when looking for what a report came from.
     local only = os.getenv("GE_SWEEP_ONLY")
@@ -155,28 +273,40 @@ function sweepTable(path)
         if isC(value) and wanted and not skipped[path .. "." .. tostring(key)] then names[#names + 1] = key end
     end
     table.sort(names, function(a, b) return tostring(a) < tostring(b) end)
-    local self = instanceOf(class) or class
-    if os.getenv("GE_SWEEP_VERBOSE") then io.stderr:write("table ", path, rawequal(self, class) and "" or " (object)", "\n") end
+    sweepCalling(path .. " (making an instance)")
+    local made, instance = pcall(instanceOf, class)
+    local self = made and instance or class
+    if inScene and placeable(self) then
+        local scene = ge.Director:getInstance():getRunningScene()
+        if scene and not rawequal(self, scene) and pcall(scene.addChild, scene, self) then placed = self end
+    end
+    if os.getenv("GE_SWEEP_VERBOSE") then io.stderr:write("table ", path, rawequal(self, class) and "" or " (object)", placed and " (in the scene)" or "", "\n") end
     for _, name in ipairs(names) do
         local f = class[name]
         if os.getenv("GE_SWEEP_VERBOSE") then io.stderr:write(path, ".", tostring(name), "\n") end
-        pcall(f, self)
-        pcall(f, nil)
-        pcall(f, others[3])
-        pcall(f, self, others[3], nil, huge, nan)
+        sweepCalling(path .. "." .. tostring(name))
+        try(f, self)
+        try(f, nil)
+        try(f, others[3])
+        try(f, self, others[3], nil, huge, nan)
         for i = 1, count do
             local v = patterns[i]
-            pcall(f, self, v)
-            pcall(f, self, v, v)
-            pcall(f, self, v, v, v)
-            pcall(f, self, v, v, v, v)
-            pcall(f, self, v, 1, 1, 1)
-            pcall(f, self, 1, v, v)
-            pcall(f, v)
-            pcall(f, v, v)
+            try(f, self, v)
+            try(f, self, v, v)
+            try(f, self, v, v, v)
+            try(f, self, v, v, v, v)
+            try(f, self, v, 1, 1, 1)
+            try(f, self, 1, v, v)
+            try(f, v)
+            try(f, v, v)
         end
-        pcall(f, class)
+        try(f, class)
     end
+end
+
+function sweepTableDone()
+    if placed and not tolua.isnull(placed) then pcall(placed.removeFromParent, placed) end
+    placed = nil
 end
 )LUA";
 
@@ -190,69 +320,125 @@ protected:
         // folder named "-1" or "nan") land in the test's own folder.
         working.emplace(dir.path());
         settings.emplace(dir.str());
-        lua::register_lua_modules(L, nullptr);
+        pmx::resetSdkForTesting();
+        AppControllerSdk::resetForTesting();
+        watchdog.emplace(kCallLimit);
+        installWatchdog(L, &*watchdog);
+        // The modules as the client's launch registers them, the game's own included.
+        lua::register_lua_modules(L, [](lua_State* state) { register_pmx_module(state); });
         ASSERT_EQ(run(kSweepScript), "");
         for (const auto& entry : kSkipped) ok(std::string("skip('") + entry[0] + "')");
     }
 
     void TearDown() override {
+        if (watchdog) watchdog->doing("the engine's reset after the sweep");
+        AppControllerSdk::resetForTesting();
+        pmx::resetSdkForTesting();
         LuaFrameTest::TearDown();
+        watchdog.reset();
         settings.reset();
         working.reset();
+    }
+
+    // Sweeps this shard's tables; `inScene`: each swept node is in the
+    // running scene for its calls and the frames after them.
+    void sweep(bool inScene) {
+        ok(R"(
+            scene = ge.Scene:create()
+            ge.Director:getInstance():runWithScene(scene)
+            stale = ge.Node:create()
+        )");
+        frame();  // frees the node behind "stale"
+        ASSERT_EQ(eval("tolua.isnull(stale)"), "true");
+        ok("setOthers(stale)");
+
+        // The sweep's number values as a script's paths name them.
+        const char* const kNumberNames[] = {"nan",        "inf",        "-inf",
+                                            "-2147483649", "1e+300",     "0",
+                                            "-1",          "1",          "2147483648",
+                                            "4294967296",  "9.007199254741e+15", "9.2233720368548e+18",
+                                            "-9.2233720368548e+18"};
+        std::vector<std::string> presentBefore;
+        for (const char* name : kNumberNames)
+            if (std::filesystem::exists(working->previous() / name)) presentBefore.push_back(name);
+
+        std::vector<std::string> tables;
+        {
+            const std::string list = eval("sweepTables()");
+            size_t start = 0;
+            while (start < list.size()) {
+                size_t end = list.find('\n', start);
+                if (end == std::string::npos) end = list.size();
+                tables.push_back(list.substr(start, end - start));
+                start = end + 1;
+            }
+        }
+        ASSERT_GT(tables.size(), 100u);
+        // The game's module is swept with the engine's.
+        ASSERT_NE(std::find(tables.begin(), tables.end(), "pmx.Sdk"), tables.end());
+        size_t swept = 0;
+        for (size_t i = 0; i < tables.size(); ++i) {
+            if (static_cast<int>(i % kShards) != GetParam()) continue;
+            ok("sweepTable('" + tables[i] + "', " + (inScene ? "true" : "false") + ")");
+            watchdog->doing("the frames after the calls of " + tables[i]);
+            frame();
+            if (inScene) frame();
+            ok("sweepTableDone()");
+            ok("setOthers(stale)");  // the shared objects a call may have removed or freed
+            watchdog->idle();
+            ++swept;
+        }
+        EXPECT_GT(swept, 0u);
+        watchdog->doing("the last collection and frame");
+        ok("collectgarbage()");
+        frame();
+        watchdog->idle();
+
+        std::vector<std::string> presentAfter;
+        for (const char* name : kNumberNames)
+            if (std::filesystem::exists(working->previous() / name)) presentAfter.push_back(name);
+        EXPECT_EQ(presentAfter, presentBefore) << "written outside the test's folder, in " << working->previous();
     }
 
     TempDir dir;
     std::optional<WorkingFolder> working;
     std::optional<SettingsFolder> settings;
+    std::optional<CallWatchdog> watchdog;
 };
 
-TEST_P(BindingSweep, EveryBoundFunctionTakesAnyArgumentsWithoutHarm) {
-    ok(R"(
-        scene = ge.Scene:create()
-        ge.Director:getInstance():runWithScene(scene)
-        stale = ge.Node:create()
-    )");
-    frame();  // frees the node behind "stale"
-    ASSERT_EQ(eval("tolua.isnull(stale)"), "true");
-    ok("setOthers(stale)");
+TEST_P(BindingSweep, EveryBoundFunctionTakesAnyArgumentsWithoutHarm) { sweep(false); }
 
-    // The sweep's number values as a script's paths name them.
-    const char* const kNumberNames[] = {"nan", "inf", "-inf", "-2147483649", "1e+300", "0", "-1", "1"};
-    std::vector<std::string> presentBefore;
-    for (const char* name : kNumberNames)
-        if (std::filesystem::exists(working->previous() / name)) presentBefore.push_back(name);
-
-    std::vector<std::string> tables;
-    {
-        const std::string list = eval("sweepTables()");
-        size_t start = 0;
-        while (start < list.size()) {
-            size_t end = list.find('\n', start);
-            if (end == std::string::npos) end = list.size();
-            tables.push_back(list.substr(start, end - start));
-            start = end + 1;
-        }
-    }
-    ASSERT_GT(tables.size(), 100u);
-    size_t swept = 0;
-    for (size_t i = 0; i < tables.size(); ++i) {
-        if (static_cast<int>(i % kShards) != GetParam()) continue;
-        ok("sweepTable('" + tables[i] + "')");
-        ok("setOthers(stale)");  // the shared objects a call may have removed or freed
-        frame();
-        ++swept;
-    }
-    EXPECT_GT(swept, 0u);
-    ok("collectgarbage()");
-    frame();
-
-    std::vector<std::string> presentAfter;
-    for (const char* name : kNumberNames)
-        if (std::filesystem::exists(working->previous() / name)) presentAfter.push_back(name);
-    EXPECT_EQ(presentAfter, presentBefore) << "written outside the test's folder, in " << working->previous();
-}
+TEST_P(BindingSweep, EveryBoundFunctionTakesAnyArgumentsWithItsNodeInTheRunningScene) { sweep(true); }
 
 INSTANTIATE_TEST_SUITE_P(Shards, BindingSweep, ::testing::Range(0, kShards));
+
+// A call that does not return ends the run within the limit, naming the
+// bound function, through the same watchdog and sweep the shards use.
+int hangForever(lua_State*) {
+    for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return 0;
+}
+
+TEST(BindingSweepDeathTest, AHungCallEndsTheRunNamingTheBoundFunction) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            lua_State* L = luaL_newstate();
+            luaL_openlibs(L);
+            CallWatchdog watchdog(std::chrono::milliseconds(500));
+            installWatchdog(L, &watchdog);
+            luaL_dostring(L, "stuck = {}");
+            lua_getglobal(L, "stuck");
+            lua_pushcfunction(L, hangForever);
+            lua_setfield(L, -2, "forever");
+            lua_pop(L, 1);
+            if (luaL_dostring(L, kSweepScript) != 0 || luaL_dostring(L, "sweepTables() sweepTable('stuck')") != 0) {
+                std::fprintf(stderr, "%s\n", lua_tostring(L, -1));
+            }
+            std::_Exit(0);
+        },
+        "BindingSweep: stuck.forever did not return within 500 ms");
+}
 
 }  // namespace
 }  // namespace ge::test
