@@ -40,17 +40,19 @@ ALLOWED = {
         "_target": "the target of a timer: unscheduled (and the timer dropped) when its target ends"},
     "frameworks/engine/core/ScriptEngine.h": {"eventSource": RECORD},
     "frameworks/engine/scene/Node.h": {"_parent": PARENT},
+    "frameworks/engine/scene/ParallaxNode.h": {
+        "_child": "the child a parallax entry moves: every removal of a child goes through the node, which drops its entry"},
     "frameworks/engine/scene/ActionManager.h": {"target": RETAINED},
     "frameworks/engine/scene/ComponentContainer.h": {
         "_owner": "the node that owns the container as a member: they end together"},
-    "frameworks/engine/scene/ParallaxNode.h": {"_child": "the child a parallax entry moves, removed with its entry"},
     "frameworks/engine/extension/Control.h": {
         "_target": "the C++ object of a handler a control calls; scripts' handlers go through the handler table"},
     "frameworks/engine/extension/ScrollView.h": {"_container": PART},
     "frameworks/engine/ui/RichText.h": {"_elementRenderersContainer": PART},
     "frameworks/engine/ui/Slider.h": {"_slidBallRenderer": PART},
     "frameworks/engine/ui/TextField.h": {"_textFieldEventListener": NOT_YET + "the C++ listener of the field's events"},
-    "frameworks/engine/scenebuilder/NodeLoader.h": {"target": RECORD},
+    "frameworks/engine/scenebuilder/NodeLoader.h": {
+        "target": "a block property's value, applied and dropped within the read of that property"},
     "frameworks/engine/studio-nodes/CSLoader.h": {"_handlerNode": DURING},
     "frameworks/engine/studio-nodes/CSLoader.cpp": {"handlerNode": "the loader's state saved while a nested load runs: " + DURING},
     "frameworks/engine/scripting/lua-bindings/manual/LuaEngine.h": {"armature": RECORD, "bone": RECORD},
