@@ -167,4 +167,23 @@ TEST_F(AudioBindingsTest, ProfilesFromLua) {
     ok("p = nil collectgarbage()");
 }
 
+// The default profile belongs to the audio engine: a script that keeps it
+// past the engine's end gets the self error, not the freed profile; a
+// profile the script made itself lives on.
+TEST_F(AudioBindingsTest, AProfileKeptPastTheEnginesEndRaises) {
+    ok("kept = geexp.AudioEngine:getDefaultProfile(); own = geexp.AudioProfile:new(); own.name = 'mine'");
+    EXPECT_EQ(eval("kept.maxInstances"), "0");
+    ok("geexp.AudioEngine['end'](geexp.AudioEngine)");
+    for (const char* access : {"return kept.name", "return kept.maxInstances", "return kept.minDelay",
+                               "kept.name = 'x'", "kept.maxInstances = 2", "kept.minDelay = 1"}) {
+        SCOPED_TRACE(access);
+        EXPECT_NE(run(access).find("invalid 'self'"), std::string::npos);
+    }
+    EXPECT_EQ(eval("tolua.isnull(kept)"), "true");
+    EXPECT_EQ(eval("own.name"), "mine");
+    // The engine starts again with a new default profile and a new value of it.
+    EXPECT_EQ(eval("geexp.AudioEngine:getDefaultProfile().maxInstances"), "0");
+    ok("own = nil; collectgarbage()");
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include "EngineTest.h"
 #include "LuaTestSupport.h"
 #include "scene/EventDispatcher.h"
+#include "scripting/lua-bindings/manual/LuaUncountedBoxes.h"
 
 namespace {
 
@@ -155,6 +156,52 @@ TEST_F(PhysicsBindingsTest, AJointKeptAfterItIsFreedRaisesInsteadOfReadingIt) {
         EXPECT_NE(error.find("invalid 'self'"), std::string::npos) << error;
         EXPECT_EQ(run(std::string(joint) + ":setEnable(false)").find("invalid 'self'") != std::string::npos, true);
     }
+}
+
+// A physics world belongs to its scene: a script that keeps it past the
+// scene gets the self error from every call, not the freed world.
+TEST_F(PhysicsBindingsTest, AWorldKeptPastItsSceneRaises) {
+    ok("other = ge.Scene:createWithPhysics(); kept = other:getPhysicsWorld(); other = nil\n"
+       "kept:setGravity({x = 0, y = -5})");
+    EXPECT_EQ(eval("kept:getGravity().y"), "-5");
+    ge::PoolManager::getInstance()->getCurrentPool()->clear();  // the scene ends
+    ok("collectgarbage()");
+    EXPECT_EQ(eval("tolua.isnull(kept)"), "true");
+    for (const char* call : {"kept:getGravity()", "kept:step(1 / 60)", "kept:getAllBodies()",
+                             "kept:setDebugDrawMask(1)", "kept:getScene()"}) {
+        SCOPED_TRACE(call);
+        EXPECT_NE(run(call).find("invalid 'self'"), std::string::npos);
+    }
+    // The fixture's own world is untouched.
+    EXPECT_EQ(eval("world:getScene() ~= nil"), "true");
+}
+
+// The solve records live as long as their handler: kept past it, they raise.
+TEST_F(PhysicsBindingsTest, ContactRecordsKeptPastTheirHandlerRaise) {
+    const int before = ge::lua::uncountedObjectCount(L);
+    ok(R"(ball:getPhysicsBody():setContactTestBitmask(1)
+          floor:getPhysicsBody():setContactTestBitmask(1)
+          listener = ge.EventListenerPhysicsContact:create()
+          listener:registerScriptHandler(function(contact, solve)
+              keptPre = solve
+              friction = solve:getFriction()
+              return true
+          end, ge.Handler.EVENT_PHYSICS_CONTACT_PRESOLVE)
+          listener:registerScriptHandler(function(contact, solve)
+              keptPost = solve
+              restitution = solve:getRestitution()
+          end, ge.Handler.EVENT_PHYSICS_CONTACT_POSTSOLVE)
+          scene:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)
+          run(120)
+          scene:getEventDispatcher():removeEventListener(listener))");
+    ASSERT_EQ(eval("keptPre ~= nil and keptPost ~= nil and friction ~= nil and restitution ~= nil"), "true");
+    for (const char* call : {"keptPre:getFriction()", "keptPre:setRestitution(0.5)", "keptPre:ignore()",
+                             "keptPost:getRestitution()", "keptPost:getSurfaceVelocity()"}) {
+        SCOPED_TRACE(call);
+        EXPECT_NE(run(call).find("invalid 'self'"), std::string::npos);
+    }
+    // Every record the handlers saw is forgotten again.
+    EXPECT_EQ(ge::lua::uncountedObjectCount(L), before);
 }
 
 TEST_F(PhysicsBindingsTest, QueriesCallTheirFunctionPerShape) {

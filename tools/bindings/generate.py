@@ -426,8 +426,7 @@ class Generator:
         if f.kind == "new" and not f.cls.ref:
             # Owned by its box: the class's collector deletes it.
             return [f"{pad}auto* ret = {expr};",
-                    f'{pad}tolua_pushusertype(L, static_cast<void*>(ret), "{f.cls.lua_type}");',
-                    f"{pad}tolua_register_gc(L, lua_gettop(L));",
+                    f'{pad}ge::lua::pushOwnedBox(L, static_cast<void*>(ret), "{f.cls.lua_type}");',
                     f"{pad}return 1;"]
         if f.kind == "new":
             return [f"{pad}auto* ret = {expr};",

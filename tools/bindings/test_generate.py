@@ -197,7 +197,8 @@ def required_maps_and_owned_values(workdir):
     check("delete static_cast<t::Plain*>(tolua_tousertype(L, 1, nullptr));" in source, "collector does not delete")
     body = source[source.find("static int lua_t_Plain_constructor"):]
     body = body[:body.find("\n}\n")]
-    check("tolua_register_gc(L, lua_gettop(L));" in body and "autorelease" not in body, "new of a plain value")
+    check("ge::lua::pushOwnedBox(L, static_cast<void*>(ret), \"t.Plain\");" in body and "autorelease" not in body,
+          "new of a plain value")
     refused, _ = generate(TINY.replace('make: "static () -> Thing"', 'make: "static ({string: Base}) -> Thing"'),
                           workdir)
     check(refused.returncode == 1 and "a map is a result only" in refused.stderr, "map argument not refused")

@@ -84,8 +84,9 @@ private:
     float _lastTime = 0.0f;
     // The bound bones in bone order, with their curves (owned by the animation).
     std::vector<std::pair<Bone3D*, Animation3D::BoneCurves*>> _boneCurves;
-    // The target as a 3D sprite with a skeleton; null when not started on one.
-    Sprite3D* _sprite = nullptr;
+    // The target as a 3D sprite with a skeleton; null when not started on one
+    // and once the sprite ends (its bones in _boneCurves go with it).
+    WeakRef<Sprite3D> _sprite;
 };
 
 }  // namespace ge

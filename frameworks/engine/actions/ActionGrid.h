@@ -35,7 +35,7 @@ protected:
     NodeGrid* gridNode() const { return _gridNodeTarget; }
 
     Size _gridSize;
-    NodeGrid* _gridNodeTarget = nullptr;
+    WeakRef<NodeGrid> _gridNodeTarget;  // the target as a grid node; null once it ends
 };
 
 // Moves the vertices of one continuous mesh (Grid3D).

@@ -21,7 +21,7 @@ public:
 private:
     float _to = 0.0f;
     float _from = 0.0f;
-    ProgressTimer* _timer = nullptr;  // the target as a timer, or null
+    WeakRef<ProgressTimer> _timer;  // the target as a timer; null once it ends
 };
 
 // From one percentage to another.
@@ -38,7 +38,7 @@ public:
 private:
     float _from = 0.0f;
     float _to = 0.0f;
-    ProgressTimer* _timer = nullptr;
+    WeakRef<ProgressTimer> _timer;
 };
 
 }  // namespace ge

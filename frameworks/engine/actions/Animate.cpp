@@ -76,14 +76,14 @@ void Animate::startWithTarget(Node* target) {
 
 void Animate::stop() {
     if (_originalFrame) {
-        if (auto* sprite = dynamic_cast<Sprite*>(_target)) sprite->setSpriteFrame(_originalFrame.get());
+        if (auto* sprite = dynamic_cast<Sprite*>(_target.get())) sprite->setSpriteFrame(_originalFrame.get());
         _originalFrame = nullptr;
     }
     ActionInterval::stop();
 }
 
 void Animate::update(float time) {
-    auto* sprite = dynamic_cast<Sprite*>(_target);
+    auto* sprite = dynamic_cast<Sprite*>(_target.get());
     if (!sprite || !_animation) return;
 
     // Progress within the current loop; a new loop starts from frame 0.

@@ -9,6 +9,7 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/PurgeHooks.h"
+#include "core/ScriptEngine.h"
 
 namespace ge::experimental {
 
@@ -103,6 +104,9 @@ void AudioEngine::end() {
     _taskPool = nullptr;
     delete _engineImpl;
     _engineImpl = nullptr;
+    // A script's value of the default profile is emptied as it goes (the
+    // named profiles live as long as the program).
+    if (_defaultProfile) ScriptEngineManager::uncountedObjectEnded(&_defaultProfile->profile);
     delete _defaultProfile;
     _defaultProfile = nullptr;
     // A new implementation counts ids from 0 again: records of the old one

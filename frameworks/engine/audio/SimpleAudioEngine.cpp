@@ -8,6 +8,7 @@
 #include "audio/SimpleAudioPlatform.h"
 #include "core/FileUtils.h"
 #include "core/PurgeHooks.h"
+#include "core/ScriptEngine.h"
 
 namespace simpleaudio {
 namespace {
@@ -42,6 +43,8 @@ SimpleAudioEngine* SimpleAudioEngine::getInstance() {
 
 void SimpleAudioEngine::end() {
     if (gInstance) {
+        // Not reference counted: a script's value of it is emptied (core/ScriptEngine.h).
+        ge::ScriptEngineManager::uncountedObjectEnded(gInstance);
         delete gInstance;
         gInstance = nullptr;
     }

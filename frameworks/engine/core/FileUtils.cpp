@@ -14,6 +14,7 @@
 #include "core/Log.h"
 #include "core/LogLevel.h"
 #include "core/ResourceCipher.h"
+#include "core/ScriptEngine.h"
 #include "core/ZipUtils.h"
 
 namespace ge {
@@ -104,6 +105,8 @@ FileUtils* FileUtils::getInstance() {
 void FileUtils::setCreator(Creator creator) { g_creator = creator; }
 
 void FileUtils::destroyInstance() {
+    // Not reference counted: a script's value of it is emptied (core/ScriptEngine.h).
+    ScriptEngineManager::uncountedObjectEnded(s_sharedFileUtils);
     delete s_sharedFileUtils;
     s_sharedFileUtils = nullptr;
 }

@@ -1,9 +1,11 @@
 #include "core/Ref.h"
 
 #include <atomic>
+#include <utility>
 
 #include "core/Log.h"
 #include "core/ScriptEngine.h"
+#include "core/WeakRef.h"
 
 namespace ge {
 namespace {
@@ -16,6 +18,14 @@ PoolManager* g_poolManager = nullptr;
 Ref::Ref() : _ID(g_nextObjectId.fetch_add(1, std::memory_order_relaxed) + 1) {}
 
 Ref::~Ref() {
+    // Whoever still points here weakly now reads null.
+    for (WeakSlot* slot = std::exchange(_weakSlots, nullptr); slot;) {
+        WeakSlot* next = std::exchange(slot->_next, nullptr);
+        slot->_object = nullptr;
+        slot->_pointer = nullptr;
+        slot->_previous = nullptr;
+        slot = next;
+    }
     ScriptEngineProtocol* engine = ScriptEngineManager::getInstance()->getScriptEngine();
     if (engine && (_luaID != 0 || engine->getScriptType() == kScriptTypeOther)) {
         engine->removeScriptObjectByObject(this);

@@ -12,6 +12,8 @@
 
 namespace ge {
 
+class WeakSlot;
+
 class Ref {
 public:
     void retain();
@@ -42,8 +44,11 @@ protected:
 
 private:
     friend class AutoreleasePool;
+    friend class WeakSlot;
     unsigned int _autoreleaseCount : 31 = 0;
     unsigned int _heldByEngine : 1 = 0;
+    // The weak references to this object (core/WeakRef.h), emptied when it ends.
+    WeakSlot* _weakSlots = nullptr;
 };
 
 class AutoreleasePool {

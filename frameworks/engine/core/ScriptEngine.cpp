@@ -32,6 +32,10 @@ void ScriptEngineManager::removeScriptEngine() {
     delete old;
 }
 
+void ScriptEngineManager::uncountedObjectEnded(const void* object) {
+    if (object && g_manager && g_manager->_scriptEngine) g_manager->_scriptEngine->forgetUncountedObject(object);
+}
+
 bool ScriptEngineManager::sendNodeEventExtended(void* node, int action) {
     ScriptEngineProtocol* engine = getInstance()->getScriptEngine();
     if (!engine || engine->isCalledFromScript()) return false;

@@ -77,6 +77,9 @@ public:
     virtual ~ScriptEngineProtocol() = default;
     virtual ScriptType getScriptType() { return kScriptTypeNone; }
     virtual void removeScriptObjectByObject(Ref* object) {}
+    // An object that is not reference counted has ended (see
+    // ScriptEngineManager::uncountedObjectEnded): the engine forgets it.
+    virtual void forgetUncountedObject(const void* object) {}
     virtual void removeScriptHandler(int handler) {}
     virtual int reallocateScriptHandler(int handler) { return 0; }
     virtual int executeString(const char* codes) = 0;
@@ -102,6 +105,13 @@ public:
     // Sends a node event (kind 0) with the action code; false when the call
     // came from a script or no engine is set.
     static bool sendNodeEventExtended(void* node, int action);
+
+    // The owner of an engine object that is not reference counted (a physics
+    // world or joint, an audio profile, a contact record, a singleton) calls
+    // this as it ends the object, with the address scripts were given: every
+    // script value naming it is emptied, so a script that kept one gets an
+    // error instead of freed memory. Creates no manager; safe at any time.
+    static void uncountedObjectEnded(const void* object);
 
 private:
     ScriptEngineManager() = default;

@@ -14,6 +14,7 @@
 #include "core/AtomicFile.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/ScriptEngine.h"
 
 namespace ge {
 
@@ -112,6 +113,8 @@ UserDefault* UserDefault::getInstance() {
 }
 
 void UserDefault::destroyInstance() {
+    // Not reference counted: a script's value of it is emptied (core/ScriptEngine.h).
+    ScriptEngineManager::uncountedObjectEnded(s_userDefault);
     delete s_userDefault;
     s_userDefault = nullptr;
 }

@@ -615,4 +615,6 @@ void PhysicsBody::update(float delta) {
     }
 }
 
+void PhysicsBody::setNode(Node* node) { _node = node; }
+
 }  // namespace ge

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Ref.h"
+#include "core/WeakRef.h"
 #include "core/Vector.h"
 #include "core/math/Geometry.h"
 #include "core/math/Vec2.h"
@@ -100,7 +101,7 @@ public:
     float getAngularDamping() const { return _angularDamping; }
     int getTag() const { return _tag; }
     void setTag(int tag) { _tag = tag; }
-    Node* getNode() const { return _node; }
+    Node* getNode() const { return _node.get(); }
     PhysicsWorld* getWorld() const { return _world; }
     const std::vector<PhysicsJoint*>& getJoints() const { return _joints; }
 
@@ -141,7 +142,7 @@ public:
     cpBody* getCpBody() const;
     bool isWritingPosition() const { return _positionWriteBack; }
     bool isWritingRotation() const { return _rotationWriteBack; }
-    void setNode(Node* node) { _node = node; }
+    void setNode(Node* node);
     Vec2 getAppliedForce() const { return Vec2(static_cast<float>(_forceX), static_cast<float>(_forceY)); }
     float getAppliedTorque() const { return static_cast<float>(_torque); }
     // Forgets a joint that no longer connects this body.
@@ -174,7 +175,7 @@ protected:
     template <typename ShapeT, typename... Args>
     static PhysicsBody* createWithShape(bool edge, Args&&... args);
 
-    Node* _node = nullptr;
+    WeakRef<Node> _node;  // the node the body moves; null once it ends
     std::vector<PhysicsJoint*> _joints;
     Vector<PhysicsShape*> _shapes;
     PhysicsWorld* _world = nullptr;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/Log.h"
+#include "core/ScriptEngine.h"
 #include "physics/PhysicsBody.h"
 #include "physics/PhysicsInfo.h"
 #include "physics/PhysicsWorld.h"
@@ -36,14 +37,8 @@ bool refuse(const char* kind) {
 
 // ---------------------------------------------------------------- common
 
-namespace {
-PhysicsJoint::DeletionObserver g_deletionObserver = nullptr;
-}  // namespace
-
-void PhysicsJoint::setDeletionObserver(DeletionObserver observer) { g_deletionObserver = observer; }
-
 PhysicsJoint::~PhysicsJoint() {
-    if (g_deletionObserver) g_deletionObserver(this);
+    ScriptEngineManager::uncountedObjectEnded(this);
     _collisionEnable = true;
     delete _info;
 }

@@ -29,13 +29,9 @@ public:
     float getMaxForce() const;
 
     PhysicsJointInfo* getJointInfo() const { return _info; }
+    // A joint is not reference counted: deleting it (by destroy, its world or
+    // a body) tells the script engine, which empties a script's value of it.
     virtual ~PhysicsJoint() = 0;
-
-    // Called with every joint as it is deleted (by destroy, its world or a
-    // body): the script bindings empty the joint's Lua value there, so a
-    // script that kept it gets an error instead of a freed joint.
-    using DeletionObserver = void (*)(PhysicsJoint* joint);
-    static void setDeletionObserver(DeletionObserver observer);
 
 protected:
     friend class PhysicsBody;

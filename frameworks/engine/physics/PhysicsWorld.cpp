@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/Log.h"
+#include "core/ScriptEngine.h"
 #include "physics/PhysicsContact.h"
 #include "physics/PhysicsInfo.h"
 #include "physics/PhysicsJoint.h"
@@ -99,6 +100,9 @@ bool PhysicsWorld::init(Scene* scene) {
 }
 
 PhysicsWorld::~PhysicsWorld() {
+    // Not reference counted: a script's value of the world (or of its
+    // drawer) is emptied as its scene ends it.
+    ScriptEngineManager::uncountedObjectEnded(this);
     _tearingDown = true;  // contacts still end, but nobody is told any more
     removeAllJoints(true);
     removeAllBodies();
@@ -589,6 +593,7 @@ PhysicsDebugDraw::PhysicsDebugDraw(PhysicsWorld& world) : _world(world) {
 }
 
 PhysicsDebugDraw::~PhysicsDebugDraw() {
+    ScriptEngineManager::uncountedObjectEnded(this);
     if (_drawNode) _drawNode->removeFromParent();
 }
 

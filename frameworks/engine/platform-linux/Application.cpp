@@ -63,6 +63,8 @@ ApplicationProtocol::~ApplicationProtocol() {
 Application::Application() { s_sharedApplication = this; }
 
 Application::~Application() {
+    // Not reference counted: a script's value of it is emptied.
+    ScriptEngineManager::uncountedObjectEnded(this);
     if (s_sharedApplication == this) s_sharedApplication = nullptr;
 }
 

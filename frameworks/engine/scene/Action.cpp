@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "scene/Node.h"
+
 namespace ge {
 
 void Action::startWithTarget(Node* target) {
@@ -10,6 +12,10 @@ void Action::startWithTarget(Node* target) {
 }
 
 void Action::stop() { _target = nullptr; }
+
+void Action::setTarget(Node* target) { _target = target; }
+
+void Action::setOriginalTarget(Node* target) { _originalTarget = target; }
 
 std::string Action::description() const {
     char text[64];

@@ -6,6 +6,7 @@
 
 #include "core/Clonable.h"
 #include "core/Ref.h"
+#include "core/WeakRef.h"
 #include "core/math/Geometry.h"
 #include "core/math/Vec2.h"
 
@@ -32,10 +33,11 @@ public:
     // Progress from 0 to 1.
     virtual void update(float time) {}
 
-    Node* getTarget() const { return _target; }
-    void setTarget(Node* target) { _target = target; }
-    Node* getOriginalTarget() const { return _originalTarget; }
-    void setOriginalTarget(Node* target) { _originalTarget = target; }
+    // Null once the node has ended, even while a script still holds the action.
+    Node* getTarget() const { return _target.get(); }
+    void setTarget(Node* target);
+    Node* getOriginalTarget() const { return _originalTarget.get(); }
+    void setOriginalTarget(Node* target);
     int getTag() const { return _tag; }
     void setTag(int tag) { _tag = tag; }
 
@@ -44,9 +46,10 @@ public:
 protected:
     Action() = default;
 
-    // Neither target is retained: the action manager holds the node.
-    Node* _originalTarget = nullptr;
-    Node* _target = nullptr;
+    // Neither target is retained (the action manager holds the node while the
+    // action runs); both become null when the node ends.
+    WeakRef<Node> _originalTarget;
+    WeakRef<Node> _target;
     int _tag = INVALID_TAG;
 };
 

@@ -1,6 +1,7 @@
 #include "scene/Component.h"
 
 #include "core/ScriptEngine.h"
+#include "scene/Node.h"
 
 namespace ge {
 
@@ -43,5 +44,7 @@ void Component::sendScriptEvent(int action) {
     ScriptEvent event{kComponentEvent, &data};
     engine->sendEvent(&event);
 }
+
+void Component::setOwner(Node* owner) { _owner = owner; }
 
 }  // namespace ge

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Ref.h"
+#include "core/WeakRef.h"
 
 namespace ge {
 
@@ -32,8 +33,8 @@ public:
     const std::string& getName() const { return _name; }
     // Renaming an attached component does not move its entry in the container.
     void setName(const std::string& name) { _name = name; }
-    Node* getOwner() const { return _owner; }
-    void setOwner(Node* owner) { _owner = owner; }
+    Node* getOwner() const { return _owner.get(); }
+    void setOwner(Node* owner);
 
     Component();
 
@@ -41,7 +42,7 @@ protected:
 
     void sendScriptEvent(int action);
 
-    Node* _owner = nullptr;  // not retained
+    WeakRef<Node> _owner;  // not retained; null once it ends
     std::string _name;
     bool _enabled = true;
     int _scriptType = 0;

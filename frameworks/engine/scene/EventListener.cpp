@@ -11,6 +11,7 @@
 #include "scene/EventListenerKeyboard.h"
 #include "scene/EventListenerMouse.h"
 #include "scene/EventListenerTouch.h"
+#include "scene/Node.h"
 
 namespace ge {
 
@@ -215,5 +216,7 @@ bool EventListenerCustom::init(const ListenerID& listenerId, const std::function
 bool EventListenerCustom::checkAvailable() { return EventListener::checkAvailable() && _onCustomEvent; }
 
 EventListenerCustom* EventListenerCustom::clone() { return create(_listenerID, _onCustomEvent); }
+
+void EventListener::setAssociatedNode(Node* node) { _node = node; }
 
 }  // namespace ge

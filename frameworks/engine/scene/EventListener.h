@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Ref.h"
+#include "core/WeakRef.h"
 
 namespace ge {
 
@@ -43,7 +44,7 @@ public:
     bool isPaused() const { return _paused; }
     // 0 for a scene-graph listener.
     int getFixedPriority() const { return _fixedPriority; }
-    Node* getAssociatedNode() const { return _node; }
+    Node* getAssociatedNode() const { return _node.get(); }
 
 protected:
     friend class EventDispatcher;
@@ -57,7 +58,7 @@ protected:
     void setPaused(bool paused) { _paused = paused; }
     void setRegistered(bool registered) { _isRegistered = registered; }
     void setFixedPriority(int fixedPriority) { _fixedPriority = fixedPriority; }
-    void setAssociatedNode(Node* node) { _node = node; }
+    void setAssociatedNode(Node* node);
 
     // The entry the dispatcher calls for every kind but touch.
     std::function<void(Event*)> _onEvent;
@@ -66,7 +67,7 @@ protected:
     ListenerID _listenerID;
     bool _isRegistered = false;
     int _fixedPriority = 0;
-    Node* _node = nullptr;  // not retained
+    WeakRef<Node> _node;  // not retained; null once it ends
     bool _paused = true;
     bool _isEnabled = true;
 };

@@ -42,6 +42,8 @@ SBAnimationManager::~SBAnimationManager() {
     _rootNode = nullptr;
 }
 
+void SBAnimationManager::setRootNode(ge::Node* node) { _rootNode = node; }
+
 void SBAnimationManager::setSequences(const ge::Vector<SBSequence*>& sequences) {
     if (&sequences == &_sequences) return;
     _sequences = sequences;

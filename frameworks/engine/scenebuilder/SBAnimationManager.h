@@ -6,9 +6,10 @@
 // sequence's callback and sound channels on the root, and at the end records
 // the sequence as completed and starts the chained one.
 //
-// The root is not retained (it holds the manager as its user object); the
-// manager never touches it from its destructor, and the completion action
-// keeps the manager alive while it is queued.
+// The root is not retained (it holds the manager as its user object) and
+// neither is the owner: both are weak, null once they end. The manager never
+// touches the root from its destructor, and the completion action keeps the
+// manager alive while it is queued.
 #include <string>
 #include <unordered_map>
 
@@ -16,6 +17,7 @@
 #include "core/Map.h"
 #include "core/Ref.h"
 #include "core/RefPtr.h"
+#include "core/WeakRef.h"
 #include "core/Value.h"
 #include "core/Vector.h"
 #include "core/math/Geometry.h"
@@ -41,14 +43,14 @@ public:
     virtual bool init() { return true; }
 
     bool _scriptControlled = false;
-    ge::Ref* _owner = nullptr;  // not retained
+    ge::WeakRef<ge::Ref> _owner;  // not retained; null once it ends
 
     ge::Vector<SBSequence*>& getSequences() { return _sequences; }
     void setSequences(const ge::Vector<SBSequence*>& sequences);
     int getAutoPlaySequenceId() const { return _autoPlaySequenceId; }
     void setAutoPlaySequenceId(int id) { _autoPlaySequenceId = id; }
-    ge::Node* getRootNode() const { return _rootNode; }
-    void setRootNode(ge::Node* node) { _rootNode = node; }
+    ge::Node* getRootNode() const { return _rootNode.get(); }
+    void setRootNode(ge::Node* node);
     const ge::Size& getRootContainerSize() const { return _rootContainerSize; }
     void setRootContainerSize(const ge::Size& size) { _rootContainerSize = size; }
     // The node's content size, or the root container size for no node.
@@ -116,7 +118,7 @@ private:
     std::unordered_map<ge::Node*, std::unordered_map<std::string, ge::Value>> _baseValues;
     std::unordered_map<ge::Node*, std::unordered_map<std::string, ge::RefPtr<ge::Ref>>> _objects;
     int _autoPlaySequenceId = 0;
-    ge::Node* _rootNode = nullptr;
+    ge::WeakRef<ge::Node> _rootNode;  // not retained; null once it ends
     ge::Size _rootContainerSize;
     SBSequence* _runningSequence = nullptr;
     ge::ValueVector _documentOutletNames;

@@ -15,7 +15,7 @@ SBSetSpriteFrame* SBSetSpriteFrame::create(ge::SpriteFrame* spriteFrame) {
 }
 
 void SBSetSpriteFrame::update(float /*time*/) {
-    auto* sprite = dynamic_cast<ge::Sprite*>(_target);
+    auto* sprite = dynamic_cast<ge::Sprite*>(_target.get());
     if (sprite && _spriteFrame) sprite->setSpriteFrame(_spriteFrame.get());
 }
 

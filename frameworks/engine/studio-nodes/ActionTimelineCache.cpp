@@ -7,6 +7,7 @@
 #include "core/Data.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/ScriptEngine.h"
 #include "scene/SpriteFrameCache.h"
 #include "studio/StudioXmlConverter.h"
 #include "studio-base/CsbDocument_generated.h"
@@ -91,6 +92,8 @@ ActionTimelineCache* ActionTimelineCache::getInstance() {
 void ActionTimelineCache::destroyInstance() {
     if (!_instance) return;
     _instance->purge();
+    // Not reference counted: a script's value of it is emptied (core/ScriptEngine.h).
+    ge::ScriptEngineManager::uncountedObjectEnded(_instance);
     delete _instance;
     _instance = nullptr;
 }

@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/ObjectFactory.h"
 #include "core/RefPtr.h"
+#include "core/ScriptEngine.h"
 #include "effects/ParticleSystemQuad.h"
 #include "scene/Component.h"
 #include "scene/Sprite.h"
@@ -102,6 +103,8 @@ CSLoader* CSLoader::getInstance() {
 }
 
 void CSLoader::destroyInstance() {
+    // Not reference counted: a script's value of it is emptied (core/ScriptEngine.h).
+    ScriptEngineManager::uncountedObjectEnded(_instance);
     delete _instance;
     _instance = nullptr;
     ActionTimelineCache::destroyInstance();

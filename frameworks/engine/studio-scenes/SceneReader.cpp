@@ -12,6 +12,7 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/ObjectFactory.h"
+#include "core/ScriptEngine.h"
 #include "core/Utils.h"
 #include "scene/Component.h"
 #include "studio-base/DictionaryHelper.h"
@@ -79,6 +80,8 @@ void SceneReader::destroyInstance() {
     DictionaryHelper::destroyInstance();
     TriggerMng::destroyInstance();
     simpleaudio::SimpleAudioEngine::end();
+    // Not reference counted: a script's value of it is emptied (core/ScriptEngine.h).
+    ge::ScriptEngineManager::uncountedObjectEnded(s_instance);
     delete s_instance;
     s_instance = nullptr;
 }

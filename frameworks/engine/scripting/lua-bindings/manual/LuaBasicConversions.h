@@ -21,6 +21,7 @@
 #include "core/math/Vec3.h"
 #include "core/math/Vec4.h"
 #include "scripting/lua-bindings/manual/LuaClassCache.h"
+#include "scripting/lua-bindings/manual/LuaUncountedBoxes.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 #include "text/FontAtlasCache.h"
 
@@ -148,6 +149,8 @@ void gevaluevector_to_luaval(lua_State* L, const ge::ValueVector& vec);
 void std_vector_string_to_luaval(lua_State* L, const std::vector<std::string>& strings);
 
 // nil for null; otherwise the object's one box typed by its dynamic class.
+// An object that is not reference counted is recorded for its owner to empty
+// its box when it ends (LuaUncountedBoxes.h).
 template <class T>
 void object_to_luaval(lua_State* L, const char* type, T* object) {
     if (!L) return;
@@ -159,12 +162,7 @@ void object_to_luaval(lua_State* L, const char* type, T* object) {
         ge::Ref* ref = object;
         toluafix_push_geobject(L, static_cast<int>(ref->_ID), &ref->_luaID, ref, type);
     } else {
-        const char* luaType = getLuaTypeName(object, type);
-        if (toluafix_has_class(L, luaType)) {
-            tolua_pushusertype(L, static_cast<void*>(object), luaType);
-        } else {
-            lua_pushnil(L);
-        }
+        ge::lua::pushUncounted(L, object, getLuaTypeName(object, type));
     }
 }
 

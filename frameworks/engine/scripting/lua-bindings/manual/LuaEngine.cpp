@@ -8,6 +8,7 @@
 #include "scene/Node.h"
 #include "scripting/lua-bindings/manual/CustomGUIReader.h"
 #include "scripting/lua-bindings/manual/LuaScriptLinks.h"
+#include "scripting/lua-bindings/manual/LuaUncountedBoxes.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 
 namespace ge {
@@ -72,6 +73,10 @@ void LuaEngine::removeScriptObjectByObject(Ref* object) {
     _stack->removeScriptObjectByObject(object);
     lua::forgetScriptLinks(object);
     ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(object);
+}
+
+void LuaEngine::forgetUncountedObject(const void* object) {
+    if (_stack) lua::forgetUncounted(_stack->getLuaState(), object);
 }
 
 void LuaEngine::removeScriptHandler(int handler) { _stack->removeScriptHandler(handler); }

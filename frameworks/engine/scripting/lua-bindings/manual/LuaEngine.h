@@ -52,6 +52,7 @@ public:
 
     ScriptType getScriptType() override { return kScriptTypeLua; }
     void removeScriptObjectByObject(Ref* object) override;
+    void forgetUncountedObject(const void* object) override;
     void removeScriptHandler(int handler) override;
     int reallocateScriptHandler(int handler) override;
     int executeString(const char* codes) override;

@@ -116,45 +116,4 @@ ValueMap scriptValueMapFromData(FileUtils* files, const std::string& data, int c
     return files->getValueMapFromData(data.data(), std::clamp(count, 0, size));
 }
 
-// --- singletons ----------------------------------------------------------------
-
-// Empties the box that tolua++ keeps for `object` of Lua class `luaType` and
-// forgets it, so the next push makes a fresh one. Boxes are cached per class
-// tree in the metatable, or else in the registry.
-void forgetBox(lua_State* L, const char* luaType, void* object) {
-    int top = lua_gettop(L);
-    luaL_getmetatable(L, luaType);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, -2);
-    }
-    if (!lua_istable(L, -1)) {
-        lua_pushstring(L, "tolua_ubox");
-        lua_rawget(L, LUA_REGISTRYINDEX);
-    }
-    if (lua_istable(L, -1)) {
-        int ubox = lua_gettop(L);
-        lua_pushlightuserdata(L, object);
-        lua_rawget(L, ubox);
-        if (lua_type(L, -1) == LUA_TUSERDATA) {
-            void** slot = static_cast<void**>(lua_touserdata(L, -1));
-            if (slot && *slot == object) *slot = nullptr;
-            lua_pushlightuserdata(L, object);
-            lua_pushnil(L);
-            lua_rawset(L, ubox);
-        }
-    }
-    lua_settop(L, top);
-}
-
-void destroyFileUtilsFromScript(lua_State* L) {
-    if (FileUtils* files = FileUtils::getInstance()) forgetBox(L, getLuaTypeName(files, "ge.FileUtils"), files);
-    FileUtils::destroyInstance();
-}
-
-void destroyUserDefaultFromScript(lua_State* L) {
-    if (UserDefault* defaults = UserDefault::getInstance()) forgetBox(L, "ge.UserDefault", defaults);
-    UserDefault::destroyInstance();
-}
-
 }  // namespace ge::lua

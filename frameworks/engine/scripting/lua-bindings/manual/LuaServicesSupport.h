@@ -47,13 +47,4 @@ bool scriptSaveImage(Image* image, const std::string& path, bool isToRGB);
 // Never reads past the given bytes: the count is clamped to [0, size].
 ValueMap scriptValueMapFromData(FileUtils* files, const std::string& data, int count);
 
-// Deletes a singleton that scripts may still hold and empties its Lua box,
-// so a later call through the old value raises "invalid 'self'" instead of
-// reaching freed memory.
-void destroyFileUtilsFromScript(lua_State* L);
-void destroyUserDefaultFromScript(lua_State* L);
-// The same for a singleton of another module: empties the box of `object`
-// (of Lua class `luaType`), for the caller to delete it next.
-void forgetBox(lua_State* L, const char* luaType, void* object);
-
 }  // namespace ge::lua

@@ -28,6 +28,7 @@ ScriptHandlerMgr* ScriptHandlerMgr::getInstance() {
 ScriptHandlerMgr* ScriptHandlerMgr::existingInstance() { return g_handlerMgr; }
 
 void ScriptHandlerMgr::destroyInstance() {
+    ScriptEngineManager::uncountedObjectEnded(g_handlerMgr);
     delete g_handlerMgr;
     g_handlerMgr = nullptr;
 }
@@ -97,7 +98,7 @@ int lua_ScriptHandlerMgr_getInstance(lua_State* L) {
         return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d\n ",
                           "ScriptHandlerMgr:getInstance", argc, 0);
     }
-    tolua_pushusertype(L, ScriptHandlerMgr::getInstance(), "ScriptHandlerMgr");
+    ge::lua::pushUncounted(L, ScriptHandlerMgr::getInstance(), "ScriptHandlerMgr");
     return 1;
 }
 

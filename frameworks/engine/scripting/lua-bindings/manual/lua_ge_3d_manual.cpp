@@ -15,6 +15,7 @@
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"
 #include "scripting/lua-bindings/manual/LuaModules.h"
+#include "scripting/lua-bindings/manual/LuaUncountedBoxes.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 
 extern "C" {
@@ -42,8 +43,7 @@ T* valueAt(lua_State* L, int index, const char* luaType) {
 
 template <class T>
 int pushOwned(lua_State* L, T* value, const char* luaType) {
-    tolua_pushusertype(L, value, luaType);
-    tolua_register_gc(L, lua_gettop(L));
+    pushOwnedBox(L, value, luaType);
     return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "scripting/lua-bindings/manual/LuaFunctionRef.h"
 #include "scripting/lua-bindings/manual/LuaModules.h"
 #include "scripting/lua-bindings/manual/LuaStack.h"
+#include "scripting/lua-bindings/manual/LuaUncountedBoxes.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 
 extern "C" {
@@ -29,24 +30,28 @@ using ge::experimental::AudioProfile;
 
 constexpr const char* kProfileType = "geexp.AudioProfile";
 
-AudioProfile* profileSelf(lua_State* L) {
+// The profile of a field access; null for another value. A box whose
+// profile has ended (the default profile after AudioEngine's end) raises.
+AudioProfile* profileSelf(lua_State* L, const char* field) {
     tolua_Error err;
     if (!tolua_isusertype(L, 1, kProfileType, 0, &err)) return nullptr;
-    return static_cast<AudioProfile*>(tolua_tousertype(L, 1, nullptr));
+    auto* self = static_cast<AudioProfile*>(tolua_tousertype(L, 1, nullptr));
+    if (!self) luaL_error(L, "invalid 'self' in accessing variable '%s'", field);
+    return self;
 }
 
 // A field write runs only with exactly the object and one value.
 bool isFieldWrite(lua_State* L) { return lua_gettop(L) == 2; }
 
 int profileGetName(lua_State* L) {
-    AudioProfile* self = profileSelf(L);
+    AudioProfile* self = profileSelf(L, "name");
     if (!self) return 0;
     lua_pushlstring(L, self->name.data(), self->name.size());
     return 1;
 }
 
 int profileSetName(lua_State* L) {
-    AudioProfile* self = profileSelf(L);
+    AudioProfile* self = profileSelf(L, "name");
     if (self && isFieldWrite(L)) {
         size_t length = 0;
         const char* text = lua_tolstring(L, 2, &length);
@@ -56,14 +61,14 @@ int profileSetName(lua_State* L) {
 }
 
 int profileGetMaxInstances(lua_State* L) {
-    AudioProfile* self = profileSelf(L);
+    AudioProfile* self = profileSelf(L, "maxInstances");
     if (!self) return 0;
     lua_pushnumber(L, self->maxInstances);
     return 1;
 }
 
 int profileSetMaxInstances(lua_State* L) {
-    AudioProfile* self = profileSelf(L);
+    AudioProfile* self = profileSelf(L, "maxInstances");
     if (self && isFieldWrite(L)) {
         const lua_Number value = lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 0;
         self->maxInstances = value > 0 && value < 4294967296.0 ? static_cast<uint32_t>(value) : 0u;
@@ -72,14 +77,14 @@ int profileSetMaxInstances(lua_State* L) {
 }
 
 int profileGetMinDelay(lua_State* L) {
-    AudioProfile* self = profileSelf(L);
+    AudioProfile* self = profileSelf(L, "minDelay");
     if (!self) return 0;
     lua_pushnumber(L, self->minDelay);
     return 1;
 }
 
 int profileSetMinDelay(lua_State* L) {
-    AudioProfile* self = profileSelf(L);
+    AudioProfile* self = profileSelf(L, "minDelay");
     if (self && isFieldWrite(L)) self->minDelay = lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 0.0;
     return 0;
 }
@@ -88,9 +93,7 @@ int profileSetMinDelay(lua_State* L) {
 int lua_ge_audioengine_AudioProfile_constructor(lua_State* L) {
     const int argc = lua_gettop(L) - 1;
     if (argc == 0) {
-        auto* profile = new AudioProfile();
-        tolua_pushusertype(L, profile, kProfileType);
-        tolua_register_gc(L, lua_gettop(L));
+        ge::lua::pushOwnedBox(L, new AudioProfile(), kProfileType);
         return 1;
     }
     return raise(L, "%s has wrong number of arguments: %d, was expecting %d \n", "geexp.AudioProfile:AudioProfile",

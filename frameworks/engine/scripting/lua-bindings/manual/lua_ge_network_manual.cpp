@@ -10,6 +10,7 @@
 #include "scripting/lua-bindings/manual/LuaModules.h"
 #include "scripting/lua-bindings/manual/LuaStack.h"
 #include "scripting/lua-bindings/manual/ScriptHandlerMgr.h"
+#include "scripting/lua-bindings/manual/LuaUncountedBoxes.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 
 extern "C" {
@@ -85,8 +86,7 @@ int collect(lua_State* L) {
 int pushNew(lua_State* L, const std::string& url, const std::vector<std::string>& protocols) {
     auto* ws = new LuaWebSocket();
     ws->init(*ws, url, protocols.empty() ? nullptr : &protocols);
-    tolua_pushusertype(L, ws, kWebSocketType);
-    tolua_register_gc(L, lua_gettop(L));
+    ge::lua::pushOwnedBox(L, ws, kWebSocketType);
     return 1;
 }
 

@@ -22,6 +22,7 @@
 #include "scripting/lua-bindings/manual/LuaServicesSupport.h"
 #include "scripting/lua-bindings/manual/LuaStack.h"
 #include "scripting/lua-bindings/manual/ScriptHandlerMgr.h"
+#include "scripting/lua-bindings/manual/LuaUncountedBoxes.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 
 extern "C" {
@@ -319,13 +320,19 @@ int tolua_ge_EventListenerPhysicsContact_registerScriptHandler(lua_State* L) {
     }
     ge::ScriptHandlerMgr::getInstance()->addObjectHandler(static_cast<void*>(static_cast<ge::Ref*>(self)), handler,
                                                           static_cast<HandlerType>(kind));
+    // The solve records live for the length of the handler: their boxes are
+    // emptied when it returns, so a script that keeps one gets an error.
     auto contactAndRecord = [](ge::PhysicsContact& contact, const char* recordType, const void* record) {
         return [&contact, recordType, record](LuaStack* stack) {
             stack->pushObject(&contact, "ge.PhysicsContact");
             if (!record) return 1;
-            tolua_pushusertype(stack->getLuaState(), const_cast<void*>(record), recordType);
+            ge::lua::pushUncounted(stack->getLuaState(), record, recordType);
             return 2;
         };
+    };
+    struct RecordEnds {
+        const void* record;
+        ~RecordEnds() { ge::ScriptEngineManager::uncountedObjectEnded(record); }
     };
     switch (kind) {
         case ge::kScriptContactBegin:
@@ -336,6 +343,7 @@ int tolua_ge_EventListenerPhysicsContact_registerScriptHandler(lua_State* L) {
         case ge::kScriptContactPreSolve:
             self->onContactPreSolve = [handler, contactAndRecord](ge::PhysicsContact& contact,
                                                                   ge::PhysicsContactPreSolve& solve) {
+                RecordEnds ends{&solve};
                 return answer(ge::lua::callScriptFunction(
                     handler, contactAndRecord(contact, "ge.PhysicsContactPreSolve", &solve)));
             };
@@ -343,6 +351,7 @@ int tolua_ge_EventListenerPhysicsContact_registerScriptHandler(lua_State* L) {
         case ge::kScriptContactPostSolve:
             self->onContactPostSolve = [handler, contactAndRecord](ge::PhysicsContact& contact,
                                                                    const ge::PhysicsContactPostSolve& solve) {
+                RecordEnds ends{&solve};
                 ge::lua::callScriptFunction(handler, contactAndRecord(contact, "ge.PhysicsContactPostSolve", &solve));
             };
             break;
@@ -357,31 +366,8 @@ int tolua_ge_EventListenerPhysicsContact_registerScriptHandler(lua_State* L) {
 
 }  // namespace
 
-namespace {
-
-// Joints are not reference counted, so their Lua values are plain boxes:
-// when the engine deletes a joint, the boxes of the running Lua engine are
-// emptied, and a script that kept one gets "invalid 'self'" instead of a
-// freed joint.
-void forgetDeletedJoint(ge::PhysicsJoint* joint) {
-    ge::ScriptEngineManager* manager = ge::ScriptEngineManager::getInstance();
-    auto* engine = manager ? dynamic_cast<ge::LuaEngine*>(manager->getScriptEngine()) : nullptr;
-    ge::LuaStack* stack = engine ? engine->getLuaStack() : nullptr;
-    lua_State* L = stack ? stack->getLuaState() : nullptr;
-    if (!L) return;
-    static const char* const kJointTypes[] = {
-        "ge.PhysicsJoint",         "ge.PhysicsJointFixed",       "ge.PhysicsJointPin",
-        "ge.PhysicsJointLimit",    "ge.PhysicsJointDistance",    "ge.PhysicsJointSpring",
-        "ge.PhysicsJointGroove",   "ge.PhysicsJointRotarySpring", "ge.PhysicsJointRotaryLimit",
-        "ge.PhysicsJointRatchet",  "ge.PhysicsJointGear",        "ge.PhysicsJointMotor"};
-    for (const char* type : kJointTypes) toluafix_forget_pointer(L, joint, type);
-}
-
-}  // namespace
-
 int register_all_ge_physics_manual(lua_State* L) {
     using ge::lua::addClassFunctions;
-    ge::PhysicsJoint::setDeletionObserver(forgetDeletedJoint);
     addClassFunctions(L, "ge.PhysicsBody",
                       {{"getJoints", lua_ge_physics_PhysicsBody_getJoints},
                        {"createPolygon", lua_ge_physics_PhysicsBody_createPolygon},

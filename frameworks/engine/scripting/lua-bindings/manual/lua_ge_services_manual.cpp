@@ -27,6 +27,7 @@
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"
 #include "scripting/lua-bindings/manual/LuaEngine.h"
 #include "scripting/lua-bindings/manual/LuaServicesSupport.h"
+#include "scripting/lua-bindings/manual/LuaUncountedBoxes.h"
 #include "scripting/lua-bindings/manual/ScriptHandlerMgr.h"
 #include "scripting/lua-bindings/manual/lua_ge_manual.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
@@ -351,7 +352,7 @@ int lua_ge_UserDefault_getInstance(lua_State* L) {
         return ge::lua::raise(L, "%s has wrong number of arguments: %d, was expecting %d\n ",
                               "ge.UserDefault:getInstance", argc, 0);
     }
-    tolua_pushusertype(L, static_cast<void*>(ge::UserDefault::getInstance()), "ge.UserDefault");
+    ge::lua::pushUncounted(L, ge::UserDefault::getInstance(), "ge.UserDefault");
     return 1;
 }
 

@@ -31,22 +31,6 @@ using studio::timeline::ActionTimelineCache;
 
 namespace ge::lua {
 
-void destroyTimelineCacheFromScript(lua_State* L) {
-    toluafix_forget_pointer(L, ActionTimelineCache::getInstance(), "studio.ActionTimelineCache");
-    ActionTimelineCache::destroyInstance();
-}
-
-void destroySceneReaderFromScript(lua_State* L) {
-    toluafix_forget_pointer(L, studio::SceneReader::getInstance(), "studio.SceneReader");
-    studio::SceneReader::destroyInstance();
-}
-
-void destroyNodeLoaderFromScript(lua_State* L) {
-    toluafix_forget_pointer(L, CSLoader::getInstance(), "ge.CSLoader");
-    toluafix_forget_pointer(L, ActionTimelineCache::getInstance(), "studio.ActionTimelineCache");
-    CSLoader::destroyInstance();
-}
-
 void setFrameTimelineFromScript(lua_State* L, studio::timeline::Frame* frame, studio::timeline::Timeline* timeline) {
     if (timeline && !timeline->getFrames().contains(frame)) {
         raise(L, "studio.Frame:setTimeline: the frame is not one of that timeline's frames");

@@ -24,14 +24,6 @@ class Timeline;
 
 namespace ge::lua {
 
-// CSLoader::destroyInstance (which also destroys the timeline cache), with
-// the scripts' boxes of the two emptied.
-void destroyNodeLoaderFromScript(lua_State* L);
-// ActionTimelineCache::destroyInstance, with the scripts' box of it emptied.
-void destroyTimelineCacheFromScript(lua_State* L);
-// SceneReader::destroyInstance, with the scripts' box of it emptied.
-void destroySceneReaderFromScript(lua_State* L);
-
 // The owner links of timelines from scripts: a frame's timeline and a
 // timeline's action may be set only to one that holds it (or to nothing),
 // since neither is retained; anything else raises an error.

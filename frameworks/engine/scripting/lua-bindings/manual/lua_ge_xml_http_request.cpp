@@ -32,6 +32,7 @@
 #include "scripting/lua-bindings/manual/LuaModules.h"
 #include "scripting/lua-bindings/manual/LuaStack.h"
 #include "scripting/lua-bindings/manual/ScriptHandlerMgr.h"
+#include "scripting/lua-bindings/manual/LuaUncountedBoxes.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 
 extern "C" {
@@ -293,8 +294,7 @@ int create(lua_State* L) {
     const int argc = lua_gettop(L) - 1;
     if (argc != 0) return wrongCount(L, "new", argc, 0);
     auto* xhr = new LuaXMLHttpRequest();
-    tolua_pushusertype(L, xhr, kType);
-    tolua_register_gc(L, lua_gettop(L));
+    ge::lua::pushOwnedBox(L, xhr, kType);
     return 1;
 }
 
