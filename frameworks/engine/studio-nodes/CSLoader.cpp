@@ -159,6 +159,7 @@ Node* CSLoader::createNode(const std::string& fileName, const std::string& pathP
 }
 
 ActionTimeline* CSLoader::createTimeline(const std::string& fileName) {
+    LoadBudget::Scope budget(fileName);
     const std::string suffix = suffixOf(fileName);
     log("suffix = %s", suffix.c_str());
     ActionTimelineCache* cache = ActionTimelineCache::getInstance();
@@ -184,7 +185,6 @@ bool CSLoader::enterFile(const std::string& fullPath) {
         log("studio: %s: node files nest deeper than %d; left out", fullPath.c_str(), kMaxNestedFiles);
         return false;
     }
-    if (!LoadBudget::charge(LoadBudget::Kind::File)) return false;
     _filesInLoad.insert(fullPath);
     return true;
 }
@@ -198,16 +198,12 @@ Node* CSLoader::loadFlatBuffersFile(const std::string& fileName) {
         log("file  %s  not exsit", fileName.c_str());
         return nullptr;
     }
-    const Data data = files->getDataFromFile(fullPath);
-    if (data.isNull()) return nullptr;
-    if (!studio::csb::verifyDocument(data.getBytes(), data.getSize())) {
-        log("studio: %s is not a valid studio document (truncated or damaged)", fileName.c_str());
-        return nullptr;
-    }
+    const std::shared_ptr<const Data> data = studio::csb::readDocument(fullPath, fileName);
+    if (!data) return nullptr;
     if (!enterFile(fullPath)) return nullptr;
     LoadState state(this);
     _handlerNode = nullptr;
-    Node* node = walkDocument(data.getBytes(), data.getSize(), false);
+    Node* node = walkDocument(data->getBytes(), static_cast<size_t>(data->getSize()), false);
     leaveFile(fullPath);
     return node;
 }
@@ -425,10 +421,13 @@ Node* CSLoader::createNodeFromJson(const std::string& fileName) {
     }
     if (studio::GUIReader* reader = studio::GUIReader::getInstance()) reader->setFilePath(folder);
     _jsonPath = folder;
-    return loadNodeWithFile(fileName);
+    LoadBudget::Scope budget(fileName);
+    Node* node = loadNodeWithFile(fileName);
+    return budget.exceeded() ? nullptr : node;
 }
 
 Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
+    LoadBudget::Scope budget(fileName);
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(fileName);
     if (!enterFile(fullPath)) return nullptr;
@@ -444,7 +443,7 @@ Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
     // A text that does not parse gives the cache nothing to keep.
     if (cache && parsed) cache->loadAnimationActionWithDocument(fileName, document);
     leaveFile(fullPath);
-    return node.get();
+    return budget.exceeded() ? nullptr : node.get();
 }
 
 bool CSLoader::parseNodeFile(std::string& content, rapidjson::Document* document) {
@@ -456,10 +455,13 @@ bool CSLoader::parseNodeFile(std::string& content, rapidjson::Document* document
 }
 
 Node* CSLoader::loadNodeWithContent(const std::string& content) {
+    // The text's sub-graphs and everything they name are one load.
+    LoadBudget::Scope budget("a node file text");
     std::string text = content;
     rapidjson::Document document;
     parseNodeFile(text, &document);
-    return loadNodeWithDocument(document);
+    Node* node = loadNodeWithDocument(document);
+    return budget.exceeded() ? nullptr : node;
 }
 
 Node* CSLoader::loadNodeWithDocument(const rapidjson::Document& document) {
