@@ -282,6 +282,14 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
     std::string subGraphs;
     for (int i = 0; i < 8; ++i) subGraphs += std::string(i ? "," : "") + R"({"classname": "SubGraph", "options": {"fileName": "graph0.json"}})";
     const std::string content = R"({"nodeTree": {"classname": "Node", "options": {}, "children": [)" + subGraphs + "]}}";
+    // Four JSON particle entries each growing a system of 100 to 400.
+    std::string particleEntries;
+    for (int i = 0; i < 4; ++i) {
+        particleEntries += std::string(i ? "," : "") +
+                           R"({"classname": "Particle", "options": {"plistFile": "fx.plist", "particleNum": 400}})";
+    }
+    dir.write("particles.json",
+              R"({"nodeTree": {"classname": "Node", "options": {}, "children": [)" + particleEntries + "]}}");
     dir.write("armatures.ExportJson", particleArmatures(4, "fx.plist"));
     studio::ArmatureDataManager::getInstance()->addArmatureFileInfo(dir.str() + "/armatures.ExportJson");
     for (const char* name : {"particles.csb", "maps.csb", "actions.csb", "image.csb"}) {
@@ -289,7 +297,7 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
     }
 
     ge::LoadBudget::Limits particles;
-    particles.particles = 1000;  // 32 systems of 100 from one file; 16 of 100 through the armatures
+    particles.particles = 1000;  // 32 systems of 100 from one file; 4 grown to 400; 16 of 100 through the armatures
     ge::LoadBudget::Limits cells;
     cells.tileCells = 1000;  // 8 maps of 256 cells
     ge::LoadBudget::Limits keyFrames;
@@ -309,6 +317,8 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
     };
     const Case cases[] = {
         {"particle entries", particles, "particles", [] { return ge::CSLoader::createNode("particles.csb") != nullptr; }},
+        {"particle counts of JSON entries", particles, "particles",
+         [] { return ge::CSLoader::createNode("particles.json") != nullptr; }},
         {"map entries", cells, "tile cells", [] { return ge::CSLoader::createNode("maps.csb") != nullptr; }},
         {"scene map components", cells, "tile cells",
          [this] { return studio::SceneReader::getInstance()->createNodeWithSceneFile(dir.str() + "/maps.json") != nullptr; }},
@@ -346,32 +356,58 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
 }
 
 // Within one load, a file that many entries name is read (and a node file
-// verified) once: eight project nodes of one node file and its action, and
-// 32 particle systems of one definition, read two files each.
+// verified or parsed) once: each of these loads reads only the files it
+// names, however many entries name them.
 TEST_F(LoadBudgetTest, AFileManyEntriesNameIsReadOncePerLoad) {
+    const ge::Data tiles = ge::FileUtils::getInstance()->getDataFromFile(std::string(GE_TEST_FIXTURES) + "/tilemaps/tiles.png");
+    dir.write("tiles.png", std::string(reinterpret_cast<const char*>(tiles.getBytes()), size_t(tiles.getSize())));
     dir.write("fx.plist", particlePlist(10));
     dir.write("particles.csb", sharedEntries(5, [](CsbWriter& w) {
                   return w.entry("Particle", studio::csb::CreateParticleOptions(w.b, w.common(), w.file("fx.plist", 0)));
               }));
     dir.write("animated.csb", animatedNode(2, 5));
     dir.write("actions.csb", sharedEntries(3, [](CsbWriter& w) { return w.project({}, "animated.csb"); }));
-    ge::LoadBudget::Limits twoFiles;
-    twoFiles.files = 2;
-    ge::LoadBudget::setLimits(twoFiles);
-    ge::test::LogCapture log;
-    ge::Node* particles = ge::CSLoader::createNode("particles.csb");
-    ASSERT_NE(particles, nullptr);
-    ge::Node* actions = ge::CSLoader::createNode("actions.csb");
-    ASSERT_NE(actions, nullptr);
-    EXPECT_EQ(refusals(log), 0u);
-    // Each project node still runs an action of its own.
-    size_t running = 0;
-    std::function<void(ge::Node*)> count = [&](ge::Node* node) {
-        running += node->getNumberOfRunningActions();
-        for (ge::Node* child : node->getChildren()) count(child);
+    dir.write("map.tmx", tileMap(4));
+    dir.write("maps.csb", sharedEntries(3, [](CsbWriter& w) {
+                  return w.entry("GameMap", studio::csb::CreateGameMapOptions(w.b, w.common(), w.file("map.tmx", 0)));
+              }));
+    dir.write("leaf.json", R"({"nodeTree": {"classname": "Node", "options": {}, "children": []}})");
+    std::string subGraphs;
+    for (int i = 0; i < 8; ++i) subGraphs += std::string(i ? "," : "") + R"({"classname": "SubGraph", "options": {"fileName": "leaf.json"}})";
+    const std::string content = R"({"nodeTree": {"classname": "Node", "options": {}, "children": [)" + subGraphs + "]}}";
+
+    struct Case {
+        const char* what;
+        size_t files;  // the distinct files the load names, itself included
+        std::function<ge::Node*()> load;
     };
-    count(actions);
-    EXPECT_EQ(running, 8u);
+    const Case cases[] = {
+        {"32 particle entries of one definition", 2, [] { return ge::CSLoader::createNode("particles.csb"); }},
+        // The node file of the project nodes also gives their action.
+        {"8 project nodes of one node file", 2, [] { return ge::CSLoader::createNode("actions.csb"); }},
+        {"8 map entries of one map", 3, [] { return ge::CSLoader::createNode("maps.csb"); }},
+        {"8 sub-graphs of one node file", 1, [content] { return ge::CSLoader::getInstance()->loadNodeWithContent(content); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        forgetCaches();
+        ge::LoadBudget::Limits limits;
+        limits.files = c.files;
+        ge::LoadBudget::setLimits(limits);
+        ge::test::LogCapture log;
+        ge::Node* node = c.load();
+        EXPECT_NE(node, nullptr);
+        EXPECT_EQ(refusals(log), 0u) << refusal(log);
+        if (!node || c.what != cases[1].what) continue;
+        // Each project node still runs an action of its own.
+        size_t running = 0;
+        std::function<void(ge::Node*)> count = [&](ge::Node* n) {
+            running += size_t(n->getNumberOfRunningActions());
+            for (ge::Node* child : n->getChildren()) count(child);
+        };
+        count(node);
+        EXPECT_EQ(running, 8u);
+    }
 }
 
 TEST_F(LoadBudgetTest, SmallFilesAskingForExponentialWorkAreRefusedWithOneLine) {

@@ -66,6 +66,14 @@ std::string jsonString(const rapidjson::Value& value, const char* key) {
     return text ? text : "";
 }
 
+// A JSON node file read and parsed in place, kept for the whole load: every
+// sub-graph of the load that names the file builds from the same document.
+struct ParsedNodeFile {
+    std::string content;  // the document's strings point into it
+    rapidjson::Document document;
+    bool parsed = false;
+};
+
 }  // namespace
 
 // What a nested load changes and gives back when it ends.
@@ -431,17 +439,20 @@ Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(fileName);
     if (!enterFile(fullPath)) return nullptr;
-    std::string content = files->getStringFromFile(fullPath);
-    // One parse serves the tree and the file's timeline; `content` outlives
-    // the document read in place.
-    rapidjson::Document document;
-    const bool parsed = parseNodeFile(content, &document);
+    // One parse per load serves the tree and the file's timeline.
+    const std::shared_ptr<const ParsedNodeFile> file =
+        LoadBudget::readOnce<ParsedNodeFile>("node file " + fullPath, [&]() -> std::shared_ptr<const ParsedNodeFile> {
+            auto read = std::make_shared<ParsedNodeFile>();
+            read->content = files->getStringFromFile(fullPath);
+            read->parsed = parseNodeFile(read->content, &read->document);
+            return read;
+        });
     // Held past the timeline read below, which may drain nothing but is
     // free to run script callbacks in the future.
-    RefPtr<Node> node(loadNodeWithDocument(document));
+    RefPtr<Node> node(loadNodeWithDocument(file->document));
     ActionTimelineCache* cache = ActionTimelineCache::getInstance();
     // A text that does not parse gives the cache nothing to keep.
-    if (cache && parsed) cache->loadAnimationActionWithDocument(fileName, document);
+    if (cache && file->parsed) cache->loadAnimationActionWithDocument(fileName, file->document);
     leaveFile(fullPath);
     return budget.exceeded() ? nullptr : node.get();
 }
