@@ -290,6 +290,17 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
     }
     dir.write("particles.json",
               R"({"nodeTree": {"classname": "Node", "options": {}, "children": [)" + particleEntries + "]}}");
+    // An action text of two timelines of 250 key frames.
+    std::string timelineList;
+    for (int t = 0; t < 2; ++t) {
+        std::string frames;
+        for (int f = 0; f < 250; ++f) {
+            frames += std::string(f ? "," : "") + R"({"frameIndex": )" + std::to_string(f) + R"(, "x": 1, "y": 2})";
+        }
+        timelineList += std::string(t ? "," : "") + R"({"frameType": "PositionFrame", "actionTag": )" +
+                        std::to_string(t + 1) + R"(, "frames": [)" + frames + "]}";
+    }
+    const std::string actionText = R"({"action": {"duration": 250, "speed": 1, "timelines": [)" + timelineList + "]}}";
     dir.write("armatures.ExportJson", particleArmatures(4, "fx.plist"));
     studio::ArmatureDataManager::getInstance()->addArmatureFileInfo(dir.str() + "/armatures.ExportJson");
     for (const char* name : {"particles.csb", "maps.csb", "actions.csb", "image.csb"}) {
@@ -328,6 +339,11 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
         {"content text", nodes, "nodes",
          [content] { return ge::CSLoader::getInstance()->loadNodeWithContent(content) != nullptr; }},
         {"armature displays", particles, "particles", [] { return studio::Armature::create("host") != nullptr; }},
+        {"action content text", keyFrames, "key frames",
+         [actionText] {
+             return studio::timeline::ActionTimelineCache::getInstance()->loadAnimationActionWithContent(
+                        "content.json", actionText) != nullptr;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -343,6 +359,17 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
         forgetCaches();
         EXPECT_TRUE(c.loads()) << "under the normal limits";
     }
+    // An action cut short by the budget is not kept: the next load reads it whole.
+    auto* actions = studio::timeline::ActionTimelineCache::getInstance();
+    forgetCaches();
+    ge::LoadBudget::setLimits(keyFrames);
+    EXPECT_EQ(actions->loadAnimationActionWithContent("content.json", actionText), nullptr);
+    ge::LoadBudget::setLimits({});
+    studio::timeline::ActionTimeline* whole = actions->loadAnimationActionWithContent("content.json", actionText);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(whole->getTimelines().size(), 2u);
+    for (const auto* timeline : whole->getTimelines()) EXPECT_EQ(timeline->getFrames().size(), 250u);
+
     // One entry of each kind alone fits the lowered limits.
     forgetCaches();
     ge::LoadBudget::setLimits(particles);
