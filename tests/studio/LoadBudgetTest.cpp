@@ -1,6 +1,8 @@
 // One budget per top-level load of content (core/LoadBudget): small files
-// that ask for exponentially many nodes, files or armatures are refused with
-// one log line, and every content reader charges what it builds.
+// that ask for exponentially many nodes, files or armatures, or whose few
+// entries each ask for much work (particles, map cells, key frames, texture
+// bytes), are refused with one log line, and every content reader charges
+// what it builds.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,14 +14,19 @@
 #include "StudioFixture.h"
 #include "armature/Armature.h"
 #include "armature/ArmatureDataManager.h"
+#include "effects/ParticleSystemQuad.h"
+#include "core/Director.h"
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
+#include "renderer/TextureCache.h"
 #include "scenebuilder/NodeLoaderLibrary.h"
 #include "scenebuilder/SBReader.h"
 #include "studio/StudioXmlConverter.h"
 #include "studio-base/StudioLoader.h"
+#include "studio-nodes/ActionTimelineCache.h"
 #include "studio-nodes/CSLoader.h"
 #include "studio-scenes/SceneReader.h"
+#include "tilemaps/TMXTiledMap.h"
 #include "ui/Widget.h"
 
 namespace {
@@ -34,11 +41,24 @@ protected:
     }
     void TearDown() override {
         ge::LoadBudget::setLimits({});
+        studio::timeline::ActionTimelineCache::destroyInstance();
         ge::CSLoader::destroyInstance();
         studio::SceneReader::destroyInstance();
         studio::ArmatureDataManager::destroyInstance();
         scenebuilder::NodeLoaderLibrary::destroyInstance();
         StudioTest::TearDown();
+    }
+    // Forgets what earlier loads left in the engine's caches, so that a load
+    // reads and uploads again.
+    static void forgetCaches() {
+        if (ge::TextureCache* textures = ge::Director::getInstance()->getTextureCache()) textures->removeAllTextures();
+        if (auto* actions = studio::timeline::ActionTimelineCache::getInstance()) actions->purge();
+    }
+    static std::string refusal(const ge::test::LogCapture& log) {
+        for (const std::string& line : log.lines()) {
+            if (line.find("load budget:") != std::string::npos) return line;
+        }
+        return "";
     }
     static size_t refusals(const ge::test::LogCapture& log) {
         size_t count = 0;
@@ -166,6 +186,255 @@ size_t countBinaryTree(const ge::Node* node, int fanOut) {
     }
     for (const ge::Node* child : children) count += countBinaryTree(child, fanOut);
     return count;
+}
+
+// A node file whose root has `levels` levels of plain nodes below it, every
+// node of the last level holding `leaf` (all through shared child lists):
+// 2^levels entries of one kind from a file of a few hundred bytes.
+std::string sharedEntries(int levels, const std::function<flatbuffers::Offset<studio::csb::NodeTree>(CsbWriter&)>& leaf) {
+    CsbWriter w;
+    flatbuffers::Offset<studio::csb::NodeTree> entry = leaf(w);
+    for (int level = 0; level < levels; ++level) entry = w.node({}, {entry, entry});
+    return w.finish(entry);
+}
+
+// A particle definition asking for `particles` particles (no texture).
+std::string particlePlist(int particles) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)"
+           "<key>maxParticles</key><integer>" +
+           std::to_string(particles) +
+           "</integer><key>emitterType</key><integer>0</integer>"
+           "<key>particleLifespan</key><real>1</real><key>duration</key><real>-1</real></dict></plist>";
+}
+
+// An orthogonal map of one `side` x `side` layer (its cells left empty).
+std::string tileMap(int side) {
+    const std::string n = std::to_string(side);
+    return R"(<?xml version="1.0" encoding="UTF-8"?><map version="1.0" orientation="orthogonal" width=")" + n +
+           R"(" height=")" + n + R"(" tilewidth="32" tileheight="32"><tileset firstgid="1" name="t" tilewidth="32")"
+           R"( tileheight="32"><image source="tiles.png" width="64" height="64"/></tileset><layer name="ground" width=")" +
+           n + R"(" height=")" + n + R"("><data></data></layer></map>)";
+}
+
+// A studio scene of `objects` game objects, each with a tile map component of `map`.
+std::string mapScene(int objects, const std::string& map) {
+    std::string list;
+    for (int i = 0; i < objects; ++i) {
+        if (i) list += ",";
+        list += R"({"classname": "GENode", "name": "o)" + std::to_string(i) +
+                R"(", "components": [{"classname": "GETMXTiledMap", "fileData": {"path": ")" + map +
+                R"(", "resourceType": 0}}]})";
+    }
+    return R"({"classname": "GENode", "name": "root", "gameobjects": [)" + list + "]}";
+}
+
+// Armature "host" has `bones` bones showing armature "inner", whose `bones`
+// bones each show the particle system of `plist`.
+std::string particleArmatures(int bones, const std::string& plist) {
+    auto armature = [bones](const std::string& name, const std::string& display) {
+        std::string list;
+        for (int i = 0; i < bones; ++i) {
+            if (i) list += ",";
+            list += R"({"name": "b)" + std::to_string(i) + R"(", "parent": "", "display_data": [)" + display + "]}";
+        }
+        return R"({"name": ")" + name + R"(", "bone_data": [)" + list + "]}";
+    };
+    return R"({"armature_data": [)" + armature("host", R"({"name": "inner", "displayType": 1})") + "," +
+           armature("inner", R"({"plist": ")" + plist + R"(", "displayType": 2})") +
+           R"(], "animation_data": [{"name": "host", "mov_data": []}, {"name": "inner", "mov_data": []}]})";
+}
+
+// A node file of one node and an action of `timelines` timelines of `frames` key frames each.
+std::string animatedNode(int timelines, int frames) {
+    CsbWriter w;
+    std::vector<flatbuffers::Offset<studio::csb::TimelineData>> list;
+    for (int t = 0; t < timelines; ++t) {
+        std::vector<std::pair<int, float>> xs;
+        for (int f = 0; f < frames; ++f) xs.emplace_back(f, float(f));
+        list.push_back(w.positionTimeline(t + 1, xs));
+    }
+    const auto root = w.node();
+    return w.finish(root, w.action(frames, 1.0f, list));
+}
+
+// Each small file below names an entry that asks for much work, many times
+// over; under limits lowered for the kind it spends, the load gives nothing
+// and one "load budget:" line naming that kind. Each loads whole under the
+// normal limits, one entry alone under the lowered ones.
+TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
+    const std::string fixtures = std::string(GE_TEST_FIXTURES);
+    const ge::Data tiles = ge::FileUtils::getInstance()->getDataFromFile(fixtures + "/tilemaps/tiles.png");
+    ASSERT_FALSE(tiles.isNull());
+    dir.write("tiles.png", std::string(reinterpret_cast<const char*>(tiles.getBytes()), size_t(tiles.getSize())));
+    dir.write("fx.plist", particlePlist(100));
+    dir.write("map.tmx", tileMap(16));
+    dir.write("particles.csb", sharedEntries(5, [](CsbWriter& w) {
+                  return w.entry("Particle", studio::csb::CreateParticleOptions(w.b, w.common(), w.file("fx.plist", 0)));
+              }));
+    dir.write("maps.csb", sharedEntries(3, [](CsbWriter& w) {
+                  return w.entry("GameMap", studio::csb::CreateGameMapOptions(w.b, w.common(), w.file("map.tmx", 0)));
+              }));
+    dir.write("maps.json", mapScene(8, "map.tmx"));
+    dir.write("animated.csb", animatedNode(4, 25));
+    dir.write("actions.csb", sharedEntries(3, [](CsbWriter& w) { return w.project({}, "animated.csb"); }));
+    dir.write("image.csb", sharedEntries(0, [](CsbWriter& w) { return w.sprite({}, "tiles.png", 0); }));
+    writeJsonChain(dir, 4);
+    std::string subGraphs;
+    for (int i = 0; i < 8; ++i) subGraphs += std::string(i ? "," : "") + R"({"classname": "SubGraph", "options": {"fileName": "graph0.json"}})";
+    const std::string content = R"({"nodeTree": {"classname": "Node", "options": {}, "children": [)" + subGraphs + "]}}";
+    // Four JSON particle entries each growing a system of 100 to 400.
+    std::string particleEntries;
+    for (int i = 0; i < 4; ++i) {
+        particleEntries += std::string(i ? "," : "") +
+                           R"({"classname": "Particle", "options": {"plistFile": "fx.plist", "particleNum": 400}})";
+    }
+    dir.write("particles.json",
+              R"({"nodeTree": {"classname": "Node", "options": {}, "children": [)" + particleEntries + "]}}");
+    // An action text of two timelines of 250 key frames.
+    std::string timelineList;
+    for (int t = 0; t < 2; ++t) {
+        std::string frames;
+        for (int f = 0; f < 250; ++f) {
+            frames += std::string(f ? "," : "") + R"({"frameIndex": )" + std::to_string(f) + R"(, "x": 1, "y": 2})";
+        }
+        timelineList += std::string(t ? "," : "") + R"({"frameType": "PositionFrame", "actionTag": )" +
+                        std::to_string(t + 1) + R"(, "frames": [)" + frames + "]}";
+    }
+    const std::string actionText = R"({"action": {"duration": 250, "speed": 1, "timelines": [)" + timelineList + "]}}";
+    dir.write("armatures.ExportJson", particleArmatures(4, "fx.plist"));
+    studio::ArmatureDataManager::getInstance()->addArmatureFileInfo(dir.str() + "/armatures.ExportJson");
+    for (const char* name : {"particles.csb", "maps.csb", "actions.csb", "image.csb"}) {
+        EXPECT_LT(ge::FileUtils::getInstance()->getDataFromFile(dir.str() + "/" + name).getSize(), 2048) << name;
+    }
+
+    ge::LoadBudget::Limits particles;
+    particles.particles = 1000;  // 32 systems of 100 from one file; 4 grown to 400; 16 of 100 through the armatures
+    ge::LoadBudget::Limits cells;
+    cells.tileCells = 1000;  // 8 maps of 256 cells
+    ge::LoadBudget::Limits keyFrames;
+    keyFrames.keyFrames = 400;  // the action read once (100 key frames) and cloned 8 times
+    ge::LoadBudget::Limits timelines;
+    timelines.timelines = 20;  // the action's 4 timelines read once and cloned 8 times
+    ge::LoadBudget::Limits bytes;
+    bytes.textureBytes = 8 * 1024;  // one 64 x 64 texture of 16 KiB
+    ge::LoadBudget::Limits nodes;
+    nodes.nodes = 100;  // 8 sub-graphs of 15 nodes each
+
+    struct Case {
+        const char* what;
+        ge::LoadBudget::Limits limits;
+        const char* kind;  // as the refusal names it
+        std::function<bool()> loads;
+    };
+    const Case cases[] = {
+        {"particle entries", particles, "particles", [] { return ge::CSLoader::createNode("particles.csb") != nullptr; }},
+        {"particle counts of JSON entries", particles, "particles",
+         [] { return ge::CSLoader::createNode("particles.json") != nullptr; }},
+        {"map entries", cells, "tile cells", [] { return ge::CSLoader::createNode("maps.csb") != nullptr; }},
+        {"scene map components", cells, "tile cells",
+         [this] { return studio::SceneReader::getInstance()->createNodeWithSceneFile(dir.str() + "/maps.json") != nullptr; }},
+        {"action clones", keyFrames, "key frames", [] { return ge::CSLoader::createNode("actions.csb") != nullptr; }},
+        {"timeline clones", timelines, "timelines", [] { return ge::CSLoader::createNode("actions.csb") != nullptr; }},
+        {"image", bytes, "texture bytes", [] { return ge::CSLoader::createNode("image.csb") != nullptr; }},
+        {"content text", nodes, "nodes",
+         [content] { return ge::CSLoader::getInstance()->loadNodeWithContent(content) != nullptr; }},
+        {"armature displays", particles, "particles", [] { return studio::Armature::create("host") != nullptr; }},
+        {"action content text", keyFrames, "key frames",
+         [actionText] {
+             return studio::timeline::ActionTimelineCache::getInstance()->loadAnimationActionWithContent(
+                        "content.json", actionText) != nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        forgetCaches();
+        ge::LoadBudget::setLimits(c.limits);
+        {
+            ge::test::LogCapture log;
+            EXPECT_FALSE(c.loads());
+            EXPECT_EQ(refusals(log), 1u);
+            EXPECT_NE(refusal(log).find(c.kind), std::string::npos) << refusal(log);
+        }
+        ge::LoadBudget::setLimits({});
+        forgetCaches();
+        EXPECT_TRUE(c.loads()) << "under the normal limits";
+    }
+    // An action cut short by the budget is not kept: the next load reads it whole.
+    auto* actions = studio::timeline::ActionTimelineCache::getInstance();
+    forgetCaches();
+    ge::LoadBudget::setLimits(keyFrames);
+    EXPECT_EQ(actions->loadAnimationActionWithContent("content.json", actionText), nullptr);
+    ge::LoadBudget::setLimits({});
+    studio::timeline::ActionTimeline* whole = actions->loadAnimationActionWithContent("content.json", actionText);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(whole->getTimelines().size(), 2u);
+    for (const auto* timeline : whole->getTimelines()) EXPECT_EQ(timeline->getFrames().size(), 250u);
+
+    // One entry of each kind alone fits the lowered limits.
+    forgetCaches();
+    ge::LoadBudget::setLimits(particles);
+    EXPECT_NE(ge::ParticleSystemQuad::create("fx.plist"), nullptr);
+    ge::LoadBudget::setLimits(cells);
+    EXPECT_NE(ge::TMXTiledMap::create("map.tmx"), nullptr);
+    ge::LoadBudget::setLimits(keyFrames);
+    EXPECT_NE(ge::CSLoader::createNode("animated.csb"), nullptr);
+    ge::LoadBudget::setLimits(nodes);
+    EXPECT_NE(ge::CSLoader::createNode("graph0.json"), nullptr);
+}
+
+// Within one load, a file that many entries name is read (and a node file
+// verified or parsed) once: each of these loads reads only the files it
+// names, however many entries name them.
+TEST_F(LoadBudgetTest, AFileManyEntriesNameIsReadOncePerLoad) {
+    const ge::Data tiles = ge::FileUtils::getInstance()->getDataFromFile(std::string(GE_TEST_FIXTURES) + "/tilemaps/tiles.png");
+    dir.write("tiles.png", std::string(reinterpret_cast<const char*>(tiles.getBytes()), size_t(tiles.getSize())));
+    dir.write("fx.plist", particlePlist(10));
+    dir.write("particles.csb", sharedEntries(5, [](CsbWriter& w) {
+                  return w.entry("Particle", studio::csb::CreateParticleOptions(w.b, w.common(), w.file("fx.plist", 0)));
+              }));
+    dir.write("animated.csb", animatedNode(2, 5));
+    dir.write("actions.csb", sharedEntries(3, [](CsbWriter& w) { return w.project({}, "animated.csb"); }));
+    dir.write("map.tmx", tileMap(4));
+    dir.write("maps.csb", sharedEntries(3, [](CsbWriter& w) {
+                  return w.entry("GameMap", studio::csb::CreateGameMapOptions(w.b, w.common(), w.file("map.tmx", 0)));
+              }));
+    dir.write("leaf.json", R"({"nodeTree": {"classname": "Node", "options": {}, "children": []}})");
+    std::string subGraphs;
+    for (int i = 0; i < 8; ++i) subGraphs += std::string(i ? "," : "") + R"({"classname": "SubGraph", "options": {"fileName": "leaf.json"}})";
+    const std::string content = R"({"nodeTree": {"classname": "Node", "options": {}, "children": [)" + subGraphs + "]}}";
+
+    struct Case {
+        const char* what;
+        size_t files;  // the distinct files the load names, itself included
+        std::function<ge::Node*()> load;
+    };
+    const Case cases[] = {
+        {"32 particle entries of one definition", 2, [] { return ge::CSLoader::createNode("particles.csb"); }},
+        // The node file of the project nodes also gives their action.
+        {"8 project nodes of one node file", 2, [] { return ge::CSLoader::createNode("actions.csb"); }},
+        {"8 map entries of one map", 3, [] { return ge::CSLoader::createNode("maps.csb"); }},
+        {"8 sub-graphs of one node file", 1, [content] { return ge::CSLoader::getInstance()->loadNodeWithContent(content); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        forgetCaches();
+        ge::LoadBudget::Limits limits;
+        limits.files = c.files;
+        ge::LoadBudget::setLimits(limits);
+        ge::test::LogCapture log;
+        ge::Node* node = c.load();
+        EXPECT_NE(node, nullptr);
+        EXPECT_EQ(refusals(log), 0u) << refusal(log);
+        if (!node || c.what != cases[1].what) continue;
+        // Each project node still runs an action of its own.
+        size_t running = 0;
+        std::function<void(ge::Node*)> count = [&](ge::Node* n) {
+            running += size_t(n->getNumberOfRunningActions());
+            for (ge::Node* child : n->getChildren()) count(child);
+        };
+        count(node);
+        EXPECT_EQ(running, 8u);
+    }
 }
 
 TEST_F(LoadBudgetTest, SmallFilesAskingForExponentialWorkAreRefusedWithOneLine) {

@@ -9,6 +9,7 @@
 
 #include "armature/ArmatureData.h"
 #include "armature/DataReaderHelper.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/Utils.h"
 #include "studio-base/StudioLoader.h"
@@ -335,6 +336,7 @@ struct BinaryReader {
 }  // namespace
 
 bool DataReaderHelper::readBinaryDocument(const unsigned char* bytes, size_t size, ReadContext* context) {
+    ge::LoadBudget::Scope budget(context ? context->filePath : std::string());
     StudioLoader loader;
     if (!bytes || size == 0 || !loader.ReadStudioBinBuff(bytes, size)) {
         ge::log("studio: armature binary %s cannot be read", context->filePath.c_str());

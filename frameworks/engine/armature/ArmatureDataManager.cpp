@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "armature/DataReaderHelper.h"
+#include "core/LoadBudget.h"
 #include "scene/PlistFrameRetainer.h"
 
 namespace studio {
@@ -110,6 +111,7 @@ void ArmatureDataManager::removeTextureData(const std::string& id) {
 }
 
 void ArmatureDataManager::addArmatureFileInfo(const std::string& path) {
+    ge::LoadBudget::Scope budget(path);
     addFileRecord(path);
     _autoLoadSpriteFile = true;
     DataReaderHelper::getInstance()->loadFile(path);
@@ -117,6 +119,7 @@ void ArmatureDataManager::addArmatureFileInfo(const std::string& path) {
 
 void ArmatureDataManager::addArmatureFileInfo(const std::string& imagePath, const std::string& plistPath,
                                               const std::string& path) {
+    ge::LoadBudget::Scope budget(path);
     addFileRecord(path);
     _autoLoadSpriteFile = false;
     DataReaderHelper::getInstance()->loadFile(path);

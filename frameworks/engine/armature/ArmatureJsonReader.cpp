@@ -6,6 +6,7 @@
 
 #include "armature/ArmatureData.h"
 #include "armature/DataReaderHelper.h"
+#include "core/LoadBudget.h"
 #include "core/JsonReader.h"
 #include "core/Log.h"
 #include "studio-base/DictionaryHelper.h"
@@ -221,6 +222,7 @@ TextureData* readTexture(const Json& object, DataReaderHelper::ReadContext* cont
 }  // namespace
 
 bool DataReaderHelper::readJsonDocument(const std::string& content, ReadContext* context) {
+    ge::LoadBudget::Scope budget(context ? context->filePath : std::string());
     size_t start = 0;
     if (content.size() > 2 && static_cast<unsigned char>(content[0]) == 0xEF &&
         static_cast<unsigned char>(content[1]) == 0xBB && static_cast<unsigned char>(content[2]) == 0xBF) {

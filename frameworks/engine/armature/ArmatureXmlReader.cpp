@@ -7,6 +7,7 @@
 
 #include "armature/ArmatureData.h"
 #include "armature/DataReaderHelper.h"
+#include "core/LoadBudget.h"
 #include "armature/TransformUtil.h"
 #include "core/Log.h"
 
@@ -302,6 +303,7 @@ void DataReaderHelper::readXmlAnimation(const XMLElement* element, ReadContext* 
 }
 
 bool DataReaderHelper::readXmlDocument(const std::string& content, ReadContext* context) {
+    ge::LoadBudget::Scope budget(context ? context->filePath : std::string());
     auto document = std::make_shared<tinyxml2::XMLDocument>();
     if (document->Parse(content.data(), content.size()) != tinyxml2::XML_SUCCESS) {
         ge::log("studio: armature XML %s does not parse: %s", context->filePath.c_str(), document->ErrorStr());

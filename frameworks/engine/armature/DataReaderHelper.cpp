@@ -9,6 +9,7 @@
 #include "core/Data.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "studio-base/DictionaryHelper.h"
 
@@ -245,6 +246,7 @@ bool DataReaderHelper::readDocument(Form form, const ge::Data& content, ReadCont
 
 void DataReaderHelper::loadFile(const std::string& path) {
     if (isFileLoaded(path)) return;
+    ge::LoadBudget::Scope budget(path);
     const Form form = formOf(path);
     markLoaded(path);
     if (form == Form::NONE) return;  // no form to read: counts as loaded
@@ -260,7 +262,7 @@ void DataReaderHelper::loadFile(const std::string& path) {
     context.filePath = path;
     context.basePath = basePathOf(path);
     context.autoLoadSpriteFile = ArmatureDataManager::getInstance()->isAutoLoadSpriteFile();
-    if (!readDocument(form, content, &context)) forgetFile(path);
+    if (!readDocument(form, content, &context) || budget.exceeded()) forgetFile(path);
 }
 
 // --- loading in the background -------------------------------------------------------------
@@ -328,6 +330,8 @@ DataReaderHelper::LoadResult DataReaderHelper::readRequest(std::unique_ptr<LoadR
     context.filePath = request->filePath;
     context.basePath = request->basePath;
     context.autoLoadSpriteFile = request->autoLoadSpriteFile;
+    // The loader thread's read is a load of its own.
+    ge::LoadBudget::Scope budget(request->filePath);
     if (request->form == Form::NONE) {
         result.readable = true;
     } else {
@@ -335,7 +339,7 @@ DataReaderHelper::LoadResult DataReaderHelper::readRequest(std::unique_ptr<LoadR
         if (content.isNull()) {
             ge::log("studio: armature file %s could not be read", request->filePath.c_str());
         } else {
-            result.readable = readDocument(request->form, content, &context);
+            result.readable = readDocument(request->form, content, &context) && !budget.exceeded();
         }
     }
     result.request = std::move(request);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/LogLevel.h"
 #include "core/ResourceCipher.h"
@@ -400,7 +401,9 @@ std::string FileUtils::checkedPath(const std::string& folder, const std::string&
 // --- reading -------------------------------------------------------------------
 
 Data FileUtils::getData(const std::string& filename, bool forString) const {
-    if (filename.empty()) return Data();
+    // Every file a load of content reads is charged to it, here where all
+    // reads pass.
+    if (filename.empty() || !LoadBudget::charge(LoadBudget::Kind::File)) return Data();
     const std::string fullPath = fullPathForFilename(filename);
 
     unsigned char* buffer = nullptr;

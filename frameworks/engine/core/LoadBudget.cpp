@@ -20,7 +20,9 @@ LoadBudget::Limits& sharedLimits() {
     return limits;
 }
 
-const char* const kKindNames[] = {"nodes", "armatures", "bones", "files"};
+const char* const kKindNames[] = {"nodes",     "armatures", "bones",     "files",        "particles",
+                                  "tile cells", "timelines", "key frames", "texture bytes"};
+static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == static_cast<size_t>(LoadBudget::Kind::Count));
 
 }  // namespace
 
@@ -45,10 +47,8 @@ bool LoadBudget::charge(Kind kind, size_t count) {
     if (!budget) return true;
     if (budget->_exceeded) return false;
     const size_t index = static_cast<size_t>(kind);
-    const size_t limit = kind == Kind::Node       ? budget->_limits.nodes
-                         : kind == Kind::Armature ? budget->_limits.armatures
-                         : kind == Kind::Bone     ? budget->_limits.bones
-                                                  : budget->_limits.files;
+    if (index >= static_cast<size_t>(Kind::Count)) return false;
+    const size_t limit = budget->limitOf(kind);
     if (count <= limit && budget->_used[index] <= limit - count) {
         budget->_used[index] += count;
         return true;
@@ -59,7 +59,37 @@ bool LoadBudget::charge(Kind kind, size_t count) {
     return false;
 }
 
+size_t LoadBudget::limitOf(Kind kind) const {
+    switch (kind) {
+        case Kind::Node: return _limits.nodes;
+        case Kind::Armature: return _limits.armatures;
+        case Kind::Bone: return _limits.bones;
+        case Kind::File: return _limits.files;
+        case Kind::Particle: return _limits.particles;
+        case Kind::TileCell: return _limits.tileCells;
+        case Kind::Timeline: return _limits.timelines;
+        case Kind::KeyFrame: return _limits.keyFrames;
+        case Kind::TextureByte: return _limits.textureBytes;
+        case Kind::Count: break;
+    }
+    return 0;
+}
+
 bool LoadBudget::exceeded() { return t_current && t_current->_exceeded; }
+
+bool LoadBudget::inLoad() { return t_current != nullptr; }
+
+bool LoadBudget::findRead(const std::type_info& type, const std::string& key, std::shared_ptr<const void>* value) {
+    if (!t_current) return false;
+    auto found = t_current->_reads.find({std::type_index(type), key});
+    if (found == t_current->_reads.end()) return false;
+    *value = found->second;
+    return true;
+}
+
+void LoadBudget::keepRead(const std::type_info& type, const std::string& key, std::shared_ptr<const void> value) {
+    if (t_current) t_current->_reads[{std::type_index(type), key}] = std::move(value);
+}
 
 LoadBudget::Limits LoadBudget::limits() {
     std::lock_guard<std::mutex> lock(limitsMutex());

@@ -1,27 +1,47 @@
 #pragma once
 // The work one load of content may ask for. A small file can ask for a great
 // deal: child lists shared by many parents, node files embedding the next
-// one twice, armatures nesting armatures. Every reader of content opens a
-// LoadBudget::Scope where a load starts and charges what it creates (nodes
-// and widgets, armatures, bones, embedded files); the outermost scope on a
-// thread holds the one budget that every load nested in it shares. The first
-// charge past a limit logs one line naming the load, and from then on every
-// charge of that load fails, so the readers stop at once and the load gives
-// nothing. The limits sit far above what real content asks for.
+// one twice, armatures nesting armatures, one entry naming a particle system
+// of a million particles, a whole tile map or an action of thousands of key
+// frames. Every reader of content opens a LoadBudget::Scope where a load
+// starts, and what a load builds is charged where it is built, whichever
+// reader asked for it: nodes and widgets, armatures, bones (by the readers),
+// files (FileUtils, at every read), particles (a system's maximum, when it
+// is made or grown), tile cells (each layer's declared size, before its data
+// is decoded), timelines and key frames (read or cloned), texture bytes (as
+// uploaded). The outermost scope on a thread holds the one budget that every
+// load nested in it shares. The first charge past a limit logs one line
+// naming the load, and from then on every charge of that load fails, so the
+// readers stop at once and the load gives nothing. The limits sit far above
+// what real content asks for.
+//
+// The budget also keeps what the load read and parsed (readOnce): within one
+// load a file many entries name is read and parsed once; what each entry
+// builds from it is charged again.
 #include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <typeindex>
+#include <utility>
 
 namespace ge {
 
 class LoadBudget {
 public:
-    enum class Kind { Node, Armature, Bone, File };
+    enum class Kind { Node, Armature, Bone, File, Particle, TileCell, Timeline, KeyFrame, TextureByte, Count };
 
     struct Limits {
-        size_t nodes = 100000;   // nodes and widgets
+        size_t nodes = 100000;                    // nodes and widgets
         size_t armatures = 2000;
         size_t bones = 100000;
-        size_t files = 4096;     // files read by a load, the first one included
+        size_t files = 4096;                      // files read by a load, the first one included
+        size_t particles = size_t(1) << 20;       // the maxima of the systems made
+        size_t tileCells = size_t(1) << 22;       // declared cells of the map layers read
+        size_t timelines = 100000;                // timelines read or cloned
+        size_t keyFrames = size_t(1) << 20;       // key frames read or cloned
+        size_t textureBytes = size_t(512) << 20;  // bytes of the textures made
     };
 
     // Opens a load named by `what` (a file name) on this thread; nested
@@ -46,6 +66,22 @@ public:
     static bool charge(Kind kind, size_t count = 1);
     // Whether the load in progress went past a limit.
     static bool exceeded();
+    // Whether a load is in progress on this thread.
+    static bool inLoad();
+
+    // What `read` gives for `key` (a full path, with the reader's own
+    // prefix), read once per load: a later call of the same load with the
+    // same key and type gets the first result, null included. Outside a
+    // load `read` runs every time.
+    template <class T>
+    static std::shared_ptr<const T> readOnce(const std::string& key,
+                                             const std::function<std::shared_ptr<const T>()>& read) {
+        std::shared_ptr<const void> kept;
+        if (findRead(typeid(T), key, &kept)) return std::static_pointer_cast<const T>(kept);
+        std::shared_ptr<const T> value = read();
+        keepRead(typeid(T), key, value);
+        return value;
+    }
 
     // The limits new loads get (tests lower them to reach them cheaply).
     static Limits limits();
@@ -53,11 +89,15 @@ public:
 
 private:
     explicit LoadBudget(const std::string& what);
+    size_t limitOf(Kind kind) const;
+    static bool findRead(const std::type_info& type, const std::string& key, std::shared_ptr<const void>* value);
+    static void keepRead(const std::type_info& type, const std::string& key, std::shared_ptr<const void> value);
 
     std::string _what;
     Limits _limits;
-    size_t _used[4] = {0, 0, 0, 0};
+    size_t _used[static_cast<size_t>(Kind::Count)] = {};
     bool _exceeded = false;
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<const void>> _reads;
 };
 
 }  // namespace ge

@@ -11,6 +11,7 @@
 #include "core/BinaryPlistReader.h"
 #include "core/Data.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/Utils.h"
 
@@ -65,9 +66,13 @@ bool SAXParser::parse(const char* xmlData, size_t dataLength) {
 }
 
 bool SAXParser::parse(const std::string& filename) {
-    Data data = FileUtils::getInstance()->getDataFromFile(filename);
-    if (data.isNull()) return false;
-    return parse(reinterpret_cast<const char*>(data.getBytes()), static_cast<size_t>(data.getSize()));
+    // Read once per load of content: the map many entries of a load name.
+    FileUtils* files = FileUtils::getInstance();
+    const std::shared_ptr<const Data> data = LoadBudget::readOnce<Data>(
+        "xml " + files->fullPathForFilename(filename),
+        [&] { return std::make_shared<const Data>(files->getDataFromFile(filename)); });
+    if (data->isNull()) return false;
+    return parse(reinterpret_cast<const char*>(data->getBytes()), static_cast<size_t>(data->getSize()));
 }
 
 Value plistIntegerValue(const std::string& text) {

@@ -9,6 +9,7 @@
 #include "core/Base64.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/ZipUtils.h"
 #include "core/math/Mat4.h"
@@ -103,6 +104,8 @@ bool ParticleSystem::initWithParticleCount(int numberOfParticles) {
         log("Particle system: refused a particle count of %d (1 to %d)", numberOfParticles, kMaxParticles);
         return false;
     }
+    // A system made within a load is charged its maximum.
+    if (!LoadBudget::charge(LoadBudget::Kind::Particle, static_cast<size_t>(numberOfParticles))) return false;
     std::free(_particles);
     _particles = static_cast<ParticleRecord*>(std::calloc(static_cast<size_t>(numberOfParticles), sizeof(ParticleRecord)));
     if (!_particles) {
@@ -128,21 +131,28 @@ bool ParticleSystem::initWithParticleCount(int numberOfParticles) {
 }
 
 bool ParticleSystem::initWithPlistFile(const std::string& plistFile) {
+    LoadBudget::Scope budget(plistFile);
     FileUtils* files = FileUtils::getInstance();
     _plistFile = files->fullPathForFilename(plistFile);
-    ValueMap dict = files->getValueMapFromFile(_plistFile);
+    // Read and parsed once per load, however many entries name it.
+    const std::shared_ptr<const ValueMap> definition = LoadBudget::readOnce<ValueMap>(
+        "particle definition " + _plistFile,
+        [&] { return std::make_shared<const ValueMap>(files->getValueMapFromFile(_plistFile)); });
+    const ValueMap& dict = *definition;
     if (dict.empty()) {
         log("Particle system: no particle definition in '%s'", plistFile.c_str());
         return false;
     }
     size_t slash = plistFile.rfind('/');
     std::string dirname = slash == std::string::npos ? std::string() : plistFile.substr(0, slash + 1);
-    return initWithDefinition(dict, dirname);
+    return initWithDefinition(dict, dirname) && !budget.exceeded();
 }
 
 bool ParticleSystem::initWithDefinition(const ValueMap& dictionary) { return initWithDefinition(dictionary, ""); }
 
 bool ParticleSystem::initWithDefinition(const ValueMap& dict, const std::string& dirname) {
+    // A definition the caller read is a load of its own (its particles, its texture).
+    LoadBudget::Scope budget("a particle definition");
     if (!initWithParticleCount(readInt(dict, "maxParticles"))) return false;
 
     _configName = readString(dict, "configName");
@@ -198,7 +208,7 @@ bool ParticleSystem::initWithDefinition(const ValueMap& dict, const std::string&
     _lifeVar = readFloat(dict, "particleLifespanVariance");
     _emissionRate = static_cast<float>(_totalParticles) / _life;
 
-    if (_batchNode) return true;
+    if (_batchNode) return !budget.exceeded();
 
     _opacityModifyRGB = false;
     const std::string textureName = resolveTextureName(readString(dict, "textureFileName"), dirname);
@@ -248,7 +258,7 @@ bool ParticleSystem::initWithDefinition(const ValueMap& dict, const std::string&
         }
     }
     _yCoordFlipped = dict.count("yCoordFlipped") ? readInt(dict, "yCoordFlipped") : 1;
-    return true;
+    return !budget.exceeded();
 }
 
 void ParticleSystem::setScaleX(float scaleX) {

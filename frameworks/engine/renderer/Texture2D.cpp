@@ -1,10 +1,12 @@
 #include "renderer/Texture2D.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/Configuration.h"
 #include "core/Director.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "platform-linux/Device.h"
 #include "core/StringUtils.h"
@@ -132,6 +134,24 @@ std::string Texture2D::getDescription() const {
                                static_cast<double>(_maxS), static_cast<double>(_maxT));
 }
 
+namespace {
+
+// The bytes the levels of a texture take once uploaded.
+size_t uploadedBytes(const Texture2D::MipmapInfo* mipmaps, int mipmapsNum, const PixelFormatInfo& info, int width,
+                     int height) {
+    size_t bytes = 0;
+    for (int i = 0; i < mipmapsNum; ++i) {
+        bytes += info.compressed ? static_cast<size_t>(std::max(mipmaps[i].len, 0))
+                                 : static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)) *
+                                       static_cast<size_t>(info.bpp) / 8;
+        width = width >> 1 > 1 ? width >> 1 : 1;
+        height = height >> 1 > 1 ? height >> 1 : 1;
+    }
+    return bytes;
+}
+
+}  // namespace
+
 bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat, int pixelsWide,
                                 int pixelsHigh) {
     if (mipmapsNum <= 0) {
@@ -147,6 +167,12 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat
     if (info->compressed && !configuration->supportsPVRTC() && !configuration->supportsETC() &&
         !configuration->supportsS3TC() && !configuration->supportsATITC()) {
         log("ge: WARNING: PVRTC/ETC images are not supported");
+        return false;
+    }
+
+    // A texture made within a load of content is charged the bytes it uploads.
+    if (!LoadBudget::charge(LoadBudget::Kind::TextureByte,
+                            uploadedBytes(mipmaps, mipmapsNum, *info, pixelsWide, pixelsHigh))) {
         return false;
     }
 

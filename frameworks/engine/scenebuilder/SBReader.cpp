@@ -95,6 +95,7 @@ ge::Node* SBReader::readNodeTreeFromFile(const std::string& fileName, ge::Ref* o
 
 ge::Node* SBReader::readNodeTreeFromFile(const std::string& fileName, ge::Ref* owner, const ge::Size& parentSize) {
     if (fileName.empty()) return nullptr;
+    ge::LoadBudget::Scope budget(fileName);
     std::string name = fileName;
     if (!endsWith(name, ".sbi")) name += ".sbi";
     auto* files = ge::FileUtils::getInstance();
@@ -309,6 +310,7 @@ ge::ValueVector SBReader::getOwnerCallbackNames() const {
 }
 
 ge::Node* SBReader::readDocument(bool cleanUp, std::shared_ptr<AnimationManagerMap> animationManagers) {
+    ge::LoadBudget::Scope budget("a builder document");
     _animationManagers = animationManagers ? std::move(animationManagers) : std::make_shared<AnimationManagerMap>();
     if (!readHeader()) return nullptr;
     if (!readStringCache() || !readSequences()) {
@@ -468,6 +470,7 @@ ge::Node* SBReader::readNodeTree(ge::Node* parent, int depth) {
 }
 
 ge::Node* SBReader::readSubDocument(const std::string& fileName, ge::Node* placeholderParent) {
+    ge::LoadBudget::Scope budget(fileName);
     const std::string name = removePathExtension(_sbRootPath + fileName) + ".sbi";
     auto* files = ge::FileUtils::getInstance();
     const std::string path = files->fullPathForFilename(name);
@@ -475,7 +478,6 @@ ge::Node* SBReader::readSubDocument(const std::string& fileName, ge::Node* place
         ge::log("SBReader: refusing to embed %s inside itself or too deep", name.c_str());
         return nullptr;
     }
-    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::File)) return nullptr;
     auto data = std::make_shared<ge::Data>(files->getDataFromFile(path));
 
     auto child = ge::RefPtr<SBReader>::adopt(new SBReader(this));

@@ -5,6 +5,11 @@
 
 #include <limits>
 
+#include "core/Data.h"
+#include "core/FileUtils.h"
+#include "core/LoadBudget.h"
+#include "core/Log.h"
+
 namespace studio::csb {
 
 namespace {
@@ -92,6 +97,21 @@ bool verifyDocument(const uint8_t* data, size_t size) {
            table->VerifyOffset(verifier, CsbDocument::VT_NODETREE) &&
            table->VerifyOffset(verifier, CsbDocument::VT_ACTION) && verifier.VerifyTable(document->action()) &&
            verifier.EndTable();
+}
+
+std::shared_ptr<const ge::Data> readDocument(const std::string& fullPath, const std::string& shownName) {
+    return ge::LoadBudget::readOnce<ge::Data>("studio document " + fullPath, [&]() -> std::shared_ptr<const ge::Data> {
+        auto data = std::make_shared<ge::Data>(ge::FileUtils::getInstance()->getDataFromFile(fullPath));
+        if (data->isNull()) {
+            ge::log("studio: %s: no document to read", shownName.c_str());
+            return nullptr;
+        }
+        if (!verifyDocument(data->getBytes(), static_cast<size_t>(data->getSize()))) {
+            ge::log("studio: %s is not a valid studio document (truncated or damaged)", shownName.c_str());
+            return nullptr;
+        }
+        return data;
+    });
 }
 
 bool verifyEntry(flatbuffers::Verifier& verifier, const NodeTree* entry) {

@@ -10,9 +10,14 @@
 // reinterpreted.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <flatbuffers/flatbuffers.h>
+
+namespace ge {
+class Data;
+}
 
 namespace studio::csb {
 
@@ -40,6 +45,11 @@ bool verifyOptions(flatbuffers::Verifier& verifier, const std::string& className
 // starts. False for a truncated, damaged or mistyped buffer.
 bool verifyDocument(const uint8_t* data, size_t size);
 
+// The bytes of the document at `fullPath`, read and verified
+// (verifyDocument) once per load (ge::LoadBudget::readOnce): every entry of
+// a load that names the file walks the same bytes. Null, logged with
+// `shownName`, for a missing or invalid document.
+std::shared_ptr<const ge::Data> readDocument(const std::string& fullPath, const std::string& shownName);
 // One entry of the node tree: its strings, its list of children (not the
 // children themselves), its Options table and the header of the option
 // table it holds.

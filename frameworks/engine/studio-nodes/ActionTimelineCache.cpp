@@ -6,6 +6,7 @@
 #include "core/JsonReader.h"
 #include "core/Data.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/ScriptEngine.h"
 #include "scene/SpriteFrameCache.h"
@@ -187,6 +188,7 @@ void ActionTimelineCache::purge() { _animationActions.clear(); }
 void ActionTimelineCache::removeAction(const std::string& fileName) { _animationActions.erase(fileName); }
 
 ActionTimeline* ActionTimelineCache::createAction(const std::string& fileName) {
+    ge::LoadBudget::Scope budget(fileName);
     const std::string suffix = suffixOf(fileName);
     if (suffix == "csb") return createActionWithFlatBuffersFile(fileName);
     if (suffix == "json" || suffix == "ExportJson") return createActionFromJson(fileName);
@@ -194,18 +196,24 @@ ActionTimeline* ActionTimelineCache::createAction(const std::string& fileName) {
 }
 
 ActionTimeline* ActionTimelineCache::createActionFromJson(const std::string& fileName) {
+    ge::LoadBudget::Scope budget(fileName);
     ActionTimeline* action = _animationActions.at(fileName);
     if (!action) action = loadAnimationActionWithFile(fileName);
-    return action ? action->clone() : nullptr;
+    // The clone's timelines and key frames are charged again.
+    ActionTimeline* copy = action ? action->clone() : nullptr;
+    return budget.exceeded() ? nullptr : copy;
 }
 
 ActionTimeline* ActionTimelineCache::createActionWithFlatBuffersFile(const std::string& fileName) {
+    ge::LoadBudget::Scope budget(fileName);
     ActionTimeline* action = _animationActions.at(fileName);
     if (!action) action = loadAnimationActionWithFlatBuffersFile(fileName);
-    return action ? action->clone() : nullptr;
+    ActionTimeline* copy = action ? action->clone() : nullptr;
+    return budget.exceeded() ? nullptr : copy;
 }
 
 ActionTimeline* ActionTimelineCache::loadAnimationActionWithFile(const std::string& fileName) {
+    ge::LoadBudget::Scope budget(fileName);
     ge::FileUtils* files = ge::FileUtils::getInstance();
     const std::string content = files->getStringFromFile(files->fullPathForFilename(fileName));
     return loadAnimationActionWithContent(fileName, content);
@@ -214,6 +222,7 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithFile(const std::stri
 ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::string& fileName,
                                                                     const std::string& content) {
     if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
+    ge::LoadBudget::Scope budget(fileName);
     rapidjson::Document document;
     std::string error;
     if (!ge::json::parseDocument(content, &document, &error)) {
@@ -228,6 +237,7 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::s
 ActionTimeline* ActionTimelineCache::loadAnimationActionWithDocument(const std::string& fileName,
                                                                      const rapidjson::Value& document) {
     if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
+    ge::LoadBudget::Scope budget(fileName);
     ActionTimeline* action = ActionTimeline::create();
     if (!action) return nullptr;
     const rapidjson::Value& actionJson = json()->getSubDictionary_json(document, "action");
@@ -236,8 +246,11 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithDocument(const std::
     const int count = json()->getArrayCount_json(actionJson, "timelines", 0);
     for (int i = 0; i < count; ++i) {
         const rapidjson::Value& timelineJson = json()->getSubDictionary_json(actionJson, "timelines", i);
+        if (budget.exceeded()) break;
         addChecked(action, readTimelineFromJson(timelineJson), fileName);
     }
+    // An action cut short by the budget is not kept for later loads.
+    if (budget.exceeded()) return nullptr;
     _animationActions.insert(fileName, action);
     return action;
 }
@@ -252,6 +265,7 @@ Timeline* ActionTimelineCache::readTimelineFromJson(const rapidjson::Value& time
     timeline->setActionTag(intOf(timelineJson, "actionTag"));
     const int count = json()->getArrayCount_json(timelineJson, "frames", 0);
     for (int i = 0; i < count; ++i) {
+        if (ge::LoadBudget::exceeded()) break;
         const rapidjson::Value& frameJson = json()->getSubDictionary_json(timelineJson, "frames", i);
         Frame* frame = creator->second(frameJson);
         if (!frame) continue;
@@ -264,23 +278,21 @@ Timeline* ActionTimelineCache::readTimelineFromJson(const rapidjson::Value& time
 
 ActionTimeline* ActionTimelineCache::loadAnimationActionWithFlatBuffersFile(const std::string& fileName) {
     if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
+    ge::LoadBudget::Scope budget(fileName);
     ge::FileUtils* files = ge::FileUtils::getInstance();
-    const ge::Data data = files->getDataFromFile(files->fullPathForFilename(fileName));
-    if (data.isNull()) {
-        ge::log("studio: %s: no timeline file to read", fileName.c_str());
-        return nullptr;
-    }
-    if (!csb::verifyDocument(data.getBytes(), data.getSize())) {
-        ge::log("studio: %s is not a valid studio document; no timeline read", fileName.c_str());
-        return nullptr;
-    }
-    ActionTimeline* action = actionFromDocument(csb::GetCsbDocument(data.getBytes()));
-    if (!action) return nullptr;
+    // The node file's loader read and verified these bytes already when the
+    // action is read within the same load.
+    const std::shared_ptr<const ge::Data> data = csb::readDocument(files->fullPathForFilename(fileName), fileName);
+    if (!data) return nullptr;
+    ActionTimeline* action = actionFromDocument(csb::GetCsbDocument(data->getBytes()));
+    // An action cut short by the budget is not kept for later loads.
+    if (!action || budget.exceeded()) return nullptr;
     _animationActions.insert(fileName, action);
     return action;
 }
 
 ActionTimeline* ActionTimelineCache::actionFromDocument(const csb::CsbDocument* document) {
+    ge::LoadBudget::Scope budget("a timeline document");
     ActionTimeline* action = ActionTimeline::create();
     if (!action) return nullptr;
     // A document without an action gives an action without timelines.
@@ -290,10 +302,11 @@ ActionTimeline* ActionTimelineCache::actionFromDocument(const csb::CsbDocument* 
     action->setTimeSpeed(data->speed());
     if (const auto* timelines = data->timelines()) {
         for (const csb::TimelineData* timelineData : *timelines) {
+            if (budget.exceeded()) break;
             addChecked(action, readTimelineFromDocument(timelineData), "document");
         }
     }
-    return action;
+    return budget.exceeded() ? nullptr : action;
 }
 
 Timeline* ActionTimelineCache::readTimelineFromDocument(const csb::TimelineData* data) {
@@ -305,6 +318,7 @@ Timeline* ActionTimelineCache::readTimelineFromDocument(const csb::TimelineData*
     const auto* frames = data->frames();
     if (!frames) return timeline;
     for (const csb::FrameData* frameData : *frames) {
+        if (ge::LoadBudget::exceeded()) break;
         if (!frameData) continue;
         Frame* frame = nullptr;
         int frameIndex = 0;
@@ -400,6 +414,7 @@ Timeline* ActionTimelineCache::readTimelineFromDocument(const csb::TimelineData*
 }
 
 ActionTimeline* ActionTimelineCache::createActionWithFlatBuffersForSimulator(const std::string& xmlFileName) {
+    ge::LoadBudget::Scope budget(xmlFileName);
     StudioXmlConverter* converter = StudioXmlConverter::getInstance();
     if (!converter) return nullptr;
     converter->_simulatorMode = true;

@@ -67,6 +67,14 @@ std::string jsonString(const rapidjson::Value& value, const char* key) {
     return text ? text : "";
 }
 
+// A JSON node file read and parsed in place, kept for the whole load: every
+// sub-graph of the load that names the file builds from the same document.
+struct ParsedNodeFile {
+    std::string content;  // the document's strings point into it
+    rapidjson::Document document;
+    bool parsed = false;
+};
+
 }  // namespace
 
 // What a nested load changes and gives back when it ends.
@@ -162,6 +170,7 @@ Node* CSLoader::createNode(const std::string& fileName, const std::string& pathP
 }
 
 ActionTimeline* CSLoader::createTimeline(const std::string& fileName) {
+    LoadBudget::Scope budget(fileName);
     const std::string suffix = suffixOf(fileName);
     log("suffix = %s", suffix.c_str());
     ActionTimelineCache* cache = ActionTimelineCache::getInstance();
@@ -187,7 +196,6 @@ bool CSLoader::enterFile(const std::string& fullPath) {
         log("studio: %s: node files nest deeper than %d; left out", fullPath.c_str(), kMaxNestedFiles);
         return false;
     }
-    if (!LoadBudget::charge(LoadBudget::Kind::File)) return false;
     _filesInLoad.insert(fullPath);
     return true;
 }
@@ -201,16 +209,12 @@ Node* CSLoader::loadFlatBuffersFile(const std::string& fileName) {
         log("file  %s  not exsit", fileName.c_str());
         return nullptr;
     }
-    const Data data = files->getDataFromFile(fullPath);
-    if (data.isNull()) return nullptr;
-    if (!studio::csb::verifyDocument(data.getBytes(), data.getSize())) {
-        log("studio: %s is not a valid studio document (truncated or damaged)", fileName.c_str());
-        return nullptr;
-    }
+    const std::shared_ptr<const Data> data = studio::csb::readDocument(fullPath, fileName);
+    if (!data) return nullptr;
     if (!enterFile(fullPath)) return nullptr;
     LoadState state(this);
     _handlerNode = nullptr;
-    Node* node = walkDocument(data.getBytes(), data.getSize(), false);
+    Node* node = walkDocument(data->getBytes(), static_cast<size_t>(data->getSize()), false);
     leaveFile(fullPath);
     return node;
 }
@@ -428,26 +432,32 @@ Node* CSLoader::createNodeFromJson(const std::string& fileName) {
     }
     if (studio::GUIReader* reader = studio::GUIReader::getInstance()) reader->setFilePath(folder);
     _jsonPath = folder;
-    return loadNodeWithFile(fileName);
+    LoadBudget::Scope budget(fileName);
+    Node* node = loadNodeWithFile(fileName);
+    return budget.exceeded() ? nullptr : node;
 }
 
 Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
+    LoadBudget::Scope budget(fileName);
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(fileName);
     if (!enterFile(fullPath)) return nullptr;
-    std::string content = files->getStringFromFile(fullPath);
-    // One parse serves the tree and the file's timeline; `content` outlives
-    // the document read in place.
-    rapidjson::Document document;
-    const bool parsed = parseNodeFile(content, &document);
+    // One parse per load serves the tree and the file's timeline.
+    const std::shared_ptr<const ParsedNodeFile> file =
+        LoadBudget::readOnce<ParsedNodeFile>("node file " + fullPath, [&]() -> std::shared_ptr<const ParsedNodeFile> {
+            auto read = std::make_shared<ParsedNodeFile>();
+            read->content = files->getStringFromFile(fullPath);
+            read->parsed = parseNodeFile(read->content, &read->document);
+            return read;
+        });
     // Held past the timeline read below, which may drain nothing but is
     // free to run script callbacks in the future.
-    RefPtr<Node> node(loadNodeWithDocument(document));
+    RefPtr<Node> node(loadNodeWithDocument(file->document));
     ActionTimelineCache* cache = ActionTimelineCache::getInstance();
     // A text that does not parse gives the cache nothing to keep.
-    if (cache && parsed) cache->loadAnimationActionWithDocument(fileName, document);
+    if (cache && file->parsed) cache->loadAnimationActionWithDocument(fileName, file->document);
     leaveFile(fullPath);
-    return node.get();
+    return budget.exceeded() ? nullptr : node.get();
 }
 
 bool CSLoader::parseNodeFile(std::string& content, rapidjson::Document* document) {
@@ -459,10 +469,13 @@ bool CSLoader::parseNodeFile(std::string& content, rapidjson::Document* document
 }
 
 Node* CSLoader::loadNodeWithContent(const std::string& content) {
+    // The text's sub-graphs and everything they name are one load.
+    LoadBudget::Scope budget("a node file text");
     std::string text = content;
     rapidjson::Document document;
     parseNodeFile(text, &document);
-    return loadNodeWithDocument(document);
+    Node* node = loadNodeWithDocument(document);
+    return budget.exceeded() ? nullptr : node;
 }
 
 Node* CSLoader::loadNodeWithDocument(const rapidjson::Document& document) {

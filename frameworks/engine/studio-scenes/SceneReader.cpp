@@ -121,7 +121,6 @@ ge::Node* SceneReader::createNodeWithSceneFile(const std::string& fileName, Atta
 }
 
 ge::Node* SceneReader::readSceneFile(const std::string& fileName, AttachComponentType attach) {
-    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::File)) return nullptr;
     const std::string suffix = upperSuffix(fileName);
     auto* files = ge::FileUtils::getInstance();
     if (suffix == ".JSON") {

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/Director.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/RefPtr.h"
 #include "scene/Node.h"
@@ -38,7 +39,10 @@ ActionTimeline* ActionTimeline::clone() const {
     action->setDuration(_duration);
     action->setTimeSpeed(_timeSpeed);
     for (const auto& [tag, timelines] : _timelineMap) {
-        for (Timeline* timeline : timelines) action->addTimeline(timeline->clone());
+        for (Timeline* timeline : timelines) {
+            if (ge::LoadBudget::exceeded()) return action;
+            action->addTimeline(timeline->clone());
+        }
     }
     return action;
 }
@@ -124,10 +128,11 @@ void ActionTimeline::setCurrentFrame(int frameIndex) {
     _time = static_cast<double>(_frameInterval) * _currentFrame;
 }
 
+// A timeline added within a load (read or cloned) is charged to it.
 void ActionTimeline::addTimeline(Timeline* timeline) {
     if (!timeline) return;
     ge::Vector<Timeline*>& entry = _timelineMap[timeline->getActionTag()];
-    if (entry.contains(timeline)) return;
+    if (entry.contains(timeline) || !ge::LoadBudget::charge(ge::LoadBudget::Kind::Timeline)) return;
     _timelineList.pushBack(timeline);
     entry.pushBack(timeline);
     timeline->setActionTimeline(this);

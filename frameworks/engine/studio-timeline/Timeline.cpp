@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/LoadBudget.h"
 #include "scene/Node.h"
 
 namespace studio::timeline {
@@ -19,15 +20,16 @@ Timeline::~Timeline() {
     }
 }
 
+// A frame added within a load (read or cloned) is charged to it.
 void Timeline::addFrame(Frame* frame) {
-    if (!frame) return;
+    if (!frame || !ge::LoadBudget::charge(ge::LoadBudget::Kind::KeyFrame)) return;
     _frames.pushBack(frame);
     frame->setTimeline(this);
     frame->setNode(_node.get());
 }
 
 void Timeline::insertFrame(Frame* frame, int index) {
-    if (!frame) return;
+    if (!frame || !ge::LoadBudget::charge(ge::LoadBudget::Kind::KeyFrame)) return;
     const size_t at = index < 0 ? 0 : (static_cast<size_t>(index) > _frames.size() ? _frames.size() : index);
     _frames.insert(at, frame);
     frame->setTimeline(this);
@@ -52,7 +54,10 @@ Timeline* Timeline::clone() {
     Timeline* timeline = create();
     if (!timeline) return nullptr;
     timeline->_actionTag = _actionTag;
-    for (Frame* frame : _frames) timeline->addFrame(frame->clone());
+    for (Frame* frame : _frames) {
+        if (ge::LoadBudget::exceeded()) break;
+        timeline->addFrame(frame->clone());
+    }
     return timeline;
 }
 

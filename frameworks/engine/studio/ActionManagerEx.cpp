@@ -1,5 +1,6 @@
 #include "studio/ActionManagerEx.h"
 
+#include "core/LoadBudget.h"
 #include <cstring>
 #include <new>
 
@@ -48,6 +49,7 @@ void ActionManagerEx::store(const std::string& key, ge::Vector<ActionObject*>&& 
 }
 
 void ActionManagerEx::initWithDictionary(const char* file, const rapidjson::Value& animation, ge::Ref* root) {
+    ge::LoadBudget::Scope budget(file ? file : "");
     const std::string key = fileKey(file);
     ge::log("filename == %s", key.c_str());
     DictionaryHelper* dh = DictionaryHelper::getInstance();
@@ -65,6 +67,7 @@ void ActionManagerEx::initWithDictionary(const char* file, const rapidjson::Valu
 
 void ActionManagerEx::initWithBinary(const char* file, ge::Ref* root, StudioLoader* loader,
                                      const stExpStudioNode* animation) {
+    ge::LoadBudget::Scope budget(file ? file : "");
     const std::string key = fileKey(file);
     ge::log("filename == %s", key.c_str());
     ge::Vector<ActionObject*> list;

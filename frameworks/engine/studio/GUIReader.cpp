@@ -188,7 +188,6 @@ Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
 }
 
 Widget* GUIReader::readJsonFile(const char* fileName) {
-    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::File)) return nullptr;
     _filePath = folderOf(fileName);
     ge::FileUtils* files = ge::FileUtils::getInstance();
     // Read in place: `text` outlives the document.
@@ -215,7 +214,6 @@ Widget* GUIReader::widgetFromBinaryFile(const char* fileName) {
 }
 
 Widget* GUIReader::readBinaryFile(const char* fileName) {
-    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::File)) return nullptr;
     _filePath = folderOf(fileName);
     ge::FileUtils* files = ge::FileUtils::getInstance();
     if (!files || !fileName) return nullptr;

@@ -1,25 +1,30 @@
 #include "tilemaps/TMXMapNode.h"
 
+#include "core/LoadBudget.h"
 #include "tilemaps/TMXCommon.h"
 
 namespace ge {
 
 TMXMapNode::~TMXMapNode() = default;
 
+// A map read within a load is charged its layers' cells as they are
+// declared; a map past the budget builds no layers.
 bool TMXMapNode::initWithTMXFile(const std::string& tmxFile) {
+    LoadBudget::Scope budget(tmxFile);
     setContentSize(Size::ZERO);
     TMXMapInfo* mapInfo = TMXMapInfo::create(tmxFile);
-    if (!mapInfo) return false;
+    if (!mapInfo || budget.exceeded()) return false;
     buildWithMapInfo(mapInfo);
-    return true;
+    return !budget.exceeded();
 }
 
 bool TMXMapNode::initWithXML(const std::string& tmxString, const std::string& resourcePath) {
+    LoadBudget::Scope budget("a tile map text");
     setContentSize(Size::ZERO);
     TMXMapInfo* mapInfo = TMXMapInfo::createWithXML(tmxString, resourcePath);
-    if (!mapInfo) return false;
+    if (!mapInfo || budget.exceeded()) return false;
     buildWithMapInfo(mapInfo);
-    return true;
+    return !budget.exceeded();
 }
 
 void TMXMapNode::buildWithMapInfo(TMXMapInfo* mapInfo) {

@@ -11,6 +11,7 @@
 #include "core/Base64.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/Utils.h"
 
@@ -146,11 +147,13 @@ void TMXMapInfo::initParseState(const std::string& tmxFile, const std::string& r
 }
 
 bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile) {
+    LoadBudget::Scope budget(tmxFile);
     initParseState(tmxFile, "");
     return parseXMLFile(_TMXFileName);
 }
 
 bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& resourcePath) {
+    LoadBudget::Scope budget("a tile map text");
     initParseState("", resourcePath);
     return parseXMLString(tmxString);
 }
@@ -292,6 +295,7 @@ void TMXMapInfo::startLayer(const ValueMap& attributes) {
     TMXLayerInfo* layer = createWith<TMXLayerInfo>();
     layer->_name = attribute(attributes, "name").asString();
     layer->_layerSize = Size(toFloat(attribute(attributes, "width")), toFloat(attribute(attributes, "height")));
+    LoadBudget::charge(LoadBudget::Kind::TileCell, static_cast<size_t>(std::max<int64_t>(cellCount(layer->_layerSize), 0)));
     const Value& visible = attribute(attributes, "visible");
     layer->_visible = visible.isNull() ? true : toBool(visible);
     const Value& opacity = attribute(attributes, "opacity");

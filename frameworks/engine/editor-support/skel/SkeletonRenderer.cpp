@@ -4,6 +4,7 @@
 #include <cfloat>
 
 #include "core/Director.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "editor-support/skel/SkeletonJson.h"
 #include "renderer/GLProgram.h"
@@ -58,6 +59,7 @@ void SkeletonRenderer::initialize() {
 }
 
 bool SkeletonRenderer::initWithFile(const std::string& skeletonDataFile, const std::string& atlasFile, float scale) {
+    ge::LoadBudget::Scope budget(skeletonDataFile);
     if (!Node::init()) return false;
     initialize();
     _atlas = skAtlas_createFromFile(atlasFile.c_str(), nullptr);

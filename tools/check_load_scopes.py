@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""Checks that every entry point of the content readers opens the load budget.
+
+A load of content is bounded by the budget of core/LoadBudget only when a
+LoadBudget::Scope is open while it runs: an entry point that reads without
+one makes each nested load (a sub-graph, a project node, a map) a top-level
+load with a fresh budget. For each reader class listed in READERS, every
+public member function whose name reads content (create..., load...,
+read..., widgetFrom..., initWith..., add...FileInfo...) must open a
+LoadBudget::Scope in its body, or hand the work to another entry point of
+the same class that opens one itself (a creator calling its initialiser).
+A function that reads nothing is listed in ALLOWED with its reason; an
+allowance that matches nothing any more fails too. Exits 1 when anything is
+reported.
+
+    tools/check_load_scopes.py [project root]
+"""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from source_scan import blank_comments_and_strings  # noqa: E402
+
+ENGINE = "frameworks/engine"
+
+# Header (under frameworks/engine) -> the reader classes it declares.
+READERS = {
+    "studio-nodes/CSLoader.h": ["CSLoader"],
+    "studio-nodes/ActionTimelineCache.h": ["ActionTimelineCache"],
+    "studio/GUIReader.h": ["GUIReader"],
+    "studio/ActionManagerEx.h": ["ActionManagerEx"],
+    "studio-scenes/SceneReader.h": ["SceneReader"],
+    "armature/ArmatureDataManager.h": ["ArmatureDataManager"],
+    "armature/DataReaderHelper.h": ["DataReaderHelper"],
+    "armature/Armature.h": ["Armature"],
+    "scenebuilder/SBReader.h": ["SBReader"],
+    "effects/ParticleSystem.h": ["ParticleSystem"],
+    "effects/ParticleSystemQuad.h": ["ParticleSystemQuad"],
+    "tilemaps/TMXMapNode.h": ["TMXMapNode"],
+    "tilemaps/TMXTiledMap.h": ["TMXTiledMap"],
+    "tilemaps/FastTMXTiledMap.h": ["TMXTiledMap"],
+    "tilemaps/TMXXMLParser.h": ["TMXMapInfo"],
+    "editor-support/skel/SkeletonRenderer.h": ["SkeletonRenderer"],
+    "editor-support/skel/SkeletonAnimation.h": ["SkeletonAnimation"],
+}
+
+ENTRY = re.compile(r'^((create|load|read|widgetFrom|initWith)([A-Z_]\w*)?|add\w*FileInfo\w*)$')
+
+# A class's own members and those of the bases listed here may take over the
+# work of its entry points.
+BASES = {
+    "ParticleSystemQuad": ["ParticleSystem"],
+    "TMXTiledMap": ["TMXMapNode"],
+    "SkeletonAnimation": ["SkeletonRenderer"],
+}
+
+STREAM_VALUE = "reads one value of the document being read, for the node loaders inside readNodeTreeFromData's scope"
+
+# (header, class, function) -> why it needs no scope of its own.
+ALLOWED = {
+    ("studio/GUIReader.h", "GUIReader", "createWidgetByClassName"): "makes an empty widget by class name; reads nothing",
+    ("studio/GUIReader.h", "GUIReader", "createReaderByClassName"): "makes a reader object by class name; reads nothing",
+    ("effects/ParticleSystem.h", "ParticleSystem", "createWithTotalParticles"):
+        "makes an empty system of the given size; reads nothing (charged to a load it is made in)",
+    ("effects/ParticleSystem.h", "ParticleSystem", "initWithParticleCount"):
+        "makes an empty system of the given size; reads nothing (charged to a load it is made in)",
+    ("effects/ParticleSystemQuad.h", "ParticleSystemQuad", "createWithTotalParticles"):
+        "makes an empty system of the given size; reads nothing (charged to a load it is made in)",
+    ("effects/ParticleSystemQuad.h", "ParticleSystemQuad", "initWithParticleCount"):
+        "makes an empty system of the given size; reads nothing (charged to a load it is made in)",
+    ("armature/DataReaderHelper.h", "DataReaderHelper", "loadFileAsync"):
+        "queues the file; the loader thread reads it inside a scope of its own",
+    ("armature/ArmatureDataManager.h", "ArmatureDataManager", "addArmatureFileInfoAsync"):
+        "queues the file; the loader thread reads it inside a scope of its own",
+    ("scenebuilder/SBReader.h", "SBReader", "readInt"): STREAM_VALUE,
+    ("scenebuilder/SBReader.h", "SBReader", "readKeyframe"): STREAM_VALUE,
+    ("scenebuilder/SBReader.h", "SBReader", "readCallbackKeyframesForSeq"): STREAM_VALUE,
+    ("scenebuilder/SBReader.h", "SBReader", "readSoundKeyframesForSeq"): STREAM_VALUE,
+}
+
+ACCESS = re.compile(r'\b(public|protected|private)\s*:(?!:)')
+DECLARED = re.compile(r'(?<![.>:\w])(~?[A-Za-z_]\w*)\s*\(')
+
+
+def matching(text, start, opening, closing):
+    """Index just past the bracket that closes the one at `start`."""
+    depth = 0
+    for index in range(start, len(text)):
+        if text[index] == opening:
+            depth += 1
+        elif text[index] == closing:
+            depth -= 1
+            if depth == 0:
+                return index + 1
+    return len(text)
+
+
+def body_after(text, paren):
+    """The body `{...}` of a definition whose parameter list opens at
+    `paren`, or None for a declaration."""
+    index = matching(text, paren, "(", ")")
+    while index < len(text) and text[index] not in "{;=":
+        index += 1
+    if index >= len(text) or text[index] != "{":
+        return None
+    return text[index:matching(text, index, "{", "}")]
+
+
+def class_body(text, name):
+    """The text between the braces of `class name` (or struct), or None."""
+    for match in re.finditer(r'\b(class|struct)\s+' + re.escape(name) + r'\b[^;{]*\{', text):
+        start = match.end() - 1
+        return match.group(1), text[start + 1:matching(text, start, "{", "}") - 1]
+    return None, None
+
+
+def members(kind, body):
+    """(name, public and taking parameters, inline body or None) of each
+    member function of a class body."""
+    entries = []
+    access = "public" if kind == "struct" else "private"
+    index = 0
+    while index < len(body):
+        char = body[index]
+        if char == "{":
+            index = matching(body, index, "{", "}")
+            continue
+        access_match = ACCESS.match(body, index)
+        if access_match:
+            access = access_match.group(1)
+            index = access_match.end()
+            continue
+        declared = DECLARED.match(body, index)
+        if declared and (index == 0 or not (body[index - 1].isalnum() or body[index - 1] == "_")):
+            name = declared.group(1)
+            paren = declared.end() - 1
+            nothing = takes_nothing(body, paren)
+            entries.append((name, access == "public" and not nothing, None if nothing else body_after(body, paren)))
+            end = matching(body, paren, "(", ")")
+            index = end
+            continue
+        index += 1
+    return entries
+
+
+def takes_nothing(text, paren):
+    """Whether the parameter list opening at `paren` is empty: such a
+    function has nothing to read content from."""
+    return text[paren + 1:matching(text, paren, "(", ")") - 1].strip() in ("", "void")
+
+
+def definitions(sources, class_name, name):
+    """Bodies of `class_name::name(...)` defined in `sources`, but those of
+    an overload without parameters."""
+    found = []
+    pattern = re.compile(r'\b' + re.escape(class_name) + r'::' + re.escape(name) + r'\s*\(')
+    for text in sources:
+        for match in pattern.finditer(text):
+            body = body_after(text, match.end() - 1)
+            if body is not None and not takes_nothing(text, match.end() - 1):
+                found.append(body)
+    return found
+
+
+def read_blanked(project, header):
+    if not header:
+        return ""
+    with open(os.path.join(project, ENGINE, header), encoding="utf-8", errors="replace") as f:
+        return blank_comments_and_strings(f.read())
+
+
+def member_bodies(header_text, sources, class_name):
+    """name -> bodies of the member functions of `class_name` (inline or in
+    `sources`), and the names of its public reading entry points; (None,
+    None) when the header declares no such class."""
+    kind, body = class_body(header_text, class_name)
+    if body is None:
+        return None, None
+    bodies = {}
+    entries = set()
+    for name, public, inline in members(kind, body):
+        bodies.setdefault(name, [])
+        if inline is not None:
+            bodies[name].append(inline)
+        if public and ENTRY.match(name):
+            entries.add(name)
+    for name in bodies:
+        bodies[name] += definitions(sources, class_name, name)
+    return bodies, entries
+
+
+def delegates(body, scoped):
+    """Whether `body` names (calls, or takes the address of) a member in `scoped`."""
+    return any(re.search(r'\b' + re.escape(name) + r'\s*[(,)]', body) for name in scoped)
+
+
+def opens_scope(body):
+    return re.search(r'\bLoadBudget::Scope\b', body) is not None
+
+
+def check(project):
+    problems = []
+    used = set()
+    for header, classes in READERS.items():
+        header_path = os.path.join(project, ENGINE, header)
+        if not os.path.exists(header_path):
+            problems.append(f"{ENGINE}/{header}: listed reader header not found")
+            continue
+        with open(header_path, encoding="utf-8", errors="replace") as f:
+            header_text = blank_comments_and_strings(f.read())
+        folder = os.path.dirname(header_path)
+        sources = []
+        for name in sorted(os.listdir(folder)):
+            if name.endswith(".cpp"):
+                with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                    sources.append(blank_comments_and_strings(f.read()))
+        for class_name in classes:
+            bodies, entries = member_bodies(header_text, sources, class_name)
+            if bodies is None:
+                problems.append(f"{ENGINE}/{header}: class {class_name} not found")
+                continue
+            # Members that open a scope, or hand the work to one that does
+            # (a name counts when any of its overloads does).
+            scoped = set()
+            for base in BASES.get(class_name, []):
+                base_bodies, _ = member_bodies(header_text, sources, base)
+                if base_bodies is None:
+                    base_header = next((h for h, c in READERS.items() if base in c), None)
+                    base_bodies, _ = member_bodies(read_blanked(project, base_header), sources, base)
+                for name, found in (base_bodies or {}).items():
+                    if any(opens_scope(b) for b in found):
+                        scoped.add(name)
+            # An overload may hand the work to one of its name that opens the scope.
+            direct = {name for name, found in bodies.items() if any(opens_scope(b) for b in found)}
+
+            def others(name):
+                return (scoped - {name}) | ({name} & direct)
+
+            growing = True
+            while growing:
+                growing = False
+                for name, found in bodies.items():
+                    if name not in scoped and any(opens_scope(b) or delegates(b, others(name)) for b in found):
+                        scoped.add(name)
+                        growing = True
+            for name in sorted(entries):
+                found = bodies[name]
+                key = (header, class_name, name)
+                if key in ALLOWED:
+                    used.add(key)
+                    continue
+                if not found:
+                    problems.append(f"{ENGINE}/{header}: {class_name}::{name} reads content but no definition "
+                                    f"of it was found to check for a LoadBudget::Scope")
+                elif not all(opens_scope(b) or delegates(b, others(name)) for b in found):
+                    problems.append(f"{ENGINE}/{header}: {class_name}::{name} reads content without opening a "
+                                    f"LoadBudget::Scope (or handing the work to an entry point that opens one)")
+    for key in sorted(set(ALLOWED) - used):
+        problems.append(f"{ENGINE}/{key[0]}: allowance for {key[1]}::{key[2]} matches no entry point any more")
+    return problems
+
+
+def main():
+    project = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    problems = check(project)
+    for problem in problems:
+        print(problem)
+    if problems:
+        print(f"{len(problems)} reader entry point(s) outside the load budget")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Takes the load budget away from reader entry points on a copy of the
+readers and checks that tools/check_load_scopes.py refuses each, and that
+the readers as they are, a creator handing the work to a scoped
+initialiser and a member that reads nothing pass."""
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from source_scan import run_check_on_tree  # noqa: E402
+import check_load_scopes  # noqa: E402
+
+CHECK = os.path.join(HERE, "check_load_scopes.py")
+PROJECT = os.path.dirname(HERE)
+ENGINE = check_load_scopes.ENGINE
+
+
+def readers():
+    """path -> text of every listed reader header and the sources beside it."""
+    files = {}
+    for header in check_load_scopes.READERS:
+        folder = os.path.join(ENGINE, os.path.dirname(header))
+        for name in os.listdir(os.path.join(PROJECT, folder)):
+            if name.endswith((".h", ".cpp")):
+                path = os.path.join(folder, name)
+                with open(os.path.join(PROJECT, path), encoding="utf-8") as f:
+                    files[path] = f.read()
+    return files
+
+
+def replaced(files, path, old, new):
+    path = os.path.join(ENGINE, path)
+    assert files[path].count(old) == 1, (path, old)
+    changed = dict(files)
+    changed[path] = files[path].replace(old, new)
+    return changed
+
+
+def main():
+    base = readers()
+    content_scope = '    LoadBudget::Scope budget("a node file text");\n'
+    particle_scope = '    LoadBudget::Scope budget(plistFile);\n'
+    refused = {
+        "content text without a scope": replaced(base, "studio-nodes/CSLoader.cpp", content_scope, ""),
+        "the scope only in a comment": replaced(base, "studio-nodes/CSLoader.cpp", content_scope,
+                                                "    // LoadBudget::Scope budget;\n"),
+        "the scope only in a string": replaced(base, "studio-nodes/CSLoader.cpp", content_scope,
+                                               '    log("LoadBudget::Scope budget;");\n'),
+        # The creator hands the work to an initialiser that no longer opens one.
+        "a creator of an unscoped initialiser": replaced(base, "effects/ParticleSystem.cpp", particle_scope, ""),
+        "a new entry point": replaced(
+            replaced(base, "studio-nodes/CSLoader.h", "    Node* loadNodeWithContent(const std::string& content);\n",
+                     "    Node* loadNodeWithContent(const std::string& content);\n"
+                     "    Node* loadNodeWithBuffer(const char* bytes, size_t size);\n"),
+            "studio-nodes/CSLoader.cpp", "Node* CSLoader::loadNodeWithDocument(",
+            "Node* CSLoader::loadNodeWithBuffer(const char* bytes, size_t size) {\n"
+            "    std::string text(bytes, size);\n    rapidjson::Document document;\n"
+            "    parseNodeFile(text, &document);\n    return loadNodeWithDocument(document);\n}\n\n"
+            "Node* CSLoader::loadNodeWithDocument("),
+        "an entry point declared but defined nowhere": replaced(
+            base, "studio-nodes/CSLoader.h", "    Node* loadNodeWithContent(const std::string& content);\n",
+            "    Node* loadNodeWithContent(const std::string& content);\n"
+            "    Node* readNodeFromStream(int stream);\n"),
+        "a listed reader gone": {path: text for path, text in base.items() if not path.endswith("SceneReader.h")},
+    }
+    accepted = {
+        "the readers as they are": base,
+        "a creator handing the work to a scoped initialiser": replaced(
+            base, "studio-nodes/CSLoader.h", "    Node* loadNodeWithContent(const std::string& content);\n",
+            "    Node* loadNodeWithContent(const std::string& content);\n"
+            "    Node* createNodeWithContent(const std::string& content) { return loadNodeWithContent(content); }\n"),
+        "a member without parameters": replaced(
+            base, "studio-nodes/CSLoader.h", "    Node* loadNodeWithContent(const std::string& content);\n",
+            "    Node* loadNodeWithContent(const std::string& content);\n"
+            "    Node* createEmptyNode() { return nullptr; }\n"),
+        "a private helper": replaced(
+            base, "studio-nodes/CSLoader.h", "    Node* loadFlatBuffersFile(const std::string& fileName);\n",
+            "    Node* loadFlatBuffersFile(const std::string& fileName);\n"
+            "    Node* readHelper(int stream) { return nullptr; }\n"),
+    }
+    failures = []
+    for name, files in refused.items():
+        result = run_check_on_tree(CHECK, files)
+        if result.returncode != 1:
+            failures.append(f"not refused: {name}\n{result.stdout}")
+    # The new entry point is named.
+    result = run_check_on_tree(CHECK, refused["a new entry point"])
+    if "CSLoader::loadNodeWithBuffer" not in result.stdout:
+        failures.append(f"not named: CSLoader::loadNodeWithBuffer\n{result.stdout}")
+    for name, files in accepted.items():
+        result = run_check_on_tree(CHECK, files)
+        if result.returncode != 0:
+            failures.append(f"refused: {name}\n{result.stdout}")
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
