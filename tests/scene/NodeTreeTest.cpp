@@ -194,6 +194,80 @@ TEST_F(NodeTreeTest, InvalidPatternIsRefusedWithALogLine) {
     EXPECT_EQ(calls, 0);
 }
 
+// Names and patterns from scripts are matched in bounded stack and time: a
+// long name used to overflow the stack of a recursive matcher, and nested
+// quantifiers made it backtrack without end. Each case ends with its answer.
+TEST_F(NodeTreeTest, LongNamesAndNestedQuantifiersMatchWithoutRecursion) {
+    Node* root = Node::create();
+    const std::string longA(100000, 'a');
+    std::string alternating;
+    for (int i = 0; i < 50000; ++i) alternating += "ab";
+    root->addChild(named(longA));
+    root->addChild(named(alternating));
+    root->addChild(named(std::string(30, 'a')));
+
+    // Nested 100,000 deep, and 200,000 alternatives: compiled and matched
+    // without recursion too.
+    const std::string deeplyNested = std::string(100000, '(') + "a*" + std::string(100000, ')');
+    std::string manyAlternatives = "(a";
+    for (int i = 0; i < 200000; ++i) manyAlternatives += "|a";
+    manyAlternatives += ")*";
+
+    struct Case {
+        std::string pattern;
+        std::vector<size_t> lengthsFound;
+    };
+    const Case cases[] = {
+        {deeplyNested, {100000, 30}},
+        {manyAlternatives, {100000, 30}},
+        {".*", {100000, 100000, 30}},
+        {"(a|b)*", {100000, 100000, 30}},
+        {"(ab)+", {100000}},
+        {"a+", {100000, 30}},
+        {"(a*)*b", {}},            // backtracks exponentially in a naive matcher
+        {"(a|aa)*c", {}},
+        {"((a+)+)+", {100000, 30}},
+        {"(a?){30}a{30}", {30}},
+        {"(.*)*x", {}},
+        {"a{0,1000}", {30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern.substr(0, 40));
+        std::vector<size_t> found;
+        root->enumerateChildren(c.pattern, [&](Node* node) {
+            found.push_back(node->getName().size());
+            return false;
+        });
+        EXPECT_EQ(found, c.lengthsFound);
+        found.clear();
+        root->enumerateChildren("//" + c.pattern, [&](Node* node) {
+            found.push_back(node->getName().size());
+            return false;
+        });
+        EXPECT_EQ(found, c.lengthsFound);
+    }
+}
+
+// What cannot be matched in bounded time and memory is refused when
+// compiled, with one log line and no call: back-references, look-ahead, a
+// pattern repeated past the matcher's memory budget.
+TEST_F(NodeTreeTest, PatternsBeyondTheMatchersBoundsAreRefused) {
+    ge::test::LogCapture logs;
+    Node* root = Node::create();
+    root->addChild(named("aa"));
+    int calls = 0;
+    for (const std::string pattern :
+         {"(a)\\1", "(?=a)aa", "(?!b)aa", "((a{1000}){1000}){1000}", "(a{1000}){1000}"}) {
+        logs.clear();
+        root->enumerateChildren(pattern, [&](Node*) {
+            ++calls;
+            return false;
+        });
+        EXPECT_EQ(logs.lines().size(), 1u) << pattern.substr(0, 40);
+    }
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(NodeTreeTest, GetSceneFindsTheRootScene) {
     ge::Scene* scene = ge::Scene::create();
     Node* parent = Node::create();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <regex>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/LogLevel.h"
+#include "core/NamePattern.h"
 #include "core/Scheduler.h"
 #include "core/ScriptEngine.h"
 #include "core/Touch.h"
@@ -405,14 +406,14 @@ Node* Node::getChildByName(const std::string& name) const {
 namespace {
 
 // One compiled path component per level; matches whole names.
-using PatternList = std::vector<std::regex>;
+using PatternList = std::vector<std::unique_ptr<NamePattern>>;
 
 // Single-level search: children of `node` matching patterns[level]; the last
 // level calls the callback. Returns true when the search must stop.
 bool searchLevel(const Node* node, const PatternList& patterns, size_t level,
                  const std::function<bool(Node*)>& callback) {
     for (Node* child : node->getChildren()) {
-        if (!std::regex_match(child->getName(), patterns[level])) continue;
+        if (!patterns[level]->matchesWhole(child->getName())) continue;
         if (level + 1 == patterns.size()) {
             if (callback(child)) return true;
         } else if (searchLevel(child, patterns, level + 1, callback)) {
@@ -452,25 +453,20 @@ void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
     while (true) {
         size_t slash = pattern.find('/', start);
         std::string component = pattern.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        try {
-            patterns.emplace_back(component, std::regex::ECMAScript);
-        } catch (const std::regex_error& error) {
-            log("ge: Node::enumerateChildren: invalid name pattern \"%s\": %s", name.c_str(), error.what());
+        std::string error;
+        patterns.push_back(NamePattern::compile(component, error));
+        if (!patterns.back()) {
+            log("ge: Node::enumerateChildren: invalid name pattern \"%s\": %s", name.c_str(), error.c_str());
             return;
         }
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
 
-    try {
-        if (recursive) {
-            searchRecursive(this, patterns, callback);
-        } else {
-            searchLevel(this, patterns, 0, callback);
-        }
-    } catch (const std::regex_error& error) {
-        // Matching can give up on patterns too complex for the engine.
-        log("ge: Node::enumerateChildren: name pattern \"%s\" failed: %s", name.c_str(), error.what());
+    if (recursive) {
+        searchRecursive(this, patterns, callback);
+    } else {
+        searchLevel(this, patterns, 0, callback);
     }
 }
 

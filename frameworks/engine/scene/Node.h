@@ -138,7 +138,9 @@ public:
     // Path-pattern search: components are regular expressions matched against
     // whole names, separated by "/"; a leading "//" searches recursively and a
     // trailing "/.." is replaced by a leading "[[:alnum:]]+/" component. The
-    // callback returns true to stop the search. An invalid pattern is logged
+    // callback returns true to stop the search. Matching is bounded in time
+    // and stack whatever the name (core/NamePattern.h); an invalid pattern,
+    // or one that needs backtracking (back-references, look-ahead), is logged
     // and calls nothing.
     virtual void enumerateChildren(const std::string& name, std::function<bool(Node*)> callback) const;
 
