@@ -304,19 +304,33 @@ void Node::addChild(Node* child, int localZOrder) {
     addChild(child, localZOrder, child->_name);
 }
 
-bool Node::drawsNode(const Node* node) const {
-    if (!node) return false;
+bool Node::drawsNode(const Node* node) const { return node && anyDraws({this}, node); }
+
+bool Node::anyDraws(std::vector<const Node*> pending, const Node* node) {
     // Iterative, and each node once: a cycle made some other way cannot loop.
-    std::vector<const Node*> pending{this};
     std::unordered_set<const Node*> seen;
     while (!pending.empty()) {
         const Node* current = pending.back();
         pending.pop_back();
         if (current == node) return true;
         if (!seen.insert(current).second) continue;
-        if (const Node* attachment = current->getDrawnAttachment()) pending.push_back(attachment);
+        current->appendHeldNodes(pending);
         for (const Node* child : current->_children) pending.push_back(child);
     }
+    return false;
+}
+
+bool Node::mayKeep(const Node* node, Keeping keeping, const char* setter) const {
+    if (!node) return true;
+    const char* refusal = nullptr;
+    if (keeping == Keeping::AsChild) {
+        // A node that is already this one's child stays where it is.
+        if (node->_parent != this) refusal = refusalToAdopt(node);
+    } else if (node->drawsNode(this)) {
+        refusal = "the node would draw this one, which would draw it again";
+    }
+    if (!refusal) return true;
+    log("ge: %s: %s; refused", setter, refusal);
     return false;
 }
 
@@ -338,16 +352,26 @@ const char* Node::refusalToAdopt(const Node* child) const {
     if (child->_parent) return "the child already has a parent; remove it from that parent first";
     static_assert(kMaxTreeDepth == 1000, "the refusal below names the limit");
     constexpr const char* kTooDeep = "the tree would be more than 1000 nodes deep";
-    if (child->_children.empty()) return depth + 1 > kMaxTreeDepth ? kTooDeep : nullptr;
-    // The child's own height, walked without recursion.
+    constexpr const char* kDrawsItself =
+        "the child holds a node that draws this one or an ancestor: the tree would draw itself";
+    // The child's own height, walked without recursion, and the nodes its
+    // tree holds besides children (a grid's target, a render texture's
+    // sprite): one that draws this node would close a cycle.
+    std::vector<const Node*> held;
+    if (child->_children.empty()) {
+        child->appendHeldNodes(held);
+        if (held.empty()) return depth + 1 > kMaxTreeDepth ? kTooDeep : nullptr;
+    }
+    held.clear();
     std::vector<std::pair<const Node*, int>> pending{{child, 1}};
     while (!pending.empty()) {
         const auto [node, level] = pending.back();
         pending.pop_back();
         if (depth + level > kMaxTreeDepth) return kTooDeep;
+        node->appendHeldNodes(held);
         for (const Node* grandchild : node->_children) pending.emplace_back(grandchild, level + 1);
     }
-    return nullptr;
+    return !held.empty() && anyDraws(std::move(held), this) ? kDrawsItself : nullptr;
 }
 
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
