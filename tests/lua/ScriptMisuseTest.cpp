@@ -172,6 +172,11 @@ TEST_F(ScriptMisuse, EverySetterOfAKeptNodeRefusesOneThatWouldDrawItsHolder) {
         {"Scale9Sprite::updateWithSprite", scale9, sprite, false,
          "h:updateWithSprite(x, {x = 0, y = 0, width = 2, height = 2}, false, {x = 0, y = 0, width = 0, height = 0})",
          "h:getSprite()", "h:setScale9Enabled(false)"},
+        // A bone's display is drawn by its armature.
+        {"Bone::addDisplay",
+         "(function() local a = studio.Armature:create(); bone = studio.Bone:create('b'); a:addBone(bone, ''); "
+         "return a end)()",
+         sprite, true, "bone:addDisplay(x, 0); bone:changeDisplayWithIndex(0, true)", "", ""},
         // A rich text's custom node becomes a child of the text's own
         // container when the text is laid out.
         {"RichText::pushBackElement", "geui.RichText:create()", sprite, true,
