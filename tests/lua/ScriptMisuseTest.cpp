@@ -202,7 +202,9 @@ TEST_F(ScriptMisuse, EverySetterOfAKeptNodeRefusesOneThatWouldDrawItsHolder) {
                       "x = " + given + "\n" + setter.set + "\n"
                       "after = " + get + "\n" + setter.use);
             if (fine) {
-                if (*setter.get) EXPECT_EQ(eval("rawequal(after, fine)"), "true");
+                if (*setter.get) {
+                    EXPECT_EQ(eval("rawequal(after, fine)"), "true");
+                }
                 EXPECT_FALSE(log.contains("refused")) << joined(log);
             } else {
                 EXPECT_EQ(eval("rawequal(after, before)"), "true");
