@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -266,6 +268,41 @@ TEST_F(NodeTreeTest, PatternsBeyondTheMatchersBoundsAreRefused) {
         EXPECT_EQ(logs.lines().size(), 1u) << pattern.substr(0, 40);
     }
     EXPECT_EQ(calls, 0);
+}
+
+// Patterns made of the syntax's own characters, cut and mixed at random
+// (a fixed seed), over names of every byte: each either matches or is
+// refused with one line, and nothing else happens.
+TEST_F(NodeTreeTest, MixedUpPatternsAreMatchedOrRefused) {
+    ge::test::LogCapture logs;
+    Node* root = Node::create();
+    std::string bytes;
+    for (int c = 1; c < 256; ++c) bytes += static_cast<char>(c);
+    for (const std::string& name : {std::string(2000, 'a'), bytes, std::string("item1"), std::string()}) {
+        root->addChild(named(name));
+    }
+    const std::string pieces[] = {"(", ")", "|", "*", "+", "?", "{", "}", ",", "[", "]", "^", "$", ".", "\\",
+                                  "a", "b", "1", "0", "-", ":", "=", "!", "<", "{2,", "{1000}", "[[:alnum:]]",
+                                  "(?:", "(?i)", "\\d", "\\1", "\\x{ff}", "\xff", "/", "//", "/.."};
+    std::mt19937 random(77);
+    int answered = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string pattern;
+        const int length = static_cast<int>(random() % 24);
+        for (int k = 0; k < length; ++k) pattern += pieces[random() % std::size(pieces)];
+        logs.clear();
+        int calls = 0;
+        root->enumerateChildren(pattern, [&](Node*) {
+            ++calls;
+            return false;
+        });
+        ASSERT_LE(logs.lines().size(), 1u) << pattern;
+        if (!logs.lines().empty()) {
+            EXPECT_EQ(calls, 0) << pattern;
+        }
+        answered += logs.lines().empty();
+    }
+    EXPECT_GT(answered, 0);
 }
 
 TEST_F(NodeTreeTest, GetSceneFindsTheRootScene) {
