@@ -58,6 +58,11 @@ target_link_libraries(ge_system_deps INTERFACE OpenSSL::Crypto ${CMAKE_DL_LIBS})
 pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 target_link_libraries(ge_system_deps INTERFACE PkgConfig::TINYXML2)
 
+# Name patterns of scripts (scene Node::enumerateChildren): RE2 matches in
+# time and stack bounded by the name and pattern, whatever they are.
+pkg_check_modules(RE2 REQUIRED IMPORTED_TARGET re2)
+target_link_libraries(ge_system_deps INTERFACE PkgConfig::RE2)
+
 # Number formatting with patterns (the resource pavilion's prices).
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 target_link_libraries(ge_system_deps INTERFACE PkgConfig::ICU)

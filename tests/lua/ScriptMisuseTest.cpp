@@ -19,6 +19,12 @@ namespace {
 
 const RGBA kRed{255, 0, 0, 255};
 
+std::string joined(const LogCapture& log) {
+    std::string all;
+    for (const std::string& line : log.lines()) all += line + "\n";
+    return all;
+}
+
 class ScriptMisuse : public LuaFrameTest {
 protected:
     std::string resourceFolder() const override { return std::string(GE_TEST_FIXTURES); }
@@ -77,13 +83,15 @@ TEST_F(ScriptMisuse, GridTargetsAndStencilsThatWouldDrawTheirOwnerAreRefused) {
     )");
     EXPECT_EQ(global<NodeGrid>("grid")->getTarget(), global<Node>("target"));
     EXPECT_EQ(eval("clipRefused"), "nil");
-    EXPECT_TRUE(log.contains("ge: NodeGrid::setTarget: the target would draw the grid node itself; refused"));
-    EXPECT_TRUE(log.contains("ge: ClippingNode::setStencil: the stencil would draw the clipping node itself; refused"));
+    EXPECT_TRUE(log.contains(
+        "ge: NodeGrid::setTarget: the node would draw this one, which would draw it again; refused"));
+    EXPECT_TRUE(log.contains(
+        "ge: ClippingNode::setStencil: the node would draw this one, which would draw it again; refused"));
     frames(2);
     EXPECT_EQ(pixel(4, 4), kRed);
 
     // A node holding the grid or the clipping node, added under the target
-    // or stencil after it was set: drawn once, the nested part left out.
+    // or stencil after it was set: addChild refuses the cycle too.
     ok(R"(
         outer = ge.NodeGrid:create()
         inner = ge.Node:create()
@@ -96,15 +104,125 @@ TEST_F(ScriptMisuse, GridTargetsAndStencilsThatWouldDrawTheirOwnerAreRefused) {
         clip2:addChild(ge.Sprite:create("sprite/blue2.png"))
         stencil:addChild(clip2)
         scene:addChild(stencil)
+        outerParent = outer:getParent()
+        clip2Parent = clip2:getParent()
     )");
+    EXPECT_EQ(eval("outerParent"), "nil");
+    EXPECT_EQ(eval("clip2Parent"), "nil");
+    EXPECT_TRUE(log.contains("ge: Node::addChild: the child holds a node that draws this one or an ancestor: the "
+                             "tree would draw itself"));
     frames(2);
-    EXPECT_TRUE(log.contains("ge: NodeGrid: the grid node is drawn inside itself; that part is left out"));
-    EXPECT_TRUE(log.contains(
-        "ge: ClippingNode: the clipping node is reached through its own stencil; that part is left out"));
     EXPECT_EQ(pixel(4, 4), kRed);
-    // The two cycles hold themselves: broken here, or they would leak.
-    ok("scene:removeAllChildren(); outer:setTarget(nil); clip2:setStencil(nil)");
-    frame();
+}
+
+// Every setter that keeps a node to draw or act through (beside its
+// children, or as a child it names) refuses the node itself, its parent and
+// an ancestor, as the grid's and the clipping node's do: a log line naming the
+// setter, the kept node unchanged, and the next frames drawn. A fine node is
+// kept; a cycle closed afterwards through addChild is refused there. Each
+// row's `use` is what crashed, overflowed or looped with a cycle in place.
+TEST_F(ScriptMisuse, EverySetterOfAKeptNodeRefusesOneThatWouldDrawItsHolder) {
+    startScene();
+    const std::string sprite = "ge.Sprite:create('sprite/green2.png')";
+    const std::string scale9 = "geui.Scale9Sprite:create('sprite/green2.png')";
+    const std::string menuItem = "ge.MenuItemSprite:create(ge.Sprite:create('sprite/blue2.png'), nil)";
+    const std::string button = "ge.ControlButton:create('b', 'Arial', 12)";
+    const std::string toggle = "ge.MenuItemToggle:create(ge.MenuItemFont:create('a'))";
+    struct Setter {
+        const char* name;    // as the refusal line names it
+        std::string holder;  // makes `h`
+        std::string kind;    // makes a parent, an ancestor or a fine node the setter takes
+        bool selfFits;       // whether the holder itself passes the binding's argument check
+        const char* set;     // gives `x` to `h`
+        const char* get;     // what `h` keeps
+        const char* use;     // what a cycle broke
+    };
+    const Setter setters[] = {
+        {"RenderTexture::setSprite", "ge.RenderTexture:create(8, 8)", sprite, false, "h:setSprite(x)",
+         "h:getSprite()", ""},
+        {"ProgressTimer::setSprite", "ge.ProgressTimer:create(" + sprite + ")", sprite, false, "h:setSprite(x)",
+         "h:getSprite()", "h:setPercentage(50)"},
+        {"NodeGrid::setTarget", "ge.NodeGrid:create()", sprite, true, "h:setTarget(x)", "", ""},
+        {"ClippingNode::setStencil", "ge.ClippingNode:create()", sprite, true, "h:setStencil(x)",
+         "h:getStencil()", ""},
+        {"ControlButton::setTitleLabelForState", button, sprite, true, "h:setTitleLabelForState(x, 1)",
+         "h:getTitleLabelForState(1)", "h:setColor({r = 1, g = 2, b = 3}); h:setOpacity(9); h:setHighlighted(true)"},
+        {"ControlButton::setBackgroundSpriteForState", button, scale9, false,
+         "h:setBackgroundSpriteForState(x, 1)", "h:getBackgroundSpriteForState(1)",
+         "h:setColor({r = 1, g = 2, b = 3}); h:setOpacity(9); h:setHighlighted(true)"},
+        {"ControlButton::setTitleLabel", button, sprite, true, "h:setTitleLabel(x)", "h:getTitleLabel()",
+         "h:getTitleLabel():setVisible(true)"},
+        {"ControlButton::setBackgroundSprite", button, scale9, false, "h:setBackgroundSprite(x)",
+         "h:getBackgroundSprite()", "h:getBackgroundSprite():setVisible(true)"},
+        {"MenuItemSprite::setNormalImage", menuItem, sprite, true, "h:setNormalImage(x)", "h:getNormalImage()",
+         "h:setEnabled(false); h:setEnabled(true)"},
+        {"MenuItemSprite::setSelectedImage", menuItem, sprite, true, "h:setSelectedImage(x)",
+         "h:getSelectedImage()", "h:selected(); h:unselected()"},
+        {"MenuItemSprite::setDisabledImage", menuItem, sprite, true, "h:setDisabledImage(x)",
+         "h:getDisabledImage()", "h:setEnabled(false); h:setEnabled(true)"},
+        {"MenuItemLabel::setLabel", "ge.MenuItemFont:create('l')", sprite, true, "h:setLabel(x)", "h:getLabel()",
+         "h:setString('m')"},
+        {"MenuItemToggle::addSubItem", toggle, menuItem, true, "h:addSubItem(x)",
+         "(function() h:setSelectedIndex(1) return h:getSelectedItem() end)()", "h:selected(); h:unselected()"},
+        {"MenuItemToggle::setSubItems", toggle, menuItem, true, "h:setSubItems({x})",
+         "(function() h:setSelectedIndex(0) return h:getSelectedItem() end)()",
+         "h:selected(); h:unselected(); h:activate()"},
+        {"ScrollView::setContainer", "ge.ScrollView:create()", sprite, true, "h:setContainer(x)",
+         "h:getContainer()", "h:getContentSize(); h:setContentSize({width = 5, height = 5})"},
+        {"Scale9Sprite::updateWithSprite", scale9, sprite, false,
+         "h:updateWithSprite(x, {x = 0, y = 0, width = 2, height = 2}, false, {x = 0, y = 0, width = 0, height = 0})",
+         "h:getSprite()", "h:setScale9Enabled(false)"},
+        // A bone's display is drawn by its armature.
+        {"Bone::addDisplay",
+         "(function() local a = studio.Armature:create(); bone = studio.Bone:create('b'); a:addBone(bone, ''); "
+         "return a end)()",
+         sprite, true, "bone:addDisplay(x, 0); bone:changeDisplayWithIndex(0, true)", "", ""},
+        // A rich text's custom node becomes a child of the text's own
+        // container when the text is laid out.
+        {"RichText::pushBackElement", "geui.RichText:create()", sprite, true,
+         "h:pushBackElement(geui.RichElementCustomNode:create(0, {r = 255, g = 255, b = 255}, 255, x)); "
+         "h:formatText()",
+         "", ""},
+    };
+    LogCapture log;
+    for (const Setter& setter : setters) {
+        SCOPED_TRACE(setter.name);
+        const std::string tree = "before = nil; after = nil; anc = " + setter.kind + "; par = " + setter.kind + "; h = " + setter.holder +
+                                 "; fine = " + setter.kind + "\n";
+        const std::string get = *setter.get ? setter.get : "nil";
+        const std::string refusal = std::string("ge: ") + setter.name + ": ";
+        for (const char* given : {"h", "par", "anc", "fine"}) {
+            SCOPED_TRACE(given);
+            const bool self = std::string(given) == "h";
+            const bool fine = std::string(given) == "fine";
+            if (self && !setter.selfFits) continue;
+            log.clear();
+            ok(tree + "anc:addChild(par); par:addChild(h); anc:setPosition(48, 48); scene:addChild(anc)\n"
+                      "before = " + get + "\n"
+                      "x = " + given + "\n" + setter.set + "\n"
+                      "after = " + get + "\n" + setter.use);
+            if (fine) {
+                if (*setter.get) {
+                    EXPECT_EQ(eval("rawequal(after, fine)"), "true");
+                }
+                EXPECT_FALSE(log.contains("refused")) << joined(log);
+            } else {
+                EXPECT_EQ(eval("rawequal(after, before)"), "true");
+                EXPECT_TRUE(log.contains(refusal)) << joined(log);
+            }
+            frames(2);
+            EXPECT_EQ(pixel(4, 4), kRed);
+        }
+        // The cycle closed the other way round: the fine node kept first,
+        // then the holder's tree added under it.
+        log.clear();
+        ok(tree + "anc:addChild(par); par:addChild(h); x = fine\n" + setter.set + "\n" + "fine:addChild(anc)\n" +
+           "scene:addChild(fine)\n" + "ancParent = anc:getParent()");
+        EXPECT_EQ(eval("ancParent"), "nil");
+        EXPECT_TRUE(log.contains("ge: Node::addChild: ")) << joined(log);
+        frames(2);
+        EXPECT_EQ(pixel(4, 4), kRed);
+    }
 }
 
 // Every node kind draws its vertices from a buffer, where a client pointer

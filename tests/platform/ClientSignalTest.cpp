@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,16 +37,25 @@ std::string readFile(const fs::path& path) {
 // when the test ends, also when a check failed.
 class SignalledClient {
 public:
-    SignalledClient(const std::vector<std::string>& arguments, const fs::path& logPath) : _log(logPath) {
-        const std::string client = ge::test::clientPath().string();
+    // `program` instead of the client, and `environment` entries ("NAME=value")
+    // added to the test's own, for the probes.
+    SignalledClient(const std::vector<std::string>& arguments, const fs::path& logPath,
+                    const std::string& program = ge::test::clientPath().string(),
+                    const std::vector<std::string>& environment = {})
+        : _log(logPath) {
+        const std::string& client = program;
         std::vector<const char*> argv{client.c_str()};
         for (const std::string& argument : arguments) argv.push_back(argument.c_str());
         argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (char** entry = environ; *entry; ++entry) envp.push_back(*entry);
+        for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, _log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&_pid, client.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0) {
+        if (posix_spawn(&_pid, client.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), envp.data()) != 0) {
             _pid = 0;
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -221,6 +231,39 @@ TEST_F(ClientSignalTest, AFatalSignalSaysSoInOneLineBeforeTheProcessEnds) {
         }
         const std::string log = client.log();
         const std::string line = std::string("ge-client: fatal signal ") + c.name + " (";
+        const size_t at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "said once\n" << log;
+    }
+}
+
+// A real stack overflow, not a signal sent with kill: the handler runs on an
+// alternate stack, so the line is written, and the fault then ends the
+// process (by SIGSEGV, or by the sanitizer's report and abort). Under
+// AddressSanitizer, once on the sanitizer's own alternate stack and once
+// with the sanitizer told to make none, so that the handler's is used.
+TEST_F(ClientSignalTest, AStackOverflowSaysSoInOneLineBeforeTheProcessEnds) {
+    const struct rlimit noCore {0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
+    const fs::path probe = fs::read_symlink("/proc/self/exe").parent_path() / "ge_stack_overflow_probe";
+    ASSERT_TRUE(fs::exists(probe)) << probe;
+    std::vector<std::vector<std::string>> environments{{}};
+    if (kSanitized) {
+        const char* options = std::getenv("ASAN_OPTIONS");
+        environments.push_back({std::string("ASAN_OPTIONS=") + (options ? options : "") + ":use_sigaltstack=0"});
+    }
+    for (const auto& environment : environments) {
+        SCOPED_TRACE(environment.empty() ? "as it is" : environment.front());
+        SignalledClient overflowing({}, logPath(), probe.string(), environment);
+        ASSERT_TRUE(overflowing.started());
+        int status = 0;
+        ASSERT_TRUE(overflowing.waitForEnd(std::chrono::seconds(60), &status)) << "still running\n"
+                                                                            << overflowing.log();
+        EXPECT_TRUE(WIFSIGNALED(status) &&
+                    (WTERMSIG(status) == SIGSEGV || (kSanitized && WTERMSIG(status) == SIGABRT)))
+            << describe(status) << "\n" << overflowing.log();
+        const std::string log = overflowing.log();
+        const std::string line = "ge-client: fatal signal SIGSEGV (invalid memory access); the process ends\n";
         const size_t at = log.find(line);
         EXPECT_NE(at, std::string::npos) << log;
         EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "said once\n" << log;

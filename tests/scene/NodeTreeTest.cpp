@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,115 @@ TEST_F(NodeTreeTest, InvalidPatternIsRefusedWithALogLine) {
         EXPECT_EQ(logs.lines().size(), 1u) << pattern;
     }
     EXPECT_EQ(calls, 0);
+}
+
+// Names and patterns from scripts are matched in bounded stack and time: a
+// long name used to overflow the stack of a recursive matcher, and nested
+// quantifiers made it backtrack without end. Each case ends with its answer.
+TEST_F(NodeTreeTest, LongNamesAndNestedQuantifiersMatchWithoutRecursion) {
+    Node* root = Node::create();
+    const std::string longA(100000, 'a');
+    std::string alternating;
+    for (int i = 0; i < 50000; ++i) alternating += "ab";
+    root->addChild(named(longA));
+    root->addChild(named(alternating));
+    root->addChild(named(std::string(30, 'a')));
+
+    // Nested 100,000 deep, and 200,000 alternatives: compiled and matched
+    // without recursion too.
+    const std::string deeplyNested = std::string(100000, '(') + "a*" + std::string(100000, ')');
+    std::string manyAlternatives = "(a";
+    for (int i = 0; i < 200000; ++i) manyAlternatives += "|a";
+    manyAlternatives += ")*";
+
+    struct Case {
+        std::string pattern;
+        std::vector<size_t> lengthsFound;
+    };
+    const Case cases[] = {
+        {deeplyNested, {100000, 30}},
+        {manyAlternatives, {100000, 30}},
+        {".*", {100000, 100000, 30}},
+        {"(a|b)*", {100000, 100000, 30}},
+        {"(ab)+", {100000}},
+        {"a+", {100000, 30}},
+        {"(a*)*b", {}},            // backtracks exponentially in a naive matcher
+        {"(a|aa)*c", {}},
+        {"((a+)+)+", {100000, 30}},
+        {"(a?){30}a{30}", {30}},
+        {"(.*)*x", {}},
+        {"a{0,1000}", {30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern.substr(0, 40));
+        std::vector<size_t> found;
+        root->enumerateChildren(c.pattern, [&](Node* node) {
+            found.push_back(node->getName().size());
+            return false;
+        });
+        EXPECT_EQ(found, c.lengthsFound);
+        found.clear();
+        root->enumerateChildren("//" + c.pattern, [&](Node* node) {
+            found.push_back(node->getName().size());
+            return false;
+        });
+        EXPECT_EQ(found, c.lengthsFound);
+    }
+}
+
+// What cannot be matched in bounded time and memory is refused when
+// compiled, with one log line and no call: back-references, look-ahead, a
+// pattern repeated past the matcher's memory budget.
+TEST_F(NodeTreeTest, PatternsBeyondTheMatchersBoundsAreRefused) {
+    ge::test::LogCapture logs;
+    Node* root = Node::create();
+    root->addChild(named("aa"));
+    int calls = 0;
+    for (const std::string pattern :
+         {"(a)\\1", "(?=a)aa", "(?!b)aa", "((a{1000}){1000}){1000}", "(a{1000}){1000}"}) {
+        logs.clear();
+        root->enumerateChildren(pattern, [&](Node*) {
+            ++calls;
+            return false;
+        });
+        EXPECT_EQ(logs.lines().size(), 1u) << pattern.substr(0, 40);
+    }
+    EXPECT_EQ(calls, 0);
+}
+
+// Patterns made of the syntax's own characters, cut and mixed at random
+// (a fixed seed), over names of every byte: each either matches or is
+// refused with one line, and nothing else happens.
+TEST_F(NodeTreeTest, MixedUpPatternsAreMatchedOrRefused) {
+    ge::test::LogCapture logs;
+    Node* root = Node::create();
+    std::string bytes;
+    for (int c = 1; c < 256; ++c) bytes += static_cast<char>(c);
+    for (const std::string& name : {std::string(2000, 'a'), bytes, std::string("item1"), std::string()}) {
+        root->addChild(named(name));
+    }
+    const std::string pieces[] = {"(", ")", "|", "*", "+", "?", "{", "}", ",", "[", "]", "^", "$", ".", "\\",
+                                  "a", "b", "1", "0", "-", ":", "=", "!", "<", "{2,", "{1000}", "[[:alnum:]]",
+                                  "(?:", "(?i)", "\\d", "\\1", "\\x{ff}", "\xff", "/", "//", "/.."};
+    std::mt19937 random(77);
+    int answered = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string pattern;
+        const int length = static_cast<int>(random() % 24);
+        for (int k = 0; k < length; ++k) pattern += pieces[random() % std::size(pieces)];
+        logs.clear();
+        int calls = 0;
+        root->enumerateChildren(pattern, [&](Node*) {
+            ++calls;
+            return false;
+        });
+        ASSERT_LE(logs.lines().size(), 1u) << pattern;
+        if (!logs.lines().empty()) {
+            EXPECT_EQ(calls, 0) << pattern;
+        }
+        answered += logs.lines().empty();
+    }
+    EXPECT_GT(answered, 0);
 }
 
 TEST_F(NodeTreeTest, GetSceneFindsTheRootScene) {

@@ -1,6 +1,8 @@
 #include "armature/Bone.h"
 
 #include "armature/Armature.h"
+#include "armature/DecorativeDisplay.h"
+#include "armature/DisplayManager.h"
 #include "armature/DisplayBuilder.h"
 #include "armature/TransformUtil.h"
 #include "core/Log.h"
@@ -88,6 +90,13 @@ void Bone::setArmature(Armature* armature) {
     } else {
         _tween->setAnimation(nullptr);
         _outerParentBone = nullptr;
+    }
+}
+
+void Bone::appendHeldNodes(std::vector<const ge::Node*>& held) const {
+    if (!_displayManager) return;
+    for (const DecorativeDisplay* display : _displayManager->getDecorativeDisplayList()) {
+        if (display && display->getDisplay()) held.push_back(display->getDisplay());
     }
 }
 

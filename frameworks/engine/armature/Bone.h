@@ -94,6 +94,10 @@ public:
     // Whether `bone` is this bone or one of its parent bones.
     bool isSelfOrAncestor(const Bone* bone) const;
 
+protected:
+    // The bone's display nodes, drawn by its armature (Node::mayKeep).
+    void appendHeldNodes(std::vector<const ge::Node*>& held) const override;
+
 private:
     void applyParentValues(const Bone* parent);
 

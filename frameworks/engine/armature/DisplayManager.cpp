@@ -119,6 +119,9 @@ void DisplayManager::addDisplay(DisplayData* displayData, int index) {
 
 void DisplayManager::addDisplay(ge::Node* node, int index) {
     Armature* boneArmature = _bone ? _bone->getArmature() : nullptr;
+    // The armature draws the node: one that draws the armature is refused.
+    const ge::Node* holder = boneArmature ? static_cast<ge::Node*>(boneArmature) : _bone;
+    if (holder && !holder->mayKeep(node, ge::Node::Keeping::Beside, "Bone::addDisplay")) return;
     if (auto* armature = dynamic_cast<Armature*>(node)) {
         // Showing an armature inside itself (or inside an armature it shows)
         // would update and draw without end.

@@ -79,7 +79,20 @@ bool ControlButton::initWithLabelAndBackgroundSprite(Node* node, ui::Scale9Sprit
     return true;
 }
 
-void ControlButton::setBackgroundSprite(ui::Scale9Sprite* sprite) { _backgroundSprite = sprite; }
+void ControlButton::setTitleLabel(Node* label) {
+    if (mayKeep(label, Keeping::Beside, "ControlButton::setTitleLabel")) _titleLabel = label;
+}
+
+void ControlButton::setBackgroundSprite(ui::Scale9Sprite* sprite) {
+    if (mayKeep(sprite, Keeping::Beside, "ControlButton::setBackgroundSprite")) _backgroundSprite = sprite;
+}
+
+void ControlButton::appendHeldNodes(std::vector<const Node*>& held) const {
+    if (_titleLabel) held.push_back(_titleLabel.get());
+    if (_backgroundSprite) held.push_back(_backgroundSprite.get());
+    for (const auto& entry : _titleLabelDispatchTable) held.push_back(entry.second);
+    for (const auto& entry : _backgroundSpriteDispatchTable) held.push_back(entry.second);
+}
 
 void ControlButton::setMargins(int marginH, int marginV) {
     _marginV = marginV;
@@ -162,6 +175,7 @@ Node* ControlButton::getTitleLabelForState(State state) {
 }
 
 void ControlButton::setTitleLabelForState(Node* label, State state) {
+    if (!mayKeep(label, Keeping::AsChild, "ControlButton::setTitleLabelForState")) return;
     const int key = static_cast<int>(state);
     if (Node* previous = _titleLabelDispatchTable.at(key)) {
         RefPtr<Node> keep(previous);
@@ -210,6 +224,7 @@ ui::Scale9Sprite* ControlButton::getBackgroundSpriteForState(State state) {
 }
 
 void ControlButton::setBackgroundSpriteForState(ui::Scale9Sprite* sprite, State state) {
+    if (!mayKeep(sprite, Keeping::AsChild, "ControlButton::setBackgroundSpriteForState")) return;
     const int key = static_cast<int>(state);
     if (ui::Scale9Sprite* previous = _backgroundSpriteDispatchTable.at(key)) {
         RefPtr<ui::Scale9Sprite> keep(previous);

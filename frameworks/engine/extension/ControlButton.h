@@ -61,7 +61,7 @@ public:
     const std::string& getCurrentTitle() const { return _currentTitle; }
     bool isPushed() const { return _isPushed; }
     virtual Node* getTitleLabel() { return _titleLabel.get(); }
-    virtual void setTitleLabel(Node* label) { _titleLabel = label; }
+    virtual void setTitleLabel(Node* label);
     virtual ui::Scale9Sprite* getBackgroundSprite() { return _backgroundSprite.get(); }
     virtual void setBackgroundSprite(ui::Scale9Sprite* sprite);
     virtual const Size& getPreferredSize() const { return _preferredSize; }
@@ -108,6 +108,7 @@ protected:
     std::unordered_map<int, Color3B> _titleColorDispatchTable;
     Map<int, Node*> _titleLabelDispatchTable;
     Map<int, ui::Scale9Sprite*> _backgroundSpriteDispatchTable;
+    void appendHeldNodes(std::vector<const Node*>& held) const override;
     int _marginV = 2;
     int _marginH = 8;
 };

@@ -27,9 +27,13 @@ public:
     virtual float getHuePercentage() const { return _huePercentage; }
     virtual void setHuePercentage(float hueValueInPercent);
     virtual Sprite* getBackground() { return _background.get(); }
-    virtual void setBackground(Sprite* sprite) { _background = sprite; }
+    virtual void setBackground(Sprite* sprite) {
+        if (mayKeep(sprite, Keeping::Beside, "ControlHuePicker::setBackground")) _background = sprite;
+    }
     virtual Sprite* getSlider() { return _slider.get(); }
-    virtual void setSlider(Sprite* sprite) { _slider = sprite; }
+    virtual void setSlider(Sprite* sprite) {
+        if (mayKeep(sprite, Keeping::Beside, "ControlHuePicker::setSlider")) _slider = sprite;
+    }
     virtual Vec2 getStartPos() const { return _startPos; }
 
     void setEnabled(bool enabled) override;
@@ -113,11 +117,17 @@ public:
     void colourSliderValueChanged(Ref* sender, EventType controlEvent);
 
     virtual ControlSaturationBrightnessPicker* getcolourPicker() { return _colourPicker.get(); }
-    virtual void setcolourPicker(ControlSaturationBrightnessPicker* picker) { _colourPicker = picker; }
+    virtual void setcolourPicker(ControlSaturationBrightnessPicker* picker) {
+        if (mayKeep(picker, Keeping::Beside, "ControlColourPicker::setcolourPicker")) _colourPicker = picker;
+    }
     virtual ControlHuePicker* getHuePicker() { return _huePicker.get(); }
-    virtual void setHuePicker(ControlHuePicker* picker) { _huePicker = picker; }
+    virtual void setHuePicker(ControlHuePicker* picker) {
+        if (mayKeep(picker, Keeping::Beside, "ControlColourPicker::setHuePicker")) _huePicker = picker;
+    }
     virtual Sprite* getBackground() { return _background.get(); }
-    virtual void setBackground(Sprite* sprite) { _background = sprite; }
+    virtual void setBackground(Sprite* sprite) {
+        if (mayKeep(sprite, Keeping::Beside, "ControlColourPicker::setBackground")) _background = sprite;
+    }
     const ControlUtils::HSV& getHSV() const { return _hsv; }
 
     ControlColourPicker() = default;

@@ -44,9 +44,13 @@ public:
     void potentiometerEnded(Vec2 location);
 
     virtual Sprite* getThumbSprite() { return _thumbSprite.get(); }
-    virtual void setThumbSprite(Sprite* sprite) { _thumbSprite = sprite; }
+    virtual void setThumbSprite(Sprite* sprite) {
+        if (mayKeep(sprite, Keeping::Beside, "ControlPotentiometer::setThumbSprite")) _thumbSprite = sprite;
+    }
     virtual ProgressTimer* getProgressTimer() { return _progressTimer.get(); }
-    virtual void setProgressTimer(ProgressTimer* timer) { _progressTimer = timer; }
+    virtual void setProgressTimer(ProgressTimer* timer) {
+        if (mayKeep(timer, Keeping::Beside, "ControlPotentiometer::setProgressTimer")) _progressTimer = timer;
+    }
     virtual Vec2 getPreviousLocation() const { return _previousLocation; }
     virtual void setPreviousLocation(Vec2 location) { _previousLocation = location; }
 

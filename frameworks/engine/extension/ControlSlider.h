@@ -48,13 +48,21 @@ public:
     void onTouchEnded(Touch* touch, Event* event) override;
 
     virtual Sprite* getThumbSprite() { return _thumbSprite.get(); }
-    virtual void setThumbSprite(Sprite* sprite) { _thumbSprite = sprite; }
+    virtual void setThumbSprite(Sprite* sprite) {
+        if (mayKeep(sprite, Keeping::Beside, "ControlSlider::setThumbSprite")) _thumbSprite = sprite;
+    }
     virtual Sprite* getSelectedThumbSprite() { return _selectedThumbSprite.get(); }
-    virtual void setSelectedThumbSprite(Sprite* sprite) { _selectedThumbSprite = sprite; }
+    virtual void setSelectedThumbSprite(Sprite* sprite) {
+        if (mayKeep(sprite, Keeping::Beside, "ControlSlider::setSelectedThumbSprite")) _selectedThumbSprite = sprite;
+    }
     virtual Sprite* getProgressSprite() { return _progressSprite.get(); }
-    virtual void setProgressSprite(Sprite* sprite) { _progressSprite = sprite; }
+    virtual void setProgressSprite(Sprite* sprite) {
+        if (mayKeep(sprite, Keeping::Beside, "ControlSlider::setProgressSprite")) _progressSprite = sprite;
+    }
     virtual Sprite* getBackgroundSprite() { return _backgroundSprite.get(); }
-    virtual void setBackgroundSprite(Sprite* sprite) { _backgroundSprite = sprite; }
+    virtual void setBackgroundSprite(Sprite* sprite) {
+        if (mayKeep(sprite, Keeping::Beside, "ControlSlider::setBackgroundSprite")) _backgroundSprite = sprite;
+    }
 
     ControlSlider() = default;
     ~ControlSlider() override;

@@ -53,13 +53,21 @@ public:
     void onTouchCancelled(Touch* touch, Event* event) override;
 
     virtual Sprite* getMinusSprite() { return _minusSprite.get(); }
-    virtual void setMinusSprite(Sprite* sprite) { _minusSprite = sprite; }
+    virtual void setMinusSprite(Sprite* sprite) {
+        if (mayKeep(sprite, Keeping::Beside, "ControlStepper::setMinusSprite")) _minusSprite = sprite;
+    }
     virtual Sprite* getPlusSprite() { return _plusSprite.get(); }
-    virtual void setPlusSprite(Sprite* sprite) { _plusSprite = sprite; }
+    virtual void setPlusSprite(Sprite* sprite) {
+        if (mayKeep(sprite, Keeping::Beside, "ControlStepper::setPlusSprite")) _plusSprite = sprite;
+    }
     virtual Label* getMinusLabel() { return _minusLabel.get(); }
-    virtual void setMinusLabel(Label* label) { _minusLabel = label; }
+    virtual void setMinusLabel(Label* label) {
+        if (mayKeep(label, Keeping::Beside, "ControlStepper::setMinusLabel")) _minusLabel = label;
+    }
     virtual Label* getPlusLabel() { return _plusLabel.get(); }
-    virtual void setPlusLabel(Label* label) { _plusLabel = label; }
+    virtual void setPlusLabel(Label* label) {
+        if (mayKeep(label, Keeping::Beside, "ControlStepper::setPlusLabel")) _plusLabel = label;
+    }
 
     ControlStepper() = default;
     ~ControlStepper() override;

@@ -42,15 +42,25 @@ public:
     virtual int getMaskLocation() const { return _maskLocation; }
     virtual void setMaskLocation(int location) { _maskLocation = location; }
     virtual Sprite* getOnSprite() { return _onSprite.get(); }
-    virtual void setOnSprite(Sprite* sprite) { _onSprite = sprite; }
+    virtual void setOnSprite(Sprite* sprite) {
+        if (mayKeep(sprite, Keeping::Beside, "ControlSwitchSprite::setOnSprite")) _onSprite = sprite;
+    }
     virtual Sprite* getOffSprite() { return _offSprite.get(); }
-    virtual void setOffSprite(Sprite* sprite) { _offSprite = sprite; }
+    virtual void setOffSprite(Sprite* sprite) {
+        if (mayKeep(sprite, Keeping::Beside, "ControlSwitchSprite::setOffSprite")) _offSprite = sprite;
+    }
     virtual Sprite* getThumbSprite() { return _thumbSprite.get(); }
-    virtual void setThumbSprite(Sprite* sprite) { _thumbSprite = sprite; }
+    virtual void setThumbSprite(Sprite* sprite) {
+        if (mayKeep(sprite, Keeping::Beside, "ControlSwitchSprite::setThumbSprite")) _thumbSprite = sprite;
+    }
     virtual Label* getOnLabel() { return _onLabel.get(); }
-    virtual void setOnLabel(Label* label) { _onLabel = label; }
+    virtual void setOnLabel(Label* label) {
+        if (mayKeep(label, Keeping::Beside, "ControlSwitchSprite::setOnLabel")) _onLabel = label;
+    }
     virtual Label* getOffLabel() { return _offLabel.get(); }
-    virtual void setOffLabel(Label* label) { _offLabel = label; }
+    virtual void setOffLabel(Label* label) {
+        if (mayKeep(label, Keeping::Beside, "ControlSwitchSprite::setOffLabel")) _offLabel = label;
+    }
 
     void updateTweenAction(float value, const std::string& key) override;
 

@@ -56,7 +56,9 @@ std::string ScrollView::getDescription() const { return "ScrollView"; }
 
 bool ScrollView::initWithViewSize(Size size, Node* container) {
     if (!Layer::init()) return false;
-    _container = container;
+    // A container that cannot become this view's child gets a layer of the
+    // view's own in its place.
+    _container = mayKeep(container, Keeping::AsChild, "ScrollView::initWithViewSize") ? container : nullptr;
     if (!_container) {
         _container = Layer::create();
         _container->ignoreAnchorPointForPosition(false);
@@ -213,7 +215,9 @@ void ScrollView::setViewSize(Size size) {
 }
 
 void ScrollView::setContainer(Node* container) {
-    if (!container) return;
+    if (!container || container == _container) return;
+    if (!mayKeep(container, Keeping::AsChild, "ScrollView::setContainer")) return;
+    const RefPtr<Node> keep(container);  // it may be one of the children removed below
     if (_container) _container->stopAllActions();
     removeAllChildrenWithCleanup(true);
     _container = container;

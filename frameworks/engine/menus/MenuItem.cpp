@@ -92,6 +92,7 @@ bool MenuItemLabel::initWithLabel(Node* label, const MenuCallback& callback) {
 }
 
 void MenuItemLabel::setLabel(Node* label) {
+    if (!mayKeep(label, Keeping::AsChild, "MenuItemLabel::setLabel")) return;
     if (label) {
         label->setAnchorPoint(Vec2::ZERO);
         setContentSize(label->getContentSize());
@@ -228,20 +229,24 @@ void MenuItemSprite::replaceImage(RefPtr<Node>& slot, Node* image, int tag) {
 }
 
 void MenuItemSprite::setNormalImage(Node* image) {
-    if (image == _normalImage.get()) return;
+    if (image == _normalImage.get() || !mayKeep(image, Keeping::AsChild, "MenuItemSprite::setNormalImage")) return;
     replaceImage(_normalImage, image, kNormalTag);
     if (image) setContentSize(image->getContentSize());
     updateImagesVisibility();
 }
 
 void MenuItemSprite::setSelectedImage(Node* image) {
-    if (image == _selectedImage.get()) return;
+    if (image == _selectedImage.get() || !mayKeep(image, Keeping::AsChild, "MenuItemSprite::setSelectedImage")) {
+        return;
+    }
     replaceImage(_selectedImage, image, kSelectedTag);
     updateImagesVisibility();
 }
 
 void MenuItemSprite::setDisabledImage(Node* image) {
-    if (image == _disabledImage.get()) return;
+    if (image == _disabledImage.get() || !mayKeep(image, Keeping::AsChild, "MenuItemSprite::setDisabledImage")) {
+        return;
+    }
     replaceImage(_disabledImage, image, kDisabledTag);
     updateImagesVisibility();
 }
@@ -345,7 +350,7 @@ MenuItemToggle::~MenuItemToggle() {
 
 bool MenuItemToggle::initWithItem(MenuItem* item) {
     initWithCallback(MenuCallback());
-    if (item) _subItems.pushBack(item);
+    addSubItem(item);
     _selectedIndex = std::numeric_limits<unsigned int>::max();
     setSelectedIndex(0);
     setCascadeColorEnabled(true);
@@ -354,10 +359,15 @@ bool MenuItemToggle::initWithItem(MenuItem* item) {
 }
 
 void MenuItemToggle::addSubItem(MenuItem* item) {
-    if (item) _subItems.pushBack(item);
+    if (item && mayKeep(item, Keeping::Beside, "MenuItemToggle::addSubItem")) _subItems.pushBack(item);
 }
 
-void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items) { _subItems = items; }
+void MenuItemToggle::setSubItems(const Vector<MenuItem*>& items) {
+    for (MenuItem* item : items) {
+        if (!mayKeep(item, Keeping::Beside, "MenuItemToggle::setSubItems")) return;
+    }
+    _subItems = items;
+}
 
 void MenuItemToggle::setSelectedIndex(unsigned int index) {
     if (index == _selectedIndex || _subItems.empty()) return;

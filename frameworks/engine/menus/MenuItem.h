@@ -86,6 +86,9 @@ protected:
     float _originalScale = 1.0f;
     Color3B _disabledColor{126, 126, 126};
     RefPtr<Node> _label;
+    void appendHeldNodes(std::vector<const Node*>& held) const override {
+        if (_label) held.push_back(_label.get());
+    }
 };
 
 // A label item shown by an engine label of no particular kind.
@@ -143,6 +146,11 @@ protected:
     RefPtr<Node> _normalImage;
     RefPtr<Node> _selectedImage;
     RefPtr<Node> _disabledImage;
+    void appendHeldNodes(std::vector<const Node*>& held) const override {
+        for (const Node* image : {_normalImage.get(), _selectedImage.get(), _disabledImage.get()}) {
+            if (image) held.push_back(image);
+        }
+    }
 };
 
 // A sprite item made from image files or sprite frames.
@@ -199,6 +207,9 @@ public:
 protected:
     unsigned int _selectedIndex = 0;
     Vector<MenuItem*> _subItems;
+    void appendHeldNodes(std::vector<const Node*>& held) const override {
+        for (const MenuItem* item : _subItems) held.push_back(item);
+    }
 };
 
 }  // namespace ge

@@ -42,10 +42,7 @@ bool ClippingNode::init(Node* stencil) {
 }
 
 void ClippingNode::setStencil(Node* stencil) {
-    if (stencil && stencil->drawsNode(this)) {
-        log("ge: ClippingNode::setStencil: the stencil would draw the clipping node itself; refused");
-        return;
-    }
+    if (!mayKeep(stencil, Keeping::Beside, "ClippingNode::setStencil")) return;
     _stencil = stencil;
 }
 

@@ -52,7 +52,9 @@ public:
     ~ClippingNode() override;
 
 protected:
-    Node* getDrawnAttachment() const override { return _stencil.get(); }
+    void appendHeldNodes(std::vector<const Node*>& held) const override {
+        if (_stencil) held.push_back(_stencil.get());
+    }
     // Guards against a cycle made after setStencil (a node holding this one
     // added under the stencil): a nested visit or life-cycle call through
     // the stencil returns at once.

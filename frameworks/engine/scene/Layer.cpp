@@ -435,7 +435,7 @@ std::string LayerMultiplex::getDescription() const {
 }
 
 void LayerMultiplex::addLayer(Layer* layer) {
-    if (!layer) return;
+    if (!layer || !mayKeep(layer, Keeping::Beside, "LayerMultiplex::addLayer")) return;
     layer->retain();
     _layers.push_back(layer);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <regex>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/LogLevel.h"
+#include "core/NamePattern.h"
 #include "core/Scheduler.h"
 #include "core/ScriptEngine.h"
 #include "core/Touch.h"
@@ -303,19 +304,33 @@ void Node::addChild(Node* child, int localZOrder) {
     addChild(child, localZOrder, child->_name);
 }
 
-bool Node::drawsNode(const Node* node) const {
-    if (!node) return false;
+bool Node::drawsNode(const Node* node) const { return node && anyDraws({this}, node); }
+
+bool Node::anyDraws(std::vector<const Node*> pending, const Node* node) {
     // Iterative, and each node once: a cycle made some other way cannot loop.
-    std::vector<const Node*> pending{this};
     std::unordered_set<const Node*> seen;
     while (!pending.empty()) {
         const Node* current = pending.back();
         pending.pop_back();
         if (current == node) return true;
         if (!seen.insert(current).second) continue;
-        if (const Node* attachment = current->getDrawnAttachment()) pending.push_back(attachment);
+        current->appendHeldNodes(pending);
         for (const Node* child : current->_children) pending.push_back(child);
     }
+    return false;
+}
+
+bool Node::mayKeep(const Node* node, Keeping keeping, const char* setter) const {
+    if (!node) return true;
+    const char* refusal = nullptr;
+    if (keeping == Keeping::AsChild) {
+        // A node that is already this one's child stays where it is.
+        if (node->_parent != this) refusal = refusalToAdopt(node);
+    } else if (node->drawsNode(this)) {
+        refusal = "the node would draw this one, which would draw it again";
+    }
+    if (!refusal) return true;
+    log("ge: %s: %s; refused", setter, refusal);
     return false;
 }
 
@@ -337,16 +352,26 @@ const char* Node::refusalToAdopt(const Node* child) const {
     if (child->_parent) return "the child already has a parent; remove it from that parent first";
     static_assert(kMaxTreeDepth == 1000, "the refusal below names the limit");
     constexpr const char* kTooDeep = "the tree would be more than 1000 nodes deep";
-    if (child->_children.empty()) return depth + 1 > kMaxTreeDepth ? kTooDeep : nullptr;
-    // The child's own height, walked without recursion.
+    constexpr const char* kDrawsItself =
+        "the child holds a node that draws this one or an ancestor: the tree would draw itself";
+    // The child's own height, walked without recursion, and the nodes its
+    // tree holds besides children (a grid's target, a render texture's
+    // sprite): one that draws this node would close a cycle.
+    std::vector<const Node*> held;
+    if (child->_children.empty()) {
+        child->appendHeldNodes(held);
+        if (held.empty()) return depth + 1 > kMaxTreeDepth ? kTooDeep : nullptr;
+    }
+    held.clear();
     std::vector<std::pair<const Node*, int>> pending{{child, 1}};
     while (!pending.empty()) {
         const auto [node, level] = pending.back();
         pending.pop_back();
         if (depth + level > kMaxTreeDepth) return kTooDeep;
+        node->appendHeldNodes(held);
         for (const Node* grandchild : node->_children) pending.emplace_back(grandchild, level + 1);
     }
-    return nullptr;
+    return !held.empty() && anyDraws(std::move(held), this) ? kDrawsItself : nullptr;
 }
 
 void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag) {
@@ -405,14 +430,14 @@ Node* Node::getChildByName(const std::string& name) const {
 namespace {
 
 // One compiled path component per level; matches whole names.
-using PatternList = std::vector<std::regex>;
+using PatternList = std::vector<std::unique_ptr<NamePattern>>;
 
 // Single-level search: children of `node` matching patterns[level]; the last
 // level calls the callback. Returns true when the search must stop.
 bool searchLevel(const Node* node, const PatternList& patterns, size_t level,
                  const std::function<bool(Node*)>& callback) {
     for (Node* child : node->getChildren()) {
-        if (!std::regex_match(child->getName(), patterns[level])) continue;
+        if (!patterns[level]->matchesWhole(child->getName())) continue;
         if (level + 1 == patterns.size()) {
             if (callback(child)) return true;
         } else if (searchLevel(child, patterns, level + 1, callback)) {
@@ -452,25 +477,20 @@ void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
     while (true) {
         size_t slash = pattern.find('/', start);
         std::string component = pattern.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        try {
-            patterns.emplace_back(component, std::regex::ECMAScript);
-        } catch (const std::regex_error& error) {
-            log("ge: Node::enumerateChildren: invalid name pattern \"%s\": %s", name.c_str(), error.what());
+        std::string error;
+        patterns.push_back(NamePattern::compile(component, error));
+        if (!patterns.back()) {
+            log("ge: Node::enumerateChildren: invalid name pattern \"%s\": %s", name.c_str(), error.c_str());
             return;
         }
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
 
-    try {
-        if (recursive) {
-            searchRecursive(this, patterns, callback);
-        } else {
-            searchLevel(this, patterns, 0, callback);
-        }
-    } catch (const std::regex_error& error) {
-        // Matching can give up on patterns too complex for the engine.
-        log("ge: Node::enumerateChildren: name pattern \"%s\" failed: %s", name.c_str(), error.what());
+    if (recursive) {
+        searchRecursive(this, patterns, callback);
+    } else {
+        searchLevel(this, patterns, 0, callback);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 #include "core/Ref.h"
@@ -138,7 +139,9 @@ public:
     // Path-pattern search: components are regular expressions matched against
     // whole names, separated by "/"; a leading "//" searches recursively and a
     // trailing "/.." is replaced by a leading "[[:alnum:]]+/" component. The
-    // callback returns true to stop the search. An invalid pattern is logged
+    // callback returns true to stop the search. Matching is bounded in time
+    // and stack whatever the name (core/NamePattern.h); an invalid pattern,
+    // or one that needs backtracking (back-references, look-ahead), is logged
     // and calls nothing.
     virtual void enumerateChildren(const std::string& name, std::function<bool(Node*)> callback) const;
 
@@ -150,10 +153,19 @@ public:
     virtual Node* getParent() { return _parent; }
 
     // Whether drawing this node draws `node`: the node itself, a descendant,
-    // or a node one of them draws besides its children (a grid's target, a
-    // clipping node's stencil). Setters of such nodes refuse one that would
-    // draw its owner, as addChild refuses a cycle.
+    // or a node one of them holds besides its children (appendHeldNodes).
     bool drawsNode(const Node* node) const;
+
+    // The one check of every setter that keeps a node to draw or act through:
+    // beside its children (a grid's target, a stencil, a render texture's
+    // sprite, a toggle's items: Keeping::Beside) or as a child it also names
+    // (a button's title, a menu item's images, a scroll view's container:
+    // Keeping::AsChild). A node that would make this one draw itself (this
+    // node, an ancestor, a node that draws either) is refused, and so, as a
+    // child, is one addChild would refuse: the setter then changes nothing,
+    // and the line "ge: <setter>: <why>; refused" is logged. Null passes.
+    enum class Keeping { Beside, AsChild };
+    bool mayKeep(const Node* node, Keeping keeping, const char* setter) const;
     virtual const Node* getParent() const { return _parent; }
 
     virtual void removeFromParent();
@@ -372,13 +384,17 @@ protected:
     // Node keeps no vertex colours; subclasses rebuild theirs here.
     virtual void updateColor() {}
 
-    // A node this one draws without it being a child (none by default).
-    virtual Node* getDrawnAttachment() const { return nullptr; }
+    // The nodes this one draws or acts through without them being its
+    // children (none by default); every setter of such a node asks mayKeep.
+    virtual void appendHeldNodes(std::vector<const Node*>& held) const { (void)held; }
 
     // Nodes nest at most this deep, the root at 1: the tree is walked by
     // recursion (drawing, entering, leaving), which a longer chain would
     // take past the end of the stack.
     static constexpr int kMaxTreeDepth = 1000;
+    // Whether drawing any of `roots` draws `node` (drawsNode of many roots,
+    // each node walked once).
+    static bool anyDraws(std::vector<const Node*> roots, const Node* node);
     // Why `child` cannot become a child of this node (null, a cycle, a second
     // parent, a tree deeper than kMaxTreeDepth), or null when it can.
     const char* refusalToAdopt(const Node* child) const;

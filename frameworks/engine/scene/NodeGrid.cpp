@@ -16,10 +16,7 @@ NodeGrid::NodeGrid() = default;
 NodeGrid::~NodeGrid() = default;
 
 void NodeGrid::setTarget(Node* target) {
-    if (target && target->drawsNode(this)) {
-        log("ge: NodeGrid::setTarget: the target would draw the grid node itself; refused");
-        return;
-    }
+    if (!mayKeep(target, Keeping::Beside, "NodeGrid::setTarget")) return;
     _gridTarget = target;
 }
 

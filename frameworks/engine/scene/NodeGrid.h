@@ -34,7 +34,9 @@ public:
     ~NodeGrid() override;
 
 protected:
-    Node* getDrawnAttachment() const override { return _gridTarget.get(); }
+    void appendHeldNodes(std::vector<const Node*>& held) const override {
+        if (_gridTarget) held.push_back(_gridTarget.get());
+    }
     void onGridBeginDraw();
     void onGridEndDraw();
 

@@ -72,8 +72,12 @@ void ProgressTimer::setReverseDirection(bool reverse) {
 
 void ProgressTimer::setMidpoint(const Vec2& midpoint) { _midpoint = Vec2(clamp01(midpoint.x), clamp01(midpoint.y)); }
 
+void ProgressTimer::appendHeldNodes(std::vector<const Node*>& held) const {
+    if (_sprite) held.push_back(_sprite.get());
+}
+
 void ProgressTimer::setSprite(Sprite* sprite) {
-    if (sprite == _sprite) return;
+    if (sprite == _sprite || !mayKeep(sprite, Keeping::Beside, "ProgressTimer::setSprite")) return;
     _sprite = sprite;
     setContentSize(sprite ? sprite->getContentSize() : Size::ZERO);
     _vertexData.clear();

@@ -74,6 +74,7 @@ public:
 
 protected:
     void updateColor() override;
+    void appendHeldNodes(std::vector<const Node*>& held) const override;
 
 private:
     void updateProgress();

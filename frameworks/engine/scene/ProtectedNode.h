@@ -57,6 +57,11 @@ public:
     ~ProtectedNode() override;
 
 protected:
+    // Protected children are drawn as children are: a node that would draw
+    // this one is found through them too (drawsNode, mayKeep).
+    void appendHeldNodes(std::vector<const Node*>& held) const override {
+        for (const Node* child : _protectedChildren) held.push_back(child);
+    }
 
     Vector<Node*> _protectedChildren;
     bool _reorderProtectedChildDirty = false;

@@ -173,7 +173,14 @@ bool RenderTexture::initWithWidthAndHeight(int w, int h, Texture2D::PixelFormat 
     return true;
 }
 
-void RenderTexture::setSprite(Sprite* sprite) { _sprite = sprite; }
+void RenderTexture::appendHeldNodes(std::vector<const Node*>& held) const {
+    if (_sprite) held.push_back(_sprite.get());
+}
+
+void RenderTexture::setSprite(Sprite* sprite) {
+    if (!mayKeep(sprite, Keeping::Beside, "RenderTexture::setSprite")) return;
+    _sprite = sprite;
+}
 
 void RenderTexture::setVirtualViewport(const Vec2& rtBegin, const Rect& fullRect, const Rect& fullViewport) {
     _rtTextureRect.origin = rtBegin;

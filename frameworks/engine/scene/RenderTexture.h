@@ -116,6 +116,8 @@ public:
     ~RenderTexture() override;
 
 protected:
+    void appendHeldNodes(std::vector<const Node*>& held) const override;
+
     // One begin ... end pass: its commands and what they draw with, taken
     // when the pass was made, so several passes in one frame each keep their
     // own. The renderer keeps pointers to the commands until the end of its

@@ -80,6 +80,12 @@ bool TransitionScene::initWithDuration(float duration, Scene* scene) {
         log("ge: TransitionScene: the scene to go to is the running scene");
         return false;
     }
+    // Called again on a transition already made (scripts may), neither scene
+    // may be one that draws the transition itself.
+    if (!mayKeep(scene, Keeping::Beside, "TransitionScene::initWithDuration") ||
+        !mayKeep(running, Keeping::Beside, "TransitionScene::initWithDuration")) {
+        return false;
+    }
     if (!Scene::init()) return false;
     _duration = duration > 0.0f ? duration : 0.0f;
     _inScene = scene;
@@ -90,6 +96,11 @@ bool TransitionScene::initWithDuration(float duration, Scene* scene) {
 }
 
 void TransitionScene::orderScenes() { _isInSceneOnTop = true; }
+
+void TransitionScene::appendHeldNodes(std::vector<const Node*>& held) const {
+    if (_inScene) held.push_back(_inScene.get());
+    if (_outScene) held.push_back(_outScene.get());
+}
 
 FiniteTimeAction* TransitionScene::finishAction() {
     return CallFunc::create([this] { finish(); });

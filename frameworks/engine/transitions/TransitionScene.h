@@ -62,6 +62,7 @@ public:
     ~TransitionScene() override;
 
 protected:
+    void appendHeldNodes(std::vector<const Node*>& held) const override;
     // Sets the drawing order; the base draws the incoming scene on top.
     virtual void orderScenes();
     void handOver(float dt);

@@ -37,7 +37,8 @@ bool EditBox::initWithSizeAndBackgroundSprite(const Size& size, Scale9Sprite* ba
     _editBoxImpl.reset(createEditBoxImpl(this));
     _editBoxImpl->initWithSize(size);
     _editBoxImpl->setInputMode(static_cast<int>(InputMode::ANY));
-    _backgroundSprite = background;
+    _backgroundSprite =
+        mayKeep(background, Keeping::AsChild, "EditBox::initWithSizeAndBackgroundSprite") ? background : nullptr;
     setContentSize(size);
     setPosition(Vec2(0, 0));
     if (_backgroundSprite) {

@@ -53,7 +53,7 @@ void ListView::removeAllChildrenWithCleanup(bool cleanup) {
 // ---------------------------------------------------------------- items
 
 void ListView::setItemModel(Widget* model) {
-    if (!model) return;
+    if (!model || !mayKeep(model, Keeping::Beside, "ListView::setItemModel")) return;
     _model = model;
 }
 
@@ -84,7 +84,7 @@ void ListView::pushBackCustomItem(Widget* item) {
 }
 
 void ListView::insertCustomItem(Widget* item, ssize_t index) {
-    if (!item) return;
+    if (!item || !mayKeep(item, Keeping::AsChild, "ListView::insertCustomItem")) return;
     if (index < 0 || static_cast<size_t>(index) > _items.size()) {
         log("ListView: item index %zd is outside 0 to %zu", index, _items.size());
         return;

@@ -59,14 +59,14 @@ void PageView::addWidgetToPage(Widget* widget, ssize_t pageIdx, bool forceCreate
 }
 
 void PageView::addPage(Layout* page) {
-    if (!page || _pages.contains(page)) return;
+    if (!page || _pages.contains(page) || !mayKeep(page, Keeping::AsChild, "PageView::addPage")) return;
     addChild(page);
     _pages.pushBack(page);
     _doLayoutDirty = true;
 }
 
 void PageView::insertPage(Layout* page, int idx) {
-    if (idx < 0 || !page || _pages.contains(page)) return;
+    if (idx < 0 || !page || _pages.contains(page) || !mayKeep(page, Keeping::AsChild, "PageView::insertPage")) return;
     if (static_cast<size_t>(idx) < _pages.size()) {
         _pages.insert(static_cast<size_t>(idx), page);
         addChild(page);

@@ -77,14 +77,30 @@ void RichText::initRenderer() {
     addProtectedChild(_elementRenderersContainer, 0, -1);
 }
 
+// A custom node is drawn inside the text once laid out: one that draws the
+// text (the text itself, an ancestor) is refused.
+bool RichText::mayHoldElement(const RichElement* element, const char* setter) const {
+    const auto* custom = dynamic_cast<const RichElementCustomNode*>(element);
+    return !custom || mayKeep(custom->_customNode.get(), Keeping::Beside, setter);
+}
+
+void RichText::appendHeldNodes(std::vector<const Node*>& held) const {
+    Widget::appendHeldNodes(held);
+    for (const RichElement* element : _richElements) {
+        if (const auto* custom = dynamic_cast<const RichElementCustomNode*>(element); custom && custom->_customNode) {
+            held.push_back(custom->_customNode.get());
+        }
+    }
+}
+
 void RichText::pushBackElement(RichElement* element) {
-    if (!element) return;
+    if (!element || !mayHoldElement(element, "RichText::pushBackElement")) return;
     _richElements.pushBack(element);
     _formatTextDirty = true;
 }
 
 void RichText::insertElement(RichElement* element, int index) {
-    if (!element) return;
+    if (!element || !mayHoldElement(element, "RichText::insertElement")) return;
     if (index < 0 || static_cast<size_t>(index) > _richElements.size()) {
         log("RichText: element index %d is outside 0 to %zu", index, _richElements.size());
         return;

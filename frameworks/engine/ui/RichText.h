@@ -98,6 +98,9 @@ protected:
     static constexpr int kFirstMeasuredCharacters = 128;
 
     void initRenderer() override;
+    // Custom nodes are kept (mayKeep) and drawn by the text.
+    bool mayHoldElement(const RichElement* element, const char* setter) const;
+    void appendHeldNodes(std::vector<const Node*>& held) const override;
     void adaptRenderers() override;
 
     Node* makeLabel(const std::string& text, const std::string& fontName, float fontSize) const;

@@ -174,8 +174,13 @@ bool Scale9Sprite::updateWithSprite(Sprite* sprite, const Rect& rect, bool rotat
     return updateWithSprite(sprite, rect, rotated, Vec2::ZERO, rect.size, capInsets);
 }
 
+void Scale9Sprite::appendHeldNodes(std::vector<const Node*>& held) const {
+    if (_scale9Image) held.push_back(_scale9Image.get());
+}
+
 bool Scale9Sprite::updateWithSprite(Sprite* sprite, const Rect& textureRect, bool rotated, const Vec2& offset,
                                     const Size& originalSize, const Rect& capInsets) {
+    if (!mayKeep(sprite, Keeping::Beside, "Scale9Sprite::updateWithSprite")) return false;
     const uint8_t opacity = getOpacity();
     const Color3B color = getColor();
     cleanupSlicedSprites();

@@ -119,6 +119,7 @@ public:
     ~Scale9Sprite() override;
 
 protected:
+    void appendHeldNodes(std::vector<const Node*>& held) const override;
 
     void cleanupSlicedSprites();
     void createSlicedSprites();

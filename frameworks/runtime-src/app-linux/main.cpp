@@ -22,6 +22,7 @@
 #include "AppController.h"
 #include "AppDelegate.h"
 #include "ErrorScreen.h"
+#include "FatalSignals.h"
 #include "FrameCapture.h"
 #include "FrameStats.h"
 #include "InputReplay.h"
@@ -124,53 +125,6 @@ void requestQuit(int signal) {
     }
     g_quitRequested = 1;
 }
-// A fatal signal (a crash, an abort) says so in one line on standard error
-// before the process ends, instead of ending silently. Only write(2),
-// sigaction(2) and raise(3) run in the handler (all async-signal-safe): it
-// writes the line prepared for its signal, puts back the action that was
-// there before (the default, or a sanitizer's) and raises the signal again,
-// which that action then handles once the handler returns.
-struct FatalSignal {
-    int number;
-    const char* line;
-    struct sigaction previous;
-};
-FatalSignal g_fatalSignals[] = {
-    {SIGSEGV, "ge-client: fatal signal SIGSEGV (invalid memory access); the process ends\n", {}},
-    {SIGBUS, "ge-client: fatal signal SIGBUS (bus error); the process ends\n", {}},
-    {SIGFPE, "ge-client: fatal signal SIGFPE (arithmetic error); the process ends\n", {}},
-    {SIGILL, "ge-client: fatal signal SIGILL (illegal instruction); the process ends\n", {}},
-    {SIGABRT, "ge-client: fatal signal SIGABRT (aborted); the process ends\n", {}},
-};
-
-void reportFatalSignal(int number) {
-    for (FatalSignal& fatal : g_fatalSignals) {
-        if (fatal.number != number) continue;
-        const char* line = fatal.line;
-        size_t length = 0;
-        while (line[length] != '\0') ++length;
-        while (length > 0) {
-            const ssize_t written = ::write(STDERR_FILENO, line, length);
-            if (written <= 0) break;
-            line += written;
-            length -= static_cast<size_t>(written);
-        }
-        ::sigaction(number, &fatal.previous, nullptr);
-        break;
-    }
-    ::raise(number);
-}
-
-void reportFatalSignals() {
-    for (FatalSignal& fatal : g_fatalSignals) {
-        struct sigaction action {};
-        action.sa_handler = reportFatalSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        ::sigaction(fatal.number, &action, &fatal.previous);
-    }
-}
-
 // A terminal's stop (Ctrl-Z) sends the app to the background first.
 void requestStop(int) { g_stopRequested = 1; }
 
