@@ -231,6 +231,9 @@ TEST_F(ArmatureFormsTest, JsonContentScaleAndByteOrderMark) {
 
     ASSERT_TRUE(readJson("\xEF\xBB\xBF" + versionedJson("1.2", R"(, "content_scale": 0.5)")));
     EXPECT_EQ(dumpManager(), scaled);
+    reset();
+    // A second mark is not JSON.
+    EXPECT_FALSE(readJson("\xEF\xBB\xBF\xEF\xBB\xBF" + versionedJson("1.2", "")));
 }
 
 TEST_F(ArmatureFormsTest, JsonMembersOfTheWrongTypeReadAsDefaults) {

@@ -54,6 +54,16 @@ TEST(JsonReader, RefusalsSayWhyAndWhere) {
         {"[1e400]", "Number too big to be stored in double. (at byte 1)"},
         {std::string(1001, '['), "nesting deeper than 1000 levels (at byte 1000)"},
         {"", "The document is empty. (at byte 0)"},
+        // A byte order mark is taken whole, once, before the value only.
+        {"\xEF\xBB{}", "Invalid value. (at byte 0)"},
+        {"\xEF{}", "Invalid value. (at byte 0)"},
+        {"\xEF\xBB", "Invalid value. (at byte 0)"},
+        {"\xEF\xBB\xBF", "The document is empty. (at byte 3)"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF{}", "Invalid value. (at byte 3)"},
+        {"\xEF\xBB\xBF\xEF\xBB{}", "Invalid value. (at byte 3)"},
+        {"[1, \xEF\xBB\xBF" "2]", "Invalid value. (at byte 4)"},
+        {"{}\xEF\xBB\xBF", "The document root must not be followed by other values. (at byte 2)"},
+        {" \xEF\xBB\xBF{}", "Invalid value. (at byte 1)"},
     };
     for (const Case& c : cases) {
         bool ok = true;
@@ -63,10 +73,13 @@ TEST(JsonReader, RefusalsSayWhyAndWhere) {
         EXPECT_TRUE(d.IsNull()) << c.text;
         EXPECT_EQ(error, c.error) << c.text.substr(0, 40);
     }
-    bool ok = false;
-    std::string error;
-    parsed(std::string(1000, '[') + std::string(1000, ']'), &ok, &error);
-    EXPECT_TRUE(ok) << error;
+    for (const std::string& text : {std::string(1000, '[') + std::string(1000, ']'), std::string("\xEF\xBB\xBF{}"),
+                                    std::string("\xEF\xBB\xBF [\"\xEF\xBB\xBF\"]")}) {
+        bool ok = false;
+        std::string error;
+        parsed(text, &ok, &error);
+        EXPECT_TRUE(ok) << text.substr(0, 40) << ": " << error;
+    }
     rapidjson::Document none;
     EXPECT_FALSE(json::parseDocument(nullptr, 5, &none));
 }
@@ -104,7 +117,8 @@ TEST(JsonReader, InPlaceReadMatchesCopyingRead) {
     const std::string whole =
         R"({"order": {"id": "G-1\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00", "price": -12.5e-3, "n": 18446744073709551615,)"
         R"( "tiny": 0.0800080006008000000800065e-345, "big": 1e308, "list": [true, false, null, [], {}, [[0]]], "k": 7}})";
-    std::vector<std::string> texts = {"\xEF\xBB\xBF[1, 2]", "\xEF[1]", "\xBB\xBF{}", std::string("[1\0, 2]", 7), "",
+    std::vector<std::string> texts = {"\xEF\xBB\xBF[1, 2]", "\xEF[1]", "\xEF\xBB{}", "\xBB\xBF{}",
+                                      "\xEF\xBB\xBF\xEF\xBB\xBF{}", std::string("[1\0, 2]", 7), "",
                                       std::string(1001, '['), "[1e400]", "{\"a\": 1} x", "[\"a\\u0000b\"]"};
     for (size_t n = 0; n <= whole.size(); ++n) texts.push_back(whole.substr(0, n));
     const char replacements[] = {'\0', '"', '\\', '[', '{', ']', '}', '9', 'e', '-', '.', 'u', ',', ':', '\xff'};

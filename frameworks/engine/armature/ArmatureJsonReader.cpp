@@ -223,14 +223,10 @@ TextureData* readTexture(const Json& object, DataReaderHelper::ReadContext* cont
 
 bool DataReaderHelper::readJsonDocument(const std::string& content, ReadContext* context) {
     ge::LoadBudget::Scope budget(context ? context->filePath : std::string());
-    size_t start = 0;
-    if (content.size() > 2 && static_cast<unsigned char>(content[0]) == 0xEF &&
-        static_cast<unsigned char>(content[1]) == 0xBB && static_cast<unsigned char>(content[2]) == 0xBF) {
-        start = 3;
-    }
+    // The reader skips a byte order mark itself.
     rapidjson::Document document;
     std::string error;
-    if (!ge::json::parseDocument(content.data() + start, content.size() - start, &document, &error)) {
+    if (!ge::json::parseDocument(content.data(), content.size(), &document, &error)) {
         ge::log("GetParseError %s", error.c_str());
         return false;
     }

@@ -122,8 +122,8 @@ bool parseDocumentInPlace(std::string& text, rapidjson::Document* document, std:
         // The string's own terminator ends the stream where parseEvents'
         // memory stream ends; a byte order mark is skipped as there.
         rapidjson::InsituStringStream stream(text.data());
-        for (unsigned char mark : {0xEFu, 0xBBu, 0xBFu}) {
-            if (static_cast<unsigned char>(stream.Peek()) == mark) stream.Take();
+        for (size_t skipped = detail::byteOrderMarkLength(text.data(), text.size()); skipped > 0; --skipped) {
+            stream.Take();
         }
         DocumentHandler handler(target, Numbers::AsValues);
         parsed = detail::runReader<detail::kEventFlags | rapidjson::kParseInsituFlag>(stream, handler, error);

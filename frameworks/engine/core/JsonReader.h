@@ -7,7 +7,6 @@
 // Nothing else in the engine calls a rapidjson parse (tools/check_json_parsers.py,
 // ctest "json.parsers").
 #include <rapidjson/document.h>
-#include <rapidjson/encodedstream.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
@@ -36,7 +35,8 @@ enum class Numbers { AsValues, AsTexts };
 // stay integers. False, with "<reason> (at byte N)" in `error` when it is
 // given, for text that is not JSON, that nests deeper than kMaxDepth, that
 // is longer than kMaxTextBytes or that holds a number too large for a double
-// (numbers kept as texts may be any size).
+// (numbers kept as texts may be any size). One whole UTF-8 byte order mark
+// opening the text is skipped; a cut, doubled or later one is not JSON.
 bool parseDocument(const char* text, size_t length, rapidjson::Document* document, std::string* error = nullptr,
                    Numbers numbers = Numbers::AsValues);
 
@@ -131,6 +131,16 @@ inline bool refuseLength(size_t length, std::string* error) {
 
 constexpr unsigned kEventFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
 
+// The bytes of a UTF-8 byte order mark that open `text`: all three of a
+// whole mark, else none, so that a cut or doubled mark reaches the reader
+// and is refused there.
+inline size_t byteOrderMarkLength(const char* text, size_t length) {
+    return length >= 3 && static_cast<unsigned char>(text[0]) == 0xEFu &&
+                   static_cast<unsigned char>(text[1]) == 0xBBu && static_cast<unsigned char>(text[2]) == 0xBFu
+               ? 3
+               : 0;
+}
+
 }  // namespace detail
 
 // Reads `length` bytes of JSON as a stream of events into `handler` (a
@@ -141,8 +151,9 @@ constexpr unsigned kEventFlags = rapidjson::kParseIterativeFlag | rapidjson::kPa
 template <class Handler>
 bool parseEvents(const char* text, size_t length, Handler& handler, bool validateEncoding, std::string* error) {
     if (text && detail::refuseLength(length, error)) return false;
-    rapidjson::MemoryStream memory(text ? text : "", text ? length : 0);
-    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> stream(memory);
+    // Offsets in errors count from the first byte of the text, mark included.
+    rapidjson::MemoryStream stream(text ? text : "", text ? length : 0);
+    for (size_t skipped = text ? detail::byteOrderMarkLength(text, length) : 0; skipped > 0; --skipped) stream.Take();
     return validateEncoding
                ? detail::runReader<detail::kEventFlags | rapidjson::kParseValidateEncodingFlag>(stream, handler, error)
                : detail::runReader<detail::kEventFlags>(stream, handler, error);
