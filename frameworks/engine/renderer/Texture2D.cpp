@@ -1,6 +1,7 @@
 #include "renderer/Texture2D.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/ImagePixels.h"
 
 namespace ge {
 namespace {
@@ -113,7 +115,43 @@ GLint unpackAlignmentFor(int64_t bytesPerRow) {
     return 1;
 }
 
+// The name of a format; null for formats without one.
+const char* formatName(PixelFormat format) {
+    switch (format) {
+        case PixelFormat::RGBA8888: return "RGBA8888";
+        case PixelFormat::RGB888: return "RGB888";
+        case PixelFormat::RGB565: return "RGB565";
+        case PixelFormat::A8: return "A8";
+        case PixelFormat::I8: return "I8";
+        case PixelFormat::AI88: return "AI88";
+        case PixelFormat::RGBA4444: return "RGBA4444";
+        case PixelFormat::RGB5A1: return "RGB5A1";
+        case PixelFormat::PVRTC4: return "PVRTC4";
+        case PixelFormat::PVRTC2: return "PVRTC2";
+        default: return nullptr;
+    }
+}
+
+// A format's name for log lines: its number when it has no name.
+std::string formatText(PixelFormat format) {
+    const char* name = formatName(format);
+    return name ? std::string(name) : "format " + std::to_string(static_cast<int>(format));
+}
+
 bool isPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
+
+// The one check of what a texture takes once uploaded against the limit of
+// decoded pixels (maxImageBytes, "image.maxDecodedBytes", and the signed
+// 32-bit lengths of a level): every upload asks here, and so does every
+// pixel conversion before it allocates its output. `what` names the texture
+// or the conversion in the log line of a refusal.
+bool uploadBytesFit(uint64_t bytes, const std::string& what) {
+    const uint64_t limit = std::min<uint64_t>(maxImageBytes(), INT32_MAX);
+    if (bytes <= limit) return true;
+    log("ge: Texture2D: %s needs %llu bytes, more than the limit of %llu", what.c_str(),
+        static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(limit));
+    return false;
+}
 
 float contentScaleFactor() {
     Director* director = Director::getInstance();
@@ -137,13 +175,14 @@ std::string Texture2D::getDescription() const {
 namespace {
 
 // The bytes the levels of a texture take once uploaded.
-size_t uploadedBytes(const Texture2D::MipmapInfo* mipmaps, int mipmapsNum, const PixelFormatInfo& info, int width,
-                     int height) {
-    size_t bytes = 0;
+uint64_t uploadedBytes(const Texture2D::MipmapInfo* mipmaps, int mipmapsNum, const PixelFormatInfo& info, int width,
+                       int height) {
+    uint64_t bytes = 0;
     for (int i = 0; i < mipmapsNum; ++i) {
-        bytes += info.compressed ? static_cast<size_t>(std::max(mipmaps[i].len, 0))
-                                 : static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0)) *
-                                       static_cast<size_t>(info.bpp) / 8;
+        bytes += info.compressed ? static_cast<uint64_t>(std::max(mipmaps[i].len, 0))
+                                 : static_cast<uint64_t>(std::max(width, 0)) *
+                                       static_cast<uint64_t>(std::max(height, 0)) * static_cast<uint64_t>(info.bpp) /
+                                       8;
         width = width >> 1 > 1 ? width >> 1 : 1;
         height = height >> 1 > 1 ? height >> 1 : 1;
     }
@@ -170,9 +209,12 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat
         return false;
     }
 
-    // A texture made within a load of content is charged the bytes it uploads.
-    if (!LoadBudget::charge(LoadBudget::Kind::TextureByte,
-                            uploadedBytes(mipmaps, mipmapsNum, *info, pixelsWide, pixelsHigh))) {
+    // What is uploaded is held to the limit of decoded pixels, and a texture
+    // made within a load of content is charged the bytes it uploads.
+    const uint64_t bytes = uploadedBytes(mipmaps, mipmapsNum, *info, pixelsWide, pixelsHigh);
+    if (!uploadBytesFit(bytes, StringUtils::format("a %d x %d texture in %s", pixelsWide, pixelsHigh,
+                                                   formatText(pixelFormat).c_str())) ||
+        !LoadBudget::charge(LoadBudget::Kind::TextureByte, static_cast<size_t>(bytes))) {
         return false;
     }
 
@@ -295,6 +337,7 @@ bool Texture2D::uploadConverted(Image* image, PixelFormat wantedFormat) {
     ssize_t convertedLen = 0;
     const PixelFormat format = convertDataToFormat(image->getData(), image->getDataLen(), image->getRenderFormat(),
                                                    wantedFormat, &converted, &convertedLen);
+    if (format == PixelFormat::NONE) return false;  // refused (logged)
     const int width = image->getWidth();
     const int height = image->getHeight();
     const bool uploaded = initWithData(converted, convertedLen, format, width, height,
@@ -357,6 +400,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& definitio
     const ssize_t length = static_cast<ssize_t>(width) * height * 4;
     PixelFormat format =
         convertDataToFormat(data.getBytes(), length, PixelFormat::RGBA8888, wanted, &converted, &convertedLen);
+    if (format == PixelFormat::NONE) return false;  // refused (logged)
     bool uploaded = initWithData(converted, convertedLen, format, width, height,
                                  Size(static_cast<float>(width), static_cast<float>(height)));
     if (converted != data.getBytes()) std::free(converted);
@@ -394,21 +438,9 @@ unsigned int Texture2D::getBitsPerPixelForFormat(PixelFormat format) {
 }
 
 const char* Texture2D::getStringForFormat() const {
-    switch (_pixelFormat) {
-        case PixelFormat::RGBA8888: return "RGBA8888";
-        case PixelFormat::RGB888: return "RGB888";
-        case PixelFormat::RGB565: return "RGB565";
-        case PixelFormat::A8: return "A8";
-        case PixelFormat::I8: return "I8";
-        case PixelFormat::AI88: return "AI88";
-        case PixelFormat::RGBA4444: return "RGBA4444";
-        case PixelFormat::RGB5A1: return "RGB5A1";
-        case PixelFormat::PVRTC4: return "PVRTC4";
-        case PixelFormat::PVRTC2: return "PVRTC2";
-        default:
-            log("stringForFormat: %ld, cannot give useful result", static_cast<long>(_pixelFormat));
-            return nullptr;
-    }
+    const char* name = formatName(_pixelFormat);
+    if (!name) log("stringForFormat: %ld, cannot give useful result", static_cast<long>(_pixelFormat));
+    return name;
 }
 
 void Texture2D::setDefaultAlphaPixelFormat(PixelFormat format) { g_defaultAlphaPixelFormat = format; }
@@ -510,6 +542,12 @@ PixelFormat Texture2D::convertDataToFormat(const unsigned char* data, ssize_t da
 
     const size_t pixels = dataLen > 0 ? static_cast<size_t>(dataLen) / static_cast<size_t>(source->bytes) : 0;
     const size_t length = pixels * static_cast<size_t>(targetBytes);
+    if (!uploadBytesFit(length, StringUtils::format("converting %zu %s pixels to %s", pixels, source->name,
+                                                    formatText(format).c_str()))) {
+        *outData = nullptr;
+        *outDataLen = 0;
+        return PixelFormat::NONE;
+    }
     auto* out = static_cast<unsigned char*>(std::malloc(length > 0 ? length : 1));
     if (!out) {
         log("ge: Texture2D: out of memory converting %zu pixels", pixels);

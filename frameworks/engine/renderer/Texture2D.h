@@ -50,6 +50,8 @@ public:
     // --- creation and upload -------------------------------------------------
     // Uploads `mipmapsNum` levels starting at pixelsWide x pixelsHigh; every
     // other init ends here. A texture that had a GL name gets a new one.
+    // False (logged) when the levels take more bytes than the limit of
+    // decoded pixels, the setting "image.maxDecodedBytes".
     bool initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat pixelFormat, int pixelsWide,
                          int pixelsHigh);
     // One level. The content size always becomes (pixelsWide, pixelsHigh);
@@ -132,7 +134,9 @@ public:
     // Converts `dataLen` bytes of `originFormat` pixels to `format`. Returns
     // the format of *outData: a new malloc'ed buffer (the caller frees it) in
     // `format`, or `data` itself in `originFormat` when there is nothing to
-    // convert or no rule for the pair (logged).
+    // convert or no rule for the pair (logged). A conversion whose output
+    // would pass the limit of decoded pixels allocates nothing and returns
+    // NONE with a null *outData (logged).
     static PixelFormat convertDataToFormat(const unsigned char* data, ssize_t dataLen, PixelFormat originFormat,
                                            PixelFormat format, unsigned char** outData, ssize_t* outDataLen);
 
