@@ -36,10 +36,10 @@ struct URLRequest {
 struct HTTPURLResponse {
     long statusCode = 0;
     std::string contentType;  // the media type, without parameters, lower case
-    std::string url;          // the address that gave the reply, after the redirects followed
+    std::string url{};        // the address that gave the reply, after the redirects followed
     // A redirect's target resolved against `url`, when the request did not
     // follow it; empty otherwise.
-    std::string redirectURL;
+    std::string redirectURL{};
 };
 
 // Whether the status is a redirect that names its target (Location).
