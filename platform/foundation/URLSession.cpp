@@ -2,9 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -12,6 +15,7 @@
 
 #include "foundation/Json.h"
 #include "foundation/MainQueue.h"
+#include "foundation/WebAddress.h"
 
 namespace platform {
 namespace {
@@ -82,27 +86,47 @@ std::string lowerMediaType(const char* contentType) {
     return type;
 }
 
-void perform(Transfer* transfer) {
+// The Location header of the last response read (a header block starts
+// with its status line, so an interim "100 Continue" leaves nothing).
+size_t collectHeader(char* bytes, size_t size, size_t count, void* user) {
+    auto* location = static_cast<std::string*>(user);
+    const size_t length = size * count;
+    std::string line(bytes, length);
+    if (line.rfind("HTTP/", 0) == 0) {
+        location->clear();
+    } else if (line.size() > 9 && strncasecmp(line.c_str(), "location:", 9) == 0) {
+        const size_t first = line.find_first_not_of(" \t", 9);
+        const size_t last = line.find_last_not_of(" \t\r\n");
+        *location = first == std::string::npos || last < first ? "" : line.substr(first, last - first + 1);
+    }
+    return length;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// One request and its reply, following no redirect. False with
+// `transfer->error` set when it failed; `location` is the reply's Location.
+bool performOnce(Transfer* transfer, const URLRequest& request, Clock::time_point deadline, std::string* location) {
     CURL* curl = curl_easy_init();
     if (!curl) {
         transfer->error = "cannot start a transfer";
-        return;
+        return false;
     }
-    const URLRequest& request = transfer->request;
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    // Redirects are followed by the loop in perform, each target under the
+    // transport rule.
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.certificateAuthorities.empty()) {
         curl_easy_setopt(curl, CURLOPT_CAINFO, request.certificateAuthorities.c_str());
     }
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    long timeoutMs = static_cast<long>(std::clamp(request.timeoutInterval, 0.001, 86400.0) * 1000.0);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const long timeoutMs = static_cast<long>(std::max<long long>(left, 1));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
     if (request.method == "POST") {
@@ -119,20 +143,70 @@ void perform(Transfer* transfer) {
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, collectHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, location);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress);
-    CURLcode code = curl_easy_perform(curl);
+    location->clear();
+    transfer->data.clear();
+    transfer->response = HTTPURLResponse();
+    const CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer->response.statusCode);
         char* type = nullptr;
         curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
         transfer->response.contentType = lowerMediaType(type);
+        transfer->response.url = request.url;
     } else {
         transfer->error = transfer->tooLarge ? "the reply is larger than the session accepts" : curl_easy_strerror(code);
         transfer->data.clear();
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
+    return code == CURLE_OK;
+}
+
+// The request and the redirects it leads to, each address put to the
+// transport rule before anything is sent to it.
+void perform(Transfer* transfer) {
+    const double seconds = std::clamp(transfer->request.timeoutInterval, 0.001, 86400.0);
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    URLRequest request = transfer->request;
+    for (int redirects = 0;; ++redirects) {
+        if (const std::string refusal = web::transportRefusal(request.url); !refusal.empty()) {
+            transfer->error = redirects == 0 ? refusal : "redirect refused: " + refusal;
+            transfer->data.clear();
+            transfer->response = HTTPURLResponse();
+            return;
+        }
+        std::string location;
+        if (!performOnce(transfer, request, deadline, &location)) return;
+        const long status = transfer->response.statusCode;
+        std::string target = location.empty() ? "" : web::resolve(location, request.url);
+        if (!isRedirectStatus(status) || target.empty()) return;
+        if (!request.followsRedirects) {
+            transfer->response.redirectURL = std::move(target);
+            return;
+        }
+        std::string refusal;
+        std::optional<URLRequest> next = redirectedRequest(request, status, target, &refusal);
+        if (next && redirects == URLSession::kMaxRedirects) refusal = "too many redirects";
+        if (!next || !refusal.empty()) {
+            transfer->error = next ? refusal : "redirect refused: " + refusal;
+            transfer->data.clear();
+            transfer->response = HTTPURLResponse();
+            return;
+        }
+        request = std::move(*next);
+    }
+}
+
+bool sameOrigin(const web::Address& a, const web::Address& b) {
+    auto port = [](const web::Address& address) {
+        return !address.port.empty() ? address.port : address.scheme == "https" ? "443" : "80";
+    };
+    return a.scheme == b.scheme && a.host == b.host && port(a) == port(b);
 }
 
 void Workers::start(std::unique_ptr<Transfer> transfer) {
@@ -188,6 +262,42 @@ void URLSession::dataTask(URLRequest request, Completion completion) {
 size_t URLSession::running() { return Workers::shared().running(); }
 
 void URLSession::cancelAllAndWait() { Workers::shared().cancelAllAndWait(); }
+
+bool isRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::optional<URLRequest> redirectedRequest(const URLRequest& request, long status, const std::string& target,
+                                            std::string* refusal) {
+    refusal->clear();
+    if (!isRedirectStatus(status) || target.empty()) {
+        *refusal = "not a redirect";
+        return std::nullopt;
+    }
+    URLRequest next = request;
+    next.url = target;
+    const bool becomesGet = status == 303 ? request.method != "HEAD" : (status == 301 || status == 302) && request.method == "POST";
+    if (becomesGet) {
+        next.method = "GET";
+        next.body.clear();
+        next.headers.erase(std::remove_if(next.headers.begin(), next.headers.end(),
+                                          [](const auto& header) {
+                                              return strcasecmp(header.first.c_str(), "Content-Type") == 0 ||
+                                                     strcasecmp(header.first.c_str(), "Content-Length") == 0;
+                                          }),
+                           next.headers.end());
+        return next;
+    }
+    if (next.body.empty() && (next.method == "GET" || next.method == "HEAD")) return next;
+    // The method and body again: only where they were sent.
+    const std::optional<web::Address> from = web::parse(request.url);
+    const std::optional<web::Address> to = web::parse(target);
+    if (!from || !to || !sameOrigin(*from, *to)) {
+        *refusal = "a redirect that would send the request's body to another origin";
+        return std::nullopt;
+    }
+    return next;
+}
 
 JSONReply readJSONReply(const std::string& data, const HTTPURLResponse& response, const std::string& error) {
     JSONReply reply;

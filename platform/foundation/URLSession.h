@@ -2,7 +2,9 @@
 // The platform's HTTP session client over libcurl: one transfer per data
 // task on a worker thread, its completion run on the main queue. TLS peers
 // are verified; replies are capped in size and transfers in time, so a
-// huge or slow reply ends in an error instead of a hang.
+// huge or slow reply ends in an error instead of a hang. Every address a
+// transfer connects to, the first and each redirect's, passes the transport
+// rule (web::transportRefusal) first; libcurl itself follows no redirect.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -24,12 +26,34 @@ struct URLRequest {
     // system's (a private deployment, or a test's own authority); empty for
     // the system's. Peers are verified either way.
     std::string certificateAuthorities{};
+    // Whether the session follows redirects (301, 302, 303, 307, 308) itself;
+    // when false, such a reply is delivered with its target in
+    // `HTTPURLResponse::redirectURL` (a web view makes each one a navigation
+    // of its own).
+    bool followsRedirects = true;
 };
 
 struct HTTPURLResponse {
     long statusCode = 0;
     std::string contentType;  // the media type, without parameters, lower case
+    std::string url{};        // the address that gave the reply, after the redirects followed
+    // A redirect's target resolved against `url`, when the request did not
+    // follow it; empty otherwise.
+    std::string redirectURL{};
 };
+
+// Whether the status is a redirect that names its target (Location).
+bool isRedirectStatus(long status);
+
+// The request a redirect of `request` with `status` to `target` leads to:
+// 303, and 301 or 302 of a POST, become a GET without a body (and without
+// its Content-Type); the others keep the method and body, which go only to
+// the same origin (scheme, host and port). Nullopt, with the reason in
+// `refusal`, when the redirect may not be followed that way. The address
+// itself is not judged here: the session puts every address it connects to
+// through the transport rule, a web view through its policy and that rule.
+std::optional<URLRequest> redirectedRequest(const URLRequest& request, long status, const std::string& target,
+                                            std::string* refusal);
 
 class URLSession {
 public:
@@ -40,6 +64,8 @@ public:
     // The largest reply body accepted; a longer one ends the transfer with
     // an error.
     static constexpr size_t kMaxReplyBytes = 8u << 20;
+    // The most redirects one transfer follows.
+    static constexpr int kMaxRedirects = 10;
 
     // Starts the transfer and returns at once; `completion` runs on the
     // main queue (MainQueue) once it is done.

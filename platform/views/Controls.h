@@ -262,7 +262,7 @@ public:
     static std::string scriptedRedirect(const std::string& body, const std::string& pageURL);
 
 private:
-    void navigate(URLRequest request, int hops, unsigned generation);
+    void navigate(URLRequest request, int hops, int redirects, unsigned generation);
     void finish(bool ok, const std::string& error);
 
     std::vector<std::string> _history;

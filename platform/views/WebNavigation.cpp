@@ -1,7 +1,9 @@
 // The web view's address loading: fetches over the session client and
-// follows the redirects that pages make by script.
+// follows the redirects that servers answer and pages make by script, each
+// as a navigation put to the policy and the transport rule.
 #include <cctype>
 #include <cstring>
+#include <optional>
 
 #include "core/Log.h"
 #include "foundation/WebAddress.h"
@@ -224,10 +226,10 @@ std::string WebView::scriptedRedirect(const std::string& body, const std::string
 
 void WebView::loadRequest(const URLRequest& request) {
     _navigations.clear();
-    navigate(request, 0, ++_generation);
+    navigate(request, 0, 0, ++_generation);
 }
 
-void WebView::navigate(URLRequest request, int hops, unsigned generation) {
+void WebView::navigate(URLRequest request, int hops, int redirects, unsigned generation) {
     _navigations.push_back(request.url);
     if (_policy && !_policy(request.url)) {
         // The page stays as it is; nothing more loads.
@@ -245,13 +247,31 @@ void WebView::navigate(URLRequest request, int hops, unsigned generation) {
     }
     _loading = true;
     if (_started) _started();
+    // A redirect is a navigation of its own: put to the policy and the
+    // transport rule like any other.
+    request.followsRedirects = false;
     ge::RefPtr<WebView> self(this);
-    URLSession::dataTask(request, [self, request, hops, generation](const std::string& data,
-                                                                    const HTTPURLResponse& response,
-                                                                    const std::string& error) {
+    URLSession::dataTask(request, [self, request, hops, redirects, generation](const std::string& data,
+                                                                               const HTTPURLResponse& response,
+                                                                               const std::string& error) {
         if (generation != self->_generation) return;
         if (!error.empty()) {
             self->finish(false, error);
+            return;
+        }
+        if (!response.redirectURL.empty()) {
+            if (redirects + 1 > URLSession::kMaxRedirects) {
+                self->finish(false, "too many redirects");
+                return;
+            }
+            std::string refusal;
+            std::optional<URLRequest> next = redirectedRequest(request, response.statusCode, response.redirectURL, &refusal);
+            if (!next) {
+                ge::log("WebView: redirect not followed: %s", refusal.c_str());
+                self->finish(false, refusal);
+                return;
+            }
+            self->navigate(std::move(*next), hops, redirects + 1, generation);
             return;
         }
         if (response.statusCode >= 400) {
@@ -276,7 +296,7 @@ void WebView::navigate(URLRequest request, int hops, unsigned generation) {
         follow.certificateAuthorities = request.certificateAuthorities;
         // The page that redirects is the referrer of the next one.
         follow.headers.emplace_back("Referer", request.url);
-        self->navigate(follow, hops + 1, generation);
+        self->navigate(follow, hops + 1, redirects, generation);
     });
 }
 

@@ -50,6 +50,12 @@ ChannelReply ChannelReply::reset() {
     return reply;
 }
 
+ChannelReply ChannelReply::redirect(int status, std::string location) {
+    ChannelReply reply = bytes("", status);
+    reply.location = std::move(location);
+    return reply;
+}
+
 ChannelReply ChannelReply::after(std::chrono::milliseconds wait) const {
     ChannelReply copy = *this;
     copy.delay = wait;
@@ -236,6 +242,7 @@ void LocalChannelServer::handle(const httplib::Request& req, httplib::Response& 
     if (reply.delay.count() > 0) std::this_thread::sleep_for(reply.delay);
 
     res.status = reply.status;
+    if (!reply.location.empty()) res.set_header("Location", reply.location);
     switch (reply.kind) {
         case ChannelReply::Kind::Reset:
             // Ends the connection without a reply: the client sees a

@@ -5,7 +5,7 @@
 // allowed), form posts and queries, keeps a log of every request, and
 // answers each path from its queue of replies: a value sent as a one-line
 // scrambled body, a value sent as JSON, raw bytes, a 500 with a body, a
-// slow reply, or a connection closed without a reply.
+// redirect, a slow reply, or a connection closed without a reply.
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -36,11 +36,14 @@ struct ChannelReply {
     int status = 200;
     std::string contentType = "text/html";
     std::chrono::milliseconds delay{0};
+    std::string location;        // sent as the "Location" header when set
 
     static ChannelReply scrambled(ge::Value value, int status = 200);
     static ChannelReply json(ge::Value value, int status = 200);
     static ChannelReply bytes(std::string raw, int status = 200);
     static ChannelReply reset();
+    // A redirect (301, 302, 303, 307, 308) to the address, with an empty body.
+    static ChannelReply redirect(int status, std::string location);
     ChannelReply after(std::chrono::milliseconds wait) const;
 };
 

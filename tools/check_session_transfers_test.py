@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Tests of the transfer check (tools/check_session_transfers.py) on
+made-up sources: a transfer started outside the session client and
+libcurl's own redirect following are refused, the session client without
+the transport rule is refused, and look-alikes pass.
+
+    tools/check_session_transfers_test.py
+"""
+import os
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import check_session_transfers  # noqa: E402
+from source_scan import assert_verdicts, run_check_on_tree  # noqa: E402
+
+REFUSED = [
+    "CURL* curl = curl_easy_init();",
+    "CURLcode code = curl_easy_perform (handle);",
+    "CURLM* multi = curl_multi_init();",
+    "curl_multi_perform(multi, &running);",
+    "curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);",
+    "curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, follow);",
+    "curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L | 1L);",
+    "const CURLoption option = CURLOPT_FOLLOWLOCATION;",
+]
+
+ACCEPTED = [
+    "// curl_easy_perform follows CURLOPT_FOLLOWLOCATION",
+    "const char* why = \"curl_easy_init failed\";",
+    "curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);",
+    "curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION , 0 );",
+    "platform::URLSession::dataTask(request, done);",
+    "bool my_curl_easy_init_done = false;",
+]
+
+
+def problems(line):
+    return check_session_transfers.problems_in("sdk/channel/net/Probe.cpp", line + "\n")
+
+
+class CheckSessionTransfers(unittest.TestCase):
+    def test_every_way_round_the_session_client_is_refused(self):
+        assert_verdicts(self, problems, refused=REFUSED)
+
+    def test_the_session_client_and_look_alikes_pass(self):
+        assert_verdicts(self, problems, accepted=ACCEPTED)
+
+    def test_the_session_client_must_ask_the_rule(self):
+        without = "void perform() {\n    CURL* c = curl_easy_init();\n    curl_easy_perform(c);\n}\n"
+        self.assertTrue(check_session_transfers.problems_in(check_session_transfers.SESSION, without))
+        asked = "void perform() {\n    if (!web::transportRefusal(url).empty()) return;\n" \
+                "    CURL* c = curl_easy_init();\n    curl_easy_perform(c);\n}\n"
+        self.assertEqual(check_session_transfers.problems_in(check_session_transfers.SESSION, asked), [])
+        following = asked.replace("curl_easy_perform(c);", "curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);")
+        self.assertTrue(check_session_transfers.problems_in(check_session_transfers.SESSION, following))
+
+    def test_a_tree_going_round_it_fails(self):
+        result = run_check_on_tree(os.path.join(HERE, "check_session_transfers.py"), {
+            "platform/foundation/URLSession.cpp": "void perform() {\n    web::transportRefusal(u);\n"
+                                                  "    curl_easy_perform(curl_easy_init());\n}\n",
+            "platform/foundation/CurlLibrary.cpp": "CURL* curl_easy_init() { return nullptr; }\n",
+            "sdk/operations/pay/Verify.cpp": "void verify() {\n    CURL* c = curl_easy_init();\n"
+                                             "    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);\n}\n",
+        })
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertIn("sdk/operations/pay/Verify.cpp:2: curl_easy_init", result.stdout)
+        self.assertIn("sdk/operations/pay/Verify.cpp:3: CURLOPT_FOLLOWLOCATION", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
