@@ -209,9 +209,10 @@ size_t quotedValueEnd(std::string_view text, size_t from, std::string_view marke
         }
         return text.size();
     }
-    // Inside a string escaped b times over, its own quote has 2^b - 1
-    // backslashes before it and a quote of its content 2^(b+1) - 1 or more:
-    // a closing quote's run of backslashes is b modulo 2b + 2.
+    // A string nested d times in others opens and closes with b = 2^d - 1
+    // backslashes before its quote; a quote inside it has 2b + 1, and each
+    // backslash of its own text 2b + 2 more: the closing quote is the first
+    // whose run of backslashes is b modulo 2b + 2.
     const size_t period = 2 * backslashes + 2;
     size_t run = 0;
     for (size_t at = from; at < text.size(); ++at) {
