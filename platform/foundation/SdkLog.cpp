@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "core/StringUtils.h"
 #include "foundation/Json.h"
 
 namespace sdk_log {
@@ -14,14 +16,15 @@ namespace {
 // The redaction table. A key is secret when it contains one of these words
 // (any case)...
 constexpr std::string_view kSecretParts[] = {
-    "token",    "password", "passwd",     "pwd",    "secret",   "sign",      "key",       "uid",
-    "id_card",  "idcard",   "id_name",    "id_no",  "idno",     "identity",  "name_card", "true_name",
-    "truename", "realname", "real_name",  "mobile", "phone_no", "phonenum",  "phone_num", "device_id",
-    "deviceid", "idfa",     "idfv",       "imei",   "receipt",  "verification", "verify",  "yzm",
-    "newcode",  "sms_text",
+    "token", "password", "passwd", "pwd", "secret", "sign", "key", "uid", "id_card", "idcard", "id_name",
+    "id_no", "idno", "identity", "name_card", "true_name", "truename", "realname", "real_name", "mobile",
+    "phone_no", "phonenum", "phone_num", "device_id", "deviceid", "idfa", "idfv", "imei", "receipt",
+    "verification", "verify", "yzm", "newcode", "sms_text", "sms_code", "smscode", "ticket", "session",
+    "sessid", "cookie", "authorization", "email", "openid", "open_id",
 };
-// ...or is one of these (SMS codes, phone numbers under short names).
-constexpr std::string_view kSecretNames[] = {"code", "vcode", "captcha", "tel", "phone", "telephone"};
+// ...or is one of these (SMS codes, phone numbers and session ids under short
+// names).
+constexpr std::string_view kSecretNames[] = {"code", "vcode", "captcha", "tel", "phone", "telephone", "sid"};
 
 std::string lowered(std::string_view text) {
     std::string lower(text);
@@ -29,20 +32,95 @@ std::string lowered(std::string_view text) {
     return lower;
 }
 
-ge::Value redactedValue(const ge::Value& value) {
-    if (value.getType() == ge::Value::Type::MAP) {
-        ge::ValueMap shown;
-        for (const auto& [key, item] : value.asValueMap()) {
-            shown[key] = isSecretKey(key) ? ge::Value(kRedacted) : redactedValue(item);
+// Texts inside texts (JSON in a JSON value in a JSON value...) are opened at
+// most this deep; a value nested deeper is not shown at all.
+constexpr int kDeepestText = 8;
+
+ge::Value redactedValue(const ge::Value& value, int depth);
+
+// The JSON object or array that a text holds, if it holds one.
+std::optional<ge::Value> jsonIn(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || (text[first] != '{' && text[first] != '[')) return std::nullopt;
+    std::optional<ge::Value> parsed = platform::json::read(text);
+    if (!parsed || (parsed->getType() != ge::Value::Type::MAP && parsed->getType() != ge::Value::Type::VECTOR)) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+// The text with its percent escapes decoded, a few times over (an address
+// inside an address's query is escaped twice).
+std::string decodedText(const std::string& text) {
+    std::string decoded = text;
+    for (int round = 0; round < 3 && decoded.find('%') != std::string::npos; ++round) {
+        std::string next = ge::StringUtils::percentDecoded(decoded, ge::StringUtils::PlusSign::Plus);
+        if (next == decoded) break;
+        decoded = std::move(next);
+    }
+    return decoded;
+}
+
+bool holdsSecret(const ge::Value& value, int depth);
+
+// Whether a text value holds a secret: as JSON text, as free text (a query,
+// "key: value"), or once its percent escapes are decoded.
+bool textHoldsSecret(const std::string& text, int depth) {
+    if (depth > kDeepestText) return true;
+    if (std::optional<ge::Value> json = jsonIn(text)) return holdsSecret(*json, depth + 1);
+    if (redactedText(text) != text) return true;
+    const std::string decoded = decodedText(text);
+    return decoded != text && textHoldsSecret(decoded, depth + 1);
+}
+
+bool holdsSecret(const ge::Value& value, int depth) {
+    switch (value.getType()) {
+        case ge::Value::Type::MAP:
+            for (const auto& [key, item] : value.asValueMap()) {
+                if (isSecretKey(key) || holdsSecret(item, depth)) return true;
+            }
+            return false;
+        case ge::Value::Type::VECTOR:
+            for (const ge::Value& item : value.asValueVector()) {
+                if (holdsSecret(item, depth)) return true;
+            }
+            return false;
+        case ge::Value::Type::STRING: return textHoldsSecret(value.asString(), depth);
+        default: return false;
+    }
+}
+
+// A text value as the log may show it. JSON text keeps its shape with its
+// secrets replaced; a text whose secrets hide behind percent escapes is not
+// shown at all; any other text goes through the free-text rule (a query's
+// "token=...", a "password: ..." line).
+std::string redactedString(const std::string& text, int depth) {
+    if (depth > kDeepestText) return kRedacted;
+    if (std::optional<ge::Value> json = jsonIn(text)) {
+        return platform::json::write(redactedValue(*json, depth + 1), false).value_or(kRedacted);
+    }
+    const std::string decoded = decodedText(text);
+    if (decoded != text && textHoldsSecret(decoded, depth + 1)) return kRedacted;
+    return redactedText(text);
+}
+
+ge::Value redactedValue(const ge::Value& value, int depth) {
+    switch (value.getType()) {
+        case ge::Value::Type::MAP: {
+            ge::ValueMap shown;
+            for (const auto& [key, item] : value.asValueMap()) {
+                shown[key] = isSecretKey(key) ? ge::Value(kRedacted) : redactedValue(item, depth);
+            }
+            return ge::Value(std::move(shown));
         }
-        return ge::Value(std::move(shown));
+        case ge::Value::Type::VECTOR: {
+            ge::ValueVector shown;
+            for (const ge::Value& item : value.asValueVector()) shown.push_back(redactedValue(item, depth));
+            return ge::Value(std::move(shown));
+        }
+        case ge::Value::Type::STRING: return ge::Value(redactedString(value.asString(), depth));
+        default: return value;
     }
-    if (value.getType() == ge::Value::Type::VECTOR) {
-        ge::ValueVector shown;
-        for (const ge::Value& item : value.asValueVector()) shown.push_back(redactedValue(item));
-        return ge::Value(std::move(shown));
-    }
-    return value;
 }
 
 std::string described(const ge::Value& value);
@@ -74,15 +152,95 @@ std::string described(const ge::Value& value) {
             std::snprintf(buffer, sizeof buffer, "%.15g", value.asDouble());
             return buffer;
         }
+        case ge::Value::Type::STRING: return redactedString(value.asString(), 0);
         default: return value.asString();
     }
 }
 
+bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 bool isKeyStart(unsigned char c) { return std::isalpha(c) || c == '_'; }
 bool isKeyChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; }
-bool endsPlainValue(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '&' || c == ';' || c == ',' || c == '}' ||
-           c == ']' || c == '"';
+
+// Whether the text has a percent escape of `byte` (two hex digits, any case)
+// at `at`.
+bool escapeAt(std::string_view text, size_t at, const char* byte) {
+    return at + 3 <= text.size() && text[at] == '%' &&
+           std::tolower(static_cast<unsigned char>(text[at + 1])) == byte[0] &&
+           std::tolower(static_cast<unsigned char>(text[at + 2])) == byte[1];
+}
+
+// Whether a key may start at `at`: a letter or '_' that does not go on a word
+// before it. A percent escape ("%3F", "%22") ends the word before it.
+bool startsKey(std::string_view text, size_t at) {
+    if (!isKeyStart(static_cast<unsigned char>(text[at]))) return false;
+    if (at == 0 || !isKeyChar(static_cast<unsigned char>(text[at - 1]))) return true;
+    return at >= 3 && text[at - 3] == '%' && isHexDigit(text[at - 2]) && isHexDigit(text[at - 1]);
+}
+
+// A quote as a text shows it: '"', '"' escaped once or more inside a JSON
+// string held by another ("\"", "\\\""), or "%22". Its length at `at` (0
+// when there is none); `backslashes` tells how many lead it.
+size_t quoteAt(std::string_view text, size_t at, size_t* backslashes) {
+    size_t k = at;
+    while (k < text.size() && text[k] == '\\') ++k;
+    *backslashes = k - at;
+    if (k < text.size() && text[k] == '"') return k + 1 - at;
+    *backslashes = 0;
+    return escapeAt(text, at, "22") ? 3 : 0;
+}
+
+// The length of the separator between a key and its value at `at`: "=" (or
+// "=="...), ":", or their percent escapes "%3D", "%3A"; 0 when none is there.
+size_t separatorAt(std::string_view text, size_t at) {
+    size_t k = at;
+    if (k < text.size() && text[k] == ':') return 1;
+    if (escapeAt(text, k, "3a")) return 3;
+    while (k < text.size() && (text[k] == '=' || escapeAt(text, k, "3d"))) k += text[k] == '=' ? 1 : 3;
+    return k - at;
+}
+
+// Where a quoted value that opened with `marker` (the quote and the
+// backslashes before it) ends: after the quote that closes it at the same
+// depth of escaping, or at the end of the text when none does.
+size_t quotedValueEnd(std::string_view text, size_t from, std::string_view marker, size_t backslashes) {
+    if (marker.size() == 3 && marker[0] == '%') {
+        for (size_t at = from; at < text.size(); ++at) {
+            if (escapeAt(text, at, "22")) return at + 3;
+        }
+        return text.size();
+    }
+    // A string nested d times in others opens and closes with b = 2^d - 1
+    // backslashes before its quote; a quote inside it has 2b + 1, and each
+    // backslash of its own text 2b + 2 more: the closing quote is the first
+    // whose run of backslashes is b modulo 2b + 2.
+    const size_t period = 2 * backslashes + 2;
+    size_t run = 0;
+    for (size_t at = from; at < text.size(); ++at) {
+        if (text[at] == '\\') {
+            ++run;
+            continue;
+        }
+        if (text[at] == '"' && run % period == backslashes) return at + 1;
+        run = 0;
+    }
+    return text.size();
+}
+
+// Where a value written without quotes ends: at a line's end or a mark
+// that ends a pair ('&', ';', ',', a closing bracket, a quote, a backslash
+// before one, or the escapes of '&' and '"'). A blank does not end it: a
+// password or a name may hold blanks.
+size_t plainValueEnd(std::string_view text, size_t from) {
+    size_t at = from;
+    while (at < text.size()) {
+        const char c = text[at];
+        if (c == '\n' || c == '\r' || c == '&' || c == ';' || c == ',' || c == '}' || c == ']' || c == '"' ||
+            c == '\\' || escapeAt(text, at, "26") || escapeAt(text, at, "22")) {
+            break;
+        }
+        ++at;
+    }
+    return at;
 }
 
 void write(ge::LogLevel level, const char* format, va_list args) {
@@ -103,7 +261,7 @@ bool isSecretKey(std::string_view key) {
 }
 
 std::string redactedParameters(const ge::ValueMap& parameters) {
-    return platform::json::write(redactedValue(ge::Value(parameters)), false).value_or("{}");
+    return platform::json::write(redactedValue(ge::Value(parameters), 0), false).value_or("{}");
 }
 
 std::string describedParameters(const ge::ValueMap& parameters) { return describedMap(parameters); }
@@ -116,10 +274,12 @@ std::string redactedPairs(const std::string& pairs) {
         std::string pair = pairs.substr(start, end == std::string::npos ? std::string::npos : end - start);
         size_t equals = pair.find('=');
         if (start > 0) out.push_back('&');
-        if (equals != std::string::npos && isSecretKey(pair.substr(0, equals))) {
+        if (equals == std::string::npos) {
+            out += redactedString(pair, 0);
+        } else if (isSecretKey(pair.substr(0, equals))) {
             out += pair.substr(0, equals + 1) + kRedacted;
         } else {
-            out += pair;
+            out += pair.substr(0, equals + 1) + redactedString(pair.substr(equals + 1), 0);
         }
         if (end == std::string::npos) break;
         start = end + 1;
@@ -133,42 +293,36 @@ std::string redactedText(std::string_view text) {
     const size_t n = text.size();
     size_t i = 0;
     while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (!isKeyStart(c) || (i > 0 && isKeyChar(static_cast<unsigned char>(text[i - 1])))) {
+        if (!startsKey(text, i)) {
             out.push_back(text[i++]);
             continue;
         }
         size_t keyEnd = i;
         while (keyEnd < n && isKeyChar(static_cast<unsigned char>(text[keyEnd]))) ++keyEnd;
         size_t k = keyEnd;
-        if (k < n && text[k] == '"') ++k;  // a quoted key's closing quote
+        size_t backslashes = 0;
+        k += quoteAt(text, k, &backslashes);  // a quoted key's closing quote
         while (k < n && text[k] == ' ') ++k;
-        const bool separated = k < n && (text[k] == '=' || text[k] == ':');
-        if (!separated || !isSecretKey(text.substr(i, keyEnd - i))) {
+        const size_t separator = separatorAt(text, k);
+        if (separator == 0 || !isSecretKey(text.substr(i, keyEnd - i))) {
             out.append(text.substr(i, keyEnd - i));
             i = keyEnd;
             continue;
         }
-        if (text[k] == ':') {
-            ++k;
-        } else {
-            while (k < n && text[k] == '=') ++k;
-        }
+        k += separator;
         while (k < n && text[k] == ' ') ++k;
         out.append(text.substr(i, k - i));
-        size_t end = k;
-        if (k < n && text[k] == '"') {
-            end = k + 1;
-            while (end < n && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
-            end = std::min(end + 1, n);
-            out += '"';
+        if (const size_t quote = quoteAt(text, k, &backslashes); quote > 0) {
+            const std::string_view marker = text.substr(k, quote);
+            i = quotedValueEnd(text, k + quote, marker, backslashes);
+            out.append(marker);
             out += kRedacted;
-            out += '"';
+            out.append(marker);
         } else {
-            while (end < n && !endsPlainValue(text[end])) ++end;
+            const size_t end = plainValueEnd(text, k);
             if (end > k) out += kRedacted;
+            i = end;
         }
-        i = end;
     }
     return out;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The one way SDK code (both SDKs and the app's SDK glue) writes to the log.
 // Every line goes through the redaction table, so the values of credentials
-// and personal data (tokens, keys, passwords, SMS codes, phone numbers, real
-// names, identity numbers, device identifiers, receipts) never reach it, and
+// and personal data (tokens, keys, passwords, SMS codes, session ids,
+// tickets, cookies, phone numbers, e-mail addresses, real names, identity
+// numbers, open ids, device identifiers, receipts) never reach it, and
 // carries the prefix "sdk: ", so a reader (and a test) knows where it came
 // from. Request dumps and the SDKs' chatter are debug lines (shown with
 // ge-client --verbose); what a player or developer must see (a refused
@@ -25,17 +26,28 @@ inline constexpr const char* kPrefix = "sdk: ";
 // personal data: the redaction table.
 bool isSecretKey(std::string_view key);
 
+// A text value of the parameters is read for what it may carry: JSON text
+// (an object or an array, at any depth of text inside text) keeps its shape
+// with its secrets replaced; free text (a query, "key: value") goes through
+// redactedText; a text whose secrets show only once its percent escapes are
+// decoded is replaced whole.
+
 // The parameters' JSON text with the values of secret keys replaced, at
 // every depth.
 std::string redactedParameters(const ge::ValueMap& parameters);
 // The parameters as "{k1 = v1; k2 = v2; }", keys in order, secret values
 // replaced at every depth.
 std::string describedParameters(const ge::ValueMap& parameters);
-// "k1=v1&k2=v2..." with the values of secret keys replaced.
+// "k1=v1&k2=v2..." with the values of secret keys replaced (and the other
+// values read as above).
 std::string redactedPairs(const std::string& pairs);
 // A free text line with every value written after a secret key replaced:
-// "key=value", "key==value", "key = value;", "key: value", "\"key\":\"value\""
-// (a value ends at a blank, '&', ';', ',', '}', ']' or its closing quote).
+// "key=value", "key==value", "key = value;", "key: value", "\"key\":\"value\"",
+// the same inside JSON text held by a JSON string (\"key\":\"value\", at any
+// depth of escaping) or percent-escaped ("key%3Dvalue", "%22key%22%3A...").
+// A quoted value ends at its closing quote; any other at the line's end, '&',
+// ';', ',', '}', ']', a quote or a backslash. A blank does not end a value:
+// passwords and names hold blanks.
 std::string redactedText(std::string_view text);
 
 // The SDK's log lines, formatted, redacted (redactedText), prefixed and

@@ -110,4 +110,18 @@ std::string resolve(const std::string& reference, const std::string& base) {
     return part(handle.get(), CURLUPART_URL);
 }
 
+std::optional<std::pair<std::string, std::string>> referrerHeader(const std::string& leaving,
+                                                                  const std::string& target) {
+    const std::optional<Address> from = parse(leaving);
+    const std::optional<Address> to = parse(target);
+    if (!from || !to) return std::nullopt;
+    if (from->scheme == "https" && to->scheme != "https") return std::nullopt;
+    std::string origin = from->scheme + "://";
+    origin += from->host.find(':') == std::string::npos ? from->host : "[" + from->host + "]";
+    const bool defaultPort = from->port.empty() || (from->scheme == "http" && from->port == "80") ||
+                             (from->scheme == "https" && from->port == "443");
+    if (!defaultPort) origin += ":" + from->port;
+    return std::make_pair(std::string("Referer"), origin + "/");
+}
+
 }  // namespace platform::web

@@ -7,6 +7,7 @@
 // "http://host\@127.0.0.1/", "http://127.0.0.1#@host/").
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace platform::web {
 
@@ -38,5 +39,14 @@ std::string transportRefusal(const std::string& url);
 // its own as it stands, any other resolved against the page's address
 // (empty when the page's address is not a web address).
 std::string resolve(const std::string& reference, const std::string& base);
+
+// The "Referer" header that a request made by the page at `leaving` to
+// `target` carries: the page's origin ("https://host:port/") and never its
+// path, query or fragment, whichever host the target is on (a redirect of
+// the target may take it to any other); none when the page is not a web
+// address or the request goes from https to plain http. Every header of
+// that name goes through here (tools/check_referrers.py).
+std::optional<std::pair<std::string, std::string>> referrerHeader(const std::string& leaving,
+                                                                  const std::string& target);
 
 }  // namespace platform::web

@@ -294,8 +294,9 @@ void WebView::navigate(URLRequest request, int hops, int redirects, unsigned gen
         follow.url = next;
         follow.timeoutInterval = request.timeoutInterval;
         follow.certificateAuthorities = request.certificateAuthorities;
-        // The page that redirects is the referrer of the next one.
-        follow.headers.emplace_back("Referer", request.url);
+        // The page that redirects is the referrer of the next one, told by
+        // its origin only.
+        if (auto referrer = web::referrerHeader(request.url, next)) follow.headers.push_back(std::move(*referrer));
         self->navigate(follow, hops + 1, redirects, generation);
     });
 }

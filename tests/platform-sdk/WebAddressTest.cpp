@@ -90,4 +90,34 @@ TEST(WebAddress, PartsAndResolution) {
     EXPECT_EQ(web::resolve("c", "mailto:a@b"), "");
 }
 
+// The leaving page's origin as it names it (no default port, an IPv6 host
+// in brackets), with no user, path, query or fragment; nothing to plain
+// http from https, nothing from or to what is not a web address.
+TEST(WebAddress, AReferrerIsTheLeavingPagesOriginAtMost) {
+    const struct {
+        const char* leaving;
+        const char* target;
+        const char* referer;  // nullptr: no header
+    } cases[] = {
+        {"http://127.0.0.1:8000/pay/7?uname=ann&sign=ab#f", "http://localhost:9/x", "http://127.0.0.1:8000/"},
+        {"http://127.0.0.1:8000/pay/7?uname=ann", "http://127.0.0.1:8000/next", "http://127.0.0.1:8000/"},
+        {"https://Pay.Example:443/a?b=1", "https://other.example/", "https://pay.example/"},
+        {"https://pay.example:8443/a", "https://pay.example:8443/b", "https://pay.example:8443/"},
+        {"http://pay.example:80/a", "https://pay.example/", "http://pay.example/"},
+        {"http://[::1]:8080/a?t=1", "http://[::1]:8080/b", "http://[::1]:8080/"},
+        {"https://pay.example/a?b=1", "http://127.0.0.1/next", nullptr},
+        {"https://pay.example/a", "weixin://wap/pay?prepayid=1", nullptr},
+        {"about:blank", "https://pay.example/", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.leaving) + " -> " + c.target);
+        const auto header = web::referrerHeader(c.leaving, c.target);
+        ASSERT_EQ(header.has_value(), c.referer != nullptr);
+        if (header) {
+            EXPECT_EQ(header->first, "Referer");
+            EXPECT_EQ(header->second, c.referer);
+        }
+    }
+}
+
 }  // namespace

@@ -138,6 +138,69 @@ TEST_F(TopUpTest, TheWebPaymentPageLoadsWithTheReferrerAndClosesOnlyThroughItsOp
     EXPECT_TRUE(broken->isAnimating());
 }
 
+// A payment page whose address carries the player's name, the order and
+// its signature, and whose script sends the view on: the next page learns
+// the leaving page's origin at most, on another host or on the same (a
+// redirect could take the request on to any host), and from https to plain
+// http nothing. Judged by the header each local listener received.
+TEST_F(TopUpTest, APageLeftByScriptTellsTheNextPageItsOriginAtMost) {
+    const std::string dir = temp.str();
+    const std::string script =
+        "cd '" + dir + "' && "
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=referrer-test-ca -keyout ca.key -out ca.pem && "
+        "openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout server.key -out server.csr && "
+        "printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\n' > san.txt && "
+        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile san.txt "
+        "-out server.pem";
+    ASSERT_EQ(runCommand("(" + script + ") >/dev/null 2>&1").status, 0);
+    LocalChannelServer secure(dir + "/server.pem", dir + "/server.key");
+    LocalChannelServer other;  // another host: reached as "localhost"
+    ASSERT_TRUE(secure.listening());
+    ASSERT_TRUE(other.listening());
+    ChannelSettings settings = ChannelSettings::current();
+    settings.certificateAuthorities = dir + "/ca.pem";
+    ChannelSettings::set(settings);
+
+    const std::string plainOrigin = "http://127.0.0.1:" + std::to_string(server.port()) + "/";
+    const std::string secureOrigin = "https://127.0.0.1:" + std::to_string(secure.port()) + "/";
+    const std::string otherPlain = "http://localhost:" + std::to_string(other.port()) + "/sdkapiv3/";
+    const std::string secureByName = "https://localhost:" + std::to_string(secure.port()) + "/sdkapiv3/";
+    struct Case {
+        const char* name;
+        LocalChannelServer* payPage;
+        std::string target;
+        LocalChannelServer* receiver;
+        std::string referer;
+    };
+    const Case cases[] = {
+        {"http to another host", &server, otherPlain + "next", &other, plainOrigin},
+        {"http to the same page's host", &server, server.baseURL() + "next", &server, plainOrigin},
+        {"https to another https host", &secure, secureByName + "next", &secure, secureOrigin},
+        {"https to plain http", &secure, otherPlain + "next", &other, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (LocalChannelServer* listener : {&server, &secure, &other}) {
+            listener->clear();
+            listener->answerPrefixWith("next", [](const ChannelRequest&) { return page("next"); });
+        }
+        const std::string target = c.target;
+        c.payPage->answerPrefixWith("h5/", [target](const ChannelRequest&) {
+            return page("<script>window.location.href = '" + target + "';</script>");
+        });
+        ge::RefPtr<KSWebPayVC> payPage = ui::make<KSWebPayVC>();
+        payPage->url = c.payPage->baseURL() + "h5/7?uname=ann&orderid=7001&sign=5f2b9c";
+        show(payPage);
+        ASSERT_TRUE(until([&] { return !c.receiver->received("next").empty(); }));
+        const ChannelRequest next = c.receiver->received("next").front();
+        EXPECT_EQ(next.referer, c.referer);
+        for (const char* part : {"uname", "7001", "5f2b9c", "h5/"}) EXPECT_EQ(next.referer.find(part), std::string::npos);
+        ASSERT_TRUE(until([&] { return !payPage->webView()->isLoading(); }));
+        navigation->dismissViewController(false);
+        driver.pass();
+    }
+}
+
 TEST_F(TopUpTest, TheProgressLineRunsFastThenCrawlsAndStopsShortUntilTheLoadEnds) {
     ge::RefPtr<KSWebProgressLayer> line = KSWebProgressLayer::layerWithFrame({0, 64, 375, 2});
     window->addSubview(line.get());

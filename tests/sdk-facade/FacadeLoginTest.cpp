@@ -160,5 +160,33 @@ TEST_F(FacadeTest, TheDirectLoginPostsWhatTheServerSaidAndStoresOnlyASuccess) {
     EXPECT_EQ(stored("uid"), "5");
 }
 
+// The channel's data reaches the server as JSON text inside JSON text; the
+// request's debug line keeps that shape and shows none of the credentials
+// or personal data in it (the fixture's check then looks for every secret
+// the server received, at every depth, in every line).
+TEST_F(FacadeTest, TheDirectLoginsNestedChannelDataIsRedactedInItsRequestLine) {
+    Recorder logins(sdk_notifications::kLoginCallBack);
+    server.reply("/v1/user/channelLogin?",
+                 {200, "application/json", R"({"code":"1","msg":"ok","data":{"uid":5,"token":"tt-server"}})"});
+    StatisticsSDKAPI::sharedInstance()->doLoginWithData({{"token", ge::Value("ch-token-777")},
+                                                         {"openid", ge::Value("oid-123456")},
+                                                         {"sid", ge::Value("sid-98765")},
+                                                         {"email", ge::Value("ann@example.com")},
+                                                         {"channel", ge::Value("1001")}});
+    ASSERT_TRUE(until([&] { return logins.posted.size() == 1; }));
+    const auto sent = requests("/v1/user/channelLogin?");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(param(sent[0], "info").find("ch-token-777"), std::string::npos);
+    std::string requestLine;
+    for (const std::string& line : sdkLog.lines()) {
+        if (line.rfind("sdk: canshu---", 0) == 0) requestLine = line;
+    }
+    EXPECT_NE(requestLine.find("channelInfo"), std::string::npos) << requestLine;
+    EXPECT_NE(requestLine.find("1001"), std::string::npos) << requestLine;
+    for (const char* secret : {"ch-token-777", "oid-123456", "sid-98765", "ann@example.com"}) {
+        EXPECT_EQ(requestLine.find(secret), std::string::npos) << requestLine;
+    }
+}
+
 }  // namespace
 }  // namespace facadetest

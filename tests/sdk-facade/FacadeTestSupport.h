@@ -20,6 +20,7 @@
 #include "LocalSdkServer.h"
 #include "PmxModules.h"
 #include "PmxSdk.h"
+#include "SdkLogLeaks.h"
 #include "SettingsFolder.h"
 #include "TestSupport.h"
 #include "aggregator/ChannelAggregator.h"
@@ -105,6 +106,11 @@ protected:
     void TearDown() override {
         platform::URLSession::cancelAllAndWait();
         platform::MainQueue::shared().drain();
+        // Whatever the test's facade calls sent, no secret of it reached the
+        // log, at any level.
+        std::vector<ge::ValueMap> sent;
+        for (const sdktest::ReceivedRequest& request : server.received()) sent.push_back(request.parameters);
+        for (const std::string& leak : ge::test::linesShowingSecrets(sent, sdkLog.lines())) ADD_FAILURE() << leak;
         resetAll();
         SdkSettings::reset();
         TKNetWorkManager::setTimeoutInterval(60.0);
@@ -203,6 +209,7 @@ protected:
         lua("sdkEvents = {}");
     }
 
+    ge::test::LogCapture sdkLog;
     ge::test::TempDir temp;
     std::unique_ptr<ge::test::SettingsFolder> settings;
     sdktest::LocalSdkServer server{kSalt};

@@ -6,6 +6,7 @@
 #include "SdkLogLeaks.h"
 #include "TestSupport.h"
 #include "core/LogLevel.h"
+#include "foundation/Json.h"
 #include "foundation/SdkLog.h"
 
 namespace sdktest {
@@ -50,10 +51,16 @@ TEST(SdkLogTable, NamesEveryKindOfSecretTheScreensSend) {
         {"device_id", true}, {"idfa", true}, {"imeil", true}, {"uuid", true},
         // receipts and user ids
         {"receipt-data", true}, {"uid", true}, {"chl_uid", true},
+        // sessions, tickets, cookies, e-mail addresses, open ids, SMS codes
+        // under their long name
+        {"ticket", true}, {"st_ticket", true}, {"session", true}, {"session_id", true}, {"PHPSESSID", true},
+        {"sid", true}, {"SID", true}, {"cookie", true}, {"Set-Cookie", true}, {"authorization", true},
+        {"Authorization", true}, {"sms_code", true}, {"smsCode", true}, {"email", true}, {"user_email", true},
+        {"openid", true}, {"open_id", true}, {"OpenId", true},
         // what the log may show
         {"gameid", false}, {"role_id", false}, {"money", false}, {"orderid", false}, {"uname", false},
-        {"sms_code", false}, {"status", false}, {"msg", false}, {"userId", false}, {"channelId", false},
-        {"phone_model", false}, {"url", false},
+        {"status", false}, {"msg", false}, {"userId", false}, {"channelId", false},
+        {"phone_model", false}, {"url", false}, {"side", false}, {"inside", false}, {"author", false},
     };
     for (const Case& c : cases) EXPECT_EQ(sdk_log::isSecretKey(c.key), c.secret) << c.key;
 }
@@ -73,13 +80,53 @@ TEST(SdkLogTable, StructuredValuesAreRedactedAtEveryDepth) {
               "appid=1&code=<redacted>&mobile=<redacted>&sign=<redacted>");
 }
 
+// Text values that carry more parameters: the direct login's channel data
+// as JSON text inside JSON text, addresses with queries, escaped queries.
+TEST(SdkLogTable, TextValuesAreReadForTheParametersTheyCarry) {
+    const std::string channelInfo = R"({"email":"ann@example.com","token":"CH-TOKEN","uid":"CU-1","x":"1001"})";
+    const ge::ValueMap inner{{"channelInfo", ge::Value(channelInfo)}};
+    const ge::ValueMap parameters{
+        {"info", ge::Value(platform::json::write(ge::Value(inner), true).value())},
+        {"url", ge::Value("https://h/pay?uname=ann&password=open sesame 42&order=7")},
+        {"back", ge::Value("https%3A%2F%2Fh%2Fdone%3Fsession%3DSESSION-9")},
+        {"list", ge::Value(R"([{"cookie":"C=1; D=2"},"plain"])")},
+        {"note", ge::Value("{not json")},
+        {"gameid", ge::Value("g-1")},
+    };
+    const std::string json = sdk_log::redactedParameters(parameters);
+    EXPECT_EQ(json,
+              R"({"back":"<redacted>","gameid":"g-1",)"
+              R"("info":"{\"channelInfo\":\"{\\\"email\\\":\\\"<redacted>\\\",\\\"token\\\":\\\"<redacted>\\\",)"
+              R"(\\\"uid\\\":\\\"<redacted>\\\",\\\"x\\\":\\\"1001\\\"}\"}",)"
+              R"("list":"[{\"cookie\":\"<redacted>\"},\"plain\"]","note":"{not json",)"
+              R"("url":"https://h/pay?uname=ann&password=<redacted>&order=7"})");
+    const std::string described = sdk_log::describedParameters(parameters);
+    for (const std::string& text : {json, described}) {
+        for (const char* secret : {"ann@example.com", "CH-TOKEN", "CU-1", "sesame", "SESSION-9", "C=1", "D=2"}) {
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in " << text;
+        }
+    }
+    EXPECT_NE(described.find("1001"), std::string::npos) << described;
+    EXPECT_EQ(sdk_log::redactedPairs("a=1&info={\"openid\":\"O-1\"}&r=x%3Fsid%3DS-1&tel=1"),
+              "a=1&info={\"openid\":\"<redacted>\"}&r=<redacted>&tel=<redacted>");
+    // Text nested deeper than the log opens is not shown at all.
+    std::string deep = R"({"k":"v"})";
+    for (int i = 0; i < 12; ++i) deep = platform::json::write(ge::Value(ge::ValueMap{{"i", ge::Value(deep)}}), false).value();
+    EXPECT_NE(sdk_log::redactedParameters({{"d", ge::Value(deep)}}).find(sdk_log::kRedacted), std::string::npos);
+}
+
 TEST(SdkLogTable, FreeTextKeepsItsWordsAndLosesItsSecrets) {
     struct Case {
         const char* text;
         const char* shown;
     } cases[] = {
         {"url==http://h/api?token=abc&x=1", "url==http://h/api?token=<redacted>&x=1"},
-        {"tel=13800138000 sent", "tel=<redacted> sent"},
+        // A value without quotes ends at a mark of the line's syntax, not at a
+        // blank: a password or a name holds blanks.
+        {"tel=13800138000 sent", "tel=<redacted>"},
+        {"password=open sesame 42&x=1", "password=<redacted>&x=1"},
+        {"{password = open sesame 42; uname = ann; }", "{password = <redacted>; uname = ann; }"},
+        {"true_name: Ann Li\nnext line", "true_name: <redacted>\nnext line"},
         {"{phone = 139; name = ann; }", "{phone = <redacted>; name = ann; }"},
         {R"({"code":"4321","msg":"ok"})", R"({"code":"<redacted>","msg":"ok"})"},
         {R"({"password":"a\"b","z":1})", R"({"password":"<redacted>","z":1})"},
@@ -88,7 +135,15 @@ TEST(SdkLogTable, FreeTextKeepsItsWordsAndLosesItsSecrets) {
         {"code = ", "code = "},
         {"receipt-data=", "receipt-data="},
         {"token", "token"},
-        {"验证码 code=12 失败", "验证码 code=<redacted> 失败"},
+        {"验证码 code=12 失败", "验证码 code=<redacted>"},
+        // JSON text inside a JSON string, once and twice over
+        {R"({"info":"{\"token\":\"T1 x\",\"n\":1}"})", R"({"info":"{\"token\":\"<redacted>\",\"n\":1}"})"},
+        {R"({"info":"{\"channelInfo\":\"{\\\"sid\\\":\\\"S\\\\\\\"2\\\"}\"}"})",
+         R"({"info":"{\"channelInfo\":\"{\\\"sid\\\":\\\"<redacted>\\\"}\"}"})"},
+        {R"({"info":"{\"code\":4321,\"m\":\"ok\"}"})", R"({"info":"{\"code\":<redacted>,\"m\":\"ok\"}"})"},
+        // percent-escaped queries and JSON
+        {"next=https%3A%2F%2Fh%2Fp%3Fticket%3DTK-9%26order%3D7", "next=https%3A%2F%2Fh%2Fp%3Fticket%3D<redacted>%26order%3D7"},
+        {"d=%7B%22openid%22%3A%22OID-1%22%2C%22n%22%3A1%7D", "d=%7B%22openid%22%3A%22<redacted>%22%2C%22n%22%3A1%7D"},
         {"the order check answered code \"1\"", "the order check answered code \"1\""},
         {"", ""},
     };
@@ -99,10 +154,13 @@ TEST(SdkLogTable, FreeTextKeepsItsWordsAndLosesItsSecrets) {
 // a few others (run under the sanitizers): read without going past the
 // text, and a value after a secret key never kept whole.
 TEST(SdkLogTable, CutAndDamagedTextsAreReadSafely) {
-    const std::string good = R"(url==http://h/a?token=SECRET1&x=1 {"code":"SECRET2","msg":"a\"b"} tel = SECRET3; k: v)";
+    const std::string good =
+        R"(url==http://h/a?token=SECRET1&x=1 {"code":"SECRET2","msg":"a\"b"} tel = SECRET3; k: v )"
+        R"({"i":"{\"sid\":\"SECRET4\",\"j\":\"{\\\"pwd\\\":\\\"SECRET5\\\"}\"}"} )"
+        R"(q=%22email%22%3A%22SECRET6%22%26ticket%3DSECRET7)";
     auto check = [](const std::string& text) {
         const std::string shown = sdk_log::redactedText(text);
-        EXPECT_LE(shown.size(), text.size() + 3 * std::string(sdk_log::kRedacted).size() + 6) << text;
+        EXPECT_LE(shown.size(), text.size() + 7 * std::string(sdk_log::kRedacted).size() + 64) << text;
     };
     for (size_t n = 0; n <= good.size(); ++n) check(good.substr(0, n));
     for (size_t i = 0; i < good.size(); ++i) {
@@ -113,7 +171,9 @@ TEST(SdkLogTable, CutAndDamagedTextsAreReadSafely) {
         }
     }
     const std::string shown = sdk_log::redactedText(good);
-    for (const char* secret : {"SECRET1", "SECRET2", "SECRET3"}) EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
+    for (const char* secret : {"SECRET1", "SECRET2", "SECRET3", "SECRET4", "SECRET5", "SECRET6", "SECRET7"}) {
+        EXPECT_EQ(shown.find(secret), std::string::npos) << shown;
+    }
 }
 
 TEST(SdkLog, LinesAreRedactedPrefixedAndLevelled) {

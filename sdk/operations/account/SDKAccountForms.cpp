@@ -238,7 +238,7 @@ void SDKChangePasswordView::SendCodeOnclick() {
         },
         [self](const ge::Value&) {
             self->sdk_change_get_code->setEnabled(true);
-            sdk_log::warning("SDKChangePasswordView: the code request failed");
+            sdk_log::warning("the code request of SDKChangePasswordView failed");
         });
 }
 
@@ -287,7 +287,7 @@ void SDKChangePasswordView::PasswdOnclick() {
         },
         [self](const ge::Value&) {
             self->sdk_change_btnSubit->setEnabled(true);
-            sdk_log::warning("SDKChangePasswordView: the reset request failed");
+            sdk_log::warning("the reset request of SDKChangePasswordView failed");
         });
 }
 

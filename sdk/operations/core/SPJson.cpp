@@ -30,7 +30,12 @@ void SPJson::endoreString(const std::string& text) {
         std::vector<std::string> parts = split(piece, ':');
         if (parts.size() >= 2) dataMap[parts[0]] = parts[1];
     }
-    for (const auto& [key, value] : dataMap) sdk_log::debug("key =%s val = %s", key.c_str(), value.c_str());
+    // The line's own "key =" is a secret key to the log's table, which then
+    // hides everything up to the next ';' or '&': a value is judged by its
+    // own key here, not by what the table makes of the line.
+    for (const auto& [key, value] : dataMap) {
+        sdk_log::debug("key =%s val = %s", key.c_str(), sdk_log::isSecretKey(key) ? sdk_log::kRedacted : value.c_str());
+    }
 }
 
 int SPJson::getIntByKey(const std::string& key, int def) const {
