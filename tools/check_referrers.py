@@ -28,6 +28,8 @@ CURL_OPTIONS = re.compile(r"\b(CURLOPT_(?:AUTO)?REFERER)\b")
 # path -> (kinds, why)
 ALLOWED = {
     "platform/foundation/WebAddress.cpp": ({"Referer"}, "the rule itself"),
+    "platform/foundation/URLSession.cpp": (
+        {"Referer"}, "a redirect's target is told the referrer again through the rule"),
     "sdk/channel/pay/KSWebPayVC.cpp": (
         {"Referer"}, "the WeChat payment page's first load names the platform's web domain, a fixed text"),
 }

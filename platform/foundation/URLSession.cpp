@@ -276,6 +276,18 @@ std::optional<URLRequest> redirectedRequest(const URLRequest& request, long stat
     }
     URLRequest next = request;
     next.url = target;
+    // A page's referrer, told again to the redirect's target under the same
+    // rule: never more than the origin, nothing from https to plain http.
+    for (auto header = next.headers.begin(); header != next.headers.end(); ++header) {
+        if (strcasecmp(header->first.c_str(), "Referer") != 0) continue;
+        std::optional<std::pair<std::string, std::string>> told = web::referrerHeader(header->second, target);
+        if (told) {
+            header->second = told->second;
+        } else {
+            next.headers.erase(header);
+        }
+        break;
+    }
     const bool becomesGet = status == 303 ? request.method != "HEAD" : (status == 301 || status == 302) && request.method == "POST";
     if (becomesGet) {
         next.method = "GET";

@@ -342,6 +342,37 @@ TEST(Redirects, WhatEachStatusMakesOfTheRequest) {
     }
 }
 
+// A redirect tells its target the referrer again under the same rule: the
+// origin at most, nothing from https to plain http.
+TEST(Redirects, TheReferrerIsToldAgainToEachTarget) {
+    platform::URLRequest page;
+    page.url = "https://pay.example/order?user=u1&sign=s1";
+    page.headers = {{"Referer", "https://shop.example/cart?user=u1&sign=s1"}};
+    struct Case {
+        const char* target;
+        const char* referrer;  // nullptr: none
+    } cases[] = {
+        {"https://other.example/a", "https://shop.example/"},
+        {"https://pay.example/b", "https://shop.example/"},
+        {"http://127.0.0.1:8000/plain", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        std::string refusal;
+        std::optional<platform::URLRequest> next = platform::redirectedRequest(page, 302, c.target, &refusal);
+        ASSERT_TRUE(next) << refusal;
+        std::optional<std::string> told;
+        for (const auto& header : next->headers) {
+            if (header.first == "Referer") told = header.second;
+        }
+        if (c.referrer) {
+            EXPECT_EQ(told, std::optional<std::string>(c.referrer));
+        } else {
+            EXPECT_FALSE(told) << *told;
+        }
+    }
+}
+
 TEST_F(RedirectTest, AChainEndsAtTheLimit) {
     // Every request of the path is sent back to itself.
     server.answerPrefixWith("", [target = server.baseURL() + "loop"](const ChannelRequest&) {
