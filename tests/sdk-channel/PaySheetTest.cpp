@@ -135,7 +135,8 @@ TEST_F(PaySheetTest, OnlyAPlainDecimalAmountOpensTheSheet) {
     };
     for (Case c : {Case{"6.00", true}, Case{"6", true}, Case{"0.5", true}, Case{"", false}, Case{"6,00", false},
                    Case{"-6", false}, Case{"1.2.3", false}, Case{".", false}, Case{"6.", false}, Case{".5", false},
-                   Case{"6.001", false}, Case{" 6", false}}) {
+                   Case{"6.001", false}, Case{" 6", false}, Case{"0", false}, Case{"0.00", false},
+                   Case{"000", false}, Case{"0.01", true}}) {
         SCOPED_TRACE(c.money);
         results = {};
         KSPayVC* sheet = open(c.money);

@@ -361,7 +361,8 @@ TEST_F(ChannelAdapterTest, TheGamesChargeIsPaidOnThePaySheetAndTheScriptHearsThe
 
 // The largest price goes from the script's charge to the pay sheet and the
 // channel server digit for digit; a second charge while the sheet is open
-// fails instead of covering it.
+// is refused before either server hears of it, and the script's call
+// answers false.
 TEST_F(ChannelAdapterTest, TheLargestPriceReachesThePaySheetExactlyAndASecondChargeDoesNotStack) {
     typedAccountLogsIn("player", "pw");
     channelServer.reply("login/dologin",
@@ -389,9 +390,12 @@ TEST_F(ChannelAdapterTest, TheLargestPriceReachesThePaySheetExactlyAndASecondCha
 
     lua("ok = pmx.Sdk.openCharge(json.encode({productId = 'gem', productName = 'gems', price = 100, "
         "orderId = 'G-2', serverId = 3, roleId = 'r9'}))");
-    ASSERT_TRUE(screens([&] { return !results.posted.empty(); }));
-    EXPECT_EQ(results.posted[0].at("cpOrderID").asString(), "G-2");
-    EXPECT_EQ(results.posted[0].at("code").asInt(), 0);
+    lua("if ok ~= false then error('the second charge was taken') end");
+    for (int i = 0; i < 20; ++i) driver.advance(0.02);
+    settle();
+    EXPECT_EQ(requests("/pay/createOrder?").size(), 1u);
+    EXPECT_EQ(channelServer.received("Pay/getPayWay").size(), 1u);
+    EXPECT_TRUE(results.posted.empty());
     EXPECT_EQ(KSPayVC::current(), sheet.get());
     EXPECT_EQ(sheet->money(), "89999999999999.99");
     size_t sheets = 0;
@@ -401,12 +405,66 @@ TEST_F(ChannelAdapterTest, TheLargestPriceReachesThePaySheetExactlyAndASecondCha
     EXPECT_EQ(sheets, 1u);
 
     ASSERT_TRUE(driver.tap(driver.find("KSPayVC.payBtn")));
-    ASSERT_TRUE(screens([&] { return results.posted.size() == 2; }));
+    ASSERT_TRUE(screens([&] { return results.posted.size() == 1; }));
     ASSERT_EQ(payments.orders().size(), 1u);
     EXPECT_EQ(payments.orders()[0].money, "89999999999999.99");
     EXPECT_EQ(payments.orders()[0].charged, "89999999999999.99");
-    EXPECT_EQ(results.posted[1].at("cpOrderID").asString(), "G-1");
-    EXPECT_EQ(results.posted[1].at("code").asInt(), 1);
+    EXPECT_EQ(results.posted[0].at("cpOrderID").asString(), "G-1");
+    EXPECT_EQ(results.posted[0].at("code").asInt(), 1);
+
+    // Once the sheet has gone, the next charge is taken again.
+    ASSERT_TRUE(screens([] { return KSPayVC::current() == nullptr; }));
+    lua("ok = pmx.Sdk.openCharge(json.encode({productId = 'gem', productName = 'gems', price = 100, "
+        "orderId = 'G-3', serverId = 3, roleId = 'r9'}))");
+    lua("if ok ~= true then error('the charge was refused') end");
+    ASSERT_TRUE(screens([] { return KSPayVC::current() != nullptr; }));
+    EXPECT_EQ(param(requests("/pay/createOrder?").at(1), "cp_order_no"), "G-3");
+    KSPayVC::current()->popAction();
+    ASSERT_TRUE(screens([] { return KSPayVC::current() == nullptr; }));
+}
+
+// A price of zero, however written, reaches neither the SDK server nor the
+// channel server, and the script's call answers false; the smallest price
+// reaches both.
+TEST_F(ChannelAdapterTest, AZeroPriceReachesNeitherServer) {
+    typedAccountLogsIn("player", "pw");
+    channelServer.reply("login/dologin",
+                        ChannelReply::scrambled(json(R"({"z":"1","b":"player","c":"pw","d":"SIGN-1","e":"1700","rz":"1"})")));
+    channeltest::ChannelPayments payments(channelServer);
+    payments.setPayWays({{"ptb", "平台币"}});
+    startSdks();
+    logIn();
+    server.reply("/pay/createOrder?", {200, "application/json", kOrderReply});
+    platform::ui::ViewDriver driver;
+    auto screens = [&](const std::function<bool()>& done) {
+        return until([&] {
+            driver.advance(0.02);
+            return done();
+        });
+    };
+    // Each price as it stands in the JSON text.
+    for (const char* price : {"0", "-0", "0e9", "0.00e3", R"("0")", R"("0.00")", R"("000")", R"("-0.0e-5")"}) {
+        SCOPED_TRACE(price);
+        lua(std::string(R"(ok = pmx.Sdk.openCharge([[{"productId": "gem", "productName": "gems", "orderId": "G-0", )"
+                        R"("serverId": 3, "roleId": "r9", "price": )") +
+            price + "}]])");
+        lua("if ok ~= false then error('the charge was taken') end");
+        for (int i = 0; i < 5; ++i) driver.advance(0.02);
+        settle();
+        EXPECT_TRUE(requests("/pay/createOrder?").empty());
+        EXPECT_TRUE(channelServer.received("Pay/getPayWay").empty());
+        EXPECT_EQ(KSPayVC::current(), nullptr);
+    }
+    lua("ok = pmx.Sdk.openCharge(json.encode({productId = 'gem', productName = 'gems', price = 1, "
+        "orderId = 'G-1', serverId = 3, roleId = 'r9'}))");
+    lua("if ok ~= true then error('the charge was refused') end");
+    ASSERT_TRUE(screens([] { return KSPayVC::current() && KSPayVC::current()->realMoney().has_value(); }));
+    ASSERT_EQ(requests("/pay/createOrder?").size(), 1u);
+    EXPECT_EQ(param(requests("/pay/createOrder?")[0], "money"), "0.01");
+    ASSERT_EQ(channelServer.received("Pay/getPayWay").size(), 1u);
+    EXPECT_EQ(parameter(channelServer.received("Pay/getPayWay")[0], "money"), "0.01");
+    KSPayVC::current()->popAction();
+    ASSERT_TRUE(screens([] { return KSPayVC::current() == nullptr; }));
 }
 
 // The script's start, logins and charges against both local servers whose

@@ -108,6 +108,8 @@ void KestroChannelAdapter::pay(const platform::ChannelOrder& order, const platfo
         [announce](const KestroSDK::Text&, long long, const KestroSDK::Text&) { announce(kPaymentFailed); });
 }
 
+bool KestroChannelAdapter::paymentOpen() const { return KSPayVC::current() != nullptr; }
+
 void KestroChannelAdapter::updateRole(const platform::ChannelRole& role, bool) {
     KestroSDK::SetUserInfoDataWithRoleId(role.roleId, role.roleName, role.roleLevel, role.serverId, role.serverName,
                                          "", [](int result) {

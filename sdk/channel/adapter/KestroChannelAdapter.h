@@ -36,6 +36,8 @@ public:
     std::optional<std::string> configValue(const std::string& key) const override;
     int channelType() const override;
     void pay(const platform::ChannelOrder& order, const platform::ChannelRole& role) override;
+    // While the pay sheet is open (it takes one payment at a time).
+    bool paymentOpen() const override;
     void updateRole(const platform::ChannelRole& role, bool create) override;
     bool handleOpenURL(const std::string& url) override;
     bool openURL(const std::string& url, const std::string& sourceApplication, const ge::Value& annotation) override;

@@ -161,8 +161,9 @@ bool KSPayVC::isAmount(const std::string& text) {
     const std::string part = dot == std::string::npos ? "" : text.substr(dot + 1);
     if (whole.empty() || (dot != std::string::npos && part.empty()) || part.size() > 2) return false;
     if ((whole + part).find_first_not_of("0123456789") != std::string::npos) return false;
-    // Read as money, so an amount beyond what an order can carry is refused too.
-    return ge::Money::fromUnitsText(text).has_value();
+    // Read as a price, so zero and an amount beyond what an order can carry
+    // are refused too.
+    return ge::Money::priceFromUnitsText(text).has_value();
 }
 
 KSPayVC* KSPayVC::current() { return openSheet(); }

@@ -87,8 +87,8 @@ public:
     // The open sheet, or null.
     static KSPayVC* current();
     // Whether the text is an amount the sheet takes: digits with at most one
-    // point, at least one digit before it, and at most two after, within
-    // what money can be (ge::Money).
+    // point, at least one digit before it, and at most two after, above
+    // zero and within what money can be (ge::Money's price reader).
     static bool isAmount(const std::string& text);
 
     KSPayVC();
