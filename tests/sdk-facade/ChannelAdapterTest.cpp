@@ -641,15 +641,22 @@ TEST_F(ChannelAdapterTest, TheChannelsResultsBecomeTheAggregatorsAnnouncements) 
     REVidInitUtil::sharedInstance()->updateUrl.reset();
 
     // A pay sheet's failure is a failed recharge; both results carry the
-    // adapter's order number and the game's.
-    for (bool succeeds : {true, false}) {
-        SCOPED_TRACE(succeeds);
+    // adapter's order number and the game's. A sheet left before the server
+    // said whether the order was paid announces nothing: the order stays
+    // open.
+    struct PayCase {
+        const char* failure;  // the sheet's failure code; null: success
+        int error;            // announced; 1: nothing
+    };
+    for (const PayCase& c : {PayCase{nullptr, 0}, PayCase{"2", -400}, PayCase{"1", -400}, PayCase{"3", -400},
+                             PayCase{KSPayVC::kUnconfirmed, 1}}) {
+        SCOPED_TRACE(c.failure ? c.failure : "success");
         payments.posted.clear();
         KestroSDK::PayRequest seen;
         KestroSDK::modules().openPaySheet = [&](const KestroSDK::PayRequest& request, auto success, auto failed) {
             seen = request;
-            if (succeeds) success(Text(), Text());
-            else failed(Text("取消"), Text("2"), request.money);
+            if (!c.failure) success(Text(), Text());
+            else failed(Text("x"), Text(c.failure), request.money);
         };
         platform::ChannelOrder order;
         order.gameOrderId = "G-5";
@@ -663,8 +670,12 @@ TEST_F(ChannelAdapterTest, TheChannelsResultsBecomeTheAggregatorsAnnouncements) 
         EXPECT_EQ(seen.money, "0.10");
         EXPECT_EQ(seen.roleId, "r1");
         EXPECT_EQ(seen.serverId, "s1");
+        if (c.error == 1) {
+            EXPECT_TRUE(payments.posted.empty());
+            continue;
+        }
         ASSERT_EQ(payments.posted.size(), 1u);
-        EXPECT_EQ(payments.posted[0].at("error").asInt(), succeeds ? 0 : -400);
+        EXPECT_EQ(payments.posted[0].at("error").asInt(), c.error);
         EXPECT_EQ(payments.posted[0].at("cpOrderId").asString(), "G-5");
         EXPECT_EQ(payments.posted[0].at("orderId").asString(), seen.attach);
     }
