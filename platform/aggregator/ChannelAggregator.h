@@ -65,6 +65,9 @@ public:
     virtual std::optional<std::string> configValue(const std::string& key) const = 0;
     virtual int channelType() const = 0;
     virtual void pay(const ChannelOrder& order, const ChannelRole& role) = 0;
+    // Whether the channel's payment screen is open, so that it would refuse
+    // another payment.
+    virtual bool paymentOpen() const { return false; }
     virtual void updateRole(const ChannelRole& role, bool create) = 0;
     virtual bool handleOpenURL(const std::string& url) = 0;
     virtual bool openURL(const std::string& url, const std::string& sourceApplication, const ge::Value& annotation) = 0;
@@ -96,6 +99,9 @@ public:
     std::optional<std::string> configValue(const std::string& key) const;
     int channelType() const { return _adapter ? _adapter->channelType() : _channelType; }
     void pay(const ChannelOrder& order, const ChannelRole& role);
+    // Whether the channel is busy with a payment and would refuse another
+    // (the stand-in never is).
+    bool paymentOpen() const { return _adapter && _adapter->paymentOpen(); }
     void updateRole(const ChannelRole& role, bool create);
 
     void applicationWillResignActive();

@@ -31,7 +31,7 @@ AggregatorPlugin* AggregatorPlugin::initWithParams(const ge::ValueMap&) { return
 
 bool AggregatorPlugin::applicationDidFinishLaunchingWithOptions(const LaunchOptions&) { return true; }
 
-void AggregatorPlugin::pay(const ProductInfo&) {}
+bool AggregatorPlugin::pay(const ProductInfo&) { return true; }
 
 void AggregatorPlugin::submitExtraData(const RoleInfo&) {}
 
@@ -174,13 +174,13 @@ void PluginAggregator::switchAccount() {
     if (_userPlugin) _userPlugin->switchAccount();
 }
 
-void PluginAggregator::pay(const ProductInfo& product) {
+bool PluginAggregator::pay(const ProductInfo& product) {
     note("pay " + product.orderId.value_or(""));
     _payments.push_back(product);
     // The aggregator's own order: the game's order id, or one it makes.
     ProductInfo order = product;
     if (!order.orderId || order.orderId->empty()) order.orderId = "PA-" + std::to_string(++_orderCount);
-    if (_payPlugin) _payPlugin->pay(order);
+    return !_payPlugin || _payPlugin->pay(order);
 }
 
 void PluginAggregator::submitExtraData(const RoleInfo& role) {

@@ -85,7 +85,9 @@ public:
     virtual void logout() {}
     virtual void switchAccount() {}
     virtual bool hasAccountCenter() { return false; }
-    virtual void pay(const ProductInfo& product);
+    // False when the plug-in refused the charge at once (it has raised
+    // the payment's failure event).
+    virtual bool pay(const ProductInfo& product);
     virtual void submitExtraData(const RoleInfo& role);
 
     virtual void applicationWillResignActive() {}
@@ -154,7 +156,8 @@ public:
     void login();
     void logout();
     void switchAccount();
-    void pay(const ProductInfo& product);
+    // False when the pay plug-in refused the charge at once.
+    bool pay(const ProductInfo& product);
     void submitExtraData(const RoleInfo& role);
 
     // What plug-ins ask of the aggregator.

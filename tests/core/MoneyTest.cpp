@@ -63,6 +63,46 @@ TEST(Money, HundredthsAndUnitsTextsAreReadExactly) {
     EXPECT_EQ(Money::fromHundredths(1)->unitsText(), "0.01");
 }
 
+// A price is an amount above zero: zero in any spelling is refused as
+// zero, and everything else reads as the plain readers read it.
+TEST(Money, PricesRefuseZeroInEverySpelling) {
+    const struct {
+        const char* text;
+        bool hundredths;
+        const char* units;  // null: refused with `problem`
+        Problem problem;
+    } cases[] = {
+        {"0", true, nullptr, Problem::Zero},
+        {"-0", true, nullptr, Problem::Zero},
+        {"0e9", true, nullptr, Problem::Zero},
+        {"0.000", true, nullptr, Problem::Zero},
+        {"000", true, nullptr, Problem::Zero},
+        {"0", false, nullptr, Problem::Zero},
+        {"0.00", false, nullptr, Problem::Zero},
+        {"000", false, nullptr, Problem::Zero},
+        {"-0.0e-5", false, nullptr, Problem::Zero},
+        {"1", true, "0.01", Problem::None},
+        {"0.01", false, "0.01", Problem::None},
+        {"8999999999999999", true, "89999999999999.99", Problem::None},
+        {"-1", true, nullptr, Problem::Negative},
+        {"0.001", false, nullptr, Problem::NotWholeHundredths},
+        {"zero", false, nullptr, Problem::NotANumber},
+        {"9e15", true, nullptr, Problem::TooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.hundredths ? " (hundredths)" : " (units)"));
+        Problem problem = Problem::None;
+        std::optional<Money> price = c.hundredths ? Money::priceFromHundredthsText(c.text, &problem)
+                                                  : Money::priceFromUnitsText(c.text, &problem);
+        EXPECT_EQ(problem, c.problem);
+        ASSERT_EQ(price.has_value(), c.units != nullptr);
+        if (price) {
+            EXPECT_EQ(price->unitsText(), c.units);
+        }
+    }
+    EXPECT_STREQ(Money::describe(Problem::Zero), "the amount is zero");
+}
+
 TEST(Money, DecimalNumberTextsAreBoundedInDigits) {
     EXPECT_TRUE(ge::isDecimalNumberText("-12.5e3"));
     EXPECT_TRUE(ge::isDecimalNumberText(std::string(63, '9')));
@@ -84,6 +124,9 @@ TEST(Money, CutAndMutatedTextsReadSafely) {
     auto check = [](const std::string& text) {
         for (bool hundredths : {true, false}) {
             std::optional<Money> money = hundredths ? Money::fromHundredthsText(text) : Money::fromUnitsText(text);
+            std::optional<Money> price =
+                hundredths ? Money::priceFromHundredthsText(text) : Money::priceFromUnitsText(text);
+            ASSERT_EQ(price.has_value(), money && money->hundredths() > 0) << text;
             if (!money) continue;
             ASSERT_GE(money->hundredths(), 0) << text;
             ASSERT_LE(money->hundredths(), Money::kMaxHundredths) << text;

@@ -86,9 +86,9 @@ TEST_F(PmxSdkTest, ChargeOrdersBecomeProductRecords) {
 }
 
 // A price is read exactly from its text, whether the script wrote it as a
-// number or as a string; a charge whose price is not whole hundredths from
-// zero to the limit, or that comes before the SDK's initialisation, makes
-// no order: openCharge answers false.
+// number or as a string; a charge whose price is not whole hundredths above
+// zero and up to the limit, or that comes before the SDK's initialisation,
+// makes no order: openCharge answers false.
 TEST_F(PmxSdkTest, ChargesWithoutAnExactPriceOrBeforeInitialisationAreRefused) {
     ge::test::LogCapture log;
     lua(R"(early = pmx.Sdk.openCharge('{"productId": "gem", "price": 600}'))");
@@ -102,7 +102,8 @@ TEST_F(PmxSdkTest, ChargesWithoutAnExactPriceOrBeforeInitialisationAreRefused) {
         const char* money;  // the exact amount, or null: refused
     } cases[] = {
         {"8999999999999999", "89999999999999.99"}, {"\"8999999999999999\"", "89999999999999.99"},
-        {"600", "6.00"},  {"600.000", "6.00"},  {"6e2", "6.00"},  {"0", "0.00"},  {"\"1\"", "0.01"},
+        {"600", "6.00"},  {"600.000", "6.00"},  {"6e2", "6.00"},  {"\"1\"", "0.01"},
+        {"0", nullptr},   {"-0", nullptr},      {"0e9", nullptr}, {"\"0.00\"", nullptr}, {"\"000\"", nullptr},
         {"0.4", nullptr}, {"600.5", nullptr},   {"-100", nullptr}, {"9000000000000000", nullptr},
         {"1e300", nullptr}, {"1e-300", nullptr}, {"\"12abc\"", nullptr}, {"\"0x1A\"", nullptr},
         {"\" 600\"", nullptr}, {"\"\"", nullptr}, {"true", nullptr}, {"[600]", nullptr}, {"{}", nullptr},
@@ -123,6 +124,7 @@ TEST_F(PmxSdkTest, ChargesWithoutAnExactPriceOrBeforeInitialisationAreRefused) {
     EXPECT_EQ(eval("ok"), "false");
     EXPECT_TRUE(log.contains("pmx.Sdk: the charge order is refused: it names no price"));
     EXPECT_TRUE(log.contains("pmx.Sdk: the charge order is refused: the amount has a fraction of a hundredth"));
+    EXPECT_TRUE(log.contains("pmx.Sdk: the charge order is refused: the amount is zero"));
 }
 
 TEST_F(PmxSdkTest, RoleReportsBecomeRoleRecords) {

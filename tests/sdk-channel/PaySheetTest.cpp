@@ -135,7 +135,8 @@ TEST_F(PaySheetTest, OnlyAPlainDecimalAmountOpensTheSheet) {
     };
     for (Case c : {Case{"6.00", true}, Case{"6", true}, Case{"0.5", true}, Case{"", false}, Case{"6,00", false},
                    Case{"-6", false}, Case{"1.2.3", false}, Case{".", false}, Case{"6.", false}, Case{".5", false},
-                   Case{"6.001", false}, Case{" 6", false}}) {
+                   Case{"6.001", false}, Case{" 6", false}, Case{"0", false}, Case{"0.00", false},
+                   Case{"000", false}, Case{"0.01", true}}) {
         SCOPED_TRACE(c.money);
         results = {};
         KSPayVC* sheet = open(c.money);
@@ -417,6 +418,71 @@ TEST_F(PaySheetTest, TheWebPaymentPageHandsOnlyThePaymentAppsToTheSystem) {
             EXPECT_EQ(results.code, "3");
         }
         EXPECT_TRUE(until([this] { return sheetGone(); }));
+        ZOQHelperBtn::hide();
+    }
+}
+
+// When the server does not answer whether the order was paid (the
+// question is lost, slower than the time-out, unreadable, or its reply has
+// no "z"), the notice says the result is being checked, never "支付失败":
+// the player may have paid. Asking again gets the server's word; leaving
+// reports the order as unconfirmed, not as failed.
+TEST_F(PaySheetTest, AConfirmationTheServerDidNotGiveKeepsTheSheetCheckingUntilAskedAgain) {
+    NetWorkManager::setTimeoutInterval(0.4);
+    platform::SystemApplication::shared().setInstalledSchemes({"http", "https", "alipays"});
+    struct Case {
+        const char* name;
+        ChannelReply reply;
+        bool askAgain;  // else the player leaves
+    };
+    const Case cases[] = {
+        {"lost", ChannelReply::reset(), true},
+        {"slower than the time-out", ChannelReply::scrambled(parse(R"({"z":1})")).after(std::chrono::milliseconds(900)),
+         false},
+        {"unreadable", ChannelReply::bytes("<html>busy</html>", 502), true},
+        {"no z", ChannelReply::scrambled(parse(R"({"code":1})")), false},
+        {"z of the wrong kind", ChannelReply::scrambled(parse(R"({"z":[1]})")), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        results = {};
+        KSPayVC* sheet = openReady();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(tapRow(sheet, 2));
+        ASSERT_TRUE(driver.tap(sheet->payBtn()));
+        ASSERT_TRUE(until([&] { return sheet->canShow(); }));
+        const std::string number = sheet->orderNumber();
+        payments.markPaid(number);
+
+        server.reply("Pay/getUserSuccess", c.reply);
+        platform::NotificationCenter::defaultCenter().post("UIApplicationDidBecomeActiveNotification");
+        ASSERT_TRUE(until([&] { return driver.find("KSPayNoticeView") != nullptr; }));
+        EXPECT_TRUE(noticeShows("支付结果确认中"));
+        EXPECT_FALSE(driver.findByText("支付失败"));
+        EXPECT_EQ(results.total(), 0);
+        auto* notice = dynamic_cast<KSPayNoticeView*>(driver.find("KSPayNoticeView"));
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->goBtn()->currentTitle(), "重新查询");
+        server.replySequence("Pay/getUserSuccess", {});  // the server answers again
+
+        if (c.askAgain) {
+            const size_t asked = server.received("Pay/getUserSuccess").size();
+            ASSERT_TRUE(driver.tap(driver.find("KSPayNoticeView.doGo")));
+            ASSERT_TRUE(until([&] { return noticeShows("支付成功"); }));
+            ASSERT_EQ(server.received("Pay/getUserSuccess").size(), asked + 1);
+            EXPECT_EQ(param(server.received("Pay/getUserSuccess").back(), "xx"), number);
+            ASSERT_TRUE(driver.tap(driver.find("KSPayNoticeView.doCancel")));
+            EXPECT_EQ(results.successes, 1);
+        } else {
+            ASSERT_TRUE(driver.tap(driver.find("KSPayNoticeView.doCancel")));
+            EXPECT_EQ(results.failures, 1);
+            EXPECT_EQ(results.code, KSPayVC::kUnconfirmed);
+            EXPECT_NE(results.message, "支付失败");
+        }
+        EXPECT_EQ(results.total(), 1);
+        EXPECT_TRUE(until([this] { return sheetGone(); }));
+        settleScreens();
+        EXPECT_EQ(results.total(), 1);
         ZOQHelperBtn::hide();
     }
 }

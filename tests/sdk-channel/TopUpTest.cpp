@@ -266,8 +266,9 @@ TEST_F(TopUpTest, AmountsAreChosenOrTypedAndChargedAsTyped) {
         const char* typed;
         const char* sent;  // null: refused before the server
     };
-    for (Case c : {Case{"12.34", "12.34"}, Case{"99.99", "99.99"}, Case{"0", "0"}, Case{"12a", nullptr},
-                   Case{"1.2.3", nullptr}, Case{".", nullptr}, Case{"", nullptr}}) {
+    for (Case c : {Case{"12.34", "12.34"}, Case{"99.99", "99.99"}, Case{"0.01", "0.01"}, Case{"0", nullptr},
+                   Case{"0.00", nullptr}, Case{"000", nullptr}, Case{"12a", nullptr}, Case{"1.2.3", nullptr},
+                   Case{".", nullptr}, Case{"", nullptr}}) {
         SCOPED_TRACE(c.typed);
         server.clear();
         server.reply("Alipay/alipay", ChannelReply::scrambled(parse(R"({"z":1,"c":"alipay_sdk=x"})")));

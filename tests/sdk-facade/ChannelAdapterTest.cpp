@@ -361,7 +361,8 @@ TEST_F(ChannelAdapterTest, TheGamesChargeIsPaidOnThePaySheetAndTheScriptHearsThe
 
 // The largest price goes from the script's charge to the pay sheet and the
 // channel server digit for digit; a second charge while the sheet is open
-// fails instead of covering it.
+// is refused before either server hears of it, and the script's call
+// answers false.
 TEST_F(ChannelAdapterTest, TheLargestPriceReachesThePaySheetExactlyAndASecondChargeDoesNotStack) {
     typedAccountLogsIn("player", "pw");
     channelServer.reply("login/dologin",
@@ -389,9 +390,12 @@ TEST_F(ChannelAdapterTest, TheLargestPriceReachesThePaySheetExactlyAndASecondCha
 
     lua("ok = pmx.Sdk.openCharge(json.encode({productId = 'gem', productName = 'gems', price = 100, "
         "orderId = 'G-2', serverId = 3, roleId = 'r9'}))");
-    ASSERT_TRUE(screens([&] { return !results.posted.empty(); }));
-    EXPECT_EQ(results.posted[0].at("cpOrderID").asString(), "G-2");
-    EXPECT_EQ(results.posted[0].at("code").asInt(), 0);
+    lua("if ok ~= false then error('the second charge was taken') end");
+    for (int i = 0; i < 20; ++i) driver.advance(0.02);
+    settle();
+    EXPECT_EQ(requests("/pay/createOrder?").size(), 1u);
+    EXPECT_EQ(channelServer.received("Pay/getPayWay").size(), 1u);
+    EXPECT_TRUE(results.posted.empty());
     EXPECT_EQ(KSPayVC::current(), sheet.get());
     EXPECT_EQ(sheet->money(), "89999999999999.99");
     size_t sheets = 0;
@@ -401,12 +405,66 @@ TEST_F(ChannelAdapterTest, TheLargestPriceReachesThePaySheetExactlyAndASecondCha
     EXPECT_EQ(sheets, 1u);
 
     ASSERT_TRUE(driver.tap(driver.find("KSPayVC.payBtn")));
-    ASSERT_TRUE(screens([&] { return results.posted.size() == 2; }));
+    ASSERT_TRUE(screens([&] { return results.posted.size() == 1; }));
     ASSERT_EQ(payments.orders().size(), 1u);
     EXPECT_EQ(payments.orders()[0].money, "89999999999999.99");
     EXPECT_EQ(payments.orders()[0].charged, "89999999999999.99");
-    EXPECT_EQ(results.posted[1].at("cpOrderID").asString(), "G-1");
-    EXPECT_EQ(results.posted[1].at("code").asInt(), 1);
+    EXPECT_EQ(results.posted[0].at("cpOrderID").asString(), "G-1");
+    EXPECT_EQ(results.posted[0].at("code").asInt(), 1);
+
+    // Once the sheet has gone, the next charge is taken again.
+    ASSERT_TRUE(screens([] { return KSPayVC::current() == nullptr; }));
+    lua("ok = pmx.Sdk.openCharge(json.encode({productId = 'gem', productName = 'gems', price = 100, "
+        "orderId = 'G-3', serverId = 3, roleId = 'r9'}))");
+    lua("if ok ~= true then error('the charge was refused') end");
+    ASSERT_TRUE(screens([] { return KSPayVC::current() != nullptr; }));
+    EXPECT_EQ(param(requests("/pay/createOrder?").at(1), "cp_order_no"), "G-3");
+    KSPayVC::current()->popAction();
+    ASSERT_TRUE(screens([] { return KSPayVC::current() == nullptr; }));
+}
+
+// A price of zero, however written, reaches neither the SDK server nor the
+// channel server, and the script's call answers false; the smallest price
+// reaches both.
+TEST_F(ChannelAdapterTest, AZeroPriceReachesNeitherServer) {
+    typedAccountLogsIn("player", "pw");
+    channelServer.reply("login/dologin",
+                        ChannelReply::scrambled(json(R"({"z":"1","b":"player","c":"pw","d":"SIGN-1","e":"1700","rz":"1"})")));
+    channeltest::ChannelPayments payments(channelServer);
+    payments.setPayWays({{"ptb", "平台币"}});
+    startSdks();
+    logIn();
+    server.reply("/pay/createOrder?", {200, "application/json", kOrderReply});
+    platform::ui::ViewDriver driver;
+    auto screens = [&](const std::function<bool()>& done) {
+        return until([&] {
+            driver.advance(0.02);
+            return done();
+        });
+    };
+    // Each price as it stands in the JSON text.
+    for (const char* price : {"0", "-0", "0e9", "0.00e3", R"("0")", R"("0.00")", R"("000")", R"("-0.0e-5")"}) {
+        SCOPED_TRACE(price);
+        lua(std::string(R"(ok = pmx.Sdk.openCharge([[{"productId": "gem", "productName": "gems", "orderId": "G-0", )"
+                        R"("serverId": 3, "roleId": "r9", "price": )") +
+            price + "}]])");
+        lua("if ok ~= false then error('the charge was taken') end");
+        for (int i = 0; i < 5; ++i) driver.advance(0.02);
+        settle();
+        EXPECT_TRUE(requests("/pay/createOrder?").empty());
+        EXPECT_TRUE(channelServer.received("Pay/getPayWay").empty());
+        EXPECT_EQ(KSPayVC::current(), nullptr);
+    }
+    lua("ok = pmx.Sdk.openCharge(json.encode({productId = 'gem', productName = 'gems', price = 1, "
+        "orderId = 'G-1', serverId = 3, roleId = 'r9'}))");
+    lua("if ok ~= true then error('the charge was refused') end");
+    ASSERT_TRUE(screens([] { return KSPayVC::current() && KSPayVC::current()->realMoney().has_value(); }));
+    ASSERT_EQ(requests("/pay/createOrder?").size(), 1u);
+    EXPECT_EQ(param(requests("/pay/createOrder?")[0], "money"), "0.01");
+    ASSERT_EQ(channelServer.received("Pay/getPayWay").size(), 1u);
+    EXPECT_EQ(parameter(channelServer.received("Pay/getPayWay")[0], "money"), "0.01");
+    KSPayVC::current()->popAction();
+    ASSERT_TRUE(screens([] { return KSPayVC::current() == nullptr; }));
 }
 
 // The script's start, logins and charges against both local servers whose
@@ -583,15 +641,22 @@ TEST_F(ChannelAdapterTest, TheChannelsResultsBecomeTheAggregatorsAnnouncements) 
     REVidInitUtil::sharedInstance()->updateUrl.reset();
 
     // A pay sheet's failure is a failed recharge; both results carry the
-    // adapter's order number and the game's.
-    for (bool succeeds : {true, false}) {
-        SCOPED_TRACE(succeeds);
+    // adapter's order number and the game's. A sheet left before the server
+    // said whether the order was paid announces nothing: the order stays
+    // open.
+    struct PayCase {
+        const char* failure;  // the sheet's failure code; null: success
+        int error;            // announced; 1: nothing
+    };
+    for (const PayCase& c : {PayCase{nullptr, 0}, PayCase{"2", -400}, PayCase{"1", -400}, PayCase{"3", -400},
+                             PayCase{KSPayVC::kUnconfirmed, 1}}) {
+        SCOPED_TRACE(c.failure ? c.failure : "success");
         payments.posted.clear();
         KestroSDK::PayRequest seen;
         KestroSDK::modules().openPaySheet = [&](const KestroSDK::PayRequest& request, auto success, auto failed) {
             seen = request;
-            if (succeeds) success(Text(), Text());
-            else failed(Text("取消"), Text("2"), request.money);
+            if (!c.failure) success(Text(), Text());
+            else failed(Text("x"), Text(c.failure), request.money);
         };
         platform::ChannelOrder order;
         order.gameOrderId = "G-5";
@@ -605,8 +670,12 @@ TEST_F(ChannelAdapterTest, TheChannelsResultsBecomeTheAggregatorsAnnouncements) 
         EXPECT_EQ(seen.money, "0.10");
         EXPECT_EQ(seen.roleId, "r1");
         EXPECT_EQ(seen.serverId, "s1");
+        if (c.error == 1) {
+            EXPECT_TRUE(payments.posted.empty());
+            continue;
+        }
         ASSERT_EQ(payments.posted.size(), 1u);
-        EXPECT_EQ(payments.posted[0].at("error").asInt(), succeeds ? 0 : -400);
+        EXPECT_EQ(payments.posted[0].at("error").asInt(), c.error);
         EXPECT_EQ(payments.posted[0].at("cpOrderId").asString(), "G-5");
         EXPECT_EQ(payments.posted[0].at("orderId").asString(), seen.attach);
     }

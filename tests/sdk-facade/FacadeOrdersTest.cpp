@@ -162,7 +162,8 @@ TEST_F(FacadeOrders, ARefusedOrderOpensNoPayment) {
 }
 
 // A charge without a product or with a price no shop takes never reaches
-// either server: the bridge refuses a bad price, the plug-in a charge that
+// either server, and the script's call answers false: the bridge refuses a
+// bad price (zero in every spelling is one), the plug-in a charge that
 // names no product (through the aggregator's payment failure).
 TEST_F(FacadeOrders, ChargesWithoutAProductOrWithABadPriceAreRefused) {
     const struct {
@@ -183,11 +184,20 @@ TEST_F(FacadeOrders, ChargesWithoutAProductOrWithABadPriceAreRefused) {
          "pmx.Sdk: the charge order is refused: the amount is too large"},
         {"ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"price\": 9e15}')",
          "pmx.Sdk: the charge order is refused: the amount is too large"},
+        {"ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"price\": 0, \"orderId\": \"G-3\"}')",
+         "pmx.Sdk: the charge order is refused: the amount is zero"},
+        {"ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"price\": -0, \"orderId\": \"G-3\"}')",
+         "pmx.Sdk: the charge order is refused: the amount is zero"},
+        {"ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"price\": 0e9, \"orderId\": \"G-3\"}')",
+         "pmx.Sdk: the charge order is refused: the amount is zero"},
+        {"ok = pmx.Sdk.openCharge('{\"productId\": \"gem\", \"price\": \"000\", \"orderId\": \"G-3\"}')",
+         "pmx.Sdk: the charge order is refused: the amount is zero"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
         ge::test::LogCapture log;
         lua(c.script);
+        lua("if ok ~= false then error('the charge was taken') end");
         settle();
         EXPECT_TRUE(log.contains(c.logged));
         EXPECT_TRUE(requests("/pay/createOrder?").empty());
@@ -200,7 +210,7 @@ TEST_F(FacadeOrders, ChargesWithoutAProductOrWithABadPriceAreRefused) {
 TEST_F(FacadeOrders, PricesInHundredthsBecomeExactMoneyTexts) {
     const std::pair<const char*, const char*> cases[] = {
         {"600", "6.00"},       {"1", "0.01"},     {"12345", "123.45"},
-        {"0", "0.00"},         {"16777217", "167772.17"} /* beyond a float's whole numbers */,
+        {"16777217", "167772.17"} /* beyond a float's whole numbers */,
         {"'8999999999999999'", "89999999999999.99"},
     };
     int n = 0;
@@ -222,12 +232,15 @@ TEST_F(FacadeOrders, ChannelType9999NamesEveryProductAlikeAndAnOrderWithoutMoney
     openOrder("G-1");
     EXPECT_EQ(platform::ChannelAggregator::shared().lastOrder()->goodsId, "productlist.name");
 
+    // No price, a fraction of a hundredth, or zero: no order.
     ge::ValueMap order{{"product_id", ge::Value("p")}, {"cp_order_no", ge::Value("G-2")}};
-    StatisticsSDKAPI::sharedInstance()->doCreateOrderNo(order);
-    order["money"] = ge::Value("1.005");
-    StatisticsSDKAPI::sharedInstance()->doCreateOrderNo(order);
+    EXPECT_FALSE(StatisticsSDKAPI::sharedInstance()->doCreateOrderNo(order));
+    for (const char* money : {"1.005", "0.00", "0", "-0"}) {
+        order["money"] = ge::Value(money);
+        EXPECT_FALSE(StatisticsSDKAPI::sharedInstance()->doCreateOrderNo(order)) << money;
+    }
     order["money"] = ge::Value("0.10");
-    StatisticsSDKAPI::sharedInstance()->doCreateOrderNo(order);
+    EXPECT_TRUE(StatisticsSDKAPI::sharedInstance()->doCreateOrderNo(order));
     EXPECT_EQ(order.at("token").asString(), "tk-9");
     ASSERT_TRUE(until([&] { return platform::ChannelAggregator::shared().lastOrder()->gameOrderId == "G-2"; }));
     EXPECT_EQ(requests("/pay/createOrder?").size(), 2u);

@@ -121,7 +121,8 @@ TEST_F(GiftShop, SponsorButtonFollowsBuyAndReceiveStates) {
         {R"([{"isbuy":"1","isreceive":0}])", "一键领取", true, 3},
         {R"([{"isbuy":0,"isreceive":1}])", "一键领取", true, 3},
         {R"([{"isbuy":2,"isreceive":0}])", "一键领取", true, 3},  // unchanged from the case before
-        // Nothing to sell: no first entry, or one without goods or a price.
+        // Nothing to sell: no first entry, or one without goods or a price
+        // (zero is none).
         {R"([])", "购买", false, 0},
         {R"(null)", "购买", false, 0},
         {R"("none")", "购买", false, 0},
@@ -129,6 +130,7 @@ TEST_F(GiftShop, SponsorButtonFollowsBuyAndReceiveStates) {
         {R"([{"isbuy":0,"isreceive":0,"price":"30"}])", "购买", false, 0},
         {R"([{"isbuy":0,"isreceive":0,"goodsid":"5"}])", "购买", false, 0},
         {R"([{"isbuy":0,"isreceive":0,"goodsid":"5","price":"12abc"}])", "购买", false, 0},
+        {R"([{"isbuy":0,"isreceive":0,"goodsid":"5","price":"0.00"}])", "购买", false, 0},
     };
     for (const Case& c : cases) {
         server.reply(kSponsor, {200, "application/json",

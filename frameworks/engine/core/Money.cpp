@@ -70,6 +70,23 @@ std::optional<Money> Money::fromHundredthsText(std::string_view text, Problem* p
 
 std::optional<Money> Money::fromUnitsText(std::string_view text, Problem* problem) { return read(text, 2, problem); }
 
+std::optional<Money> Money::priceFromHundredthsText(std::string_view text, Problem* problem) {
+    return readPrice(text, 0, problem);
+}
+
+std::optional<Money> Money::priceFromUnitsText(std::string_view text, Problem* problem) {
+    return readPrice(text, 2, problem);
+}
+
+std::optional<Money> Money::readPrice(std::string_view text, int decimals, Problem* problem) {
+    std::optional<Money> price = read(text, decimals, problem);
+    if (price && price->_hundredths == 0) {
+        if (problem) *problem = Problem::Zero;
+        return std::nullopt;
+    }
+    return price;
+}
+
 std::optional<Money> Money::fromHundredths(int64_t hundredths) {
     if (hundredths < 0 || hundredths > kMaxHundredths) return std::nullopt;
     return Money(hundredths);
@@ -120,6 +137,7 @@ const char* Money::describe(Problem problem) {
         case Problem::Negative: return "the amount is negative";
         case Problem::NotWholeHundredths: return "the amount has a fraction of a hundredth";
         case Problem::TooLarge: return "the amount is too large";
+        case Problem::Zero: return "the amount is zero";
     }
     return "the amount is unusable";
 }

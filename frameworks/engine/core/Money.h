@@ -10,6 +10,10 @@
 // Both readers take the text of a decimal number exactly: digits, an
 // optional fraction, an optional exponent ("6e2"), as JSON writes numbers.
 // Blanks, a "+" sign, hexadecimal, "inf" and "nan" are not numbers.
+//
+// A price (what a charge or a top-up asks the player to pay) is read with
+// the price readers, which also refuse zero in any spelling ("0", "-0",
+// "0e9", "0.00", "000"): nothing is ordered for nothing.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,13 +33,16 @@ public:
     static constexpr int64_t kMaxHundredths = 8'999'999'999'999'999;
 
     // Why a text is not an amount.
-    enum class Problem { None, NotANumber, Negative, NotWholeHundredths, TooLarge };
+    enum class Problem { None, NotANumber, Negative, NotWholeHundredths, TooLarge, Zero };
 
     // A count of hundredths ("600" is 6.00; "600.0" and "6e2" too).
     static std::optional<Money> fromHundredthsText(std::string_view text, Problem* problem = nullptr);
     // An amount in currency units with at most two decimals ("6", "6.5",
     // "6.00").
     static std::optional<Money> fromUnitsText(std::string_view text, Problem* problem = nullptr);
+    // A price: as the readers above, and above zero.
+    static std::optional<Money> priceFromHundredthsText(std::string_view text, Problem* problem = nullptr);
+    static std::optional<Money> priceFromUnitsText(std::string_view text, Problem* problem = nullptr);
     // nullopt outside 0...kMaxHundredths.
     static std::optional<Money> fromHundredths(int64_t hundredths);
     // What a problem means, for log lines ("the price is too large").
@@ -52,6 +59,7 @@ public:
 private:
     explicit Money(int64_t hundredths) : _hundredths(hundredths) {}
     static std::optional<Money> read(std::string_view text, int decimals, Problem* problem);
+    static std::optional<Money> readPrice(std::string_view text, int decimals, Problem* problem);
     int64_t _hundredths = 0;
 };
 

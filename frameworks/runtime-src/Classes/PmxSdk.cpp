@@ -106,7 +106,7 @@ bool productFromChargeOrder(const std::string& json, platform::ProductInfo* prod
     product->productDesc = members.text("productDesc");
     std::optional<std::string> price = members.rawText("price");
     ge::Money::Problem problem = ge::Money::Problem::NotANumber;
-    product->price = price ? ge::Money::fromHundredthsText(*price, &problem) : std::nullopt;
+    product->price = price ? ge::Money::priceFromHundredthsText(*price, &problem) : std::nullopt;
     if (!product->price) {
         ge::log("pmx.Sdk: the charge order is refused: %s",
                 price ? ge::Money::describe(problem) : "it names no price");
@@ -163,8 +163,9 @@ bool openCharge(const std::string& chargeOrderJson) {
     }
     platform::ProductInfo product;
     if (!productFromChargeOrder(chargeOrderJson, &product)) return false;
-    platform::PluginAggregator::shared().pay(product);
-    return true;
+    // False too when the pay plug-in refuses the charge at once (another
+    // payment is open): no order was made.
+    return platform::PluginAggregator::shared().pay(product);
 }
 
 bool setRoleInfor(const std::string& roleInfoJson) {

@@ -22,8 +22,10 @@ void openLogin();
 // "orderId", "serverId", "serverName", "roleId", "roleName", "roleLevel";
 // absent members stay absent. False, with a log line, before the SDK has
 // reported its initialisation, when the text is not a JSON object, and when
-// the price is missing, not a decimal number, negative, not whole
-// hundredths or over Money::kMaxHundredths: no order is made of it.
+// the price is missing, not a decimal number, zero, negative, not whole
+// hundredths or over Money::kMaxHundredths, when the pay plug-in refuses
+// it at once (no product, or the channel's pay sheet is open): no order is
+// made of it.
 bool openCharge(const std::string& chargeOrderJson);
 // The role info: "dataType", "serverId" (integers), "serverName", "roleId",
 // "roleName", "roleLevel".

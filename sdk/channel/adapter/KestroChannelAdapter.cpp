@@ -1,5 +1,6 @@
 #include "channel/adapter/KestroChannelAdapter.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "app/RunLoop.h"
@@ -105,8 +106,18 @@ void KestroChannelAdapter::pay(const platform::ChannelOrder& order, const platfo
     };
     KestroSDK::loadToPayVC(
         request, [announce](const KestroSDK::Text&, const KestroSDK::Text&) { announce(0); },
-        [announce](const KestroSDK::Text&, long long, const KestroSDK::Text&) { announce(kPaymentFailed); });
+        [announce](const KestroSDK::Text&, long long code, const KestroSDK::Text&) {
+            // The server has not said whether it was paid: the order stays
+            // open for a later answer instead of failing.
+            if (code == std::atoll(KSPayVC::kUnconfirmed)) {
+                sdk_log::warning("channel: a payment is not confirmed yet; its order stays open");
+                return;
+            }
+            announce(kPaymentFailed);
+        });
 }
+
+bool KestroChannelAdapter::paymentOpen() const { return KSPayVC::current() != nullptr; }
 
 void KestroChannelAdapter::updateRole(const platform::ChannelRole& role, bool) {
     KestroSDK::SetUserInfoDataWithRoleId(role.roleId, role.roleName, role.roleLevel, role.serverId, role.serverName,

@@ -12,7 +12,9 @@
 // - log out: the SDK's logout, then a logout announcement;
 // - pay: the SDK's pay sheet, the exact amount with two decimals and the adapter's own
 //   order number as its attach text; success or failure becomes a payment
-//   announcement (0 or -400) with that order number and the game's;
+//   announcement (0 or -400) with that order number and the game's; a
+//   sheet left before the server said whether the order was paid is only
+//   logged (the order may still be paid);
 // - update role: the SDK's role report, whose result is only logged;
 // - the URL calls and the orientation answer: the SDK's own.
 // The channel type is the setting "ChannelType"; the configuration value
@@ -36,6 +38,8 @@ public:
     std::optional<std::string> configValue(const std::string& key) const override;
     int channelType() const override;
     void pay(const platform::ChannelOrder& order, const platform::ChannelRole& role) override;
+    // While the pay sheet is open (it takes one payment at a time).
+    bool paymentOpen() const override;
     void updateRole(const platform::ChannelRole& role, bool create) override;
     bool handleOpenURL(const std::string& url) override;
     bool openURL(const std::string& url, const std::string& sourceApplication, const ge::Value& annotation) override;

@@ -223,7 +223,30 @@ void doBuyPtbByWxWithMoney(const Text& money, const Text& orderNumber, Success<N
         lostWith(failed, kServerError));
 }
 
-void doCheckOrderPaid(const Text& orderNumber, std::function<void(bool paid)> answer) {
+namespace {
+
+// The reply's word on an order: "z" a whole number (or its digits), 1 for
+// paid. Anything else, "z" missing included, says nothing.
+OrderPaid paidAnswer(const ge::Value& reply) {
+    const ge::Value z = ks_reply::field(reply, "z");
+    bool stated = false;
+    switch (z.getType()) {
+        case ge::Value::Type::BYTE:
+        case ge::Value::Type::INTEGER: stated = true; break;
+        case ge::Value::Type::STRING: {
+            const std::string& digits = z.asString();
+            stated = !digits.empty() && digits.size() <= 9 && digits.find_first_not_of("0123456789") == std::string::npos;
+            break;
+        }
+        default: break;
+    }
+    if (!stated) return OrderPaid::Unknown;
+    return statusAt(reply, "z") == 1 ? OrderPaid::Paid : OrderPaid::NotPaid;
+}
+
+}  // namespace
+
+void doCheckOrderPaid(const Text& orderNumber, std::function<void(OrderPaid answer)> answer) {
     // The order in question goes with the player: another paid order of the
     // player's does not settle this one.
     ge::ValueMap p;
@@ -232,10 +255,10 @@ void doCheckOrderPaid(const Text& orderNumber, std::function<void(bool paid)> an
     NetWorkManager::sharedInstance()->PostCouponURL(
         "Pay/getUserSuccess", p,
         [answer](const std::optional<ge::Value>& reply) {
-            if (answer) answer(reply && statusAt(*reply, "z") == 1);
+            if (answer) answer(reply ? paidAnswer(*reply) : OrderPaid::Unknown);
         },
         [answer](const std::string&) {
-            if (answer) answer(false);
+            if (answer) answer(OrderPaid::Unknown);
         });
 }
 

@@ -47,8 +47,12 @@ void doBuyWalletWithMoney(const Text& money, const Text& type, const Text& order
                           Failed failed);
 void doBuyPtbByAlipayWithMoney(const Text& money, const Text& orderNumber, Success<AlipayInfo> success, Failed failed);
 void doBuyPtbByWxWithMoney(const Text& money, const Text& orderNumber, Success<NotifyServer> success, Failed failed);
+// What the server said of an order: paid ("z" 1), not paid (another whole
+// number), or nothing at all: the request failed or timed out, or the
+// reply carries no readable "z". Only the first two are the server's word.
+enum class OrderPaid { Paid, NotPaid, Unknown };
 // Whether the player's order of that number has been paid ("Pay/getUserSuccess").
-void doCheckOrderPaid(const Text& orderNumber, std::function<void(bool paid)> answer);
+void doCheckOrderPaid(const Text& orderNumber, std::function<void(OrderPaid answer)> answer);
 // `info` receives the reply's "data" when "code" is 1; otherwise nothing
 // is called.
 void doGetSdkInfo(std::function<void(const ge::Value& data)> info, Failed failed);

@@ -130,16 +130,25 @@ KSPayNoticeView::KSPayNoticeView() {
     back->setAccessibilityId("KSPayNoticeView.doCancel");
     back->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doCancel(); });
     addSubview(back.get());
-    auto go = ui::Button::create({145, 100, 110, 40});
-    go->setTitle("前往盒子");
-    go->setAccessibilityId("KSPayNoticeView.doGo");
-    go->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doGo(); });
-    addSubview(go.get());
+    _goBtn = ui::Button::create({145, 100, 110, 40});
+    _goBtn->setTitle("前往盒子");
+    _goBtn->setAccessibilityId("KSPayNoticeView.doGo");
+    _goBtn->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doGo(); });
+    addSubview(_goBtn.get());
 }
 
 void KSPayNoticeView::setIsSuccess(bool success) {
     _isSuccess = success;
+    _checking = false;
     _statusL->setText(success ? "支付成功" : "支付失败");
+    _goBtn->setTitle("前往盒子");
+}
+
+void KSPayNoticeView::setChecking() {
+    _isSuccess = false;
+    _checking = true;
+    _statusL->setText("支付结果确认中");
+    _goBtn->setTitle("重新查询");
 }
 
 void KSPayNoticeView::doCancel() {
@@ -150,6 +159,10 @@ void KSPayNoticeView::doCancel() {
 }
 
 void KSPayNoticeView::doGo() {
+    if (_checking) {
+        if (askAgainBlock) askAgainBlock();
+        return;
+    }
     if (jumpBoxBlock) jumpBoxBlock(_isSuccess);
 }
 
@@ -161,8 +174,9 @@ bool KSPayVC::isAmount(const std::string& text) {
     const std::string part = dot == std::string::npos ? "" : text.substr(dot + 1);
     if (whole.empty() || (dot != std::string::npos && part.empty()) || part.size() > 2) return false;
     if ((whole + part).find_first_not_of("0123456789") != std::string::npos) return false;
-    // Read as money, so an amount beyond what an order can carry is refused too.
-    return ge::Money::fromUnitsText(text).has_value();
+    // Read as a price, so zero and an amount beyond what an order can carry
+    // are refused too.
+    return ge::Money::priceFromUnitsText(text).has_value();
 }
 
 KSPayVC* KSPayVC::current() { return openSheet(); }
@@ -551,9 +565,20 @@ void KSPayVC::handleDidBecomeActive() {
 }
 
 void KSPayVC::doCheckWxPayStatus() {
+    // One question at a time; a failure is shown only when the server says
+    // the order is not paid, never for a question it did not answer.
+    if (_checkingPaid) return;
+    _checkingPaid = true;
     std::function<bool()> alive = aliveCheck();
-    KSPayAPI::doCheckOrderPaid(_orderNumber, [this, alive](bool paid) {
-        if (alive()) showPayResAlter(paid);
+    KSPayAPI::doCheckOrderPaid(_orderNumber, [this, alive](KSPayAPI::OrderPaid answer) {
+        if (!alive()) return;
+        _checkingPaid = false;
+        if (answer == KSPayAPI::OrderPaid::Unknown) {
+            sdk_log::warning("channel: the server did not say whether the order was paid");
+            showPayUnconfirmed();
+            return;
+        }
+        showPayResAlter(answer == KSPayAPI::OrderPaid::Paid);
     });
 }
 
@@ -589,7 +614,9 @@ KSPayNoticeView* KSPayVC::noticeView() {
             if (!alive()) return;
             ge::RefPtr<KSPayVC> keep(this);
             if (_coverView) _coverView->removeFromSuperview();
-            if (success) {
+            if (_noticeView->isChecking()) {
+                reportFailure("支付结果确认中", kUnconfirmed);
+            } else if (success) {
                 reportSuccess();
             } else {
                 reportFailure("支付失败", kPaymentFailed);
@@ -597,6 +624,9 @@ KSPayNoticeView* KSPayVC::noticeView() {
             popAction();
         };
         _noticeView->backGameBlock = leave;
+        _noticeView->askAgainBlock = [this, alive] {
+            if (alive()) doCheckWxPayStatus();
+        };
         _noticeView->jumpBoxBlock = [leave](bool success) {
             leave(success);
             platform::SystemApplication& application = platform::SystemApplication::shared();
@@ -611,13 +641,27 @@ KSPayNoticeView* KSPayVC::noticeView() {
     return _noticeView.get();
 }
 
+bool KSPayVC::mayShowNotice() {
+    // One outcome per sheet: a second result (a replayed URL) changes
+    // nothing; only the neutral state gives way to the server's answer.
+    if (_reported || !_keyWindow) return false;
+    return !_noticeShown || noticeView()->isChecking();
+}
+
 void KSPayVC::showPayResAlter(bool success) {
-    // One outcome per sheet: a second result (a replayed URL) changes nothing.
-    if (_noticeShown || _reported || !_keyWindow) return;
+    if (!mayShowNotice()) return;
     _noticeShown = true;
     noticeView()->setIsSuccess(success);
-    coverView()->addSubview(noticeView());
-    _keyWindow->addSubview(coverView());
+    if (noticeView()->superview() != coverView()) coverView()->addSubview(noticeView());
+    if (coverView()->superview() != _keyWindow.get()) _keyWindow->addSubview(coverView());
+}
+
+void KSPayVC::showPayUnconfirmed() {
+    if (!mayShowNotice()) return;
+    _noticeShown = true;
+    noticeView()->setChecking();
+    if (noticeView()->superview() != coverView()) coverView()->addSubview(noticeView());
+    if (coverView()->superview() != _keyWindow.get()) _keyWindow->addSubview(coverView());
 }
 
 // --- closing -----------------------------------------------------------------------

@@ -6,7 +6,10 @@
 // that hands a payment app's address to the system (the server is asked
 // about that order when the player comes back), or at once when the server
 // settled it. The outcome goes to the success or failure block; leaving the
-// sheet any other way reports a cancel.
+// sheet any other way reports a cancel. When the server cannot be asked
+// whether the order was paid (the question fails or times out, or its reply
+// says nothing), the notice says so and offers to ask again: leaving it
+// then reports the order as unconfirmed, never as failed.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,23 +50,31 @@ private:
 };
 
 // The result notice over the sheet: "支付成功" or "支付失败", back to the
-// game or on to the box app.
+// game or on to the box app; or, while the server has not said,
+// "支付结果确认中", back to the game or ask again.
 class KSPayNoticeView : public platform::ui::View {
 public:
     KSPayNoticeView();
     const char* kindName() const override { return "KSPayNoticeView"; }
     bool isSuccess() const { return _isSuccess; }
     void setIsSuccess(bool success);
+    // Neither outcome yet: the second button asks the server again.
+    bool isChecking() const { return _checking; }
+    void setChecking();
     platform::ui::Label* statusL() const { return _statusL.get(); }
+    platform::ui::Button* goBtn() const { return _goBtn.get(); }
     void doCancel();
     void doGo();
 
     std::function<void(bool success)> backGameBlock;
     std::function<void(bool success)> jumpBoxBlock;
+    std::function<void()> askAgainBlock;
 
 private:
     bool _isSuccess = false;
+    bool _checking = false;
     ge::RefPtr<platform::ui::Label> _statusL;
+    ge::RefPtr<platform::ui::Button> _goBtn;
 };
 
 class KSPayVC : public KSBaseVC, public platform::ui::TableViewDataSource {
@@ -77,6 +88,9 @@ public:
     static constexpr const char* kOrderFailed = "1";
     static constexpr const char* kPaymentFailed = "2";
     static constexpr const char* kCancelled = "3";
+    // The player left while the server had not said whether the order was
+    // paid: not a failure, the order may still be paid.
+    static constexpr const char* kUnconfirmed = "4";
 
     // Opens the sheet (nothing but a message and a failure when the amount
     // is not a plain decimal, and a failure while another sheet is open).
@@ -87,8 +101,8 @@ public:
     // The open sheet, or null.
     static KSPayVC* current();
     // Whether the text is an amount the sheet takes: digits with at most one
-    // point, at least one digit before it, and at most two after, within
-    // what money can be (ge::Money).
+    // point, at least one digit before it, and at most two after, above
+    // zero and within what money can be (ge::Money's price reader).
     static bool isAmount(const std::string& text);
 
     KSPayVC();
@@ -148,6 +162,9 @@ private:
     void doCheckWxPayStatus();
     void doOtherPaySuccessRes();
     void showPayResAlter(bool success);
+    // The notice's neutral state: no answer from the server yet.
+    void showPayUnconfirmed();
+    bool mayShowNotice();
     void setLinePrice(const std::string& text);
     void destoryView(bool showButton);
     // The result blocks run at most once between them.
@@ -165,6 +182,7 @@ private:
     bool _reported = false;
     bool _noticeShown = false;
     bool _closing = false;
+    bool _checkingPaid = false;
     unsigned _priceGeneration = 0;
     double _tableViewH = 0;
     SuccessBlock _successBlock;

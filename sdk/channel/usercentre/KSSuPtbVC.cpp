@@ -211,8 +211,9 @@ void KSSuTopUpVC::confirmTopUp(std::function<void()> confirmed) {
     showHud();
     showMessage(kChecking);
     std::weak_ptr<bool> alive = _alive;
-    KSPayAPI::doCheckOrderPaid(_orderNumber, [this, alive, confirmed](bool paid) {
+    KSPayAPI::doCheckOrderPaid(_orderNumber, [this, alive, confirmed](KSPayAPI::OrderPaid answer) {
         if (!alive.lock()) return;
+        const bool paid = answer == KSPayAPI::OrderPaid::Paid;
         hideHud();
         showMessage(paid ? kConfirmed : kUnconfirmed);
         if (paid && confirmed) confirmed();

@@ -34,10 +34,10 @@ platform::ChannelRole channelRoleOf(const ge::ValueMap& dictionary) {
     return role;
 }
 
-// The channel's order, when the order's "money" is an amount of money
-// (units with at most two decimals, read exactly).
+// The channel's order, when the order's "money" is a price (units with at
+// most two decimals, read exactly, above zero).
 std::optional<platform::ChannelOrder> channelOrderOf(const ge::ValueMap& order) {
-    std::optional<ge::Money> amount = ge::Money::fromUnitsText(text(member(order, "money")));
+    std::optional<ge::Money> amount = ge::Money::priceFromUnitsText(text(member(order, "money")));
     if (!amount) return std::nullopt;
     platform::ChannelOrder record;
     record.goodsId = platform::ChannelAggregator::shared().channelType() == 9999
@@ -72,11 +72,18 @@ ge::ValueMap codeAndMessage(const ge::Value& reply) {
 
 }  // namespace
 
-void StatisticsSDKAPI::doCreateOrderNo(ge::ValueMap& order) {
-    // An order must carry its amount: without one no order is made anywhere.
-    if (!ge::Money::fromUnitsText(text(member(order, "money")))) {
-        sdk_log::warning("an order without an amount of money is refused");
-        return;
+bool StatisticsSDKAPI::doCreateOrderNo(ge::ValueMap& order) {
+    // An order must carry its price: without one no order is made anywhere.
+    ge::Money::Problem problem = ge::Money::Problem::None;
+    if (!ge::Money::priceFromUnitsText(text(member(order, "money")), &problem)) {
+        sdk_log::warning("an order without a price is refused: %s", ge::Money::describe(problem));
+        return false;
+    }
+    // One payment at a time: the channel refuses a second one on its screen,
+    // so it is not registered with the server either.
+    if (platform::ChannelAggregator::shared().paymentOpen()) {
+        sdk_log::warning("an order is refused while another payment is open");
+        return false;
     }
     const ge::Value token = PreservationData::loadNSStringValueWithKey("token");
     if (!token.isNull()) order["token"] = token;
@@ -101,6 +108,7 @@ void StatisticsSDKAPI::doCreateOrderNo(ge::ValueMap& order) {
             platform::ChannelAggregator::shared().pay(*record, channelRoleOf(sent));
         },
         [](const ge::Value&) { tellOrderNotMade(); });
+    return true;
 }
 
 void StatisticsSDKAPI::channelRechargeResult(const platform::Notification& notification) {

@@ -342,7 +342,7 @@ void DiscountGiftBag::zzlbLoaded(const ge::Value& data) {
         zzlb_is_pay = state;
     };
     // Nothing is sold without a gift that names its goods and a price.
-    const bool sellable = !roots.empty() && !zzlb_goodsid_pay.empty() && ge::Money::fromUnitsText(zz_price);
+    const bool sellable = !roots.empty() && !zzlb_goodsid_pay.empty() && ge::Money::priceFromUnitsText(zz_price);
     if (isbuy == 0 && isreceive == 0) set("购买", sellable, sellable ? 1 : 0);
     else if (isbuy == 1 && isreceive == 1) set("已领取", false, 2);
     else if ((isbuy == 1 && isreceive == 0) || (isbuy == 0 && isreceive == 1)) set("一键领取", true, 3);

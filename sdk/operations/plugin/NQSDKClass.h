@@ -59,7 +59,7 @@ public:
     void logout() override;
     void switchAccount() override;
     bool hasAccountCenter() override { return false; }
-    void pay(const platform::ProductInfo& product) override;
+    bool pay(const platform::ProductInfo& product) override;
     void submitExtraData(const platform::RoleInfo& role) override;
 
     // The dictionaries pay and submitExtraData hand to the facade.
@@ -67,7 +67,9 @@ public:
     static ge::ValueMap roleOf(const platform::RoleInfo& role);
     // Why a charge cannot be sent ("" when it can): no product id, or no
     // price (the price itself is exact and in range by its type). pay
-    // refuses such a charge through the aggregator's payment failure.
+    // refuses such a charge, and one the facade does not send (a payment
+    // already open), through the aggregator's payment failure, and answers
+    // false.
     static std::string chargeProblem(const platform::ProductInfo& product);
 
     std::string pkey;

@@ -115,17 +115,19 @@ std::string NQSDKPlugin::chargeProblem(const platform::ProductInfo& product) {
     return std::string();
 }
 
-void NQSDKPlugin::pay(const platform::ProductInfo& product) {
+bool NQSDKPlugin::pay(const platform::ProductInfo& product) {
     // A charge the server must not see is refused with the failure callback.
-    if (const std::string problem = chargeProblem(product); !problem.empty()) {
+    auto refuse = [this, &product](const std::string& problem) {
         sdk_log::warning("a charge is refused: %s", problem.c_str());
         ge::ValueMap refusal{{"code", ge::Value(0)}, {"msg", ge::Value(problem)}};
         if (product.orderId) refusal["cpOrderID"] = ge::Value(*product.orderId);
         paymentMade(refusal);
-        return;
-    }
+        return false;
+    };
+    if (const std::string problem = chargeProblem(product); !problem.empty()) return refuse(problem);
     ge::ValueMap order = orderOf(product);
-    StatisticsSDKAPI::sharedInstance()->doCreateOrderNo(order);
+    if (!StatisticsSDKAPI::sharedInstance()->doCreateOrderNo(order)) return refuse("the order was not sent");
+    return true;
 }
 
 void NQSDKPlugin::submitExtraData(const platform::RoleInfo& role) {
