@@ -382,6 +382,26 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
     EXPECT_NE(ge::CSLoader::createNode("graph0.json"), nullptr);
 }
 
+// One map entry naming a map of 40 layers of 512 x 512 cells in 33 KB
+// (tests/fixtures/tilemaps/bad-many-layers.tmx, every layer's stream cut
+// short): the load is refused under the normal limits with one line, and no
+// layer is inflated before the whole map's cells are weighed.
+TEST_F(LoadBudgetTest, AMapEntryPastTheBudgetInflatesNoLayer) {
+    const ge::Data map =
+        ge::FileUtils::getInstance()->getDataFromFile(std::string(GE_TEST_FIXTURES) + "/tilemaps/bad-many-layers.tmx");
+    ASSERT_FALSE(map.isNull());
+    dir.write("many.tmx", std::string(reinterpret_cast<const char*>(map.getBytes()), size_t(map.getSize())));
+    dir.write("map.csb", sharedEntries(0, [](CsbWriter& w) {
+                  return w.entry("GameMap", studio::csb::CreateGameMapOptions(w.b, w.common(), w.file("many.tmx", 0)));
+              }));
+    ge::test::LogCapture log;
+    ge::Node* node = ge::CSLoader::createNode("map.csb");
+    EXPECT_EQ(node, nullptr);
+    EXPECT_EQ(refusals(log), 1u);
+    EXPECT_NE(refusal(log).find("tile cells"), std::string::npos) << refusal(log);
+    EXPECT_FALSE(log.contains("inflate data error"));
+}
+
 // Within one load, a file that many entries name is read (and a node file
 // verified or parsed) once: each of these loads reads only the files it
 // names, however many entries name them.

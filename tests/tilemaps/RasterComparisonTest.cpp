@@ -66,9 +66,13 @@ Node* loadMap(const std::string& name, bool fast) {
 TEST(RasterComparison, EachOrientationDrawsAsTheEditorRendersIt) {
     // The buffer-drawn layer lays hexagonal cells out on a skewed grid of its
     // own, not the editor's staggered columns: it is not compared.
-    const Case cases[] = {{"ortho", false, Vec2(0, 0)},     {"ortho", true, Vec2(0, 0)},
-                          {"iso", false, Vec2(0, 0)},       {"iso", true, Vec2(0, 0)},
-                          {"hex", false, Vec2(0, 16)},      {"staggered", false, Vec2(0, 0)},
+    // The "-tall" maps have tiles twice as high as the cell, standing on
+    // its lower edge and reaching over the row above.
+    const Case cases[] = {{"ortho", false, Vec2(0, 0)},      {"ortho", true, Vec2(0, 0)},
+                          {"ortho-tall", false, Vec2(0, 0)}, {"ortho-tall", true, Vec2(0, 0)},
+                          {"iso", false, Vec2(0, 0)},        {"iso", true, Vec2(0, 0)},
+                          {"iso-tall", false, Vec2(0, 0)},   {"iso-tall", true, Vec2(0, 0)},
+                          {"hex", false, Vec2(0, 16)},       {"staggered", false, Vec2(0, 0)},
                           {"staggered", true, Vec2(0, 0)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.map) + (c.fast ? " (fast layer)" : ""));

@@ -315,6 +315,9 @@ TEST(TMXMapInfo, MalformedMapsAreRefusedWithALogLine) {
         {"bad-short-data.tmx", "", {1, 2, 0, 0, 0, 0}},
         {"bad-gid-past-sheets.tmx", "", {1, 99, 0x1FFFFFFF, 0, 0, 0}},
         {"self-tileset.tmx", "refers to itself", kGids},
+        // An infinite map's layers hold chunks placed anywhere: not read.
+        {"infinite-chunks.tmx", "layer 'ground' is stored in chunks (an infinite map), which is not supported", {}},
+        {"infinite-chunks.tmx", "layer 'xml' is stored in chunks (an infinite map), which is not supported", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -367,6 +370,28 @@ TEST(TMXMapInfo, UnsupportedEncodingsAndCompressionsAreNamed) {
     }
 }
 
+// A layer whose data does not inflate leaves nothing behind for the next
+// layer: that one reads its own data whole.
+TEST(TMXMapInfo, ALayerThatFailsToInflateLeavesTheNextWhole) {
+    const std::string xml =
+        "<map version=\"1.0\" orientation=\"orthogonal\" width=\"4\" height=\"1\" tilewidth=\"32\" "
+        "tileheight=\"32\"><tileset firstgid=\"1\" name=\"t\" tilewidth=\"32\" tileheight=\"32\">"
+        "<image source=\"tiles.png\"/></tileset>"
+        // GIDs 1, 2, 3, 4 in zlib, cut short after six bytes, then whole.
+        "<layer name=\"cut\" width=\"4\" height=\"1\"><data encoding=\"base64\" compression=\"zlib\">"
+        "eJxjZGBg</data></layer>"
+        "<layer name=\"whole\" width=\"4\" height=\"1\"><data encoding=\"base64\" compression=\"zlib\">"
+        "eJxjZGBgYAJiZiBmAWIAAGAACw==</data></layer></map>";
+    test::LogCapture log;
+    TMXMapInfo* info = TMXMapInfo::createWithXML(xml, fixture(""));
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(log.contains("ge: TiledMap: inflate data error"));
+    ASSERT_EQ(info->getLayers().size(), 2u);
+    EXPECT_EQ(info->getLayers().at(0)->_tiles, nullptr);
+    EXPECT_EQ(tilesOf(info->getLayers().at(1)), (std::vector<uint32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(info->getCurrentString(), "");
+}
+
 // Each layer is read by its own data encoding, whatever the layers before
 // it used; the map's attribute bits still gather every layer's.
 TEST(TMXMapInfo, EachLayerIsReadByItsOwnEncoding) {
@@ -396,7 +421,7 @@ TEST(TMXMapInfo, EachLayerIsReadByItsOwnEncoding) {
 TEST(TMXMapInfo, DamagedMapsNeverCrash) {
     const char* files[] = {"ortho-xml.tmx",  "ortho-base64-wrapped.tmx", "ortho-zlib.tmx", "ortho-gzip.tmx",
                            "iso-zlib.tmx",   "objects.tmx",              "external.tmx",   "xml-extra-tiles.tmx",
-                           "ortho-csv.tmx"};
+                           "ortho-csv.tmx",  "infinite-chunks.tmx"};
     const char* numbers[] = {"-1", "0", "4294967295", "99999999999", "nan", "1e30", "-1e30", ""};
     std::mt19937 random(30);
     test::LogCapture quiet;

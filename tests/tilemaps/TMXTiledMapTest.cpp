@@ -2,13 +2,18 @@
 // draws from, and the look-ups by name.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
 #include "WindowStage.h"
+#include "core/RefPtr.h"
 #include "renderer/TextureAtlas.h"
 #include "scene/Scene.h"
+#include "tilemaps/FastTMXTiledMap.h"
 #include "tilemaps/TMXLayer.h"
 #include "tilemaps/TMXTiledMap.h"
 
@@ -157,6 +162,79 @@ TEST_F(TMXTiledMapTest, TilesPastTheSheetDrawNothing) {
     stage.frame();
     EXPECT_EQ(stage.pixel(40, 48), background);  // (1, 0): nothing drawn
     EXPECT_EQ(stage.pixel(8, 48), (test::RGBA{255, 0, 0, 255}));  // (0, 0): tile 33, red
+}
+
+// bad-many-layers.tmx declares 40 layers of 512 x 512 cells, far past what
+// one load may build, in 33 KB; every layer's stream is cut short, so a
+// layer inflated before the whole map is weighed would log an inflate
+// error. Whichever way the map is read, it is refused with the one budget
+// line and no layer is inflated.
+TEST_F(TMXTiledMapTest, AMapPastTheBudgetIsRefusedBeforeAnyLayerIsInflated) {
+    const std::string file = fixture("bad-many-layers.tmx");
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(text.size(), 1000u);
+    ASSERT_LT(text.size(), 64u * 1024u);
+    const std::pair<const char*, std::function<bool()>> loads[] = {
+        {"map", [&] { return TMXTiledMap::create(file) != nullptr; }},
+        {"map text", [&] { return TMXTiledMap::createWithXML(text, fixture("")) != nullptr; }},
+        {"fast map", [&] { return experimental::TMXTiledMap::create(file) != nullptr; }},
+        {"fast map text", [&] { return experimental::TMXTiledMap::createWithXML(text, fixture("")) != nullptr; }},
+        {"map information", [&] { return TMXMapInfo::create(file) != nullptr; }},
+        // A script can make an empty record and parse into it.
+        {"parse into a new record",
+         [&] {
+             RefPtr<TMXMapInfo> info = createWith<TMXMapInfo>();
+             return info->parseXMLString(text);
+         }},
+    };
+    for (const auto& [what, load] : loads) {
+        SCOPED_TRACE(what);
+        test::LogCapture log;
+        EXPECT_FALSE(load());
+        size_t refusals = 0;
+        for (const std::string& line : log.lines()) refusals += line.find("load budget:") != std::string::npos;
+        EXPECT_EQ(refusals, 1u);
+        EXPECT_TRUE(log.contains("tile cells"));
+        EXPECT_FALSE(log.contains("inflate data error"));
+    }
+}
+
+// A hidden layer makes no node, so a map does not decode it; the map
+// information read on its own still decodes every layer.
+TEST_F(TMXTiledMapTest, AHiddenLayerIsNotDecodedForAMap) {
+    // 4 x 1 GIDs 1, 2, 3, 4, whole and cut short.
+    const std::string whole = "eJxjZGBgYAJiZiBmAWIAAGAACw==";
+    const std::string cut = "eJxjZGBg";
+    auto zlibLayer = [](const std::string& name, const std::string& data, bool visible) {
+        return "<layer name=\"" + name + "\" width=\"4\" height=\"1\"" + (visible ? "" : " visible=\"0\"") +
+               "><data encoding=\"base64\" compression=\"zlib\">" + data + "</data></layer>";
+    };
+    const std::string xml = mapXml(zlibLayer("shown", whole, true) + zlibLayer("hidden", cut, false) +
+                                   layerXml("hidden xml", 4, 1, {1, 2, 3, 4}, false));
+    const std::pair<const char*, std::function<Node*()>> maps[] = {
+        {"map", [&] { return TMXTiledMap::createWithXML(xml, fixture("")); }},
+        {"fast map", [&] { return experimental::TMXTiledMap::createWithXML(xml, fixture("")); }},
+    };
+    for (const auto& [what, make] : maps) {
+        SCOPED_TRACE(what);
+        test::LogCapture log;
+        Node* map = make();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->getChildrenCount(), 1);
+        EXPECT_FALSE(log.contains("inflate data error"));
+    }
+    auto* shown = dynamic_cast<TMXLayer*>(TMXTiledMap::createWithXML(xml, fixture(""))->getChildByTag(0));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getTileGIDAt(Vec2(3, 0)), 4u);
+
+    test::LogCapture log;
+    TMXMapInfo* info = TMXMapInfo::createWithXML(xml, fixture(""));
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(log.contains("inflate data error"));
+    ASSERT_EQ(info->getLayers().size(), 3u);
+    ASSERT_NE(info->getLayers().at(2)->_tiles, nullptr);
+    EXPECT_EQ(info->getLayers().at(2)->_tiles[3], 4u);
 }
 
 }  // namespace

@@ -8,11 +8,16 @@ namespace ge {
 TMXMapNode::~TMXMapNode() = default;
 
 // A map read within a load is charged its layers' cells as they are
-// declared; a map past the budget builds no layers.
+// declared, and decodes no layer until all of them fit the budget; a map
+// past the budget builds no layers. Hidden layers, which the build leaves
+// out, are not decoded at all.
 bool TMXMapNode::initWithTMXFile(const std::string& tmxFile) {
     LoadBudget::Scope budget(tmxFile);
     setContentSize(Size::ZERO);
-    TMXMapInfo* mapInfo = TMXMapInfo::create(tmxFile);
+    TMXMapInfo* mapInfo = createWith<TMXMapInfo>([&tmxFile](TMXMapInfo* info) {
+        info->setDecodesHiddenLayers(false);
+        return info->initWithTMXFile(tmxFile);
+    });
     if (!mapInfo || budget.exceeded()) return false;
     buildWithMapInfo(mapInfo);
     return !budget.exceeded();
@@ -21,7 +26,10 @@ bool TMXMapNode::initWithTMXFile(const std::string& tmxFile) {
 bool TMXMapNode::initWithXML(const std::string& tmxString, const std::string& resourcePath) {
     LoadBudget::Scope budget("a tile map text");
     setContentSize(Size::ZERO);
-    TMXMapInfo* mapInfo = TMXMapInfo::createWithXML(tmxString, resourcePath);
+    TMXMapInfo* mapInfo = createWith<TMXMapInfo>([&tmxString, &resourcePath](TMXMapInfo* info) {
+        info->setDecodesHiddenLayers(false);
+        return info->initWithXML(tmxString, resourcePath);
+    });
     if (!mapInfo || budget.exceeded()) return false;
     buildWithMapInfo(mapInfo);
     return !budget.exceeded();

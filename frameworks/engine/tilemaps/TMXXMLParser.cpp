@@ -159,18 +159,36 @@ bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& re
 }
 
 bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename) {
+    LoadBudget::Scope budget(xmlFilename);
     SAXParser parser;
     parser.init("UTF-8");
     parser.setDelegator(this);
-    return parser.parse(FileUtils::getInstance()->fullPathForFilename(xmlFilename));
+    const bool parsed = parser.parse(FileUtils::getInstance()->fullPathForFilename(xmlFilename));
+    // An external tile sheet is read inside its map's parse.
+    return _openTilesetFiles.empty() ? finishParse(parsed) : parsed;
 }
 
 bool TMXMapInfo::parseXMLString(const std::string& xmlString) {
     if (xmlString.empty()) return false;
+    LoadBudget::Scope budget("a tile map text");
     SAXParser parser;
     parser.init("UTF-8");
     parser.setDelegator(this);
-    return parser.parse(xmlString.data(), xmlString.size());
+    return finishParse(parser.parse(xmlString.data(), xmlString.size()));
+}
+
+// Every layer's declared cells were charged as its start tag was read; only
+// now, with the whole map within the budget, is any tile data decoded.
+bool TMXMapInfo::finishParse(bool parsed) {
+    _inData = false;
+    _skipData = false;
+    _storingCharacters = false;
+    if (LoadBudget::exceeded()) {
+        _pendingData.clear();
+        return false;
+    }
+    decodePendingData();
+    return parsed;
 }
 
 std::string TMXMapInfo::folderOfMap() const {
@@ -246,6 +264,8 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts) {
         _tilesets.back()->_sourceImage = path;
     } else if (element == "data") {
         startData(attributes);
+    } else if (element == "chunk") {
+        startChunk();
     } else if (element == "object") {
         startObject(attributes);
     } else if (element == "property") {
@@ -312,8 +332,15 @@ void TMXMapInfo::startData(const ValueMap& attributes) {
     const std::string encoding = attribute(attributes, "encoding").asString();
     const std::string compression = attribute(attributes, "compression").asString();
     _skipData = false;
+    _inData = true;
     _dataAttribs = 0;
     _xmlTileIndex = 0;
+    // Past the budget the map gives nothing; a hidden layer, when the map
+    // leaves it out, is not read.
+    if (LoadBudget::exceeded() || (layer && !layer->_visible && !_decodesHiddenLayers)) {
+        _skipData = true;
+        return;
+    }
     const char* layerName = layer ? layer->_name.c_str() : "";
     if (!encoding.empty() && encoding != "base64") {
         log("ge: TiledMap: layer '%s' uses the encoding '%s', which is not supported; it has no tiles", layerName,
@@ -439,7 +466,19 @@ void TMXMapInfo::addProperty(const ValueMap& attributes) {
     }
 }
 
+void TMXMapInfo::startChunk() {
+    if (!_inData || _skipData || _layers.empty()) return;
+    TMXLayerInfo* layer = _layers.back();
+    log("ge: TiledMap: layer '%s' is stored in chunks (an infinite map), which is not supported; it has no tiles",
+        layer->_name.c_str());
+    layer->setTiles(nullptr);
+    _skipData = true;
+    _storingCharacters = false;
+    _currentString.clear();
+}
+
 void TMXMapInfo::endData() {
+    _inData = false;
     if (_skipData) {
         _skipData = false;
         _storingCharacters = false;
@@ -454,7 +493,27 @@ void TMXMapInfo::endData() {
     }
     _storingCharacters = false;
     TMXLayerInfo* layer = _layers.empty() ? nullptr : _layers.back();
-    if (!layer) return;
+    if (!layer) {
+        _currentString.clear();
+        return;
+    }
+    // Decoded once the whole map is read (finishParse): each layer keeps its
+    // own text, so a layer that fails to decode leaves the next one whole.
+    _pendingData.push_back({layer, std::move(_currentString), _dataAttribs});
+    _currentString.clear();
+}
+
+void TMXMapInfo::decodePendingData() {
+    std::vector<PendingData> pending;
+    pending.swap(_pendingData);
+    for (PendingData& data : pending) {
+        decodeLayerData(data.layer.get(), data.text, data.attribs);
+        // The text is no longer needed once its tiles are out.
+        std::string().swap(data.text);
+    }
+}
+
+void TMXMapInfo::decodeLayerData(TMXLayerInfo* layer, const std::string& text, int attribs) {
     const int64_t cells = cellCount(layer->_layerSize);
     if (cells < 0) {
         log("ge: TiledMap: layer '%s' is too large (%g x %g tiles)", layer->_name.c_str(),
@@ -462,8 +521,8 @@ void TMXMapInfo::endData() {
         return;
     }
     unsigned char* decoded = nullptr;
-    const size_t textLength = std::min<size_t>(_currentString.size(), UINT32_MAX);
-    const int decodedLength = base64Decode(reinterpret_cast<const unsigned char*>(_currentString.data()),
+    const size_t textLength = std::min<size_t>(text.size(), UINT32_MAX);
+    const int decodedLength = base64Decode(reinterpret_cast<const unsigned char*>(text.data()),
                                            static_cast<unsigned int>(textLength), &decoded);
     if (!decoded) {
         log("ge: TiledMap: decode data error");
@@ -473,7 +532,7 @@ void TMXMapInfo::endData() {
     // remaining cells empty, data past the last cell is dropped.
     const size_t bytes = static_cast<size_t>(cells) * 4;
     auto* tiles = static_cast<unsigned char*>(std::calloc(std::max<size_t>(bytes, 4), 1));
-    if (_dataAttribs & (TMXLayerAttribGzip | TMXLayerAttribZlib)) {
+    if (attribs & (TMXLayerAttribGzip | TMXLayerAttribZlib)) {
         const bool inflated = inflateInto(decoded, static_cast<size_t>(decodedLength), tiles, bytes);
         std::free(decoded);
         if (!inflated) {
@@ -491,7 +550,6 @@ void TMXMapInfo::endData() {
         gids[i] = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     }
     layer->setTiles(gids);
-    _currentString.clear();
 }
 
 void TMXMapInfo::endElement(void*, const char* name) {

@@ -8,6 +8,7 @@
 
 #include "core/PlistReader.h"
 #include "core/Ref.h"
+#include "core/RefPtr.h"
 #include "core/Value.h"
 #include "core/Vector.h"
 #include "core/math/Geometry.h"
@@ -108,8 +109,15 @@ public:
 
     bool initWithTMXFile(const std::string& tmxFile);
     bool initWithXML(const std::string& tmxString, const std::string& resourcePath);
+    // A whole map (the outermost parse) decodes its layers' tile data only
+    // once every layer is read and the load's budget holds all their
+    // declared cells; past it the parse gives false and no layer is decoded.
     bool parseXMLFile(const std::string& xmlFilename);
     bool parseXMLString(const std::string& xmlString);
+
+    // Whether the tiles of layers marked hidden are decoded (the default).
+    // A tile-map node, which makes no layer of them, turns it off first.
+    void setDecodesHiddenLayers(bool decodes) { _decodesHiddenLayers = decodes; }
 
     void startElement(void* ctx, const char* name, const char** atts) override;
     void endElement(void* ctx, const char* name) override;
@@ -155,6 +163,12 @@ private:
     void readPoints(const ValueMap& attributes, const char* key);
     void addProperty(const ValueMap& attributes);
     void endData();
+    void startChunk();
+    // Decodes the tile data the parse kept, in layer order.
+    void decodePendingData();
+    void decodeLayerData(TMXLayerInfo* layer, const std::string& text, int attribs);
+    // What the outermost parse of a map does once the parser is done.
+    bool finishParse(bool parsed);
     std::string folderOfMap() const;
 
     int _orientation = TMXOrientationOrtho;
@@ -171,6 +185,16 @@ private:
     // The current layer's data cannot be read (an unknown encoding or
     // compression): its text is not decoded.
     bool _skipData = false;
+    // Between a layer's "data" start and end tags.
+    bool _inData = false;
+    bool _decodesHiddenLayers = true;
+    // Base64 tile data read by the parse, decoded when the map is whole.
+    struct PendingData {
+        RefPtr<TMXLayerInfo> layer;
+        std::string text;
+        int attribs = 0;
+    };
+    std::vector<PendingData> _pendingData;
     ValueMap _properties;
     int _xmlTileIndex = 0;
     std::string _TMXFileName;
