@@ -65,8 +65,8 @@ public:
     void doLoginWithData(const ge::ValueMap& data);
 
     // --- orders, payment, role reports ------------------------------------------
-    // Adds "token" to the order and registers it with the SDK server; on
-    // acceptance the channel aggregator pays it.
+    // Registers the order with the SDK server (the request writer adds the
+    // session's token); on acceptance the channel aggregator pays it.
     void doCreateOrderNo(ge::ValueMap& order);
     void channelRechargeResult(const platform::Notification& notification);
     void doRoleReport(ge::ValueMap& role);
