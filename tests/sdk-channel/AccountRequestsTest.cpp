@@ -267,6 +267,71 @@ TEST_F(AccountRequestsTest, LogoutClearsTheNameOnAnyReply) {
               R"({"b":"3","c":"77","d":"IDFA-1","e":"c9","f":"5","h":"16.1","z":"player"})");
 }
 
+// After a login every request to the channel server carries its token,
+// the real-name binding and the logout report among them; only the requests
+// that exchange credentials go without it. The logout ends it.
+TEST_F(AccountRequestsTest, OnlyCredentialExchangesGoWithoutTheSessionsToken) {
+    session()->setUserName(std::string("player"));
+    server.reply("login/dologin", ChannelReply::scrambled(parse(R"({"z":1,"b":"player","tk":"T1"})")));
+    Calls login;
+    KSLoginAPI::LonginWithUsername("player", "pw", login.success<LoginResult>(), login.failedWithCode());
+    ASSERT_TRUE(drainUntil([&] { return login.done(); }));
+    ASSERT_EQ(login.successes, 1);
+
+    struct Case {
+        const char* path;
+        bool exchangesCredentials;
+        std::function<void(Calls&)> send;
+    } cases[] = {
+        {"login/dologin", true,
+         [](Calls& c) { KSLoginAPI::LonginWithUsername("other", "pw", c.success<LoginResult>(), c.failedWithCode()); }},
+        {"login/register", true,
+         [](Calls& c) { KSLoginAPI::registerNewWithUsername("n", "p", c.success<RegisterResult>(), c.failed()); }},
+        {"Login/auto_login", true,
+         [](Calls& c) { KSLoginAPI::doNoPwdLoginWithSuccess(c.success<LoginResult>(), c.failedWithCode()); }},
+        {"Login/telregister", true,
+         [](Calls& c) {
+             KSLoginAPI::doPhoneYzmLoginWithNumber("13800000000", "1234", c.success<LoginResult>(), c.failedWithCode());
+         }},
+        {"login/idcheck", false,
+         [](Calls& c) { KSLoginAPI::postRealNameToServerWithRealName("张三", "110", c.success<rzResult>(), c.failed()); }},
+        {"Sdkmsg/getmsg", false,
+         [](Calls& c) { KSLoginAPI::GetNoticeWithSuccess(c.success<GetNotice>(), c.failedWithCode()); }},
+        {"Sdkhome/yzm", false,  // the other transport
+         [](Calls& c) { KSLoginAPI::getSdkCodeWithNumber("13800000000", "player", "4", c.success<KSBaseResponse>(), c.failed()); }},
+        {"login/setTime", false,
+         [](Calls& c) { KSLoginAPI::doUploadUserOlineTimeBlock([&c](const Text&) { ++c.failures; }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        // Refused, so that no login replaces the session's token.
+        server.reply(c.path, c.path == std::string("Sdkhome/yzm") ? ChannelReply::json(parse(R"({"a":0})"))
+                                                                   : ChannelReply::scrambled(parse(R"({"z":0,"code":0})")));
+        const size_t before = server.received(c.path).size();
+        Calls calls;
+        c.send(calls);
+        ASSERT_TRUE(drainUntil([&] { return server.received(c.path).size() > before; }));
+        settle();
+        const ge::ValueMap sent = lastParameters(c.path);
+        if (c.exchangesCredentials) {
+            EXPECT_EQ(sent.count("token"), 0u);
+        } else {
+            ASSERT_EQ(sent.count("token"), 1u);
+            EXPECT_EQ(sent.at("token").asString(), "T1");
+        }
+    }
+    EXPECT_EQ(lastParameters("Login/auto_login").at("tk").asString(), "T1") << "exchanged for a new one";
+
+    server.reply("login/logout", ChannelReply::scrambled(parse(R"({"z":1})")));
+    KSLoginAPI::LonginOutSendToService();
+    ASSERT_TRUE(drainUntil([&] { return session()->userName() == Text(""); }));
+    EXPECT_EQ(lastParameters("login/logout").at("token").asString(), "T1");
+    Calls after;
+    KSLoginAPI::postRealNameToServerWithRealName("张三", "110", after.success<rzResult>(), after.failed());
+    ASSERT_TRUE(drainUntil([&] { return after.done(); }));
+    EXPECT_EQ(lastParameters("login/idcheck").count("token"), 0u) << "the ended session's token stays behind";
+}
+
 TEST_F(AccountRequestsTest, RememberedAccountsMoveToTheEnd) {
     auto write = [](const char* name, const char* password) {
         LoginResult result;

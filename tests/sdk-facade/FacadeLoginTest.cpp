@@ -21,7 +21,7 @@ TEST_F(FacadeTest, AChannelLoginIsVerifiedStoredAndReachesTheScript) {
     EXPECT_EQ(param(sent[0], "customchl"), "chl-7");
     EXPECT_EQ(param(sent[0], "chl_appid"), "5");  // the channel's type
     EXPECT_EQ(param(sent[0], "gid"), kGameId);
-    EXPECT_EQ(stored("token"), "tk-9");
+    EXPECT_EQ(stored("TKToken"), "tk-9");
     EXPECT_EQ(stored("uid"), "42");
     EXPECT_EQ(stored("chl_uid"), "cu-5");
     EXPECT_EQ(StatisticsSDKAPI::sharedInstance()->TKUid, "cu-5");
@@ -59,7 +59,7 @@ TEST_F(FacadeTest, VerificationRepliesDecideWhatIsStoredAndWhatTheScriptHears) {
     platform::ChannelAggregator::shared().scriptLoginResult(0, "ut");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reply);
-        PreservationData::removeNSStringValueWithKey("token");
+        PreservationData::removeNSStringValueWithKey("TKToken");
         server.reply("/account/channelLogin?", {200, "application/json", c.reply});
         Recorder logins(sdk_notifications::kLoginCallBack);
         const size_t before = requests("/account/channelLogin?").size();
@@ -68,7 +68,7 @@ TEST_F(FacadeTest, VerificationRepliesDecideWhatIsStoredAndWhatTheScriptHears) {
         settle();
         EXPECT_EQ(logins.posted.size(), c.posted ? 1u : 0u);
         EXPECT_EQ(sdkEvents(), std::string(c.event).empty() ? Entries{} : Entries{c.event});
-        EXPECT_EQ(stored("token"), c.token);
+        EXPECT_EQ(stored("TKToken"), c.token);
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(FacadeTest, ALogoutEndsTheSessionEveryTimeTheChannelAnnouncesIt) {
     EXPECT_EQ(logouts.posted[0].at("code").asString(), "1");
     EXPECT_EQ(logouts.posted[0].at("msg").asString(), "Success");
     // The ended session's credentials are not sent with later requests.
-    EXPECT_EQ(stored("token"), "(absent)");
+    EXPECT_EQ(stored("TKToken"), "(absent)");
     EXPECT_EQ(stored("uid"), "(absent)");
     EXPECT_EQ(stored("chl_uid"), "(absent)");
     EXPECT_EQ(StatisticsSDKAPI::sharedInstance()->TKUid, "");
@@ -130,13 +130,13 @@ TEST_F(FacadeTest, AVerificationReplyThatArrivesAfterALogoutIsDropped) {
     platform::ChannelAggregator::shared().announceLogout(0);
     settle();
     EXPECT_TRUE(logins.posted.empty());
-    EXPECT_EQ(stored("token"), "(absent)");
+    EXPECT_EQ(stored("TKToken"), "(absent)");
     EXPECT_EQ(sdkEvents(), Entries{R"(extendFunc|0|{"f":"toLoading"})"});
 
     // A new login after that works as usual.
     lua("sdkEvents = {}");
     logIn();
-    EXPECT_EQ(stored("token"), "tk-9");
+    EXPECT_EQ(stored("TKToken"), "tk-9");
 }
 
 TEST_F(FacadeTest, TheDirectLoginPostsWhatTheServerSaidAndStoresOnlyASuccess) {

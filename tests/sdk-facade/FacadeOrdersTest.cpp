@@ -241,9 +241,9 @@ TEST_F(FacadeOrders, ChannelType9999NamesEveryProductAlikeAndAnOrderWithoutMoney
     }
     order["money"] = ge::Value("0.10");
     EXPECT_TRUE(StatisticsSDKAPI::sharedInstance()->doCreateOrderNo(order));
-    EXPECT_EQ(order.at("token").asString(), "tk-9");
     ASSERT_TRUE(until([&] { return platform::ChannelAggregator::shared().lastOrder()->gameOrderId == "G-2"; }));
     EXPECT_EQ(requests("/pay/createOrder?").size(), 2u);
+    EXPECT_EQ(param(requests("/pay/createOrder?").back(), "token"), "tk-9");
     EXPECT_EQ(platform::ChannelAggregator::shared().lastOrder()->amount.unitsText(), "0.10");
 }
 

@@ -22,7 +22,7 @@ TEST_F(FacadeTest, MutatedLoginRepliesNeverLeaveAnAccountWithoutItsToken) {
     size_t sent = 0;
     for (const std::string& body : mutations(kLoginReply)) {
         SCOPED_TRACE(body);
-        PreservationData::removeNSStringValueWithKey("token");
+        PreservationData::removeNSStringValueWithKey("TKToken");
         PreservationData::removeNSStringValueWithKey("uid");
         server.reply("/account/channelLogin?", {200, "application/json", body});
         Recorder logins(sdk_notifications::kLoginCallBack);
@@ -35,13 +35,13 @@ TEST_F(FacadeTest, MutatedLoginRepliesNeverLeaveAnAccountWithoutItsToken) {
             if (event.rfind("loginDone|", 0) == 0) {
                 EXPECT_EQ(event.find(R"("uin":"")"), std::string::npos) << event;
                 EXPECT_EQ(event.find(R"("token":"")"), std::string::npos) << event;
-                EXPECT_NE(stored("token"), "(absent)");
+                EXPECT_NE(stored("TKToken"), "(absent)");
             } else {
                 EXPECT_EQ(event, "loginFail|1|{}");
             }
         }
         if (logins.posted.empty()) {
-            EXPECT_EQ(stored("token"), "(absent)");
+            EXPECT_EQ(stored("TKToken"), "(absent)");
         }
     }
 }

@@ -480,7 +480,7 @@ TEST_F(AccountForms, RealNameVerification) {
     EXPECT_EQ(sent[0].parameters.at("id_card").asString(), "11010519491231002x");
     EXPECT_EQ(PreservationData::loadNSStringValueWithKey("has_id_card").getType(), ge::Value::Type::NONE);
 
-    archiveAccount();
+    logIn();
     server.reply(kBind, {200, "application/json", R"({"status":1,"info":"认证成功"})"});
     tapAndSettle(form->BtnReal.get());
     EXPECT_EQ(takeAlert(), "认证成功");

@@ -248,11 +248,11 @@ TEST_F(GiftShop, FreeGiftClaimsUseTheTabsActivityType) {
 }
 
 // The shop's loads, free-gift claims and gift orders, and the pavilion's
-// orders (Biz), are the player's own: each carries the session's token,
-// added by the request writer, and a server that answers only the session's
-// owner serves them all.
+// orders (Biz), are the player's own: each carries the token of the
+// player's login, added by the request writer, and a server that answers
+// only the session's owner serves them all.
 TEST_F(GiftShop, EveryShopRequestCarriesTheSessionsToken) {
-    PreservationData::saveNSStringValueWith(std::string("tk-9"), "TKToken");
+    logIn("tk-9");
     server.requireToken("/v1/game/", "tk-9");
     open();
     EXPECT_EQ(shop->xslbdataArray.size(), 2u) << "the timed gifts loaded";

@@ -60,7 +60,7 @@ protected:
         PreservationData::saveNSStringValueWith(std::string("s-1"), "server_id");
         PreservationData::saveNSStringValueWith(std::string("r-7"), "role_id");
         PreservationData::saveNSStringValueWith(std::string("9"), "uid");
-        PreservationData::saveNSStringValueWith(std::string("tok-1"), "TKToken");
+        logIn("tok-1");
         icon = solidPng(4, 4, 0, 200, 0);
         for (int i = 0; i < 8; ++i) server.reply("/icons/p" + std::to_string(i) + ".png", {200, "image/png", icon});
         server.reply(kList, json(R"({"code":1,"data":{"list":[{"activity_id":25,"title":"Pack","price":"12.346"},)"

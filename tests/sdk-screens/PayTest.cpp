@@ -16,7 +16,7 @@ namespace store = platform::store;
 using PaymentChooser = ScreensFixture;
 
 TEST_F(PaymentChooser, PayTapSendsOneOrderClosesAndReportsTheOutcome) {
-    archiveAccount();
+    logIn();
     PreservationData::saveNSStringValueWith(std::string("r-77"), "role_id");
     server.reply("/pay/gamePay?", {200, "application/json", R"({"status":1,"time":1})"});
     auto chooser = ui::make<SDKPayView>();

@@ -17,8 +17,10 @@
 #include "foundation/MainQueue.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/URLSession.h"
+#include "operations/account/SDKLoginView.h"
 #include "operations/core/UserInfoModel.h"
 #include "operations/floating/WQSuspendView.h"
+#include "operations/widgets/SdkPresentation.h"
 #include "views/Clock.h"
 #include "views/ImageLoader.h"
 #include "views/ViewDriver.h"
@@ -88,12 +90,24 @@ protected:
         ui::Application::shared().setMainScreenBounds({0, 0, width, height});
         platform::SystemApplication::shared().setStatusBarOrientation(orientation);
     }
-    static void archiveAccount() {
-        UserInfoModel account;
-        account.chl_username = "u";
-        account.chl_token = "t";
-        account.chl_uid = "9";
-        ASSERT_TRUE(account.archive());
+    // Logs the account "u" (member 9) in on the account login view, over
+    // whatever shows, as a player does: the login completion archives the
+    // account record and starts the session with `token`.
+    void logIn(const std::string& token = "t") {
+        server.reply("/account/login?", {200, "application/json",
+                                         R"({"status":1,"data":{"uid":9,"token":")" + token +
+                                             R"(","uname":"u"}})"});
+        auto login = ui::make<SDKLoginView>();
+        ASSERT_TRUE(sdk_screens::presentOverContext(ui::Application::shared().topViewController(), login.get()));
+        driver.advance(0.3);
+        login->UsernameField->setText("");
+        login->PasswrodField->setText("");
+        ASSERT_TRUE(driver.type(login->UsernameField.get(), "u"));
+        ASSERT_TRUE(driver.type(login->PasswrodField.get(), "pw-1"));
+        ASSERT_TRUE(driver.tap(login->BtnLogin.get()));
+        ASSERT_TRUE(settle());
+        driver.advance(0.7);
+        ASSERT_FALSE(login->isOnScreen()) << "the login went through";
     }
     // Advances the toolkit until `done` holds (replies come on the main
     // queue from the session's workers), or ten seconds pass.

@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(UserCentre, ShowsTheAccountAndTheRepliedMobileAndRealNameState) {
-    archiveAccount();
+    logIn();
     replyMember(R"({"code":200,"time":1,"data":{"member_info":{"mobile":"13800000000","true_name":""}}})");
     auto panel = openPanel();
     auto requests = requestsTo(kMembersInfo);
@@ -67,7 +67,7 @@ TEST_F(UserCentre, RepliesOfEveryShapeChangeTheLabelsSafely) {
         {R"({"code":"0200"})", "u", ""},
         {R"([1,2])", "u", ""},
     };
-    archiveAccount();
+    logIn();
     for (const Case& c : cases) {
         replyMember(c.body);
         size_t before = requestsTo(kMembersInfo).size();
@@ -80,14 +80,15 @@ TEST_F(UserCentre, RepliesOfEveryShapeChangeTheLabelsSafely) {
         panel->dismissViewController(false);
         driver.pass();
     }
-    // No archive: empty names, the request without token and member id.
+    // No archive: empty names, the request without member id; the token is
+    // the session's, not the record's.
     ASSERT_TRUE(platform::files::removeFile(UserInfoModel::archivePath()));
     replyMember(R"({"code":500})");
     size_t before = requestsTo(kMembersInfo).size();
     auto panel = ui::make<SDKManagementView>();
     sdk_screens::presentOverContext(sdk_screens::rootController(), panel.get());
     ASSERT_TRUE(runUntil([&] { return requestsTo(kMembersInfo).size() > before; }));
-    EXPECT_EQ(requestsTo(kMembersInfo).back().parameters.count("token"), 0u);
+    EXPECT_EQ(requestsTo(kMembersInfo).back().parameters.at("token").asString(), "t");
     EXPECT_EQ(requestsTo(kMembersInfo).back().parameters.count("members_id"), 0u);
     EXPECT_EQ(panel->manage_userid->text(), "");
 }
@@ -116,7 +117,7 @@ TEST_F(UserCentre, CardSizePerOrientation) {
 }
 
 TEST_F(UserCentre, BackdropTouchClosesTheLabelTouchDoesNot) {
-    archiveAccount();
+    logIn();
     replyMember(R"({"code":200,"data":{"member_info":{"mobile":"139","true_name":""}}})");
     auto panel = openPanel();
     EXPECT_TRUE(driver.tap(panel->manage_userid.get()));
@@ -129,7 +130,7 @@ TEST_F(UserCentre, BackdropTouchClosesTheLabelTouchDoesNot) {
 }
 
 TEST_F(UserCentre, RealNameRowFollowsTheFreshReplyThenTheStoredFlag) {
-    archiveAccount();
+    logIn();
     struct Case {
         const char* reply;  // null: the request fails
         const char* stored;
@@ -250,7 +251,7 @@ TEST_F(UserCentre, RulesViewConfirmLeadsToAFreshEmptyRealNameForm) {
 }
 
 TEST_F(UserCentre, PanelsOpenedAndClosedLeaveNothingBehind) {
-    archiveAccount();
+    logIn();
     replyMember(R"({"code":200,"data":{"member_info":{"mobile":"1","true_name":""}}})");
     size_t views = ui::View::liveCount(), controllers = ui::ViewController::liveCount();
     for (int i = 0; i < 5; ++i) {

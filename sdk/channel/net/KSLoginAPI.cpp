@@ -210,6 +210,9 @@ void LonginOutSendToService() {
     NetWorkManager::sharedInstance()->PostCouponURL(
         "login/logout", p, [](const std::optional<ge::Value>&) { session()->setUserName(std::string()); },
         [](const std::string&) {});
+    // The report went with the session's token; the next account's requests
+    // must not.
+    session()->loginToken.reset();
 }
 
 void SetRoleInfoWithInfoDic(const ge::ValueMap& role, std::function<void()> success, Failed failed) {
@@ -248,7 +251,6 @@ void doUploadUserOlineTimeBlock(std::function<void(const Text& message)> stop) {
     put(p, "n", session()->userName());
     put(p, "g", session()->gameID());
     put(p, "c", session()->phoneType());
-    put(p, "token", session()->loginToken);
     send(
         "login/setTime", p,
         [stop](const ge::Value& reply) {

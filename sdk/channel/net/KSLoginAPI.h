@@ -38,6 +38,7 @@ void registerNewWithUsername(const std::string& name, const std::string& passwor
 void postRealNameToServerWithRealName(const std::string& realName, const std::string& idNumber,
                                       Success<rzResult> success, Failed failed);
 void GetNoticeWithSuccess(Success<GetNotice> success, FailedWithCode failed);
+// Reports the logout (with the session's token), then ends the session's token.
 void LonginOutSendToService();
 // The role dictionary's keys: "roleId", "roleName", "roleLevel", "zoneId",
 // "zoneName", "ext".

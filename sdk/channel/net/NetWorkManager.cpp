@@ -39,21 +39,28 @@ std::string refusal(const std::string& url) {
     return refused.empty() ? "" : "the channel server's address is refused: " + refused;
 }
 
+bool exchangesCredentials(const std::string& path) {
+    std::string name = path.substr(0, path.find('?'));
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name == "login/dologin" || name == "login/register" || name == "login/auto_login" ||
+           name == "login/telregister";
+}
+
 ge::ValueMap sessionScoped(const std::string& url, const ge::ValueMap& parameters) {
     const std::string& server = ChannelSettings::current().serverURL;
-    const std::optional<std::string>& token = ShareVale::sharedInstance()->loginToken;
-    if (server.empty() || url.compare(0, server.size(), server) != 0 || !token || token->empty() ||
-        parameters.count("token")) {
+    if (server.empty() || url.compare(0, server.size(), server) != 0 || exchangesCredentials(url.substr(server.size()))) {
         return parameters;
     }
-    // The log-in requests start a session (perhaps another account's): they
-    // name what they need themselves.
-    const std::string path = url.substr(server.size(), 6);
-    if (path.size() == 6 && std::tolower(static_cast<unsigned char>(path[0])) == 'l' && path.compare(1, 5, "ogin/") == 0) {
-        return parameters;
-    }
+    // The session's own token, whatever the caller put there: an earlier
+    // session's cannot go with this one's requests.
     ge::ValueMap scoped = parameters;
-    scoped["token"] = ge::Value(*token);
+    const std::optional<std::string>& token = ShareVale::sharedInstance()->loginToken;
+    if (token && !token->empty()) {
+        scoped["token"] = ge::Value(*token);
+    } else {
+        scoped.erase("token");
+    }
     return scoped;
 }
 

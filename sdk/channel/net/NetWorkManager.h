@@ -33,10 +33,17 @@ using Query = std::vector<std::pair<std::string, std::string>>;
 // percent-encoded by the core's encoder: no value can add a parameter or
 // start a fragment.
 std::string urlFor(const std::string& path, const Query& query);
-// The parameters every transport sends: to the channel server, with the
-// session's login token ("token") when the session has one and the request
-// names none, so no screen can leave it out; the log-in requests ("login/",
-// "Login/") and requests to any other address, as given.
+// Whether the request to `path` (relative to the base address) exchanges
+// credentials: the log-in, the registration, the automatic log-in and the
+// phone-code log-in ("login/dologin", "login/register", "Login/auto_login",
+// "Login/telregister", in any case). Such a request starts a session, perhaps
+// another account's, and names what it needs itself.
+bool exchangesCredentials(const std::string& path);
+// The parameters every transport sends. To the channel server, except the
+// credential exchanges: the session's login token as "token" when the
+// session has one, and no "token" when it has none, whatever the caller put
+// there, so no screen can leave it out or send another. The credential
+// exchanges and requests to any other address go as given.
 ge::ValueMap sessionScoped(const std::string& url, const ge::ValueMap& parameters);
 // Why a request to `url` may not be sent (empty when it may).
 std::string refusal(const std::string& url);

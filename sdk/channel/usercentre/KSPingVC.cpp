@@ -28,9 +28,8 @@ void putText(ge::ValueMap& parameters, const char* key, const ShareVale::Text& v
     if (value) parameters[key] = ge::Value(*value);
 }
 
-// The player's identity as every review request sends it, with the
-// session's login token so that the server acts only for the account's
-// owner.
+// The player's identity as every review request sends it (the transports
+// add the session's login token).
 ge::ValueMap identity() {
     ShareVale* session = ShareVale::sharedInstance();
     ge::ValueMap parameters;
@@ -38,7 +37,6 @@ ge::ValueMap identity() {
     putText(parameters, "gid", session->gameID());
     putText(parameters, "username", session->userName());
     putText(parameters, "cpsId", session->chanelid());
-    putText(parameters, "token", session->loginToken);
     return parameters;
 }
 
@@ -199,7 +197,6 @@ void KSPingReviewView::doGoodBtnClick() {
     ge::ValueMap parameters;
     putText(parameters, "username", session->userName());
     putText(parameters, "appid", session->appID());
-    putText(parameters, "token", session->loginToken);
     if (!_model->Id.isNull()) parameters["comments_id"] = _model->Id;
     std::shared_ptr<KSPingModel> liked = _model;
     std::weak_ptr<bool> alive = _alive;

@@ -58,8 +58,6 @@ void KSSuBangView::doCommit() {
         {"newcode", ge::Value(_code->text())},
         {"cpsId", ge::Value(session->chanelid().value_or(""))},
         {"appid", ge::Value(session->appID().value_or(""))},
-        // The session's token, so that only the logged-in player binds.
-        {"token", ge::Value(session->loginToken.value_or(""))},
     };
     // The number as sent: the reply may come after the field changed.
     const std::string masked = ks_panel::maskedPhone(_num->input().utf16Text());

@@ -48,8 +48,6 @@ void KSSuJieView::doCommit() {
         {"username", ge::Value(session->userName().value_or(""))},
         {"cpsId", ge::Value(session->chanelid().value_or(""))},
         {"appid", ge::Value(session->appID().value_or(""))},
-        // The session's token, so that only the logged-in player unbinds.
-        {"token", ge::Value(session->loginToken.value_or(""))},
     };
     ge::RefPtr<KSSuJieView> self(this);
     ks_panel::post(kPath, parameters, this, [self](const ks_panel::Answer& answer) {

@@ -208,8 +208,6 @@ void KSSuUserVC::loadData() {
         {"gid", ge::Value(session->gameID().value_or(""))},
         {"xiaohao_id", session->xiaohao_id.value_or(ge::Value(""))},
         {"cpsId", ge::Value(session->chanelid().value_or(""))},
-        // The session's token, so that the server answers only its owner.
-        {"token", ge::Value(session->loginToken.value_or(""))},
     };
     std::weak_ptr<bool> alive = _alive;
     NetWorkManager::sharedInstance()->PostCouponURL(

@@ -20,13 +20,12 @@ void putText(ge::ValueMap& parameters, const char* key, const ShareVale::Text& v
     if (value) parameters[key] = ge::Value(*value);
 }
 
-// The session's identity on account-scoped requests, with its login token
-// so that the server answers only the account's owner.
+// The session's identity on account-scoped requests (the transports add
+// its login token).
 ge::ValueMap accountParameters() {
     ShareVale* session = ShareVale::sharedInstance();
     ge::ValueMap parameters;
     putText(parameters, "username", session->userName());
-    putText(parameters, "token", session->loginToken);
     return parameters;
 }
 

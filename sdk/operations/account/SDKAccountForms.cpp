@@ -93,7 +93,6 @@ void SDKRralView::RealOnclick() {
     auto account = UserInfoModel::unarchive();
     if (account && account->chl_username) parameters["uname"] = *account->chl_username;
     parameters["id_name"] = name;
-    if (account && account->chl_token) parameters["token"] = *account->chl_token;
     parameters["id_card"] = number;
     BtnReal->setEnabled(false);  // one verification at a time
     ge::RefPtr<SDKRralView> self(this);

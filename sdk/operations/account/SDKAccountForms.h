@@ -14,7 +14,7 @@ public:
     void viewDidLoad() override { createView(); }
     void createView();
     // Checks the name and the number, then sends them with the account's
-    // name and token; status "1" stores "has_id_card" = "1" and closes the
+    // name (the request writer adds the session's token); status "1" stores "has_id_card" = "1" and closes the
     // form. Every reply's "info" is shown.
     void RealOnclick();
     static bool cly_verifyIDCardString(const std::string& text) { return account_input::cly_verifyIDCardString(text); }

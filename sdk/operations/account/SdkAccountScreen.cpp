@@ -6,6 +6,7 @@
 #include "foundation/Keychain.h"
 #include "operations/account/SDKAccountForms.h"
 #include "operations/core/PreservationData.h"
+#include "operations/core/SessionToken.h"
 #include "operations/core/SDKCategory.h"
 #include "operations/core/UserInfoModel.h"
 #include "operations/facade/FacadeValues.h"
@@ -164,6 +165,7 @@ bool SdkAccountScreen::loginCompletion(const ge::Value& reply, const LoginForm& 
     }
     if (form.password && !username.empty() && !account_password::save(username, *form.password))
         sdk_log::warning("account: the password could not be kept for the next login");
+    session_token::loggedIn(fv::text(token));
     PreservationData::saveNSStringValueWith(hasIdCard, "has_id_card");
     platform::NotificationCenter::defaultCenter().post("loginCallBack", nullptr, userInfo);
 

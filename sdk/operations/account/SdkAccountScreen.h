@@ -29,9 +29,9 @@ public:
         std::optional<std::string> password;        // kept in the keychain for prefill and automatic login
     };
     // Status "1" with a user id and a token: "loginCallBack" once, the
-    // account record and "has_id_card" saved, the screens closed, the
-    // real-name form and the floating button as "buoy_switch" says. Any
-    // other reply: the alert with its message, nothing saved. False then.
+    // account record, the session's token and "has_id_card" saved, the
+    // screens closed, the real-name form and the floating button as
+    // "buoy_switch" says. Any other reply: the alert with its message, nothing saved. False then.
     bool loginCompletion(const ge::Value& reply, const LoginForm& form);
 
     ui::View* card() const { return _card.get(); }

@@ -5,6 +5,7 @@
 #include "app/NotificationCenter.h"
 #include "foundation/SdkLog.h"
 #include "operations/core/PreservationData.h"
+#include "operations/core/SessionToken.h"
 #include "operations/core/TKNetWorkManager.h"
 #include "operations/facade/FacadeValues.h"
 #include "operations/widgets/SdkPresentation.h"
@@ -77,7 +78,7 @@ void Login::LoginBtnOnclick() {
                 for (const char* key : {"uid", "token", "username", "time", "nickname"})
                     if (ge::Value v = fv::member(data, key); v.getType() != ge::Value::Type::NONE) userInfo[key] = v;
                 platform::NotificationCenter::defaultCenter().post("loginCallBack", nullptr, userInfo);
-                PreservationData::saveNSStringValueWith(fv::text(fv::member(data, "token")), "TKToken");
+                session_token::loggedIn(fv::text(fv::member(data, "token")));
                 PreservationData::saveNSStringValueWith(fv::text(fv::member(data, "uid")), "uid");
             } else {
                 sdk_log::warning("Login: the server refused the login");

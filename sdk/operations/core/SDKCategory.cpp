@@ -12,6 +12,7 @@
 #include "foundation/Crypto.h"
 #include "foundation/Json.h"
 #include "operations/core/PreservationData.h"
+#include "operations/core/SessionToken.h"
 #include "operations/core/SH_MD5Tool.h"
 #include "foundation/SdkLog.h"
 #include "operations/core/SdkSettings.h"
@@ -96,7 +97,7 @@ ge::ValueMap SDKCategory::getPublicParameters() {
     parameters["app_key"] = ge::Value(SdkSettings::current().appKey);
     if (auto uuid = keychainDeviceUUID()) parameters["idfa"] = ge::Value(*uuid);
     parameters["source"] = ge::Value("2");
-    parameters["token"] = ge::Value(storedText("TKToken"));
+    parameters["token"] = ge::Value(session_token::current());
     parameters["uid"] = ge::Value(storedText("uid"));
     parameters["model"] = ge::Value(iphoneType());
     parameters["os"] = ge::Value(systemText());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "core/StringUtils.h"
@@ -16,6 +17,7 @@
 #include "operations/core/SH_MD5Tool.h"
 #include "foundation/SdkLog.h"
 #include "operations/core/SdkSettings.h"
+#include "operations/core/SessionToken.h"
 
 namespace {
 
@@ -74,6 +76,17 @@ TKNetWorkManager* TKNetWorkManager::shareManager() {
 
 void TKNetWorkManager::setTimeoutInterval(double seconds) { g_timeout.store(seconds); }
 
+bool TKNetWorkManager::isAccountScoped(const std::string& path) {
+    // The requests that exchange credentials or need no account: the
+    // channel login sends the channel's own token under "token".
+    static const std::set<std::string> kSessionless = {
+        "/init?",           "/account/login?",          "/account/register?",       "/account/verifyMobile?",
+        "/account/channelLogin?", "/v1/user/channelLogin?", "/api/Apply/sendSmsCode?", "/api/Apply/forgotPwdSub?",
+        "/api/Apply/regMemberInfo?",
+    };
+    return kSessionless.count(path) == 0;
+}
+
 ge::ValueMap TKNetWorkManager::mergedParameters(const std::string& path, const ge::ValueMap& privateParame) {
     ge::ValueMap parameters = SDKCategory::nqsdkParameters();
     if (path != "/init?") {
@@ -86,13 +99,17 @@ ge::ValueMap TKNetWorkManager::mergedParameters(const std::string& path, const g
             }
         }
     }
-    // The game's account-scoped requests carry the session's token, added
-    // here so no screen can leave it out; a request may name its own.
-    if (path.compare(0, std::strlen(kAccountScopedPrefix), kAccountScopedPrefix) == 0) {
-        ge::Value token = PreservationData::loadNSStringValueWithKey("TKToken");
-        if (!token.isNull() && !token.asString().empty()) parameters["token"] = ge::Value(token.asString());
-    }
     for (const auto& [key, value] : privateParame) parameters[key] = value;
+    // The account's requests carry the running session's token, set here so
+    // that no screen can leave it out or send another (an earlier session's).
+    if (isAccountScoped(path)) {
+        const std::string token = session_token::current();
+        if (token.empty()) {
+            parameters.erase("token");
+        } else {
+            parameters["token"] = ge::Value(token);
+        }
+    }
     return parameters;
 }
 

@@ -28,10 +28,13 @@ public:
     static std::string requestURL(const std::string& path, const ge::ValueMap& privateParame);
     // The envelope text P of a JSON text J: base64(base64(J) + digest).
     static std::string envelope(const std::string& json);
-    // The paths of the game's account-scoped requests (the gift-bag shop,
-    // free gifts, gift orders, the pavilion): each carries the session's
-    // token ("token", the stored "TKToken") unless it names one itself.
-    static constexpr const char* kAccountScopedPrefix = "/v1/game/";
+    // Whether a request to `path` acts for the logged-in account: every
+    // request but those that start a session or need none (the
+    // initialisation, the log-ins, registrations, SMS codes and the password
+    // reset). Each such request carries the session's token
+    // (session_token::current) as "token", whatever its caller put there,
+    // and none when no session runs.
+    static bool isAccountScoped(const std::string& path);
     // The merged parameters of a request to `path`.
     static ge::ValueMap mergedParameters(const std::string& path, const ge::ValueMap& privateParame);
 

@@ -65,11 +65,11 @@ public:
     void doLoginWithData(const ge::ValueMap& data);
 
     // --- orders, payment, role reports ------------------------------------------
-    // Adds "token" to the order and registers it with the SDK server; on
-    // acceptance the channel aggregator pays it. False, and nothing sent,
-    // for an order whose "money" is not a price (zero included) and while
-    // the channel's payment screen is open: a second order would only be
-    // refused there after the server had registered it.
+    // Registers the order with the SDK server (the request writer adds the
+    // session's token); on acceptance the channel aggregator pays it. False,
+    // and nothing sent, for an order whose "money" is not a price (zero
+    // included) and while the channel's payment screen is open: a second
+    // order would only be refused there after the server had registered it.
     bool doCreateOrderNo(ge::ValueMap& order);
     void channelRechargeResult(const platform::Notification& notification);
     void doRoleReport(ge::ValueMap& role);

@@ -3,6 +3,7 @@
 #include "foundation/SdkLog.h"
 #include "app/NotificationCenter.h"
 #include "operations/core/PreservationData.h"
+#include "operations/core/SessionToken.h"
 #include "operations/core/TKNetWorkManager.h"
 #include "operations/facade/FacadeValues.h"
 #include "operations/facade/StatisticsSDKAPI.h"
@@ -49,7 +50,7 @@ void StatisticsSDKAPI::getchannelLogin(const ge::ValueMap& parameters) {
             facade_values::copyMember(userInfo, "uid", data, "uid");
             facade_values::copyMember(userInfo, "token", data, "token");
             facade_values::copyMember(userInfo, "uname", data, "uname");
-            PreservationData::saveNSStringValueWith(member(data, "token"), "token");
+            session_token::loggedIn(text(member(data, "token")));
             PreservationData::saveNSStringValueWith(member(data, "uid"), "uid");
             platform::NotificationCenter::defaultCenter().post(sdk_notifications::kLoginCallBack, nullptr, userInfo);
         },
@@ -73,7 +74,7 @@ void StatisticsSDKAPI::channelLogoutResult(const platform::Notification&) {
     // The session ends here: its credentials go, and so do replies still on
     // their way to it and the orders it opened.
     ++_loginGeneration;
-    PreservationData::removeNSStringValueWithKey("token");
+    session_token::loggedOut();
     PreservationData::removeNSStringValueWithKey("uid");
     PreservationData::removeNSStringValueWithKey("chl_uid");
     TKUid.clear();
@@ -105,7 +106,7 @@ void StatisticsSDKAPI::doLoginWithData(const ge::ValueMap& data) {
             }
             platform::NotificationCenter::defaultCenter().post(sdk_notifications::kLoginCallBack, nullptr, userInfo);
             if (code == "1") {
-                PreservationData::saveNSStringValueWith(member(data, "token"), "TKToken");
+                session_token::loggedIn(text(member(data, "token")));
                 PreservationData::saveNSStringValueWith(text(member(data, "uid")), "uid");
             }
         },

@@ -85,8 +85,6 @@ bool StatisticsSDKAPI::doCreateOrderNo(ge::ValueMap& order) {
         sdk_log::warning("an order is refused while another payment is open");
         return false;
     }
-    const ge::Value token = PreservationData::loadNSStringValueWithKey("token");
-    if (!token.isNull()) order["token"] = token;
     const unsigned int generation = _loginGeneration;
     const ge::ValueMap sent = order;
     TKNetWorkManager::shareManager()->post(
@@ -144,10 +142,7 @@ void StatisticsSDKAPI::doRoleReport(ge::ValueMap& role) {
         {"party_name", "party_name"},
     };
     for (const auto& [key, entry] : stored) PreservationData::saveNSStringValueWith(member(role, entry), key);
-    for (const char* key : {"token", "uid"}) {
-        const ge::Value value = PreservationData::loadNSStringValueWithKey(key);
-        if (!value.isNull()) role[key] = value;
-    }
+    if (const ge::Value uid = PreservationData::loadNSStringValueWithKey("uid"); !uid.isNull()) role["uid"] = uid;
     const ge::ValueMap sent = role;
     TKNetWorkManager::shareManager()->post(
         "/character/report?", role, window,

@@ -6,7 +6,6 @@
 #include "operations/core/PreservationData.h"
 #include "operations/core/SDKCategory.h"
 #include "operations/core/TKNetWorkManager.h"
-#include "operations/core/UserInfoModel.h"
 #include "operations/facade/FacadeValues.h"
 #include "operations/widgets/SdkPresentation.h"
 #include "operations/widgets/SdkWidgets.h"
@@ -99,7 +98,6 @@ void SDKPayView::PayOnclick() {
     if (_paid) return;  // one order per chooser
     _paid = true;
     ge::ValueMap parameters;
-    if (auto account = UserInfoModel::unarchive(); account && account->chl_token) parameters["token"] = *account->chl_token;
     for (const char* key : {"order_no", "money"}) {
         auto found = _payData.find(key);
         if (found != _payData.end() && found->second.getType() != ge::Value::Type::NONE) parameters[key] = found->second;

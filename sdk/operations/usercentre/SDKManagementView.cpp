@@ -132,7 +132,6 @@ void SDKManagementView::createView() {
 
 void SDKManagementView::getDataManagement() {
     ge::ValueMap parameters;
-    if (outModel && outModel->chl_token) parameters["token"] = *outModel->chl_token;
     if (outModel && outModel->chl_uid) parameters["members_id"] = *outModel->chl_uid;
     ge::RefPtr<SDKManagementView> self(this);
     TKNetWorkManager::shareManager()->post(
