@@ -17,16 +17,28 @@ void leaveParent(const Node* parent, Node* child, bool cleanup) {
 
 }  // namespace
 
-void detachChildFrom(const Node* parent, Vector<Node*>& children, Node* child, bool cleanup) {
+bool detachChildFrom(const Node* parent, Vector<Node*>& children, Node* child, bool cleanup, const char* function) {
+    if (!child->mayLeaveParent(function)) return false;
     leaveParent(parent, child, cleanup);
     const ssize_t index = children.getIndex(child);
     if (index != -1) children.erase(static_cast<size_t>(index));
+    return true;
 }
 
 void detachAllChildrenFrom(const Node* parent, Vector<Node*>& children, bool cleanup) {
     const Vector<Node*> held = children;
-    for (Node* child : held) leaveParent(parent, child, cleanup);
-    children.clear();
+    Vector<Node*> leaving;
+    for (Node* child : held) {
+        if (!child->getPartOwner()) leaving.pushBack(child);
+    }
+    if (leaving.empty()) return;
+    for (Node* child : leaving) leaveParent(parent, child, cleanup);
+    // The exit hooks may have changed the list: what went is erased, what
+    // came or stayed is kept.
+    for (Node* child : leaving) {
+        const ssize_t index = children.getIndex(child);
+        if (index != -1 && child->getParent() != parent) children.erase(static_cast<size_t>(index));
+    }
 }
 
 }  // namespace ge
