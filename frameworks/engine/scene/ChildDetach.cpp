@@ -33,12 +33,13 @@ void detachAllChildrenFrom(const Node* parent, Vector<Node*>& children, bool cle
     }
     if (leaving.empty()) return;
     for (Node* child : leaving) leaveParent(parent, child, cleanup);
-    // The exit hooks may have changed the list: what went is erased, what
-    // came or stayed is kept.
-    for (Node* child : leaving) {
-        const ssize_t index = children.getIndex(child);
-        if (index != -1 && child->getParent() != parent) children.erase(static_cast<size_t>(index));
+    // The exit hooks may have changed the list: the children that still
+    // have this parent (the parts, and any a hook added) stay, in order.
+    Vector<Node*> staying;
+    for (Node* child : children) {
+        if (child->getParent() == parent) staying.pushBack(child);
     }
+    children = staying;
 }
 
 }  // namespace ge

@@ -17,7 +17,7 @@ class Node;
 bool detachChildFrom(const Node* parent, Vector<Node*>& children, Node* child, bool cleanup, const char* function);
 
 // Detaches every one of `children` that is not a part, and leaves the list
-// with the parts only, in their order. The children are held until all are
+// with the parts (and any child an exit hook added), in their order. The children are held until all are
 // detached: exit hooks may drop the last outside reference (or stop the
 // parent, whose state is asked again for each child).
 void detachAllChildrenFrom(const Node* parent, Vector<Node*>& children, bool cleanup);

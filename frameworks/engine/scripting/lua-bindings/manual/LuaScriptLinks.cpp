@@ -1,6 +1,7 @@
 #include "scripting/lua-bindings/manual/LuaScriptLinks.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -78,7 +79,11 @@ namespace {
 bool mayRemove(lua_State* L, const Node* child, const char* function) {
     if (!child || !child->getParent()) return false;
     if (const Node* owner = child->getPartOwner()) {
-        raise(L, "%s: the node is a part of its %s and stays; refused", function, owner->getDescription().c_str());
+        // The owner's name is copied out first: no string is alive while the
+        // error leaves the function.
+        char ownerName[64];
+        std::snprintf(ownerName, sizeof ownerName, "%s", owner->getDescription().c_str());
+        raise(L, "%s: the node is a part of its %s and stays; refused", function, ownerName);
         return false;
     }
     return true;
