@@ -45,6 +45,8 @@ ALLOWED = {
     "frameworks/engine/scene/ProtectedNode.cpp: ProtectedNode::addProtectedChild": ADOPTION,
     "frameworks/engine/scene/Node.cpp: Node::setParent": BACK_LINK + " (addChild; scripts may not call it)",
     "frameworks/engine/scene/Camera.cpp: Camera::setScene": BACK_LINK + " (the scene the camera was added to)",
+    "frameworks/engine/scene/Node.cpp: Node::markAsPartOf": (
+        BACK_LINK + " (weakly: the owner that made this node its part; scripts may not call it)"),
     "frameworks/engine/armature/Armature.cpp: Armature::init": ARMATURE,
     "frameworks/engine/armature/Armature.cpp: Armature::addBone": ARMATURE,
     "frameworks/engine/armature/Armature.cpp: Armature::changeBoneParent": ARMATURE,

@@ -26,7 +26,7 @@ FOLDERS = ("frameworks/engine",)
 
 PARENT = "the tree's own link: a node is removed from its parent (and its parent link cleared) before either ends"
 DURING = "set only for the length of one call or load, cleared before it returns"
-PART = "a child the node made for itself and keeps in its own tree"
+PART = "a child the node made for itself and keeps in its own tree, marked as its part (Node::markAsPartOf), which no removal takes away"
 RETAINED = "retained by hand while set and released when it goes (not yet on RefPtr)"
 RECORD = "a field of a record handed to a handler for the length of one call"
 NOT_YET = "not yet moved onto WeakRef: "

@@ -11,8 +11,11 @@
 // with the bound function's name). Frames are drawn between classes so
 // that what a call left behind is drawn too; a second pass puts each swept
 // node into the running scene before its calls, so that what fails only
-// when drawn is drawn. Each pass is split into shards, one test each, so
-// that the sanitizer run spreads it over its jobs.
+// when drawn is drawn; a third (the strip pass) also removes from it every
+// child and protected child a script can reach and draws a frame before
+// the calls, so that a node whose own parts a script tried to take away is
+// swept too. Each pass is split into shards, one test each, so that the
+// sanitizer run spreads it over its jobs.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -260,6 +263,100 @@ end
 -- sweepTableDone() after the frames.
 local placed
 
+-- Whether `node` lies in `root`'s tree (root itself too).
+local function inside(node, root)
+    local depth = 0
+    while node and depth < 64 do
+        if rawequal(node, root) then return true end
+        local okay, parent = pcall(node.getParent, node)
+        node = okay and parent or nil
+        depth = depth + 1
+    end
+    return false
+end
+
+-- The children a script can name of a node: its children, and the
+-- protected children named by the tags widgets give their parts.
+local function childrenOf(node)
+    local found = {}
+    local okay, list = pcall(node.getChildren, node)
+    if okay and type(list) == "table" then
+        for _, child in ipairs(list) do found[#found + 1] = child end
+    end
+    if node.getProtectedChildByTag then
+        for _, tag in ipairs({-1, -2, 0, 1}) do
+            local got, child = pcall(node.getProtectedChildByTag, node, tag)
+            if got and child then found[#found + 1] = child end
+        end
+    end
+    return found
+end
+
+-- The strip pass: every node a script can reach in the object's tree (what
+-- its getters hand out, the object itself, and the children and protected
+-- children of those, down the tree) is taken off the ways a script can:
+-- each on its own, then every child and protected child of each.
+local function strip(object, class)
+    if not (ge and ge.Node and isA(object, ge.Node)) then return end
+    local nodes, seen = {}, {}
+    local function reach(node)
+        if #nodes < 200 and isA(node, ge.Node) and not seen[node] and inside(node, object) then
+            seen[node] = true
+            nodes[#nodes + 1] = node
+        end
+    end
+    for name, f in pairs(class) do
+        if type(name) == "string" and name:match("^get") and isC(f) then
+            local okay, value = try(f, object)
+            if okay then reach(value) end
+        end
+    end
+    reach(object)
+    local done = 0
+    while done < #nodes do
+        done = done + 1
+        for _, child in ipairs(childrenOf(nodes[done])) do reach(child) end
+    end
+    for i = #nodes, 1, -1 do
+        local node = nodes[i]
+        if not rawequal(node, object) and not tolua.isnull(node) then
+            local okay, parent = pcall(node.getParent, node)
+            try(node.removeFromParent, node)
+            if okay and parent then
+                try(parent.removeChild, parent, node)
+                if parent.removeProtectedChild then try(parent.removeProtectedChild, parent, node) end
+            end
+        end
+    end
+    for i = #nodes, 1, -1 do
+        local node = nodes[i]
+        if not tolua.isnull(node) then
+            try(node.removeAllChildren, node)
+            if node.removeAllProtectedChildren then try(node.removeAllProtectedChildren, node) end
+        end
+    end
+end
+
+-- The object the strip pass made and stripped, swept by the next
+-- sweepTable of its table.
+local stripped
+
+function stripTable(path)
+    local only = os.getenv("GE_SWEEP_ONLY")
+    if only and not (" " .. only .. " "):find(" " .. path .. " ", 1, true) then return end
+    local class = tables[path]
+    sweepCalling(path .. " (making an instance to strip)")
+    local made, instance = pcall(instanceOf, class)
+    if not made or not instance then return end
+    local scene = ge.Director:getInstance():getRunningScene()
+    if placeable(instance) and scene and not rawequal(instance, scene) and pcall(scene.addChild, scene, instance) then
+        placed = instance
+    end
+    sweepCalling(path .. " (stripping it)")
+    strip(instance, class)
+    stripped = {path = path, object = instance}
+end
+
 function sweepTable(path, inScene)
     -- GE_SWEEP_ONLY and GE_SWEEP_NAMES: the tables and function names to
     -- sweep, separated by spaces, when looking for what a report came from.
@@ -273,10 +370,16 @@ function sweepTable(path, inScene)
         if isC(value) and wanted and not skipped[path .. "." .. tostring(key)] then names[#names + 1] = key end
     end
     table.sort(names, function(a, b) return tostring(a) < tostring(b) end)
-    sweepCalling(path .. " (making an instance)")
-    local made, instance = pcall(instanceOf, class)
+    local made, instance
+    if stripped and stripped.path == path then
+        made, instance = true, stripped.object
+    else
+        sweepCalling(path .. " (making an instance)")
+        made, instance = pcall(instanceOf, class)
+    end
+    stripped = nil
     local self = made and instance or class
-    if inScene and placeable(self) then
+    if inScene and placeable(self) and not placed then
         local scene = ge.Director:getInstance():getRunningScene()
         if scene and not rawequal(self, scene) and pcall(scene.addChild, scene, self) then placed = self end
     end
@@ -341,8 +444,10 @@ protected:
     }
 
     // Sweeps this shard's tables; `inScene`: each swept node is in the
-    // running scene for its calls and the frames after them.
-    void sweep(bool inScene) {
+    // running scene for its calls and the frames after them; `strip`: it is
+    // in the scene and stripped first (every child and protected child a
+    // script can reach removed), and a frame is drawn before its calls.
+    void sweep(bool inScene, bool strip = false) {
         ok(R"(
             scene = ge.Scene:create()
             ge.Director:getInstance():runWithScene(scene)
@@ -379,10 +484,15 @@ protected:
         size_t swept = 0;
         for (size_t i = 0; i < tables.size(); ++i) {
             if (static_cast<int>(i % kShards) != GetParam()) continue;
-            ok("sweepTable('" + tables[i] + "', " + (inScene ? "true" : "false") + ")");
+            if (strip) {
+                ok("stripTable('" + tables[i] + "')");
+                watchdog->doing("the frame after stripping " + tables[i]);
+                frame();
+            }
+            ok("sweepTable('" + tables[i] + "', " + (inScene || strip ? "true" : "false") + ")");
             watchdog->doing("the frames after the calls of " + tables[i]);
             frame();
-            if (inScene) frame();
+            if (inScene || strip) frame();
             ok("sweepTableDone()");
             ok("setOthers(stale)");  // the shared objects a call may have removed or freed
             watchdog->idle();
@@ -409,6 +519,10 @@ protected:
 TEST_P(BindingSweep, EveryBoundFunctionTakesAnyArgumentsWithoutHarm) { sweep(false); }
 
 TEST_P(BindingSweep, EveryBoundFunctionTakesAnyArgumentsWithItsNodeInTheRunningScene) { sweep(true); }
+
+TEST_P(BindingSweep, EveryBoundFunctionTakesAnyArgumentsWithItsNodeStrippedInTheRunningScene) {
+    sweep(true, true);
+}
 
 INSTANTIATE_TEST_SUITE_P(Shards, BindingSweep, ::testing::Range(0, kShards));
 

@@ -343,7 +343,9 @@ AttachNode* Sprite3D::getAttachNode(const std::string& boneName) {
     Bone3D* bone = _skeleton->getBoneByName(boneName);
     if (!bone) return nullptr;
     AttachNode* attach = AttachNode::create(bone);
+    if (!attach) return nullptr;
     addChild(attach);
+    attach->markAsPartOf(this);
     _attachments[boneName] = attach;
     return attach;
 }
@@ -353,13 +355,17 @@ void Sprite3D::removeAttachNode(const std::string& boneName) {
     if (it == _attachments.end()) return;
     AttachNode* attach = it->second;
     _attachments.erase(it);
+    attach->letGoOfPart();
     removeChild(attach, true);
 }
 
 void Sprite3D::removeAllAttachNode() {
     auto attachments = std::move(_attachments);
     _attachments.clear();
-    for (auto& [name, attach] : attachments) removeChild(attach, true);
+    for (auto& [name, attach] : attachments) {
+        attach->letGoOfPart();
+        removeChild(attach, true);
+    }
 }
 
 void Sprite3D::setCullFace(GLenum cullFace) {

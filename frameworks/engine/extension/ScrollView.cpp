@@ -75,6 +75,7 @@ bool ScrollView::initWithViewSize(Size size, Node* container) {
     _container->setPosition(Vec2(0.0f, 0.0f));
     _touchLength = 0.0f;
     addChild(_container);
+    _container->markAsPartOf(this);
     _minScale = _maxScale = 1.0f;
     return true;
 }
@@ -218,12 +219,16 @@ void ScrollView::setContainer(Node* container) {
     if (!container || container == _container) return;
     if (!mayKeep(container, Keeping::AsChild, "ScrollView::setContainer")) return;
     const RefPtr<Node> keep(container);  // it may be one of the children removed below
-    if (_container) _container->stopAllActions();
+    if (_container) {
+        _container->stopAllActions();
+        _container->letGoOfPart();
+    }
     removeAllChildrenWithCleanup(true);
     _container = container;
     _container->ignoreAnchorPointForPosition(false);
     _container->setAnchorPoint(Vec2(0.0f, 0.0f));
     addChild(_container);
+    _container->markAsPartOf(this);
     setViewSize(_viewSize);
 }
 

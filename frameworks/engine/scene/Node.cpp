@@ -506,6 +506,15 @@ Scene* Node::getScene() const {
     return dynamic_cast<Scene*>(const_cast<Node*>(root));
 }
 
+void Node::markAsPartOf(Node* owner) { _partOwner = owner; }
+
+bool Node::mayLeaveParent(const char* function) const {
+    const Node* owner = _partOwner;
+    if (!owner) return true;
+    log("ge: %s: the node is a part of its %s and stays; refused", function, owner->getDescription().c_str());
+    return false;
+}
+
 void Node::removeFromParent() { removeFromParentAndCleanup(true); }
 
 void Node::removeFromParentAndCleanup(bool cleanup) {
@@ -540,7 +549,9 @@ void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) { detachAllChildrenFrom(this, _children, cleanup); }
 
-void Node::detachChild(Node* child, ssize_t, bool doCleanup) { detachChildFrom(this, _children, child, doCleanup); }
+void Node::detachChild(Node* child, ssize_t, bool doCleanup) {
+    detachChildFrom(this, _children, child, doCleanup, "Node::removeChild");
+}
 
 void Node::reorderChild(Node* child, int localZOrder) {
     if (!child || child->_parent != this) {

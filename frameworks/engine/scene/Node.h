@@ -15,6 +15,7 @@
 #include "core/Ref.h"
 #include "core/RefPtr.h"
 #include "core/Vector.h"
+#include "core/WeakRef.h"
 #include "core/math/AffineTransform.h"
 #include "core/math/Color.h"
 #include "core/math/Geometry.h"
@@ -167,6 +168,24 @@ public:
     enum class Keeping { Beside, AsChild };
     bool mayKeep(const Node* node, Keeping keeping, const char* setter) const;
     virtual const Node* getParent() const { return _parent; }
+
+    // A node that another made for itself and keeps a pointer to (a widget's
+    // renderers, labels and inner containers, a scroll view's container, a
+    // scene's default camera) is marked as that owner's part when made. No
+    // removal takes a part off its parent: removeChild, removeChildByTag,
+    // removeChildByName, removeFromParent and the protected forms refuse it,
+    // change nothing and log "ge: <function>: the node is a part of its
+    // <owner> and stays; refused"; the removeAll forms remove the other
+    // children and leave the parts where they are. The owner's own code lets
+    // go of a part (letGoOfPart) before it removes or replaces it. The mark
+    // ends with the owner.
+    void markAsPartOf(Node* owner);
+    void letGoOfPart() { _partOwner = nullptr; }
+    // The node this one is a part of, or null.
+    Node* getPartOwner() const { return _partOwner; }
+    // The one check of every removal path (scene/ChildDetach.h): whether this
+    // node may leave its parent, logged under `function` when it may not.
+    bool mayLeaveParent(const char* function) const;
 
     virtual void removeFromParent();
     virtual void removeFromParentAndCleanup(bool cleanup);
@@ -461,6 +480,7 @@ protected:
     Mat4 _additionalTransform;
 
     Node* _parent = nullptr;
+    WeakRef<Node> _partOwner;  // see markAsPartOf
     int _tag = INVALID_TAG;
     std::string _name;
     size_t _hashOfName = 0;

@@ -94,7 +94,7 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup) {
 
 // As removeChild: the exit hooks, the physics world, the clean-up.
 void ProtectedNode::detachProtectedChild(Node* child, bool cleanup) {
-    detachChildFrom(this, _protectedChildren, child, cleanup);
+    detachChildFrom(this, _protectedChildren, child, cleanup, "ProtectedNode::removeProtectedChild");
 }
 
 void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup) {

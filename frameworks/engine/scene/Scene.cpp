@@ -21,7 +21,10 @@ Scene::Scene() {
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
 
     _defaultCamera = Camera::create();
-    addChild(_defaultCamera);
+    if (_defaultCamera) {
+        addChild(_defaultCamera);
+        _defaultCamera->markAsPartOf(this);
+    }
 
     if (_eventDispatcher) {
         _projectionChangedListener = _eventDispatcher->addCustomEventListener(

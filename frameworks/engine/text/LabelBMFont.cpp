@@ -20,6 +20,7 @@ LabelBMFont::LabelBMFont() {
     if (_label) {
         _label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
         addChild(_label);
+        _label->markAsPartOf(this);
     }
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     setCascadeOpacityEnabled(true);

@@ -23,6 +23,7 @@ LabelTTF::LabelTTF() {
     if (_renderLabel) {
         _renderLabel->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
         addChild(_renderLabel);
+        _renderLabel->markAsPartOf(this);
     }
     setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     setCascadeOpacityEnabled(true);

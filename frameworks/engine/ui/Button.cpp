@@ -56,10 +56,12 @@ void Button::initRenderer() {
         if (!renderer) continue;
         renderer->setScale9Enabled(false);
         addProtectedChild(renderer, kNormalRendererZ, -1);
+        renderer->markAsPartOf(this);
     }
     if (_titleRenderer) {
         _titleRenderer->setAnchorPoint(Vec2(0.5f, 0.5f));
         addProtectedChild(_titleRenderer, kTitleRendererZ, -1);
+        _titleRenderer->markAsPartOf(this);
     }
 }
 

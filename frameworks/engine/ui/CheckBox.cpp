@@ -39,7 +39,9 @@ bool CheckBox::init(const std::string& backGround, const std::string& backGround
 void CheckBox::initRenderer() {
     for (Image& image : _images) {
         image.renderer = Sprite::create();
-        if (image.renderer) addProtectedChild(image.renderer, -1, -1);
+        if (!image.renderer) continue;
+        addProtectedChild(image.renderer, -1, -1);
+        image.renderer->markAsPartOf(this);
     }
 }
 

@@ -54,6 +54,7 @@ void EditBoxImplCommon::initInactiveLabels(const Size& size) {
         label->setAnchorPoint(Vec2(0.0f, 0.5f));
         label->setAlignment(TextHAlignment::LEFT, TextVAlignment::CENTER);
         _editBox->addChild(label, kLabelZOrder);
+        label->markAsPartOf(_editBox);
     }
     _label->setTextColor(Color4B::WHITE);
     _label->setVisible(false);

@@ -36,6 +36,7 @@ void ImageView::initRenderer() {
     if (!_imageRenderer) return;
     _imageRenderer->setScale9Enabled(false);
     addProtectedChild(_imageRenderer, -1, -1);
+    _imageRenderer->markAsPartOf(this);
 }
 
 void ImageView::loadTexture(const std::string& fileName, TextureResType texType) {

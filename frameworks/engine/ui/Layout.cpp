@@ -170,6 +170,7 @@ void Layout::setBackGroundImage(const std::string& fileName, TextureResType texT
         if (!_backGroundImage) return;
         _backGroundImage->setScale9Enabled(false);
         addProtectedChild(_backGroundImage, -1, -1);
+        _backGroundImage->markAsPartOf(this);
         _backGroundImage->setPosition(Vec2(_contentSize.width / 2.0f, _contentSize.height / 2.0f));
         _backGroundImage->setScale9Enabled(_backGroundScale9Enabled);
     }
@@ -192,6 +193,7 @@ void Layout::setBackGroundImage(const std::string& fileName, TextureResType texT
 
 void Layout::removeBackGroundImage() {
     if (!_backGroundImage) return;
+    _backGroundImage->letGoOfPart();
     removeProtectedChild(_backGroundImage, true);
     _backGroundImage = nullptr;
     _backGroundImageFileName.clear();
@@ -206,6 +208,7 @@ void Layout::setBackGroundImageScale9Enabled(bool enabled) {
         if (!_backGroundImage) return;
         _backGroundImage->setScale9Enabled(false);
         addProtectedChild(_backGroundImage, -1, -1);
+        _backGroundImage->markAsPartOf(this);
         setBackGroundImage(_backGroundImageFileName, _bgImageTexType);
     }
     _backGroundImage->setScale9Enabled(_backGroundScale9Enabled);
@@ -229,21 +232,27 @@ void Layout::setBackGroundImageOpacity(uint8_t opacity) {
 
 // ---------------------------------------------------------------- background colour
 
+void Layout::removeBackGroundPart(Node* part) {
+    if (!part) return;
+    part->letGoOfPart();
+    removeProtectedChild(part, true);
+}
+
 void Layout::setBackGroundColorType(BackGroundColorType type) {
     if (_colorType == type) return;
     switch (_colorType) {
     case BackGroundColorType::NONE:
-        if (_colorRender) removeProtectedChild(_colorRender, true);
-        if (_gradientRender) removeProtectedChild(_gradientRender, true);
+        removeBackGroundPart(_colorRender);
+        removeBackGroundPart(_gradientRender);
         _colorRender = nullptr;
         _gradientRender = nullptr;
         break;
     case BackGroundColorType::SOLID:
-        if (_colorRender) removeProtectedChild(_colorRender, true);
+        removeBackGroundPart(_colorRender);
         _colorRender = nullptr;
         break;
     case BackGroundColorType::GRADIENT:
-        if (_gradientRender) removeProtectedChild(_gradientRender, true);
+        removeBackGroundPart(_gradientRender);
         _gradientRender = nullptr;
         break;
     }
@@ -256,6 +265,7 @@ void Layout::setBackGroundColorType(BackGroundColorType type) {
         _colorRender->setOpacity(_opacity);
         _colorRender->setColor(_color);
         addProtectedChild(_colorRender, -2, -1);
+        _colorRender->markAsPartOf(this);
         break;
     case BackGroundColorType::GRADIENT:
         _gradientRender = LayerGradient::create();
@@ -266,6 +276,7 @@ void Layout::setBackGroundColorType(BackGroundColorType type) {
         _gradientRender->setEndColor(_endColor);
         _gradientRender->setVector(_alongVector);
         addProtectedChild(_gradientRender, -2, -1);
+        _gradientRender->markAsPartOf(this);
         break;
     default:
         break;

@@ -113,6 +113,8 @@ protected:
     void onSizeChanged() override;
     Widget* createCloneInstance() override;
     void copySpecialProperties(Widget* model) override;
+    // Lets go of a background colour layer and removes it (null passes).
+    void removeBackGroundPart(Node* part);
 
     virtual void stencilClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);
     virtual void scissorClippingVisit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags);

@@ -28,6 +28,7 @@ void LoadingBar::initRenderer() {
     if (!_barRenderer) return;
     _barRenderer->setScale9Enabled(false);
     addProtectedChild(_barRenderer, -1, -1);
+    _barRenderer->markAsPartOf(this);
     _barRenderer->setAnchorPoint(Vec2(0.0f, 0.5f));
 }
 

@@ -75,6 +75,7 @@ void RichText::initRenderer() {
     if (!_elementRenderersContainer) return;
     _elementRenderersContainer->setAnchorPoint(Vec2(0.5f, 0.5f));
     addProtectedChild(_elementRenderersContainer, 0, -1);
+    _elementRenderersContainer->markAsPartOf(this);
 }
 
 // A custom node is drawn inside the text once laid out: one that draws the

@@ -43,6 +43,7 @@ void ScrollView::initRenderer() {
     _innerContainer->setCascadeColorEnabled(true);
     _innerContainer->setCascadeOpacityEnabled(true);
     addProtectedChild(_innerContainer, 1, 1);
+    _innerContainer->markAsPartOf(this);
 }
 
 ScrollView::Direction ScrollView::axis() const {

@@ -25,11 +25,13 @@ void Slider::initRenderer() {
     if (_barRenderer) {
         _barRenderer->setScale9Enabled(false);
         addProtectedChild(_barRenderer, -2, -1);
+        _barRenderer->markAsPartOf(this);
     }
     if (_progressBarRenderer) {
         _progressBarRenderer->setScale9Enabled(false);
         _progressBarRenderer->setAnchorPoint(Vec2(0.0f, 0.5f));
         addProtectedChild(_progressBarRenderer, -2, -1);
+        _progressBarRenderer->markAsPartOf(this);
     }
     _slidBallNormalRenderer = Sprite::create();
     _slidBallPressedRenderer = Sprite::create();
@@ -37,13 +39,16 @@ void Slider::initRenderer() {
     _slidBallRenderer = Node::create();
     if (!_slidBallRenderer) return;
     for (Sprite* ball : {_slidBallNormalRenderer, _slidBallPressedRenderer, _slidBallDisabledRenderer}) {
-        if (ball) _slidBallRenderer->addChild(ball);
+        if (!ball) continue;
+        _slidBallRenderer->addChild(ball);
+        ball->markAsPartOf(this);
     }
     if (_slidBallPressedRenderer) _slidBallPressedRenderer->setVisible(false);
     if (_slidBallDisabledRenderer) _slidBallDisabledRenderer->setVisible(false);
     _slidBallRenderer->setCascadeColorEnabled(true);
     _slidBallRenderer->setCascadeOpacityEnabled(true);
     addProtectedChild(_slidBallRenderer, -1, -1);
+    _slidBallRenderer->markAsPartOf(this);
 }
 
 namespace {

@@ -72,7 +72,9 @@ bool Text::init(const std::string& textContent, const std::string& fontName, flo
 
 void Text::initRenderer() {
     _labelRenderer = Label::create();
-    if (_labelRenderer) addProtectedChild(_labelRenderer, kLabelRendererZ, -1);
+    if (!_labelRenderer) return;
+    addProtectedChild(_labelRenderer, kLabelRendererZ, -1);
+    _labelRenderer->markAsPartOf(this);
 }
 
 void Text::labelChanged() {
@@ -257,7 +259,9 @@ std::string TextBMFont::getDescription() const { return "TextBMFont"; }
 
 void TextBMFont::initRenderer() {
     _labelBMFontRenderer = Label::create();
-    if (_labelBMFontRenderer) addProtectedChild(_labelBMFontRenderer, kLabelRendererZ, -1);
+    if (!_labelBMFontRenderer) return;
+    addProtectedChild(_labelBMFontRenderer, kLabelRendererZ, -1);
+    _labelBMFontRenderer->markAsPartOf(this);
 }
 
 void TextBMFont::setFntFile(const std::string& fileName) {
@@ -330,6 +334,7 @@ void TextAtlas::initRenderer() {
     if (!_labelAtlasRenderer) return;
     _labelAtlasRenderer->setAnchorPoint(Vec2(0.5f, 0.5f));
     addProtectedChild(_labelAtlasRenderer, kLabelRendererZ, -1);
+    _labelAtlasRenderer->markAsPartOf(this);
 }
 
 void TextAtlas::setProperty(const std::string& stringValue, const std::string& charMapFile, int itemWidth,

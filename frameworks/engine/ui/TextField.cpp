@@ -154,9 +154,13 @@ void TextField::initRenderer() {
     if (!_textFieldRenderer || !_clippingLayout) return;
     _clippingLayout->setClippingEnabled(true);
     _clippingLayout->addChild(_textFieldRenderer);
+    _textFieldRenderer->markAsPartOf(this);
     addProtectedChild(_clippingLayout, -1, -1);
+    _clippingLayout->markAsPartOf(this);
     _cursorSprite = createCursorSprite();
-    if (_cursorSprite) addProtectedChild(_cursorSprite, -1, -2);
+    if (!_cursorSprite) return;
+    addProtectedChild(_cursorSprite, -1, -2);
+    _cursorSprite->markAsPartOf(this);
 }
 
 Sprite* TextField::createCursorSprite() {

@@ -140,6 +140,7 @@ VideoPlayer* VideoPlayer::create() {
         if (player->_frameSprite) {
             player->_frameSprite->setVisible(false);
             player->addProtectedChild(player->_frameSprite, kFrameSpriteZ, -1);
+            player->_frameSprite->markAsPartOf(player);
         }
         return true;
     });

@@ -1,6 +1,7 @@
 #include "scripting/lua-bindings/manual/LuaScriptLinks.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "scene/Action.h"
 #include "scene/Component.h"
 #include "scene/Node.h"
+#include "scene/ProtectedNode.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteBatchNode.h"
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"
@@ -69,6 +71,54 @@ void setOwnerFromScript(lua_State* L, Component* component, Node* owner) {
     if (owner != component->getOwner()) {
         raise(L, "ge.Component:setOwner: a component gets its owner through addComponent; refused");
     }
+}
+
+namespace {
+
+// Raises for a part with a parent; returns false for nothing to remove.
+bool mayRemove(lua_State* L, const Node* child, const char* function) {
+    if (!child || !child->getParent()) return false;
+    if (const Node* owner = child->getPartOwner()) {
+        // The owner's name is copied out first: no string is alive while the
+        // error leaves the function.
+        char ownerName[64];
+        std::snprintf(ownerName, sizeof ownerName, "%s", owner->getDescription().c_str());
+        raise(L, "%s: the node is a part of its %s and stays; refused", function, ownerName);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void removeChildFromScript(lua_State* L, Node* node, Node* child, bool cleanup) {
+    if (mayRemove(L, child, "ge.Node:removeChild")) node->removeChild(child, cleanup);
+}
+
+void removeChildByTagFromScript(lua_State* L, Node* node, int tag, bool cleanup) {
+    Node* child = node->getChildByTag(tag);
+    if (child && !mayRemove(L, child, "ge.Node:removeChildByTag")) return;
+    node->removeChildByTag(tag, cleanup);  // logs a tag not found
+}
+
+void removeChildByNameFromScript(lua_State* L, Node* node, const std::string& name, bool cleanup) {
+    Node* child = node->getChildByName(name);
+    if (child && !mayRemove(L, child, "ge.Node:removeChildByName")) return;
+    node->removeChildByName(name, cleanup);  // logs a name not found
+}
+
+void removeFromParentFromScript(lua_State* L, Node* node, bool cleanup) {
+    if (mayRemove(L, node, "ge.Node:removeFromParent")) node->removeFromParentAndCleanup(cleanup);
+}
+
+void removeProtectedChildFromScript(lua_State* L, ProtectedNode* node, Node* child, bool cleanup) {
+    if (mayRemove(L, child, "ge.ProtectedNode:removeProtectedChild")) node->removeProtectedChild(child, cleanup);
+}
+
+void removeProtectedChildByTagFromScript(lua_State* L, ProtectedNode* node, int tag, bool cleanup) {
+    Node* child = node->getProtectedChildByTag(tag);
+    if (child && !mayRemove(L, child, "ge.ProtectedNode:removeProtectedChildByTag")) return;
+    node->removeProtectedChildByTag(tag, cleanup);
 }
 
 void startActionFromScript(Action* action, Node* target) {

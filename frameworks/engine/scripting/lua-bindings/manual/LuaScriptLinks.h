@@ -10,12 +10,15 @@
 // - an action's target named by a script is held for as long as the action
 //   lives.
 // Entries go when their object is freed (forgetScriptLinks).
+#include <string>
+
 struct lua_State;
 
 namespace ge {
 class Action;
 class Component;
 class Node;
+class ProtectedNode;
 class Ref;
 class Sprite;
 class SpriteBatchNode;
@@ -45,6 +48,18 @@ void setParentFromScript(lua_State* L, Node* node, Node* parent);
 // `ge.Component:setOwner`: raises unless `owner` already is the component's
 // owner (a component gets its owner through addComponent).
 void setOwnerFromScript(lua_State* L, Component* component, Node* owner);
+
+// The explicit removals of a script: a part a node made for itself
+// (Node::markAsPartOf) raises "<function>: the node is a part of its <owner>
+// and stays; refused" and nothing changes; any other node is removed as the
+// engine's function does. The removeAll forms need no check: they leave the
+// parts in place.
+void removeChildFromScript(lua_State* L, Node* node, Node* child, bool cleanup);
+void removeChildByTagFromScript(lua_State* L, Node* node, int tag, bool cleanup);
+void removeChildByNameFromScript(lua_State* L, Node* node, const std::string& name, bool cleanup);
+void removeFromParentFromScript(lua_State* L, Node* node, bool cleanup);
+void removeProtectedChildFromScript(lua_State* L, ProtectedNode* node, Node* child, bool cleanup);
+void removeProtectedChildByTagFromScript(lua_State* L, ProtectedNode* node, int tag, bool cleanup);
 
 // `ge.Action:startWithTarget`, `setTarget` and `setOriginalTarget`: the
 // action holds `target` until the action itself is freed.
