@@ -251,12 +251,10 @@ local function try(f, ...)
     return pcall(f, ...)
 end
 
--- Nodes the scene pass does not put into the running scene, each with its
--- reason. A transition draws the scene that ran when it was made: as that
--- scene's child it draws itself without end until the stack runs out (a
--- drawing cycle that addChild does not refuse yet).
+-- Every node goes into the running scene; one that would draw the scene
+-- (a transition made while it ran) is refused by addChild itself.
 local function placeable(object)
-    return ge and ge.Node and isA(object, ge.Node) and not isA(object, ge.TransitionScene)
+    return ge and ge.Node and isA(object, ge.Node)
 end
 
 -- The node the scene pass put into the running scene, taken out again by
