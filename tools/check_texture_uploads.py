@@ -19,7 +19,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from source_scan import blank_comments_and_strings, line_of, source_files, wrong_verdicts  # noqa: E402
+from source_scan import blank_comments_and_strings, line_of, run_self_tested_check, source_files  # noqa: E402
 
 FOLDERS = ("frameworks", "platform", "sdk")
 THE_UPLOAD = "frameworks/engine/renderer/Texture2D.cpp"
@@ -103,15 +103,6 @@ ACCEPTED_IN_THE_UPLOAD = [
 ]
 
 
-def self_test():
-    failures = wrong_verdicts(problems_in, REFUSED, ACCEPTED)
-    failures += wrong_verdicts(lambda _, text: problems_in(THE_UPLOAD, text), REFUSED_IN_THE_UPLOAD,
-                               ACCEPTED_IN_THE_UPLOAD)
-    for text in failures:
-        print("self-test: wrong verdict on:", text)
-    return not failures
-
-
 def check(root):
     path = os.path.join(root, THE_UPLOAD)
     if not os.path.isfile(path):
@@ -126,19 +117,10 @@ def check(root):
 
 
 def main(argv):
-    if argv[1:] == ["--self-test"]:
-        return 0 if self_test() else 1
-    if len(argv) != 2:
-        print(__doc__)
-        return 2
-    if not self_test():
-        return 1
-    found = check(argv[1])
-    for problem in found:
-        print(problem)
-    if found:
-        print(f"{len(found)} texture upload(s) around the limit of decoded pixels")
-    return 1 if found else 0
+    return run_self_tested_check(
+        argv, __doc__, problems_in, REFUSED, ACCEPTED, check,
+        more_tables=[(lambda _, text: problems_in(THE_UPLOAD, text), REFUSED_IN_THE_UPLOAD, ACCEPTED_IN_THE_UPLOAD)],
+        summary="{} texture upload(s) around the limit of decoded pixels")
 
 
 if __name__ == "__main__":

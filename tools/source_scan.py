@@ -114,12 +114,16 @@ def wrong_verdicts(problems_in, refused, accepted):
             [line for line in accepted if problems_in("t.cpp", line)])
 
 
-def run_self_tested_check(argv, usage, problems_in, refused, accepted, check):
+def run_self_tested_check(argv, usage, problems_in, refused, accepted, check, more_tables=(), summary=None):
     """main() of a check that judges its own tables first: `--self-test`
     runs only that; with a root, a wrong verdict fails before `check(root)`
-    (a list of problems) runs. Answers the exit status."""
+    (a list of problems) runs. `more_tables`: further (problems_in, refused,
+    accepted) to judge; `summary`: a line printed with the number found,
+    when there are any. Answers the exit status."""
     def self_test():
         failures = wrong_verdicts(problems_in, refused, accepted)
+        for table in more_tables:
+            failures += wrong_verdicts(*table)
         for line in failures:
             print("self-test: wrong verdict on:", line)
         return not failures
@@ -134,6 +138,8 @@ def run_self_tested_check(argv, usage, problems_in, refused, accepted, check):
     found = check(argv[1])
     for problem in found:
         print(problem)
+    if found and summary:
+        print(summary.format(len(found)))
     return 1 if found else 0
 
 
