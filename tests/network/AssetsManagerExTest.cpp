@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <string>
@@ -12,6 +14,7 @@
 #include "TestSupport.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
+#include "core/JsonReader.h"
 #include "core/RefPtr.h"
 #include "network/AssetsManagerEx.h"
 #include "network/EventAssetsManagerEx.h"
@@ -775,6 +778,165 @@ TEST_F(AssetsManagerExTest, WithoutAManifestUrlTheCheckFails) {
     EXPECT_EQ(manager->getState(), State::IDLE);
     EXPECT_TRUE(lines.contains("AssetsManagerEx : No version file found, step skipped"));
     EXPECT_TRUE(lines.contains("AssetsManagerEx : No manifest file found, check update failed"));
+}
+
+// The manifest in force without the URLs of the newest version.
+std::string withoutRemoteUrls(std::string text) {
+    for (const char* key : {"\"remoteManifestUrl\"", "\"remoteVersionUrl\""}) {
+        size_t at = text.find(key);
+        if (at != std::string::npos) text.replace(at, std::strlen(key), std::string("\"unused") + (key + 1));
+    }
+    return text;
+}
+
+TEST_F(AssetsManagerExTest, AListenerMayLetTheManagerGoAtAnyEvent) {
+    using Step = std::function<void(AssetsManagerEx&)>;
+    const Step check = [](AssetsManagerEx& m) { m.checkUpdate(); };
+    const Step update = [](AssetsManagerEx& m) { m.update(); };
+    const Step retry = [](AssetsManagerEx& m) { m.downloadFailedAssets(); };
+    const std::map<std::string, Asset> kBroken = {{"a.txt", {"a three"}}};
+    struct Case {
+        const char* name;
+        std::function<std::string()> setUp;  // serves what the case needs; the app's manifest
+        Step before;                         // brings the manager to where the case starts, if set
+        Code beforeEnds;
+        Step step;
+        Code releaseOn;  // the event at which the listener lets it go
+    } cases[] = {
+        {"no manifest to fetch", [&] { return app.write("project.manifest", withoutRemoteUrls(manifest("1.0", kV1))); },
+         nullptr, Code::PROGRESS, check, Code::MANIFEST_DOWNLOAD_FAILED},
+        {"no local manifest", [&] { return app.str() + "/none.manifest"; }, nullptr, Code::PROGRESS, update,
+         Code::LOCAL_MANIFEST_MISSING},
+        {"same version", [&] { publish("1.0", kV1); return bundle("1.0", kV1); }, nullptr, Code::PROGRESS, check,
+         Code::ALREADY_CURRENT},
+        {"same version, asked again", [&] { publish("1.0", kV1); return bundle("1.0", kV1); }, check,
+         Code::ALREADY_CURRENT, check, Code::ALREADY_CURRENT},
+        {"new version", [&] { publish("2.0", kV2); return bundle("1.0", kV1); }, nullptr, Code::PROGRESS, update,
+         Code::NEW_VERSION_AVAILABLE},
+        {"new version, asked again", [&] { publish("2.0", kV2); return bundle("1.0", kV1); }, check,
+         Code::NEW_VERSION_AVAILABLE, check, Code::NEW_VERSION_AVAILABLE},
+        {"manifest answered 500",
+         [&] {
+             publish("2.0", kV2);
+             manifestPath = "/status/500";
+             return bundle("1.0", kV1);
+         },
+         nullptr, Code::PROGRESS, update, Code::MANIFEST_DOWNLOAD_FAILED},
+        {"manifest of garbage",
+         [&] {
+             publish("2.0", kV2);
+             server.write("garbage.manifest", "{\"version\": \"3.0\", garbage");
+             manifestPath = "/garbage.manifest";
+             return bundle("1.0", kV1);
+         },
+         nullptr, Code::PROGRESS, update, Code::MANIFEST_PARSE_FAILED},
+        // Without a version file the check loads the manifest, and the update
+        // starts its batch at once.
+        {"batch started",
+         [&] {
+             publish("2.0", kV2);
+             fs::remove(server.path() / "version.manifest");
+             return bundle("1.0", kV1);
+         },
+         check, Code::NEW_VERSION_AVAILABLE, update, Code::PROGRESS},
+        {"asset done", [&] { publish("2.0", kV2); return bundle("1.0", kV1); }, nullptr, Code::PROGRESS, update,
+         Code::ASSET_DONE},
+        {"update done", [&] { publish("2.0", kV2); return bundle("1.0", kV1); }, nullptr, Code::PROGRESS, update,
+         Code::UPDATE_DONE},
+        {"asset failed",
+         [&] {
+             server.write("project.manifest", manifest("3.0", kBroken, "/status/500/"));
+             server.write("version.manifest", "{\"version\": \"3.0\"}");
+             return bundle("1.0", kV1);
+         },
+         nullptr, Code::PROGRESS, update, Code::ASSET_FAILED},
+        {"retry failed",
+         [&] {
+             server.write("project.manifest", manifest("3.0", kBroken, "/status/500/"));
+             server.write("version.manifest", "{\"version\": \"3.0\"}");
+             return bundle("1.0", kV1);
+         },
+         update, Code::UPDATE_INCOMPLETE, retry, Code::UPDATE_INCOMPLETE},
+    };
+    auto* dispatcher = Director::getInstance()->getEventDispatcher();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(storage.path());
+        fs::create_directories(storage.path());
+        manifestPath = "/project.manifest";
+        const std::string initial = c.setUp();
+        manifestPath = "/project.manifest";
+        RefPtr<AssetsManagerEx> manager = make(initial);
+        if (c.before) {
+            c.before(*manager);
+            ASSERT_TRUE(runUntil(c.beforeEnds));
+            log.events.clear();
+        }
+        // The test's reference is the only one left, and the listener lets it go.
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        ASSERT_EQ(manager->getReferenceCount(), 1u);
+        bool released = false;
+        auto* releaser = EventListenerAssetsManagerEx::create(manager.get(), [&](EventAssetsManagerEx* event) {
+            if (!manager || event->getEventCode() != c.releaseOn) return;
+            released = true;
+            manager = nullptr;
+        });
+        dispatcher->addEventListenerWithFixedPriority(releaser, 2);
+        c.step(*manager);
+        EXPECT_TRUE(test::pumpUntil([&] { return released; }, 15));
+        test::pumpFor(0.3);  // whatever the manager had under way ends with it
+        EXPECT_TRUE(log.has(c.releaseOn));
+        dispatcher->removeEventListener(releaser);
+        log.stop();
+    }
+}
+
+TEST_F(AssetsManagerExTest, OversizedVersionFilesAndManifestsAreNotFetched) {
+    // Past the JSON reader's bound by a little, with and without a length
+    // announced; nothing of them stays in the storage folder.
+    const std::string tooLong = std::to_string(json::kMaxTextBytes + 4096);
+    for (const std::string& path : {"/blanks/" + tooLong, "/blanks-unsized/" + tooLong}) {
+        SCOPED_TRACE(path);
+        fs::remove_all(storage.path());
+        fs::create_directories(storage.path());
+        publish("2.0", kV2);
+        manifestPath = path;
+        auto manager = make(bundle("1.0", kV1));
+        manifestPath = "/project.manifest";
+        manager->update();
+        ASSERT_TRUE(runUntil(Code::MANIFEST_DOWNLOAD_FAILED, 30));
+        EXPECT_FALSE(log.has(Code::MANIFEST_PARSE_FAILED));
+        EXPECT_FALSE(storedExists("project.manifest.temp"));
+        EXPECT_FALSE(storedExists("project.manifest.temp.temp"));
+        EXPECT_EQ(manager->getState(), State::IDLE);
+    }
+
+    // An oversized version file is skipped like a missing one: the manifest
+    // tells.
+    fs::remove_all(storage.path());
+    fs::create_directories(storage.path());
+    publish("2.0", kV2);
+    {
+        std::string text = manifest("1.0", kV1);
+        text.replace(text.find("/version.manifest"), 17, "/blanks/" + tooLong);
+        for (const auto& [key, asset] : kV1) app.write(key, asset.bytes);
+        auto manager = make(app.write("project.manifest", text));
+        manager->checkUpdate();
+        ASSERT_TRUE(runUntil(Code::NEW_VERSION_AVAILABLE, 30));
+        EXPECT_FALSE(storedExists("version.manifest"));
+        EXPECT_FALSE(storedExists("version.manifest.temp"));
+    }
+}
+
+TEST_F(AssetsManagerExTest, ADownloadedManifestThatDoesNotLoadIsNotKept) {
+    server.write("garbage.manifest", "{\"version\": \"3.0\", garbage");
+    publish("2.0", kV2);
+    manifestPath = "/garbage.manifest";
+    auto manager = make(bundle("1.0", kV1));
+    manifestPath = "/project.manifest";
+    manager->update();
+    ASSERT_TRUE(runUntil(Code::MANIFEST_PARSE_FAILED));
+    EXPECT_FALSE(storedExists("project.manifest.temp"));
 }
 
 TEST_F(AssetsManagerExTest, ListenersHearTheirOwnManagerOnly) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -260,6 +261,20 @@ TEST_F(AssetsManagerTest, AStalledPackageTransferEnds) {
     Reports reports;
     RefPtr<AssetsManager> manager = reports.create(peer.url("/hang/pkg.zip"), peer.url("/version.txt"), storage());
     ASSERT_TRUE(runUpdate(manager.get(), reports));
+    EXPECT_EQ(reports.events, (std::vector<std::string>{"e1"}));
+    EXPECT_TRUE(fs::is_empty(storagePath()));
+}
+
+// The check blocks the game's main thread: a version file that comes a few
+// bytes at a time, fast enough for the stall guard, still ends it soon.
+TEST_F(AssetsManagerTest, ADrippingVersionFileHoldsTheCheckOnlyBriefly) {
+    Reports reports;
+    RefPtr<AssetsManager> manager = reports.create(peer.url("/pkg.zip"), peer.url("/drip"), storage());
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(manager->checkUpdate());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_LT(seconds, 10.0);  // the bound is 5 s
+    settle();
     EXPECT_EQ(reports.events, (std::vector<std::string>{"e1"}));
     EXPECT_TRUE(fs::is_empty(storagePath()));
 }

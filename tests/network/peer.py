@@ -24,6 +24,10 @@ HTTP special paths:
                        "bytes=0-" is answered 206 (a server that passes a probe)
   /slow/PATH           serves PATH after 0.3 s (counts concurrent transfers)
   /delay/MS/PATH       serves PATH after MS milliseconds
+  /blanks/N            answers N blanks with their Content-Length
+  /blanks-unsized/N    answers N blanks without a length, ending with the
+                       connection
+  /drip                answers 200 and then 2 bytes every 0.5 s, without end
   /stats               "max=<most concurrent /slow transfers> requests=<lines>"
                        where lines are "METHOD PATH RANGE" of every request
 WebSocket: every complete message is echoed with its own type. The text
@@ -167,6 +171,36 @@ class Handler(http.server.BaseHTTPRequestHandler):
             _, _, ms, rest = p.split("/", 3)
             time.sleep(int(ms) / 1000.0)
             return self.serve_file(rest)
+        if p.startswith("/blanks/") or p.startswith("/blanks-unsized/"):
+            size = int(p.split("/")[2])
+            self.send_response(200)
+            if p.startswith("/blanks/"):
+                self.send_header("Content-Length", str(size))
+            else:
+                self.send_header("Connection", "close")
+            self.end_headers()
+            block = b" " * 65536
+            try:
+                while size > 0:
+                    self.wfile.write(block[:min(size, len(block))])
+                    size -= len(block)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
+        if p == "/drip":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000000")
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(b"1.")
+                    self.wfile.flush()
+                    time.sleep(0.5)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
         if p == "/stats":
             with lock:
                 text = "max=%d requests=%s" % (state["max"], "|".join(l for l in state["log"] if not l.startswith("GET /stats")))

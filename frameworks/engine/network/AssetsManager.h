@@ -43,8 +43,9 @@ public:
     static constexpr const char* kDownloadedVersionKey = "downloaded-version-code";
     // Where a package is unpacked before it is moved into the storage folder.
     static constexpr const char* kStagingFolderName = "ge-update-staging";
-    // The version request blocks the main thread: it ends after this long.
-    static constexpr long kVersionRequestTimeout = 30;
+    // The version request blocks the main thread: it ends after this many
+    // seconds, however slowly its bytes come.
+    static constexpr long kVersionRequestTimeout = 5;
 
     // Null URLs count as empty. The storage folder is taken from the
     // writable folder (a relative path) and must lie inside it, not be it;

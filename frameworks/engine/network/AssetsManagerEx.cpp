@@ -11,6 +11,7 @@
 
 #include "core/Director.h"
 #include "core/FileUtils.h"
+#include "core/JsonReader.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "network/AssetDigest.h"
@@ -220,6 +221,7 @@ bool AssetsManagerEx::guardReady() {
 // --- the steps ----------------------------------------------------------------------------
 
 void AssetsManagerEx::checkUpdate() {
+    RefPtr<AssetsManagerEx> hold(this);
     if (!guardReady()) return;
     switch (_state) {
     case State::IDLE:
@@ -239,6 +241,7 @@ void AssetsManagerEx::checkUpdate() {
 }
 
 void AssetsManagerEx::update() {
+    RefPtr<AssetsManagerEx> hold(this);
     if (!guardReady()) return;
     _updateRequested = true;
     switch (_state) {
@@ -281,7 +284,8 @@ void AssetsManagerEx::fetchVersionFile() {
     const std::string& url = _localManifest->getVersionFileUrl();
     if (!url.empty()) {
         _state = State::VERSION_DOWNLOADING;
-        _downloader->downloadAsync(url, _versionFilePath, VERSION_ID);
+        // Both files are JSON texts: one the reader would refuse is not fetched.
+        _downloader->downloadAsync(url, _versionFilePath, VERSION_ID, json::kMaxTextBytes);
     } else {
         ge::log("AssetsManagerEx : No version file found, step skipped\n");
         _state = State::MANIFEST_PENDING;
@@ -294,11 +298,11 @@ void AssetsManagerEx::fetchRemoteManifest() {
     const std::string& url = _localManifest->getManifestFileUrl();
     if (!url.empty()) {
         _state = State::MANIFEST_DOWNLOADING;
-        _downloader->downloadAsync(url, _tempManifestPath, MANIFEST_ID);
+        _downloader->downloadAsync(url, _tempManifestPath, MANIFEST_ID, json::kMaxTextBytes);
     } else {
         ge::log("AssetsManagerEx : No manifest file found, check update failed\n");
-        sendEvent(EventCode::MANIFEST_DOWNLOAD_FAILED);
         _state = State::IDLE;
+        sendEvent(EventCode::MANIFEST_DOWNLOAD_FAILED);
     }
 }
 
@@ -327,8 +331,15 @@ void AssetsManagerEx::readRemoteManifest() {
     _remoteManifest->parseManifestFile(_tempManifestPath);
     if (!_remoteManifest->isLoaded()) {
         ge::log("AssetsManagerEx : Error parsing manifest file\n");
-        sendEvent(EventCode::MANIFEST_PARSE_FAILED);
+        // The download replaced the states of an unfinished earlier update:
+        // they are written back, or the file goes.
+        if (_tempManifest && _tempManifest->isLoaded()) {
+            saveDownloadStates();
+        } else {
+            _fileUtils->removeFile(_tempManifestPath);
+        }
         _state = State::IDLE;
+        sendEvent(EventCode::MANIFEST_PARSE_FAILED);
     } else if (_localManifest->sameVersionAs(_remoteManifest.get())) {
         _state = State::UP_TO_DATE;
         sendEvent(EventCode::ALREADY_CURRENT);
@@ -344,6 +355,7 @@ std::string AssetsManagerEx::stagedPathOf(const std::string& path) const { retur
 void AssetsManagerEx::beginUpdate() {
     if (_state != State::UPDATE_AVAILABLE) return;
     _state = State::UPDATING;
+    _updateRequested = false;
     _failedUnits.clear();
     _downloadUnits.clear();
     _downloadedSizes.clear();
@@ -382,7 +394,6 @@ void AssetsManagerEx::beginUpdate() {
         _fileUtils->createDirectory(_stagingPath);
         auto diff = _localManifest->diffAssets(_remoteManifest.get());
         if (diff.empty()) {
-            _updateRequested = false;
             finishUpdate();
             return;
         }
@@ -402,7 +413,6 @@ void AssetsManagerEx::beginUpdate() {
         saveDownloadStates();
         startBatch("Start to update %d files from remote package.");
     }
-    _updateRequested = false;
 }
 
 void AssetsManagerEx::startBatch(const char* messageFormat) {
@@ -414,6 +424,7 @@ void AssetsManagerEx::startBatch(const char* messageFormat) {
 }
 
 void AssetsManagerEx::downloadFailedAssets() {
+    RefPtr<AssetsManagerEx> hold(this);
     if (!_ready) {
         ge::log("AssetsManagerEx : Manifests uninited.\n");
         sendEvent(EventCode::LOCAL_MANIFEST_MISSING);
@@ -448,9 +459,9 @@ void AssetsManagerEx::onDownloadError(const Downloader::Error& error) {
         _state = State::MANIFEST_PENDING;
         fetchRemoteManifest();
     } else if (error.customId == MANIFEST_ID) {
+        _state = State::IDLE;
         sendEvent(EventCode::MANIFEST_DOWNLOAD_FAILED, error.customId, error.message, error.curleCode,
                   error.curlmCode);
-        _state = State::IDLE;
     } else {
         auto unit = _downloadUnits.find(error.customId);
         if (unit != _downloadUnits.end()) _failedUnits.emplace(unit->first, unit->second);

@@ -62,6 +62,9 @@ public:
     AssetsManagerEx(const std::string& manifestUrl, const std::string& storagePath);
     ~AssetsManagerEx() override;
 
+    // A listener may let the manager's last reference go while it hears an
+    // event: each of these (and each downloader callback) holds the manager
+    // until it returns.
     void checkUpdate();
     void update();
     void downloadFailedAssets();

@@ -281,10 +281,10 @@ bool Downloader::prepareDownload(const std::string& srcUrl, const std::string& s
     return true;
 }
 
-bool Downloader::configureTransfer(Transfer& transfer, bool batch) {
+bool Downloader::configureTransfer(Transfer& transfer, bool batch, uint64_t maxBytes) {
     CURL* curl = transfer.fDesc->curl;
     transfer.downloader = this;
-    transfer.limit = network::maxDownloadBytes();
+    transfer.limit = maxBytes != 0 ? maxBytes : network::maxDownloadBytes();
     transfer.batch = batch;
     bool ok = curl_easy_setopt(curl, CURLOPT_URL, transfer.data->url.c_str()) == CURLE_OK &&
               curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Downloader::writeToFile) == CURLE_OK &&
@@ -314,7 +314,7 @@ bool Downloader::finishFile(const ProgressData& data, std::string* error) {
 }
 
 void Downloader::downloadAsync(const std::string& srcUrl, const std::string& storagePath,
-                               const std::string& customId) {
+                               const std::string& customId, uint64_t maxBytes) {
     std::shared_ptr<Downloader> self = weak_from_this().lock();
     FileDescriptor fDesc;
     ProgressData data;
@@ -327,13 +327,14 @@ void Downloader::downloadAsync(const std::string& srcUrl, const std::string& sto
         if (_onError) _onError(error);
         return;
     }
-    startWorker(std::move(self), [srcUrl, customId, fDesc, data](Downloader& downloader) {
-        return downloader.download(srcUrl, customId, fDesc, data);
+    startWorker(std::move(self), [srcUrl, customId, fDesc, data, maxBytes](Downloader& downloader) {
+        return downloader.download(srcUrl, customId, fDesc, data, maxBytes);
     });
 }
 
 Downloader::Report Downloader::download(const std::string& srcUrl, const std::string& customId,
-                                        const FileDescriptor& fDesc, const ProgressData& data) {
+                                        const FileDescriptor& fDesc, const ProgressData& data,
+                                        uint64_t maxBytes) {
     FileDescriptor descriptor = fDesc;
     ProgressData progress = data;
     std::string tempPath = progress.path + progress.name + kTempSuffix;
@@ -346,7 +347,8 @@ Downloader::Report Downloader::download(const std::string& srcUrl, const std::st
     Transfer transfer;
     transfer.fDesc = &descriptor;
     transfer.data = &progress;
-    CURLcode result = configureTransfer(transfer, false) ? curl_easy_perform(descriptor.curl) : CURLE_FAILED_INIT;
+    CURLcode result =
+        configureTransfer(transfer, false, maxBytes) ? curl_easy_perform(descriptor.curl) : CURLE_FAILED_INIT;
     if (!closePartialFile(descriptor.fp) && !transfer.writeError) transfer.writeError = errno;
     curl_easy_cleanup(descriptor.curl);
     if (isCancelled()) {

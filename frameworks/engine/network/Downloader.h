@@ -84,8 +84,11 @@ public:
     int getConnectionTimeout() const { return _connectionTimeout; }
 
     // Main thread. A file that cannot be prepared reports its error before
-    // this returns; otherwise a worker thread transfers it.
-    void downloadAsync(const std::string& srcUrl, const std::string& storagePath, const std::string& customId = "");
+    // this returns; otherwise a worker thread transfers it. A file larger
+    // than `maxBytes` (0: the "network.maxDownloadBytes" bound), announced or
+    // received, fails and leaves nothing behind.
+    void downloadAsync(const std::string& srcUrl, const std::string& storagePath, const std::string& customId = "",
+                       uint64_t maxBytes = 0);
     // Main thread: starts a thread running batchDownloadSync.
     void batchDownloadAsync(const DownloadUnits& units, const std::string& batchId = "");
     // Runs the whole batch on the calling thread; its callbacks go to the
@@ -139,12 +142,13 @@ private:
     bool prepareDownload(const std::string& srcUrl, const std::string& storagePath, const std::string& customId,
                          bool resume, FileDescriptor* fDesc, ProgressData* pData, Error* error);
     Report download(const std::string& srcUrl, const std::string& customId, const FileDescriptor& fDesc,
-                    const ProgressData& data);
+                    const ProgressData& data, uint64_t maxBytes);
     Report runBatch(const DownloadUnits& units, const std::string& batchId);
     // Transfers one group; gives the units to fetch again from their start.
     DownloadUnits groupBatchDownload(const DownloadUnits& units, bool resuming);
     bool probeResuming(const std::string& url);
-    bool configureTransfer(Transfer& transfer, bool batch);
+    // `maxBytes` 0: the download bound.
+    bool configureTransfer(Transfer& transfer, bool batch, uint64_t maxBytes = 0);
 
     // Reports go to the main thread, none once cancelled; a worker's `last`
     // one always goes, and lets the worker's reference go after it ran.

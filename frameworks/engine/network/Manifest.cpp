@@ -82,6 +82,13 @@ bool Manifest::loadJsonFile(const std::string& path) {
     reset();
     _document.SetNull();
     if (!_fileUtils || !_fileUtils->isFileExist(path)) return false;
+    // A text the JSON reader would refuse is not read into memory at all.
+    long size = _fileUtils->getFileSize(path);
+    if (size < 0 || static_cast<unsigned long>(size) > json::kMaxTextBytes) {
+        ge::log("Manifest file %s is larger than %lu bytes, or unreadable\n", path.c_str(),
+                static_cast<unsigned long>(json::kMaxTextBytes));
+        return false;
+    }
     std::string content = _fileUtils->getStringFromFile(path);
     if (content.empty()) {
         ge::log("Fail to retrieve local file content: %s\n", path.c_str());
