@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""The manifest-based asset manager (frameworks/engine/network/AssetsManagerEx)
+sends its events synchronously, and a listener may let the manager's last
+reference go while it hears one. So every public operation and every
+downloader callback holds the manager (RefPtr<AssetsManagerEx> hold(this)) as
+its first statement, and no step writes a member after its event in the same
+block: the state is set before the event is sent.
+
+    check_event_holds.py ROOT     check the tree
+    check_event_holds.py --self-test
+"""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from source_scan import blank_comments_and_strings, line_of, run_self_tested_check  # noqa: E402
+
+SOURCE = "frameworks/engine/network/AssetsManagerEx.cpp"
+HEADER = "frameworks/engine/network/AssetsManagerEx.h"
+# The operations a script calls (with the header's public section they are
+# checked against, so a new one is not missed).
+ENTRIES = ("checkUpdate", "update", "downloadFailedAssets")
+
+HOLD = re.compile(r"\s*RefPtr\s*<\s*AssetsManagerEx\s*>\s*\w+\s*\(\s*this\s*\)\s*;")
+ENTRY = re.compile(r"\bvoid\s+AssetsManagerEx::(" + "|".join(ENTRIES) + r")\s*\(\s*\)\s*\{")
+CALLBACK = re.compile(r"\b_downloader\s*->\s*_on\w+\s*=\s*\[[^\]]*\]\s*\([^)]*\)\s*\{")
+SEND = re.compile(r"\bsendEvent\s*\(")
+MEMBER_WRITE = re.compile(r"(?:\b_\w+\s*(?:[-+*/|&]?=(?!=)|\+\+|--))|(?:(?:\+\+|--)\s*_\w+)")
+
+
+def statement_end(code, start):
+    """The position after the ';' ending the statement that opens at `start`."""
+    depth = 0
+    for at in range(start, len(code)):
+        if code[at] in "([{":
+            depth += 1
+        elif code[at] in ")]}":
+            depth -= 1
+        elif code[at] == ";" and depth == 0:
+            return at + 1
+    return len(code)
+
+
+def writes_after(code, start):
+    """The first member written after `start` at the same block level, up to
+    the block's end; None when there is none."""
+    depth = 0
+    at = start
+    while at < len(code):
+        c = code[at]
+        if c in "{(":
+            depth += 1
+        elif c in "})":
+            depth -= 1
+            if depth < 0:
+                return None
+        elif depth == 0:
+            match = MEMBER_WRITE.match(code, at)
+            if match and (at == 0 or not (code[at - 1].isalnum() or code[at - 1] == "_")):
+                return at
+        at += 1
+    return None
+
+
+def problems_in(name, text):
+    code = blank_comments_and_strings(text)
+    found = []
+    for match in ENTRY.finditer(code):
+        if not HOLD.match(code, match.end()):
+            found.append(f"{name}:{line_of(code, match.start())}: {match.group(1)} does not hold the manager first "
+                         "(a listener may let it go during an event)")
+    for match in CALLBACK.finditer(code):
+        if not HOLD.match(code, match.end()):
+            found.append(f"{name}:{line_of(code, match.start())}: a downloader callback does not hold the manager "
+                         "first")
+    for match in SEND.finditer(code):
+        if code[:match.start()].rstrip().endswith("void AssetsManagerEx::"):
+            continue  # the definition itself
+        write = writes_after(code, statement_end(code, match.start()))
+        if write is not None:
+            found.append(f"{name}:{line_of(code, write)}: a member written after an event in the same block "
+                         "(set it before sending)")
+    return found
+
+
+# What the check must refuse and let pass; judged before every run.
+REFUSED = [
+    "void AssetsManagerEx::checkUpdate() {\n    if (!guardReady()) return;\n}",
+    "void AssetsManagerEx::update() {\n    _updateRequested = true;\n    RefPtr<AssetsManagerEx> hold(this);\n}",
+    "void AssetsManagerEx::downloadFailedAssets() { downloadAssets(_failedUnits); }",
+    "_downloader->_onError = [this](const Downloader::Error& error) { onDownloadError(error); };",
+    "void f() {\n    sendEvent(EventCode::MANIFEST_DOWNLOAD_FAILED);\n    _state = State::IDLE;\n}",
+    "void f() {\n    sendEvent(EventCode::PROGRESS, \"\", message);\n    ++_remaining;\n}",
+    "void f() {\n    sendEvent(EventCode::PROGRESS);\n    _updateRequested = false;\n}",
+    "void f() {\n    sendEvent(EventCode::PROGRESS);\n    _percent += 1;\n}",
+]
+ACCEPTED = [
+    "void AssetsManagerEx::checkUpdate() {\n    RefPtr<AssetsManagerEx> hold(this);\n    if (!guardReady()) return;\n}",
+    "_downloader->_onError = [this](const Downloader::Error& error) {\n"
+    "    RefPtr<AssetsManagerEx> hold(this);\n    onDownloadError(error);\n};",
+    "void f() {\n    _state = State::IDLE;\n    sendEvent(EventCode::MANIFEST_DOWNLOAD_FAILED);\n}",
+    "void f() {\n    if (x) {\n        sendEvent(EventCode::ASSET_FAILED, key);\n        return;\n    }\n    _state = State::IDLE;\n}",
+    "void f() {\n    sendEvent(EventCode::ASSET_FAILED, key);\n    failed = true;\n}",
+    "void f() {\n    sendEvent(EventCode::NEW_VERSION_AVAILABLE);\n    if (_updateRequested == true) start();\n}",
+    "void f() {\n    sendEvent(EventCode::PROGRESS);\n    // _state = State::IDLE;\n}",
+    "void AssetsManagerEx::sendEvent(EventCode code) {\n    _dispatcher->dispatch(code);\n}",
+]
+
+
+def public_operations(header):
+    code = blank_comments_and_strings(header)
+    start = code.find("public:")
+    end = min(at for at in (code.find("protected:", start), code.find("private:", start), len(code)) if at > 0)
+    return set(re.findall(r"^\s*void\s+(\w+)\s*\(\s*\)\s*;", code[start:end], re.M))
+
+
+def check(root):
+    found = []
+    for required in (SOURCE, HEADER):
+        if not os.path.isfile(os.path.join(root, required)):
+            return [f"{required} is missing"]
+    with open(os.path.join(root, HEADER), encoding="utf-8") as f:
+        operations = public_operations(f.read())
+    for name in sorted(operations - set(ENTRIES)):
+        found.append(f"{HEADER}: the public operation {name} is not in this check's ENTRIES")
+    with open(os.path.join(root, SOURCE), encoding="utf-8") as f:
+        text = f.read()
+    code = blank_comments_and_strings(text)
+    for name in ENTRIES:
+        if not re.search(r"\bvoid\s+AssetsManagerEx::" + name + r"\s*\(", code):
+            found.append(f"{SOURCE}: {name} is not defined here any more: update this check")
+    if len(CALLBACK.findall(code)) < 3:
+        found.append(f"{SOURCE}: the downloader callbacks are not where this check looks for them")
+    return found + problems_in(SOURCE, text)
+
+
+def main(argv):
+    return run_self_tested_check(argv, __doc__, problems_in, REFUSED, ACCEPTED, check)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
