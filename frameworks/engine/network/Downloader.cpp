@@ -324,7 +324,9 @@ void Downloader::downloadAsync(const std::string& srcUrl, const std::string& sto
         return;
     }
     if (!prepareDownload(srcUrl, storagePath, customId, false, &fDesc, &data, &error)) {
-        if (_onError) _onError(error);
+        // A copy: the owner may let the downloader's callbacks go in it.
+        ErrorCallback callback = _onError;
+        if (callback) callback(error);
         return;
     }
     startWorker(std::move(self), [srcUrl, customId, fDesc, data, maxBytes](Downloader& downloader) {
