@@ -5,11 +5,13 @@ Texture2D.cpp), and there only after the limit of decoded pixels was asked.
 The setting "image.maxDecodedBytes" bounds the pixels a texture takes once
 uploaded, whatever format they were decoded in: a grey image converted to
 RGBA8888 takes four times its decoded size. Texture2D holds every upload and
-every pixel conversion to it through `uploadBytesFit`. This check fails on a
-call that gives a texture its storage (glTexImage2D, glCompressedTexImage2D,
-glCopyTexImage2D, glTexStorage2D) outside Texture2D.cpp, and, inside it, on
-such a call or a pixel buffer allocation (malloc, calloc, realloc, new[])
-in a function that has not called `uploadBytesFit` before it.
+every pixel conversion to it through `uploadBytesFit` (core/UploadLimit.h),
+and so does the system text renderer for the bitmap it draws a texture's text
+into. This check fails on a call that gives a texture its storage
+(glTexImage2D, glCompressedTexImage2D, glCopyTexImage2D, glTexStorage2D)
+outside Texture2D.cpp, and, inside it or the text renderer, on such a call or
+a pixel buffer allocation (malloc, calloc, realloc, new[]) in a function that
+has not called `uploadBytesFit` before it.
 
     check_texture_uploads.py ROOT     check the tree
     check_texture_uploads.py --self-test
@@ -23,6 +25,8 @@ from source_scan import blank_comments_and_strings, line_of, run_self_tested_che
 
 FOLDERS = ("frameworks", "platform", "sdk")
 THE_UPLOAD = "frameworks/engine/renderer/Texture2D.cpp"
+# Files whose pixel buffers all become textures: each allocation asks first.
+HELD_ALLOCATIONS = (THE_UPLOAD, "frameworks/engine/platform-linux/SystemTextRenderer.cpp")
 
 STORAGE = re.compile(r"\bgl(?:TexImage2D|CompressedTexImage2D|CopyTexImage2D|TexStorage2D)\s*\(")
 ALLOCATION = re.compile(r"\b(?:std::)?(?:malloc|calloc|realloc)\s*\(|\bnew\b[^;()]*\[")
@@ -58,14 +62,16 @@ def function_bodies(code):
 def problems_in(name, text):
     code = blank_comments_and_strings(text)
     found = []
+    held = [(ALLOCATION, "pixels allocated")] if name in HELD_ALLOCATIONS else []
     if name != THE_UPLOAD:
         for match in STORAGE.finditer(code):
             found.append(f"{name}:{line_of(code, match.start())}: texture storage made outside Texture2D "
                          "(upload through Texture2D::initWithData or initWithMipmaps, which hold it to the "
                          "image.maxDecodedBytes limit)")
-        return found
+    else:
+        held.insert(0, (STORAGE, "texture storage made"))
     bodies = function_bodies(code)
-    for pattern, what in ((STORAGE, "texture storage made"), (ALLOCATION, "pixels allocated")):
+    for pattern, what in held:
         for match in pattern.finditer(code):
             body = next(((start, end) for start, end in bodies if start < match.start() < end), None)
             if body is None or not THE_CHECK.search(code, body[0], match.start()):
@@ -102,6 +108,18 @@ ACCEPTED_IN_THE_UPLOAD = [
     "void f() {\n    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, a, b, p);\n}",
 ]
 
+REFUSED_IN_THE_TEXT_RENDERER = [
+    "namespace ge::systemtext {\nbool renderText() {\n    auto* pixels = static_cast<unsigned char*>"
+    "(std::calloc(bytes, 1));\n}\n}",
+    "bool f() {\n    unsigned char* p = new unsigned char[n];\n    if (!uploadBytesFit(n, w)) return false;\n}",
+    "glTexImage2D(GL_TEXTURE_2D, 0, a, w, h, 0, b, c, p);",
+]
+ACCEPTED_IN_THE_TEXT_RENDERER = [
+    "namespace ge::systemtext {\nbool renderText() {\n    if (!uploadBytesFit(bytes, what)) return false;\n"
+    "    auto* pixels = static_cast<unsigned char*>(std::calloc(bytes, 1));\n}\n}",
+    "void f() {\n    std::vector<float> widths(n);\n}",
+]
+
 
 def check(root):
     path = os.path.join(root, THE_UPLOAD)
@@ -119,7 +137,9 @@ def check(root):
 def main(argv):
     return run_self_tested_check(
         argv, __doc__, problems_in, REFUSED, ACCEPTED, check,
-        more_tables=[(lambda _, text: problems_in(THE_UPLOAD, text), REFUSED_IN_THE_UPLOAD, ACCEPTED_IN_THE_UPLOAD)],
+        more_tables=[(lambda _, text: problems_in(THE_UPLOAD, text), REFUSED_IN_THE_UPLOAD, ACCEPTED_IN_THE_UPLOAD),
+                     (lambda _, text: problems_in(HELD_ALLOCATIONS[1], text), REFUSED_IN_THE_TEXT_RENDERER,
+                      ACCEPTED_IN_THE_TEXT_RENDERER)],
         summary="{} texture upload(s) around the limit of decoded pixels")
 
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "core/EngineSettings.h"
 #include "core/Log.h"
 #include "platform-linux/Device.h"
 #include "platform-linux/SystemTextRenderer.h"
@@ -223,6 +224,37 @@ TEST_F(SystemTextTest, RefusesWhatCannotBeDrawn) {
     stroked._stroke._strokeEnabled = true;
     stroked._stroke._strokeSize = 1e9f;
     EXPECT_TRUE(render("stroke", stroked).data.isNull());
+}
+
+TEST_F(SystemTextTest, ABitmapPastTheTextureByteLimitIsRefusedBeforeItIsDrawn) {
+    // Each side within the maximum texture size, the whole past what a
+    // texture may upload: refused with one line, nothing allocated.
+    {
+        ge::test::LogCapture log;
+        Bitmap huge = render("big", definition(20, 16000, 16000));
+        EXPECT_TRUE(huge.data.isNull());
+        EXPECT_TRUE(log.contains("a 16000 x 16000 text bitmap needs 1024000000 bytes, more than the limit of"));
+    }
+    // The same setting as every texture upload ("image.maxDecodedBytes").
+    auto& settings = ge::EngineSettings::getInstance();
+    const std::string saved = settings.getString(ge::EngineSettings::kMaxImageBytes);
+    settings.setString(ge::EngineSettings::kMaxImageBytes, "1048576");
+    struct Case {
+        float width, height;
+        bool drawn;
+    };
+    const Case cases[] = {{512, 512, true}, {512, 513, false}, {1024, 256, true}, {2000, 200, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        ge::test::LogCapture log;
+        Bitmap bitmap = render("box", definition(20, c.width, c.height));
+        EXPECT_EQ(!bitmap.data.isNull(), c.drawn);
+        EXPECT_EQ(log.contains("more than the limit of 1048576"), !c.drawn);
+        if (c.drawn) {
+            EXPECT_EQ(bitmap.width * bitmap.height * 4, 1048576);
+        }
+    }
+    settings.setString(ge::EngineSettings::kMaxImageBytes, saved);
 }
 
 }  // namespace

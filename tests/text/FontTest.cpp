@@ -384,17 +384,99 @@ TEST_F(FontTest, GlyphsTallerThanTheLineHeightNeverRunPastThePageBottom) {
 }
 
 TEST_F(FontTest, GlyphsLargerThanAPageAreLeftOutWithoutWritingPastIt) {
-    // Cells taller or wider than 512 pixels fit no page.
-    for (float size : {600.0f, 300.0f}) {
-        TTFConfig config(fontFixture("sans.ttf"), size, GlyphCollection::DYNAMIC, nullptr, false, size > 400 ? 0 : 200);
+    // Cells taller than 512 pixels fit no page: here the system font's
+    // glyph for a character the face lacks, a line of that font (with the
+    // outline above and below) past the page.
+    for (float size : {480.0f, 200.0f}) {
+        TTFConfig config(fontFixture("sans.ttf"), size, GlyphCollection::DYNAMIC, nullptr, false, size > 400 ? 0 : 150);
         FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&config);
         ASSERT_NE(atlas, nullptr);
         LogCapture log;
-        atlas->prepareLetterDefinitions(U"W.g|");
-        FontLetterDefinition w;
-        EXPECT_FALSE(atlas->getLetterDefinitionForChar(U'W', w)) << size;
+        atlas->prepareLetterDefinitions(u32("W.g|\xE4\xB8\xAD"));
+        FontLetterDefinition zhong, w;
+        EXPECT_FALSE(atlas->getLetterDefinitionForChar(0x4E2D, zhong)) << size;
         EXPECT_TRUE(log.contains("does not fit a page")) << size;
+        ASSERT_TRUE(atlas->getLetterDefinitionForChar(U'W', w)) << size;
+        EXPECT_LE(w.V + w.height, 512.0f) << size;
     }
+}
+
+TEST_F(FontTest, SizesWhoseGlyphCellsCannotFitAPageAreRefusedBeforeAnyGlyphIsDrawn) {
+    // The em square, the outline on both sides, the cell's edge of two
+    // pixels and a distance field's margins against the 512-pixel page.
+    struct Case {
+        float size;
+        int outline;
+        bool distanceField;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {16, 0, false, true},     {510, 0, false, true},  {511, 0, false, false}, {4000, 0, false, false},
+        {4096, 0, false, false},  {300, 105, false, true}, {300, 106, false, false}, {3800, 256, false, false},
+        {504, 0, true, true},     {505, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " outline " + std::to_string(c.outline) +
+                     (c.distanceField ? " distance field" : ""));
+        TTFConfig config(fontFixture("sans.ttf"), c.size, GlyphCollection::DYNAMIC, nullptr, c.distanceField,
+                         c.outline);
+        const uint64_t before = FontAtlas::getRenderedGlyphCount();
+        LogCapture log;
+        EXPECT_EQ(FontAtlasCache::getFontAtlasTTF(&config) != nullptr, c.accepted);
+        EXPECT_EQ(log.contains("out of range"), !c.accepted);
+        ge::Label* label = ge::Label::createWithTTF(config, "Wg");
+        EXPECT_EQ(label != nullptr, c.accepted);
+        if (label) label->getContentSize();  // laid out: its letters drawn
+        EXPECT_EQ(FontAtlas::getRenderedGlyphCount() - before, c.accepted ? 2u : 0u);
+    }
+    // A label keeps its font and text when asked for such a size.
+    ge::Label* label = ge::Label::createWithTTF("kept", fontFixture("sans.ttf"), 20);
+    ASSERT_NE(label, nullptr);
+    EXPECT_FALSE(label->setTTFConfig(TTFConfig(fontFixture("sans.ttf"), 4000)));
+    EXPECT_EQ(label->getTTFConfig().fontSize, 20);
+    EXPECT_EQ(label->getString(), "kept");
+}
+
+TEST_F(FontTest, AnAtlasStopsAddingPagesAtItsLimitAndDrawsNoLaterCharacter) {
+    // At 400 pixels a system-font glyph takes a page of its own: 320 of them
+    // would take 80 MiB of pages.
+    TTFConfig config(fontFixture("sans.ttf"), 400);
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&config);
+    ASSERT_NE(atlas, nullptr);
+    std::u32string text;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 320; ++c) text.push_back(c);
+    const size_t pageBytes = 512 * 512;
+    LogCapture log;
+    const uint64_t before = FontAtlas::getRenderedGlyphCount();
+    ASSERT_TRUE(atlas->prepareLetterDefinitions(text));
+    const uint64_t rendered = FontAtlas::getRenderedGlyphCount() - before;
+    EXPECT_LE(atlas->getTextures().size() * pageBytes, FontAtlas::MaxPageBytes);
+    EXPECT_EQ(atlas->getTextures().size(), FontAtlas::MaxPageBytes / pageBytes);
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("reach their limit") != std::string::npos; }),
+              1);
+    EXPECT_LT(rendered, 2 * text.size()) << "characters past the limit are not drawn";
+    int drawn = 0;
+    for (char32_t c : text) {
+        FontLetterDefinition d;
+        if (!atlas->getLetterDefinitionForChar(c, d)) continue;
+        ++drawn;
+        EXPECT_LT(d.textureID, static_cast<int>(atlas->getTextures().size()));
+    }
+    EXPECT_GT(drawn, 200);
+    EXPECT_LT(drawn, 320);
+    // The text's first characters are the ones drawn.
+    FontLetterDefinition first, last;
+    EXPECT_TRUE(atlas->getLetterDefinitionForChar(text.front(), first));
+    EXPECT_FALSE(atlas->getLetterDefinitionForChar(text.back(), last));
+    // Those characters are known, not drawn: asking again draws nothing, and
+    // a purge makes room again.
+    EXPECT_FALSE(atlas->prepareLetterDefinitions(text));
+    EXPECT_EQ(FontAtlas::getRenderedGlyphCount() - before, rendered);
+    atlas->purgeTexturesAtlas();
+    EXPECT_TRUE(atlas->prepareLetterDefinitions(text.substr(text.size() - 1)));
+    EXPECT_TRUE(atlas->getLetterDefinitionForChar(text.back(), last));
 }
 
 TEST_F(FontTest, MissingCharactersComeFromTheSystemFont) {

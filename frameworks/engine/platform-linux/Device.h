@@ -44,7 +44,7 @@ public:
     // The text drawn in the definition's font, size, box, colours and stroke:
     // width × height × 4 bytes of premultiplied RGBA, rows top to bottom.
     // Empty when the text is null, no font can be made or the bitmap would
-    // exceed the maximum texture size.
+    // exceed the maximum texture size or the limit of decoded pixels.
     static Data getTextureDataForText(const char* text, const FontDefinition& definition, TextAlign align,
                                       int& width, int& height, bool& hasPremultipliedAlpha);
     // The largest side of a text bitmap: the GL context's texture limit, or

@@ -19,6 +19,7 @@
 
 #include "core/Log.h"
 #include "core/StringUtils.h"
+#include "core/UploadLimit.h"
 
 namespace ge::systemtext {
 
@@ -515,8 +516,14 @@ bool renderText(const char* text, const TextStyle& style, int maxSize, TextBitma
         return false;
     }
 
-    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    auto* pixels = static_cast<unsigned char*>(std::calloc(bytes, 1));
+    // A bitmap within the sides can still be far past what a texture may
+    // upload: refused before anything is allocated or drawn.
+    const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4;
+    if (!uploadBytesFit(bytes, StringUtils::format("system text: a %lld x %lld text bitmap",
+                                                   static_cast<long long>(width), static_cast<long long>(height)))) {
+        return false;
+    }
+    auto* pixels = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(bytes), 1));
     if (!pixels) {
         log("ge: no memory for a %lld x %lld text bitmap", static_cast<long long>(width),
             static_cast<long long>(height));

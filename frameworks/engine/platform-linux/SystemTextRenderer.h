@@ -32,7 +32,8 @@ struct TextBitmap {
 };
 
 // False, with a log line, when no font can be made, the text is not valid
-// UTF-8, the bitmap would be empty or larger than maxSize on a side.
+// UTF-8, the bitmap would be empty, larger than maxSize on a side or take
+// more bytes than a texture may upload (uploadBytesFit, core/UploadLimit.h).
 bool renderText(const char* text, const TextStyle& style, int maxSize, TextBitmap* out);
 
 // The font file a font name resolves to (the system font when no installed

@@ -4,13 +4,10 @@
 #include <cstdlib>
 
 #include "core/Configuration.h"
-#include "core/EngineSettings.h"
 #include "core/Log.h"
 
 namespace ge {
 namespace {
-
-constexpr uint64_t kDefaultMaxImageBytes = 256u << 20;
 
 unsigned long long ull(uint64_t value) { return static_cast<unsigned long long>(value); }
 
@@ -19,10 +16,6 @@ unsigned long long ull(uint64_t value) { return static_cast<unsigned long long>(
 uint64_t maxImageSide() {
     const int gpuMax = Configuration::getInstance()->getMaxTextureSize();
     return gpuMax > 0 ? static_cast<uint64_t>(gpuMax) : kFallbackMaxImageSide;
-}
-
-uint64_t maxImageBytes() {
-    return EngineSettings::getInstance().getUnsigned(EngineSettings::kMaxImageBytes, kDefaultMaxImageBytes);
 }
 
 bool imageSidesFit(uint64_t width, uint64_t height) {

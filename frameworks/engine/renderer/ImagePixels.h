@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/UploadLimit.h"  // maxImageBytes(): the setting EngineSettings::kMaxImageBytes
+
 namespace ge {
 
 // The longest side used where no GL information has been gathered.
@@ -13,10 +15,6 @@ constexpr uint64_t kFallbackMaxImageSide = 16384;
 // The longest side a decoded image may have: the GPU's maximum texture size
 // once the GL information is gathered (Configuration), else the fallback.
 uint64_t maxImageSide();
-
-// The most bytes the pixels of one image may take, all its levels together:
-// the setting EngineSettings::kMaxImageBytes.
-uint64_t maxImageBytes();
 
 // Whether both sides are from 1 to maxImageSide() (logs why not).
 bool imageSidesFit(uint64_t width, uint64_t height);

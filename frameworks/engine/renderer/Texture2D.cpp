@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "platform-linux/Device.h"
 #include "core/StringUtils.h"
+#include "core/UploadLimit.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
@@ -140,19 +141,6 @@ std::string formatText(PixelFormat format) {
 
 bool isPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
-// The one check of what a texture takes once uploaded against the limit of
-// decoded pixels (maxImageBytes, "image.maxDecodedBytes", and the signed
-// 32-bit lengths of a level): every upload asks here, and so does every
-// pixel conversion before it allocates its output. `what` names the texture
-// or the conversion in the log line of a refusal.
-bool uploadBytesFit(uint64_t bytes, const std::string& what) {
-    const uint64_t limit = std::min<uint64_t>(maxImageBytes(), INT32_MAX);
-    if (bytes <= limit) return true;
-    log("ge: Texture2D: %s needs %llu bytes, more than the limit of %llu", what.c_str(),
-        static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(limit));
-    return false;
-}
-
 float contentScaleFactor() {
     Director* director = Director::getInstance();
     return director ? director->getContentScaleFactor() : 1.0f;
@@ -212,7 +200,7 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat
     // What is uploaded is held to the limit of decoded pixels, and a texture
     // made within a load of content is charged the bytes it uploads.
     const uint64_t bytes = uploadedBytes(mipmaps, mipmapsNum, *info, pixelsWide, pixelsHigh);
-    if (!uploadBytesFit(bytes, StringUtils::format("a %d x %d texture in %s", pixelsWide, pixelsHigh,
+    if (!uploadBytesFit(bytes, StringUtils::format("Texture2D: a %d x %d texture in %s", pixelsWide, pixelsHigh,
                                                    formatText(pixelFormat).c_str())) ||
         !LoadBudget::charge(LoadBudget::Kind::TextureByte, static_cast<size_t>(bytes))) {
         return false;
@@ -542,7 +530,7 @@ PixelFormat Texture2D::convertDataToFormat(const unsigned char* data, ssize_t da
 
     const size_t pixels = dataLen > 0 ? static_cast<size_t>(dataLen) / static_cast<size_t>(source->bytes) : 0;
     const size_t length = pixels * static_cast<size_t>(targetBytes);
-    if (!uploadBytesFit(length, StringUtils::format("converting %zu %s pixels to %s", pixels, source->name,
+    if (!uploadBytesFit(length, StringUtils::format("Texture2D: converting %zu %s pixels to %s", pixels, source->name,
                                                     formatText(format).c_str()))) {
         *outData = nullptr;
         *outDataLen = 0;

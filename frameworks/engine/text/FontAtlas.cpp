@@ -31,6 +31,7 @@ float contentScaleFactor() {
 
 const int FontAtlas::CacheTextureWidth = 512;
 const int FontAtlas::CacheTextureHeight = 512;
+const size_t FontAtlas::MaxPageBytes = 64u << 20;
 const char* const FontAtlas::CMD_PURGE_FONTATLAS = "__ge_PURGE_FONTATLAS";
 const char* const FontAtlas::CMD_RESET_FONTATLAS = "__ge_RESET_FONTATLAS";
 
@@ -94,6 +95,7 @@ void FontAtlas::reset() {
     _currentPageOrigX = 0;
     _currentPageOrigY = 0;
     _letterDefinitions.clear();
+    _pagesFull = false;
     setupFirstPage();
 }
 
@@ -207,6 +209,18 @@ void FontAtlas::conversionU32TOGB2312(const std::u32string& u32Text,
 }
 
 bool FontAtlas::newPage() {
+    // Each page is a texture and a CPU copy's worth of uploads: a text of
+    // many distinct large characters stops adding them at the limit.
+    const size_t pageBytes = static_cast<size_t>(std::max(_currentPageDataSize, 0));
+    if ((_atlasTextures.size() + 1) * pageBytes > MaxPageBytes) {
+        if (!_pagesFull) {
+            log("FontAtlas: the glyph pages of %s reach their limit of %zu bytes (%zu pages); further characters "
+                "are not drawn",
+                _fontFreeType->getFontName().c_str(), MaxPageBytes, _atlasTextures.size());
+        }
+        _pagesFull = true;
+        return false;
+    }
     auto* texture = new (std::nothrow) Texture2D;
     if (!texture || !_currentPageData) {
         delete texture;
@@ -307,7 +321,18 @@ bool FontAtlas::prepareLetterDefinitions(const std::u32string& text) {
     const float scale = contentScaleFactor();
     int startY = static_cast<int>(_currentPageOrigY);
 
-    for (const auto& [character, glyphCode] : codes) {
+    // In the text's order, so that the first characters are the ones drawn
+    // when the pages reach their limit.
+    for (char32_t character : text) {
+        auto found = codes.find(character);
+        if (found == codes.end()) continue;
+        const unsigned int glyphCode = found->second;
+        codes.erase(found);
+        if (_pagesFull) {
+            // Remembered as not drawable, so that the text does not ask again.
+            _letterDefinitions[character] = FontLetterDefinition();
+            continue;
+        }
         long w = 0;
         long h = 0;
         Rect rect;
@@ -353,18 +378,23 @@ bool FontAtlas::prepareLetterDefinitions(const std::u32string& text) {
                 _currentPageOrigX = 0;
                 if (_currentPageOrigY + _lineHeight + _letterPadding + _letterEdgeExtend >= CacheTextureHeight) {
                     uploadBand(startY, CacheTextureHeight);
-                    newPage();
-                    startY = 0;
+                    startY = CacheTextureHeight;
+                    if (newPage()) startY = 0;
                 }
             }
             // A cell taller than the rest of the page also needs a new page,
             // whatever the font's line height says.
-            if (_currentPageOrigY + cellHeight > CacheTextureHeight) {
+            if (!_pagesFull && _currentPageOrigY + cellHeight > CacheTextureHeight) {
                 uploadBand(startY, CacheTextureHeight);
-                newPage();
-                startY = 0;
+                startY = CacheTextureHeight;
+                if (newPage()) startY = 0;
                 _currentPageOrigX = 0;
                 _currLineHeight = 0;
+            }
+            if (_pagesFull) {
+                dropBitmap();
+                _letterDefinitions[character] = FontLetterDefinition();
+                continue;
             }
             _currLineHeight = std::max(_currLineHeight, static_cast<int>(cellHeight));
             bool releasedByCopy = outlined;  // renderCharAt frees two-byte images

@@ -2,8 +2,11 @@
 // The glyph pages of one font and where each character lies in them. A
 // FreeType font's atlas grows on demand: new characters are rendered (by
 // FreeType, or by the system font when the face lacks them) into a CPU copy
-// of the current 512 x 512 page and the rows touched are uploaded. Shared
-// between labels through FontAtlasCache. Main thread only.
+// of the current 512 x 512 page and the rows touched are uploaded. Its pages
+// together take at most MaxPageBytes: characters that would need a page past
+// that are not drawn (logged once). Shared between labels through
+// FontAtlasCache. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -35,6 +38,9 @@ class FontAtlas : public Ref {
 public:
     static const int CacheTextureWidth;
     static const int CacheTextureHeight;
+    // The most bytes an atlas's pages take together (64 MiB: 256 pages of
+    // one byte per pixel, 128 of two with an outline).
+    static const size_t MaxPageBytes;
     static const char* const CMD_PURGE_FONTATLAS;
     static const char* const CMD_RESET_FONTATLAS;
 
@@ -96,6 +102,7 @@ private:
     int _letterEdgeExtend = 2;
     int _fontAscender = 0;
     bool _antialiasEnabled = true;
+    bool _pagesFull = false;  // no page may be added: new characters are not drawn
     int _currLineHeight = 0;
     FontDefinition _fallbackFontDefinition;
     unsigned char* _fallbackBuffer = nullptr;

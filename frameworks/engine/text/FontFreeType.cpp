@@ -27,9 +27,8 @@ bool s_freeTypeReady = false;
 
 constexpr int kPageWidth = 512;
 constexpr int kPageHeight = 512;
-// Pixels per em, and outline pixels, above which a font is refused.
-constexpr float kMaxPixelSize = 4096;
-constexpr float kMaxOutline = 256;
+// The blank edge the atlas keeps around each glyph's cell.
+constexpr float kGlyphEdge = 2;
 
 float contentScaleFactor() {
     Director* director = Director::getInstance();
@@ -89,13 +88,18 @@ unsigned int FontFreeType::getFontDataUseCount(const std::string& fontName) {
     return it == s_fontDataCache.end() ? 0 : it->second.referenceCount;
 }
 
-bool FontFreeType::sizeFits(const std::string& fontName, float fontSize, float outline) {
-    // Glyphs are drawn whole into memory: sizes far beyond any page (and
-    // beyond FreeType's own limits) are refused rather than rendered.
+bool FontFreeType::sizeFits(const std::string& fontName, float fontSize, float outline, bool distanceField) {
+    // Glyphs are drawn whole before they are placed on a page: a size whose
+    // em square, with the outline on both sides and the cell's margins, is
+    // larger than a page would only draw glyphs to throw them away.
     const float scale = contentScaleFactor();
-    if (!(fontSize * scale <= kMaxPixelSize) || !(outline * scale <= kMaxOutline)) {
-        log("FontFreeType: size %g or outline %g of %s is out of range", static_cast<double>(fontSize),
-            static_cast<double>(outline), fontName.c_str());
+    const float margins = kGlyphEdge + (distanceField && !(outline > 0) ? 2.0f * DistanceMapSpread : 0.0f);
+    const float box = fontSize * scale + 2 * std::max(outline, 0.0f) * scale + margins;
+    if (!(box <= static_cast<float>(std::min(kPageWidth, kPageHeight)))) {
+        log("FontFreeType: size %g with outline %g of %s is out of range: its glyph cells take %g pixels, more than "
+            "a page of %d",
+            static_cast<double>(fontSize), static_cast<double>(outline), fontName.c_str(), static_cast<double>(box),
+            std::min(kPageWidth, kPageHeight));
         return false;
     }
     return true;
@@ -103,7 +107,7 @@ bool FontFreeType::sizeFits(const std::string& fontName, float fontSize, float o
 
 FontFreeType* FontFreeType::create(const std::string& fontName, float fontSize, GlyphCollection glyphs,
                                    const char* customGlyphs, bool distanceFieldEnabled, float outline) {
-    if (!sizeFits(fontName, fontSize, outline)) return nullptr;
+    if (!sizeFits(fontName, fontSize, outline, distanceFieldEnabled)) return nullptr;
     auto* font = new (std::nothrow) FontFreeType(distanceFieldEnabled, outline);
     if (!font) return nullptr;
     font->_usedGlyphs = glyphs;

@@ -29,9 +29,11 @@ public:
     static const uint32_t ENCODING_GB2312;
 
     // Whether a size and an outline (points) are within what a font may
-    // draw: at most 4096 pixels per em and 256 pixels of outline at the
-    // current content scale. Logs why not, naming `fontName`.
-    static bool sizeFits(const std::string& fontName, float fontSize, float outline);
+    // draw: a positive size whose em square at the current content scale,
+    // with the outline on each side and the margins of an atlas cell (and of
+    // a distance field), fits a 512-pixel glyph page. Logs why not, naming
+    // `fontName`.
+    static bool sizeFits(const std::string& fontName, float fontSize, float outline, bool distanceField = false);
 
     // Null when the file cannot be read or FreeType cannot use it, or the
     // size does not fit.

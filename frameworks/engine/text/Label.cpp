@@ -241,7 +241,7 @@ bool Label::setTTFConfig(const TTFConfig& ttfConfig) {
     // A size or outline no font may have is refused before anything changes:
     // the label keeps its text and font.
     if (!FontFreeType::sizeFits(ttfConfig.fontFilePath, ttfConfig.fontSize,
-                                static_cast<float>(ttfConfig.outlineSize))) {
+                                static_cast<float>(ttfConfig.outlineSize), ttfConfig.distanceFieldEnabled)) {
         return false;
     }
     FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&ttfConfig);
