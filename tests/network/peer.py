@@ -33,6 +33,8 @@ list the client offered. "fragment-me" is answered by the text "abcdefghi" in
 three fragments. "fragments:COUNT:SIZE" is answered by a text of COUNT
 fragments of SIZE letters each, fragment i starting at letter (7 * i) mod 26
 of the repeated alphabet. "close-me" is answered by a close frame.
+"flood:KIND:COUNT:SIZE" is answered by COUNT
+messages (KIND "text" or "binary") of SIZE letters "f" each.
 "raw:HEX" is answered by those bytes as they stand, and the peer hangs up.
 """
 import base64
@@ -260,6 +262,11 @@ def ws_client(conn):
                     for i in range(count):
                         start = (7 * i) % 26
                         conn.sendall(ws_frame(0 if i else 1, letters[start:start + size], i == count - 1))
+                elif message.startswith(b"flood:"):
+                    kind, count, size = message.split(b":")[1:4]
+                    frame = ws_frame(2 if kind == b"binary" else 1, b"f" * int(size))
+                    for _ in range(int(count)):
+                        conn.sendall(frame)
                 elif message.startswith(b"raw:"):
                     conn.sendall(bytes.fromhex(message[4:].decode()))
                     return
