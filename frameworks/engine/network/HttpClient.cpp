@@ -77,18 +77,18 @@ private:
     curl_slist* _headers = nullptr;
 };
 
-// A header line as the redirect rule sees it: the name, and what follows
-// it as written (the colon included, so that the line comes back unchanged).
+// A header line as the redirect rule sees it: the name and the value
+// ("Name;", libcurl's form of a header sent empty, keeps its ';' in the name).
 std::pair<std::string, std::string> splitHeaderLine(const std::string& line) {
-    const size_t colon = line.find_first_of(":;");
+    const size_t colon = line.find(':');
     if (colon == std::string::npos) return {line, ""};
-    return {line.substr(0, colon), line.substr(colon)};
+    const size_t value = line.find_first_not_of(" \t", colon + 1);
+    return {line.substr(0, colon), value == std::string::npos ? "" : line.substr(value)};
 }
 
 std::string joinHeaderLine(const std::pair<std::string, std::string>& header) {
-    const std::string& rest = header.second;
-    if (rest.empty() || rest[0] == ':' || rest[0] == ';') return header.first + rest;
-    return header.first + ": " + rest;  // a value the rule wrote anew
+    if (header.second.empty() && !header.first.empty() && header.first.back() == ';') return header.first;
+    return header.first + ": " + header.second;
 }
 
 const char* methodName(HttpRequest::Type type) {
@@ -135,7 +135,8 @@ public:
         // The request is copied (it may change meanwhile).
         _request.method = methodName(type);
         _request.url = request.getUrl();
-        for (const std::string& line : request.getHeaders()) _request.headers.push_back(splitHeaderLine(line));
+        _lines = request.getHeaders();
+        for (const std::string& line : _lines) _request.headers.push_back(splitHeaderLine(line));
         if (type == HttpRequest::Type::POST || type == HttpRequest::Type::PUT) {
             const char* data = request.getRequestData();
             if (data) _request.body.assign(data, request.getRequestDataSize());
@@ -167,6 +168,8 @@ public:
                     break;
                 }
                 _request = std::move(*next);
+                _lines.clear();
+                for (const auto& header : _request.headers) _lines.push_back(joinHeaderLine(header));
                 _body.bytes->clear();  // only the last response's body is kept
                 continue;
             }
@@ -188,10 +191,8 @@ private:
             std::snprintf(_errorBuffer, sizeof _errorBuffer, "the request timed out");
             return false;
         }
-        std::vector<std::string> lines;
-        for (const auto& header : _request.headers) lines.push_back(joinHeaderLine(header));
         bool ok = _curl.set(CURLOPT_TIMEOUT_MS, _readTimeout.count() > 0 ? static_cast<long>(left) : 0L) &&
-                  _curl.setHeaders(lines) && _curl.set(CURLOPT_URL, _request.url.c_str()) &&
+                  _curl.setHeaders(_lines) && _curl.set(CURLOPT_URL, _request.url.c_str()) &&
                   _curl.set(CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
         if (!ok) return false;
         // The body is sent even when empty ("") so that libcurl never falls
@@ -232,6 +233,7 @@ private:
     Sink _body{};
     Sink _header{};
     platform::URLRequest _request;
+    std::vector<std::string> _lines;  // the header lines of the next hop: the caller's, unchanged, on the first
     bool _follows = false;
     std::chrono::seconds _readTimeout{0};
     char _errorBuffer[kErrorBufferSize] = {};
