@@ -56,6 +56,20 @@ class CheckSessionTransfers(unittest.TestCase):
         following = asked.replace("curl_easy_perform(c);", "curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);")
         self.assertTrue(check_session_transfers.problems_in(check_session_transfers.SESSION, following))
 
+    def test_engine_transfers_follow_redirects_only_through_the_rule(self):
+        engine = "frameworks/engine/network/Fetcher.cpp"
+        for line in ("curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);",
+                     "_curl.set(CURLOPT_FOLLOWLOCATION, follow);"):
+            self.assertTrue(check_session_transfers.problems_in(engine, line + "\n"), line)
+        for line in ("CURL* curl = curl_easy_init();", "curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);"):
+            self.assertEqual(check_session_transfers.problems_in(engine, line + "\n"), [], line)
+        helper = "curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);\n"
+        self.assertEqual(check_session_transfers.problems_in(check_session_transfers.DOWNLOAD_REDIRECTS, helper), [])
+        client = check_session_transfers.HTTP_CLIENT
+        self.assertTrue(check_session_transfers.problems_in(client, "void perform() { run(); }\n"))
+        self.assertEqual(check_session_transfers.problems_in(
+            client, "void perform() { next = platform::redirectedRequest(r, code, to, &why); }\n"), [])
+
     def test_a_tree_going_round_it_fails(self):
         result = run_check_on_tree(os.path.join(HERE, "check_session_transfers.py"), {
             "platform/foundation/URLSession.cpp": "void perform() {\n    web::transportRefusal(u);\n"
@@ -63,10 +77,16 @@ class CheckSessionTransfers(unittest.TestCase):
             "platform/foundation/CurlLibrary.cpp": "CURL* curl_easy_init() { return nullptr; }\n",
             "sdk/operations/pay/Verify.cpp": "void verify() {\n    CURL* c = curl_easy_init();\n"
                                              "    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);\n}\n",
+            "frameworks/engine/network/CurlSupport.cpp": "void f(CURL* c) {\n"
+                                                         "    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);\n}\n",
+            "frameworks/engine/network/Get.cpp": "void get(CURL* c) {\n"
+                                                 "    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);\n}\n",
         })
         self.assertEqual(result.returncode, 1, result.stdout)
         self.assertIn("sdk/operations/pay/Verify.cpp:2: curl_easy_init", result.stdout)
         self.assertIn("sdk/operations/pay/Verify.cpp:3: CURLOPT_FOLLOWLOCATION", result.stdout)
+        self.assertIn("frameworks/engine/network/Get.cpp:2: CURLOPT_FOLLOWLOCATION", result.stdout)
+        self.assertNotIn("CurlSupport.cpp", result.stdout)
 
 
 if __name__ == "__main__":

@@ -276,6 +276,27 @@ std::optional<URLRequest> redirectedRequest(const URLRequest& request, long stat
     }
     URLRequest next = request;
     next.url = target;
+    const std::optional<web::Address> from = web::parse(request.url);
+    const std::optional<web::Address> to = web::parse(target);
+    const bool crossesOrigin = !from || !to || !sameOrigin(*from, *to);
+    if (request.guardsCallerHeaders && (!from || !to || (from->scheme == "https" && to->scheme != "https"))) {
+        *refusal = "a redirect from https to plain http";
+        if (!from || !to) *refusal = "a redirect to an address that does not parse";
+        return std::nullopt;
+    }
+    if (crossesOrigin) {
+        // What names the caller to one origin is not told to another.
+        next.headers.erase(std::remove_if(next.headers.begin(), next.headers.end(),
+                                          [&](const auto& header) {
+                                              const char* name = header.first.c_str();
+                                              if (strcasecmp(name, "Referer") == 0) return false;
+                                              return request.guardsCallerHeaders ||
+                                                     strcasecmp(name, "Authorization") == 0 ||
+                                                     strcasecmp(name, "Cookie") == 0 ||
+                                                     strcasecmp(name, "Proxy-Authorization") == 0;
+                                          }),
+                           next.headers.end());
+    }
     // A page's referrer, told again to the redirect's target under the same
     // rule: never more than the origin, nothing from https to plain http.
     for (auto header = next.headers.begin(); header != next.headers.end(); ++header) {
@@ -302,9 +323,7 @@ std::optional<URLRequest> redirectedRequest(const URLRequest& request, long stat
     }
     if (next.body.empty() && (next.method == "GET" || next.method == "HEAD")) return next;
     // The method and body again: only where they were sent.
-    const std::optional<web::Address> from = web::parse(request.url);
-    const std::optional<web::Address> to = web::parse(target);
-    if (!from || !to || !sameOrigin(*from, *to)) {
+    if (crossesOrigin) {
         *refusal = "a redirect that would send the request's body to another origin";
         return std::nullopt;
     }

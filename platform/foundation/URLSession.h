@@ -31,6 +31,12 @@ struct URLRequest {
     // `HTTPURLResponse::redirectURL` (a web view makes each one a navigation
     // of its own).
     bool followsRedirects = true;
+    // Whether the headers are the caller's own to guard (the engine's
+    // scripted requests, whose headers may carry any credential): a redirect
+    // to another origin drops every one of them, and one from https to plain
+    // http is refused. Authorization, Cookie and Proxy-Authorization never go
+    // to another origin, whatever this says.
+    bool guardsCallerHeaders = false;
 };
 
 struct HTTPURLResponse {
@@ -48,7 +54,11 @@ bool isRedirectStatus(long status);
 // The request a redirect of `request` with `status` to `target` leads to:
 // 303, and 301 or 302 of a POST, become a GET without a body (and without
 // its Content-Type); the others keep the method and body, which go only to
-// the same origin (scheme, host and port). Nullopt, with the reason in
+// the same origin (scheme, host and port). Authorization, Cookie and
+// Proxy-Authorization stay with the origin, and so do all the headers of a
+// request that guards its caller's headers (which is also never redirected
+// from https to plain http); a Referer is told again under its own rule.
+// Nullopt, with the reason in
 // `refusal`, when the redirect may not be followed that way. The address
 // itself is not judged here: the session puts every address it connects to
 // through the transport rule, a web view through its policy and that rule.

@@ -190,6 +190,19 @@ TEST_F(AssetsManagerTest, UpdatesOnceThenIsNewestAndUpdatesAgainForANewVersion) 
     EXPECT_EQ(manager->getVersion(), "");
 }
 
+TEST_F(AssetsManagerTest, TheLogNamesThePackageWithoutItsQuery) {
+    files.write("version.txt", "1.0");
+    writePackage("pkg.zip", "1.0");
+    test::LogCapture log;
+    Reports reports;
+    RefPtr<AssetsManager> manager = reports.create(peer.url("/pkg.zip?sig=SECRET"), peer.url("/version.txt"), storage());
+    ASSERT_TRUE(manager);
+    ASSERT_TRUE(runUpdate(manager.get(), reports));
+    EXPECT_EQ(reports.events, (std::vector<std::string>{"p", "s"}));
+    EXPECT_TRUE(log.contains("succeed downloading package " + peer.url("/pkg.zip")));
+    for (const std::string& line : log.lines()) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+}
+
 TEST_F(AssetsManagerTest, RefusesWhatIsNoZipPackageAndRunsOneUpdateAtATime) {
     files.write("version.txt", "1.0");
     writePackage("pkg.zip", "1.0");

@@ -124,6 +124,62 @@ TEST_F(HttpClientTest, RedirectsAreFollowedForGetAndDeleteOnly) {
     EXPECT_EQ(post.header.find("HTTP/1.1 200"), std::string::npos);
 }
 
+// The caller's header lines name it to the origin it asked: a redirect to
+// another origin (another host, port or scheme) carries none of them, one
+// from https to plain http is not followed, and the chain is cut at ten.
+TEST_F(HttpClientTest, RedirectsKeepTheCallersHeadersWithItsOrigin) {
+    test::PeerProcess far{{"http", files.str()}};
+    const std::string farHeaders = "http://localhost:" + std::to_string(far.port()) + "/headers";
+    const std::vector<std::string> secrets = {"X-Auth-Token: s1", "Authorization: Bearer s2", "Cookie: id=s3",
+                                              "Proxy-Authorization: Basic s4", "X-Game: s5"};
+    for (int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        Outcome sameOrigin = send(HttpRequest::Type::GET, peer.url("/goto/" + std::to_string(status) + "?" +
+                                                                   peer.url("/headers")), "", secrets);
+        EXPECT_TRUE(sameOrigin.succeed);
+        for (const char* kept : {"s1", "s2", "s3", "s4", "s5"}) EXPECT_NE(sameOrigin.body.find(kept), std::string::npos) << kept;
+
+        Outcome elsewhere = send(HttpRequest::Type::GET, peer.url("/goto/" + std::to_string(status) + "?" + farHeaders),
+                                 "", secrets);
+        EXPECT_TRUE(elsewhere.succeed) << elsewhere.error;
+        EXPECT_NE(elsewhere.body.find("Host: localhost:"), std::string::npos) << elsewhere.body;
+        for (const char* secret : {"s1", "s2", "s3", "s4", "s5"}) {
+            EXPECT_EQ(elsewhere.body.find(secret), std::string::npos) << secret << " in " << elsewhere.body;
+        }
+    }
+    // A DELETE keeps its method only to the same origin.
+    Outcome deleted = send(HttpRequest::Type::DELETE, peer.url("/goto/307?" + farHeaders), "", secrets);
+    EXPECT_FALSE(deleted.succeed);
+    EXPECT_EQ(deleted.code, -1);
+    EXPECT_NE(deleted.error.find("redirect not followed"), std::string::npos) << deleted.error;
+
+    Outcome ten = send(HttpRequest::Type::GET, peer.url("/redirect/10/hello.txt"));
+    EXPECT_TRUE(ten.succeed);
+    EXPECT_EQ(ten.body, "hello world");
+    Outcome eleven = send(HttpRequest::Type::GET, peer.url("/redirect/11/hello.txt"));
+    EXPECT_FALSE(eleven.succeed);
+    EXPECT_EQ(eleven.code, -1);
+    EXPECT_EQ(eleven.body, "");
+    EXPECT_EQ(send(HttpRequest::Type::GET, far.url("/stats")).body.find("DELETE"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, AnHttpsRedirectToPlainHttpIsNotFollowed) {
+    test::TempDir tls;
+    ASSERT_TRUE(test::writeSelfSignedCertificate(tls.str()));
+    test::PeerProcess secure{{"https", files.str(), tls.str() + "/cert.pem", tls.str() + "/key.pem"}};
+    EngineSettings::getInstance().setString(kCaFileSetting, tls.str() + "/cert.pem");
+    const std::string secureBase = "https://127.0.0.1:" + std::to_string(secure.port());
+    // The secure peer itself answers.
+    Outcome direct = send(HttpRequest::Type::GET, secureBase + "/hello.txt");
+    ASSERT_TRUE(direct.succeed) << direct.error;
+    Outcome downgraded = send(HttpRequest::Type::GET, secureBase + "/goto/302?" + peer.url("/headers"), "",
+                              {"X-Auth-Token: s1"});
+    EXPECT_FALSE(downgraded.succeed);
+    EXPECT_EQ(downgraded.code, -1);
+    EXPECT_NE(downgraded.error.find("https to plain http"), std::string::npos) << downgraded.error;
+    EXPECT_EQ(requestLog().find("/headers"), std::string::npos);
+}
+
 TEST_F(HttpClientTest, HeaderLinesAreSent) {
     Outcome outcome = send(HttpRequest::Type::POST, peer.url("/echo"), "abc",
                            {"Content-Type: text/plain", "X-Game: 1"});

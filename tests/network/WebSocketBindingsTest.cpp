@@ -57,6 +57,23 @@ TEST_F(WebSocketBindingsTest, ScriptsTalkThroughHandlers) {
     EXPECT_EQ(eval("#events"), "4");
 }
 
+TEST_F(WebSocketBindingsTest, BinaryMessagesPastTheirBoundCloseTheConnection) {
+    // Each byte of a binary message becomes a table entry: 4 MiB arrive,
+    // one byte more fails the connection (its close reaches the script).
+    ok("ws = ge.WebSocket:create('" + url() + "')\n"
+       "ws:registerScriptHandler(record('open'), 0)\n"
+       "ws:registerScriptHandler(function(t) events[#events + 1] = 'message=' .. #t end, 1)\n"
+       "ws:registerScriptHandler(record('close'), 2)\n");
+    ASSERT_TRUE(waitFor(1));
+    ok("ws:sendString('flood:binary:1:4194304')");
+    ASSERT_TRUE(waitFor(2));
+    EXPECT_EQ(eval("events[2]"), "message=4194304");
+    ok("ws:sendString('flood:binary:1:4194305')");
+    ASSERT_TRUE(waitFor(3));
+    EXPECT_EQ(eval("events[3]"), "close=");
+    EXPECT_EQ(eval("ws:getReadyState()"), "3");
+}
+
 TEST_F(WebSocketBindingsTest, ErrorHandlersAreNeverCalled) {
     ok("ws = ge.WebSocket:createByAProtocol('ws://127.0.0.1:1/', 'chat')\n"
        "ws:registerScriptHandler(record('error'), 3)\n"

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "core/EngineSettings.h"
 #include "network/CurlSupport.h"
 #include "network/WebSocket.h"
+#include "network/WsThreadHelper.h"
 
 using namespace ge;
 using namespace ge::network;
@@ -297,6 +300,45 @@ std::string hex(const std::string& bytes) {
 size_t messageBytes(const std::string& event) {
     if (event.rfind("text:", 0) == 0) return event.size() - 5;
     return static_cast<size_t>(std::count(event.begin(), event.end(), ','));
+}
+
+TEST_F(WebSocketTest, EachFrameDeliversEveryMessageThatArrived) {
+    Recorder recorder;
+    auto ws = open(recorder);
+    ws->send("flood:text:1000:1");
+    // The main loop stands still while the thousand messages arrive, then
+    // one update hands over what arrived (all of them, or nearly so).
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    int updates = 0;
+    ASSERT_TRUE(test::pumpUntil(
+        [&] {
+            ++updates;
+            return recorder.events.size() >= 1001;
+        },
+        10));
+    EXPECT_LE(updates, 20);
+    EXPECT_EQ(recorder.events.back(), "text:f");
+}
+
+TEST_F(WebSocketTest, MessagesWaitingForTheMainLoopAreBounded) {
+    // 80 messages of 1 MiB while the main loop stands still: past the
+    // queue's bound the connection fails instead of holding them all.
+    Recorder recorder;
+    auto ws = open(recorder);
+    ws->send("flood:binary:80:1048576");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ws->getReadyState() == WebSocket::State::OPEN && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(ws->getReadyState(), WebSocket::State::OPEN);
+    ASSERT_TRUE(test::pumpUntil([&] { return !recorder.events.empty() && recorder.events.back() == "close"; }));
+    size_t delivered = 0;
+    for (const std::string& event : recorder.events) {
+        if (event.rfind("binary:", 0) == 0) delivered += messageBytes(event);
+    }
+    EXPECT_LE(delivered, WsThreadHelper::kMaxQueuedBytes);
+    EXPECT_GT(delivered, 0u);
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "error"), 1);
 }
 
 // Frames a peer may damage: cut anywhere in a header or a payload, or with a

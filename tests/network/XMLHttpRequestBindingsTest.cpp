@@ -119,6 +119,25 @@ TEST_F(XMLHttpRequestBindingsTest, ErrorStatusesFailuresAndBounds) {
     EXPECT_EQ(eval("done.status"), "0");
 }
 
+// A failed or timed-out request is logged by its scheme, host, port and
+// path: the user information, query and fragment stay out of the log.
+TEST_F(XMLHttpRequestBindingsTest, LoggedAddressesCarryNoSecrets) {
+    ge::test::LogCapture log;
+    ASSERT_TRUE(sendAndWait("x = ge.XMLHttpRequest:new()\n"
+                            "x:open('GET', 'http://user:PASSWORD@127.0.0.1:1/api?access_token=SECRET#FRAGMENT')\n"
+                            "x:registerScriptHandler(function() done = x end); x:send()"));
+    EXPECT_TRUE(log.contains("XMLHttpRequest: http://127.0.0.1:1/api failed"));
+    ASSERT_TRUE(sendAndWait("done = nil; x = ge.XMLHttpRequest:new(); x.timeout = 200\n"
+                            "x:open('GET', '" + peer.url("/hang/x?sig=SECRET") + "')\n"
+                            "x:registerScriptHandler(function() done = x end); x:send()"));
+    EXPECT_TRUE(log.contains("XMLHttpRequest: " + peer.url("/hang/x") + " timed out"));
+    for (const std::string& line : log.lines()) {
+        for (const char* secret : {"PASSWORD", "SECRET", "FRAGMENT", "user"}) {
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+    }
+}
+
 TEST_F(XMLHttpRequestBindingsTest, TimeoutEndsAHangingRequest) {
     // A peer of its own, ended below so that the late reply comes in while
     // the engine still runs.

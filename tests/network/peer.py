@@ -5,6 +5,7 @@
                       HEAD), with the special paths below
   peer.py ws          a frame-level WebSocket server
   peer.py wss CERT KEY the same over TLS with that certificate and key
+  peer.py https ROOT CERT KEY  the HTTP server over TLS
 
 The first line on stdout is "PORT <n>"; the peer runs until killed.
 
@@ -14,6 +15,8 @@ HTTP special paths:
                        serves PATH
   /echo                answers 200 with "METHOD len=<Content-Length> body=<body>",
                        then " x-game=<value>" when the request has X-Game
+  /goto/N?URL          answers status N (a redirect) with Location URL
+  /headers             answers 200 with the request's header lines, one a line
   /hang, /hang/ANY     reads the request and never answers
   /garbage             answers bytes that are no HTTP and closes
   /lie                 announces 1000 bytes, sends 10 and closes
@@ -37,6 +40,8 @@ list the client offered. "fragment-me" is answered by the text "abcdefghi" in
 three fragments. "fragments:COUNT:SIZE" is answered by a text of COUNT
 fragments of SIZE letters each, fragment i starting at letter (7 * i) mod 26
 of the repeated alphabet. "close-me" is answered by a close frame.
+"flood:KIND:COUNT:SIZE" is answered by COUNT
+messages (KIND "text" or "binary") of SIZE letters "f" each.
 "raw:HEX" is answered by those bytes as they stand, and the peer hangs up.
 """
 import base64
@@ -106,6 +111,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
+        if p.startswith("/goto/"):
+            code, _, target = p[len("/goto/"):].partition("?")
+            return self.send_body(int(code), b"", [("Location", target)])
+        if p == "/headers":
+            return self.send_body(200, "".join("%s: %s\n" % (k, v) for k, v in self.headers.items()).encode())
         if p == "/echo":
             length = int(self.headers.get("Content-Length", "-1"))
             body = self.rfile.read(length) if length > 0 else b""
@@ -294,6 +304,11 @@ def ws_client(conn):
                     for i in range(count):
                         start = (7 * i) % 26
                         conn.sendall(ws_frame(0 if i else 1, letters[start:start + size], i == count - 1))
+                elif message.startswith(b"flood:"):
+                    kind, count, size = message.split(b":")[1:4]
+                    frame = ws_frame(2 if kind == b"binary" else 1, b"f" * int(size))
+                    for _ in range(int(count)):
+                        conn.sendall(frame)
                 elif message.startswith(b"raw:"):
                     conn.sendall(bytes.fromhex(message[4:].decode()))
                     return
@@ -309,9 +324,14 @@ def ws_client(conn):
 
 def main():
     mode = sys.argv[1]
-    if mode == "http":
+    if mode in ("http", "https"):
         Handler.root = sys.argv[2]
         server = Server(("127.0.0.1", 0), Handler)
+        if mode == "https":
+            import ssl
+            tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            tls.load_cert_chain(sys.argv[3], sys.argv[4])
+            server.socket = tls.wrap_socket(server.socket, server_side=True)
         print("PORT %d" % server.server_address[1], flush=True)
         server.serve_forever()
     else:

@@ -11,6 +11,7 @@
 #include "core/Log.h"
 #include "core/UserDefault.h"
 #include "network/CurlSupport.h"
+#include "network/LoggableURL.h"
 #include "network/MainThreadQueue.h"
 #include "network/StorageFolder.h"
 #include "network/ZipExtractor.h"
@@ -204,7 +205,7 @@ bool AssetsManager::checkUpdate() {
     curl_easy_setopt(_curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
     curl_easy_setopt(_curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTime);
-    curl_easy_setopt(_curl, CURLOPT_FOLLOWLOCATION, 1L);
+    network::followDownloadRedirects(_curl, _versionFileUrl, network::kMaxDownloadRedirects);
     // An error status is a failed request, not a version text.
     curl_easy_setopt(_curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(_curl, CURLOPT_TIMEOUT, kVersionRequestTimeout);
@@ -346,7 +347,7 @@ bool AssetsManager::downLoad(Job& job) {
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedLimit);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kLowSpeedTime);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        network::followDownloadRedirects(curl, job.packageUrl, network::kMaxDownloadRedirects);
         // The package may take long: only the version request has a limit.
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L);
         result = curl_easy_perform(curl);
@@ -361,7 +362,7 @@ bool AssetsManager::downLoad(Job& job) {
         remove(zipPath.c_str());
         return false;
     }
-    log("succeed downloading package %s", job.packageUrl.c_str());
+    log("succeed downloading package %s", network::loggableURL(job.packageUrl).c_str());
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
+
 #include <mutex>
 
 #include "core/EngineSettings.h"
@@ -21,6 +23,13 @@ bool configureSafeTransfer(CURL* curl) {
     std::string caFile = EngineSettings::getInstance().getString(kCaFileSetting);
     if (ok && !caFile.empty()) ok = curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str()) == CURLE_OK;
     return ok;
+}
+
+bool followDownloadRedirects(CURL* curl, const std::string& url, long maxRedirects) {
+    const bool secure = url.size() >= 8 && strncasecmp(url.c_str(), "https://", 8) == 0;
+    return curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https") == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_MAXREDIRS, maxRedirects) == CURLE_OK &&
+           curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
 }
 
 uint64_t maxResponseBytes() {

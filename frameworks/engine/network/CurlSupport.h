@@ -27,6 +27,13 @@ void ensureCurlInitialised();
 // https for the URL and its redirects. False when libcurl refuses an option.
 bool configureSafeTransfer(CURL* curl);
 
+// The redirects of a download that carries nothing of its caller's (no
+// header lines, no body) from `url`: libcurl follows at most `maxRedirects`
+// of them, and from https only to https. Every other transfer follows
+// redirects through platform::redirectedRequest, hop by hop.
+bool followDownloadRedirects(CURL* curl, const std::string& url, long maxRedirects);
+inline constexpr long kMaxDownloadRedirects = 10;
+
 uint64_t maxResponseBytes();
 uint64_t maxDownloadBytes();
 

@@ -300,8 +300,7 @@ bool Downloader::configureTransfer(Transfer& transfer, bool batch, uint64_t maxB
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L);
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.limit));
     if (batch) {
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 2L);
+        network::followDownloadRedirects(curl, transfer.data->url, 2L);
     }
     return ok;
 }
@@ -398,8 +397,7 @@ bool Downloader::probeResuming(const std::string& url) {
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Downloader::probeProgress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 2L);
+        network::followDownloadRedirects(curl, url, 2L);
         if (_connectionTimeout != 0) {
             curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(_connectionTimeout));
         }

@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <memory>
@@ -10,6 +13,7 @@
 #include <thread>
 
 #include "core/PurgeHooks.h"
+#include "foundation/URLSession.h"
 #include "network/CurlSupport.h"
 #include "network/MainThreadQueue.h"
 
@@ -48,13 +52,24 @@ public:
     bool set(CURLoption option, T value) {
         return curl_easy_setopt(_curl, option, value) == CURLE_OK;
     }
+    // Replaces the header lines of the next transfer.
     bool setHeaders(const std::vector<std::string>& lines) {
+        curl_slist* list = nullptr;
         for (const std::string& line : lines) {
-            curl_slist* appended = curl_slist_append(_headers, line.c_str());
-            if (!appended) return false;
-            _headers = appended;
+            curl_slist* appended = curl_slist_append(list, line.c_str());
+            if (!appended) {
+                curl_slist_free_all(list);
+                return false;
+            }
+            list = appended;
         }
-        return !_headers || set(CURLOPT_HTTPHEADER, _headers);
+        if (!set(CURLOPT_HTTPHEADER, list)) {
+            curl_slist_free_all(list);
+            return false;
+        }
+        if (_headers) curl_slist_free_all(_headers);
+        _headers = list;
+        return true;
     }
 
 private:
@@ -62,8 +77,35 @@ private:
     curl_slist* _headers = nullptr;
 };
 
+// A header line as the redirect rule sees it: the name and the value
+// ("Name;", libcurl's form of a header sent empty, keeps its ';' in the name).
+std::pair<std::string, std::string> splitHeaderLine(const std::string& line) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) return {line, ""};
+    const size_t value = line.find_first_not_of(" \t", colon + 1);
+    return {line.substr(0, colon), value == std::string::npos ? "" : line.substr(value)};
+}
+
+std::string joinHeaderLine(const std::pair<std::string, std::string>& header) {
+    if (header.second.empty() && !header.first.empty() && header.first.back() == ';') return header.first;
+    return header.first + ": " + header.second;
+}
+
+const char* methodName(HttpRequest::Type type) {
+    switch (type) {
+        case HttpRequest::Type::GET: return "GET";
+        case HttpRequest::Type::POST: return "POST";
+        case HttpRequest::Type::PUT: return "PUT";
+        default: return "DELETE";
+    }
+}
+
+using Clock = std::chrono::steady_clock;
+
 // One request's transfer: set up on the main thread (where the settings are
-// read and the request's fields copied), performed on its worker.
+// read and the request's fields copied), performed on its worker. Redirects
+// of a GET or DELETE are followed here, hop by hop, each under the one
+// redirect rule (platform::redirectedRequest): libcurl follows none.
 class Transfer {
 public:
     // False, with the response marked failed, when nothing is to be sent.
@@ -80,39 +122,28 @@ public:
         }
         _body = Sink{response.getResponseData(), maxResponseBytes()};
         _header = Sink{response.getResponseHeader(), maxResponseBytes()};
+        _readTimeout = std::chrono::seconds(std::max<int32_t>(readTimeout, 0));
         _ok = _curl.get() && _curl.set(CURLOPT_ERRORBUFFER, _errorBuffer) &&
-              _curl.set(CURLOPT_TIMEOUT, static_cast<long>(readTimeout)) &&
               _curl.set(CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout)) &&
               configureSafeTransfer(_curl.get());
         if (_ok) {
             _curl.set(CURLOPT_NOSIGNAL, 1L);
-            _ok = _curl.setHeaders(request.getHeaders()) && _curl.set(CURLOPT_URL, request.getUrl().c_str()) &&
-                  _curl.set(CURLOPT_WRITEFUNCTION, appendBytes) && _curl.set(CURLOPT_WRITEDATA, &_body) &&
-                  _curl.set(CURLOPT_HEADERFUNCTION, appendBytes) && _curl.set(CURLOPT_HEADERDATA, &_header);
+            _ok = _curl.set(CURLOPT_FOLLOWLOCATION, 0L) && _curl.set(CURLOPT_WRITEFUNCTION, appendBytes) &&
+                  _curl.set(CURLOPT_WRITEDATA, &_body) && _curl.set(CURLOPT_HEADERFUNCTION, appendBytes) &&
+                  _curl.set(CURLOPT_HEADERDATA, &_header);
         }
-        if (_ok) {
-            // The body is copied (the request may change meanwhile); an empty
-            // one is sent as "" so that libcurl never falls back to its read
-            // callback (standard input).
-            const char* data = request.getRequestData() ? request.getRequestData() : "";
-            long size = static_cast<long>(request.getRequestDataSize());
-            switch (type) {
-                case HttpRequest::Type::GET:
-                    _ok = _curl.set(CURLOPT_FOLLOWLOCATION, 1L);
-                    break;
-                case HttpRequest::Type::POST:
-                    _ok = _curl.set(CURLOPT_POST, 1L) && _curl.set(CURLOPT_POSTFIELDSIZE, size) &&
-                          _curl.set(CURLOPT_COPYPOSTFIELDS, data);
-                    break;
-                case HttpRequest::Type::PUT:
-                    _ok = _curl.set(CURLOPT_CUSTOMREQUEST, "PUT") && _curl.set(CURLOPT_POSTFIELDSIZE, size) &&
-                          _curl.set(CURLOPT_COPYPOSTFIELDS, data);
-                    break;
-                default:  // DELETE
-                    _ok = _curl.set(CURLOPT_CUSTOMREQUEST, "DELETE") && _curl.set(CURLOPT_FOLLOWLOCATION, 1L);
-                    break;
-            }
+        // The request is copied (it may change meanwhile).
+        _request.method = methodName(type);
+        _request.url = request.getUrl();
+        _lines = request.getHeaders();
+        for (const std::string& line : _lines) _request.headers.push_back(splitHeaderLine(line));
+        if (type == HttpRequest::Type::POST || type == HttpRequest::Type::PUT) {
+            const char* data = request.getRequestData();
+            if (data) _request.body.assign(data, request.getRequestDataSize());
         }
+        _request.guardsCallerHeaders = true;
+        // POST and PUT deliver a redirect as it is.
+        _follows = type == HttpRequest::Type::GET || type == HttpRequest::Type::DELETE;
         return true;
     }
 
@@ -121,12 +152,30 @@ public:
     void perform(HttpResponse& response, CURLM* multi, const std::atomic<bool>& cancelled) {
         int64_t status = -1;
         bool succeed = false;
-        if (_ok && run(multi, cancelled) == CURLE_OK) {
+        const Clock::time_point deadline = Clock::now() + _readTimeout;
+        for (int redirects = 0; _ok; ++redirects) {
+            if (!configureHop(deadline) || run(multi, cancelled) != CURLE_OK) break;
             long code = -1;
-            if (curl_easy_getinfo(_curl.get(), CURLINFO_RESPONSE_CODE, &code) == CURLE_OK) {
-                status = code;
-                succeed = code >= 200 && code <= 299;
+            if (curl_easy_getinfo(_curl.get(), CURLINFO_RESPONSE_CODE, &code) != CURLE_OK) break;
+            char* target = nullptr;
+            if (_follows && platform::isRedirectStatus(code) &&
+                curl_easy_getinfo(_curl.get(), CURLINFO_REDIRECT_URL, &target) == CURLE_OK && target) {
+                std::string refusal;
+                std::optional<platform::URLRequest> next = platform::redirectedRequest(_request, code, target, &refusal);
+                if (next && redirects == platform::URLSession::kMaxRedirects) refusal = "too many redirects";
+                if (!next || !refusal.empty()) {
+                    std::snprintf(_errorBuffer, sizeof _errorBuffer, "redirect not followed: %s", refusal.c_str());
+                    break;
+                }
+                _request = std::move(*next);
+                _lines.clear();
+                for (const auto& header : _request.headers) _lines.push_back(joinHeaderLine(header));
+                _body.bytes->clear();  // only the last response's body is kept
+                continue;
             }
+            status = code;
+            succeed = code >= 200 && code <= 299;
+            break;
         }
         response.setResponseCode(status);
         response.setSucceed(succeed);
@@ -134,6 +183,33 @@ public:
     }
 
 private:
+    // The options of one hop: its address, method, body and header lines,
+    // and what is left of the read timeout.
+    bool configureHop(Clock::time_point deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (_readTimeout.count() > 0 && left <= 0) {
+            std::snprintf(_errorBuffer, sizeof _errorBuffer, "the request timed out");
+            return false;
+        }
+        bool ok = _curl.set(CURLOPT_TIMEOUT_MS, _readTimeout.count() > 0 ? static_cast<long>(left) : 0L) &&
+                  _curl.setHeaders(_lines) && _curl.set(CURLOPT_URL, _request.url.c_str()) &&
+                  _curl.set(CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
+        if (!ok) return false;
+        // The body is sent even when empty ("") so that libcurl never falls
+        // back to its read callback (standard input).
+        const long size = static_cast<long>(_request.body.size());
+        if (_request.method == "POST") {
+            return _curl.set(CURLOPT_POST, 1L) && _curl.set(CURLOPT_POSTFIELDSIZE, size) &&
+                   _curl.set(CURLOPT_COPYPOSTFIELDS, _request.body.c_str());
+        }
+        if (_request.method == "PUT") {
+            return _curl.set(CURLOPT_CUSTOMREQUEST, "PUT") && _curl.set(CURLOPT_POSTFIELDSIZE, size) &&
+                   _curl.set(CURLOPT_COPYPOSTFIELDS, _request.body.c_str());
+        }
+        if (!_curl.set(CURLOPT_HTTPGET, 1L)) return false;
+        return _request.method == "GET" || _curl.set(CURLOPT_CUSTOMREQUEST, _request.method.c_str());
+    }
+
     CURLcode run(CURLM* multi, const std::atomic<bool>& cancelled) {
         if (!multi || curl_multi_add_handle(multi, _curl.get()) != CURLM_OK) return CURLE_FAILED_INIT;
         CURLcode result = CURLE_ABORTED_BY_CALLBACK;
@@ -156,6 +232,10 @@ private:
     EasyHandle _curl;
     Sink _body{};
     Sink _header{};
+    platform::URLRequest _request;
+    std::vector<std::string> _lines;  // the header lines of the next hop: the caller's, unchanged, on the first
+    bool _follows = false;
+    std::chrono::seconds _readTimeout{0};
     char _errorBuffer[kErrorBufferSize] = {};
     bool _ok = false;
 };

@@ -10,6 +10,7 @@
 #include "core/Director.h"
 #include "core/EngineSettings.h"
 #include "core/Log.h"
+#include "core/RefPtr.h"
 #include "core/Scheduler.h"
 #include "network/CurlSupport.h"
 #include "network/WsThreadHelper.h"
@@ -89,20 +90,42 @@ void WsThreadHelper::runSubThread() {
 }
 
 void WsThreadHelper::update(float /*dt*/) {
-    WsMessage* msg = nullptr;
+    // The messages that arrive while these are delivered wait for the next
+    // frame, so one frame's work is bounded by the queue's bound.
+    std::list<WsMessage*> batch;
     {
         std::lock_guard<std::mutex> lock(_uiQueueMutex);
-        if (_uiQueue.empty()) return;
-        msg = _uiQueue.front();
-        _uiQueue.pop_front();
+        batch.swap(_uiQueue);
+        _uiQueueBytes = 0;
     }
-    if (_ws) _ws->onUIThreadMessage(msg);
-    freeMessage(msg);
+    // A handler may close the connection (nothing more is delivered) or
+    // destroy it (which lets go of this helper): held while the batch is
+    // delivered.
+    RefPtr<WsThreadHelper> keep(this);
+    while (!batch.empty()) {
+        WsMessage* msg = batch.front();
+        batch.pop_front();
+        if (_ws && _delivering) _ws->onUIThreadMessage(msg);
+        freeMessage(msg);
+    }
 }
 
-void WsThreadHelper::postToUIThread(WsMessage* msg) {
+uint64_t WsThreadHelper::queuedBytes(const WsMessage* msg) {
+    // A message's bytes and what keeping it costs besides (the queue entry,
+    // the records and the allocator's rounding), so that floods of tiny
+    // messages are bounded too.
+    constexpr uint64_t kBookkeeping = 128;
+    if (msg->what != WsMessage::TO_UI_MESSAGE || !msg->obj) return kBookkeeping;
+    return kBookkeeping + static_cast<uint64_t>(static_cast<const WebSocket::Data*>(msg->obj)->len);
+}
+
+bool WsThreadHelper::postToUIThread(WsMessage* msg) {
+    const uint64_t bytes = queuedBytes(msg);
     std::lock_guard<std::mutex> lock(_uiQueueMutex);
+    if (msg->what == WsMessage::TO_UI_MESSAGE && _uiQueueBytes + bytes > kMaxQueuedBytes) return false;
+    _uiQueueBytes += bytes;
     _uiQueue.push_back(msg);
+    return true;
 }
 
 void WsThreadHelper::postToSubThread(WsMessage* msg) {
@@ -125,6 +148,7 @@ WebSocket::WebSocket() = default;
 WebSocket::~WebSocket() {
     close();
     if (_threadHelper) {
+        _threadHelper->_delivering = false;  // a delivery under way stops here
         if (Director* director = Director::getInstance()) {
             director->getScheduler()->unscheduleAllForTarget(_threadHelper);
         }
@@ -251,6 +275,7 @@ void WebSocket::close() {
     // The sub-thread sees CLOSED at its next step and never overwrites it,
     // so the join below waits one service step at most.
     if (Director* director = Director::getInstance()) director->getScheduler()->unscheduleAllForTarget(_threadHelper);
+    _threadHelper->_delivering = false;
     _closePosted = true;
     ge::log("websocket (%p) connection closed by client", static_cast<void*>(this));
     wakeSubThread();
@@ -402,9 +427,10 @@ void WebSocket::freeReceived() {
 
 void WebSocket::receive(lws* wsi, const void* in, size_t len) {
     if (_receivedLength == 0) _receivedBinary = lws_frame_is_binary(wsi) != 0;
-    if (static_cast<uint64_t>(_receivedLength) + len > _maxMessageBytes) {
-        ge::log("websocket: a message longer than %llu bytes is refused",
-                static_cast<unsigned long long>(_maxMessageBytes));
+    const uint64_t limit = _receivedBinary ? std::min(_maxMessageBytes, _maxBinaryMessageBytes) : _maxMessageBytes;
+    if (static_cast<uint64_t>(_receivedLength) + len > limit) {
+        ge::log("websocket: a %s message longer than %llu bytes is refused", _receivedBinary ? "binary" : "text",
+                static_cast<unsigned long long>(limit));
         freeReceived();
         onConnectionError();
         return;
@@ -444,7 +470,15 @@ void WebSocket::receive(lws* wsi, const void* in, size_t len) {
     data->bytes[_receivedLength] = '\0';
     _receivedData = nullptr;
     freeReceived();
-    _threadHelper->postToUIThread(new WsMessage{WsMessage::TO_UI_MESSAGE, data});
+    auto* msg = new WsMessage{WsMessage::TO_UI_MESSAGE, data};
+    if (!_threadHelper->postToUIThread(msg)) {
+        // The main thread is that far behind: the connection fails rather
+        // than holding more.
+        ge::log("websocket: more than %llu bytes of messages wait for delivery; the connection fails",
+                static_cast<unsigned long long>(WsThreadHelper::kMaxQueuedBytes));
+        WsThreadHelper::freeMessage(msg);
+        onConnectionError();
+    }
 }
 
 void WebSocket::writeFromQueue(lws* wsi) {

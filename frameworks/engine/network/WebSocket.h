@@ -2,7 +2,8 @@
 // A WebSocket client (RFC 6455) over libwebsockets. Each connection has a
 // sub-thread that services the library; messages cross between it and the
 // main thread through the two locked queues of its WsThreadHelper, and the
-// delegate's callbacks always run on the main thread, at most one per frame.
+// delegate's callbacks always run on the main thread, in each frame those of
+// the events that were queued when it began (their bytes are bounded).
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -75,6 +76,10 @@ public:
     // The largest message gathered from the peer (the setting
     // "network.maxWebSocketMessageBytes"); a larger one fails the connection.
     static constexpr const char* kMaxMessageBytesSetting = "network.maxWebSocketMessageBytes";
+    // A lower bound for binary messages alone (the Lua connection sets one:
+    // it hands each byte to the script as a table entry). A larger binary
+    // message fails the connection.
+    void setMaxBinaryMessageBytes(uint64_t bytes) { _maxBinaryMessageBytes = bytes; }
 
     // The library's callback of every protocol record: finds the connection
     // through the context's user pointer. Always 0 unless the connection
@@ -110,6 +115,7 @@ private:
     char* _receivedData = nullptr;
     bool _receivedBinary = false;
     uint64_t _maxMessageBytes = 0;
+    uint64_t _maxBinaryMessageBytes = UINT64_MAX;
     WsThreadHelper* _threadHelper = nullptr;
     lws* _connection = nullptr;
     lws_context* _context = nullptr;  // written by the sub-thread under _contextMutex

@@ -1,6 +1,7 @@
 // The hand-written class ge.WebSocket: a connection that belongs to Lua and
 // is its own delegate, calling the script's handlers of kinds 16 to 19
 // (open, message, close, error) registered for it.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,14 @@ namespace {
 constexpr const char* kWebSocketType = "ge.WebSocket";
 using HandlerType = ScriptHandlerMgr::HandlerType;
 
+// A binary message reaches the script as a table with one entry per byte
+// (16 bytes of Lua memory each): a longer one fails the connection.
+constexpr uint64_t kMaxBinaryMessageBytes = 4ull << 20;
+
 class LuaWebSocket : public network::WebSocket, public network::WebSocket::Delegate {
 public:
+    LuaWebSocket() { setMaxBinaryMessageBytes(kMaxBinaryMessageBytes); }
+
     // The handlers go first, then the connection closes while this object is
     // still whole (the base's destructor would call a delegate already gone).
     ~LuaWebSocket() override {
