@@ -41,6 +41,7 @@ READERS = {
     "tilemaps/TMXTiledMap.h": ["TMXTiledMap"],
     "tilemaps/FastTMXTiledMap.h": ["TMXTiledMap"],
     "tilemaps/TMXXMLParser.h": ["TMXMapInfo"],
+    "text/FontFNT.h": ["FontFNT", "BMFontConfiguration"],
     "editor-support/skel/SkeletonRenderer.h": ["SkeletonRenderer"],
     "editor-support/skel/SkeletonAnimation.h": ["SkeletonAnimation"],
 }

@@ -5,7 +5,9 @@
 #include "FakeGLView.h"
 #include "SheetsTestSupport.h"
 #include "TestSupport.h"
+#include "core/Data.h"
 #include "core/Director.h"
+#include "core/FileUtils.h"
 #include "platform-linux/GLView.h"
 #include "director/StatsGlyphs.h"
 #include "renderer/Renderer.h"
@@ -100,6 +102,52 @@ TEST_F(AtlasNodeTest, LabelCellsWrapAndSizeByBytes) {
     EXPECT_EQ(label->getQuadsToDraw(), 5);
     EXPECT_GE(atlas->getCapacity(), 5);
     EXPECT_EQ(label->getContentSize(), Size(40, 8));
+}
+
+// A label from a character-map file is made only when the file gives whole
+// item sizes an int holds and a byte as the first character; otherwise it
+// is refused with a line (and no label), never built from a wrapped value.
+TEST_F(AtlasNodeTest, ACharacterMapFileOutOfRangeMakesNoLabel) {
+    test::TempDir dir;
+    const Data image = FileUtils::getInstance()->getDataFromFile(std::string(GE_TEST_FIXTURES) + "/bmfont/digits.png");
+    ASSERT_FALSE(image.isNull());
+    dir.write("digits.png", std::string(reinterpret_cast<const char*>(image.getBytes()), size_t(image.getSize())));
+    auto plist = [&](const std::string& name, const char* width, const char* height, const char* first) {
+        return dir.write(name, std::string("<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>"
+                                           "<key>textureFilename</key><string>digits.png</string>"
+                                           "<key>itemWidth</key><integer>") + width +
+                                   "</integer><key>itemHeight</key><integer>" + height +
+                                   "</integer><key>firstChar</key><integer>" + first + "</integer></dict></plist>");
+    };
+    const std::pair<std::string, const char*> refused[] = {
+        {plist("zero.plist", "0", "32", "48"), "items of 0 x 32 points"},
+        {plist("negative.plist", "-2147483647", "1", "255"), "items of -2.14748e+09 x 1 points"},
+        {plist("huge.plist", "2147483647", "2147483647", "48"), "items of 2.14748e+09 x 2.14748e+09 points"},
+        {plist("low.plist", "16", "32", "-2147483647"), "the first character -2147483647, not a byte"},
+        {plist("high.plist", "16", "32", "256"), "the first character 256, not a byte"},
+        {dir.str() + "/missing.plist", "items of 0 x 0 points"},
+    };
+    for (const auto& [file, line] : refused) {
+        SCOPED_TRACE(file);
+        test::LogCapture log;
+        EXPECT_EQ(LabelAtlas::create("0123", file), nullptr);
+        EXPECT_TRUE(log.contains(line));
+    }
+    LabelAtlas* label = LabelAtlas::create("10", plist("good.plist", "16", "32", "48"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->getQuadsToDraw(), 2);
+    EXPECT_EQ(label->getContentSize(), Size(32, 32));
+}
+
+// Only the first character's low byte counts, whatever its value.
+TEST_F(AtlasNodeTest, AnyFirstCharacterSelectsCellsModulo256) {
+    LabelAtlas* label = LabelAtlas::create();
+    // 10 cells per row of 8 x 8 in an 80 x 80 texture: '0' (48) less
+    // -2147483647 is 47 modulo 256, row 4, column 7.
+    ASSERT_TRUE(label->initWithString("0", test::solidTexture(80, 80), 8, 8, -2147483647));
+    const V3F_C4B_T2F_Quad& quad = label->getTextureAtlas()->getQuads()[0];
+    EXPECT_FLOAT_EQ(quad.tl.texCoords.u, 0.7f);
+    EXPECT_FLOAT_EQ(quad.tl.texCoords.v, 0.4f);
 }
 
 TEST_F(AtlasNodeTest, ALabelLongerThanTheRenderBufferDraws) {

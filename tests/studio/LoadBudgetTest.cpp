@@ -268,6 +268,14 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
     dir.write("tiles.png", std::string(reinterpret_cast<const char*>(tiles.getBytes()), size_t(tiles.getSize())));
     dir.write("fx.plist", particlePlist(100));
     dir.write("map.tmx", tileMap(16));
+    // A map naming one sheet of a 200-point polygon 8 times.
+    std::string points;
+    for (int i = 0; i < 200; ++i) points += std::to_string(i) + ",1 ";
+    dir.write("points.tsx", R"(<tileset name="t" tilewidth="32" tileheight="32"><objectgroup name="g"><object x="0" y="0">)"
+                            R"(<polygon points=")" + points + R"("/></object></objectgroup></tileset>)");
+    std::string pointsMap = tileMap(2);
+    for (int i = 0; i < 8; ++i) pointsMap.insert(pointsMap.find("<layer"), R"(<tileset firstgid="5" source="points.tsx"/>)");
+    dir.write("points.tmx", pointsMap);
     dir.write("particles.csb", sharedEntries(5, [](CsbWriter& w) {
                   return w.entry("Particle", studio::csb::CreateParticleOptions(w.b, w.common(), w.file("fx.plist", 0)));
               }));
@@ -319,6 +327,8 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
     bytes.textureBytes = 8 * 1024;  // one 64 x 64 texture of 16 KiB
     ge::LoadBudget::Limits nodes;
     nodes.nodes = 100;  // 8 sub-graphs of 15 nodes each
+    ge::LoadBudget::Limits objectPoints;
+    objectPoints.objectPoints = 1000;  // the sheet's 200 points read for 8 entries
 
     struct Case {
         const char* what;
@@ -335,6 +345,8 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
          [this] { return studio::SceneReader::getInstance()->createNodeWithSceneFile(dir.str() + "/maps.json") != nullptr; }},
         {"action clones", keyFrames, "key frames", [] { return ge::CSLoader::createNode("actions.csb") != nullptr; }},
         {"timeline clones", timelines, "timelines", [] { return ge::CSLoader::createNode("actions.csb") != nullptr; }},
+        {"map object points", objectPoints, "object points",
+         [] { return ge::TMXTiledMap::create("points.tmx") != nullptr; }},
         {"image", bytes, "texture bytes", [] { return ge::CSLoader::createNode("image.csb") != nullptr; }},
         {"content text", nodes, "nodes",
          [content] { return ge::CSLoader::getInstance()->loadNodeWithContent(content) != nullptr; }},

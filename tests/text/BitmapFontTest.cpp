@@ -2,15 +2,18 @@
 // atlases and labels) and character-map fonts. The fixtures come from
 // tools/fixtures/make_bmfont_fixtures.py.
 #include <cstdint>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CountingFileUtils.h"
 #include "TestSupport.h"
 #include "TextFixture.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
 #include "renderer/TextureCache.h"
@@ -340,6 +343,45 @@ TEST_F(BitmapFontTest, FontsMakeAtlasesAndKerning) {
     EXPECT_TRUE(logs.contains("cannot load the page image"));
     EXPECT_EQ(Label::createWithBMFont(path, "AB"), nullptr);
     EXPECT_EQ(Label::createWithBMFont(bmfontFixture("absent.fnt"), "AB"), nullptr);
+}
+
+// A font is one load: its pages are charged to one budget, and the first
+// page past it ends the load (the later pages are not read) with one line.
+TEST_F(BitmapFontTest, AFontsPagesShareOneLoadBudget) {
+    // Six pages of 256 x 128 RGBA (128 KiB each) against 300 KiB: the third
+    // page is past the budget.
+    std::string text = "info face=\"Sans\" size=20\ncommon lineHeight=24 base=20 scaleW=256 scaleH=128 pages=6\n";
+    for (int page = 0; page < 6; ++page) {
+        const std::string name = "page" + std::to_string(page) + ".png";
+        dir.write(name, readFile(bmfontFixture("sans.png")));
+        text += "page id=" + std::to_string(page) + " file=\"" + name + "\"\n";
+    }
+    text += "chars count=1\nchar id=65 x=1 y=0 width=10 height=10 xoffset=0 yoffset=0 xadvance=12 page=5 chnl=0\n";
+    const std::string path = write(text);
+    ge::TextureCache* cache = director->getTextureCache();
+    ASSERT_NE(cache, nullptr);
+
+    ge::LoadBudget::Limits limits;
+    limits.textureBytes = 300 * 1024;
+    ge::LoadBudget::setLimits(limits);
+    const std::pair<const char*, std::function<bool()>> loads[] = {
+        {"font", [&] { return FontFNT::create(path) != nullptr; }},
+        {"label", [&] { return Label::createWithBMFont(path, "A") != nullptr; }},
+    };
+    for (const auto& [what, load] : loads) {
+        SCOPED_TRACE(what);
+        cache->removeAllTextures();
+        LogCapture logs;
+        EXPECT_FALSE(load());
+        size_t refusals = 0;
+        for (const std::string& line : logs.lines()) refusals += line.find("load budget:") != std::string::npos;
+        EXPECT_EQ(refusals, 1u);
+        EXPECT_TRUE(logs.contains("texture bytes"));
+        EXPECT_EQ(cache->getTextureForKey(dir.str() + "/page3.png"), nullptr);
+    }
+    ge::LoadBudget::setLimits({});
+    cache->removeAllTextures();
+    EXPECT_NE(FontFNT::create(path), nullptr);
 }
 
 TEST_F(BitmapFontTest, BitmapFontLabelsPlaceKernedLettersFromTheirPage) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <random>
 #include <set>
@@ -22,6 +23,7 @@
 #include "scene/Sprite.h"
 #include "tilemaps/FastTMXLayer.h"
 #include "tilemaps/FastTMXTiledMap.h"
+#include "tilemaps/TMXCommon.h"
 #include "tilemaps/TMXTiledMap.h"
 
 namespace ge {
@@ -270,6 +272,55 @@ TEST_F(FastTMXLayerTest, LayersPastSixteenBitIndicesDrawEveryTile) {
     EXPECT_EQ(stage.pixel(48, 3), kTileColour[2]);
     EXPECT_EQ(stage.pixel(48, 20), kTileColour[3]);
     EXPECT_EQ(stage.pixel(90, 40), kTileColour[3]);
+}
+
+// Either kind of map leaves out a layer of more tiles than a layer takes
+// (one limit for both), with one line, and builds the other layers; with
+// 32-bit indices the fast layer would otherwise take it whole.
+TEST_F(FastTMXLayerTest, ALayerPastTheTileLimitIsLeftOutOfEitherMap) {
+    const int width = 1026, height = 1024;  // 1,050,624 tiles, just past the limit
+    ASSERT_GT(long(width) * height, tmx::kMaxLayerTiles);
+    ASSERT_LT(long(width - 3) * height, tmx::kMaxLayerTiles);
+    // GID 1 three times is "AQAAAAEAAAABAAAA" in base64; the cell count is a multiple of 3.
+    std::string data;
+    data.reserve(size_t(width) * height / 3 * 16);
+    for (int i = 0; i < width * height / 3; ++i) data += "AQAAAAEAAAABAAAA";
+    std::string xml = mapXml("orthogonal", 2, 2, {1, 2, 3, 4});
+    xml.insert(xml.rfind("</map>"), "<layer name=\"huge\" width=\"" + std::to_string(width) + "\" height=\"" +
+                                        std::to_string(height) + "\"><data encoding=\"base64\">" + data +
+                                        "</data></layer>");
+    struct Case {
+        const char* what;
+        std::function<bool(bool* hasSmall)> build;  // whether the huge layer was built
+        const char* line;
+    };
+    const Case cases[] = {
+        {"fast map",
+         [&](bool* hasSmall) {
+             FastMap* map = FastMap::createWithXML(xml, fixture(""));
+             *hasSmall = map && map->getLayer("l");
+             return map && map->getLayer("huge");
+         },
+         "ge: FastTMXLayer: layer 'huge' has 1050624 tiles; a layer draws at most 1048576: it is left out"},
+        {"map",
+         [&](bool* hasSmall) {
+             TMXTiledMap* map = TMXTiledMap::createWithXML(xml, fixture(""));
+             *hasSmall = map && map->getLayer("l");
+             return map && map->getLayer("huge");
+         },
+         "ge: TMXLayer: layer 'huge' has 1050624 tiles; a layer draws at most 1048576: it is left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::LogCapture log;
+        bool hasSmall = false;
+        EXPECT_FALSE(c.build(&hasSmall));
+        EXPECT_TRUE(hasSmall);
+        EXPECT_TRUE(log.contains(c.line));
+        size_t lines = 0;
+        for (const std::string& line : log.lines()) lines += line.find("'huge'") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(lines, 1u);
+    }
 }
 
 TEST_F(FastTMXLayerTest, DrawsTheSameFrameAsTheSpriteBatchLayer) {

@@ -9,11 +9,13 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/RefPtr.h"
 #include "tilemaps/TMXXMLParser.h"
 
@@ -237,12 +239,11 @@ TEST(TMXMapInfo, ObjectsPolylinesAndProperties) {
     EXPECT_EQ(line[2].asValueMap().at("y").asInt(), 32);
     EXPECT_EQ(line[2].asValueMap().at("x").getType(), Value::Type::INTEGER);
 
-    // Two spaces in a row give an empty point.
+    // Two spaces in a row make no point.
     const ValueMap area = group->getObject("area");
     const ValueVector& polygon = area.at("points").asValueVector();
-    ASSERT_EQ(polygon.size(), 3u);
-    EXPECT_TRUE(polygon[1].asValueMap().empty());
-    EXPECT_EQ(polygon[2].asValueMap().at("x").asInt(), -8);
+    ASSERT_EQ(polygon.size(), 2u);
+    EXPECT_EQ(polygon[1].asValueMap().at("x").asInt(), -8);
 
     // The object without a name answers to the empty name.
     EXPECT_FLOAT_EQ(group->getObject("").at("x").asFloat(), 1.0f);
@@ -255,6 +256,99 @@ TEST(TMXMapInfo, ObjectsPolylinesAndProperties) {
     const ValueMap& point = p.at("points").asValueVector().at(0).asValueMap();
     EXPECT_EQ(point.at("x").asInt(), 33);
     EXPECT_EQ(point.at("y").asInt(), 65);
+}
+
+// Points are the pieces between blanks: blanks in a row, leading or
+// trailing make none, and a points text of blanks alone gives an empty list.
+TEST(TMXMapInfo, BlanksInARowMakeNoPoint) {
+    const std::pair<const char*, std::vector<std::pair<int, int>>> cases[] = {
+        {"1,2 3,4", {{1, 2}, {3, 4}}},
+        {"  1,2   3,4  ", {{1, 2}, {3, 4}}},
+        {"1,2\t3,4\n5,6", {{1, 2}, {3, 4}, {5, 6}}},
+        {"      ", {}},
+    };
+    for (const auto& [points, expected] : cases) {
+        SCOPED_TRACE(points);
+        TMXMapInfo* info = TMXMapInfo::createWithXML(
+            "<map version=\"1.0\" orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"8\" "
+            "tileheight=\"8\"><objectgroup name=\"g\"><object name=\"o\" x=\"0\" y=\"0\"><polygon points=\"" +
+                std::string(points) + "\"/></object></objectgroup></map>",
+            "");
+        ASSERT_NE(info, nullptr);
+        const ValueMap object = info->getObjectGroups().at(0)->getObject("o");
+        const ValueVector& list = object.at("points").asValueVector();
+        ASSERT_EQ(list.size(), expected.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(list[i].asValueMap().at("x").asInt(), expected[i].first);
+            EXPECT_EQ(list[i].asValueMap().at("y").asInt(), expected[i].second);
+        }
+    }
+}
+
+// An external sheet that many tileset entries of one map name is parsed once
+// for the load (a sheet that does not parse says so once), while every
+// entry still gets what the sheet holds, its object points included.
+TEST(TMXMapInfo, AnExternalSheetManyEntriesNameIsParsedOncePerLoad) {
+    test::TempDir dir;
+    const std::string sheet =
+        "<tileset name=\"t\" tilewidth=\"8\" tileheight=\"8\"><image source=\"t.png\"/><objectgroup name=\"g\">"
+        "<object name=\"o\" x=\"0\" y=\"0\"><polygon points=\"0,0 4,0 4,4\"/></object></objectgroup></tileset>";
+    dir.write("good.tsx", sheet);
+    dir.write("bad.tsx", sheet.substr(0, sheet.size() - 10));  // cut short: does not parse
+    std::string map = "<map version=\"1.0\" orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"8\" "
+                      "tileheight=\"8\">";
+    for (int i = 0; i < 5; ++i) map += "<tileset firstgid=\"" + std::to_string(1 + i * 4) + "\" source=\"good.tsx\"/>";
+    for (int i = 0; i < 3; ++i) map += "<tileset firstgid=\"30\" source=\"bad.tsx\"/>";
+    dir.write("map.tmx", map + "</map>");
+
+    test::LogCapture log;
+    TMXMapInfo* info = TMXMapInfo::create(dir.str() + "/map.tmx");
+    ASSERT_NE(info, nullptr);
+    size_t unparsed = 0;
+    for (const std::string& line : log.lines()) unparsed += line.find("the XML does not parse") != std::string::npos;
+    EXPECT_EQ(unparsed, 1u);
+    ASSERT_EQ(info->getTilesets().size(), 5u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(info->getTilesets().at(i)->_firstGid, uint32_t(1 + i * 4));
+    ASSERT_EQ(info->getObjectGroups().size(), 5u);
+    for (TMXObjectGroup* group : info->getObjectGroups()) {
+        EXPECT_EQ(group->getObject("o").at("points").asValueVector().size(), 3u);
+    }
+}
+
+// The points of map objects are charged to the load, for every entry that
+// names them: a sheet of 300 points named 5 times passes a limit of 1000,
+// which the sheet alone fits. Past it the map is refused with one line.
+TEST(TMXMapInfo, ObjectPointsAreChargedForEveryEntryThatNamesThem) {
+    test::TempDir dir;
+    std::string points;
+    for (int i = 0; i < 300; ++i) points += std::to_string(i) + ",0 ";
+    dir.write("points.tsx", "<tileset name=\"t\" tilewidth=\"8\" tileheight=\"8\"><objectgroup name=\"g\">"
+                            "<object name=\"o\" x=\"0\" y=\"0\"><polyline points=\"" + points +
+                            "\"/></object></objectgroup></tileset>");
+    const std::string head = "<map version=\"1.0\" orientation=\"orthogonal\" width=\"1\" height=\"1\" "
+                             "tilewidth=\"8\" tileheight=\"8\">";
+    std::string many = head;
+    for (int i = 0; i < 5; ++i) many += "<tileset firstgid=\"1\" source=\"points.tsx\"/>";
+    dir.write("many.tmx", many + "</map>");
+    dir.write("one.tmx", head + "<tileset firstgid=\"1\" source=\"points.tsx\"/></map>");
+
+    LoadBudget::Limits limits;
+    limits.objectPoints = 1000;
+    LoadBudget::setLimits(limits);
+    {
+        test::LogCapture log;
+        EXPECT_EQ(TMXMapInfo::create(dir.str() + "/many.tmx"), nullptr);
+        size_t refusals = 0;
+        for (const std::string& line : log.lines()) refusals += line.find("load budget:") != std::string::npos;
+        EXPECT_EQ(refusals, 1u);
+        EXPECT_TRUE(log.contains("object points"));
+    }
+    EXPECT_NE(TMXMapInfo::create(dir.str() + "/one.tmx"), nullptr);
+    LoadBudget::setLimits({});
+    TMXMapInfo* whole = TMXMapInfo::create(dir.str() + "/many.tmx");
+    ASSERT_NE(whole, nullptr);
+    ASSERT_EQ(whole->getObjectGroups().size(), 5u);
+    EXPECT_EQ(whole->getObjectGroups().at(4)->getObject("o").at("polylinePoints").asValueVector().size(), 300u);
 }
 
 TEST(TMXObjectGroup, GetObjectReturnsACopyOfTheFirstMatch) {

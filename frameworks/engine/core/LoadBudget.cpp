@@ -21,7 +21,7 @@ LoadBudget::Limits& sharedLimits() {
 }
 
 const char* const kKindNames[] = {"nodes",     "armatures", "bones",     "files",        "particles",
-                                  "tile cells", "timelines", "key frames", "texture bytes"};
+                                  "tile cells", "timelines", "key frames", "texture bytes", "object points"};
 static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == static_cast<size_t>(LoadBudget::Kind::Count));
 
 }  // namespace
@@ -70,6 +70,7 @@ size_t LoadBudget::limitOf(Kind kind) const {
         case Kind::Timeline: return _limits.timelines;
         case Kind::KeyFrame: return _limits.keyFrames;
         case Kind::TextureByte: return _limits.textureBytes;
+        case Kind::ObjectPoint: return _limits.objectPoints;
         case Kind::Count: break;
     }
     return 0;

@@ -1,19 +1,20 @@
 #pragma once
 // The work one load of content may ask for. A small file can ask for a great
-// deal: child lists shared by many parents, node files embedding the next
-// one twice, armatures nesting armatures, one entry naming a particle system
-// of a million particles, a whole tile map or an action of thousands of key
+// deal: child lists shared by many parents, node files embedding the next one
+// twice, armatures nesting armatures, one entry naming a particle system of a
+// million particles, a whole tile map or an action of thousands of key
 // frames. Every reader of content opens a LoadBudget::Scope where a load
 // starts, and what a load builds is charged where it is built, whichever
 // reader asked for it: nodes and widgets, armatures, bones (by the readers),
-// files (FileUtils, at every read), particles (a system's maximum, when it
-// is made or grown), tile cells (each layer's declared size, before its data
-// is decoded), timelines and key frames (read or cloned), texture bytes (as
-// uploaded). The outermost scope on a thread holds the one budget that every
-// load nested in it shares. The first charge past a limit logs one line
-// naming the load, and from then on every charge of that load fails, so the
-// readers stop at once and the load gives nothing. The limits sit far above
-// what real content asks for.
+// files (FileUtils, at every read), particles (a system's maximum, when it is
+// made or grown), tile cells (each layer's declared size, before its data is
+// decoded), timelines and key frames (read or cloned), texture bytes (as
+// uploaded), the points of map objects (as each entry reads them). The
+// outermost scope on a thread holds the one budget that every load nested in
+// it shares. The first charge past a limit logs one line naming the load, and
+// from then on every charge of that load fails, so the readers stop at once
+// and the load gives nothing. The limits sit far above what real content asks
+// for.
 //
 // The budget also keeps what the load read and parsed (readOnce): within one
 // load a file many entries name is read and parsed once; what each entry
@@ -30,7 +31,7 @@ namespace ge {
 
 class LoadBudget {
 public:
-    enum class Kind { Node, Armature, Bone, File, Particle, TileCell, Timeline, KeyFrame, TextureByte, Count };
+    enum class Kind { Node, Armature, Bone, File, Particle, TileCell, Timeline, KeyFrame, TextureByte, ObjectPoint, Count };
 
     struct Limits {
         size_t nodes = 100000;                    // nodes and widgets
@@ -42,6 +43,7 @@ public:
         size_t timelines = 100000;                // timelines read or cloned
         size_t keyFrames = size_t(1) << 20;       // key frames read or cloned
         size_t textureBytes = size_t(512) << 20;  // bytes of the textures made
+        size_t objectPoints = size_t(1) << 20;    // points of the map objects' polygons and polylines
     };
 
     // Opens a load named by `what` (a file name) on this thread; nested

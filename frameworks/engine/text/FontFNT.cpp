@@ -12,6 +12,7 @@
 #include "core/Data.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -107,6 +108,7 @@ uint32_t u32(const unsigned char* p) {
 // ----------------------------------------------------------------- configuration
 
 BMFontConfiguration* BMFontConfiguration::create(const std::string& fntFile) {
+    LoadBudget::Scope budget(fntFile);
     return createWith<BMFontConfiguration>([&](BMFontConfiguration* configuration) {
         configuration->characterSet = configuration->parseConfigFile(fntFile);
         return configuration->characterSet != nullptr;
@@ -322,6 +324,9 @@ BMFontConfiguration* loadBMFontConfiguration(const std::string& fntFile) {
 // ----------------------------------------------------------------- font
 
 FontFNT* FontFNT::create(const std::string& fntFile, const Vec2& imageOffset) {
+    // The descriptor and its pages are one load: past the budget (pages of
+    // too many bytes) the next page is not read and the font is refused.
+    LoadBudget::Scope budget(fntFile);
     BMFontConfiguration* configuration = loadBMFontConfiguration(fntFile);
     if (!configuration) return nullptr;
     if (configuration->pageNames.empty()) {

@@ -1,5 +1,7 @@
 #include "text/LabelAtlas.h"
 
+#include <cstdint>
+
 #include "core/Director.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
@@ -22,11 +24,7 @@ LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& cha
 }
 
 LabelAtlas* LabelAtlas::create(const std::string& string, const std::string& fntFile) {
-    // Made even when the configuration file cannot be read, as it always was.
-    return createWith<LabelAtlas>([&](LabelAtlas* label) {
-        label->initWithString(string, fntFile);
-        return true;
-    });
+    return createWith<LabelAtlas>([&](LabelAtlas* label) { return label->initWithString(string, fntFile); });
 }
 
 bool LabelAtlas::initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight,
@@ -50,10 +48,22 @@ bool LabelAtlas::initWithString(const std::string& string, const std::string& fn
     ValueMap dict = files->getValueMapFromFile(path);
     const std::string texturePath = files->fullPathFromRelativeFile(dict["textureFilename"].asString(), path);
     const float scale = Director::getInstance()->getContentScaleFactor();
-    const auto width = static_cast<unsigned int>(dict["itemWidth"].asFloat() / scale);
-    const auto height = static_cast<unsigned int>(dict["itemHeight"].asFloat() / scale);
-    initWithString(string, texturePath, static_cast<int>(width), static_cast<int>(height), dict["firstChar"].asInt());
-    return true;
+    // Item sizes of at least one whole point that an int holds, and the code
+    // of a byte as the first character; anything else is refused.
+    const double width = double(dict["itemWidth"].asFloat()) / double(scale);
+    const double height = double(dict["itemHeight"].asFloat()) / double(scale);
+    if (!(width >= 1.0 && width <= double(INT32_MAX)) || !(height >= 1.0 && height <= double(INT32_MAX))) {
+        log("ge: LabelAtlas: %s gives items of %g x %g points; the label is not made", fntFile.c_str(), width,
+            height);
+        return false;
+    }
+    const int firstChar = dict["firstChar"].asInt();
+    if (firstChar < 0 || firstChar > 255) {
+        log("ge: LabelAtlas: %s gives the first character %d, not a byte; the label is not made", fntFile.c_str(),
+            firstChar);
+        return false;
+    }
+    return initWithString(string, texturePath, static_cast<int>(width), static_cast<int>(height), firstChar);
 }
 
 void LabelAtlas::setString(const std::string& label) {
@@ -85,7 +95,8 @@ void LabelAtlas::updateAtlasValues() {
     V3F_C4B_T2F_Quad* quads = _textureAtlas->getQuads();
     const auto length = static_cast<ssize_t>(_string.size());
     for (ssize_t i = 0; i < length; ++i) {
-        const int index = (static_cast<unsigned char>(_string[i]) - _mapStartChar) & 0xFF;
+        // Modulo 256, whatever the first character (only its low byte counts).
+        const int index = static_cast<int>((static_cast<unsigned char>(_string[i]) - static_cast<unsigned>(_mapStartChar)) & 0xFFu);
         const float row = static_cast<float>(index / _itemsPerRow);
         const float column = static_cast<float>(index % _itemsPerRow);
         const float left = column * itemWidthInPixels / textureWide;

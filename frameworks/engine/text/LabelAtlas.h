@@ -15,7 +15,9 @@ public:
     static LabelAtlas* create(const std::string& string, const std::string& charMapFile, int itemWidth,
                               int itemHeight, int startCharMap);
     // From a character-map configuration file ("textureFilename",
-    // "itemWidth", "itemHeight", "firstChar").
+    // "itemWidth", "itemHeight", "firstChar"); null (logged) when the file
+    // gives no whole item size, a first character outside 0-255 or an image
+    // that cannot be used.
     static LabelAtlas* create(const std::string& string, const std::string& fntFile);
 
     bool initWithString(const std::string& string, Texture2D* texture, int itemWidth, int itemHeight,

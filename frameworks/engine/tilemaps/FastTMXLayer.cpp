@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "core/Configuration.h"
 #include "core/Director.h"
@@ -57,6 +56,8 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
         log("ge: FastTMXLayer: no layer record or map information");
         return false;
     }
+    long drawn = 0;
+    if (!tmx::layerTilesFit(*layerInfo, tilesetInfo, "FastTMXLayer", &drawn)) return false;
     if (tilesetInfo) {
         TextureCache* cache = Director::getInstance()->getTextureCache();
         _texture = cache ? cache->addImage(tilesetInfo->_sourceImage) : nullptr;
@@ -267,10 +268,10 @@ void TMXLayer::buildWindow(const CellWindow& window) {
     if (!(textureSize.width > 0.0f) || !(textureSize.height > 0.0f) || columns <= 0 || rows <= 0) return;
     _windowQuadIndex.assign(size_t(columns) * size_t(rows), -1);
 
-    // Without 32-bit indices a window draws at most the first quads 16-bit
-    // indices reach.
+    // A window draws at most the tiles a layer takes (tiles set later
+    // included); without 32-bit indices, the first quads 16-bit indices reach.
     const bool canWiden = Configuration::getInstance()->checkForGLExtension("GL_OES_element_index_uint");
-    const int limit = canWiden ? std::numeric_limits<int>::max() / 6 : kMaxShortIndexQuads;
+    const int limit = canWiden ? int(tmx::kMaxLayerTiles) : kMaxShortIndexQuads;
     // Only cells the GID array holds: the layer size is a plain field that
     // scripts may change.
     auto forEachDrawnCell = [&](auto&& visit) {
@@ -284,9 +285,14 @@ void TMXLayer::buildWindow(const CellWindow& window) {
                 if (taken++ == limit) {
                     if (!_quadCapLogged) {
                         _quadCapLogged = true;
-                        log("ge: FastTMXLayer: layer '%s' shows more than %d tiles; without 32-bit indices only the "
-                            "first %d are drawn",
-                            _layerName.c_str(), kMaxShortIndexQuads, kMaxShortIndexQuads);
+                        if (canWiden) {
+                            log("ge: FastTMXLayer: layer '%s' shows more than %d tiles; only the first %d are drawn",
+                                _layerName.c_str(), limit, limit);
+                        } else {
+                            log("ge: FastTMXLayer: layer '%s' shows more than %d tiles; without 32-bit indices only "
+                                "the first %d are drawn",
+                                _layerName.c_str(), limit, limit);
+                        }
                     }
                     return;
                 }

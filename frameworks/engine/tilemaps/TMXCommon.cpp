@@ -115,6 +115,22 @@ void addVisibleLayers(Node* map, TMXMapInfo* mapInfo, const LayerMaker& makeLaye
     }
 }
 
+bool layerTilesFit(const TMXLayerInfo& layerInfo, const TMXTilesetInfo* sheet, const char* owner, long* drawn) {
+    *drawn = 0;
+    if (!layerInfo._tiles || !sheet) return true;
+    const double cells = double(layerInfo._layerSize.width) * double(layerInfo._layerSize.height);
+    if (!(cells >= 1.0)) return true;
+    const long count = static_cast<long>(std::min(cells, double(TMXMapInfo::kMaxLayerCells)));
+    for (long cell = 0; cell < count; ++cell) {
+        const uint32_t gid = layerInfo._tiles[cell];
+        if (gid != 0 && (gid & GID_MASK) >= sheet->_firstGid) ++*drawn;
+    }
+    if (*drawn <= kMaxLayerTiles) return true;
+    log("ge: %s: layer '%s' has %ld tiles; a layer draws at most %ld: it is left out", owner,
+        layerInfo._name.c_str(), *drawn, kMaxLayerTiles);
+    return false;
+}
+
 long cellIndex(const Vec2& cell, const Size& layerSize, long cellCount, const char* owner) {
     if (cellCount <= 0 || !(cell.x >= 0.0f) || !(cell.y >= 0.0f) || cell.x >= layerSize.width ||
         cell.y >= layerSize.height || std::floor(cell.x) != cell.x || std::floor(cell.y) != cell.y) {

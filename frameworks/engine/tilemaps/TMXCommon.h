@@ -37,6 +37,16 @@ using LayerMaker = std::function<Node*(TMXTilesetInfo* sheet, TMXLayerInfo* laye
 // size to the largest layer in each direction.
 void addVisibleLayers(Node* map, TMXMapInfo* mapInfo, const LayerMaker& makeLayer);
 
+// A layer draws at most this many tiles, whichever kind of map it belongs
+// to; a layer with more is left out.
+constexpr long kMaxLayerTiles = 1L << 20;
+
+// The tiles of the record the sheet draws (a GID other than 0, at or past
+// the sheet's first GID), in `*drawn`; false, with one line naming `owner`,
+// for a layer of more than kMaxLayerTiles. A record without tiles or sheet
+// draws none.
+bool layerTilesFit(const TMXLayerInfo& layerInfo, const TMXTilesetInfo* sheet, const char* owner, long* drawn);
+
 // The index x + y * width of a whole cell inside a layer of `layerSize`
 // whose GID array holds `cellCount` entries, or -1 (logged, naming `owner`)
 // for a cell outside it, a fractional cell or a layer without tiles.

@@ -37,18 +37,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     // One quad per drawn tile: a layer with more than a layer takes is
     // refused here, once, not tile by tile.
     long drawn = 0;
-    if (layerInfo->_tiles && tilesetInfo) {
-        const long cells = static_cast<long>(size.width) * static_cast<long>(size.height);
-        for (long cell = 0; cell < cells; ++cell) {
-            const uint32_t gid = layerInfo->_tiles[cell];
-            if (gid != 0 && (gid & GID_MASK) >= tilesetInfo->_firstGid) ++drawn;
-        }
-        if (drawn > kMaxTiles) {
-            log("ge: TMXLayer: layer '%s' has %ld tiles; a layer draws at most %ld: it is left out",
-                layerInfo->_name.c_str(), drawn, kMaxTiles);
-            return false;
-        }
-    }
+    if (!tmx::layerTilesFit(*layerInfo, tilesetInfo, "TMXLayer", &drawn)) return false;
     const float capacity = size.width * size.height * 0.35f + 1.0f;
     const ssize_t clamped = capacity > 0.0f && capacity < float(TextureAtlas::MAX_CAPACITY)
                                 ? static_cast<ssize_t>(capacity)

@@ -17,6 +17,7 @@
 #include "core/math/Mat4.h"
 #include "renderer/TextureAtlas.h"
 #include "scene/SpriteBatchNode.h"
+#include "tilemaps/TMXCommon.h"
 #include "tilemaps/TMXXMLParser.h"
 
 namespace ge {
@@ -63,7 +64,7 @@ public:
     void setTiles(uint32_t* tiles);
 
     // A layer takes at most this many tiles; a larger one is refused.
-    static constexpr long kMaxTiles = 1L << 20;
+    static constexpr long kMaxTiles = tmx::kMaxLayerTiles;
 
     std::string getDescription() const override;
     using SpriteBatchNode::draw;

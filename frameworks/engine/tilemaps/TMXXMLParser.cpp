@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "core/Base64.h"
 #include "core/Director.h"
@@ -44,6 +47,64 @@ uint32_t toGid(const Value& value) {
     const std::string text = value.asString();
     return static_cast<uint32_t>(std::strtoll(text.c_str(), nullptr, 10));
 }
+
+// The elements and text of one XML file in the order the parser reports
+// them, to be handed to a delegator again without parsing the file again.
+struct XmlEvents {
+    enum class Kind { Start, End, Text };
+    struct Event {
+        Kind kind;
+        std::string name;                     // the element's name, or the text
+        std::vector<std::string> attributes;  // name1, value1, name2, value2, ...
+    };
+    std::vector<Event> events;
+    bool parsed = false;
+
+    void replay(SAXDelegator* delegator) const {
+        std::vector<const char*> atts;
+        for (const Event& event : events) {
+            switch (event.kind) {
+                case Kind::Start:
+                    atts.clear();
+                    for (const std::string& a : event.attributes) atts.push_back(a.c_str());
+                    atts.push_back(nullptr);
+                    delegator->startElement(nullptr, event.name.c_str(), atts.data());
+                    break;
+                case Kind::End:
+                    delegator->endElement(nullptr, event.name.c_str());
+                    break;
+                case Kind::Text:
+                    delegator->textHandler(nullptr, event.name.data(), static_cast<int>(event.name.size()));
+                    break;
+            }
+        }
+    }
+};
+
+class XmlRecorder : public SAXDelegator {
+public:
+    explicit XmlRecorder(XmlEvents* out) : _out(out) {}
+    void startElement(void*, const char* name, const char** atts) override {
+        XmlEvents::Event event{XmlEvents::Kind::Start, name ? name : "", {}};
+        for (int i = 0; atts && atts[i] && atts[i + 1]; i += 2) {
+            event.attributes.emplace_back(atts[i]);
+            event.attributes.emplace_back(atts[i + 1]);
+        }
+        _out->events.push_back(std::move(event));
+    }
+    void endElement(void*, const char* name) override {
+        _out->events.push_back({XmlEvents::Kind::End, name ? name : "", {}});
+    }
+    void textHandler(void*, const char* text, int len) override {
+        _out->events.push_back({XmlEvents::Kind::Text, std::string(text, text ? static_cast<size_t>(std::max(len, 0)) : 0), {}});
+    }
+
+private:
+    XmlEvents* _out;
+};
+
+// Whether the character separates the points of a polygon or polyline.
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 float toFloat(const Value& value) { return static_cast<float>(utils::atof(value.asString().c_str())); }
 
@@ -291,7 +352,7 @@ void TMXMapInfo::startTileset(const ValueMap& attributes) {
         _currentFirstGID = std::max(0, toInt(attribute(attributes, "firstgid")));
         _recordFirstGID = false;
         _openTilesetFiles.push_back(fullPath);
-        parseXMLFile(fullPath);
+        readTilesetFile(fullPath);
         _openTilesetFiles.pop_back();
         // A file without a root "tileset" end tag must not leave the flag off.
         _recordFirstGID = true;
@@ -309,6 +370,20 @@ void TMXMapInfo::startTileset(const ValueMap& attributes) {
     tileset->_margin = toInt(attribute(attributes, "margin"));
     tileset->_tileSize = Size(toFloat(attribute(attributes, "tilewidth")), toFloat(attribute(attributes, "tileheight")));
     _tilesets.pushBack(tileset);
+}
+
+void TMXMapInfo::readTilesetFile(const std::string& fullPath) {
+    const std::shared_ptr<const XmlEvents> sheet =
+        LoadBudget::readOnce<XmlEvents>("tile sheet " + fullPath, [&]() -> std::shared_ptr<const XmlEvents> {
+            auto events = std::make_shared<XmlEvents>();
+            XmlRecorder recorder(events.get());
+            SAXParser parser;
+            parser.init("UTF-8");
+            parser.setDelegator(&recorder);
+            events->parsed = parser.parse(fullPath);
+            return events;
+        });
+    if (sheet) sheet->replay(this);
 }
 
 void TMXMapInfo::startLayer(const ValueMap& attributes) {
@@ -405,8 +480,18 @@ void TMXMapInfo::readPoints(const ValueMap& attributes, const char* key) {
     if (objects.empty() || objects.back().getType() != Value::Type::MAP) return;
     const std::string points = attribute(attributes, "points").asString();
     if (points.empty()) return;
+    // One point per blank-separated piece; blanks in a row make no point.
+    std::vector<std::pair<size_t, size_t>> pieces;
+    for (size_t i = 0; i < points.size();) {
+        while (i < points.size() && isBlank(points[i])) ++i;
+        const size_t start = i;
+        while (i < points.size() && !isBlank(points[i])) ++i;
+        if (i > start) pieces.emplace_back(start, i - start);
+    }
+    // Every point is charged to the load, for each entry that names it.
+    if (!LoadBudget::charge(LoadBudget::Kind::ObjectPoint, pieces.size())) return;
     ValueVector list;
-    list.reserve(10);
+    list.reserve(std::max<size_t>(pieces.size(), 10));
     // An offset past 32 bits (or not a number) saturates rather than being
     // converted out of range.
     auto whole = [](float v) {
@@ -414,11 +499,8 @@ void TMXMapInfo::readPoints(const ValueMap& attributes, const char* key) {
     };
     const int offsetX = whole(group->getPositionOffset().x);
     const int offsetY = whole(group->getPositionOffset().y);
-    size_t start = 0;
-    while (start <= points.size()) {
-        size_t end = points.find(' ', start);
-        if (end == std::string::npos) end = points.size();
-        const std::string piece = points.substr(start, end - start);
+    for (const auto& [start, length] : pieces) {
+        const std::string piece = points.substr(start, length);
         ValueMap point;
         const size_t comma = piece.find(',');
         const std::string first = piece.substr(0, comma);
@@ -428,7 +510,6 @@ void TMXMapInfo::readPoints(const ValueMap& attributes, const char* key) {
             if (!second.empty()) point["y"] = Value(offsetCoordinate(second, offsetY));
         }
         list.push_back(Value(std::move(point)));
-        start = end + 1;
     }
     objects.back().asValueMap()[key] = Value(std::move(list));
 }

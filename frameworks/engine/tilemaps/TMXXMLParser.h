@@ -157,6 +157,9 @@ protected:
 
 private:
     void startTileset(const ValueMap& attributes);
+    // Reads an external tile-sheet file into the map: parsed once per load,
+    // whatever number of entries name it, and replayed for each.
+    void readTilesetFile(const std::string& fullPath);
     void startLayer(const ValueMap& attributes);
     void startData(const ValueMap& attributes);
     void startObject(const ValueMap& attributes);
