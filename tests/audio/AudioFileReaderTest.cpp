@@ -170,6 +170,43 @@ TEST_F(AudioFileReaderTest, OtherFormatsAreConvertedTo16BitWithExactLength) {
     EXPECT_EQ(read(six).data, nullptr);
 }
 
+// A whole-file read is held to kMaxWholeFilePcmBytes by what the file
+// announces, before anything is allocated or decoded: a small compressed file
+// can announce hours of audio. A file announcing less than it holds gives
+// what it announced.
+TEST_F(AudioFileReaderTest, WholeFileReadsAreRefusedPastTheirLimitBeforeDecoding) {
+    const std::string flacPath = (dir.path() / "src.flac").string();
+    ASSERT_TRUE(ge::test::writeSoundFile(flacPath, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000,
+                                         std::vector<int16_t>(8000, 0)));
+    std::string flac;
+    {
+        std::ifstream in(flacPath, std::ios::binary);
+        flac.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // STREAMINFO is the first metadata block: its total sample count is the
+    // low 36 bits of bytes 21..25 of the file.
+    ASSERT_GT(flac.size(), 26u);
+    ASSERT_EQ(flac.compare(0, 4, "fLaC"), 0);
+    auto announcing = [&](uint64_t frames) {
+        std::string bytes = flac;
+        bytes[21] = static_cast<char>((static_cast<unsigned char>(bytes[21]) & 0xF0) | ((frames >> 32) & 0x0F));
+        for (int i = 0; i < 4; ++i) bytes[22 + i] = static_cast<char>(frames >> (24 - 8 * i));
+        return bytes;
+    };
+    const uint64_t limitFrames = kMaxWholeFilePcmBytes / 2;  // mono 16-bit
+    EXPECT_EQ(read(dir.write("long.flac", announcing(limitFrames + 1))).data, nullptr);
+    EXPECT_TRUE(log.contains("long.flac: " + std::to_string((limitFrames + 1) * 2) + " bytes of PCM is more than"));
+
+    Pcm shorter = read(dir.write("short.flac", announcing(3000)));
+    ASSERT_TRUE(shorter.data);
+    EXPECT_EQ(shorter.size, 3000u * 2);
+
+    // Linear PCM read as stored is held to the same limit.
+    const std::string wave = ge::test::waveBytes({1, 16, 8000}, std::vector<uint8_t>(kMaxWholeFilePcmBytes + 2, 0));
+    EXPECT_EQ(read(dir.write("long.wav", wave)).data, nullptr);
+    EXPECT_TRUE(log.contains("long.wav: " + std::to_string(kMaxWholeFilePcmBytes + 2) + " bytes of PCM"));
+}
+
 TEST_F(AudioFileReaderTest, Mp3IsConvertedWhenTheDecoderHasIt) {
     const auto mono = ge::test::sine(1, 44100, 1.0, 440, 0.5);
     const std::string path = (dir.path() / "a.mp3").string();

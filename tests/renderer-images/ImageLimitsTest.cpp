@@ -62,6 +62,52 @@ Bytes greyPng(uint32_t width, uint32_t height) {
     return png;
 }
 
+// `bytes` in a gzip wrapper.
+Bytes gzipped(const Bytes& bytes) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    Bytes out(deflateBound(&stream, static_cast<uLong>(bytes.size())) + 32);
+    stream.next_in = const_cast<Bytef*>(bytes.data());
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+// An 8 x 8 grey progressive JPEG of `scans` scans, each the AC band of its
+// one block with nothing in it: a few bytes a scan.
+Bytes progressiveJpeg(int scans) {
+    auto segment = [](unsigned char marker, const Bytes& body) {
+        Bytes out = {0xFF, marker, static_cast<unsigned char>((body.size() + 2) >> 8),
+                     static_cast<unsigned char>(body.size() + 2)};
+        out.insert(out.end(), body.begin(), body.end());
+        return out;
+    };
+    Bytes jpeg = {0xFF, 0xD8};
+    auto append = [&jpeg](const Bytes& part) { jpeg.insert(jpeg.end(), part.begin(), part.end()); };
+    Bytes quant(65, 1);
+    quant[0] = 0;
+    append(segment(0xDB, quant));
+    append(segment(0xC2, {8, 0, 8, 0, 8, 1, 1, 0x11, 0}));  // 8 bits, 8 x 8, one component
+    Bytes dcTable = {0x00, 1};
+    dcTable.insert(dcTable.end(), 15, 0);
+    dcTable.push_back(0);
+    append(segment(0xC4, dcTable));
+    Bytes acTable = {0x10, 1};  // one code of one bit: end of band
+    acTable.insert(acTable.end(), 15, 0);
+    acTable.push_back(0x00);
+    append(segment(0xC4, acTable));
+    for (int i = 0; i < scans; ++i) {
+        append(segment(0xDA, {1, 1, 0x00, 1, 63, 0}));
+        jpeg.push_back(0x7F);  // end of band, padded with ones
+    }
+    jpeg.insert(jpeg.end(), {0xFF, 0xD9});
+    return jpeg;
+}
+
 // Sets one engine setting while it lives.
 class ScopedSetting {
 public:
@@ -145,6 +191,34 @@ TEST(ImageLimits, SidesUpToTheMaximumTextureSizeDecode) {
         EXPECT_TRUE(log.contains("Image: image of " + std::to_string(width) + " x " + std::to_string(height) +
                                  " pixels is larger than the maximum texture size " + std::to_string(maxSide)));
     }
+}
+
+// A progressive JPEG's scans are counted as they are read: one past the
+// hundredth refuses the image, whatever its size.
+TEST(ImageLimits, ProgressiveJpegsOfTooManyScansAreRefused) {
+    ImagePtr most = decode(progressiveJpeg(100));
+    ASSERT_NE(most, nullptr);
+    EXPECT_EQ(most->getWidth(), 8);
+    LogCapture log;
+    EXPECT_EQ(decode(progressiveJpeg(101)), nullptr);
+    EXPECT_TRUE(log.contains("jpeg error: more than 100 scans in a progressive JPEG"));
+}
+
+// What a gzip wrapper unpacks is held to the limit of decoded pixels (and
+// room for headers) while it is inflated: a small image inside a file far
+// larger than the limit is refused, and one within it decodes.
+TEST(ImageLimits, GzipAroundAnImageIsInflatedNoFurtherThanTheLimit) {
+    ScopedSetting limit(EngineSettings::kMaxImageBytes, "4096");
+    const Bytes small = greyPng(4, 4);
+    Bytes padded(small.begin(), small.end() - 12);  // before IEND
+    appendPngChunk(padded, "tEXt", Bytes(128 << 10, 'a'));
+    padded.insert(padded.end(), small.end() - 12, small.end());
+    ASSERT_NE(decode(padded), nullptr);  // the chunk is ignored when not wrapped
+
+    ImagePtr wrapped = decode(gzipped(small));
+    ASSERT_NE(wrapped, nullptr);
+    EXPECT_EQ(wrapped->getWidth(), 4);
+    EXPECT_EQ(decode(gzipped(padded)), nullptr);
 }
 
 // The memory limit is a setting and holds for every decoder: each fixture is

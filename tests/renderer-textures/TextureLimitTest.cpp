@@ -12,6 +12,8 @@
 #include "TestSupport.h"
 #include "TextureTestSupport.h"
 #include "core/EngineSettings.h"
+#include "core/LoadBudget.h"
+#include "renderer/Image.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
@@ -133,6 +135,46 @@ TEST_F(TextureLimit, UploadsAreHeldToTheLimitInTheirOwnFormat) {
         EXPECT_EQ(texture->getName() != 0, c.uploaded);
         EXPECT_EQ(linesWith(log, "more than the limit of 1048576"), c.uploaded ? 0u : 1u);
     }
+}
+
+// Within a load an image is charged the pixels its header declares before
+// it is decoded, and a load past its texture bytes decodes nothing more; the
+// texture made from the image charges only what its upload takes beyond
+// them (a grey image made RGBA8888: three bytes a pixel more), never the
+// image's bytes twice.
+TEST_F(TextureLimit, ImagesAreChargedToTheLoadOnceBeforeTheyAreDecoded) {
+    TempDir folder;
+    const std::string first = folder.write("first.png", oneBitGreyPng(256, 256));  // 64 KiB grey, 256 KiB RGBA
+    const std::string second = folder.write("second.png", oneBitGreyPng(256, 256));
+    const LoadBudget::Limits saved = LoadBudget::limits();
+    struct Case {
+        size_t textureBytes;
+        bool firstMade;
+    };
+    const Case cases[] = {{256 * 256 * 4, true}, {256 * 256 * 4 - 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.textureBytes);
+        LoadBudget::Limits limits = saved;
+        limits.textureBytes = c.textureBytes;
+        LoadBudget::setLimits(limits);
+        Owned<TextureCache> cache(new TextureCache());
+        LogCapture log;
+        {
+            LoadBudget::Scope load("two images");
+            EXPECT_EQ(cache->addImage(first) != nullptr, c.firstMade);
+            EXPECT_EQ(load.exceeded(), !c.firstMade);
+            // The decode alone is refused (and the load with it) once the
+            // budget cannot take its declared pixels.
+            Owned<Image> image(new Image());
+            EXPECT_FALSE(image->initWithImageFile(second));
+            EXPECT_TRUE(load.exceeded());
+            EXPECT_EQ(image->getData(), nullptr);
+        }
+        EXPECT_EQ(linesWith(log, "load budget: two images asks for more than " + std::to_string(c.textureBytes) +
+                                     " texture bytes"),
+                  1u);
+    }
+    LoadBudget::setLimits(saved);
 }
 
 }  // namespace

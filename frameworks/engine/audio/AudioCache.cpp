@@ -3,12 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "audio/AudioFileReader.h"
 #include "audio/SoundFile.h"
 #include "core/Director.h"
 #include "core/Scheduler.h"
 
 namespace ge::experimental {
 namespace {
+// A file is decoded whole only below the streaming threshold, well within
+// what the audio reader lets any whole-file read take.
+static_assert(AudioCache::kStreamingThreshold <= ge::audio::kMaxWholeFilePcmBytes);
 constexpr const char* kReadSignature = "void ge::experimental::AudioCache::readDataTask()";
 }
 

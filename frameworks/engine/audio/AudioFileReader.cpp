@@ -18,9 +18,6 @@
 namespace ge::audio {
 namespace {
 
-// Largest PCM block either reader hands out (the size travels as 32 bits).
-constexpr uint64_t kMaxPcmBytes = std::numeric_limits<int32_t>::max();
-
 bool isWavOrBare(const std::string& path) {
     std::string ext = std::filesystem::path(path).filename().extension().string();
     if (ext.empty()) return true;
@@ -54,6 +51,14 @@ struct WaveFormat {
 void refuse(const std::string& path, const char* why) { ge::logWarning("audio: %s: %s", path.c_str(), why); }
 
 }  // namespace
+
+bool wholeFilePcmFits(const std::string& path, uint64_t bytes) {
+    if (bytes <= kMaxWholeFilePcmBytes) return true;
+    ge::logWarning("audio: %s: %llu bytes of PCM is more than the %llu read whole (play it streamed)",
+                   path.c_str(), static_cast<unsigned long long>(bytes),
+                   static_cast<unsigned long long>(kMaxWholeFilePcmBytes));
+    return false;
+}
 
 std::string CDUtilities::fullPathFromRelativePath(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
@@ -135,7 +140,8 @@ void* CDReadLinearPcmFile(const std::string& path, uint32_t* outSize, int32_t* o
                 refuse(path, "invalid sample rate");
                 return nullptr;
             }
-            if (body + size > fileSize || size > kMaxPcmBytes) {
+            if (!wholeFilePcmFits(path, size)) return nullptr;
+            if (body + size > fileSize) {
                 refuse(path, "truncated data");
                 return nullptr;
             }
@@ -171,11 +177,18 @@ void* CDReadConvertedAudioFile(const std::string& path, uint32_t* outSize, int32
         refuse(path, "unsupported channel count (1 or 2 channels are played)");
         return nullptr;
     }
-    const uint64_t bytes = static_cast<uint64_t>(file.frames()) * file.frameBytes();
-    if (bytes == 0 || bytes > kMaxPcmBytes) {
-        refuse(path, bytes ? "too long" : "no audio data");
+    // What the file announces is checked before anything is decoded; the
+    // decoder then fills at most that many frames, however long the file
+    // really is.
+    uint64_t bytes = 0;
+    if (__builtin_mul_overflow(static_cast<uint64_t>(file.frames()), static_cast<uint64_t>(file.frameBytes()), &bytes)) {
+        bytes = UINT64_MAX;
+    }
+    if (bytes == 0) {
+        refuse(path, "no audio data");
         return nullptr;
     }
+    if (!wholeFilePcmFits(path, bytes)) return nullptr;
     void* data = std::calloc(bytes, 1);
     if (!data) return nullptr;
     // A decoder may deliver fewer frames than the file announced (a damaged

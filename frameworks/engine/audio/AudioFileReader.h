@@ -16,6 +16,17 @@ public:
     static std::string fullPathFromRelativePath(const std::string& path);
 };
 
+// The most PCM a whole-file read hands out: 64 MiB, a little over six minutes
+// of 44.1 kHz 16-bit stereo. Every reader that decodes a whole file into
+// memory checks what a file announces against it before it allocates or
+// decodes anything, and refuses a longer file with a log line; longer music
+// is played streamed.
+constexpr uint64_t kMaxWholeFilePcmBytes = uint64_t(64) << 20;
+
+// Whether `bytes` of PCM that `path` announces may be read whole (logs a
+// refusal naming the file).
+bool wholeFilePcmFits(const std::string& path, uint64_t bytes);
+
 // A "wav" suffix (any case) or none: CDReadLinearPcmFile; any other suffix:
 // CDReadConvertedAudioFile. The result is a malloc'd block the caller frees,
 // with its size in bytes, OpenAL format (AL_FORMAT_MONO8 .. AL_FORMAT_STEREO16)

@@ -8,8 +8,9 @@
 // reader asked for it: nodes and widgets, armatures, bones (by the readers),
 // files (FileUtils, at every read), particles (a system's maximum, when it is
 // made or grown), tile cells (each layer's declared size, before its data is
-// decoded), timelines and key frames (read or cloned), texture bytes (as
-// uploaded), the points of map objects (as each entry reads them). The
+// decoded), timelines and key frames (read or cloned), texture bytes (an
+// image's declared pixels before it is decoded, and what an upload takes
+// beyond them), the points of map objects (as each entry reads them). The
 // outermost scope on a thread holds the one budget that every load nested in
 // it shares. The first charge past a limit logs one line naming the load, and
 // from then on every charge of that load fails, so the readers stop at once

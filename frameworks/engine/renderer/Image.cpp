@@ -20,6 +20,10 @@ namespace {
 // Set on the main thread, read by decoders on the texture loader thread.
 std::atomic<bool> g_pvrImagesHavePremultipliedAlpha{false};
 
+// What an image file may hold beyond its pixels (headers, palettes, text):
+// a small picture's file is often larger than its pixels.
+constexpr uint64_t kImageHeadersRoom = 64u << 10;
+
 constexpr unsigned char kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
 bool isPng(const unsigned char* data, ssize_t len) {
@@ -154,7 +158,16 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
         return false;
     }
 
-    // GEZ and gzip containers are unwrapped into one buffer first.
+    // Every decode runs in one: what the headers declare is charged to the
+    // load in progress before anything is decoded (renderer/ImagePixels.h).
+    ImageDecode decode;
+    _chargedBytes = 0;
+
+    // GEZ and gzip containers are unwrapped into one buffer first. An image
+    // file is no larger than the pixels the engine takes and room for its
+    // headers: a gzip stream is inflated no further (a GEZ header states its
+    // size, held to ZipUtils' limit), and the image inside is then held to
+    // its declared size like any other before it is decoded.
     const unsigned char* unpackedData = data;
     ssize_t unpackedLen = dataLen;
     unsigned char* inflated = nullptr;
@@ -162,7 +175,8 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
         unpackedLen = ZipUtils::inflateGEZBuffer(data, dataLen, &inflated);
         unpackedData = inflated;
     } else if (ZipUtils::isGZipBuffer(data, dataLen)) {
-        unpackedLen = ZipUtils::inflateMemory(data, dataLen, &inflated);
+        unpackedLen = ZipUtils::inflateMemoryWithHint(data, dataLen, &inflated, ZipUtils::kDefaultInflateHint,
+                                                      static_cast<size_t>(maxImageBytes() + kImageHeadersRoom));
         unpackedData = inflated;
     }
     if (!unpackedData || unpackedLen <= 0) {
@@ -211,6 +225,7 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
     // A refused image has no size: nothing a reader filled in before it gave
     // up is reported.
     if (!ok) resetToEmpty();
+    _chargedBytes = ok ? decode.charged() : 0;
     return ok;
 }
 

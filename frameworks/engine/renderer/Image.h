@@ -56,6 +56,15 @@ public:
     // Expects RGBA8888 or RGB888 data.
     bool saveToFile(const std::string& filename, bool isToRGB = true);
 
+    // The texture bytes the last decode charged to the load it ran in
+    // (renderer/ImagePixels.h), handed over once: the texture made from the
+    // image charges only what its upload takes beyond them.
+    uint64_t takeChargedBytes() {
+        const uint64_t charged = _chargedBytes;
+        _chargedBytes = 0;
+        return charged;
+    }
+
     unsigned char* getData() const { return _data; }
     ssize_t getDataLen() const { return _dataLen; }
     Format getFileType() const { return _fileType; }
@@ -126,6 +135,7 @@ protected:
     bool _hasPremultipliedAlpha = true;
     bool _alphaAllFull = false;  // set by premultiplyAlpha
     std::string _filePath;
+    uint64_t _chargedBytes = 0;
 
 private:
     // How the bytes of one PVR mipmap level are laid out.

@@ -35,14 +35,34 @@ void jpegEmitMessage(j_common_ptr cinfo, int level) {
     }
 }
 
+// A progressive JPEG walks every block of the image once per scan, and scans
+// cost a few bytes each: real pictures have about ten, so more than this is
+// refused as soon as the scan past it starts.
+constexpr int kMaxJpegScans = 100;
+
+void jpegProgress(j_common_ptr common) {
+    if (!common->is_decompressor) return;
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    if (cinfo->input_scan_number > kMaxJpegScans) {
+        log("jpeg error: more than %d scans in a progressive JPEG", kMaxJpegScans);
+        longjmp(reinterpret_cast<JpegErrorManager*>(common->err)->jump, 1);
+    }
+}
+
 struct JpegDecompressor {
     jpeg_decompress_struct cinfo;
+    jpeg_progress_mgr progress{};
     bool created = false;
 
     void create(JpegErrorManager& err, const unsigned char* data, ssize_t len) {
         cinfo.err = &err.pub;
         jpeg_create_decompress(&cinfo);
         created = true;
+        progress.progress_monitor = jpegProgress;
+        cinfo.progress = &progress;
+        // libjpeg's own buffers (a progressive image keeps all its
+        // coefficients) stay within the limit of decoded pixels.
+        cinfo.mem->max_memory_to_use = static_cast<long>(maxImageBytes());
         jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(len));
     }
     ~JpegDecompressor() {

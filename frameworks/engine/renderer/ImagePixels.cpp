@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "core/Configuration.h"
+#include "core/EngineSettings.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 
 namespace ge {
@@ -11,7 +13,13 @@ namespace {
 
 unsigned long long ull(uint64_t value) { return static_cast<unsigned long long>(value); }
 
+thread_local ImageDecode* t_decode = nullptr;
+
 }  // namespace
+
+ImageDecode::ImageDecode() : _outer(t_decode) { t_decode = this; }
+
+ImageDecode::~ImageDecode() { t_decode = _outer; }
 
 uint64_t maxImageSide() {
     const int gpuMax = Configuration::getInstance()->getMaxTextureSize();
@@ -39,6 +47,16 @@ bool imageBytesFit(uint64_t width, uint64_t height, uint64_t bytes) {
             ull(height), ull(bytes), ull(limit < INT32_MAX ? limit : INT32_MAX));
         return false;
     }
+    // The declared pixels are charged before the decoder goes on; a decode
+    // that asks again (a second header, all the levels) pays only for more.
+    ImageDecode* decode = t_decode;
+    if (!decode) return !LoadBudget::exceeded();
+    if (bytes <= decode->_declared) return !LoadBudget::exceeded();
+    if (!LoadBudget::charge(LoadBudget::Kind::TextureByte, static_cast<size_t>(bytes - decode->_declared))) {
+        return false;
+    }
+    if (LoadBudget::inLoad()) decode->_charged += bytes - decode->_declared;
+    decode->_declared = bytes;
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the image decoders: the one place that bounds and sizes pixel
 // buffers. Every decoder asks here before it (or its library) allocates for
-// the size a header claims.
+// the size a header claims, and that size is charged here to the load in
+// progress (core/LoadBudget.h, texture bytes) before anything is decoded.
 #include <cstddef>
 #include <cstdint>
 
@@ -20,8 +21,32 @@ uint64_t maxImageSide();
 bool imageSidesFit(uint64_t width, uint64_t height);
 
 // Whether `bytes` of pixels for a width × height image are within
-// maxImageBytes() and the engine's signed 32-bit lengths (logs why not).
+// maxImageBytes() and the engine's signed 32-bit lengths, and within the
+// texture bytes left to the load in progress (logs why not). Within an
+// ImageDecode the load is charged the most bytes the decode has declared so
+// far: asking again with as many or fewer charges nothing more.
 bool imageBytesFit(uint64_t width, uint64_t height, uint64_t bytes);
+
+// One decode of an image, opened by Image::initWithImageData around every
+// decode on this thread. It keeps what the decode's headers charged to the
+// load in progress, which the texture made from the image does not charge
+// again (Image::takeChargedBytes).
+class ImageDecode {
+public:
+    ImageDecode();
+    ~ImageDecode();
+    ImageDecode(const ImageDecode&) = delete;
+    ImageDecode& operator=(const ImageDecode&) = delete;
+    // The texture bytes this decode charged to the load in progress (none
+    // outside a load).
+    uint64_t charged() const { return _charged; }
+
+private:
+    friend bool imageBytesFit(uint64_t, uint64_t, uint64_t);
+    ImageDecode* _outer = nullptr;
+    uint64_t _declared = 0;
+    uint64_t _charged = 0;
+};
 
 // Whether width × height pixels of bytesPerPixel bytes are an image the
 // engine accepts: the two checks above (logs why not). Lets a decoder refuse

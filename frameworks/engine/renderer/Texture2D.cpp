@@ -198,11 +198,14 @@ bool Texture2D::initWithMipmaps(MipmapInfo* mipmaps, int mipmapsNum, PixelFormat
     }
 
     // What is uploaded is held to the limit of decoded pixels, and a texture
-    // made within a load of content is charged the bytes it uploads.
+    // made within a load of content is charged the bytes it uploads, less
+    // what its image's decode charged already.
     const uint64_t bytes = uploadedBytes(mipmaps, mipmapsNum, *info, pixelsWide, pixelsHigh);
+    const uint64_t charged = std::min(bytes, _chargedByImage);
+    _chargedByImage = 0;
     if (!uploadBytesFit(bytes, StringUtils::format("Texture2D: a %d x %d texture in %s", pixelsWide, pixelsHigh,
                                                    formatText(pixelFormat).c_str())) ||
-        !LoadBudget::charge(LoadBudget::Kind::TextureByte, static_cast<size_t>(bytes))) {
+        !LoadBudget::charge(LoadBudget::Kind::TextureByte, static_cast<size_t>(bytes - charged))) {
         return false;
     }
 
@@ -289,6 +292,13 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
         log("ge: Texture2D. Can't create Texture. UIImage is nil");
         return false;
     }
+    _chargedByImage = image->takeChargedBytes();
+    const bool uploaded = uploadImage(image, format);
+    _chargedByImage = 0;
+    return uploaded;
+}
+
+bool Texture2D::uploadImage(Image* image, PixelFormat format) {
     const int imageWidth = image->getWidth();
     const int imageHeight = image->getHeight();
     const int maxTextureSize = Configuration::getInstance()->getMaxTextureSize();

@@ -141,6 +141,7 @@ public:
                                            PixelFormat format, unsigned char** outData, ssize_t* outDataLen);
 
 private:
+    bool uploadImage(Image* image, PixelFormat format);
     // Uploads one level of `format` pixels, converted from the image.
     bool uploadConverted(Image* image, PixelFormat wantedFormat);
     void drawQuad(const GLfloat* vertices, const GLfloat* coordinates);
@@ -157,6 +158,9 @@ private:
     bool _hasMipmaps = false;
     RefPtr<GLProgram> _shaderProgram;
     bool _antialiasEnabled = true;
+    // Texture bytes the image being uploaded already charged to the load
+    // when its header was read; the upload charges only what it takes beyond.
+    uint64_t _chargedByImage = 0;
 };
 
 }  // namespace ge
