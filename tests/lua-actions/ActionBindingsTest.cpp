@@ -90,3 +90,98 @@ TEST_F(HandWrittenActions, BadInput) {
 }
 
 }  // namespace
+
+namespace {
+
+class ActionCycles : public ge::test::LuaTest {};
+
+// An action given itself to run, directly or through the actions it holds,
+// would never end (or recurse without end when copied): every setter
+// refuses it and keeps its inner action.
+TEST_F(ActionCycles, ASetterRefusesAnActionThatHoldsTheReceiver) {
+    director();
+    ok(R"(
+      local function move() return ge.MoveBy:create(0.1, {x = 1, y = 0}) end
+      local receivers = {
+        Repeat = function() return ge.Repeat:create(move(), 2) end,
+        RepeatForever = function() return ge.RepeatForever:create(move()) end,
+      }
+      -- What the receiver is handed: itself, an action holding it, or an
+      -- action holding one that holds it.
+      local target = ge.Node:create(); target:retain()
+      local holders = {
+        self = function(a) return a end,
+        repeat_ = function(a) return ge.Repeat:create(a, 2) end,
+        sequence = function(a) return ge.Sequence:create(a, ge.DelayTime:create(0.1)) end,
+        spawn = function(a) return ge.Spawn:create({ge.DelayTime:create(0.1), a}) end,
+        ease = function(a) return ge.EaseSineIn:create(a) end,
+        targeted = function(a) return ge.TargetedAction:create(target, a) end,
+        two_step = function(a)
+          return ge.Sequence:create(ge.DelayTime:create(0.1), ge.Repeat:create(ge.EaseSineIn:create(a), 1))
+        end,
+      }
+      results = {}
+      for rname, make in pairs(receivers) do
+        for hname, hold in pairs(holders) do
+          local a = make()
+          local inner = a:getInnerAction()
+          a:setInnerAction(hold(a))
+          local kept = a:getInnerAction() == inner
+          local copied = a:clone() ~= nil and a:reverse() ~= nil
+          -- It still runs: a repeat to its end, a repeat forever for a while.
+          local node = ge.Node:create()
+          node:runAction(a)
+          for i = 1, 10 do a:step(i == 1 and 0 or 0.05) end
+          if not kept or not copied or node:getPositionX() <= 0 then
+            results[#results + 1] = rname .. ' x ' .. hname
+          end
+        end
+      end
+      target:release()
+      failed = table.concat(results, ', '))");
+    EXPECT_EQ(eval("failed"), "");
+}
+
+TEST_F(ActionCycles, AnActionThatDoesNotHoldTheReceiverIsTaken) {
+    director();
+    ok("a = ge.Repeat:create(ge.MoveBy:create(0.1, {x = 1, y = 0}), 2)\n"
+       "shared = ge.MoveBy:create(0.1, {x = 2, y = 0})\n"
+       "b = ge.Sequence:create(shared, shared)\n"  // shared, not a cycle
+       "a:setInnerAction(b)\n"
+       "rev = ge.EaseSineIn:create(a:clone())\n"   // holds a copy of a
+       "f = ge.RepeatForever:create(ge.DelayTime:create(1)); f:setInnerAction(rev)");
+    EXPECT_EQ(eval("a:getInnerAction() == b"), "true");
+    EXPECT_EQ(eval("f:getInnerAction() == rev"), "true");
+    EXPECT_EQ(eval("a:clone() ~= nil"), "true");
+}
+
+// A huge count of a zero-length action makes at most a bounded number of
+// runs per update and goes on with the rest on later frames.
+TEST_F(ActionCycles, HugeRepeatsOfZeroLengthActionsAreSpreadOverUpdates) {
+    director();
+    ok(R"(
+      node = ge.Node:create(); node:retain()
+      calls = 0
+      calls_rep = ge.Repeat:create(ge.CallFunc:create(function() calls = calls + 1 end), 2^31)
+      places = ge.Repeat:create(ge.Place:create({x = 5, y = 6}), 2^32 - 1)
+      moves = ge.Repeat:create(ge.MoveBy:create(0, {x = 1, y = 0}), 2^32 - 1)
+      tiny = ge.Repeat:create(ge.DelayTime:create(1e-30), 1e9)
+      for _, a in ipairs({calls_rep, places, moves, tiny}) do
+        a:startWithTarget(node)
+        a:update(0.5)
+        a:update(1)
+      end)");
+    EXPECT_EQ(eval("calls > 0 and calls <= 2 * 10000"), "true") << eval("calls");
+    EXPECT_EQ(eval("node:getPositionY()"), "6");
+    EXPECT_EQ(eval("calls_rep:isDone() or places:isDone() or moves:isDone() or tiny:isDone()"), "false");
+    // A count that fits finishes in as many updates as it needs.
+    ok("few = 0\n"
+       "small = ge.Repeat:create(ge.CallFunc:create(function() few = few + 1 end), 25000)\n"
+       "small:startWithTarget(node)\n"
+       "for i = 1, 3 do small:update(1) end");
+    EXPECT_EQ(eval("few"), "25000");
+    EXPECT_EQ(eval("small:isDone()"), "true");
+    ok("node:release()");
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "EngineTest.h"
+#include "TestSupport.h"
 #include "LuaTestSupport.h"
 #include "scene/EventDispatcher.h"
 #include "scripting/lua-bindings/manual/LuaUncountedBoxes.h"
@@ -309,6 +310,91 @@ TEST_F(PhysicsBindingsTest, WrongCountsAndBadArgumentsRaiseTheirTexts) {
     EXPECT_NE(run("ge.EventListenerPhysicsContact:create():registerScriptHandler(1)")
                   .find("'registerScriptHandler' has wrong number of arguments: 1, was expecting 2"),
               std::string::npos);
+}
+
+// A body taken out of its world by a contact handler stays in the stepping
+// space until the step ends: its shapes cannot change until then (refused
+// with a log line, not the library's abort), and can after. Each way out
+// of the world is tried.
+TEST_F(PhysicsBindingsTest, ShapesOfABodyLeavingTheWorldInAContactChangeOnlyAfterTheStep) {
+    for (const char* leave : {"body:removeFromWorld()", "ball:setPhysicsBody(nil)", "world:removeAllBodies()"}) {
+        SCOPED_TRACE(leave);
+        TearDown();
+        SetUp();
+        ge::test::LogCapture logs;
+        ok(std::string("ball:getPhysicsBody():setContactTestBitmask(1)\n"
+                       "floor:getPhysicsBody():setContactTestBitmask(1)\n"
+                       "body = ball:getPhysicsBody(); body:retain()\n"
+                       "seen = 0\n"
+                       "listener = ge.EventListenerPhysicsContact:create()\n"
+                       "listener:registerScriptHandler(function(contact)\n"
+                       "  seen = seen + 1\n"
+                       "  if seen == 1 then\n") +
+           "    " + leave + "\n" +
+           "    body:removeAllShapes()\n"
+           "    shapes_in_step = #body:getShapes()\n"
+           "  end\n"
+           "  return true\n"
+           "end, ge.Handler.EVENT_PHYSICS_CONTACT_BEGIN)\n"
+           "scene:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)\n"
+           "run(120)");
+        EXPECT_EQ(eval("seen >= 1"), "true");
+        EXPECT_EQ(eval("shapes_in_step"), "1");
+        EXPECT_TRUE(logs.contains("PhysicsBody: removeAllShapes refused while the world steps"));
+        EXPECT_EQ(eval("body:getWorld() == nil"), "true");
+        ok("body:removeAllShapes(); run(2)");
+        EXPECT_EQ(eval("#body:getShapes()"), "0");
+        ok("scene:getEventDispatcher():removeEventListener(listener); body:release()");
+    }
+}
+
+// Between the handler and the world's next update the removal still waits;
+// shapes taken off the body then also leave the space.
+TEST_F(PhysicsBindingsTest, ShapesRemovedBeforeAWaitingRemovalIsDoneLeaveTheSpace) {
+    ok("ball:getPhysicsBody():setContactTestBitmask(1)\n"
+       "floor:getPhysicsBody():setContactTestBitmask(1)\n"
+       "body = ball:getPhysicsBody(); body:retain()\n"
+       "listener = ge.EventListenerPhysicsContact:create()\n"
+       "listener:registerScriptHandler(function()\n"
+       "  if not removed then removed = true; body:removeFromWorld() end\n"
+       "  return true\n"
+       "end, ge.Handler.EVENT_PHYSICS_CONTACT_BEGIN)\n"
+       "scene:getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)\n"
+       "for i = 1, 120 do if removed then break end scene:update(1 / 60) end");
+    EXPECT_EQ(eval("removed"), "true");
+    ok("body:removeAllShapes(); run(3)");
+    EXPECT_EQ(eval("#body:getShapes()"), "0");
+    EXPECT_EQ(eval("#world:getShapes({x = 200, y = 11})"), "0");
+    ok("scene:getEventDispatcher():removeEventListener(listener); body:release()");
+}
+
+// Time that is not finite is refused where a script gives it: a step, the
+// world's speed, the scheduler's time scale (a negative one too). A huge
+// finite time is cut to a step the library takes, and substeps are capped.
+TEST_F(PhysicsBindingsTest, StepsSpeedsAndTimeScalesThatAreNotFiniteAreRefused) {
+    ge::test::LogCapture logs;
+    ok("sch = ge.Director:getInstance():getScheduler()\n"
+       "world:setAutoStep(false); world:step(math.huge); world:step(0/0); world:step(-1)\n"
+       "world:setAutoStep(true)\n"
+       "world:setSpeed(math.huge); world:setSpeed(0/0)\n"
+       "sch:setTimeScale(math.huge); sch:setTimeScale(0/0); sch:setTimeScale(-1)\n"
+       "run(3)");
+    EXPECT_EQ(eval("world:getSpeed()"), "1");
+    EXPECT_EQ(eval("sch:getTimeScale()"), "1");
+    EXPECT_TRUE(logs.contains("PhysicsWorld: step refused: inf is not a finite time of 0 or more"));
+    EXPECT_TRUE(logs.contains("PhysicsWorld: setSpeed refused: inf is not a finite speed of 0 or more"));
+    EXPECT_TRUE(logs.contains("Scheduler: setTimeScale refused: -1 is not a finite scale of 0 or more"));
+    EXPECT_EQ(eval("ball:getPositionY() < 60 and ball:getPositionY() > 50"), "true");
+
+    // Huge but finite: one frame is at most one long step, and the body
+    // stays where numbers can hold it.
+    ok("world:setSpeed(1e30); run(3); world:setSpeed(1)\n"
+       "world:setAutoStep(false); world:step(3e38); world:setAutoStep(true)");
+    EXPECT_EQ(eval("ball:getPositionY() == ball:getPositionY() and math.abs(ball:getPositionY()) < 1e30"), "true");
+
+    ok("world:setSubsteps(2^31)");
+    EXPECT_EQ(eval("world:getSubsteps()"), "100");
+    ok("run(2)");
 }
 
 }  // namespace

@@ -157,8 +157,8 @@ bool ActionEase::initWithAction(ActionInterval* action) {
         log("ge: ActionEase: the inner action must not be null");
         return false;
     }
+    if (!holdInner(_inner, action, "ActionEase")) return false;
     ActionInterval::initWithDuration(action->getDuration());
-    _inner = action;
     return true;
 }
 

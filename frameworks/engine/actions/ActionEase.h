@@ -70,6 +70,7 @@ protected:
     ActionEase() = default;
     // The eased progress; the base is linear.
     virtual float ease(float time) const { return time; }
+    void collectInnerActions(std::vector<const Action*>& out) const override { out.push_back(_inner.get()); }
 
     RefPtr<ActionInterval> _inner;
 };

@@ -114,9 +114,12 @@ bool Sequence::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) 
     float first = one->getDuration();
     ActionInterval::initWithDuration(first + two->getDuration());
     _split = std::clamp(first / _duration, 0.0f, 1.0f);
-    _actions[0] = one;
-    _actions[1] = two;
-    return true;
+    return holdInner(_actions[0], one, "Sequence") && holdInner(_actions[1], two, "Sequence");
+}
+
+void Sequence::collectInnerActions(std::vector<const Action*>& out) const {
+    out.push_back(_actions[0].get());
+    out.push_back(_actions[1].get());
 }
 
 Sequence* Sequence::clone() const {
@@ -187,15 +190,15 @@ bool Repeat::initWithAction(FiniteTimeAction* action, unsigned int times) {
         log("ge: Repeat: the action must not be null");
         return false;
     }
+    if (!holdInner(_innerAction, action, "Repeat")) return false;
     ActionInterval::initWithDuration(action->getDuration() * static_cast<float>(times));
     _times = times;
-    _innerAction = action;
     return true;
 }
 
-void Repeat::setInnerAction(FiniteTimeAction* action) {
-    if (action) _innerAction = action;
-}
+void Repeat::setInnerAction(FiniteTimeAction* action) { holdInner(_innerAction, action, "Repeat::setInnerAction"); }
+
+void Repeat::collectInnerActions(std::vector<const Action*>& out) const { out.push_back(_innerAction.get()); }
 
 Repeat* Repeat::clone() const {
     FiniteTimeAction* inner = _innerAction->clone();
@@ -222,24 +225,34 @@ void Repeat::stop() {
 
 void Repeat::update(float time) {
     if (_times == 0) return;
-    float runs = time * static_cast<float>(_times);
+    // Counted in double: a float cannot hold every count, and a float at
+    // 2^32 does not convert back to unsigned.
+    const double runs = static_cast<double>(time) * static_cast<double>(_times);
+    const double times = static_cast<double>(_times);
+    // Runs of a near-zero length may all fall due in one update: at most
+    // kMaxRunsPerUpdate of them happen in it, the rest on the next updates
+    // (the repeat is not done until they have).
+    unsigned int budget = kMaxRunsPerUpdate;
     if (isInstant(_innerAction.get())) {
         // Each run of an instant action happens as that run begins.
-        auto due = static_cast<unsigned int>(std::min(std::floor(runs) + 1.0f, static_cast<float>(_times)));
-        while (_total < due) {
+        auto due = static_cast<unsigned int>(std::min(std::floor(runs) + 1.0, times));
+        while (_total < due && budget-- > 0) {
             _innerAction->update(1.0f);
             ++_total;
         }
         return;
     }
-    auto finished = static_cast<unsigned int>(std::min(std::floor(runs), static_cast<float>(_times)));
+    auto finished = static_cast<unsigned int>(std::min(std::floor(runs), times));
     while (_total < finished) {
+        if (budget-- == 0) return;  // the current run has started; it goes on next update
         _innerAction->update(1.0f);
         _innerAction->stop();
         ++_total;
         if (_total < _times) _innerAction->startWithTarget(_target);
     }
-    if (_total < _times) _innerAction->update(runs - static_cast<float>(_total));
+    if (_total < _times) {
+        _innerAction->update(static_cast<float>(std::clamp(runs - static_cast<double>(_total), 0.0, 1.0)));
+    }
 }
 
 // --- RepeatForever ---
@@ -249,16 +262,18 @@ RepeatForever* RepeatForever::create(ActionInterval* action) {
         log("ge: RepeatForever: the action must not be null");
         return nullptr;
     }
-    return createWith<RepeatForever>([action](RepeatForever* repeat) {
-        repeat->setInnerAction(action);
-        return true;
-    });
+    return createWith<RepeatForever>(
+        [action](RepeatForever* repeat) { return repeat->holdInner(repeat->_innerAction, action, "RepeatForever"); });
 }
 
 RepeatForever::~RepeatForever() = default;
 
 void RepeatForever::setInnerAction(ActionInterval* action) {
-    if (action) _innerAction = action;
+    holdInner(_innerAction, action, "RepeatForever::setInnerAction");
+}
+
+void RepeatForever::collectInnerActions(std::vector<const Action*>& out) const {
+    out.push_back(_innerAction.get());
 }
 
 RepeatForever* RepeatForever::clone() const {
@@ -329,9 +344,12 @@ bool Spawn::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) {
     } else if (d2 > d1) {
         one = Sequence::createWithTwoActions(one, DelayTime::create(d2 - d1));
     }
-    _one = one;
-    _two = two;
-    return true;
+    return holdInner(_one, one, "Spawn") && holdInner(_two, two, "Spawn");
+}
+
+void Spawn::collectInnerActions(std::vector<const Action*>& out) const {
+    out.push_back(_one.get());
+    out.push_back(_two.get());
 }
 
 Spawn* Spawn::clone() const {
@@ -391,12 +409,14 @@ ReverseTime* ReverseTime::create(FiniteTimeAction* action) {
         return nullptr;
     }
     return createWith<ReverseTime>([copy](ReverseTime* reverse) {
-        reverse->_other = copy;
-        return reverse->initWithDuration(copy->getDuration());
+        return reverse->holdInner(reverse->_other, copy, "ReverseTime") &&
+               reverse->initWithDuration(copy->getDuration());
     });
 }
 
 ReverseTime::~ReverseTime() = default;
+
+void ReverseTime::collectInnerActions(std::vector<const Action*>& out) const { out.push_back(_other.get()); }
 
 ReverseTime* ReverseTime::clone() const { return create(_other.get()); }
 
@@ -425,13 +445,15 @@ TargetedAction* TargetedAction::create(Node* target, FiniteTimeAction* action) {
         return nullptr;
     }
     return createWith<TargetedAction>([&](TargetedAction* targeted) {
-        targeted->_action = action;
+        if (!targeted->holdInner(targeted->_action, action, "TargetedAction")) return false;
         targeted->setForcedTarget(target);
         return targeted->initWithDuration(action->getDuration());
     });
 }
 
 TargetedAction::~TargetedAction() = default;
+
+void TargetedAction::collectInnerActions(std::vector<const Action*>& out) const { out.push_back(_action.get()); }
 
 void TargetedAction::setForcedTarget(Node* target) { _forcedTarget = target; }
 

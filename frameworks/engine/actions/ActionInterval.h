@@ -61,6 +61,9 @@ public:
     void stop() override;
     void update(float time) override;
 
+protected:
+    void collectInnerActions(std::vector<const Action*>& out) const override;
+
 private:
     RefPtr<FiniteTimeAction> _actions[2];
     float _split = 0.0f;  // progress at which the second action takes over
@@ -73,6 +76,10 @@ public:
     static Repeat* create(FiniteTimeAction* action, unsigned int times);
     ~Repeat() override;
 
+    // The most runs of the inner action one update makes; runs due beyond
+    // it (a huge count of a zero-length action) follow on later updates.
+    static constexpr unsigned int kMaxRunsPerUpdate = 10000;
+
     FiniteTimeAction* getInnerAction() const { return _innerAction.get(); }
     void setInnerAction(FiniteTimeAction* action);
 
@@ -82,6 +89,9 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float time) override;
+
+protected:
+    void collectInnerActions(std::vector<const Action*>& out) const override;
 
 private:
     bool initWithAction(FiniteTimeAction* action, unsigned int times);
@@ -107,6 +117,9 @@ public:
     void startWithTarget(Node* target) override;
     void step(float dt) override;
 
+protected:
+    void collectInnerActions(std::vector<const Action*>& out) const override;
+
 private:
     RefPtr<ActionInterval> _innerAction;
 };
@@ -126,6 +139,9 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float time) override;
+
+protected:
+    void collectInnerActions(std::vector<const Action*>& out) const override;
 
 private:
     RefPtr<FiniteTimeAction> _one;
@@ -154,6 +170,9 @@ public:
     void stop() override;
     void update(float time) override;
 
+protected:
+    void collectInnerActions(std::vector<const Action*>& out) const override;
+
 private:
     RefPtr<FiniteTimeAction> _other;
 };
@@ -172,6 +191,9 @@ public:
     void startWithTarget(Node* target) override;
     void stop() override;
     void update(float time) override;
+
+protected:
+    void collectInnerActions(std::vector<const Action*>& out) const override;
 
 private:
     RefPtr<FiniteTimeAction> _action;

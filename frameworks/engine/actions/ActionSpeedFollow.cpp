@@ -17,17 +17,16 @@ Speed* Speed::create(ActionInterval* action, float speed) {
         return nullptr;
     }
     return createWith<Speed>([&](Speed* wrapper) {
-        wrapper->setInnerAction(action);
         wrapper->_speed = speed;
-        return true;
+        return wrapper->holdInner(wrapper->_innerAction, action, "Speed");
     });
 }
 
 Speed::~Speed() = default;
 
-void Speed::setInnerAction(ActionInterval* action) {
-    if (action) _innerAction = action;
-}
+void Speed::setInnerAction(ActionInterval* action) { holdInner(_innerAction, action, "Speed::setInnerAction"); }
+
+void Speed::collectInnerActions(std::vector<const Action*>& out) const { out.push_back(_innerAction.get()); }
 
 Speed* Speed::clone() const {
     ActionInterval* inner = _innerAction->clone();

@@ -29,6 +29,9 @@ public:
     void stop() override;
     void step(float dt) override;
 
+protected:
+    void collectInnerActions(std::vector<const Action*>& out) const override;
+
 private:
     float _speed = 1.0f;
     RefPtr<ActionInterval> _innerAction;

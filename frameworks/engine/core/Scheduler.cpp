@@ -1,5 +1,7 @@
 #include "core/Scheduler.h"
 
+#include <cmath>
+
 #include <uthash.h>
 #include <utlist.h>
 
@@ -457,6 +459,14 @@ void Scheduler::performFunctionInEngineThread(std::function<void()>&& function) 
     std::lock_guard<std::mutex> lock(_performMutex);
     _functionsToPerform.push_back(std::move(function));
     _hasFunctionsToPerform.store(true, std::memory_order_release);
+}
+
+void Scheduler::setTimeScale(float timeScale) {
+    if (!std::isfinite(timeScale) || timeScale < 0.0f) {
+        log("Scheduler: setTimeScale refused: %g is not a finite scale of 0 or more", timeScale);
+        return;
+    }
+    _timeScale = timeScale;
 }
 
 void Scheduler::update(float dt) {

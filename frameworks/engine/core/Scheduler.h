@@ -153,7 +153,8 @@ public:
 
     // Multiplies every delta time (0.5 runs the game at half speed).
     float getTimeScale() const { return _timeScale; }
-    void setTimeScale(float timeScale) { _timeScale = timeScale; }
+    // 0 pauses; a negative or non-finite scale is refused (logged).
+    void setTimeScale(float timeScale);
 
     // One frame of game logic. Main thread only.
     void update(float dt);

@@ -166,7 +166,9 @@ cpBody* PhysicsBody::getCpBody() const { return _info ? _info->getBody() : nullp
 // ---------------------------------------------------------------- shapes
 
 bool PhysicsBody::isStepping(const char* what) const {
-    if (!_world || !_world->isLocked()) return false;
+    PhysicsWorld* space = spaceWorld();
+    const bool locked = (_world && _world->isLocked()) || (space && space->isLocked());
+    if (!locked) return false;
     log("PhysicsBody: %s refused while the world steps", what);
     return true;
 }
@@ -195,7 +197,7 @@ void PhysicsBody::removeShape(PhysicsShape* shape, bool reduceMassAndMoment) {
         addMass(-shape->getMass());
         addMoment(-shape->getMoment());
     }
-    if (_world) _world->removeShape(shape);
+    if (PhysicsWorld* space = spaceWorld()) space->removeShape(shape);
     shape->_body = nullptr;
     shape->setBody(nullptr);
     _shapes.eraseObject(shape);
@@ -214,7 +216,7 @@ void PhysicsBody::removeAllShapes(bool reduceMassAndMoment) {
             addMass(-shape->getMass());
             addMoment(-shape->getMoment());
         }
-        if (_world) _world->removeShape(shape);
+        if (PhysicsWorld* space = spaceWorld()) space->removeShape(shape);
         shape->_body = nullptr;
         shape->setBody(nullptr);
     }

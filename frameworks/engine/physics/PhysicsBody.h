@@ -168,9 +168,12 @@ protected:
     // Refuses (with a log line) values the library cannot take.
     static bool isFiniteInput(const Vec2& value, const char* what);
     static bool isFiniteInput(float value, const char* what);
-    // True (with a log line) while the body's world steps: shapes cannot
-    // be added or removed then.
+    // True (with a log line) while the space holding the body's shapes
+    // steps: shapes cannot be added or removed then. A body whose removal
+    // from its world waits for the step to end is still in that space.
     bool isStepping(const char* what) const;
+    // The world whose space holds the body's shapes, or null.
+    PhysicsWorld* spaceWorld() const { return _inSpace ? _spaceWorld : nullptr; }
     float rigidMoment() const { return _rotationEnabled ? _moment : PHYSICS_INFINITY; }
     template <typename ShapeT, typename... Args>
     static PhysicsBody* createWithShape(bool edge, Args&&... args);
@@ -206,6 +209,8 @@ protected:
     float _velocityLimit = PHYSICS_INFINITY;
     float _angularVelocityLimit = PHYSICS_INFINITY;
     bool _inSpace = false;             // set by the world while its shapes are in the space
+    PhysicsWorld* _spaceWorld = nullptr;  // that world (set with _inSpace; may differ from _world
+                                          // while a removal waits for the step to end)
     bool _rigidBodyPending = false;    // syncRigidBody waits for the world's next update
 };
 

@@ -131,7 +131,11 @@ void PhysicsWorld::setGravity(const Vec2& gravity) {
 }
 
 void PhysicsWorld::setSpeed(float speed) {
-    if (speed >= 0.0f) _speed = speed;
+    if (!std::isfinite(speed) || speed < 0.0f) {
+        log("PhysicsWorld: setSpeed refused: %g is not a finite speed of 0 or more", speed);
+        return;
+    }
+    _speed = speed;
 }
 
 void PhysicsWorld::setUpdateRate(int rate) {
@@ -140,6 +144,10 @@ void PhysicsWorld::setUpdateRate(int rate) {
 
 void PhysicsWorld::setSubsteps(int steps) {
     if (steps < 1) return;
+    if (steps > kMaxSubsteps) {
+        log("PhysicsWorld: setSubsteps(%d) capped at %d", steps, kMaxSubsteps);
+        steps = kMaxSubsteps;
+    }
     _substeps = steps;
     if (steps > 1) _updateRate = 1;
 }
@@ -147,6 +155,10 @@ void PhysicsWorld::setSubsteps(int steps) {
 void PhysicsWorld::step(float delta) {
     if (_autoStep) {
         log("Physics Warning: You need to close auto step( setAutoStep(false) ) first");
+        return;
+    }
+    if (!std::isfinite(delta) || delta < 0.0f) {
+        log("PhysicsWorld: step refused: %g is not a finite time of 0 or more", delta);
         return;
     }
     update(delta, true);
@@ -250,6 +262,7 @@ void PhysicsWorld::attachBodyToSpace(PhysicsBody* body) {
     if (!body->isEnabled() || body->_inSpace) return;
     if (!body->isGravityEnabled()) body->applyForce(-_gravity * body->getMass());
     body->_inSpace = true;
+    body->_spaceWorld = this;
     body->syncRigidBody();  // a dynamic rigid body enters the space; a static one stays out
     for (PhysicsShape* shape : body->getShapes()) addShape(shape);
 }
@@ -260,6 +273,7 @@ void PhysicsWorld::detachBodyFromSpace(PhysicsBody* body) {
     for (PhysicsShape* shape : body->getShapes()) removeShape(shape);
     _info->removeBody(body->getCpBody());
     body->_inSpace = false;
+    body->_spaceWorld = nullptr;
 }
 
 void PhysicsWorld::flushPendingBodies() {
@@ -377,6 +391,9 @@ void PhysicsWorld::flushPendingJoints() {
 // ---------------------------------------------------------------- the step
 
 void PhysicsWorld::stepSpace(float delta) {
+    // A step of days (a huge time scale or speed) would throw positions out
+    // of range; no step is longer than kMaxStepTime.
+    delta = delta > 0.0f ? std::min(delta, kMaxStepTime) : 0.0f;
     _info->step(delta);
     for (size_t i = 0; i < _bodies.size(); ++i) _bodies.at(i)->update(delta);
 }

@@ -96,7 +96,11 @@ public:
     float getSpeed() const { return _speed; }
     void setUpdateRate(int rate);
     int getUpdateRate() const { return _updateRate; }
+    // At most kMaxSubsteps; more is capped.
     void setSubsteps(int steps);
+    static constexpr int kMaxSubsteps = 100;
+    // The longest single step of the space, in seconds; longer steps are cut to it.
+    static constexpr float kMaxStepTime = 1.0f;
     int getSubsteps() const { return _substeps; }
     void setAutoStep(bool autoStep) { _autoStep = autoStep; }
     bool isAutoStep() const { return _autoStep; }

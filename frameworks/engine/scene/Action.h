@@ -3,8 +3,10 @@
 // once) while the action manager (scene/ActionManager.h) steps it, one step
 // per frame. The concrete actions live in actions/.
 #include <string>
+#include <vector>
 
 #include "core/Clonable.h"
+#include "core/RefPtr.h"
 #include "core/Ref.h"
 #include "core/WeakRef.h"
 #include "core/math/Geometry.h"
@@ -43,8 +45,27 @@ public:
 
     virtual std::string description() const;
 
+    // True when `action` is this one or is held, at any depth, by this one
+    // (a sequence's actions, a repeat's inner action, ...).
+    bool contains(const Action* action) const;
+
 protected:
     Action() = default;
+
+    // The actions this one holds and runs; none for most actions.
+    virtual void collectInnerActions(std::vector<const Action*>& out) const {}
+
+    // Every action that holds another one takes it through here: stores
+    // `inner` in `slot` unless it is null or is, or holds, this action (an
+    // action that ran itself would never end). Refusals are logged under
+    // `who` and leave the slot as it was.
+    template <typename T, typename U>
+    bool holdInner(RefPtr<T>& slot, U* inner, const char* who) {
+        if (!mayHold(inner, who)) return false;
+        slot = inner;
+        return true;
+    }
+    bool mayHold(const Action* inner, const char* who) const;
 
     // Neither target is retained (the action manager holds the node while the
     // action runs); both become null when the node ends.
