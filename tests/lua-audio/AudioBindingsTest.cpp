@@ -186,4 +186,33 @@ TEST_F(AudioBindingsTest, AProfileKeptPastTheEnginesEndRaises) {
     ok("own = nil; collectgarbage()");
 }
 
+// A finish callback may end the engine, drop every cached file or stop every
+// sound while other sounds finish in the same update: the update goes on
+// safely (or stops, for an ended engine), and the engine plays again after.
+TEST_F(AudioBindingsTest, FinishCallbacksMayEndUncacheOrStopEverything) {
+    for (const char* action : {"A['end'](A)", "A:uncacheAll()", "A:stopAll()"}) {
+        SCOPED_TRACE(action);
+        ok("A = geexp.AudioEngine calls = 0");
+        ok(std::string("for i = 1, 6 do local id = A:play2d(TONE) "
+                       "A:setFinishCallback(id, function() calls = calls + 1 ") + action + " end) end");
+        for (int i = 0; i < 100 && eval("calls") == "0"; ++i) {
+            ge::test::renderSeconds(0.05);
+            tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_NE(eval("calls"), "0");
+        tick();
+        // The engine (a new one after its end) plays and calls back again.
+        ok("again = 0 id = A:play2d(TONE) A:setFinishCallback(id, function() again = again + 1 end)");
+        EXPECT_NE(eval("id"), "-1");
+        for (int i = 0; i < 100 && eval("again") == "0"; ++i) {
+            ge::test::renderSeconds(0.05);
+            tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(eval("again"), "1");
+        AudioEngine::end();
+    }
+}
+
 }  // namespace

@@ -144,5 +144,39 @@ TEST_F(SkelLua, MisuseRaisesOrIsIgnored) {
     frames(2);
 }
 
+// A queued animation whose delay is never reached, under a huge step or a
+// huge time scale, plays on without the event timeline calling itself
+// without end; delays and time scales that are not finite are refused.
+TEST_F(SkelLua, HugeTimesPlayOnAndNonFiniteValuesAreRefused) {
+    ok(R"(
+        hero = skel.SkeletonAnimation:create("hero.json", "hero.atlas")
+        scene:addChild(hero)
+        hero:registerSkelEventHandler(hear, 3)
+        hero:setAnimation(0, "walk", false)
+        hero:addAnimation(0, "idle", false, 1e30)
+        hero:update(3e9)
+        hero:update(1)
+    )");
+    frames(2);
+    EXPECT_NE(heard(), "");  // the walk's events
+    ok(R"(
+        hero:setAnimation(0, "walk", false)
+        hero:addAnimation(0, "idle", false, 1e30)
+        hero:setTimeScale(1e12)
+    )");
+    frames(3);
+    for (const char* scale : {"0/0", "1/0", "-1/0"}) {
+        SCOPED_TRACE(scale);
+        ok(std::string("hero:setTimeScale(2) hero:setTimeScale(") + scale + ")");
+        EXPECT_EQ(eval("hero:getTimeScale()"), "2");
+    }
+    // A delay that is no number queues nothing: the walk ends alone.
+    ok("hero:setTimeScale(1) hero:registerSkelEventHandler(hear, 1)");
+    ok("hero:setAnimation(0, 'walk', false) hero:addAnimation(0, 'idle', false, 0/0) "
+       "hero:addAnimation(0, 'idle', false, 1/0) heard = {}");
+    frames(62);
+    EXPECT_NE(heard().find("end 0  0"), std::string::npos) << heard();
+}
+
 }  // namespace
 }  // namespace ge::test

@@ -161,6 +161,28 @@ TEST_F(FacadeOrders, ARefusedOrderOpensNoPayment) {
     EXPECT_TRUE(log.contains("msg==stock"));
 }
 
+// An order the SDK server has not answered yet counts as an open payment: a
+// second charge makes no order and answers false; once the answer has come
+// (here a refusal) the next charge is taken.
+TEST_F(FacadeOrders, ASecondChargeBeforeTheFirstOrderIsAnsweredMakesNoOrder) {
+    server.reply("/pay/createOrder?", {200, "application/json", R"({"status":0,"info":"no","msg":"stock"})"});
+    server.hold("/pay/createOrder?");
+    lua(chargeScript("600", "G-1") + " first = ok " + chargeScript("600", "G-2") + " second = ok");
+    lua("if first ~= true or second ~= false then error('charges: ' .. tostring(first) .. ' ' .. tostring(second)) end");
+    ASSERT_TRUE(until([&] { return requests("/pay/createOrder?").size() == 1; }));
+    lua(chargeScript("600", "G-3"));
+    lua("if ok ~= false then error('a charge was taken while the order is unanswered') end");
+    server.release("/pay/createOrder?");
+    settle();
+    const auto sent = requests("/pay/createOrder?");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(param(sent[0], "cp_order_no"), "G-1");
+    EXPECT_FALSE(platform::ChannelAggregator::shared().lastOrder());
+
+    server.reply("/pay/createOrder?", {200, "application/json", kOrderReply});
+    openOrder("G-4");
+}
+
 // A charge without a product or with a price no shop takes never reaches
 // either server, and the script's call answers false: the bridge refuses a
 // bad price (zero in every spelling is one), the plug-in a charge that

@@ -2,6 +2,8 @@
 // with its sender and event numbers, and the hand-written function's errors.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <string>
 
 #include "../ui/UiFixture.h"
@@ -99,6 +101,45 @@ TEST_F(VideoPlayerLuaTest, AddEventListenerErrors) {
     ok("player:addEventListener(42)");
     ok("player:onPlayEvent(0); playing = tostring(player:isPlaying())");
     EXPECT_EQ(global("playing"), "true");
+}
+
+// A listener told of the clip's end may set the same clip again and advance
+// it at once, while the ended player's own call is still running; and
+// replaced players let go of their decoders (and their open files) at once.
+TEST_F(VideoPlayerLuaTest, AListenerMayReplaceAndAdvanceThePlayerThatIsTellingIt) {
+    ok(R"(
+        seen = ''
+        player = geexp.VideoPlayer:create()
+        player:setContentSize(64, 64)
+        scene:addChild(player)
+        player:addEventListener(function(p, event)
+            seen = seen .. event .. ';'
+            if event == 3 and not replaced then
+                replaced = 'yes'
+                p:setFileName(clip)
+                p:update(0.5)
+                p:play()
+            end
+        end)
+        player:setFileName(clip)
+        player:play()
+    )");
+    for (int i = 0; i < 70; ++i) stage->frame();
+    EXPECT_EQ(global("seen"), "0;3;0;");
+    EXPECT_EQ(global("replaced"), "yes");
+
+    auto openFiles = [] {
+        int count = 0;
+        if (DIR* dir = opendir("/proc/self/fd")) {
+            while (readdir(dir)) ++count;
+            closedir(dir);
+        }
+        return count;
+    };
+    const int before = openFiles();
+    ok("for i = 1, 200 do player:setFileName(clip) end");
+    EXPECT_LT(openFiles(), before + 10);
+    for (int i = 0; i < 2; ++i) stage->frame();
 }
 
 }  // namespace

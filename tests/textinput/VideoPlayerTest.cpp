@@ -1,9 +1,13 @@
 // The video player over a real clip decoded by the platform's movie player:
 // frames on screen, events in order, commands without a source, the native
 // frame, and sources that cannot be played.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -281,6 +285,36 @@ TEST_F(VideoPlayerTest, ANewSourceFromAListenerReplacesThePlayingOne) {
     frames(70);
     EXPECT_EQ(events, "playing;completed;playing;");
     EXPECT_TRUE(player->isPlaying());
+}
+
+// A stream whose server takes the connection and never answers: setting it
+// returns after a bounded wait, and playing it reports the error.
+TEST_F(VideoPlayerTest, AStreamWhoseServerNeverAnswersEndsInAnError) {
+    // Connections wait in the backlog: accepted by the system, never answered.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{silent};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/clip.mp4";
+
+    const auto started = std::chrono::steady_clock::now();
+    player->setURL(url);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_FALSE(player->getVideoView()->getMoviePlayer()->isPlayable());
+    player->play();
+    frames(2);
+    EXPECT_EQ(events, "error;");
+    EXPECT_FALSE(player->isPlaying());
 }
 
 }  // namespace

@@ -102,8 +102,11 @@ bool AudioEngine::lazyInit() {
 void AudioEngine::end() {
     delete _taskPool;
     _taskPool = nullptr;
-    delete _engineImpl;
+    // From a finish callback the engine is inside its own update: it goes
+    // when that returns.
+    AudioEngineImpl* engine = _engineImpl;
     _engineImpl = nullptr;
+    if (engine) engine->shutDown();
     // A script's value of the default profile is emptied as it goes (the
     // named profiles live as long as the program).
     if (_defaultProfile) ScriptEngineManager::uncountedObjectEnded(&_defaultProfile->profile);

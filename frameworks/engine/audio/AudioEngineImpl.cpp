@@ -288,6 +288,15 @@ int AudioEngineImpl::freeSourceCount() const {
     return count;
 }
 
+void AudioEngineImpl::shutDown() {
+    if (_updateDepth == 0) {
+        delete this;
+        return;
+    }
+    _shutDown = true;
+    stopAll();
+}
+
 void AudioEngineImpl::update(float /*dt*/) {
     std::vector<int> ids;
     ids.reserve(_players.size());
@@ -316,10 +325,19 @@ void AudioEngineImpl::update(float /*dt*/) {
         }
         if (finished->_ready && finished->_finishCallback) {
             const std::string* path = AudioEngine::pathOf(id);
+            ++_updateDepth;
             finished->_finishCallback(id, path ? *path : std::string());
+            --_updateDepth;
         }
+        // A callback that ended the engine: the ids past this point belong
+        // to no one any more (a new engine counts them afresh).
+        if (_shutDown) break;
         AudioEngine::removeAudioInstance(id);
         finished.reset();
+    }
+    if (_shutDown) {
+        if (_updateDepth == 0) delete this;
+        return;
     }
     if (_players.empty() && _scheduler && !_updateIdle) {
         _updateIdle = true;

@@ -71,6 +71,10 @@ public:
 
     void update(float dt);
 
+    // Deletes the engine, or, when called from a finish callback inside
+    // update(), stops its sounds and leaves the deletion to update's end.
+    void shutDown();
+
     // Sources not held by a player.
     int freeSourceCount() const;
     // The player of a live sound, else null (main thread).
@@ -83,6 +87,9 @@ private:
     std::unordered_map<int, std::unique_ptr<AudioPlayer>> _players;
     std::mutex _playerMutex;
     bool _updateIdle = true;
+    // update() is on the stack; shutDown() asked for the engine to go.
+    int _updateDepth = 0;
+    bool _shutDown = false;
     int _nextAudioId = 0;
     ge::Scheduler* _scheduler = nullptr;
     std::unique_ptr<AudioEngineSessionHandler> _sessionHandler;

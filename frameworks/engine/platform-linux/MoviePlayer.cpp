@@ -1,6 +1,7 @@
 #include "platform-linux/MoviePlayer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "core/Log.h"
@@ -18,6 +19,9 @@ namespace ge {
 namespace {
 // Pictures larger than this on a side are refused before anything is allocated.
 constexpr int kMaxSide = 8192;
+// The longest the main thread waits for a source: to open it, and for each
+// read from it (a server that stops answering).
+constexpr std::chrono::seconds kSourceWait{5};
 
 // FFmpeg's libraries (and the hundred codec libraries they link) are opened on
 // the first video, not at start-up (core/SystemLibrary.h).
@@ -26,7 +30,8 @@ constexpr int kMaxSide = 8192;
     X(avutil, av_frame_free) X(avcodec, av_packet_alloc) X(avcodec, av_packet_free)                       \
     X(avcodec, av_packet_unref) X(avcodec, avcodec_alloc_context3) X(avcodec, avcodec_free_context)        \
     X(avcodec, avcodec_parameters_to_context) X(avcodec, avcodec_open2) X(avcodec, avcodec_send_packet)    \
-    X(avcodec, avcodec_receive_frame) X(avcodec, avcodec_flush_buffers) X(avformat, avformat_open_input)   \
+    X(avcodec, avcodec_receive_frame) X(avcodec, avcodec_flush_buffers) X(avformat, avformat_alloc_context) \
+    X(avformat, avformat_open_input)                                                                       \
     X(avformat, avformat_close_input) X(avformat, avformat_find_stream_info) X(avformat, av_find_best_stream) \
     X(avformat, av_read_frame) X(avformat, av_seek_frame) X(swscale, sws_getCachedContext)                 \
     X(swscale, sws_scale) X(swscale, sws_freeContext)
@@ -84,6 +89,9 @@ struct MoviePlayer::Decoder {
     bool hasPending = false;  // a decoded frame waits in `picture`
     bool drained = false;     // the decoder has given its last frame
 
+    // Opening and reading give up once this has passed.
+    std::chrono::steady_clock::time_point deadline;
+
     explicit Decoder(const LibAv& functions) : av(functions) {}
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
@@ -101,10 +109,22 @@ struct MoviePlayer::Decoder {
         // Only what the source kind names: a file is a file, a stream is HTTP(S).
         av.av_dict_set(&options, "protocol_whitelist", type == SourceType::STREAMING ? "http,https,tcp,tls" : "file", 0);
         const std::string location = type == SourceType::STREAMING ? url : "file:" + url;
+        format = av.avformat_alloc_context();
+        if (!format) {
+            av.av_dict_free(&options);
+            return fail(error, "out of memory");
+        }
+        format->interrupt_callback.callback = &Decoder::pastDeadline;
+        format->interrupt_callback.opaque = this;
+        waitFromNow();
+        // On a failure the context is freed and `format` emptied.
         const int opened = av.avformat_open_input(&format, location.c_str(), nullptr, &options);
         av.av_dict_free(&options);
-        if (opened < 0) return fail(error, "cannot open");
-        if (av.avformat_find_stream_info(format, nullptr) < 0) return fail(error, "no stream information");
+        if (opened < 0) return fail(error, pastDeadline(this) ? "no answer in time" : "cannot open");
+        waitFromNow();
+        if (av.avformat_find_stream_info(format, nullptr) < 0) {
+            return fail(error, pastDeadline(this) ? "no answer in time" : "no stream information");
+        }
         const AVCodec* decoder = nullptr;
         stream = av.av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
         if (stream < 0 || !decoder) return fail(error, "no video stream");
@@ -127,6 +147,13 @@ struct MoviePlayer::Decoder {
         return true;
     }
 
+    void waitFromNow() { deadline = std::chrono::steady_clock::now() + kSourceWait; }
+
+    // FFmpeg's interrupt callback: nonzero ends the blocking call.
+    static int pastDeadline(void* decoder) {
+        return std::chrono::steady_clock::now() > static_cast<const Decoder*>(decoder)->deadline ? 1 : 0;
+    }
+
     static bool fail(std::string* error, const char* why) {
         *error = why;
         return false;
@@ -139,6 +166,7 @@ struct MoviePlayer::Decoder {
             if (received == 0) return 1;
             if (received == AVERROR_EOF) return 0;
             if (received != AVERROR(EAGAIN)) return -1;
+            waitFromNow();
             const int read = av.av_read_frame(format, packet);
             if (read == AVERROR_EOF) {
                 if (av.avcodec_send_packet(codec, nullptr) < 0) return 0;
@@ -161,6 +189,7 @@ struct MoviePlayer::Decoder {
     }
 
     bool rewind() {
+        waitFromNow();
         if (av.av_seek_frame(format, stream, 0, AVSEEK_FLAG_BACKWARD) < 0) return false;
         av.avcodec_flush_buffers(codec);
         hasPending = false;
@@ -266,9 +295,12 @@ bool MoviePlayer::decodeTo(double seconds) {
                 _error = "decoding failed";
                 log("ge: the video \"%s\" stopped: %s", _url.c_str(), _error.c_str());
                 _decoder.reset();
-                finish(FinishReason::PLAYBACK_ERROR);
                 _state = PlaybackState::STOPPED;
-                if (_onStateChange) _onStateChange();
+                // The finish callback may end this player: nothing of it is
+                // read after that call.
+                const std::function<void()> stateChanged = _onStateChange;
+                finish(FinishReason::PLAYBACK_ERROR);
+                if (stateChanged) stateChanged();
                 return false;
             }
             if (got == 0) {

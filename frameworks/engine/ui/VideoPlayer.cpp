@@ -34,11 +34,23 @@ void VideoView::setFrame(int left, int top, int width, int height) {
     if (_moviePlayer) _moviePlayer->setViewFrame(Rect(left, top, width, height));
 }
 
+void VideoView::letRetiredGo() {
+    _retired.erase(std::remove_if(_retired.begin(), _retired.end(),
+                                  [this](const std::unique_ptr<MoviePlayer>& retired) {
+                                      return std::find(_notifying.begin(), _notifying.end(), retired.get()) ==
+                                             _notifying.end();
+                                  }),
+                   _retired.end());
+}
+
 void VideoView::setURL(int source, const std::string& url) {
     if (_moviePlayer) {
         // Retired first, so its stop is not reported.
         _retired.push_back(std::move(_moviePlayer));
         _retired.back()->stop();
+        // A player goes at once unless a listener of its own replaced it: its
+        // call goes on after the listener returns.
+        letRetiredGo();
     }
     if (source == 1) {
         _moviePlayer = std::make_unique<MoviePlayer>(url, MoviePlayer::SourceType::STREAMING);
@@ -50,8 +62,16 @@ void VideoView::setURL(int source, const std::string& url) {
     _moviePlayer->setScalingMode(_keepRatioEnabled ? MoviePlayer::ScalingMode::ASPECT_FIT
                                                    : MoviePlayer::ScalingMode::FILL);
     MoviePlayer* player = _moviePlayer.get();
-    player->setStateChangeCallback([this, player] { playStateChange(player); });
-    player->setFinishCallback([this, player](MoviePlayer::FinishReason reason) { videoFinished(player, reason); });
+    player->setStateChangeCallback([this, player] {
+        _notifying.push_back(player);
+        playStateChange(player);
+        _notifying.pop_back();
+    });
+    player->setFinishCallback([this, player](MoviePlayer::FinishReason reason) {
+        _notifying.push_back(player);
+        videoFinished(player, reason);
+        _notifying.pop_back();
+    });
 }
 
 void VideoView::setFullScreenEnabled(bool enabled) {
@@ -94,7 +114,7 @@ void VideoView::stop() {
 }
 
 void VideoView::advance(float seconds) {
-    _retired.clear();
+    letRetiredGo();
     if (_moviePlayer) _moviePlayer->advance(seconds);
 }
 

@@ -46,7 +46,7 @@ public:
     void pause();
     void resume();
     void stop();
-    // Advances playback; replaced players are let go here.
+    // Advances playback.
     void advance(float seconds);
 
     MoviePlayer* getMoviePlayer() const { return _moviePlayer.get(); }
@@ -64,8 +64,14 @@ private:
     bool _keepRatioEnabled = false;
     VideoPlayer* _videoPlayer;  // not retained: it owns this view
     std::unique_ptr<MoviePlayer> _moviePlayer;
-    // Players replaced while one of their own calls may still be running.
+    // Lets go of the replaced players but those whose callbacks are running.
+    void letRetiredGo();
+
+    // Players replaced while one of their own calls is still running.
     std::vector<std::unique_ptr<MoviePlayer>> _retired;
+    // Players whose callbacks are running (innermost last): they are on the
+    // stack under a listener, which may replace them.
+    std::vector<const MoviePlayer*> _notifying;
 };
 
 class VideoPlayer : public ge::ui::Widget {

@@ -130,6 +130,8 @@ private:
     // Orders handed to the channel and not yet settled: game order id to
     // the order's money text.
     std::map<std::string, std::string> _openOrders;
+    // A create-order request awaits the SDK server's reply.
+    bool _orderRequestPending = false;
     platform::RunLoopTimer* _pollTimer = nullptr;  // retained while set
     unsigned int _pollGeneration = 0;                // a new poll or a stop ends the earlier one
 };

@@ -81,15 +81,18 @@ bool StatisticsSDKAPI::doCreateOrderNo(ge::ValueMap& order) {
     }
     // One payment at a time: the channel refuses a second one on its screen,
     // so it is not registered with the server either.
-    if (platform::ChannelAggregator::shared().paymentOpen()) {
+    // An order the server has not answered yet counts as open too.
+    if (platform::ChannelAggregator::shared().paymentOpen() || _orderRequestPending) {
         sdk_log::warning("an order is refused while another payment is open");
         return false;
     }
     const unsigned int generation = _loginGeneration;
     const ge::ValueMap sent = order;
+    _orderRequestPending = true;
     TKNetWorkManager::shareManager()->post(
         "/pay/createOrder?", order, window,
         [this, sent, generation](const ge::Value& reply) {
+            _orderRequestPending = false;
             sdk_log::debug("%s", text(member(reply, "info")).c_str());
             sdk_log::debug("msg==%s", text(member(reply, "msg")).c_str());
             if (text(member(reply, "status")) != "1") {
@@ -105,7 +108,10 @@ bool StatisticsSDKAPI::doCreateOrderNo(ge::ValueMap& order) {
             _openOrders[record->gameOrderId] = record->amount.unitsText();
             platform::ChannelAggregator::shared().pay(*record, channelRoleOf(sent));
         },
-        [](const ge::Value&) { tellOrderNotMade(); });
+        [this](const ge::Value&) {
+            _orderRequestPending = false;
+            tellOrderNotMade();
+        });
     return true;
 }
 

@@ -188,7 +188,10 @@ void applyAttachment(const skTimeline* timeline, skSkeleton* skeleton, float las
     const float* frames = self->frames;
     if (self->framesCount < 1 || self->slotIndex >= skeleton->slotsCount) return;
     if (time < frames[0]) {
-        if (lastTime > time) applyAttachment(timeline, skeleton, lastTime, kAfterEverything, nullptr, nullptr, 0);
+        // Past the end of everything there is nothing left to apply (and the
+        // call would come back here with the same times).
+        if (lastTime > time && lastTime < kAfterEverything)
+            applyAttachment(timeline, skeleton, lastTime, kAfterEverything, nullptr, nullptr, 0);
         return;
     }
     if (lastTime > time) lastTime = -1;
@@ -216,7 +219,11 @@ void applyEvent(const skTimeline* timeline, skSkeleton* skeleton, float lastTime
     const float* frames = self->frames;
     int count = self->framesCount;
     if (lastTime > time) {
-        applyEvent(timeline, skeleton, lastTime, kAfterEverything, firedEvents, eventsCount, alpha);
+        // The events after lastTime up to the end, then those from the start.
+        // A lastTime past the end of everything has none after it (and the
+        // call would come back here with the same times).
+        if (lastTime < kAfterEverything)
+            applyEvent(timeline, skeleton, lastTime, kAfterEverything, firedEvents, eventsCount, alpha);
         lastTime = -1;
     } else if (lastTime >= frames[count - 1]) {
         return;

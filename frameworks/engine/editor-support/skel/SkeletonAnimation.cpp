@@ -1,5 +1,7 @@
 #include "editor-support/skel/SkeletonAnimation.h"
 
+#include <cmath>
+
 #include "core/Log.h"
 #include "core/RefPtr.h"
 
@@ -101,6 +103,10 @@ skTrackEntry* SkeletonAnimation::setAnimation(int trackIndex, const std::string&
 }
 
 skTrackEntry* SkeletonAnimation::addAnimation(int trackIndex, const std::string& name, bool loop, float delay) {
+    if (!std::isfinite(delay)) {
+        ge::log("Skel: the delay %f of %s is not a finite number", static_cast<double>(delay), name.c_str());
+        return nullptr;
+    }
     skAnimation* animation = findAnimationForTrack(trackIndex, name);
     if (!animation) return nullptr;
     return skAnimationState_addAnimation(_state, trackIndex, animation, loop, delay);

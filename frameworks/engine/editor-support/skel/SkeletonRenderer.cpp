@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include "core/Director.h"
 #include "core/LoadBudget.h"
@@ -289,6 +290,14 @@ bool SkeletonRenderer::setSkin(const std::string& skinName) { return setSkin(ski
 
 bool SkeletonRenderer::setSkin(const char* skinName) {
     return _skeleton && skSkeleton_setSkinByName(_skeleton, skinName) != 0;
+}
+
+void SkeletonRenderer::setTimeScale(float scale) {
+    if (!std::isfinite(scale)) {
+        ge::log("Skel: the time scale %f is not a finite number", static_cast<double>(scale));
+        return;
+    }
+    _timeScale = scale;
 }
 
 }  // namespace skel

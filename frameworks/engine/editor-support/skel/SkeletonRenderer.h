@@ -35,7 +35,8 @@ public:
     const ge::BlendFunc& getBlendFunc() const override { return _blendFunc; }
 
     skSkeleton* getSkeleton() const { return _skeleton; }
-    void setTimeScale(float scale) { _timeScale = scale; }
+    // A scale that is not a finite number is logged and ignored.
+    void setTimeScale(float scale);
     float getTimeScale() const { return _timeScale; }
     void setDebugSlotsEnabled(bool enabled) { _debugSlots = enabled; }
     bool getDebugSlotsEnabled() const { return _debugSlots; }
