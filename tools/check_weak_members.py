@@ -35,7 +35,6 @@ NOT_YET = "not yet moved onto WeakRef: "
 ALLOWED = {
     "frameworks/engine/core/WeakRef.h": {"_object": "the weak holder itself: the object whose list the slot is in"},
     "frameworks/engine/core/ObjectArray.h": {"items": "the storage of the retaining array under __Array"},
-    "frameworks/engine/core/Event.h": {"_currentTarget": "the node the event is being dispatched to: " + DURING},
     "frameworks/engine/core/Scheduler.h": {
         "_target": "the target of a timer: unscheduled (and the timer dropped) when its target ends"},
     "frameworks/engine/core/ScriptEngine.h": {"eventSource": RECORD},

@@ -258,6 +258,52 @@ TEST_F(NodeExtrasBindings, CaptureScreenWritesTheFrameAndCallsBackOnce) {
     EXPECT_EQ(functionReferences(), references);
 }
 
+// The callback runs once the frame is drawn, so it may empty the scene that
+// frame drew (a node drawn after the capture was read freed), and a capture
+// it asks for is taken at the next frame and calls back too (it never ran).
+TEST_F(NodeExtrasBindings, CaptureCallbacksMayChangeTheSceneAndAskForMore) {
+    TempDir writable;
+    auto* files = static_cast<FileUtilsLinux*>(FileUtils::getInstance());
+    const std::string savedWritable = files->getWritablePath();
+    files->setWritablePath(writable.str() + "/");
+    struct Restore {
+        FileUtilsLinux* files;
+        std::string path;
+        ~Restore() { files->setWritablePath(path); }
+    } restore{files, savedWritable};
+    runColour("{r = 0, g = 0, b = 255, a = 255}");
+    int references = functionReferences();
+
+    ok("dot = ge.DrawNode:create(); dot:drawDot({x = 32, y = 32}, 8, {r = 1, g = 0, b = 0, a = 1})\n"
+       "dot:setGlobalZOrder(math.huge); scene:addChild(dot)");
+    frame();  // the frame's pool lets go: the scene alone holds the dot
+    ok("calls = {}\n"
+       "ge.utils.captureScreen(function(ok, path)\n"
+       "  calls[#calls + 1] = 'outer ' .. tostring(ok) .. ' ' .. tostring(tolua.isnull(dot))\n"
+       "  scene:removeAllChildren(); collectgarbage(); collectgarbage()\n"
+       "  ge.utils.captureScreen(function(ok2, path2)\n"
+       "    calls[#calls + 1] = 'inner ' .. tostring(ok2) .. ' ' .. path2:match('[^/]*$')\n"
+       "  end, 'inner.png')\n"
+       "end, 'outer.png')");
+    frame();
+    EXPECT_EQ(eval("table.concat(calls, ', ')"), "outer true false");
+    EXPECT_EQ(eval("tolua.isnull(dot)"), "true");
+    frame();
+    EXPECT_EQ(eval("table.concat(calls, ', ')"), "outer true false, inner true inner.png");
+    // The outer capture has the blue layer, the inner one the emptied scene.
+    auto blueAtTheCorner = [](const std::string& path) {
+        Image* image = new Image();
+        int blue = image->initWithImageFile(path) ? image->getData()[2] : -1;
+        image->release();
+        return blue;
+    };
+    EXPECT_EQ(blueAtTheCorner(writable.str() + "/outer.png"), 255);
+    EXPECT_EQ(blueAtTheCorner(writable.str() + "/inner.png"), 0);
+    frame();
+    EXPECT_EQ(eval("#calls"), "2");
+    EXPECT_EQ(functionReferences(), references);
+}
+
 TEST_F(NodeExtrasBindings, CaptureScreenArguments) {
     EXPECT_EQ(eval("type(ge.utils)"), "table");
     EXPECT_EQ(run("ge.utils.captureScreen()"),

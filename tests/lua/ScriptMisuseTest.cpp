@@ -735,5 +735,161 @@ TEST_F(ScriptMisuse, NodeChainsStopAThousandDeep) {
     EXPECT_EQ(pixel(4, 4), kRed);
 }
 
+
+// A search's callback may remove, add or free children anywhere, the searched
+// node included: the search goes on over the children as they were when it
+// reached them, passing over those that have left their parent since (it
+// read the freed list or nodes).
+TEST_F(ScriptMisuse, SearchCallbacksMayChangeTheTree) {
+    startScene();
+    std::string allTwenty;
+    for (int k = 1; k <= 20; ++k) allTwenty += (k > 1 ? " c" : "c") + std::to_string(k);
+    std::string twentyG;
+    for (int k = 1; k <= 20; ++k) twentyG += k > 1 ? " g" : "g";
+    struct Case {
+        const char* pattern;
+        const char* callback;  // the body of function(node)
+        const char* result;    // read after the search
+        std::string expected;
+    };
+    const char* visitsAndCount = "table.concat(visits, ' ') .. '/' .. parent:getChildrenCount()";
+    const Case cases[] = {
+        {"c.*", "parent:removeAllChildren(); collectgarbage()", visitsAndCount, "c1/0"},
+        {"c.*", "for j = 1, 3 do local x = ge.Node:create(); x:setName('c'); parent:addChild(x) end", visitsAndCount,
+         allTwenty + "/80"},
+        {"c.*",
+         "local next = parent:getChildByName('c' .. (tonumber(node:getName():sub(2)) + 1))\n"
+         "if next then next:removeFromParent() end",
+         visitsAndCount, "c1 c3 c5 c7 c9 c11 c13 c15 c17 c19/10"},
+        // Recursive: the matched node's parent empties itself as the search
+        // walks its list.
+        {"//g", "node:getParent():removeAllChildren(); collectgarbage()", visitsAndCount, twentyG + "/20"},
+        // The searched node leaves the scene, its last holder.
+        {"//c1", "parent:removeFromParent(); collectgarbage()",
+         "table.concat(visits, ' ') .. '/' .. tostring(tolua.isnull(parent))", "c1/true"},
+    };
+    for (const Case& c : cases) {
+        ok(R"(
+            parent = ge.Node:create()
+            scene:addChild(parent)
+            for k = 1, 20 do
+                local child = ge.Node:create(); child:setName('c' .. k); parent:addChild(child)
+                for j = 1, 2 do local g = ge.Node:create(); g:setName('g'); child:addChild(g) end
+            end
+            visits = {}
+        )");
+        frame();  // the frame's pool lets go: the tree alone holds the nodes
+        ok(std::string("parent:enumerateChildren('") + c.pattern + "', function(node)\n" +
+           "visits[#visits + 1] = node:getName()\n" + c.callback + "\nreturn false end)");
+        EXPECT_EQ(eval(c.result), c.expected) << c.pattern << ": " << c.callback;
+        ok("if not tolua.isnull(parent) then parent:removeFromParent() end");
+        frame();
+        EXPECT_EQ(pixel(4, 4), kRed);
+    }
+}
+
+// A node's enter and exit hooks may take its siblings away: a sibling taken
+// before its turn gets no hook from that walk (it was entered detached, its
+// frame hook and actions running with no parent), one taken after it entered
+// leaves (it stayed running), and one moved under another running parent is
+// entered once, there.
+TEST_F(ScriptMisuse, EnterAndExitHooksMayTakeSiblingsAway) {
+    startScene();
+    frame();  // the scene runs from the second frame
+    ok(R"(
+        function build(taker, event, take)
+            events = {}
+            holder = ge.Node:create(); holder:retain()
+            other = ge.Node:create(); scene:addChild(other)
+            kids = {}
+            for i = 1, 3 do
+                local kid = ge.Node:create(); kids[i] = kid
+                kid:registerScriptHandler(function(ev)
+                    events[#events + 1] = 'k' .. i .. ':' .. ev
+                    if i == taker and ev == event then take() end
+                end)
+                holder:addChild(kid)
+            end
+            updates = 0; actions = 0
+            kids[3]:scheduleUpdateWithPriorityLua(function() updates = updates + 1 end, 0)
+            kids[3]:runAction(ge.RepeatForever:create(ge.Sequence:create(
+                ge.DelayTime:create(0), ge.CallFunc:create(function() actions = actions + 1 end))))
+        end
+        function state()
+            local out = {}
+            for i = 1, 3 do
+                local parent = kids[i]:getParent()
+                local where = parent == nil and 'none' or (parent == holder and 'holder' or 'other')
+                out[i] = where .. (kids[i]:isRunning() and '+' or '-')
+            end
+            return table.concat(events, ' ') .. ' | ' .. table.concat(out, ' ')
+        end
+    )");
+    struct Case {
+        const char* what;
+        const char* taker;  // kid index, event, what its hook does
+        const char* event;
+        const char* take;
+        const char* expected;  // state() once the holder has entered the scene
+        const char* kid3Runs;  // "updates/actions > 0" over the frames after
+    };
+    const Case cases[] = {
+        {"before their turn", "1", "enter", "holder:removeChild(kids[2], false); holder:removeChild(kids[3], false)",
+         "k1:enter k1:enterTransitionFinish | holder+ none- none-", "false"},
+        {"after it entered", "3", "enter", "holder:removeChild(kids[1], false)",
+         "k1:enter k2:enter k3:enter k1:exit k2:enterTransitionFinish k3:enterTransitionFinish"
+         " | none- holder+ holder+",
+         "true"},
+        {"moved under a running parent", "1", "enter", "holder:removeChild(kids[3], false); other:addChild(kids[3])",
+         "k1:enter k3:enter k3:enterTransitionFinish k2:enter k1:enterTransitionFinish k2:enterTransitionFinish"
+         " | holder+ holder+ other+",
+         "true"},
+    };
+    for (const Case& c : cases) {
+        ok(std::string("build(") + c.taker + ", '" + c.event + "', function() " + c.take + " end)");
+        ok("scene:addChild(holder); holder:release()");
+        EXPECT_EQ(eval("state()"), c.expected) << c.what;
+        frames(3);
+        EXPECT_EQ(eval("updates > 0 and actions > 0"), c.kid3Runs) << c.what;
+        ok("holder:removeFromParent(); other:removeFromParent()");
+        frame();
+    }
+
+    // Exit hooks: a sibling taken during the holder's exit walk leaves once.
+    ok("build(1, 'exit', function() holder:removeChild(kids[3], false) end)");
+    ok("scene:addChild(holder); holder:release(); events = {}");
+    ok("holder:removeFromParent()");
+    EXPECT_EQ(eval("state()"),
+              "k1:exitTransitionStart k2:exitTransitionStart k3:exitTransitionStart k1:exit k3:exit k2:exit"
+              " | holder- holder- none-");
+    EXPECT_EQ(pixel(4, 4), kRed);
+}
+
+// A listener may free its own node: the event's current target reads nil
+// after that (it was the freed node), and the node's other listeners are
+// not called.
+TEST_F(ScriptMisuse, AnEventsTargetIsNilOnceAListenerFreedIt) {
+    startScene();
+    ok(R"(
+        node = ge.Node:create(); scene:addChild(node)
+        seen = {}
+        local dispatcher = ge.Director:getInstance():getEventDispatcher()
+        dispatcher:addEventListenerWithSceneGraphPriority(ge.EventListenerCustom:create('x', function(e)
+            seen[#seen + 1] = tostring(rawequal(e:getCurrentTarget(), node))
+            node:removeFromParent(); collectgarbage(); collectgarbage()
+            seen[#seen + 1] = tostring(e:getCurrentTarget())
+        end), node)
+        dispatcher:addEventListenerWithSceneGraphPriority(ge.EventListenerCustom:create('x', function(e)
+            seen[#seen + 1] = 'second ' .. tostring(e:getCurrentTarget())
+        end), node)
+    )");
+    frame();  // the frame's pool lets go: the scene alone holds the node
+    ok("ge.Director:getInstance():getEventDispatcher():dispatchEvent(ge.EventCustom:new('x'))");
+    EXPECT_EQ(eval("table.concat(seen, ' ')"), "true nil");
+    EXPECT_EQ(eval("tolua.isnull(node)"), "true");
+    frame();
+    EXPECT_EQ(pixel(4, 4), kRed);
+}
+
 }  // namespace
 }  // namespace ge::test

@@ -4,6 +4,7 @@
 // and dispatch them synchronously; the dispatcher never copies or retains
 // them.
 #include "core/Ref.h"
+#include "core/WeakRef.h"
 
 namespace ge {
 
@@ -30,16 +31,17 @@ public:
     void stopPropagation() { _isStopped = true; }
     bool isStopped() const { return _isStopped; }
 
-    // The node of the listener being called; null for fixed-priority listeners.
+    // The node of the listener being called; null for fixed-priority
+    // listeners, and once that node has ended (a listener may free it).
     Node* getCurrentTarget() const { return _currentTarget; }
 
 protected:
     friend class EventDispatcher;
-    void setCurrentTarget(Node* target) { _currentTarget = target; }
+    void setCurrentTarget(const WeakRef<Node>& target) { _currentTarget = target; }
 
     Type _type;
     bool _isStopped = false;
-    Node* _currentTarget = nullptr;
+    WeakRef<Node> _currentTarget;
 };
 
 }  // namespace ge

@@ -20,6 +20,7 @@
 #include "core/Scheduler.h"
 #include "core/UserDefault.h"
 #include "core/Value.h"
+#include "director/ScreenCapture.h"
 #include "platform-linux/Application.h"
 #include "platform-linux/GLView.h"
 #include "renderer/GLProgramCache.h"
@@ -372,11 +373,17 @@ void DisplayLinkDirector::drawScene() {
     }
     if (_notificationNode) _notificationNode->visit(_renderer, Mat4::IDENTITY, 0);
     if (_displayStats) showStats();
-    if (_renderer) _renderer->render();
+    if (_renderer) {
+        utils::queueScreenCaptures(_renderer);
+        _renderer->render();
+    }
     if (_openGLView && _renderer) _renderer->finishFrame();
     dispatchIfAny(_eventDispatcher.get(), _eventAfterDraw.get());
 
     popMatrix(MATRIX_STACK_MODELVIEW);
+    // Their callbacks run scripts, which may change the scene: only once the
+    // frame is drawn.
+    utils::finishScreenCaptures();
 
     _totalFrames++;
     if (_openGLView) _openGLView->swapBuffers();
@@ -418,6 +425,7 @@ void Director::purgeDirector() {
     // What holds on to the services (the audio engines) ends once the scenes
     // have left, before the services go.
     runDirectorPurgeHooks();
+    utils::dropScreenCaptures();
 
     stopAnimation();
 

@@ -8,24 +8,34 @@
 namespace ge {
 
 class Node;
+class Renderer;
 
 namespace utils {
 
 // (succeeded, output path)
 using CaptureCallback = std::function<void(bool, const std::string&)>;
 
-// Queues a capture of the screen after everything else drawn in the current
-// frame; each request has its own render command, so several captures in one
-// frame keep their own names and callbacks. The file goes into the writable
-// folder (an absolute name must lie inside it); the final extension picks the
-// format (".png" PNG, anything else JPEG). A name outside the writable folder
-// or a missing GL view is logged and reported at once as a failure.
-// afterCaptured may be empty.
+// Asks for a capture of the screen as the next frame drawn ends: after
+// everything else drawn in it, each request with its own render command, so
+// several captures in one frame keep their own names and callbacks. The file
+// goes into the writable folder (an absolute name must lie inside it); the
+// final extension picks the format (".png" PNG, anything else JPEG). A name
+// outside the writable folder or a missing GL view is logged and reported at
+// once as a failure. Otherwise afterCaptured is called once, after the frame
+// has been drawn (never in the middle of drawing, so it may change the
+// scene): with true, or with false when the file could not be written. A
+// request made from such a callback (or once the frame's render has begun)
+// waits for the next frame. afterCaptured may be empty.
 void captureScreen(const CaptureCallback& afterCaptured, const std::string& filename);
 
-// The capture itself, run by the render command with the GL context current:
-// reads the framebuffer, turns it top row first and saves it.
-void onCaptureScreen(const CaptureCallback& afterCaptured, const std::string& filename);
+// The Director's side, main thread. Before the frame's render: one command
+// per waiting request, which reads the framebuffer when the render runs it.
+void queueScreenCaptures(Renderer* renderer);
+// Once the frame is drawn: saves what each command read and calls back
+// (false for a command the render never ran).
+void finishScreenCaptures();
+// When the Director ends: drops the requests still waiting, without a call.
+void dropScreenCaptures();
 
 // The descendants matched by `name` under Node::enumerateChildren's pattern
 // rules, in enumeration order; not retained.

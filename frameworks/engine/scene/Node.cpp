@@ -434,9 +434,14 @@ using PatternList = std::vector<std::unique_ptr<NamePattern>>;
 
 // Single-level search: children of `node` matching patterns[level]; the last
 // level calls the callback. Returns true when the search must stop.
+// The callback may add, remove or end children anywhere: each level walks a
+// held copy of the list as it was, and passes over a child that has left
+// `node` since (the copy keeps it alive until the walk moves on).
 bool searchLevel(const Node* node, const PatternList& patterns, size_t level,
                  const std::function<bool(Node*)>& callback) {
-    for (Node* child : node->getChildren()) {
+    const Vector<Node*> children = node->getChildren();
+    for (Node* child : children) {
+        if (child->getParent() != node) continue;
         if (!patterns[level]->matchesWhole(child->getName())) continue;
         if (level + 1 == patterns.size()) {
             if (callback(child)) return true;
@@ -449,7 +454,9 @@ bool searchLevel(const Node* node, const PatternList& patterns, size_t level,
 
 bool searchRecursive(const Node* node, const PatternList& patterns, const std::function<bool(Node*)>& callback) {
     if (searchLevel(node, patterns, 0, callback)) return true;
-    for (Node* child : node->getChildren()) {
+    const Vector<Node*> children = node->getChildren();
+    for (Node* child : children) {
+        if (child->getParent() != node) continue;
         if (searchRecursive(child, patterns, callback)) return true;
     }
     return false;
@@ -487,6 +494,8 @@ void Node::enumerateChildren(const std::string& name, std::function<bool(Node*)>
         start = slash + 1;
     }
 
+    // The callback may also take this node from its parent, its last holder.
+    const RefPtr<Node> self(const_cast<Node*>(this));
     if (recursive) {
         searchRecursive(this, patterns, callback);
     } else {
@@ -597,12 +606,16 @@ GLProgram* Node::getGLProgram() const { return _glProgramState ? _glProgramState
 
 // ---------------------------------------------------------------- running state
 
+// Children may add or remove siblings from their hooks: each of these walks a
+// held copy of the list and passes over a child that has left this node since
+// (its removal sent it what it needed: ChildDetach).
 void Node::onEnter() {
     if (_onEnterCallback) _onEnterCallback();
     _isTransitionFinished = false;
-    // Children may add or remove siblings while entering.
-    Vector<Node*> children = _children;
-    for (Node* child : children) child->onEnter();
+    const Vector<Node*> children = _children;
+    for (Node* child : children) {
+        if (child->getParent() == this) child->onEnter();
+    }
     resume();
     _running = true;
 }
@@ -610,22 +623,28 @@ void Node::onEnter() {
 void Node::onEnterTransitionDidFinish() {
     if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
     _isTransitionFinished = true;
-    Vector<Node*> children = _children;
-    for (Node* child : children) child->onEnterTransitionDidFinish();
+    const Vector<Node*> children = _children;
+    for (Node* child : children) {
+        if (child->getParent() == this) child->onEnterTransitionDidFinish();
+    }
 }
 
 void Node::onExitTransitionDidStart() {
     if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
-    Vector<Node*> children = _children;
-    for (Node* child : children) child->onExitTransitionDidStart();
+    const Vector<Node*> children = _children;
+    for (Node* child : children) {
+        if (child->getParent() == this) child->onExitTransitionDidStart();
+    }
 }
 
 void Node::onExit() {
     if (_onExitCallback) _onExitCallback();
     pause();
     _running = false;
-    Vector<Node*> children = _children;
-    for (Node* child : children) child->onExit();
+    const Vector<Node*> children = _children;
+    for (Node* child : children) {
+        if (child->getParent() == this) child->onExit();
+    }
 }
 
 void Node::cleanup() {

@@ -174,26 +174,34 @@ void ProtectedNode::onEnter() {
         return;
     }
     Node::onEnter();
-    Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) child->onEnter();
+    const Vector<Node*> children = _protectedChildren;
+    for (Node* child : children) {
+        if (child->getParent() == this) child->onEnter();
+    }
 }
 
 void ProtectedNode::onEnterTransitionDidFinish() {
     Node::onEnterTransitionDidFinish();
-    Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) child->onEnterTransitionDidFinish();
+    const Vector<Node*> children = _protectedChildren;
+    for (Node* child : children) {
+        if (child->getParent() == this) child->onEnterTransitionDidFinish();
+    }
 }
 
 void ProtectedNode::onExitTransitionDidStart() {
     Node::onExitTransitionDidStart();
-    Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) child->onExitTransitionDidStart();
+    const Vector<Node*> children = _protectedChildren;
+    for (Node* child : children) {
+        if (child->getParent() == this) child->onExitTransitionDidStart();
+    }
 }
 
 void ProtectedNode::onExit() {
     Node::onExit();
-    Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) child->onExit();
+    const Vector<Node*> children = _protectedChildren;
+    for (Node* child : children) {
+        if (child->getParent() == this) child->onExit();
+    }
 }
 
 void ProtectedNode::cleanup() {

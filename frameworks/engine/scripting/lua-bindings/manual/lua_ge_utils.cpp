@@ -14,11 +14,11 @@
 
 namespace {
 
-// ge.utils.captureScreen(f [, filename = ""]): captures the screen after the
-// current frame into the file (in the writable folder) and calls
-// f(succeeded, outputPath) once, on the main thread: at once when the name
-// is refused. The function is released after that call, or with the
-// capture when it never runs.
+// ge.utils.captureScreen(f [, filename = ""]): captures the screen at the end
+// of the next frame drawn into the file (in the writable folder) and calls
+// f(succeeded, outputPath) once, on the main thread, once that frame is
+// drawn: at once when the name is refused. The function is released after
+// that call, or with the capture when the Director ends first.
 int tolua_ge_utils_captureScreen(lua_State* L) {
     const char* binding = "tolua_ge_utils_captureScreen";
     const char* name = "ge.utils.captureScreen";
