@@ -467,6 +467,27 @@ TEST_F(FastTMXLayerTest, TwoLayersFromOneRecordEachKeepTheirTiles) {
 // Maps damaged the way the reader's sweep damages them, built and drawn by
 // both map kinds, and layer sizes a script sets: never a crash, a read past
 // the GID array or an out-of-range conversion.
+// A script may set a layer's size and cell size to anything: the window a
+// frame indexes stays within the cells the layer holds (before, a 1e9 x 1e9
+// layer of 0.001-point cells asked for a window of 2^48 cells).
+TEST_F(FastTMXLayerTest, AScriptsLayerSizeDoesNotWidenTheWindowPastItsCells) {
+    for (const char* orientation : {"orthogonal", "isometric", "staggered"}) {
+        SCOPED_TRACE(orientation);
+        FastMap* map = makeMap(mapXml(orientation, 3, 2, pattern(3, 2)));
+        ASSERT_NE(map, nullptr);
+        FastLayer* layer = map->getLayer("l");
+        ASSERT_NE(layer, nullptr);
+        for (const Size& cell : {Size(0.001f, 0.001f), Size(32, 32)}) {
+            for (const Size& size : {Size(1e9f, 1e9f), Size(20000, 20000), Size(1, 1e9f), Size(1e9f, 1)}) {
+                layer->setMapTileSize(cell);
+                layer->setLayerSize(size);
+                stage.frame();
+                EXPECT_LE(layer->getQuads().size(), 6u) << size.width << " x " << size.height;
+            }
+        }
+    }
+}
+
 TEST_F(FastTMXLayerTest, DamagedMapsAndSizesBuildAndDrawSafely) {
     const char* files[] = {"ortho-xml.tmx", "ortho-zlib.tmx", "iso-zlib.tmx", "hex-zlib.tmx", "staggered-zlib.tmx"};
     const char* numbers[] = {"-1", "0", "4294967295", "99999999999", "nan", "1e30", "-1e30", "0.5", ""};

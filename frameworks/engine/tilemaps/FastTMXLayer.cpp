@@ -379,8 +379,13 @@ TMXLayer::CellWindow TMXLayer::cellWindowFor(const Rect& culledRect) const {
 
     const float largest = std::max(_tileSet->_tileSize.width, _tileSet->_tileSize.height) / scale;
     const float w = _mapTileSize.width / scale, h = _mapTileSize.height / scale;
-    // Bounded by the layer: sizes come from the map file.
-    const int width = cellSide(_layerSize.width), height = cellSide(_layerSize.height);
+    // Bounded by the cells the GID array holds, whatever the layer size: a
+    // script may set that to anything, and the window is allocated whole.
+    const int layerWidth = cellSide(_layerSize.width);
+    const long held = _tiles ? _tileCount : 0;
+    const int width = int(std::min<long>(layerWidth, held));
+    const int height =
+        layerWidth > 0 ? int(std::min<long>(cellSide(_layerSize.height), (held + layerWidth - 1) / layerWidth)) : 0;
     int overX = 0, overY = 0;
     if (_layerOrientation == TMXOrientationOrtho) {
         if (w > 0.0f) overX = cellBound(std::ceil(double(largest) / w) - 1, width);
