@@ -17,7 +17,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from source_scan import blank_comments_and_strings, line_of, source_files  # noqa: E402
+from source_scan import blank_comments_and_strings, definition_body, line_of, source_files  # noqa: E402
 
 FOLDERS = ("frameworks/engine",)
 
@@ -96,21 +96,9 @@ def scopes(code, classes):
     for match in DEFINITION.finditer(code):
         if match.group(1) not in classes:
             continue
-        depth, i = 1, match.end()
-        while i < len(code) and depth:
-            depth += {"(": 1, ")": -1}.get(code[i], 0)
-            i += 1
-        tail = re.match(r"[\s\w&:<>,*]*?\{", code[i:])
-        if depth or not tail or re.search(r"[;=]", tail.group(0)):
-            continue
-        start = i + tail.end() - 1
-        depth, k = 0, start
-        while k < len(code):
-            depth += {"{": 1, "}": -1}.get(code[k], 0)
-            k += 1
-            if not depth:
-                break
-        found.append((match.group(1), start, k))
+        body = definition_body(code, match.end())
+        if body:
+            found.append((match.group(1), *body))
     return found
 
 

@@ -20,7 +20,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from source_scan import blank_comments_and_strings  # noqa: E402
+from source_scan import blank_comments_and_strings, matching  # noqa: E402
 
 ENGINE = "frameworks/engine"
 
@@ -82,19 +82,6 @@ ALLOWED = {
 
 ACCESS = re.compile(r'\b(public|protected|private)\s*:(?!:)')
 DECLARED = re.compile(r'(?<![.>:\w])(~?[A-Za-z_]\w*)\s*\(')
-
-
-def matching(text, start, opening, closing):
-    """Index just past the bracket that closes the one at `start`."""
-    depth = 0
-    for index in range(start, len(text)):
-        if text[index] == opening:
-            depth += 1
-        elif text[index] == closing:
-            depth -= 1
-            if depth == 0:
-                return index + 1
-    return len(text)
 
 
 def body_after(text, paren):

@@ -16,7 +16,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from source_scan import blank_comments_and_strings, line_of, source_files  # noqa: E402
+from source_scan import blank_comments_and_strings, line_of, matching, run_file_check  # noqa: E402
 
 FOLDERS = ("frameworks/engine/network", "frameworks/engine/scripting")
 
@@ -25,26 +25,13 @@ LOGGABLE = re.compile(r"\bloggableURL\s*\(")
 ADDRESS_NAME = re.compile(r"\b\w*(?:url|uri)\w*\b", re.IGNORECASE)
 
 
-def closing(code, open_index):
-    """Index of the parenthesis closing the one at `open_index` (or the end)."""
-    depth = 0
-    for i in range(open_index, len(code)):
-        if code[i] == "(":
-            depth += 1
-        elif code[i] == ")":
-            depth -= 1
-            if depth == 0:
-                return i
-    return len(code)
-
-
 def without_loggable(arguments):
     """The arguments with every loggableURL(...) call taken out."""
     while True:
         match = LOGGABLE.search(arguments)
         if not match:
             return arguments
-        end = closing(arguments, match.end() - 1)
+        end = matching(arguments, match.end() - 1, "(", ")") - 1
         arguments = arguments[:match.start()] + arguments[end + 1:]
 
 
@@ -52,7 +39,7 @@ def problems_in(path, text):
     code = blank_comments_and_strings(text)
     found = []
     for match in LOG_CALL.finditer(code):
-        end = closing(code, match.end() - 1)
+        end = matching(code, match.end() - 1, "(", ")") - 1
         arguments = without_loggable(code[match.end():end])
         named = ADDRESS_NAME.search(arguments)
         if named:
@@ -62,16 +49,8 @@ def problems_in(path, text):
 
 
 def main(argv):
-    if len(argv) != 2:
-        print(__doc__.strip().splitlines()[-1])
-        return 2
-    problems = []
-    for path, text in source_files(argv[1], FOLDERS):
-        problems += problems_in(path, text)
-    for problem in problems:
-        print(problem)
-    print(f"logged addresses: {len(problems)} not made loggable")
-    return 1 if problems else 0
+    return run_file_check(argv, __doc__.strip().splitlines()[-1], FOLDERS, problems_in,
+                          "logged addresses: {} not made loggable")
 
 
 if __name__ == "__main__":

@@ -18,7 +18,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from source_scan import blank_comments_and_strings, line_of, source_files  # noqa: E402
+from source_scan import blank_comments_and_strings, definition_body, line_of, run_file_check  # noqa: E402
 
 FOLDERS = ("frameworks/engine/tilemaps",)
 
@@ -44,22 +44,9 @@ def bodies(code):
         name = match.group(1)
         if name in KEYWORDS:
             continue
-        # The parameters, then qualifiers up to the body's brace.
-        depth, i = 1, match.end()
-        while i < len(code) and depth:
-            depth += {"(": 1, ")": -1}.get(code[i], 0)
-            i += 1
-        tail = re.match(r"[\s\w&:<>,*]*?\{", code[i:])
-        if depth or not tail or re.search(r"[;=]", tail.group(0)):
-            continue
-        start = i + tail.end() - 1
-        depth, k = 0, start
-        while k < len(code):
-            depth += {"{": 1, "}": -1}.get(code[k], 0)
-            k += 1
-            if not depth:
-                break
-        found.append((name, start, k))
+        body = definition_body(code, match.end())
+        if body:
+            found.append((name, *body))
     return found
 
 
@@ -81,16 +68,8 @@ def problems_in(path, text):
 
 
 def main(argv):
-    if len(argv) != 2:
-        print(__doc__.strip().splitlines()[-1])
-        return 2
-    problems = []
-    for path, text in source_files(argv[1], FOLDERS):
-        problems += problems_in(path, text)
-    for problem in problems:
-        print(problem)
-    print(f"tile decoding: {len(problems)} use(s) outside the map's weighed decoding")
-    return 1 if problems else 0
+    return run_file_check(argv, __doc__.strip().splitlines()[-1], FOLDERS, problems_in,
+                          "tile decoding: {} use(s) outside the map's weighed decoding")
 
 
 if __name__ == "__main__":

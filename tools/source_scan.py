@@ -13,6 +13,7 @@ check_regex_use.py, check_tile_decoding.py, check_depth_test.py,
 check_texture_uploads.py and others.
 """
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -82,6 +83,57 @@ def source_files(root, folders, suffixes=SOURCE_SUFFIXES):
                     path = os.path.join(directory, name)
                     with open(path, encoding="utf-8", errors="replace") as handle:
                         yield os.path.relpath(path, root), handle.read()
+
+
+def matching(text, start, opening, closing):
+    """Index just past the bracket that closes the one at `start`."""
+    depth = 0
+    for index in range(start, len(text)):
+        if text[index] == opening:
+            depth += 1
+        elif text[index] == closing:
+            depth -= 1
+            if depth == 0:
+                return index + 1
+    return len(text)
+
+
+def definition_body(code, after_paren):
+    """(start, end) of the body of a function definition whose parameter
+    list opened just before `after_paren` (end: past the closing brace), or
+    None for a declaration, a call or an initialiser."""
+    depth, i = 1, after_paren
+    while i < len(code) and depth:
+        depth += {"(": 1, ")": -1}.get(code[i], 0)
+        i += 1
+    # The parameters, then qualifiers up to the body's brace.
+    tail = re.match(r"[\s\w&:<>,*]*?\{", code[i:])
+    if depth or not tail or re.search(r"[;=]", tail.group(0)):
+        return None
+    start = i + tail.end() - 1
+    depth, k = 0, start
+    while k < len(code):
+        depth += {"{": 1, "}": -1}.get(code[k], 0)
+        k += 1
+        if not depth:
+            break
+    return start, k
+
+
+def run_file_check(argv, usage, folders, problems_in, summary):
+    """main() of a check that judges each file alone: `problems_in(path,
+    text)` lists a file's problems. Prints them, then `summary` with their
+    count; answers the exit status (1 when anything is reported)."""
+    if len(argv) != 2:
+        print(usage)
+        return 2
+    problems = []
+    for path, text in source_files(argv[1], folders):
+        problems += problems_in(path, text)
+    for problem in problems:
+        print(problem)
+    print(summary.format(len(problems)))
+    return 1 if problems else 0
 
 
 def run_allowance_check(argv, usage, folders, allowed, problems_in, summary, kind_format="{}"):
