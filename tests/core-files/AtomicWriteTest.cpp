@@ -387,6 +387,72 @@ TEST_F(AtomicWriteTest, AFailureAtAnyFileOperationIsReportedAndKeepsTheOldFile) 
     }
 }
 
+// A getter that finds its key only in the legacy settings file moves it
+// into the store: the value is stored and the store written before the
+// legacy entry goes. Killed at any file operation of that move, or with
+// every write of it failing (a full or read-only disk), the next start
+// reads the value, from one file or the other.
+TEST_F(AtomicWriteTest, ALegacySettingMovedByAGetterSurvivesAKillOrAFailureAtAnyStep) {
+    if (!commandExists("strace")) GTEST_SKIP() << "strace is not installed";
+    struct Getter {
+        const char* kind;
+        const char* legacyText;
+        const char* read;  // as the probe prints it
+    };
+    const Getter getters[] = {
+        {"bool", "true", "true"},          {"int", "12345", "12345"},  {"float", "1.5", "1.500000"},
+        {"double", "2.25", "2.250000"},    {"string", "a name", "a name"}, {"value", "a name", "a name"},
+    };
+    const fs::path legacy = scratch.path() / "cache" / "ge-client" / "UserDefault.xml";
+    const auto resetSettings = [&](const Getter& getter) {
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        fs::create_directories(legacy.parent_path());
+        // What an earlier version of the client left.
+        writeFile(legacy, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaultRoot>\n<k>") +
+                              getter.legacyText + "</k>\n<other>kept</other>\n</userDefaultRoot>\n");
+    };
+    const auto nextStartReads = [&](const Getter& getter) {
+        const fs::path out = work.path() / "read.out";
+        const std::string name = std::string("settings-") + getter.kind;
+        run(environment + quoted(probePath().string()) + " " + name + " " + quoted(folder().string() + "/") +
+            " 0 >" + quoted(out.string()) + " 2>>" + quoted((work.path() / "probe.log").string()));
+        std::string text = readFile(out);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    };
+    for (const Getter& getter : getters) {
+        SCOPED_TRACE(getter.kind);
+        const std::string name = std::string("settings-") + getter.kind;
+        const Writer writer{name.c_str(), "user-defaults.xml", true};
+        resetSettings(getter);
+        ASSERT_EQ(nextStartReads(getter), getter.read);
+        resetSettings(getter);
+        const auto operations = fileOperations(writer);
+        ASSERT_FALSE(operations.empty());
+        for (const auto& [call, number] : operations) {
+            for (const char* fault : {"signal=KILL", "error=ENOSPC"}) {
+                SCOPED_TRACE(call + " #" + std::to_string(number) + " " + fault);
+                resetSettings(getter);
+                runProbe(writer, 0,
+                         "strace -qq -o /dev/null -e trace=" + call + " -e inject=" + call + ":" + fault +
+                             ":when=" + std::to_string(number) + " ");
+                EXPECT_EQ(nextStartReads(getter), getter.read);
+            }
+        }
+        // Every write failing: nothing moves, the legacy file keeps the key.
+        resetSettings(getter);
+        runProbe(writer, 0, "strace -qq -o /dev/null -e trace=write,pwrite64,writev -e inject=write,pwrite64,writev:error=ENOSPC ");
+        EXPECT_NE(readFile(legacy).find("<k>"), std::string::npos);
+        EXPECT_EQ(nextStartReads(getter), getter.read);
+        // Undisturbed, the key leaves the legacy file once the store holds it.
+        resetSettings(getter);
+        EXPECT_EQ(runProbe(writer, 0), 0);
+        EXPECT_EQ(readFile(legacy).find("<k>"), std::string::npos);
+        EXPECT_NE(readFile(legacy).find("<other>kept</other>"), std::string::npos);
+    }
+}
+
 TEST_F(AtomicWriteTest, OnAFullTmpfsTheWriteFailsAndTheOldFileStaysWhole) {
     if (run("unshare -Urm true >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "no user and mount namespace here to mount a tmpfs in; the ENOSPC injection covers it";

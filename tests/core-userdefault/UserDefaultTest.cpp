@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "SettingsFolder.h"
+#include "StoredStrings.h"
 #include "TestSupport.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
@@ -261,7 +262,30 @@ TEST_F(UserDefaultTest, UnreadableLegacyFilesAreIgnored) {
     UserDefault* defaults = UserDefault::getInstance();
     defaults->setIntegerForKey("a", 3);
     EXPECT_EQ(defaults->getIntegerForKey("a"), 3);
+    // The legacy entry is looked for once the store holds the key.
+    EXPECT_TRUE(defaults->flush());
     EXPECT_TRUE(logs.contains("read root node error"));
+    EXPECT_EQ(defaults->getIntegerForKey("b", 7), 7);
+}
+
+// Every string reads back as it was stored once the store has been written
+// and read again, as a value and as a key.
+TEST_F(UserDefaultTest, StringsReadBackAsStoredAcrossARestart) {
+    const auto& strings = ge::test::stringsToKeepAsStored();
+    UserDefault* store = UserDefault::getInstance();
+    for (size_t i = 0; i < strings.size(); ++i) {
+        store->setStringForKey(("value " + std::to_string(i)).c_str(), strings[i]);
+        if (!strings[i].empty()) store->setIntegerForKey(("key" + strings[i]).c_str(), static_cast<int>(i));
+    }
+    ASSERT_TRUE(store->flush());
+    store = restart();
+    for (size_t i = 0; i < strings.size(); ++i) {
+        SCOPED_TRACE(::testing::PrintToString(strings[i]));
+        EXPECT_EQ(store->getStringForKey(("value " + std::to_string(i)).c_str(), "(none)"), strings[i]);
+        if (!strings[i].empty()) {
+            EXPECT_EQ(store->getIntegerForKey(("key" + strings[i]).c_str(), -1), static_cast<int>(i));
+        }
+    }
 }
 
 }  // namespace

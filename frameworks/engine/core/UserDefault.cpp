@@ -12,6 +12,7 @@
 #include <tinyxml2.h>
 
 #include "core/AtomicFile.h"
+#include "core/ExactXmlPrinter.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/ScriptEngine.h"
@@ -38,12 +39,6 @@ std::string cacheFolder() {
         cacheHome = home.empty() ? "." : home + "/.cache";
     }
     return cacheHome + "/ge-client";
-}
-
-std::string printDocument(const tinyxml2::XMLDocument& document) {
-    tinyxml2::XMLPrinter printer;
-    document.Print(&printer);
-    return std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
 }
 
 const char* elementNameOf(Value::Type type) {
@@ -174,11 +169,14 @@ bool UserDefault::flush() {
         e->SetText(textOf(value).c_str());
         root->InsertEndChild(e);
     }
-    if (!writeFileAtomically(_storePath, printDocument(document))) {
+    if (!writeFileAtomically(_storePath, printXmlExactly(document))) {
         log("ge: UserDefault: cannot write %s: %s", _storePath.c_str(), strerror(errno));
         return false;
     }
     _dirty = false;
+    // Only now that the store holds these keys may their legacy entries go.
+    removeLegacyEntries(_unsavedKeys);
+    _unsavedKeys.clear();
     return true;
 }
 
@@ -190,8 +188,8 @@ const Value* UserDefault::find(const char* key) const {
 
 void UserDefault::store(const char* key, Value value) {
     if (!key) return;
-    removeLegacyEntry(key);
     _values[key] = std::move(value);
+    _unsavedKeys.insert(key);
     _dirty = true;
 }
 
@@ -223,30 +221,52 @@ bool loadLegacyDocument(const std::string& path, tinyxml2::XMLDocument* document
 }
 
 void saveLegacyDocument(const std::string& path, const tinyxml2::XMLDocument& document) {
-    if (!writeFileAtomically(path, printDocument(document))) {
+    if (!writeFileAtomically(path, printXmlExactly(document))) {
         log("ge: UserDefault: cannot write %s: %s", path.c_str(), strerror(errno));
     }
 }
 
 }  // namespace
 
-bool UserDefault::takeLegacyText(const char* key, std::string* text) {
+bool UserDefault::legacyText(const char* key, std::string* text) {
     if (!key) return false;
+    if (find(key) || _unsavedKeys.count(key)) {
+        // The store answers for the key. A legacy entry left beside a key
+        // the store file holds (a run ended between the two writes) is stale.
+        if (!_unsavedKeys.count(key)) removeLegacyEntries({key});
+        return false;
+    }
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (!loadLegacyDocument(s_legacyFilePath, &document)) return false;
-    tinyxml2::XMLElement* element = document.RootElement()->FirstChildElement(key);
+    const tinyxml2::XMLElement* element = document.RootElement()->FirstChildElement(key);
     if (!element) return false;
     const tinyxml2::XMLNode* child = element->FirstChild();
-    bool hasText = child != nullptr;
-    if (hasText) *text = child->Value() ? child->Value() : "";
-    element->Parent()->DeleteChild(element);
-    saveLegacyDocument(s_legacyFilePath, document);
-    return hasText;
+    if (!child) {
+        removeLegacyEntries({key});  // an entry without a value: nothing to move
+        return false;
+    }
+    *text = child->Value() ? child->Value() : "";
+    return true;
 }
 
-void UserDefault::removeLegacyEntry(const char* key) {
-    std::string ignored;
-    takeLegacyText(key, &ignored);
+void UserDefault::removeLegacyEntries(const std::set<std::string>& keys) {
+    if (keys.empty()) return;
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (!loadLegacyDocument(s_legacyFilePath, &document)) return;
+    tinyxml2::XMLElement* root = document.RootElement();
+    bool changed = false;
+    for (const std::string& key : keys) {
+        while (tinyxml2::XMLElement* element = root->FirstChildElement(key.c_str())) {
+            root->DeleteChild(element);
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    if (!root->FirstChildElement()) {
+        ::remove(s_legacyFilePath.c_str());
+        return;
+    }
+    saveLegacyDocument(s_legacyFilePath, document);
 }
 
 // --- getters and setters -------------------------------------------------------
@@ -255,7 +275,7 @@ bool UserDefault::getBoolForKey(const char* key) { return getBoolForKey(key, fal
 
 bool UserDefault::getBoolForKey(const char* key, bool defaultValue) {
     std::string text;
-    if (takeLegacyText(key, &text)) {
+    if (legacyText(key, &text)) {
         bool value = text == "true";
         setBoolForKey(key, value);
         flush();
@@ -269,7 +289,7 @@ int UserDefault::getIntegerForKey(const char* key) { return getIntegerForKey(key
 
 int UserDefault::getIntegerForKey(const char* key, int defaultValue) {
     std::string text;
-    if (takeLegacyText(key, &text)) {
+    if (legacyText(key, &text)) {
         int value = atoi(text.c_str());
         setIntegerForKey(key, value);
         flush();
@@ -283,7 +303,7 @@ float UserDefault::getFloatForKey(const char* key) { return getFloatForKey(key, 
 
 float UserDefault::getFloatForKey(const char* key, float defaultValue) {
     std::string text;
-    if (takeLegacyText(key, &text)) {
+    if (legacyText(key, &text)) {
         float value = static_cast<float>(atof(text.c_str()));
         setFloatForKey(key, value);
         flush();
@@ -297,7 +317,7 @@ double UserDefault::getDoubleForKey(const char* key) { return getDoubleForKey(ke
 
 double UserDefault::getDoubleForKey(const char* key, double defaultValue) {
     std::string text;
-    if (takeLegacyText(key, &text)) {
+    if (legacyText(key, &text)) {
         double value = atof(text.c_str());
         setDoubleForKey(key, value);
         flush();
@@ -311,7 +331,7 @@ std::string UserDefault::getStringForKey(const char* key) { return getStringForK
 
 std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue) {
     std::string text;
-    if (takeLegacyText(key, &text)) {
+    if (legacyText(key, &text)) {
         setStringForKey(key, text);
         flush();
         return text;
@@ -322,7 +342,7 @@ std::string UserDefault::getStringForKey(const char* key, const std::string& def
 
 Value UserDefault::getValueForKey(const char* key) {
     std::string text;
-    if (takeLegacyText(key, &text)) {
+    if (legacyText(key, &text)) {
         setStringForKey(key, text);
         flush();
         return Value(text);
@@ -333,8 +353,12 @@ Value UserDefault::getValueForKey(const char* key) {
 
 void UserDefault::deleteValueForKey(const char* key) {
     if (!key) return;
-    removeLegacyEntry(key);
-    if (_values.erase(key) > 0) _dirty = true;
+    if (_values.erase(key) > 0) {
+        _unsavedKeys.insert(key);  // its legacy entry goes once the store is written without it
+        _dirty = true;
+    } else if (!_unsavedKeys.count(key)) {
+        removeLegacyEntries({key});  // the store file holds no value for it either
+    }
 }
 
 void UserDefault::setBoolForKey(const char* key, bool value) { store(key, Value(value)); }

@@ -12,11 +12,16 @@
 // Settings of earlier versions sit in a legacy file, "UserDefault.xml" in
 // the cache folder ($XDG_CACHE_HOME/ge-client, or ~/.cache/ge-client): a
 // root element with one child per key holding the value as text. The first
-// time a key is read or written its legacy entry moves into the store and
-// leaves the file; a file left without entries is deleted.
+// time a key is read its legacy entry moves into the store: the value is
+// stored under the key and the store written, and only then does the entry
+// leave the legacy file, so a run ended at any step, or a store that cannot
+// be written, keeps the value in one file or the other. A key set or deleted
+// leaves the legacy file once the store is written. The store answers for
+// any key it holds; a file left without entries is deleted.
 //
 // Main thread only.
 #include <map>
+#include <set>
 #include <string>
 
 #include "core/Value.h"
@@ -89,13 +94,17 @@ private:
     const Value* find(const char* key) const;
     void store(const char* key, Value value);
 
-    // The key's legacy text when the legacy file has an entry for it (the
-    // entry is removed from the file either way); false when there is none.
-    bool takeLegacyText(const char* key, std::string* text);
-    void removeLegacyEntry(const char* key);
+    // The key's legacy text when the store holds nothing for it and the
+    // legacy file has an entry with a value; the entry stays in the file.
+    bool legacyText(const char* key, std::string* text);
+    // Removes the keys' entries from the legacy file.
+    void removeLegacyEntries(const std::set<std::string>& keys);
 
     std::string _storePath;
     std::map<std::string, Value> _values;
+    // Keys set or deleted since the store was last written: their legacy
+    // entries leave the legacy file after the next successful write.
+    std::set<std::string> _unsavedKeys;
     bool _dirty = false;
 };
 

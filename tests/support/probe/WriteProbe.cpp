@@ -8,7 +8,10 @@
 // PATH is its folder), image (a PNG of about SIZE bytes), private (the
 // platform's private files), bytes (the atomic writer the manifests and
 // the update journal use), named (the same with named temporaries, as on a
-// file system without unnamed files). The new content is derived from SIZE, so that a
+// file system without unnamed files), settings-KIND (reads the key "k"
+// with the settings store's getter of KIND: bool, int, float, double,
+// string or value, so that a value still in the legacy file moves into the
+// store; PATH is the store's folder, SIZE unused; prints what it read). The new content is derived from SIZE, so that a
 // test can tell it from the old. Just before the write, the probe asks for
 // the file "/ge-write-probe/begins" (which does not exist): the system
 // call marks where the writer's own operations start. Exits 0 when the
@@ -85,6 +88,32 @@ int main(int argc, char** argv) {
         ge::useNamedTemporariesOnlyForTesting(true);
         markBeginning();
         ok = ge::writeFileAtomically(path, content, 0644);
+    } else if (writer.rfind("settings-", 0) == 0) {
+        ge::FileUtilsLinux::setDefaultWritablePath(path);
+        ge::UserDefault* defaults = ge::UserDefault::getInstance();
+        const std::string kind = writer.substr(9);
+        markBeginning();
+        std::string read;
+        if (kind == "bool") {
+            read = defaults->getBoolForKey("k", false) ? "true" : "false";
+        } else if (kind == "int") {
+            read = std::to_string(defaults->getIntegerForKey("k", -1));
+        } else if (kind == "float") {
+            read = std::to_string(defaults->getFloatForKey("k", -1.0f));
+        } else if (kind == "double") {
+            read = std::to_string(defaults->getDoubleForKey("k", -1.0));
+        } else if (kind == "string") {
+            read = defaults->getStringForKey("k", "(none)");
+        } else if (kind == "value") {
+            const ge::Value value = defaults->getValueForKey("k");
+            read = value.isNull() ? "(none)" : value.asString();
+        } else {
+            std::fprintf(stderr, "ge_write_probe: unknown settings getter %s\n", kind.c_str());
+            return 2;
+        }
+        std::printf("%s\n", read.c_str());
+        std::fflush(stdout);
+        ok = true;
     } else {
         std::fprintf(stderr, "ge_write_probe: unknown writer %s\n", writer.c_str());
         return 2;
