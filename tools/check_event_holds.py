@@ -4,7 +4,9 @@ sends its events synchronously, and a listener may let the manager's last
 reference go while it hears one. So every public operation and every
 downloader callback holds the manager (RefPtr<AssetsManagerEx> hold(this)) as
 its first statement, and no step writes a member after its event in the same
-block: the state is set before the event is sent.
+block: the state is set before the event is sent. One update of a storage
+runs at a time: every public operation takes the storage's update lock
+(`if (!takeStorage(...)) return;`) right after the hold.
 
     check_event_holds.py ROOT     check the tree
     check_event_holds.py --self-test
@@ -25,6 +27,7 @@ ENTRIES = ("checkUpdate", "update", "downloadFailedAssets")
 HOLD = re.compile(r"\s*RefPtr\s*<\s*AssetsManagerEx\s*>\s*\w+\s*\(\s*this\s*\)\s*;")
 ENTRY = re.compile(r"\bvoid\s+AssetsManagerEx::(" + "|".join(ENTRIES) + r")\s*\(\s*\)\s*\{")
 CALLBACK = re.compile(r"\b_downloader\s*->\s*_on\w+\s*=\s*\[[^\]]*\]\s*\([^)]*\)\s*\{")
+TAKE = re.compile(r"\s*if\s*\(\s*!\s*takeStorage\s*\([^;]*\)\s*\)\s*return\s*;")
 SEND = re.compile(r"\bsendEvent\s*\(")
 MEMBER_WRITE = re.compile(r"(?:\b_\w+\s*(?:[-+*/|&]?=(?!=)|\+\+|--))|(?:(?:\+\+|--)\s*_\w+)")
 
@@ -67,9 +70,13 @@ def problems_in(name, text):
     code = blank_comments_and_strings(text)
     found = []
     for match in ENTRY.finditer(code):
-        if not HOLD.match(code, match.end()):
+        hold = HOLD.match(code, match.end())
+        if not hold:
             found.append(f"{name}:{line_of(code, match.start())}: {match.group(1)} does not hold the manager first "
                          "(a listener may let it go during an event)")
+        elif not TAKE.match(code, hold.end()):
+            found.append(f"{name}:{line_of(code, match.start())}: {match.group(1)} does not take the storage's "
+                         "update lock right after the hold (another manager may be updating it)")
     for match in CALLBACK.finditer(code):
         if not HOLD.match(code, match.end()):
             found.append(f"{name}:{line_of(code, match.start())}: a downloader callback does not hold the manager "
@@ -89,6 +96,9 @@ REFUSED = [
     "void AssetsManagerEx::checkUpdate() {\n    if (!guardReady()) return;\n}",
     "void AssetsManagerEx::update() {\n    _updateRequested = true;\n    RefPtr<AssetsManagerEx> hold(this);\n}",
     "void AssetsManagerEx::downloadFailedAssets() { downloadAssets(_failedUnits); }",
+    "void AssetsManagerEx::update() {\n    RefPtr<AssetsManagerEx> hold(this);\n    if (!guardReady()) return;\n}",
+    "void AssetsManagerEx::update() {\n    RefPtr<AssetsManagerEx> hold(this);\n    guardReady();\n"
+    "    if (!takeStorage(EventCode::UPDATE_INCOMPLETE)) return;\n}",
     "_downloader->_onError = [this](const Downloader::Error& error) { onDownloadError(error); };",
     "void f() {\n    sendEvent(EventCode::MANIFEST_DOWNLOAD_FAILED);\n    _state = State::IDLE;\n}",
     "void f() {\n    sendEvent(EventCode::PROGRESS, \"\", message);\n    ++_remaining;\n}",
@@ -96,7 +106,8 @@ REFUSED = [
     "void f() {\n    sendEvent(EventCode::PROGRESS);\n    _percent += 1;\n}",
 ]
 ACCEPTED = [
-    "void AssetsManagerEx::checkUpdate() {\n    RefPtr<AssetsManagerEx> hold(this);\n    if (!guardReady()) return;\n}",
+    "void AssetsManagerEx::checkUpdate() {\n    RefPtr<AssetsManagerEx> hold(this);\n"
+    "    if (!takeStorage(EventCode::MANIFEST_DOWNLOAD_FAILED)) return;\n    if (!guardReady()) return;\n}",
     "_downloader->_onError = [this](const Downloader::Error& error) {\n"
     "    RefPtr<AssetsManagerEx> hold(this);\n    onDownloadError(error);\n};",
     "void f() {\n    _state = State::IDLE;\n    sendEvent(EventCode::MANIFEST_DOWNLOAD_FAILED);\n}",

@@ -35,14 +35,14 @@ ALLOWED = {
     "frameworks/engine/core/AtomicFile.cpp": ({"open", "rename", "fdopen"},
                                              "the atomic writer itself"),
     "frameworks/engine/core/FileUtils.cpp": ({"rename"}, "FileUtils::renameFile, the scripts' move of a whole file"),
-    "frameworks/engine/network/Downloader.cpp": ({"fopen", "rename"}, "streams a download into its temporary, "
-                                                 "renamed into place only when whole"),
-    "frameworks/engine/network/AssetsManager.cpp": ({"fopen"}, "streams the update package into a temporary "
-                                                    "archive, removed once extracted"),
+    "frameworks/engine/network/Downloader.cpp": ({"fopen", "rename"}, "streams a batch's download into its "
+                                                 "resumable partial, renamed into place only when whole"),
     "frameworks/engine/network/ZipExtractor.cpp": ({"open", "rename"}, "extracts into a staging folder and moves "
                                                    "every entry in, undoing the moves on failure"),
     "frameworks/engine/network/AssetsManagerEx.cpp": ({"rename"}, "moves a checked update's staged files "
                                                       "into place"),
+    "frameworks/engine/network/StorageFolder.cpp": ({"open"}, "creates the empty lock file beside a storage "
+                                                    "folder, only to lock it; nothing is written"),
     "frameworks/engine/physics/PhysicsSeamInstall.cpp": ({"open"}, "opens /dev/null to quiet the physics "
                                                          "library's prints"),
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ClientRun.h"
 #include "EngineTest.h"
 #include "NetworkTestSupport.h"
 #include "TestSupport.h"
@@ -971,6 +972,120 @@ TEST_F(AssetsManagerExTest, ListenersHearTheirOwnManagerOnly) {
     ASSERT_NE(noManager, nullptr);
     EXPECT_FALSE(noManager->checkAvailable());
     EXPECT_FALSE(noCallback->checkAvailable());
+}
+
+// One update of a storage at a time. A second manager of the storage made
+// before, during or after the first one's update: while the first holds
+// the storage, every operation of the second is refused with an error
+// event and changes nothing; once the first is done, the second reads the
+// storage again and finds the new version in force. Never a success over
+// files it did not check.
+TEST_F(AssetsManagerExTest, ASecondManagerOfTheStorageWaitsForTheFirstsUpdate) {
+    enum class Offset { BeforeTheFirstStarts, WhileTheFirstDownloads, AfterTheFirstIsDone };
+    for (Offset offset : {Offset::BeforeTheFirstStarts, Offset::WhileTheFirstDownloads, Offset::AfterTheFirstIsDone}) {
+        SCOPED_TRACE(static_cast<int>(offset));
+        fs::remove_all(storage.path());
+        fs::create_directories(storage.path());
+        const std::string initial = bundle("1.0", kV1);
+        publish("2.0", kV2);
+        // The package comes slowly, so the first update lasts.
+        server.write("project.manifest", manifest("2.0", kV2, "/delay/300/pkg/"));
+
+        RefPtr<AssetsManagerEx> second;
+        EventLog secondLog;
+        const auto makeSecond = [&] {
+            second = AssetsManagerEx::create(initial, storage.str());
+            secondLog.events.clear();
+            secondLog.listen(second.get());
+        };
+        RefPtr<AssetsManagerEx> first = make(initial);
+        if (offset == Offset::BeforeTheFirstStarts) makeSecond();
+        first->update();
+        if (offset == Offset::WhileTheFirstDownloads) {
+            ASSERT_TRUE(runUntil(Code::PROGRESS));
+            makeSecond();
+        }
+        if (offset != Offset::AfterTheFirstIsDone) {
+            second->update();
+            second->checkUpdate();
+            second->downloadFailedAssets();
+            ASSERT_EQ(secondLog.steps(), (std::vector<Code>{Code::UPDATE_INCOMPLETE, Code::MANIFEST_DOWNLOAD_FAILED,
+                                                            Code::UPDATE_INCOMPLETE}));
+            EXPECT_NE(secondLog.events[0].message.find("another update"), std::string::npos);
+        }
+        ASSERT_TRUE(runUntil(Code::UPDATE_DONE)) << ::testing::PrintToString(log.steps().size());
+        EXPECT_EQ(stored("a.txt"), "a two");
+        EXPECT_EQ(stored("c/new.txt"), "new");
+        if (offset == Offset::AfterTheFirstIsDone) makeSecond();
+        secondLog.events.clear();
+        second->update();
+        ASSERT_TRUE(test::pumpUntil([&] { return secondLog.has(Code::ALREADY_CURRENT); }, 15));
+        EXPECT_FALSE(secondLog.has(Code::UPDATE_DONE));
+        EXPECT_EQ(second->getLocalManifest()->getVersion(), "2.0");
+        EXPECT_EQ(stored("a.txt"), "a two");
+        secondLog.stop();
+        log.stop();
+    }
+}
+
+// The same across processes: two clients of one game (one writable folder)
+// updating at once, the second started at several offsets from the first.
+// Each ends with the update done, the version already current, or the
+// update refused because the other holds the storage; the storage ends
+// with the new version whole.
+TEST_F(AssetsManagerExTest, TwoClientsOfOneGameUpdatingAtOnceLeaveTheNewVersionWhole) {
+    const std::string initial = bundle("1.0", kV1);
+    publish("2.0", kV2);
+    server.write("project.manifest", manifest("2.0", kV2, "/delay/300/pkg/"));
+    test::TempDir game;
+    fs::create_directories(game.path() / "src");
+    std::ofstream(game.path() / "src" / "main.lua")
+        << "local am = ge.AssetsManagerEx:create('" << initial << "', 'hot')\n"
+        << "am:retain()\n"
+        << "local listener = ge.EventListenerAssetsManagerEx:create(am, function(event)\n"
+        << "  local code = event:getEventCode()\n"
+        << "  if code == 5 or code == 6 then return end\n"
+        << "  print('event ' .. code .. ' ' .. event:getMessage())\n"
+        << "  if code == 1 or code == 2 or code == 4 or code == 8 or code == 9 then\n"
+        << "    ge.Director:getInstance():endToLua()\n"
+        << "  end\n"
+        << "end)\n"
+        << "ge.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)\n"
+        << "ge.Director:getInstance():runWithScene(ge.Scene:create())\n"
+        << "am:update()\n";
+    const std::string client = "timeout -s KILL 60 '" + test::clientPath().string() + "' --realtime --width 64 " +
+                               "--height 64 --resources '" + game.str() + "' --writable '" + writable.str() + "'";
+    for (int offsetMs : {0, 150, 400, 1200}) {
+        SCOPED_TRACE(offsetMs);
+        fs::remove_all(writable.path() / "hot");
+        const fs::path out = game.path() / "out";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const std::string script = client + " >'" + (out / "a").string() + "' 2>&1 &\n" +
+                                   "sleep " + std::to_string(offsetMs / 1000.0) + "\n" + client + " >'" +
+                                   (out / "b").string() + "' 2>&1 &\nwait\n";
+        ASSERT_EQ(std::system(("sh -c '" + std::regex_replace(script, std::regex("'"), "'\\''") + "'").c_str()), 0);
+        int done = 0;
+        for (const char* name : {"a", "b"}) {
+            const std::string output = readFile(out / name);
+            SCOPED_TRACE(output);
+            const bool updated = output.find("event 8 ") != std::string::npos;
+            const bool current = output.find("event 4 ") != std::string::npos;
+            const bool refused = output.find("event 9 another update") != std::string::npos;
+            EXPECT_EQ(int(updated) + int(current) + int(refused), 1);
+            done += updated;
+        }
+        EXPECT_EQ(done, 1);
+        const fs::path hot = writable.path() / "hot";
+        EXPECT_EQ(readFile(hot / "a.txt"), "a two");
+        EXPECT_EQ(readFile(hot / "b.txt"), "");  // unchanged: never downloaded, read from the app
+        EXPECT_EQ(readFile(hot / "c" / "new.txt"), "new");
+        EXPECT_NE(readFile(hot / "project.manifest").find("\"version\": \"2.0\""), std::string::npos);
+        for (const auto& entry : fs::recursive_directory_iterator(hot)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(name.find(".temp") == std::string::npos && name.find(".ge-tmp") == std::string::npos) << name;
+        }
+    }
 }
 
 }  // namespace

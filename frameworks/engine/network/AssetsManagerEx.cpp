@@ -105,6 +105,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     _downloader->_onError = [this](const Downloader::Error& error) {
         RefPtr<AssetsManagerEx> hold(this);
         onDownloadError(error);
+        releaseStorageIfResting();
     };
     _downloader->_onProgress = [this](double total, double downloaded, const std::string& url,
                                       const std::string& customId) {
@@ -114,6 +115,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     _downloader->_onSuccess = [this](const std::string& srcUrl, const std::string& path, const std::string& customId) {
         RefPtr<AssetsManagerEx> hold(this);
         onDownloadSuccess(srcUrl, path, customId);
+        releaseStorageIfResting();
     };
 
     _storagePath = _fileUtils ? network::checkedStorageFolder(*_fileUtils, storagePath, "AssetsManagerEx") : "";
@@ -129,11 +131,54 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     _tempManifestPath = _storagePath + kTempManifest;
     _stagingPath = _storagePath + kStagingFolder;
     _journalPath = _storagePath + kJournal;
+    _storageLock = network::StorageLock(_storagePath);
 
+    // While another manager or process updates S, nothing of it is read or
+    // changed here: the first operation that gets the lock opens it.
+    if (_storageLock.tryLock()) {
+        openStorage();
+        releaseStorageIfResting();
+    } else {
+        ge::log("AssetsManagerEx : another update of %s is running; the manager reads it when it gets its turn\n",
+                _storagePath.c_str());
+    }
+}
+
+void AssetsManagerEx::openStorage() {
+    _openingStorage = true;
     // An update that was being put in force when the process stopped is
     // finished before anything reads the storage folder.
     if (_fileUtils->isFileExist(_journalPath)) finishJournal();
+    _state = State::IDLE;
+    _updateRequested = false;
     createManifests();
+    _storageOpened = true;
+    _openingStorage = false;
+}
+
+std::string AssetsManagerEx::storageStamp() const {
+    return network::fileStamp(_cachedManifestPath) + "|" + network::fileStamp(_tempManifestPath) + "|" +
+           network::fileStamp(_journalPath);
+}
+
+bool AssetsManagerEx::takeStorage(EventCode refusal) {
+    if (_storagePath.empty() || _storageLock.held()) return true;
+    if (!_storageLock.tryLock()) {
+        ge::log("AssetsManagerEx : another update of %s is running; try again when it ends\n", _storagePath.c_str());
+        sendEvent(refusal, "", "another update of this storage is running");
+        return false;
+    }
+    if (!_storageOpened || storageStamp() != _stampWhenReleased) openStorage();
+    return true;
+}
+
+void AssetsManagerEx::releaseStorageIfResting() {
+    if (!_storageLock.held() || _openingStorage || _statesSavePending) return;
+    const bool resting = _state == State::IDLE || _state == State::UP_TO_DATE || _state == State::UPDATE_FAILED ||
+                         (_state == State::UPDATE_AVAILABLE && !_updateRequested);
+    if (!resting) return;
+    _stampWhenReleased = storageStamp();
+    _storageLock.unlock();
 }
 
 AssetsManagerEx::~AssetsManagerEx() {
@@ -148,6 +193,8 @@ AssetsManagerEx::~AssetsManagerEx() {
 
 void AssetsManagerEx::sendEvent(EventCode code, const std::string& assetId, const std::string& message,
                                 int curleCode, int curlmCode) {
+    // A listener may start another manager of S as it hears this one end.
+    releaseStorageIfResting();
     if (!_eventDispatcher) return;
     EventAssetsManagerEx event(_eventName, this, code, assetId, message, curleCode, curlmCode, _percent,
                                _percentByFile);
@@ -222,6 +269,7 @@ bool AssetsManagerEx::guardReady() {
 
 void AssetsManagerEx::checkUpdate() {
     RefPtr<AssetsManagerEx> hold(this);
+    if (!takeStorage(EventCode::MANIFEST_DOWNLOAD_FAILED)) return;
     if (!guardReady()) return;
     switch (_state) {
     case State::IDLE:
@@ -242,6 +290,7 @@ void AssetsManagerEx::checkUpdate() {
 
 void AssetsManagerEx::update() {
     RefPtr<AssetsManagerEx> hold(this);
+    if (!takeStorage(EventCode::UPDATE_INCOMPLETE)) return;
     if (!guardReady()) return;
     _updateRequested = true;
     switch (_state) {
@@ -425,6 +474,7 @@ void AssetsManagerEx::startBatch(const char* messageFormat) {
 
 void AssetsManagerEx::downloadFailedAssets() {
     RefPtr<AssetsManagerEx> hold(this);
+    if (!takeStorage(EventCode::UPDATE_INCOMPLETE)) return;
     if (!_ready) {
         ge::log("AssetsManagerEx : Manifests uninited.\n");
         sendEvent(EventCode::LOCAL_MANIFEST_MISSING);
@@ -595,6 +645,7 @@ void AssetsManagerEx::downloadStatesChanged() {
 void AssetsManagerEx::saveDownloadStates() {
     _statesSavePending = false;
     if (_tempManifest && _tempManifest->isLoaded()) _tempManifest->saveToFile(_tempManifestPath);
+    releaseStorageIfResting();
 }
 
 void AssetsManagerEx::failUpdate() {

@@ -23,6 +23,7 @@
 #include "network/Downloader.h"
 #include "network/EventAssetsManagerEx.h"
 #include "network/Manifest.h"
+#include "network/StorageFolder.h"
 
 namespace ge {
 class EventDispatcher;
@@ -88,6 +89,19 @@ private:
                    int curleCode = 0, int curlmCode = 0);
     void createManifests();
     void chooseLocalManifest();
+    // Finishes a journal left by a stopped update and reads the manifests;
+    // only with the storage's update lock held.
+    void openStorage();
+    // Takes the storage's update lock for an operation. Refused, with one
+    // log line and the event `refusal`, while another manager or process
+    // updates the storage; a storage changed by another since this manager
+    // last held it is read again (the manager starts over from IDLE).
+    bool takeStorage(EventCode refusal);
+    // Lets the lock go when nothing of this manager's is under way: up to
+    // date, idle, failed, or a new version found by a check alone.
+    void releaseStorageIfResting();
+    // What another writer of the storage would have changed.
+    std::string storageStamp() const;
     bool guardReady();
     void fetchVersionFile();
     void fetchRemoteManifest();
@@ -155,6 +169,10 @@ private:
     int32_t _remainingToDownload = 0;
     bool _ready = false;
     bool _statesSavePending = false;
+    network::StorageLock _storageLock{""};
+    bool _storageOpened = false;
+    bool _openingStorage = false;
+    std::string _stampWhenReleased;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // read by a pending save
 };
 
