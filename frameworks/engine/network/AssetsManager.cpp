@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/AtomicFile.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/UserDefault.h"
@@ -327,7 +328,9 @@ bool AssetsManager::downLoad(Job& job) {
     CURL* curl = job.curl;
     job.curl = nullptr;
 
-    FILE* file = fopen(zipPath.c_str(), "wb");
+    // Whole or not at all: a run stopped mid-download leaves no partial package.
+    AtomicFileWriter package(zipPath, 0666);
+    FILE* file = package.stream();
     if (!file) {
         postError(ErrorCode::CANNOT_CREATE_FILE);
         log("can not create file %s", zipPath.c_str());
@@ -353,13 +356,10 @@ bool AssetsManager::downLoad(Job& job) {
         result = curl_easy_perform(curl);
     }
     if (curl) curl_easy_cleanup(curl);
-    bool closed = fclose(file) == 0;
-
-    if (result != CURLE_OK || !closed) {
+    // Nothing of a failed transfer stays behind: the writer drops it unnamed.
+    if (result != CURLE_OK || !package.commit()) {
         postError(ErrorCode::NETWORK_ERROR);
         log("error when download package");
-        // Nothing of a failed transfer stays behind.
-        remove(zipPath.c_str());
         return false;
     }
     log("succeed downloading package %s", network::loggableURL(job.packageUrl).c_str());

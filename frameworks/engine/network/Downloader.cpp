@@ -73,8 +73,6 @@ long partialFileSize(const std::string& path) {
     return ec ? -1 : static_cast<long>(size);
 }
 
-void removePartialFile(const std::string& path) { std::remove(path.c_str()); }
-
 }  // namespace
 
 // The multi handles of a downloader's running groups.
@@ -248,7 +246,7 @@ void Downloader::notifyProgress(double total, double downloaded, const std::stri
 // --- transfers -------------------------------------------------------------------------
 
 bool Downloader::prepareDownload(const std::string& srcUrl, const std::string& storagePath,
-                                 const std::string& customId, bool resume, FileDescriptor* fDesc,
+                                 const std::string& customId, bool batch, bool resume, FileDescriptor* fDesc,
                                  ProgressData* pData, Error* error) {
     pData->downloader = weak_from_this();
     pData->customId = customId;
@@ -270,6 +268,17 @@ bool Downloader::prepareDownload(const std::string& srcUrl, const std::string& s
     }
     pData->path = storagePath.substr(0, separator + 1);
     pData->name = storagePath.substr(separator + 1);
+    if (!batch) {
+        fDesc->wholeFile = std::make_shared<ge::AtomicFileWriter>(storagePath, 0666);
+        fDesc->fp = fDesc->wholeFile->stream();
+        if (!fDesc->fp) {
+            error->code = ErrorCode::FILE_CREATE_ERROR;
+            error->message = "Can not create file " + storagePath + ": errno " + std::to_string(errno);
+            fDesc->wholeFile.reset();
+            return false;
+        }
+        return true;
+    }
     std::string tempPath = storagePath + kTempSuffix;
     bool append = resume && partialFileExists(tempPath);
     fDesc->fp = fopen(tempPath.c_str(), append ? "ab" : "wb");
@@ -322,7 +331,7 @@ void Downloader::downloadAsync(const std::string& srcUrl, const std::string& sto
         ge::log("Downloader: not owned by a shared pointer; nothing is downloaded");
         return;
     }
-    if (!prepareDownload(srcUrl, storagePath, customId, false, &fDesc, &data, &error)) {
+    if (!prepareDownload(srcUrl, storagePath, customId, false, false, &fDesc, &data, &error)) {
         // A copy: the owner may let the downloader's callbacks go in it.
         ErrorCallback callback = _onError;
         if (callback) callback(error);
@@ -338,11 +347,11 @@ Downloader::Report Downloader::download(const std::string& srcUrl, const std::st
                                         uint64_t maxBytes) {
     FileDescriptor descriptor = fDesc;
     ProgressData progress = data;
-    std::string tempPath = progress.path + progress.name + kTempSuffix;
+    const std::string target = progress.path + progress.name;
+    // Every way out but the commit drops the file unnamed: nothing partial stays.
+    std::shared_ptr<ge::AtomicFileWriter> file = std::move(descriptor.wholeFile);
     descriptor.curl = curl_easy_init();
     if (!descriptor.curl) {
-        fclose(descriptor.fp);
-        removePartialFile(tempPath);
         return errorReport(ErrorCode::EASY_INTERFACE_ERROR, "Can not init curl with curl_easy_init", customId);
     }
     Transfer transfer;
@@ -350,26 +359,21 @@ Downloader::Report Downloader::download(const std::string& srcUrl, const std::st
     transfer.data = &progress;
     CURLcode result =
         configureTransfer(transfer, false, maxBytes) ? curl_easy_perform(descriptor.curl) : CURLE_FAILED_INIT;
-    if (!closePartialFile(descriptor.fp) && !transfer.writeError) transfer.writeError = errno;
     curl_easy_cleanup(descriptor.curl);
-    if (isCancelled()) {
-        removePartialFile(tempPath);
-        return nullptr;
-    }
+    if (isCancelled()) return nullptr;
     if (transfer.writeError) {
         // A full disk is no download failure: it is reported as what it is.
-        removePartialFile(tempPath);
-        return errorReport(ErrorCode::FILE_CREATE_ERROR, diskErrorMessage(tempPath, transfer.writeError), customId);
+        return errorReport(ErrorCode::FILE_CREATE_ERROR, diskErrorMessage(target, transfer.writeError), customId);
     }
     if (result != CURLE_OK) {
-        removePartialFile(tempPath);
         return errorReport(ErrorCode::EASY_INTERFACE_ERROR,
                            std::string("Unable to download file: [curl error]") + curl_easy_strerror(result),
                            customId, result);
     }
-    std::string renameError;
-    if (finishFile(progress, &renameError)) return successReport(srcUrl, progress.path + progress.name, customId);
-    return errorReport(ErrorCode::FILE_CREATE_ERROR, renameError, customId);
+    if (!file->commit()) {
+        return errorReport(ErrorCode::FILE_CREATE_ERROR, diskErrorMessage(target, errno), customId);
+    }
+    return successReport(srcUrl, target, customId);
 }
 
 void Downloader::batchDownloadAsync(const DownloadUnits& units, const std::string& batchId) {
@@ -459,7 +463,7 @@ Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& un
         FileDescriptor* fDesc = transfer->fDesc;
         Error error;
         const bool resume = resuming && unit.resumeDownload;
-        if (!prepareDownload(unit.srcUrl, unit.storagePath, unit.customId, resume, fDesc, transfer->data, &error)) {
+        if (!prepareDownload(unit.srcUrl, unit.storagePath, unit.customId, true, resume, fDesc, transfer->data, &error)) {
             post(errorReport(error.code, error.message, error.customId));
             continue;
         }

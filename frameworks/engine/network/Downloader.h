@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/AtomicFile.h"
+
 typedef void CURL;
 
 namespace ge::network {
@@ -67,6 +69,10 @@ public:
     struct FileDescriptor {
         FILE* fp = nullptr;
         CURL* curl = nullptr;
+        // A single download's file: written whole or not at all, so a
+        // download stopped at any point leaves no partial file behind (a
+        // batch's files are kept as "<file>.temp" to be resumed).
+        std::shared_ptr<ge::AtomicFileWriter> wholeFile;
     };
 
     using ErrorCallback = std::function<void(const Error& error)>;
@@ -140,7 +146,7 @@ private:
     static Workers& workers();
 
     bool prepareDownload(const std::string& srcUrl, const std::string& storagePath, const std::string& customId,
-                         bool resume, FileDescriptor* fDesc, ProgressData* pData, Error* error);
+                         bool batch, bool resume, FileDescriptor* fDesc, ProgressData* pData, Error* error);
     Report download(const std::string& srcUrl, const std::string& customId, const FileDescriptor& fDesc,
                     const ProgressData& data, uint64_t maxBytes);
     Report runBatch(const DownloadUnits& units, const std::string& batchId);
