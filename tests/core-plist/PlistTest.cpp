@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "StoredStrings.h"
 #include "TestSupport.h"
 #include "core/FileUtils.h"
 #include "core/PlistReader.h"
@@ -216,3 +217,32 @@ TEST(PlistReader, ReadsWhatPython3Writes) {
 
 }  // namespace
 }  // namespace ge
+
+// A property list written and read again gives every string back byte for
+// byte, as a value, as a key and inside an array.
+TEST(PlistWriter, StringsReadBackAsStored) {
+    ge::test::TempDir dir;
+    const auto& strings = ge::test::stringsToKeepAsStored();
+    ge::ValueMap map;
+    ge::ValueVector list;
+    for (size_t i = 0; i < strings.size(); ++i) {
+        map["value " + std::to_string(i)] = ge::Value(strings[i]);
+        map["key" + strings[i]] = ge::Value(static_cast<int>(i));
+        list.push_back(ge::Value(strings[i]));
+    }
+    map["list"] = ge::Value(list);
+    const std::string path = dir.str() + "/strings.plist";
+    ASSERT_TRUE(ge::writeValueMapToPlist(map, path));
+    const ge::ValueMap back = ge::FileUtils::getInstance()->getValueMapFromFile(path);
+    for (size_t i = 0; i < strings.size(); ++i) {
+        SCOPED_TRACE(::testing::PrintToString(strings[i]));
+        auto value = back.find("value " + std::to_string(i));
+        ASSERT_NE(value, back.end());
+        EXPECT_EQ(value->second.asString(), strings[i]);
+        auto key = back.find("key" + strings[i]);
+        ASSERT_NE(key, back.end());
+        EXPECT_EQ(key->second.asInt(), static_cast<int>(i));
+        ASSERT_EQ(back.at("list").asValueVector().size(), strings.size());
+        EXPECT_EQ(back.at("list").asValueVector()[i].asString(), strings[i]);
+    }
+}

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "SdkTestFixture.h"
+#include "StoredStrings.h"
+#include "foundation/Keychain.h"
 #include "foundation/Json.h"
 #include "foundation/KeyedArchiver.h"
 #include "foundation/URLSession.h"
@@ -53,6 +55,35 @@ TEST_F(SdkOutsideBytes, ReadersRefuseDamagedInputWithoutHarm) {
         std::string reason;
         auto record = platform::archiver::unarchive(bytes, &reason);
         EXPECT_TRUE(record || !reason.empty());
+    }
+}
+
+// The SDKs' stored records give every string back byte for byte: an
+// archive written to its file and read again, and a keychain item.
+TEST_F(SdkOutsideBytes, StoredStringsReadBackAsStored) {
+    const auto& strings = ge::test::stringsToKeepAsStored();
+    ge::ValueMap record;
+    for (size_t i = 0; i < strings.size(); ++i) {
+        record["value " + std::to_string(i)] = ge::Value(strings[i]);
+        record["key" + strings[i]] = ge::Value(strings[i]);
+    }
+    const std::string path = platform::keychain::folder() + "/../strings.archive";
+    ASSERT_TRUE(platform::archiver::archiveRootObjectToFile(record, path));
+    const auto back = platform::archiver::unarchiveObjectWithFile(path);
+    ASSERT_TRUE(back.has_value());
+    for (size_t i = 0; i < strings.size(); ++i) {
+        SCOPED_TRACE(::testing::PrintToString(strings[i]));
+        ASSERT_TRUE(back->count("value " + std::to_string(i)));
+        EXPECT_EQ(back->at("value " + std::to_string(i)).asString(), strings[i]);
+        ASSERT_TRUE(back->count("key" + strings[i]));
+        EXPECT_EQ(back->at("key" + strings[i]).asString(), strings[i]);
+        platform::keychain::Query query;
+        query.service = "strings";
+        query.account = "item " + std::to_string(i);
+        ASSERT_EQ(platform::keychain::add(query, strings[i]), platform::keychain::Success);
+        std::string data;
+        ASSERT_EQ(platform::keychain::copyMatching(query, &data), platform::keychain::Success);
+        EXPECT_EQ(data, strings[i]);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/AtomicFile.h"
+#include "core/ExactXmlPrinter.h"
 #include "core/Log.h"
 
 namespace ge {
@@ -74,9 +75,8 @@ bool writeValueMapToPlist(const ValueMap& dict, const std::string& fullPath) {
 std::string valueMapToPlistText(const ValueMap& dict) {
     tinyxml2::XMLDocument doc;
     buildDocument(doc, dict);
-    tinyxml2::XMLPrinter printer;
-    doc.Print(&printer);
-    return std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
+    // Strings of blanks only and carriage returns read back as written.
+    return printXmlExactly(doc);
 }
 
 }  // namespace ge
