@@ -63,12 +63,19 @@ TEST(ImageDetect, SignaturesNeedTheirMinimumLength) {
     }
 }
 
-TEST(ImageDetect, UnknownDataLogsTheDdsAndKtxTests) {
+// Probing a format says nothing; a file of no known kind is named in one line.
+TEST(ImageDetect, AFileOfNoKnownKindIsNamedInOneLine) {
     LogCapture capture;
     const Bytes bytes = withPrefix({0, 0, 2}, 30);
     EXPECT_EQ(Image::detectFormat(bytes.data(), static_cast<ssize_t>(bytes.size())), Image::Format::UNKNOWN);
-    EXPECT_TRUE(capture.contains("ge: the file is not a dds file!"));
-    EXPECT_TRUE(capture.contains("ge3d: the file is not a ktx file!"));
+    EXPECT_TRUE(capture.lines().empty());
+    ge::test::TempDir dir;
+    const std::string path = dir.write("hero.png", std::string(bytes.begin(), bytes.end()));
+    Image image;
+    EXPECT_FALSE(image.initWithImageFileFullPath(path));
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_NE(capture.lines()[0].find(path + " is not an image the engine reads"), std::string::npos)
+        << capture.lines()[0];
 }
 
 TEST(ImageDetect, EmptyOrNullDataIsRefused) {

@@ -251,7 +251,14 @@ bool Image::initWithFileBytes(const std::string& filePath) {
         return false;
     }
     const Data data = fileUtils->getDataFromFile(_filePath);
-    return !data.isNull() && initWithImageData(data.getBytes(), data.getSize());
+    if (data.isNull()) return false;
+    const bool ok = initWithImageData(data.getBytes(), data.getSize());
+    // The format probes say nothing; a file of no kind they know is named once.
+    if (!ok && _fileType == Format::UNKNOWN) {
+        log("ge: %s is not an image the engine reads (PNG, JPEG, TIFF, WebP, PVR, ETC, DDS, KTX or TGA)",
+            _filePath.c_str());
+    }
+    return ok;
 }
 
 // A JPEG "name.jpg" may have a greyscale JPEG "name.msk" beside it that holds

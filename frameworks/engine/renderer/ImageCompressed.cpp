@@ -119,7 +119,6 @@ bool Image::isS3TC(const unsigned char* data, ssize_t dataLen) {
     if (dataLen >= 3 && memcmp(data, "DDS", 3) == 0) {
         return true;
     }
-    log("ge: the file is not a dds file!");
     return false;
 }
 
@@ -127,7 +126,6 @@ bool Image::isATITC(const unsigned char* data, ssize_t dataLen) {
     if (dataLen >= 4 && memcmp(data + 1, "KTX", 3) == 0) {
         return true;
     }
-    log("ge3d: the file is not a ktx file!");
     return false;
 }
 
