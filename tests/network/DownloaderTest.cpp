@@ -11,6 +11,7 @@
 #include "EngineTest.h"
 #include "NetworkTestSupport.h"
 #include "TestSupport.h"
+#include "core/AtomicFile.h"
 #include "core/EngineSettings.h"
 #include "network/CurlSupport.h"
 #include "network/Downloader.h"
@@ -113,6 +114,41 @@ TEST_F(DownloaderTest, SingleFileArrivesUnderItsNameWithProgress) {
     for (size_t i = 1; i < journal.progress.size(); ++i) EXPECT_LT(journal.progress[i - 1].second, journal.progress[i].second);
 }
 
+// A single download is no file in its folder until it is whole: a run
+// stopped at any point of it leaves nothing behind for a later start to
+// find (the file is unnamed until the rename; where the file system has no
+// unnamed files, a locked temporary that the start's sweep removes once no
+// live process holds it).
+TEST_F(DownloaderTest, ASingleDownloadIsNoFileInItsFolderUntilItIsWhole) {
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named);
+        files.write("late.bin", pattern(5000));
+        const fs::path folder = outDir.path() / (named ? "named" : "unnamed");
+        fs::create_directories(folder);
+        ge::useNamedTemporariesOnlyForTesting(named);
+        journal.successes.clear();
+        downloader->downloadAsync(peer.url("/delay/1500/late.bin"), (folder / "late.bin").string(), "late");
+        ge::useNamedTemporariesOnlyForTesting(false);
+        // While the server holds the answer back.
+        std::vector<std::string> seen;
+        for (const auto& entry : fs::directory_iterator(folder)) seen.push_back(entry.path().filename().string());
+        if (named) {
+            ASSERT_EQ(seen.size(), 1u);
+            EXPECT_EQ(seen[0].rfind("late.bin.ge-tmp-", 0), 0u) << seen[0];
+            ge::removeAbandonedTemporariesBelow(folder.string());  // a start's sweep keeps a live download's
+            EXPECT_TRUE(fs::exists(folder / seen[0]));
+        } else {
+            EXPECT_TRUE(seen.empty()) << ::testing::PrintToString(seen);
+        }
+        ASSERT_TRUE(test::pumpUntil([&] { return !journal.successes.empty() || !journal.errors.empty(); }));
+        ASSERT_TRUE(journal.errors.empty()) << journal.errors[0].message;
+        seen.clear();
+        for (const auto& entry : fs::directory_iterator(folder)) seen.push_back(entry.path().filename().string());
+        EXPECT_EQ(seen, std::vector<std::string>{"late.bin"});
+        EXPECT_TRUE(readFile((folder / "late.bin").string()) == pattern(5000));
+    }
+}
+
 TEST_F(DownloaderTest, FilesThatCannotBePreparedFailAtOnce) {
     downloader->downloadAsync(peer.url("/x"), "bare-name", "bare");
     ASSERT_EQ(journal.errors.size(), 1u);  // before downloadAsync returned
@@ -123,7 +159,7 @@ TEST_F(DownloaderTest, FilesThatCannotBePreparedFailAtOnce) {
     downloader->downloadAsync(peer.url("/x"), out("missing/folder/x"), "nofolder");
     ASSERT_EQ(journal.errors.size(), 2u);
     EXPECT_EQ(journal.errors[1].code, Downloader::ErrorCode::FILE_CREATE_ERROR);
-    EXPECT_EQ(journal.errors[1].message.rfind("Can not create file " + out("missing/folder/x.temp") + ": errno ", 0), 0u);
+    EXPECT_EQ(journal.errors[1].message.rfind("Can not create file " + out("missing/folder/x") + ": errno ", 0), 0u);
 }
 
 TEST_F(DownloaderTest, FailedSingleDownloadsLeaveNothingBehind) {
@@ -343,33 +379,27 @@ namespace {
 // to /dev/full, whose writes fail with ENOSPC. A small file fits in the
 // stdio buffer and fails only when the file is closed; a large one fails
 // while it is written.
+// A batch's partial file on a full disk (a single download goes through the
+// atomic writer, whose full-disk failures tests/core-files/AtomicWriteTest
+// covers, and reports them the same way).
 TEST_F(DownloaderTest, AFullDiskIsReportedAsADiskErrorNotAsABadDownload) {
     files.write("small.bin", pattern(1000));
     files.write("large.bin", pattern(200000));
     for (const char* name : {"small.bin", "large.bin"}) {
         SCOPED_TRACE(name);
-        const std::string single = out(std::string("single-") + name);
         const std::string batched = out(std::string("batched-") + name);
-        fs::create_symlink("/dev/full", single + ".temp");
         fs::create_symlink("/dev/full", batched + ".temp");
         journal = Journal();
         journal.attach(*downloader);
 
-        downloader->downloadAsync(peer.url(std::string("/") + name), single, "single");
-        ASSERT_TRUE(test::pumpUntil([&] { return !journal.successes.empty() || !journal.errors.empty(); }));
         ASSERT_TRUE(runBatch({{"batched", {peer.url(std::string("/") + name), batched, "batched", false}}}));
 
-        ASSERT_EQ(journal.errors.size(), 2u);
-        for (const Downloader::Error& error : journal.errors) {
-            SCOPED_TRACE(error.customId);
-            EXPECT_EQ(error.code, Downloader::ErrorCode::FILE_CREATE_ERROR);
-            const std::string partial = (error.customId == "single" ? single : batched) + ".temp";
-            EXPECT_EQ(error.message, "Can not write file " + partial + ": errno 28 (No space left on device)");
-        }
+        ASSERT_EQ(journal.errors.size(), 1u);
+        EXPECT_EQ(journal.errors[0].code, Downloader::ErrorCode::FILE_CREATE_ERROR);
+        EXPECT_EQ(journal.errors[0].message,
+                  "Can not write file " + batched + ".temp: errno 28 (No space left on device)");
         EXPECT_EQ(journal.successes.size(), 1u);  // the batch's end only
-        EXPECT_FALSE(fs::exists(single));
         EXPECT_FALSE(fs::exists(batched));
-        fs::remove(single + ".temp");
         fs::remove(batched + ".temp");
     }
 }
