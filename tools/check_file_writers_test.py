@@ -60,9 +60,10 @@ class CheckFileWriters(unittest.TestCase):
         assert_verdicts(self, problems, accepted=ACCEPTED)
 
     def test_an_allowed_file_keeps_only_its_own_kinds(self):
-        allowed = "frameworks/engine/network/AssetsManager.cpp"
-        self.assertEqual(check_file_writers.problems_in(allowed, 'void f() { fopen(p, "wb"); }'), [])
+        allowed = "frameworks/engine/network/StorageFolder.cpp"
+        self.assertEqual(check_file_writers.problems_in(allowed, 'void f() { open(p, O_RDONLY | O_CREAT); }'), [])
         self.assertTrue(check_file_writers.problems_in(allowed, 'void f() { rename(a, b); }'))
+        self.assertTrue(check_file_writers.problems_in(allowed, 'void f() { fopen(p, "wb"); }'))
 
     def test_a_tree_with_a_stale_allowance_fails(self):
         # A tree without the allowed writers: each allowance is unused.
