@@ -139,6 +139,13 @@ class CheckStoredWork(unittest.TestCase):
         self.assertTrue(problems("_onDone = [this] { step(); };", path="frameworks/engine/scene/Other.cpp",
                                  allowed=allowed))
 
+    def test_every_allowance_gives_its_reason(self):
+        for table in (check_stored_work.ALLOWED, check_stored_work.ALLOWED_RENDER):
+            for path, sinks in table.items():
+                for sink, why in sinks.items():
+                    with self.subTest(path=path, sink=sink):
+                        self.assertGreater(len(why.strip()), 20)
+
     def test_a_tree_with_a_stale_allowance_fails(self):
         path = next(iter(check_stored_work.ALLOWED))
         result = run_check_on_tree(os.path.join(HERE, "check_stored_work.py"),
