@@ -10,6 +10,7 @@
 #include "3d/Sprite3D.h"
 #include "core/Director.h"
 #include "core/RefPtr.h"
+#include "core/WeakRef.h"
 #include "scene/Scene.h"
 #include "BundleFixtures.h"
 #include "LuaTestSupport.h"
@@ -106,12 +107,15 @@ TEST_F(Lua3DBindings, AMeshKeptPastItsSpriteReachesNoFreedSprite) {
         Scene* scene = Scene::create();
         stage.director->replaceScene(scene);
         stage.frame();
+        stage.frame();
+        ASSERT_EQ(stage.director->getRunningScene(), scene);
         RefPtr<Node> holder(Node::create());
         scene->addChild(holder.get());
         ok("sprite = ge.Sprite3D:create('strip.c3b'); sprite:retain()\n"
            "mesh = sprite:getMesh(); mesh:retain()");
         auto* sprite = global<Sprite3D>("sprite");
         ASSERT_NE(sprite, nullptr);
+        WeakRef<Sprite3D> watched(sprite);
         if (way != Way::LastScriptReference) {
             holder->addChild(sprite);
             ok("sprite:release()");  // the tree holds it alone
@@ -128,6 +132,7 @@ TEST_F(Lua3DBindings, AMeshKeptPastItsSpriteReachesNoFreedSprite) {
         }
         stage.frame();
         stage.frame();  // the old scene and the sprite are gone
+        ASSERT_EQ(watched.get(), nullptr);
         ok("sprite = nil; mesh:setVisible(false); mesh:setVisible(true)");
         EXPECT_EQ(eval("mesh:isVisible()"), "true");
         ok("mesh:release(); mesh = nil");

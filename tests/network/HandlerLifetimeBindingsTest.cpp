@@ -14,6 +14,8 @@
 #include "TestSupport.h"
 #include "WindowStage.h"
 #include "core/Director.h"
+#include "core/WeakRef.h"
+#include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scripting/lua-bindings/manual/LuaModules.h"
 
@@ -30,6 +32,8 @@ protected:
         lua::register_lua_modules(L, nullptr);
         files.write("hello.txt", "hello world");
         stage.runScene();
+        stage.frame();  // the scene runs from this frame on
+        ASSERT_NE(stage.director->getRunningScene(), nullptr);
     }
     // The stage resets the engine (the Lua engine with it) as it goes.
     void TearDown() override {}
@@ -78,6 +82,8 @@ TEST_F(HandlerLifetimeBindingsTest, AHandlerOutlivesTheNodeItTouchesHoweverTheNo
                "node = ge.Node:create()\n"
                "if '" + std::string(way) + "' == 'last script reference' then node:retain()\n"
                "else holder:addChild(node) end");
+            WeakRef<Node> watched(global<Node>("node"));
+            ASSERT_NE(watched.get(), nullptr);
             ok(queue);
             ok(drop);
             // The node (and for replaceScene its scene) goes with the frame's
@@ -85,6 +91,7 @@ TEST_F(HandlerLifetimeBindingsTest, AHandlerOutlivesTheNodeItTouchesHoweverTheNo
             stage.frame();
             stage.frame();
             ok("collectgarbage(); collectgarbage()");
+            ASSERT_EQ(watched.get(), nullptr);
             ASSERT_TRUE(waitForHandler());
             ok("node = nil; holder = nil; sock = nil; collectgarbage()");
             stage.frame();
