@@ -10,7 +10,7 @@ Used by check_layers.py, check_url_openers.py, check_sdk_logging.py,
 check_json_parsers.py, check_file_writers.py, check_ref_counting.py,
 check_weak_members.py, check_script_boxes.py, check_kept_nodes.py,
 check_regex_use.py, check_tile_decoding.py, check_depth_test.py,
-check_texture_uploads.py and others.
+check_texture_uploads.py, check_stored_work.py and others.
 """
 import os
 import re

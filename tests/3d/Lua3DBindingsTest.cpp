@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "3d/Animate3D.h"
 #include "3d/Sprite3D.h"
+#include "core/Director.h"
+#include "core/RefPtr.h"
+#include "core/WeakRef.h"
+#include "scene/Scene.h"
 #include "BundleFixtures.h"
 #include "LuaTestSupport.h"
 #include "ResourceRoot.h"
@@ -86,6 +91,52 @@ TEST_F(Lua3DBindings, ASkinnedSpriteIsAnimatedAndCarriesANodeOnABone) {
     EXPECT_EQ(eval("sprite:getBlendFunc().src .. ',' .. sprite:getBlendFunc().dst"), "1,0");
     ok("sprite:release(); sprite = nil; collectgarbage()");
     EXPECT_EQ(eval("box:isEmpty()"), "true");  // the copy outlives the sprite
+}
+
+// A script may keep a mesh past its sprite: showing or hiding it then
+// reaches no freed sprite, however the sprite went.
+TEST_F(Lua3DBindings, AMeshKeptPastItsSpriteReachesNoFreedSprite) {
+    enum class Way { RemoveFromParent, RemoveAllChildren, ReplaceScene, LastScriptReference };
+    const std::pair<Way, const char*> ways[] = {{Way::RemoveFromParent, "removeFromParent"},
+                                                {Way::RemoveAllChildren, "removeAllChildren"},
+                                                {Way::ReplaceScene, "replaceScene"},
+                                                {Way::LastScriptReference, "last script reference"}};
+    stage.runScene();
+    for (const auto& [way, name] : ways) {
+        SCOPED_TRACE(name);
+        Scene* scene = Scene::create();
+        stage.director->replaceScene(scene);
+        stage.frame();
+        stage.frame();
+        ASSERT_EQ(stage.director->getRunningScene(), scene);
+        RefPtr<Node> holder(Node::create());
+        scene->addChild(holder.get());
+        ok("sprite = ge.Sprite3D:create('strip.c3b'); sprite:retain()\n"
+           "mesh = sprite:getMesh(); mesh:retain()");
+        auto* sprite = global<Sprite3D>("sprite");
+        ASSERT_NE(sprite, nullptr);
+        WeakRef<Sprite3D> watched(sprite);
+        if (way != Way::LastScriptReference) {
+            holder->addChild(sprite);
+            ok("sprite:release()");  // the tree holds it alone
+        }
+        stage.frame();
+        switch (way) {
+            case Way::RemoveFromParent: sprite->removeFromParent(); break;
+            case Way::RemoveAllChildren: holder->removeAllChildren(); break;
+            case Way::ReplaceScene:
+                holder = nullptr;
+                stage.director->replaceScene(Scene::create());
+                break;
+            case Way::LastScriptReference: ok("sprite:release()"); break;
+        }
+        stage.frame();
+        stage.frame();  // the old scene and the sprite are gone
+        ASSERT_EQ(watched.get(), nullptr);
+        ok("sprite = nil; mesh:setVisible(false); mesh:setVisible(true)");
+        EXPECT_EQ(eval("mesh:isVisible()"), "true");
+        ok("mesh:release(); mesh = nil");
+    }
 }
 
 TEST_F(Lua3DBindings, ValueClassesBelongToLua) {

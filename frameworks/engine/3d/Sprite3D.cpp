@@ -235,7 +235,10 @@ bool Sprite3D::buildNode(const NodeData& nodedata, Node* root, const MaterialDat
             mesh->setSkin(skin);
         }
         _meshes.emplace_back(mesh);
-        mesh->setVisibleChangedCallback([this]() { markAABBDirty(); });
+        // A mesh may outlive its sprite (a script can keep it): named weakly.
+        mesh->setVisibleChangedCallback([self = WeakRef<Sprite3D>(this)]() {
+            if (Sprite3D* sprite = self.get()) sprite->markAABBDirty();
+        });
         applyMaterial(mesh, *part, materialdatas);
     }
     if (nodedata.parts.empty()) {

@@ -147,7 +147,10 @@ void ScrollView::setContentOffset(Vec2 offset, bool animated) {
 void ScrollView::setContentOffsetInDuration(Vec2 offset, float duration) {
     if (!_container) return;
     auto* scroll = MoveTo::create(duration, offset);
-    auto* done = CallFuncN::create([this](Node* node) { stoppedAnimatedScroll(node); });
+    // The action runs on the container, which a script may keep past the view.
+    auto* done = CallFuncN::create([self = WeakRef<ScrollView>(this)](Node* node) {
+        if (ScrollView* view = self.get()) view->stoppedAnimatedScroll(node);
+    });
     _container->runAction(Sequence::create(scroll, done, nullptr));
     schedule(static_cast<SEL_SCHEDULE>(&ScrollView::performedAnimatedScroll));
 }

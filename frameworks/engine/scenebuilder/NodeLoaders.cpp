@@ -395,11 +395,14 @@ void MenuItemLoader::applyBlock(ge::Node* node, ge::Node* parent, const char* na
         return;
     }
     if (!value || !value->target || !value->selMenuHandler) return;
-    // The target is the owner or the document root, which outlive the item;
-    // holding it here would tie the tree to itself.
-    ge::Ref* target = value->target;
+    // The target is the owner or the document root: holding it here would tie
+    // the tree to itself, so it is named weakly, and an item a script kept
+    // past its owner calls nothing.
+    ge::WeakRef<ge::Ref> target = value->target;
     SEL_MenuHandler handler = value->selMenuHandler;
-    item->setCallback([target, handler](ge::Ref* sender) { (target->*handler)(sender); });
+    item->setCallback([target, handler](ge::Ref* sender) {
+        if (ge::Ref* owner = target.get()) (owner->*handler)(sender);
+    });
 }
 
 MenuItemImageLoader* MenuItemImageLoader::create() { return scenebuilder::create<MenuItemImageLoader>(); }
