@@ -126,9 +126,9 @@ private:
     bool readStringCache();
     bool readSequences();
     void assignOutlet(int memberType, const std::string& memberName, ge::Node* node);
-    void takeData(std::shared_ptr<ge::Data> data);
+    void takeData(std::shared_ptr<const ge::Data> data);
 
-    std::shared_ptr<ge::Data> _data;
+    std::shared_ptr<const ge::Data> _data;
     const unsigned char* _bytes = nullptr;
     SBStream _stream;
     std::vector<std::string> _stringCache;
