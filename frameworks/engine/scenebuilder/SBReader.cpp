@@ -248,6 +248,10 @@ bool SBReader::readSoundKeyframesForSeq(SBSequence* sequence) {
 }
 
 SBKeyframe* SBReader::readKeyframe(PropertyType type) {
+    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::KeyFrame)) {
+        _stream.fail();
+        return nullptr;
+    }
     auto* keyframe = ge::createWith<SBKeyframe>();
     keyframe->setTime(readFloat());
     const int easingType = readInt(false);
@@ -421,10 +425,10 @@ ge::Node* SBReader::readNodeTree(ge::Node* parent, int depth) {
             property->setType(readInt(false));
             _animatedProps->insert(property->getName());
             const uint32_t keyframeCount = static_cast<uint32_t>(readInt(false));
-            if (!_stream.failed() && !ge::LoadBudget::charge(ge::LoadBudget::Kind::KeyFrame, keyframeCount))
-                _stream.fail();
-            for (uint32_t k = 0; k < keyframeCount && !_stream.failed(); ++k)
-                property->getKeyframes().pushBack(readKeyframe(static_cast<PropertyType>(property->getType())));
+            for (uint32_t k = 0; k < keyframeCount && !_stream.failed(); ++k) {
+                if (SBKeyframe* keyframe = readKeyframe(static_cast<PropertyType>(property->getType())))
+                    property->getKeyframes().pushBack(keyframe);
+            }
             properties.insert(property->getName(), property.get());
         }
         sequences[sequenceId] = std::move(properties);

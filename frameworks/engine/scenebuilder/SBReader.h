@@ -83,6 +83,7 @@ public:
     bool readBool() { return _stream.readBool(); }
     std::string readUTF8() { return _stream.readUTF8(); }
     std::string readCacheRef();
+    // Null (and the read failed) once the load's key frames are spent.
     SBKeyframe* readKeyframe(PropertyType type);
     bool readCallbackKeyframesForSeq(SBSequence* sequence);
     bool readSoundKeyframesForSeq(SBSequence* sequence);
