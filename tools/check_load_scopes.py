@@ -10,7 +10,9 @@ read..., widgetFrom..., initWith..., add...FileInfo...) must open a
 LoadBudget::Scope in its body, or hand the work to another entry point of
 the same class that opens one itself (a creator calling its initialiser).
 A function that reads nothing is listed in ALLOWED with its reason; an
-allowance that matches nothing any more fails too. Exits 1 when anything is
+allowance that matches nothing any more fails too. In the same folders, a
+function that makes key frames (FRAME_MAKERS) must charge the budget in its
+own body (FRAME_ALLOWED lists the exceptions). Exits 1 when anything is
 reported.
 
     tools/check_load_scopes.py [project root]
@@ -20,7 +22,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from source_scan import blank_comments_and_strings, matching  # noqa: E402
+from source_scan import blank_comments_and_strings, definition_body, line_of, matching  # noqa: E402
 
 ENGINE = "frameworks/engine"
 
@@ -249,13 +251,75 @@ def check(project):
     return problems
 
 
+# Key frames are made only where the load is charged for them: a function of
+# the readers' folders that makes one (a skel timeline, a builder key frame,
+# an old UI action frame) charges the budget in its own body, unless listed
+# in FRAME_ALLOWED. The definitions of the makers themselves are not inside
+# a function and so are not counted.
+FRAME_MAKERS = re.compile(
+    r'\bsk\w+Timeline_create\s*\('
+    r'|\bnew\s*(?:\(\s*std::nothrow\s*\)\s*)?(?:SBKeyframe|Frame|Action\w*Frame)\s*\('
+    r'|\bcreateWith\s*<\s*SBKeyframe\s*>')
+CHARGES = re.compile(r'\bcharge\w*\s*\(')
+NOT_FUNCTIONS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "alignof", "decltype"}
+
+# (source under frameworks/engine, function) -> why it needs no charge.
+FRAME_ALLOWED = {
+    ("scenebuilder/SBAnimationManager.cpp", "applyAnimatedProperty"):
+        "one key frame for a tween while a sequence plays; reads nothing",
+}
+
+
+def function_spans(code):
+    """(start, end, name) of every function body defined in `code`."""
+    spans = []
+    for match in re.finditer(r'([A-Za-z_]\w*)\s*\(', code):
+        if match.group(1) in NOT_FUNCTIONS:
+            continue
+        body = definition_body(code, match.end())
+        if body:
+            spans.append((body[0], body[1], match.group(1)))
+    return spans
+
+
+def check_frame_charges(project):
+    problems = []
+    used = set()
+    folders = sorted({os.path.dirname(header) for header in READERS})
+    for folder in folders:
+        full = os.path.join(project, ENGINE, folder)
+        if not os.path.isdir(full):
+            continue
+        for name in sorted(os.listdir(full)):
+            if not name.endswith(".cpp"):
+                continue
+            path = f"{folder}/{name}"
+            with open(os.path.join(full, name), encoding="utf-8", errors="replace") as f:
+                code = blank_comments_and_strings(f.read())
+            made_at = list(FRAME_MAKERS.finditer(code))
+            spans = function_spans(code) if made_at else []
+            for made in made_at:
+                inside = [span for span in spans if span[0] <= made.start() < span[1]]
+                if not inside:
+                    continue
+                start, end, function = max(inside, key=lambda span: span[0])
+                if (path, function) in FRAME_ALLOWED:
+                    used.add((path, function))
+                elif not CHARGES.search(code, start, end):
+                    problems.append(f"{ENGINE}/{path}:{line_of(code, made.start())}: {function} makes key frames "
+                                    f"without charging the load budget for them")
+    for key in sorted(set(FRAME_ALLOWED) - used):
+        problems.append(f"{ENGINE}/{key[0]}: allowance for {key[1]} matches no key-frame maker any more")
+    return problems
+
+
 def main():
     project = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-    problems = check(project)
+    problems = check(project) + check_frame_charges(project)
     for problem in problems:
         print(problem)
     if problems:
-        print(f"{len(problems)} reader entry point(s) outside the load budget")
+        print(f"{len(problems)} reader entry point(s) or key-frame maker(s) outside the load budget")
         return 1
     return 0
 

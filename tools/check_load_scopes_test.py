@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Takes the load budget away from reader entry points on a copy of the
-readers and checks that tools/check_load_scopes.py refuses each, and that
-the readers as they are, a creator handing the work to a scoped
-initialiser and a member that reads nothing pass."""
+"""Takes the load budget away from reader entry points (and its charge from
+key-frame makers) on a copy of the readers and checks that
+tools/check_load_scopes.py refuses each, and that the readers as they are,
+a creator handing the work to a scoped initialiser and a member that reads
+nothing pass."""
 import os
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -35,6 +37,17 @@ def replaced(files, path, old, new):
     changed = dict(files)
     changed[path] = files[path].replace(old, new)
     return changed
+
+
+def frame_problems(files):
+    """What check_frame_charges finds in a tree of `files`."""
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as handle:
+                handle.write(text)
+        return check_load_scopes.check_frame_charges(root)
 
 
 def main():
@@ -79,7 +92,29 @@ def main():
             "    Node* loadFlatBuffersFile(const std::string& fileName);\n"
             "    Node* readHelper(int stream) { return nullptr; }\n"),
     }
+    # Key-frame makers, judged in this process (the whole check is slow).
+    frames_refused = {
+        "a skel timeline made without a charge": replaced(
+            base, "editor-support/skel/SkeletonJson.cpp", "        if (!chargeTimeline(ikMap->size)) return false;\n", ""),
+        "UI action frames made without a charge": replaced(
+            base, "studio/ActionObject.cpp",
+            "    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::KeyFrame)) return nullptr;\n", ""),
+        "a builder key frame charged only in a comment": replaced(
+            base, "scenebuilder/SBReader.cpp",
+            "    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::KeyFrame)) {\n        _stream.fail();\n"
+            "        return nullptr;\n    }\n    auto* keyframe",
+            "    // LoadBudget::charge(KeyFrame)\n    auto* keyframe"),
+    }
     failures = []
+    for name, files in frames_refused.items():
+        problems = frame_problems(files)
+        if not problems:
+            failures.append(f"not refused: {name}")
+    named = frame_problems(frames_refused["a skel timeline made without a charge"])
+    if not any("readIkTimelines makes key frames" in problem for problem in named):
+        failures.append(f"not named: readIkTimelines\n{named}")
+    if frame_problems(base):
+        failures.append(f"refused: the key-frame makers as they are\n{frame_problems(base)}")
     for name, files in refused.items():
         result = run_check_on_tree(CHECK, files)
         if result.returncode != 1:

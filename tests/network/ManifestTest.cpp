@@ -165,6 +165,29 @@ TEST_F(ManifestTest, SearchPathsGoInFrontInOrder) {
     files->setSearchPaths(before);
 }
 
+// A 70 KB manifest of 9,000 search paths would make every later lookup of a
+// file not yet found walk them all: it adds each path once, 64 at most, and
+// says so once; the paths a real manifest names keep their order.
+TEST_F(ManifestTest, AManifestAddsABoundedNumberOfSearchPaths) {
+    FileUtils* files = FileUtils::getInstance();
+    const std::vector<std::string> before = files->getSearchPaths();
+    std::string list = R"("first", "first")";
+    for (int i = 0; i < 9000; ++i) list += ", \"p" + std::to_string(i) + "\"";
+    ge::test::LogCapture log;
+    auto m = load(R"({"searchPaths": [)" + list + "]}");
+    ASSERT_TRUE(m->isLoaded());
+    EXPECT_EQ(m->getSearchPaths().size(), Manifest::kMaxSearchPaths);
+    EXPECT_EQ(m->getSearchPaths()[0], "first");
+    EXPECT_EQ(m->getSearchPaths()[1], "p0");
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("the rest are left out") != std::string::npos; }),
+              1);
+    m->prependToSearchPaths();
+    EXPECT_EQ(files->getSearchPaths().size(), before.size() + Manifest::kMaxSearchPaths + 1);
+    files->setSearchPaths(before);
+}
+
 TEST_F(ManifestTest, ABareFileNameLeavesTheRootEmpty) {
     auto m = RefPtr<Manifest>::adopt(new Manifest());
     FileUtils* files = FileUtils::getInstance();

@@ -147,6 +147,64 @@ TEST_F(ZipExtractorTest, BoundsTheBytesReallyInflatedAndTheEntries) {
     EXPECT_TRUE(extract({{"1", "1"}, {"2", "2"}}, options).ok());
 }
 
+// The sizes the central directory declares are weighed before anything is
+// written: nothing of the archive is unpacked, not even the folder of its
+// first entry.
+TEST_F(ZipExtractorTest, DeclaredSizesAreWeighedBeforeAnythingIsWritten) {
+    ZipExtractor::Options options = ZipExtractor::defaultOptions();
+    options.maxUnpackedBytes = 1 << 20;
+    std::vector<std::string> made;
+    options.onFolderCreated = [&](const std::string& folder) { made.push_back(folder); };
+    ZipExtractor::Result result =
+        extract({{"first/small.txt", "s"}, {"bomb.bin", std::string(3 << 20, '\0')}}, options);
+    EXPECT_EQ(result.status, Status::TOO_LARGE);
+    EXPECT_EQ(result.entry, "bomb.bin");
+    EXPECT_TRUE(made.empty()) << made.front();
+    EXPECT_FALSE(fs::exists(staging()));
+}
+
+// A small package whose central directory lists 23 entries that all name
+// one deflated stream of 4 MiB would unpack it 23 times: entries sharing
+// bytes of the archive are refused before anything is written.
+TEST_F(ZipExtractorTest, EntriesSharingBytesAreRefused) {
+    ASSERT_TRUE(ge::test::writeZip(zipPath(), {{"e00", std::string(4 << 20, '\0')}}));
+    std::string bytes = readFile(zipPath());
+    auto u16 = [&bytes](size_t at) { return unsigned(uint8_t(bytes[at])) | unsigned(uint8_t(bytes[at + 1])) << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    auto put = [](std::string* out, size_t at, uint32_t value, int width) {
+        for (int i = 0; i < width; ++i) (*out)[at + size_t(i)] = char(value >> (8 * i));
+    };
+    ASSERT_GE(bytes.size(), 22u);
+    const size_t end = bytes.size() - 22;  // the end record, without a comment
+    ASSERT_EQ(u32(end), 0x06054b50u);
+    const size_t directory = u32(end + 16);
+    const size_t recordSize = u32(end + 12);
+    ASSERT_EQ(bytes.compare(directory + 46, 3, "e00"), 0);
+    const std::string record = bytes.substr(directory, recordSize);
+    std::string crafted = bytes.substr(0, directory);
+    const int entries = 23;
+    for (int i = 0; i < entries; ++i) {
+        std::string copy = record;
+        copy[46 + 1] = char('0' + i / 10);
+        copy[46 + 2] = char('0' + i % 10);
+        crafted += copy;
+    }
+    std::string endRecord = bytes.substr(end);
+    put(&endRecord, 8, entries, 2);
+    put(&endRecord, 10, entries, 2);
+    put(&endRecord, 12, uint32_t(recordSize * entries), 4);
+    crafted += endRecord;
+    EXPECT_LT(crafted.size(), 16u * 1024);
+    std::ofstream(zipPath(), std::ios::binary | std::ios::trunc) << crafted;
+
+    ZipExtractor::Result result = ZipExtractor::extract(zipPath(), staging());
+    EXPECT_EQ(result.status, Status::UNSAFE_ENTRY);
+    EXPECT_FALSE(fs::exists(staging()));
+    // The archive as written, one entry, unpacks.
+    ASSERT_TRUE(ge::test::writeZip(zipPath(), {{"e00", std::string(4 << 20, '\0')}}));
+    EXPECT_TRUE(ZipExtractor::extract(zipPath(), staging()).ok());
+}
+
 TEST_F(ZipExtractorTest, DamagedArchives) {
     EXPECT_EQ(ZipExtractor::extract((dir.path() / "missing.zip").string(), staging()).status, Status::CANNOT_OPEN);
     EXPECT_FALSE(fs::exists(staging()));

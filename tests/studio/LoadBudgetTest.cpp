@@ -18,6 +18,7 @@
 #include "core/Director.h"
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
+#include "editor-support/skel/SkeletonRenderer.h"
 #include "renderer/TextureCache.h"
 #include "scenebuilder/NodeLoaderLibrary.h"
 #include "scenebuilder/SBReader.h"
@@ -257,6 +258,111 @@ std::string animatedNode(int timelines, int frames) {
     return w.finish(root, w.action(frames, 1.0f, list));
 }
 
+// Builder documents (.sbi) written here: integers are gamma codes each
+// starting on a fresh byte, floats a code byte (0 for 0.0, 1 for 1.0),
+// strings live in a cache and are named by their index.
+class SbiWriter {
+public:
+    void uint(uint64_t n) { gamma(n + 1); }
+    void sint(int64_t n) { gamma(n >= 0 ? uint64_t(2 * n + 1) : uint64_t(-2 * n)); }
+    void byte(unsigned char value) { _body += char(value); }
+    void ref(const std::string& text) {
+        size_t index = 0;
+        while (index < _cache.size() && _cache[index] != text) ++index;
+        if (index == _cache.size()) _cache.push_back(text);
+        uint(index);
+    }
+    // A plain node record but its child count: no member, the given opacity
+    // key frames, the given SB_FILE property.
+    void node(const std::string& className, int opacityFrames = 0, const std::string& subDocument = "") {
+        ref(className);
+        uint(0);  // no member
+        uint(opacityFrames ? 1 : 0);
+        if (opacityFrames) {
+            uint(0), uint(1);  // sequence 0, one property
+            ref("opacity"), uint(12), uint(uint64_t(opacityFrames));  // a byte property
+            for (int k = 0; k < opacityFrames; ++k) byte(0), uint(0), byte(255);  // time 0, linear, 255
+        }
+        uint(subDocument.empty() ? 0 : 1), uint(0);
+        if (!subDocument.empty()) uint(23), ref("sbFile"), byte(0), ref(subDocument);
+    }
+    // The document: header, string cache, then what was written.
+    std::string finish() const {
+        SbiWriter head;
+        head._body = "ibcc";
+        head.uint(5);
+        head.byte(0);  // not script-controlled
+        head.uint(_cache.size());
+        for (const std::string& text : _cache) head._body += char(text.size() >> 8), head._body += char(text.size()), head._body += text;
+        return head._body + _body;
+    }
+
+private:
+    void gamma(uint64_t v) {
+        std::vector<int> bits;
+        int digits = 0;
+        for (uint64_t rest = v; rest; rest >>= 1) ++digits;
+        bits.assign(size_t(digits - 1), 0);
+        for (int i = digits - 1; i >= 0; --i) bits.push_back(int(v >> i) & 1);
+        std::string bytes((bits.size() + 7) / 8, '\0');
+        for (size_t i = 0; i < bits.size(); ++i) {
+            if (bits[i]) bytes[i / 8] = char(bytes[i / 8] | (1 << (i % 8)));
+        }
+        _body += bytes;
+    }
+    std::vector<std::string> _cache;
+    std::string _body;
+};
+
+// A builder document of one node whose opacity has `frames` key frames.
+std::string sbiFrames(int frames) {
+    SbiWriter w;
+    w.uint(0), w.sint(-1);  // no sequences, no auto-play
+    w.node("GENode", frames);
+    w.uint(0);  // no children
+    return w.finish();
+}
+
+// A builder document whose root holds `uses` placeholders of `subDocument`.
+std::string sbiUses(int uses, const std::string& subDocument) {
+    SbiWriter w;
+    w.uint(0), w.sint(-1);
+    w.ref("GENode"), w.uint(0), w.uint(0), w.uint(0), w.uint(0);
+    w.uint(uint64_t(uses));
+    for (int i = 0; i < uses; ++i) w.node("SBFile", 0, subDocument), w.uint(0);
+    return w.finish();
+}
+
+// A builder document of one sequence of `callbacks` callback key frames all
+// naming one callback of `nameLength` characters.
+std::string sbiCallbacks(int callbacks, size_t nameLength) {
+    SbiWriter w;
+    w.uint(1);
+    w.byte(1), w.ref("s"), w.uint(0), w.sint(-1);  // duration 1, name, id 0, no chained sequence
+    w.uint(uint64_t(callbacks));
+    const std::string name(nameLength, 'c');
+    for (int i = 0; i < callbacks; ++i) w.byte(0), w.ref(name), w.uint(1);
+    w.uint(0);  // no sound key frames
+    w.sint(-1);
+    w.node("GENode");
+    w.uint(0);
+    return w.finish();
+}
+
+// A skeleton of one bone and one slot; `attachment` is the slot's skin
+// entry, `animation` the members of its one animation.
+std::string skeleton(const std::string& attachment, const std::string& animation) {
+    return R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "m"}],)"
+           R"( "skins": {"default": {"s": {"m": )" + attachment + R"(}}}, "animations": {"a": {)" + animation + "}}}";
+}
+
+// `count` key frames of the JSON member `frame`, as a list.
+std::string frameList(int count, const std::string& frame) {
+    std::string list;
+    for (int i = 0; i < count; ++i) list += std::string(i ? "," : "") + frame;
+    return "[" + list + "]";
+}
+
 // Each small file below names an entry that asks for much work, many times
 // over; under limits lowered for the kind it spends, the load gives nothing
 // and one "load budget:" line naming that kind. Each loads whole under the
@@ -311,7 +417,34 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
     const std::string actionText = R"({"action": {"duration": 250, "speed": 1, "timelines": [)" + timelineList + "]}}";
     dir.write("armatures.ExportJson", particleArmatures(4, "fx.plist"));
     studio::ArmatureDataManager::getInstance()->addArmatureFileInfo(dir.str() + "/armatures.ExportJson");
-    for (const char* name : {"particles.csb", "maps.csb", "actions.csb", "image.csb"}) {
+    // A skeleton of one 500-frame rotation, and one whose skinned mesh of
+    // 1000 bone influences (a deform of 2000 numbers) moves in 10 frames.
+    dir.write("rotation.json", skeleton(R"({"path": "red", "width": 16, "height": 16})",
+                                        R"("bones": {"root": {"rotate": )" + frameList(500, R"({"time": 1, "angle": 5})") + "}}"));
+    std::string influences = "1000";
+    for (int i = 0; i < 1000; ++i) influences += ", 0, 1, 1, 0.001";
+    dir.write("deform.json", skeleton(R"({"type": "skinnedmesh", "path": "blue", "uvs": [0, 0], "triangles": [0, 0, 0],)"
+                                      R"( "vertices": [)" + influences + "]}",
+                                      R"("ffd": {"default": {"s": {"m": )" + frameList(10, R"({"time": 1})") + "}}}"));
+    const std::string atlas = fixtures + "/skel/hero.atlas";
+    // Builder documents: one of 500 key frames; one naming a document of
+    // 100 key frames 8 times; one of 100 callbacks naming a 1 KB callback.
+    dir.write("frames.sbi", sbiFrames(500));
+    dir.write("frames100.sbi", sbiFrames(100));
+    dir.write("uses.sbi", sbiUses(8, "frames100.sbi"));
+    dir.write("callbacks.sbi", sbiCallbacks(100, 1024));
+    // A map naming 8 times a sheet of 10 KB of text.
+    dir.write("text.tsx", R"(<tileset name="t" tilewidth="32" tileheight="32"><properties><property name="p" value=")" +
+                              std::string(10000, 'v') + R"("/></properties></tileset>)");
+    std::string textMap = tileMap(2);
+    for (int i = 0; i < 8; ++i) textMap.insert(textMap.find("<layer"), R"(<tileset firstgid="5" source="text.tsx"/>)");
+    dir.write("text.tmx", textMap);
+    // A UI file whose one old-style action moves its panel in 500 frames.
+    dir.write("moves.json", R"({"version": "1.6.0.0", "widgetTree": {"classname": "Panel", "options": {}, "children": []},)"
+                            R"( "animation": {"actionlist": [{"name": "move", "actionnodelist": [{"ActionTag": 1,)"
+                            R"( "actionframelist": )" + frameList(500, R"({"frameid": 1, "positionx": 1, "positiony": 2})") +
+                                "}]}]}}");
+    for (const char* name : {"particles.csb", "maps.csb", "actions.csb", "image.csb", "uses.sbi", "callbacks.sbi"}) {
         EXPECT_LT(ge::FileUtils::getInstance()->getDataFromFile(dir.str() + "/" + name).getSize(), 2048) << name;
     }
 
@@ -329,6 +462,16 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
     nodes.nodes = 100;  // 8 sub-graphs of 15 nodes each
     ge::LoadBudget::Limits objectPoints;
     objectPoints.objectPoints = 1000;  // the sheet's 200 points read for 8 entries
+    ge::LoadBudget::Limits frameValues;
+    frameValues.frameValues = 10000;  // 10 frames of a deform of 2000 numbers
+    ge::LoadBudget::Limits strings;
+    strings.stringBytes = 50 * 1024;  // a 10 KB sheet replayed 8 times; a 1 KB name copied twice for 100 callbacks
+    auto builder = [](const char* file) {
+        auto* reader = new scenebuilder::SBReader(scenebuilder::NodeLoaderLibrary::getInstance());
+        const bool built = reader->readNodeTreeFromFile(file) != nullptr;
+        reader->release();
+        return built;
+    };
 
     struct Case {
         const char* what;
@@ -356,6 +499,16 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
              return studio::timeline::ActionTimelineCache::getInstance()->loadAnimationActionWithContent(
                         "content.json", actionText) != nullptr;
          }},
+        {"skeleton key frames", keyFrames, "key frames",
+         [this, atlas] { return skel::SkeletonRenderer::createWithFile(dir.str() + "/rotation.json", atlas) != nullptr; }},
+        {"skeleton deform frames", frameValues, "frame values",
+         [this, atlas] { return skel::SkeletonRenderer::createWithFile(dir.str() + "/deform.json", atlas) != nullptr; }},
+        {"builder key frames", keyFrames, "key frames", [builder] { return builder("frames.sbi"); }},
+        {"builder sub-document uses", keyFrames, "key frames", [builder] { return builder("uses.sbi"); }},
+        {"builder callback names", strings, "string bytes", [builder] { return builder("callbacks.sbi"); }},
+        {"tile sheet replays", strings, "string bytes", [] { return ge::TMXTiledMap::create("text.tmx") != nullptr; }},
+        {"UI action frames", keyFrames, "key frames",
+         [this] { return reader->widgetFromJsonFile((dir.str() + "/moves.json").c_str()) != nullptr; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -392,6 +545,8 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
     EXPECT_NE(ge::CSLoader::createNode("animated.csb"), nullptr);
     ge::LoadBudget::setLimits(nodes);
     EXPECT_NE(ge::CSLoader::createNode("graph0.json"), nullptr);
+    ge::LoadBudget::setLimits(keyFrames);
+    EXPECT_TRUE(builder("frames100.sbi"));
 }
 
 // One map entry naming a map of 40 layers of 512 x 512 cells in 33 KB
@@ -434,6 +589,8 @@ TEST_F(LoadBudgetTest, AFileManyEntriesNameIsReadOncePerLoad) {
     std::string subGraphs;
     for (int i = 0; i < 8; ++i) subGraphs += std::string(i ? "," : "") + R"({"classname": "SubGraph", "options": {"fileName": "leaf.json"}})";
     const std::string content = R"({"nodeTree": {"classname": "Node", "options": {}, "children": [)" + subGraphs + "]}}";
+    dir.write("leaf.sbi", sbiFrames(2));
+    dir.write("leaves.sbi", sbiUses(8, "leaf.sbi"));
 
     struct Case {
         const char* what;
@@ -446,6 +603,13 @@ TEST_F(LoadBudgetTest, AFileManyEntriesNameIsReadOncePerLoad) {
         {"8 project nodes of one node file", 2, [] { return ge::CSLoader::createNode("actions.csb"); }},
         {"8 map entries of one map", 3, [] { return ge::CSLoader::createNode("maps.csb"); }},
         {"8 sub-graphs of one node file", 1, [content] { return ge::CSLoader::getInstance()->loadNodeWithContent(content); }},
+        {"8 builder placeholders of one document", 2,
+         [] {
+             auto* reader = new scenebuilder::SBReader(scenebuilder::NodeLoaderLibrary::getInstance());
+             ge::Node* root = reader->readNodeTreeFromFile("leaves.sbi");
+             reader->release();
+             return root;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,7 +10,9 @@
 // made or grown), tile cells (each layer's declared size, before its data is
 // decoded), timelines and key frames (read or cloned), texture bytes (an
 // image's declared pixels before it is decoded, and what an upload takes
-// beyond them), the points of map objects (as each entry reads them). The
+// beyond them), the points of map objects (as each entry reads them), the
+// numbers key frames copy (frames times a deform's size), the bytes of
+// content text copied for each entry that names it. The
 // outermost scope on a thread holds the one budget that every load nested in
 // it shares. The first charge past a limit logs one line naming the load, and
 // from then on every charge of that load fails, so the readers stop at once
@@ -32,7 +34,7 @@ namespace ge {
 
 class LoadBudget {
 public:
-    enum class Kind { Node, Armature, Bone, File, Particle, TileCell, Timeline, KeyFrame, TextureByte, ObjectPoint, Count };
+    enum class Kind { Node, Armature, Bone, File, Particle, TileCell, Timeline, KeyFrame, TextureByte, ObjectPoint, FrameValue, StringByte, Count };
 
     struct Limits {
         size_t nodes = 100000;                    // nodes and widgets
@@ -45,6 +47,8 @@ public:
         size_t keyFrames = size_t(1) << 20;       // key frames read or cloned
         size_t textureBytes = size_t(512) << 20;  // bytes of the textures made
         size_t objectPoints = size_t(1) << 20;    // points of the map objects' polygons and polylines
+        size_t frameValues = size_t(1) << 24;     // numbers key frames copy beyond their own (a mesh's deform vertices)
+        size_t stringBytes = size_t(64) << 20;    // content text copied per entry (names, replayed sheets)
     };
 
     // Opens a load named by `what` (a file name) on this thread; nested

@@ -3,6 +3,7 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -160,12 +161,19 @@ bool Manifest::loadManifest(const rapidjson::Value& root) {
     }
     auto paths = root.FindMember(kSearchPaths);
     if (paths != root.MemberEnd() && paths->value.IsArray()) {
+        bool dropped = false;
         for (const auto& value : paths->value.GetArray()) {
             if (!value.IsString()) continue;
             std::string path = name(value);
             if (!path.empty() && !isContainedPath(path)) {
                 ge::log("Manifest: a search path outside the storage folder: %s", path.c_str());
                 return false;
+            }
+            if (std::find(_searchPaths.begin(), _searchPaths.end(), path) != _searchPaths.end()) continue;
+            if (_searchPaths.size() == kMaxSearchPaths) {
+                if (!dropped) ge::log("Manifest: more than %zu search paths; the rest are left out", kMaxSearchPaths);
+                dropped = true;
+                continue;
             }
             _searchPaths.push_back(path);
         }

@@ -52,7 +52,10 @@ public:
     const std::vector<std::string>& getGroups() const { return _groups; }
     const std::unordered_map<std::string, std::string>& getGroupVersions() const { return _groupVersions; }
     const std::unordered_map<std::string, AssetEntry>& getAssets() const { return _assets; }
+    // The search paths the manifest adds, each once, at most kMaxSearchPaths
+    // (every lookup of a file not found walks them all).
     const std::vector<std::string>& getSearchPaths() const { return _searchPaths; }
+    static constexpr size_t kMaxSearchPaths = 64;
 
     bool sameVersionAs(const Manifest* other) const;
     std::unordered_map<std::string, AssetChange> diffAssets(const Manifest* other) const;

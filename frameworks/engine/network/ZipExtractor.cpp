@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -117,6 +118,11 @@ Result copyEntry(unzFile archive, const unz_file_info64& info, const std::string
         if (read == 0) break;
         written += static_cast<uint64_t>(read);
         *total += static_cast<uint64_t>(read);
+        // More than the entry declared is damage, whatever the bound.
+        if (written > info.uncompressed_size) {
+            result = failure(Status::CANNOT_READ_DATA, name);
+            break;
+        }
         if (*total > limit) {
             result = failure(Status::TOO_LARGE, name);
             break;
@@ -134,26 +140,76 @@ Result copyEntry(unzFile archive, const unz_file_info64& info, const std::string
     return result;
 }
 
+// The information and the whole name of the current entry.
+Result currentEntry(unzFile archive, unz_file_info64* info, std::string* name) {
+    int rc = unzGetCurrentFileInfo64(archive, info, nullptr, 0, nullptr, 0, nullptr, 0);
+    if (rc != UNZ_OK) return failure(Status::CANNOT_READ_ENTRY, "", rc);
+    // The name read whole: a cut name could mean another path.
+    name->assign(info->size_filename + 1, '\0');
+    rc = unzGetCurrentFileInfo64(archive, info, name->data(), static_cast<uLong>(name->size()), nullptr, 0, nullptr,
+                                 0);
+    if (rc != UNZ_OK) return failure(Status::CANNOT_READ_ENTRY, "", rc);
+    name->resize(info->size_filename);
+    return {};
+}
+
+// What the central directory declares, weighed before anything is written:
+// the entries' sizes together must stay within the bound, and no two
+// entries may share bytes of the archive (many entries naming one deflated
+// stream would each inflate it again).
+Result survey(unzFile archive, uint64_t limit) {
+    struct Span {
+        uint64_t from;  // the entry's local header
+        uint64_t to;    // the end of its data
+        std::string name;
+    };
+    std::vector<Span> spans;
+    uint64_t declared = 0;
+    int rc = unzGoToFirstFile(archive);
+    if (rc != UNZ_OK) return failure(Status::CANNOT_READ_ENTRY, "", rc);
+    for (;;) {
+        unz_file_info64 info;
+        std::string name;
+        Result read = currentEntry(archive, &info, &name);
+        if (!read.ok()) return read;
+        if (info.uncompressed_size > limit - declared) return failure(Status::TOO_LARGE, name);
+        declared += info.uncompressed_size;
+        // Opening reads the local header: where the data starts.
+        rc = unzOpenCurrentFile(archive);
+        if (rc != UNZ_OK) return failure(Status::CANNOT_OPEN_ENTRY, name, rc);
+        const uint64_t data = unzGetCurrentFileZStreamPos64(archive);
+        const int extra = unzGetLocalExtrafield(archive, nullptr, 0);
+        unzCloseCurrentFile(archive);
+        const uint64_t header = 30 + uint64_t(info.size_filename) + uint64_t(extra > 0 ? extra : 0);
+        spans.push_back({data >= header ? data - header : 0, data + info.compressed_size, name});
+        rc = unzGoToNextFile(archive);
+        if (rc == UNZ_END_OF_LIST_OF_FILE) break;
+        if (rc != UNZ_OK) return failure(Status::CANNOT_READ_NEXT, name, rc);
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+    for (size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].from < spans[i - 1].to) return failure(Status::UNSAFE_ENTRY, spans[i].name);
+    }
+    return {};
+}
+
 Result unpack(unzFile archive, const std::string& root, const ZipExtractor::Options& options) {
     unz_global_info64 global;
     int rc = unzGetGlobalInfo64(archive, &global);
     if (rc != UNZ_OK) return failure(Status::CANNOT_READ_GLOBAL, "", rc);
     if (global.number_entry > options.maxEntries) return failure(Status::TOO_LARGE);
     if (global.number_entry == 0) return {};
+    Result surveyed = survey(archive, options.maxUnpackedBytes);
+    if (!surveyed.ok()) return surveyed;
 
     uint64_t total = 0;
     rc = unzGoToFirstFile(archive);
     if (rc != UNZ_OK) return failure(Status::CANNOT_READ_ENTRY, "", rc);
     for (;;) {
         unz_file_info64 info;
-        rc = unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0);
-        if (rc != UNZ_OK) return failure(Status::CANNOT_READ_ENTRY, "", rc);
-        // The name read whole: a cut name could mean another path.
-        std::string name(info.size_filename + 1, '\0');
-        rc = unzGetCurrentFileInfo64(archive, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0,
-                                     nullptr, 0);
-        if (rc != UNZ_OK) return failure(Status::CANNOT_READ_ENTRY, "", rc);
-        name.resize(info.size_filename);
+        std::string name;
+        Result read = currentEntry(archive, &info, &name);
+        if (!read.ok()) return read;
         if (name.find('\0') != std::string::npos || !ZipExtractor::isSafeEntryName(name) || isLinkEntry(info)) {
             return failure(Status::UNSAFE_ENTRY, name);
         }

@@ -3,8 +3,11 @@
 // outside the folder the archive is unpacked into: entry names that are
 // absolute, hold a ".." component, a backslash or a drive letter, and
 // symbolic-link entries are refused, and so is the whole archive. Sizes come
-// from the archive and are not trusted: the bytes really inflated and the
-// number of entries are bounded. An archive is unpacked into a staging
+// from the archive and are not trusted: before anything is written, the
+// sizes the central directory declares are summed against the bound and
+// entries that share bytes of the archive are refused; while unpacking, no
+// entry may inflate past what it declared, and the number of entries is
+// bounded. An archive is unpacked into a staging
 // folder of its own; `moveInto` then moves the staged files over the target
 // folder, so a damaged or refused archive leaves the target as it was.
 #include <cstdint>
@@ -29,8 +32,8 @@ public:
         CANNOT_OPEN,           // the archive cannot be opened (missing, not a zip)
         CANNOT_READ_GLOBAL,    // its global information cannot be read
         CANNOT_READ_ENTRY,     // an entry's information cannot be read
-        UNSAFE_ENTRY,          // an entry would leave the folder, or is a link
-        TOO_LARGE,             // past the entry count or the unpacked-bytes bound
+        UNSAFE_ENTRY,          // an entry would leave the folder, is a link, or shares another's bytes
+        TOO_LARGE,             // past the entry count, or the declared sizes past the unpacked-bytes bound
         CANNOT_CREATE_FOLDER,  // a folder cannot be made
         CANNOT_OPEN_ENTRY,     // an entry's data cannot be opened
         CANNOT_CREATE_FILE,    // an output file cannot be created

@@ -107,7 +107,7 @@ ge::Node* SBReader::readNodeTreeFromFile(const std::string& fileName, ge::Ref* o
     return root;
 }
 
-void SBReader::takeData(std::shared_ptr<ge::Data> data) {
+void SBReader::takeData(std::shared_ptr<const ge::Data> data) {
     _data = std::move(data);
     _bytes = _data ? _data->getBytes() : nullptr;
     _stream.reset(_bytes, _bytes ? static_cast<size_t>(_data->getSize()) : 0);
@@ -168,6 +168,11 @@ std::string SBReader::readCacheRef() {
         _stream.fail();
         return {};
     }
+    // Each reference copies the text: one cached name can be named many times.
+    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::StringByte, _stringCache[index].size())) {
+        _stream.fail();
+        return {};
+    }
     return _stringCache[index];
 }
 
@@ -191,11 +196,19 @@ bool SBReader::readSequences() {
 bool SBReader::readCallbackKeyframesForSeq(SBSequence* sequence) {
     const uint32_t count = static_cast<uint32_t>(readInt(false));
     if (count == 0 || _stream.failed()) return !_stream.failed();
+    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::KeyFrame, count)) {
+        _stream.fail();
+        return false;
+    }
     auto channel = ge::RefPtr<SBSequenceProperty>::adopt(new SBSequenceProperty());
     for (uint32_t i = 0; i < count && !_stream.failed(); ++i) {
         const float time = readFloat();
         const std::string callbackName = readCacheRef();
         const int callbackType = readInt(false);
+        // The name is copied once more for the keyframe, and for scripts.
+        const size_t copies = _scriptControlled ? 2 : 1;
+        if (!_stream.failed() && !ge::LoadBudget::charge(ge::LoadBudget::Kind::StringByte, copies * callbackName.size()))
+            _stream.fail();
         if (_stream.failed()) break;
         auto keyframe = ge::RefPtr<SBKeyframe>::adopt(new SBKeyframe());
         keyframe->setTime(time);
@@ -212,6 +225,10 @@ bool SBReader::readCallbackKeyframesForSeq(SBSequence* sequence) {
 bool SBReader::readSoundKeyframesForSeq(SBSequence* sequence) {
     const uint32_t count = static_cast<uint32_t>(readInt(false));
     if (count == 0 || _stream.failed()) return !_stream.failed();
+    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::KeyFrame, count)) {
+        _stream.fail();
+        return false;
+    }
     auto channel = ge::RefPtr<SBSequenceProperty>::adopt(new SBSequenceProperty());
     for (uint32_t i = 0; i < count && !_stream.failed(); ++i) {
         const float time = readFloat();
@@ -231,6 +248,10 @@ bool SBReader::readSoundKeyframesForSeq(SBSequence* sequence) {
 }
 
 SBKeyframe* SBReader::readKeyframe(PropertyType type) {
+    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::KeyFrame)) {
+        _stream.fail();
+        return nullptr;
+    }
     auto* keyframe = ge::createWith<SBKeyframe>();
     keyframe->setTime(readFloat());
     const int easingType = readInt(false);
@@ -404,8 +425,10 @@ ge::Node* SBReader::readNodeTree(ge::Node* parent, int depth) {
             property->setType(readInt(false));
             _animatedProps->insert(property->getName());
             const uint32_t keyframeCount = static_cast<uint32_t>(readInt(false));
-            for (uint32_t k = 0; k < keyframeCount && !_stream.failed(); ++k)
-                property->getKeyframes().pushBack(readKeyframe(static_cast<PropertyType>(property->getType())));
+            for (uint32_t k = 0; k < keyframeCount && !_stream.failed(); ++k) {
+                if (SBKeyframe* keyframe = readKeyframe(static_cast<PropertyType>(property->getType())))
+                    property->getKeyframes().pushBack(keyframe);
+            }
             properties.insert(property->getName(), property.get());
         }
         sequences[sequenceId] = std::move(properties);
@@ -478,7 +501,12 @@ ge::Node* SBReader::readSubDocument(const std::string& fileName, ge::Node* place
         ge::log("SBReader: refusing to embed %s inside itself or too deep", name.c_str());
         return nullptr;
     }
-    auto data = std::make_shared<ge::Data>(files->getDataFromFile(path));
+    // Read once per load however many properties name it; each use is
+    // charged for what it builds as it is read again below.
+    std::shared_ptr<const ge::Data> data =
+        ge::LoadBudget::readOnce<ge::Data>("builder document " + path, [&]() -> std::shared_ptr<const ge::Data> {
+            return std::make_shared<ge::Data>(files->getDataFromFile(path));
+        });
 
     auto child = ge::RefPtr<SBReader>::adopt(new SBReader(this));
     child->_animationManager->setRootContainerSize(placeholderParent ? placeholderParent->getContentSize()

@@ -83,6 +83,7 @@ public:
     bool readBool() { return _stream.readBool(); }
     std::string readUTF8() { return _stream.readUTF8(); }
     std::string readCacheRef();
+    // Null (and the read failed) once the load's key frames are spent.
     SBKeyframe* readKeyframe(PropertyType type);
     bool readCallbackKeyframesForSeq(SBSequence* sequence);
     bool readSoundKeyframesForSeq(SBSequence* sequence);
@@ -126,9 +127,9 @@ private:
     bool readStringCache();
     bool readSequences();
     void assignOutlet(int memberType, const std::string& memberName, ge::Node* node);
-    void takeData(std::shared_ptr<ge::Data> data);
+    void takeData(std::shared_ptr<const ge::Data> data);
 
-    std::shared_ptr<ge::Data> _data;
+    std::shared_ptr<const ge::Data> _data;
     const unsigned char* _bytes = nullptr;
     SBStream _stream;
     std::vector<std::string> _stringCache;

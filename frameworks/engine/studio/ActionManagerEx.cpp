@@ -55,14 +55,14 @@ void ActionManagerEx::initWithDictionary(const char* file, const rapidjson::Valu
     DictionaryHelper* dh = DictionaryHelper::getInstance();
     ge::Vector<ActionObject*> list;
     const int count = dh->getArrayCount_json(animation, "actionlist");
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !budget.exceeded(); ++i) {
         auto* object = new (std::nothrow) ActionObject();
         if (!object) continue;
         object->autorelease();
         object->initWithDictionary(dh->getDictionaryFromArray_json(animation, "actionlist", i), root);
         list.pushBack(object);
     }
-    store(key, std::move(list));
+    if (!budget.exceeded()) store(key, std::move(list));  // a refused load keeps nothing
 }
 
 void ActionManagerEx::initWithBinary(const char* file, ge::Ref* root, StudioLoader* loader,
@@ -76,7 +76,7 @@ void ActionManagerEx::initWithBinary(const char* file, ge::Ref* root, StudioLoad
         for (int i = 0; i < animation->GetChildNum(); ++i) {
             if (std::strcmp(members[i].GetName(loader), "actionlist") != 0) continue;
             const stExpStudioNode* records = members[i].GetChildArray(loader);
-            for (int j = 0; j < members[i].GetChildNum(); ++j) {
+            for (int j = 0; j < members[i].GetChildNum() && !budget.exceeded(); ++j) {
                 auto* object = new (std::nothrow) ActionObject();
                 if (!object) continue;
                 object->autorelease();
@@ -86,7 +86,7 @@ void ActionManagerEx::initWithBinary(const char* file, ge::Ref* root, StudioLoad
             break;
         }
     }
-    store(key, std::move(list));
+    if (!budget.exceeded()) store(key, std::move(list));  // a refused load keeps nothing
 }
 
 ActionObject* ActionManagerEx::getActionByName(const char* file, const char* actionName) {

@@ -9,6 +9,7 @@
 #include "actions/ActionInstant.h"
 #include "actions/ActionInterval.h"
 #include "core/Director.h"
+#include "core/LoadBudget.h"
 #include "core/Scheduler.h"
 #include "core/Utils.h"
 #include "studio-base/DictionaryHelper.h"
@@ -37,8 +38,11 @@ void fileFrame(ActionNode* node, ActionFrame* frame, int index, int easing, cons
     node->addFrame(frame);
 }
 
+// Every frame of a UI document is made here, charged to the load first:
+// shared child lists can name one frame list many times.
 template <class Frame>
 Frame* makeFrame() {
+    if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::KeyFrame)) return nullptr;
     auto* frame = new (std::nothrow) Frame();
     if (frame) frame->autorelease();
     return frame;
@@ -101,7 +105,7 @@ void ActionNode::initWithDictionary(const rapidjson::Value& record, ge::Ref* roo
     DictionaryHelper* dh = DictionaryHelper::getInstance();
     setActionTag(dh->getIntValue_json(record, "ActionTag"));
     const int frames = dh->getArrayCount_json(record, "actionframelist");
-    for (int i = 0; i < frames; ++i) {
+    for (int i = 0; i < frames && !ge::LoadBudget::exceeded(); ++i) {
         const rapidjson::Value& frame = dh->getDictionaryFromArray_json(record, "actionframelist", i);
         const int index = dh->getIntValue_json(frame, "frameid");
         const int easing = dh->getIntValue_json(frame, "tweenType");
@@ -160,7 +164,7 @@ void ActionNode::initWithBinary(StudioLoader* loader, const stExpStudioNode* rec
     }
     const int frameCount = frameList ? frameList->GetChildNum() : 0;
     const stExpStudioNode* frames = frameList ? frameList->GetChildArray(loader) : nullptr;
-    for (int f = 0; f < frameCount; ++f) {
+    for (int f = 0; f < frameCount && !ge::LoadBudget::exceeded(); ++f) {
         // A record's frames are closed by their last key; the keys before it
         // (index, easing, the first coordinate, green and blue) apply to the
         // frames closed after them.
@@ -348,7 +352,7 @@ void ActionObject::initWithDictionary(const rapidjson::Value& record, ge::Ref* r
     setUnitTime(dh->getFloatValue_json(record, "unittime"));
     float longest = 0.0f;
     const int count = dh->getArrayCount_json(record, "actionnodelist");
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count && !ge::LoadBudget::exceeded(); ++i) {
         auto* node = new (std::nothrow) ActionNode();
         if (!node) continue;
         node->autorelease();
@@ -380,7 +384,7 @@ void ActionObject::initWithBinary(StudioLoader* loader, const stExpStudioNode* r
     if (!nodeList) return;
     float longest = 0.0f;
     const stExpStudioNode* records = nodeList->GetChildArray(loader);
-    for (int i = 0; i < nodeList->GetChildNum(); ++i) {
+    for (int i = 0; i < nodeList->GetChildNum() && !ge::LoadBudget::exceeded(); ++i) {
         auto* node = new (std::nothrow) ActionNode();
         if (!node) continue;
         node->autorelease();

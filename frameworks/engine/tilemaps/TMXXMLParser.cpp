@@ -58,6 +58,7 @@ struct XmlEvents {
         std::vector<std::string> attributes;  // name1, value1, name2, value2, ...
     };
     std::vector<Event> events;
+    size_t textBytes = 0;  // of every name, text and attribute, an event counting one at least
     bool parsed = false;
 
     void replay(SAXDelegator* delegator) const {
@@ -90,16 +91,24 @@ public:
             event.attributes.emplace_back(atts[i]);
             event.attributes.emplace_back(atts[i + 1]);
         }
+        count(event);
         _out->events.push_back(std::move(event));
     }
     void endElement(void*, const char* name) override {
         _out->events.push_back({XmlEvents::Kind::End, name ? name : "", {}});
+        count(_out->events.back());
     }
     void textHandler(void*, const char* text, int len) override {
         _out->events.push_back({XmlEvents::Kind::Text, std::string(text, text ? static_cast<size_t>(std::max(len, 0)) : 0), {}});
+        count(_out->events.back());
     }
 
 private:
+    void count(const XmlEvents::Event& event) {
+        _out->textBytes += 1 + event.name.size();
+        for (const std::string& attribute : event.attributes) _out->textBytes += attribute.size();
+    }
+
     XmlEvents* _out;
 };
 
@@ -383,7 +392,8 @@ void TMXMapInfo::readTilesetFile(const std::string& fullPath) {
             events->parsed = parser.parse(fullPath);
             return events;
         });
-    if (sheet) sheet->replay(this);
+    // Each entry that names the sheet copies its elements again.
+    if (sheet && LoadBudget::charge(LoadBudget::Kind::StringByte, sheet->textBytes)) sheet->replay(this);
 }
 
 void TMXMapInfo::startLayer(const ValueMap& attributes) {

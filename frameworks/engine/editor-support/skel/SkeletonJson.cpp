@@ -1,5 +1,6 @@
 #include "editor-support/skel/SkeletonJson.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "editor-support/skel/Animation.h"
 #include "editor-support/skel/Json.h"
+#include "core/LoadBudget.h"
 
 namespace skel {
 namespace {
@@ -52,6 +54,18 @@ struct Reader {
     }
 
     bool missing(const char* member) { return fail("Missing required member: ", member); }
+
+    // Charges a timeline of `frames` key frames, each copying `values`
+    // numbers of its own (a deform's vertices, a draw order), to the load
+    // before the timeline is made.
+    bool chargeTimeline(int frames, size_t values = 0) {
+        using ge::LoadBudget;
+        const size_t count = frames > 0 ? static_cast<size_t>(frames) : 0;
+        if (LoadBudget::charge(LoadBudget::Kind::Timeline) && LoadBudget::charge(LoadBudget::Kind::KeyFrame, count) &&
+            LoadBudget::charge(LoadBudget::Kind::FrameValue, count * values))
+            return true;
+        return fail("The animation asks for more key frames than the load allows", nullptr);
+    }
 
     // Bones and slots by name, the first of a name winning as in the lookups
     // of SkeletonData.h, so that every reference resolves in constant time.
@@ -442,6 +456,7 @@ bool Reader::readSlotTimelines(const skJson* slots, skAnimation* animation) {
         for (const skJson* timelineMap : Members{slotMap}) {
             const char* type = timelineMap->name ? timelineMap->name : "";
             if (std::strcmp(type, "color") == 0) {
+                if (!chargeTimeline(timelineMap->size)) return false;
                 skColorTimeline* timeline = skColorTimeline_create(timelineMap->size);
                 timeline->slotIndex = slotIndex;
                 int frameIndex = 0;
@@ -459,6 +474,7 @@ bool Reader::readSlotTimelines(const skJson* slots, skAnimation* animation) {
                 extendDuration(animation, timeline->super.frames, timeline->super.framesCount, 5);
                 skAnimation_addTimeline(animation, &timeline->super.super);
             } else if (std::strcmp(type, "attachment") == 0) {
+                if (!chargeTimeline(timelineMap->size)) return false;
                 skAttachmentTimeline* timeline = skAttachmentTimeline_create(timelineMap->size);
                 timeline->slotIndex = slotIndex;
                 int frameIndex = 0;
@@ -488,6 +504,7 @@ bool Reader::readBoneTimelines(const skJson* bones, skAnimation* animation) {
         for (const skJson* timelineMap : Members{boneMap}) {
             const char* type = timelineMap->name ? timelineMap->name : "";
             if (std::strcmp(type, "rotate") == 0) {
+                if (!chargeTimeline(timelineMap->size)) return false;
                 skBoneTimeline* timeline = skRotateTimeline_create(timelineMap->size);
                 timeline->boneIndex = boneIndex;
                 int frameIndex = 0;
@@ -500,6 +517,7 @@ bool Reader::readBoneTimelines(const skJson* bones, skAnimation* animation) {
                 skAnimation_addTimeline(animation, &timeline->super.super);
             } else if (std::strcmp(type, "translate") == 0 || std::strcmp(type, "scale") == 0) {
                 bool translate = type[0] == 't';
+                if (!chargeTimeline(timelineMap->size)) return false;
                 skBoneTimeline* timeline = translate ? skTranslateTimeline_create(timelineMap->size)
                                                      : skScaleTimeline_create(timelineMap->size);
                 float factor = translate ? scale : 1;
@@ -527,6 +545,7 @@ bool Reader::readIkTimelines(const skJson* ik, skAnimation* animation) {
         if (!constraint) return fail("IK constraint not found: ", ikMap->name ? ikMap->name : "");
         int index = 0;
         while (data->ikConstraints[index] != constraint) ++index;
+        if (!chargeTimeline(ikMap->size)) return false;
         skIkConstraintTimeline* timeline = skIkConstraintTimeline_create(ikMap->size);
         timeline->ikConstraintIndex = index;
         int frameIndex = 0;
@@ -561,6 +580,7 @@ bool Reader::readFFDTimelines(const skJson* ffd, skAnimation* animation) {
                 } else if (attachment->type == SK_ATTACHMENT_SKINNED_MESH) {
                     n = reinterpret_cast<skSkinnedMeshAttachment*>(attachment)->weightsCount / 3 * 2;
                 }
+                if (!chargeTimeline(meshMap->size, static_cast<size_t>(std::max(n, 0)))) return false;
                 skFFDTimeline* timeline = skFFDTimeline_create(meshMap->size, n);
                 timeline->slotIndex = slotIndex;
                 timeline->attachment = attachment;
@@ -595,6 +615,7 @@ bool Reader::readFFDTimelines(const skJson* ffd, skAnimation* animation) {
 
 bool Reader::readDrawOrderTimeline(const skJson* frames, skAnimation* animation) {
     int slotsCount = data->slotsCount;
+    if (!chargeTimeline(frames->size, static_cast<size_t>(std::max(slotsCount, 0)))) return false;
     skDrawOrderTimeline* timeline = skDrawOrderTimeline_create(frames->size, slotsCount);
     std::vector<int> drawOrder(static_cast<size_t>(slotsCount) + 1), unchanged(static_cast<size_t>(slotsCount) + 1);
     int frameIndex = 0;
@@ -636,6 +657,7 @@ bool Reader::readDrawOrderTimeline(const skJson* frames, skAnimation* animation)
 }
 
 bool Reader::readEventTimeline(const skJson* frames, skAnimation* animation) {
+    if (!chargeTimeline(frames->size)) return false;
     skEventTimeline* timeline = skEventTimeline_create(frames->size);
     int frameIndex = 0;
     for (const skJson* frame : Members{frames}) {
@@ -648,7 +670,14 @@ bool Reader::readEventTimeline(const skJson* frames, skAnimation* animation) {
         skEvent* event = skEvent_create(eventData);
         event->intValue = skJson_getInt(frame, "int", eventData->intValue);
         event->floatValue = skJson_getFloat(frame, "float", eventData->floatValue);
-        event->stringValue = copyText(skJson_getString(frame, "string", eventData->stringValue));
+        const char* text = skJson_getString(frame, "string", eventData->stringValue);
+        // A long default text would be copied for every frame.
+        if (!ge::LoadBudget::charge(ge::LoadBudget::Kind::StringByte, text ? std::strlen(text) : 0)) {
+            skEvent_dispose(event);
+            skTimeline_dispose(&timeline->super);
+            return fail("The animation asks for more text than the load allows", nullptr);
+        }
+        event->stringValue = copyText(text);
         skEventTimeline_setFrame(timeline, frameIndex++, skJson_getFloat(frame, "time", 0), event);
     }
     extendDuration(animation, timeline->frames, timeline->framesCount, 1);
@@ -711,6 +740,8 @@ void skSkeletonJson_dispose(skSkeletonJson* self) {
 skSkeletonData* skSkeletonJson_readSkeletonData(skSkeletonJson* self, const char* json, size_t length) {
     _free(const_cast<char*>(self->error));
     self->error = nullptr;
+    // Within the load that reads the file, or a load of its own.
+    ge::LoadBudget::Scope budget("a skeleton");
     skJson* root = skJson_create(json, length);
     if (!root) {
         setError(self, "Invalid skeleton JSON: ", skJson_getError() ? skJson_getError() : "", skJson_getErrorLength());
@@ -740,6 +771,10 @@ skSkeletonData* skSkeletonJson_readSkeletonData(skSkeletonJson* self, const char
         }
     }
     skJson_dispose(root);
+    if (budget.exceeded()) {  // the load gives nothing
+        skSkeletonData_dispose(data);
+        return nullptr;
+    }
     return data;
 }
 
