@@ -104,6 +104,8 @@ public:
     bool isPaused() const { return _paused; }
     // Asks for the purge, which runs at the start of the next main loop.
     void end();
+    // Asked inside a frame (a script's), it runs once the frame is drawn:
+    // the frame's queued commands may draw what it frees.
     void purgeCachedData();
     // Reads the engine settings: frame rate, statistics, projection.
     void setDefaultValues();
@@ -219,6 +221,10 @@ protected:
     bool readClock(int64_t* microseconds) const;
 
     bool _purgeDirectorInNextLoop = false;
+    // purgeCachedData was asked inside a frame.
+    bool _purgeCachesAfterFrame = false;
+    // Runs a purge of cached data asked inside the frame that just ended.
+    void purgeCachesAskedInFrame();
 
     std::vector<Mat4> _modelViewMatrixStack;
     std::vector<Mat4> _projectionMatrixStack;
@@ -303,6 +309,8 @@ public:
 
 protected:
     void createStatsLabel() override;
+    // The frame's work, inside drawScene's FrameScope.
+    void drawFrame();
 
     bool _invalid = false;
 };

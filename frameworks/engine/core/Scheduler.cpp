@@ -5,6 +5,7 @@
 #include <uthash.h>
 #include <utlist.h>
 
+#include "core/FrameScope.h"
 #include "core/Log.h"
 #include "core/ObjectArray.h"
 #include "core/ScriptEngine.h"
@@ -470,6 +471,8 @@ void Scheduler::setTimeScale(float timeScale) {
 }
 
 void Scheduler::update(float dt) {
+    FrameScope scope(FrameStage::Update, "Scheduler::update");
+    if (!scope.entered()) return;
     _updateHashLocked = true;
     if (_timeScale != 1.0f) dt *= _timeScale;
 

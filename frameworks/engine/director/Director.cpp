@@ -14,6 +14,7 @@
 #include "core/Console.h"
 #include "core/EventCustom.h"
 #include "core/FileUtils.h"
+#include "core/FrameScope.h"
 #include "core/Log.h"
 #include "core/LogLevel.h"
 #include "core/PurgeHooks.h"
@@ -348,6 +349,16 @@ void Director::setNextScene() {
 
 
 void DisplayLinkDirector::drawScene() {
+    FrameScope scope(FrameStage::Draw, "Director::drawScene");
+    if (!scope.entered()) return;
+    drawFrame();
+    if (scope.outermost()) {
+        scope.close();
+        purgeCachesAskedInFrame();
+    }
+}
+
+void DisplayLinkDirector::drawFrame() {
     calculateDeltaTime();
     // A frame without elapsed time (the first after a start) is skipped whole.
     if (_deltaTime < FLT_EPSILON) return;
@@ -355,7 +366,10 @@ void DisplayLinkDirector::drawScene() {
     if (_openGLView) _openGLView->pollEvents();
 
     if (!_paused) {
-        _scheduler->update(_deltaTime);
+        // A script may hand the Director another scheduler while this one
+        // runs its updates.
+        RefPtr<Scheduler> scheduler = _scheduler;
+        scheduler->update(_deltaTime);
         dispatchIfAny(_eventDispatcher.get(), _eventAfterUpdate.get());
     }
 
@@ -393,6 +407,10 @@ void DisplayLinkDirector::drawScene() {
 // ------------------------------------------------------------------ purging
 
 void Director::purgeCachedData() {
+    if (FrameScope::inFrame()) {
+        _purgeCachesAfterFrame = true;
+        return;
+    }
     FontAtlasCache::purgeCachedData();
     FontFNT::purgeCachedData();
     if (_openGLView) {
@@ -403,6 +421,12 @@ void Director::purgeCachedData() {
         }
     }
     FileUtils::getInstance()->purgeCachedEntries();
+}
+
+void Director::purgeCachesAskedInFrame() {
+    if (!_purgeCachesAfterFrame) return;
+    _purgeCachesAfterFrame = false;
+    purgeCachedData();
 }
 
 void Director::destroyTextureCache() {
@@ -457,6 +481,8 @@ void Director::purgeDirector() {
 // ------------------------------------------------------------------ DisplayLinkDirector
 
 void DisplayLinkDirector::mainLoop() {
+    FrameScope scope(FrameStage::Loop, "Director::mainLoop");
+    if (!scope.entered()) return;
     if (_purgeDirectorInNextLoop) {
         _purgeDirectorInNextLoop = false;
         purgeDirector();  // frees this Director
@@ -465,6 +491,8 @@ void DisplayLinkDirector::mainLoop() {
     if (_invalid) return;
     drawScene();
     PoolManager::getInstance()->getCurrentPool()->clear();
+    scope.close();
+    purgeCachesAskedInFrame();
 }
 
 void DisplayLinkDirector::setAnimationInterval(double interval) {

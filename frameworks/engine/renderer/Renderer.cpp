@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Director.h"
+#include "core/FrameScope.h"
 #include "core/Log.h"
 #include "platform-linux/DepthBufferUse.h"
 #include "platform-linux/EglSurface.h"
@@ -182,6 +183,8 @@ int Renderer::createRenderQueue() {
 }
 
 void Renderer::render() {
+    FrameScope scope(FrameStage::Render, "Renderer::render");
+    if (!scope.entered()) return;
     _isRendering = true;
     if (_glViewAssigned) {
         bool hasCommands = !_transparentCommands.empty();

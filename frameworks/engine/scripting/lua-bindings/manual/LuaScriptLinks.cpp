@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/Director.h"
+#include "core/FrameScope.h"
 #include "core/RefPtr.h"
 #include "scene/Action.h"
 #include "scene/Component.h"
@@ -65,6 +67,22 @@ void adoptByScript(Ref* object) {
 
 void setParentFromScript(lua_State* L, Node* node, Node* parent) {
     if (parent != node->getParent()) raise(L, "ge.Node:setParent: a node gets its parent through addChild; refused");
+}
+
+void mainLoopFromScript(lua_State* L, Director* director) {
+    if (FrameScope::refuses(FrameStage::Loop)) {
+        raise(L, "ge.Director:mainLoop: called inside a frame; refused");
+        return;
+    }
+    director->mainLoop();
+}
+
+void drawSceneFromScript(lua_State* L, Director* director) {
+    if (FrameScope::refuses(FrameStage::Draw)) {
+        raise(L, "ge.Director:drawScene: called inside a frame; refused");
+        return;
+    }
+    director->drawScene();
 }
 
 void setOwnerFromScript(lua_State* L, Component* component, Node* owner) {

@@ -17,6 +17,7 @@ struct lua_State;
 namespace ge {
 class Action;
 class Component;
+class Director;
 class Node;
 class ProtectedNode;
 class Ref;
@@ -74,6 +75,13 @@ void setActionOriginalTargetFromScript(Action* action, Node* target);
 // batch. Raises "ge.SpriteBatchNode:<function>: the sprite is not drawn by
 // this batch node" for any other (nil too).
 void checkBatchSprite(lua_State* L, SpriteBatchNode* batch, Sprite* sprite, const char* function);
+
+// `ge.Director:mainLoop` and `drawScene`: a script runs inside a frame (a
+// scheduled function, a node's update, an action's callback, a listener),
+// and a frame inside the frame is refused (core/FrameScope.h): raises
+// "ge.Director:<function>: called inside a frame; refused" and nothing runs.
+void mainLoopFromScript(lua_State* L, Director* director);
+void drawSceneFromScript(lua_State* L, Director* director);
 
 // Called as an object with a Lua box is freed: drops its entry (its script
 // references, the targets it held).

@@ -10,6 +10,7 @@
 #include "scripting/lua-bindings/generated/lua_ge_experimental_auto.h"
 #include "scripting/lua-bindings/generated/lua_ge_physics_auto.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
+#include "scripting/lua-bindings/manual/LuaCStack.h"
 #include "scripting/lua-bindings/manual/LuaClassCache.h"
 #include "scripting/lua-bindings/manual/LuaGlobals.h"
 #include "scripting/lua-bindings/manual/ScriptCipher.h"
@@ -149,6 +150,7 @@ bool LuaStack::init() {
     luaL_openlibs(L);
     toluafix_open(L);
     lua::registerGlobalFunctions(L);
+    lua::guardReentrantLibraryCalls(L);
     register_all_ge(L);
     register_all_ge_manual(L);
     register_all_ge_experimental(L);
@@ -291,9 +293,14 @@ bool LuaStack::runFile(const char* filename, int* result, std::string* error) {
 }
 
 bool LuaStack::protectedCall(lua_State* L, int numArgs, int numResults, int handlerIndex, bool ownHandler) {
-    if (_nestedCalls >= kMaxNestedCalls) {
+    const bool tooDeep = _nestedCalls >= kMaxNestedCalls;
+    if (tooDeep || !lua::cStackAllowsCall()) {
         lua_pop(L, numArgs + 1);  // the function and its arguments, as a failed call leaves only its error
-        lua_pushfstring(L, "Lua handlers nested more than %d calls deep; this one is not run", kMaxNestedCalls);
+        if (tooDeep) {
+            lua_pushfstring(L, "Lua handlers nested more than %d calls deep; this one is not run", kMaxNestedCalls);
+        } else {
+            lua_pushstring(L, "Lua handlers nested too deep for the C stack; this one is not run");
+        }
         reportError(L, true);
         return false;
     }

@@ -1,0 +1,132 @@
+// A script runs inside a frame (a scheduled function, a node's update, an
+// action's callback, a listener); a frame entry it calls from there (the
+// Director's mainLoop or drawScene) is refused with a Lua error the script
+// can catch, and the outer frame finishes on what it started with. The
+// Director's end asked in a frame takes effect once the frame is over. The frame clock moves on every read,
+// as the real clock does: with a clock stepped once per frame a nested frame
+// would have no elapsed time and be skipped whole, hiding the fault.
+#include <string>
+
+#include "LuaFrameSupport.h"
+#include "TestSupport.h"
+#include "core/Director.h"
+#include "scripting/lua-bindings/manual/LuaModules.h"
+
+namespace ge::test {
+namespace {
+
+const RGBA kRed{255, 0, 0, 255};
+
+class FrameReentry : public LuaFrameTest {
+protected:
+    void SetUp() override {
+        LuaFrameTest::SetUp();
+        lua::register_lua_modules(L, nullptr);
+        // Real time: every read of the clock is later than the one before.
+        WindowStage* windowStage = &*stage;
+        director()->setFrameClock([windowStage](int64_t* now) {
+            windowStage->clock += 16667;
+            *now = windowStage->clock;
+            return true;
+        });
+        // A running scene "scene" with a red sprite over the lower left
+        // quarter; `reenter(entry)` calls the Director's `entry` under
+        // pcall and keeps what it raised in `raised`.
+        ok(R"(
+            director = ge.Director:getInstance()
+            scene = ge.Scene:create()
+            red = ge.Sprite:create("red2.png")
+            red:setAnchorPoint({x = 0, y = 0})
+            red:setScale(16)
+            scene:addChild(red)
+            director:runWithScene(scene)
+            raised = {}
+            function reenter(entry)
+                local ok, message = pcall(function() director[entry](director) end)
+                raised[#raised + 1] = ok and "ran" or tostring(message)
+            end
+        )");
+        frame();
+    }
+};
+
+// Every place a script runs in a frame, with each frame entry: the nested
+// call raises, the frame goes on, and later frames draw. The node update
+// first takes another node's update off the scheduler, whose entry the outer
+// walk reads next.
+TEST_F(FrameReentry, AFrameEntryCalledInsideAFrameRaisesAndTheFrameGoesOn) {
+    struct Case {
+        const char* place;
+        const char* install;  // Lua; `hook()` reenters
+    };
+    const Case cases[] = {
+        {"a scheduled function", R"(
+            entry = director:getScheduler():scheduleScriptFunc(function()
+                director:getScheduler():unscheduleScriptEntry(entry)
+                hook()
+            end, 0, false))"},
+        {"a node update", R"(
+            local first, second = ge.Node:create(), ge.Node:create()
+            scene:addChild(first)
+            scene:addChild(second)
+            first:scheduleUpdateWithPriorityLua(function()
+                first:unscheduleUpdate()
+                second:unscheduleUpdate()
+                hook()
+            end, 0)
+            second:scheduleUpdateWithPriorityLua(function() end, 0))"},
+        {"a CallFunc", R"(
+            red:runAction(ge.CallFunc:create(function() hook() end)))"},
+        {"a listener", R"(
+            local dispatcher = director:getEventDispatcher()
+            local listener
+            listener = ge.EventListenerCustom:create("director_after_update", function()
+                dispatcher:removeEventListener(listener)
+                hook()
+            end)
+            dispatcher:addEventListenerWithFixedPriority(listener, 1))"},
+    };
+    for (const char* entry : {"mainLoop", "drawScene"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.place) + " calls " + entry);
+            LogCapture log;
+            ok("raised = {}; function hook() reenter('" + std::string(entry) + "') end");
+            ok(c.install);
+            const unsigned int framesBefore = director()->getTotalFrames();
+            frame();
+            frame();
+            EXPECT_EQ(eval("#raised"), "1");
+            EXPECT_NE(eval("raised[1]").find("ge.Director:" + std::string(entry) +
+                                             ": called inside a frame; refused"),
+                      std::string::npos)
+                << eval("raised[1]");
+            EXPECT_EQ(director()->getTotalFrames(), framesBefore + 2);
+            EXPECT_EQ(pixel(4, 4), kRed);
+        }
+    }
+}
+
+// The Director's end asked inside a frame, followed by a main loop that
+// would purge it there: the loop is refused, the frame finishes with the
+// Director it started with, and the next main loop ends it.
+TEST_F(FrameReentry, AnEndAskedInsideAFrameTakesEffectAtTheNextLoop) {
+    ok(R"(
+        entry = director:getScheduler():scheduleScriptFunc(function()
+            director:getScheduler():unscheduleScriptEntry(entry)
+            director:endToLua()
+            reenter("mainLoop")
+        end, 0, false)
+    )");
+    Director* before = director();
+    frame();  // starts the timer's clock
+    frame();
+    EXPECT_EQ(eval("#raised"), "1");
+    EXPECT_EQ(director(), before);
+    EXPECT_EQ(pixel(4, 4), kRed);
+    LogCapture log;
+    Director::getInstance()->mainLoop();  // the purge
+    EXPECT_FALSE(log.contains("refused"));
+}
+
+}  // namespace
+}  // namespace ge::test

@@ -1,0 +1,200 @@
+#!/usr/bin/env python3
+"""Every entry point of a frame's work goes through the frame guard
+(frameworks/engine/core/FrameScope.h): a script runs inside a frame, and a
+frame entry it calls again would run a frame inside the frame.
+
+The entry points are read from the guard itself: each stage of `FrameStage`
+names its entry (`Loop = 1,  // Director::mainLoop`). Then:
+- every definition of an entry's function in a class that is the named
+  class or derives from it (read from the class heads, transitively) opens
+  `FrameScope scope(FrameStage::<stage>, ...)` as its first statement and
+  returns when `!scope.entered()` as its second;
+- a Lua binding of an entry (tools/bindings/ge.yaml, for the class or one
+  it derives from or that derives from it) calls a helper (`call:`) whose
+  definition asks `FrameScope::refuses` before it calls the entry, and no
+  hand-written binding calls an entry but those helpers.
+Comments and literals do not count. Exits 1 when anything is reported.
+
+    check_frame_entries.py ROOT
+"""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from source_scan import blank_comments_and_strings, definition_body, line_of, source_files  # noqa: E402
+
+GUARD = "frameworks/engine/core/FrameScope.h"
+ENGINE = ("frameworks/engine",)
+BINDINGS = "frameworks/engine/scripting/lua-bindings"
+DESCRIPTION = "tools/bindings/ge.yaml"
+
+STAGE = re.compile(r"^\s*(\w+)\s*=\s*\d+\s*,?\s*//\s*(\w+)::(\w+)\s*$", re.M)
+CLASS_HEAD = re.compile(r"\b(?:class|struct)\s+(?:\w+\s+)*?(\w+)\s*(?:final\s*)?:\s*([^{;]*)\{")
+BASE_WORDS = re.compile(r"\b(?:public|protected|private|virtual)\b")
+
+
+def entries(root):
+    """[(stage, class, function)] named by the guard's stages."""
+    path = os.path.join(root, GUARD)
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as handle:
+        text = handle.read()
+    enum = re.search(r"enum\s+class\s+FrameStage\b[^{]*\{(.*?)\};", text, re.S)
+    return STAGE.findall(enum.group(1)) if enum else []
+
+
+def class_bases(files):
+    """class name -> set of its direct base names, from every class head."""
+    bases = {}
+    for _, code in files:
+        for match in CLASS_HEAD.finditer(code):
+            names = set()
+            for base in match.group(2).split(","):
+                base = BASE_WORDS.sub("", base).strip()
+                base = re.sub(r"<.*", "", base).split("::")[-1].strip()
+                if base:
+                    names.add(base)
+            bases.setdefault(match.group(1), set()).update(names)
+    return bases
+
+
+def family(bases, name):
+    """`name` and every class deriving from it."""
+    found, grew = {name}, True
+    while grew:
+        grew = False
+        for cls, parents in bases.items():
+            if cls not in found and parents & found:
+                found.add(cls)
+                grew = True
+    return found
+
+
+def ancestors(bases, name):
+    found, todo = set(), [name]
+    while todo:
+        for parent in bases.get(todo.pop(), ()):
+            if parent not in found:
+                found.add(parent)
+                todo.append(parent)
+    return found
+
+
+def definition_problems(path, code, stage, classes, function):
+    found = []
+    for match in re.finditer(r"\b(\w+)\s*::\s*" + function + r"\s*\(", code):
+        if match.group(1) not in classes:
+            continue
+        body = definition_body(code, match.end())
+        if not body:
+            continue
+        statements = [s.strip() for s in code[body[0] + 1:body[1] - 1].split(";")]
+        opens = len(statements) > 1 and re.fullmatch(
+            r"(?:ge\s*::\s*)?FrameScope\s+(\w+)\s*[({]\s*(?:ge\s*::\s*)?FrameStage\s*::\s*" + stage + r"\s*,.*",
+            statements[0], re.S)
+        checks = opens and re.fullmatch(r"if\s*\(\s*!\s*" + opens.group(1) + r"\s*\.\s*entered\s*\(\s*\)\s*\)\s*return",
+                                        statements[1], re.S)
+        if not checks:
+            found.append(f"{path}:{line_of(code, match.start())}: {match.group(1)}::{function} is a frame entry: "
+                         f"open FrameScope scope(FrameStage::{stage}, ...) first and return unless scope.entered()")
+    return found
+
+
+def helper_problems(files, helper):
+    """A binding helper must ask FrameScope::refuses in its definition."""
+    for path, code in files:
+        if not path.startswith(BINDINGS):
+            continue
+        for match in re.finditer(r"\b" + helper + r"\s*\(", code):
+            body = definition_body(code, match.end())
+            if body:
+                text = code[body[0]:body[1]]
+                if re.search(r"FrameScope\s*::\s*refuses\s*\(", text):
+                    return []
+                return [f"{path}:{line_of(code, match.start())}: {helper} calls a frame entry: "
+                        "ask FrameScope::refuses first and raise"]
+    return [f"{DESCRIPTION}: the binding helper {helper} has no definition under {BINDINGS}"]
+
+
+def binding_problems(root, files, bases, found_entries):
+    problems = []
+    path = os.path.join(root, DESCRIPTION)
+    helpers = set()
+    if os.path.exists(path):
+        import yaml
+        with open(path, encoding="utf-8") as handle:
+            description = yaml.safe_load(handle) or {}
+
+        def classes_of(node):
+            if isinstance(node, dict):
+                for key, value in node.items():
+                    if isinstance(value, dict) and isinstance(value.get("functions"), dict):
+                        yield key, value["functions"]
+                    yield from classes_of(value)
+
+        for stage, cls, function in found_entries:
+            related = family(bases, cls) | ancestors(bases, cls)
+            for name, functions in classes_of(description):
+                if name not in related or function not in functions:
+                    continue
+                spec = functions[function]
+                call = spec.get("call") if isinstance(spec, dict) else None
+                helper = re.match(r"\s*(?:ge\s*::\s*lua\s*::\s*)?(\w+)\s*\(", call or "")
+                if not helper or helper.group(1) == function:
+                    problems.append(f"{DESCRIPTION}: {name}.{function} is a frame entry: bind it through a helper "
+                                    "that asks FrameScope::refuses (call: ge::lua::...FromScript(L, $self))")
+                    continue
+                helpers.add(helper.group(1))
+                problems += helper_problems(files, helper.group(1))
+    names = "|".join(sorted({function for _, _, function in found_entries}))
+    for file_path, code in files:
+        if not file_path.startswith(BINDINGS) or not names:
+            continue
+        spans = []
+        for helper in helpers:
+            for match in re.finditer(r"\b" + helper + r"\s*\(", code):
+                body = definition_body(code, match.end())
+                if body:
+                    spans.append(body)
+        for match in re.finditer(r"(?:->|\.)\s*(" + names + r")\s*\(\s*\)", code):
+            if not any(start < match.start() < end for start, end in spans):
+                problems.append(f"{file_path}:{line_of(code, match.start())}: a binding calls the frame entry "
+                                f"{match.group(1)} outside the helpers that ask FrameScope::refuses")
+    return problems
+
+
+def check(root):
+    found_entries = entries(root)
+    if not found_entries:
+        return [f"{GUARD}: no stage of FrameStage names its entry (\"Loop = 1,  // Director::mainLoop\")"]
+    files = [(path, blank_comments_and_strings(text)) for path, text in source_files(root, ENGINE)]
+    bases = class_bases(files)
+    problems = []
+    for stage, cls, function in found_entries:
+        classes = family(bases, cls)
+        defined = False
+        for path, code in files:
+            if re.search(r"\b(?:" + "|".join(classes) + r")\s*::\s*" + function + r"\s*\(", code):
+                defined = True
+            problems += definition_problems(path, code, stage, classes, function)
+        if not defined:
+            problems.append(f"{GUARD}: the stage {stage} names {cls}::{function}, which nothing defines")
+    problems += binding_problems(root, files, bases, found_entries)
+    return problems
+
+
+def main(argv):
+    if len(argv) != 2:
+        print(__doc__.strip().splitlines()[-1])
+        return 2
+    problems = check(argv[1])
+    for problem in problems:
+        print(problem)
+    print(f"frame entries: {len(problems)} entry point(s) around the frame guard")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

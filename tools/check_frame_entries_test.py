@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Tests of the frame-entry check (tools/check_frame_entries.py) on made-up
+trees: the project's shape passes, and each way round the guard fails (an
+entry without the scope, with it late or of another stage, an override in a
+derived class, a binding without a helper, a helper that does not ask the
+guard, a hand-written binding calling the entry).
+
+    tools/check_frame_entries_test.py
+"""
+import os
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from source_scan import run_check_on_tree  # noqa: E402
+
+SCRIPT = os.path.join(HERE, "check_frame_entries.py")
+
+GUARD = """
+enum class FrameStage : int {
+    None = 0,
+    Loop = 1,    // Director::mainLoop
+    Update = 3,  // Scheduler::update
+};
+"""
+HEADS = """
+class Director : public Ref {};
+class DisplayLinkDirector : public Director {};
+class Scheduler : public Ref {};
+"""
+LOOP = """
+void DisplayLinkDirector::mainLoop() {
+    FrameScope scope(FrameStage::Loop, "Director::mainLoop");
+    if (!scope.entered()) return;
+    drawScene();
+}
+"""
+UPDATE = """
+void Scheduler::update(float dt) {
+    FrameScope scope(FrameStage::Update, "Scheduler::update");
+    if (!scope.entered()) return;
+    run(dt);
+}
+void Timer::update(float dt) { run(dt); }
+"""
+HELPER = """
+void mainLoopFromScript(lua_State* L, Director* director) {
+    if (FrameScope::refuses(FrameStage::Loop)) {
+        raise(L, "refused");
+        return;
+    }
+    director->mainLoop();
+}
+"""
+YAML = """
+classes:
+  Director:
+    functions:
+      mainLoop: {sig: "() -> nothing", call: "ge::lua::mainLoopFromScript(L, $self)"}
+      getTotalFrames: "() -> number"
+  Timer:
+    functions:
+      update: "(number) -> nothing"
+"""
+
+
+def tree(**changes):
+    files = {
+        "frameworks/engine/core/FrameScope.h": GUARD,
+        "frameworks/engine/core/Director.h": HEADS,
+        "frameworks/engine/director/Director.cpp": LOOP,
+        "frameworks/engine/core/Scheduler.cpp": UPDATE,
+        "frameworks/engine/scripting/lua-bindings/manual/Links.cpp": HELPER,
+        "tools/bindings/ge.yaml": YAML,
+    }
+    files.update(changes)
+    return files
+
+
+class FrameEntriesCheck(unittest.TestCase):
+    def run_on(self, files):
+        return run_check_on_tree(SCRIPT, files)
+
+    def test_the_projects_shape_passes(self):
+        result = self.run_on(tree())
+        self.assertEqual(result.returncode, 0, result.stdout)
+
+    def test_each_way_round_the_guard_fails(self):
+        bypasses = {
+            "no scope": {"frameworks/engine/director/Director.cpp":
+                         "void DisplayLinkDirector::mainLoop() { drawScene(); }"},
+            "scope after work": {"frameworks/engine/core/Scheduler.cpp": UPDATE.replace(
+                "    FrameScope scope", "    prepare();\n    FrameScope scope")},
+            "entered not asked": {"frameworks/engine/core/Scheduler.cpp": UPDATE.replace(
+                "    if (!scope.entered()) return;\n", "")},
+            "another stage": {"frameworks/engine/director/Director.cpp": LOOP.replace(
+                "FrameStage::Loop", "FrameStage::Update")},
+            "an override in a further class": {"frameworks/engine/core/Director.h": HEADS +
+                                               "class TestDirector : public DisplayLinkDirector {};",
+                                               "frameworks/engine/director/Test.cpp":
+                                               "void TestDirector::mainLoop() { frame(); }"},
+            "a comment is no scope": {"frameworks/engine/director/Director.cpp": LOOP.replace(
+                "    FrameScope scope", "    // FrameScope scope")},
+            "binding without helper": {"tools/bindings/ge.yaml": YAML.replace(
+                '{sig: "() -> nothing", call: "ge::lua::mainLoopFromScript(L, $self)"}', '"() -> nothing"')},
+            "bound on a derived class": {"tools/bindings/ge.yaml": YAML +
+                                         "  DisplayLinkDirector:\n    functions:\n      mainLoop: \"() -> nothing\"\n"},
+            "helper not asking": {"frameworks/engine/scripting/lua-bindings/manual/Links.cpp":
+                                  "void mainLoopFromScript(lua_State* L, Director* d) { d->mainLoop(); }"},
+            "hand-written binding": {"frameworks/engine/scripting/lua-bindings/manual/Other.cpp":
+                                     "int lua_loop(lua_State* L) { director(L)->mainLoop(); return 0; }"},
+            "an entry nothing defines": {"frameworks/engine/core/FrameScope.h": GUARD.replace(
+                "Update = 3,  // Scheduler::update", "Update = 3,  // Scheduler::tick")},
+            "stages naming nothing": {"frameworks/engine/core/FrameScope.h": "enum class FrameStage { None };"},
+        }
+        for name, change in bypasses.items():
+            with self.subTest(name):
+                result = self.run_on(tree(**change))
+                self.assertEqual(result.returncode, 1, result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()
