@@ -434,6 +434,9 @@ function sameTickPrepare(path)
         if isC(value) and wanted and not skipped[path .. "." .. tostring(key)] then names[#names + 1] = key end
     end
     table.sort(names, function(a, b) return tostring(a) < tostring(b) end)
+    -- A node class's own drawing is queued by the visit it inherits.
+    local visit = ge.Node and rawget(ge.Node, "visit")
+    if visit and not rawget(class, "visit") then names[#names + 1] = "visit" end
     local objects = {}
     for _, name in ipairs(names) do
         sweepCalling(path .. " (making an instance for " .. tostring(name) .. ")")
@@ -447,7 +450,8 @@ end
 function sameTickCall()
     if not sameTick then return end
     for _, entry in ipairs(sameTick.objects) do
-        local f, object = sameTick.class[entry.name], entry.object
+        local f, object = rawget(sameTick.class, entry.name) or rawget(ge.Node, entry.name), entry.object
+        if os.getenv("GE_SWEEP_VERBOSE") then io.stderr:write("same tick ", sameTick.path, ".", tostring(entry.name), "\n") end
         sweepCalling(sameTick.path .. "." .. tostring(entry.name) .. " (its object then freed in the same tick)")
         if not tolua.isnull(object) then
             try(f, object)
