@@ -31,6 +31,7 @@ protected:
     }
 
     void TearDown() override {
+        ok("if rt and not tolua.isnull(rt) then rt:removeFromParent() rt:release() end");
         settings.reset();
         LuaFrameTest::TearDown();
     }
