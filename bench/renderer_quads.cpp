@@ -159,7 +159,7 @@ void engineFrame(ge::Renderer& renderer, std::vector<ge::QuadCommand>& commands,
     for (size_t i = 0; i < commands.size(); ++i) {
         commands[i].init(0.f, scene.texture, scene.state, ge::BlendFunc::ALPHA_PREMULTIPLIED,
                          &quads[i], 1, scene.pixelToClip);
-        renderer.addCommand(&commands[i]);
+        renderer.addCommand(&commands[i], nullptr);
     }
     renderer.render();
 }

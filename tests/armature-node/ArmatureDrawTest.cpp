@@ -90,7 +90,7 @@ public:
     }
     void draw(ge::Renderer* renderer, const ge::Mat4&, uint32_t) override {
         _command.func = [this] { _seen->push_back(_label); };
-        renderer->addCommand(&_command);
+        renderer->addCommand(&_command, this);
     }
 
 private:

@@ -14,7 +14,10 @@
 // when drawn is drawn; a third (the strip pass) also removes from it every
 // child and protected child a script can reach and draws a frame before
 // the calls, so that a node whose own parts a script tried to take away is
-// swept too. Each pass is split into shards, one test each, so that the
+// swept too; a fourth (the same-tick pass) calls each function of a node
+// class on an object of its own, then removes and frees the object in the
+// same tick before a frame, so that work the call queued for that frame
+// outlives the object safely. Each pass is split into shards, one test each, so that the
 // sanitizer run spreads it over its jobs.
 #include <algorithm>
 #include <chrono>
@@ -409,6 +412,61 @@ function sweepTableDone()
     if placed and not tolua.isnull(placed) then pcall(placed.removeFromParent, placed) end
     placed = nil
 end
+
+-- The same-tick pass: each function of a node class gets a fresh object of
+-- its own, put into the running scene a frame earlier (so the scene alone
+-- holds it); the function is called on it, and in the same tick the object
+-- is removed and the script's boxes dropped, which ends it before the frame
+-- that is drawn next: work a call queued for that frame (a visit, a save, a
+-- render texture's pass) must not read it.
+local sameTick
+function sameTickPrepare(path)
+    sameTick = nil
+    local only = os.getenv("GE_SWEEP_ONLY")
+    if only and not (" " .. only .. " "):find(" " .. path .. " ", 1, true) then return end
+    local class = tables[path]
+    local scene = ge.Director:getInstance():getRunningScene()
+    if not scene then return end
+    local names = {}
+    for key, value in pairs(class) do
+        local wanted = not os.getenv("GE_SWEEP_NAMES") or
+                       (" " .. os.getenv("GE_SWEEP_NAMES") .. " "):find(" " .. tostring(key) .. " ", 1, true)
+        if isC(value) and wanted and not skipped[path .. "." .. tostring(key)] then names[#names + 1] = key end
+    end
+    table.sort(names, function(a, b) return tostring(a) < tostring(b) end)
+    -- A node class's own drawing is queued by the visit it inherits.
+    local visit = ge.Node and rawget(ge.Node, "visit")
+    if visit and not rawget(class, "visit") then names[#names + 1] = "visit" end
+    local objects = {}
+    for _, name in ipairs(names) do
+        sweepCalling(path .. " (making an instance for " .. tostring(name) .. ")")
+        local made, object = pcall(instanceOf, class)
+        if not made or not object or not placeable(object) or rawequal(object, scene) then break end
+        if pcall(scene.addChild, scene, object) then objects[#objects + 1] = {name = name, object = object} end
+    end
+    sameTick = {path = path, class = class, objects = objects}
+end
+
+function sameTickCall()
+    if not sameTick then return end
+    for _, entry in ipairs(sameTick.objects) do
+        local f, object = rawget(sameTick.class, entry.name) or rawget(ge.Node, entry.name), entry.object
+        if os.getenv("GE_SWEEP_VERBOSE") then io.stderr:write("same tick ", sameTick.path, ".", tostring(entry.name), "\n") end
+        sweepCalling(sameTick.path .. "." .. tostring(entry.name) .. " (its object then freed in the same tick)")
+        if not tolua.isnull(object) then
+            try(f, object)
+            try(f, object, "same-tick.png")
+            try(f, object, 0, 0, 0, 1)
+            try(f, object, 1, 1, 1)
+        end
+        if not tolua.isnull(object) then
+            pcall(object.removeFromParent, object)
+        end
+        entry.object = nil
+    end
+    sameTick = nil
+    collectgarbage()
+end
 )LUA";
 
 class BindingSweep : public LuaFrameTest, public ::testing::WithParamInterface<int> {
@@ -508,6 +566,45 @@ protected:
         EXPECT_EQ(presentAfter, presentBefore) << "written outside the test's folder, in " << working->previous();
     }
 
+    // The same-tick pass over this shard's tables: each function of a node
+    // class is called on an object of its own in the running scene, the
+    // object is removed and freed in the same tick, and a frame is drawn.
+    void sweepSameTick() {
+        ok(R"(
+            scene = ge.Scene:create()
+            ge.Director:getInstance():runWithScene(scene)
+            stale = ge.Node:create()
+        )");
+        frame();
+        ok("setOthers(stale)");
+        std::vector<std::string> tables;
+        {
+            const std::string list = eval("sweepTables()");
+            size_t start = 0;
+            while (start < list.size()) {
+                size_t end = list.find('\n', start);
+                if (end == std::string::npos) end = list.size();
+                tables.push_back(list.substr(start, end - start));
+                start = end + 1;
+            }
+        }
+        ASSERT_GT(tables.size(), 100u);
+        size_t swept = 0;
+        for (size_t i = 0; i < tables.size(); ++i) {
+            if (static_cast<int>(i % kShards) != GetParam()) continue;
+            ok("sameTickPrepare('" + tables[i] + "')");
+            watchdog->doing("the frame that places the objects of " + tables[i]);
+            frame();  // the scene alone holds them now
+            ok("sameTickCall()");
+            watchdog->doing("the frame after the same-tick calls of " + tables[i]);
+            frame();
+            ok("setOthers(stale)");
+            watchdog->idle();
+            ++swept;
+        }
+        EXPECT_GT(swept, 0u);
+    }
+
     TempDir dir;
     std::optional<WorkingFolder> working;
     std::optional<SettingsFolder> settings;
@@ -520,6 +617,10 @@ TEST_P(BindingSweep, EveryBoundFunctionTakesAnyArgumentsWithItsNodeInTheRunningS
 
 TEST_P(BindingSweep, EveryBoundFunctionTakesAnyArgumentsWithItsNodeStrippedInTheRunningScene) {
     sweep(true, true);
+}
+
+TEST_P(BindingSweep, EveryBoundFunctionCalledThenItsObjectFreedInTheSameTickLeavesTheFrameWhole) {
+    sweepSameTick();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, BindingSweep, ::testing::Range(0, kShards));

@@ -67,9 +67,9 @@ TEST(BatchCommand, DrawsTheAtlasBetweenQuadRuns) {
     EXPECT_EQ(batch.getTextureID(), white->getName());
 
     test::GLCallCounter counter;
-    renderer.addCommand(&before);
-    renderer.addCommand(&batch);
-    renderer.addCommand(&after);
+    renderer.addCommand(&before, nullptr);
+    renderer.addCommand(&batch, nullptr);
+    renderer.addCommand(&after, nullptr);
     renderer.render();
     EXPECT_EQ(counter.count("glDrawElements"), 3);
     EXPECT_EQ(gl.pixel(4, 32), (RGBA{255, 0, 0, 255}));
@@ -83,7 +83,7 @@ TEST(BatchCommand, DrawsTheAtlasBetweenQuadRuns) {
     empty.init(0.f, program, BlendFunc::DISABLE, nullptr, Mat4::IDENTITY);
     EXPECT_EQ(empty.getTextureID(), 0u);
     test::GLCallCounter quiet;
-    renderer.addCommand(&empty);
+    renderer.addCommand(&empty, nullptr);
     renderer.render();
     EXPECT_EQ(quiet.count("glDrawElements"), 0);
 

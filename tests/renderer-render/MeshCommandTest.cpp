@@ -177,7 +177,7 @@ TEST_F(MeshCommandTest, MaterialIdsFollowWhatTheDrawsShare) {
 TEST_F(MeshCommandTest, DrawsInItsDisplayColourAndCounts) {
     MeshCommand mesh;
     initMesh(mesh, unlit, makeRect(-1, -1, 0, 1), Vec4(0.2f, 0.4f, 0.6f, 1.f));
-    renderer.addCommand(&mesh);
+    renderer.addCommand(&mesh, nullptr);
     renderer.render();
     EXPECT_EQ(renderer.getDrawnBatches(), 1);
     EXPECT_EQ(renderer.getDrawnVertices(), 6);
@@ -197,9 +197,9 @@ TEST_F(MeshCommandTest, MeshesOfOneMaterialShareTheirSetUp) {
     // first and second run as one batch: the render state is set once and
     // restored once; other starts a batch of its own.
     test::GLCallCounter counter;
-    renderer.addCommand(&first);
-    renderer.addCommand(&second);
-    renderer.addCommand(&other);
+    renderer.addCommand(&first, nullptr);
+    renderer.addCommand(&second, nullptr);
+    renderer.addCommand(&other, nullptr);
     renderer.render();
     EXPECT_EQ(renderer.getDrawnBatches(), 3);
     EXPECT_EQ(countCalls(counter, "glEnable(0x0B44)"), 2);   // GL_CULL_FACE
@@ -218,9 +218,9 @@ TEST_F(MeshCommandTest, AMeshSplitsARunOfQuads) {
     after.init(0.f, 0u, quadState, BlendFunc::DISABLE, quads.data(), 1, Mat4::IDENTITY);
     MeshCommand mesh;
     initMesh(mesh, unlit, makeRect(-1, -1, 0, 1));
-    renderer.addCommand(&before);
-    renderer.addCommand(&mesh);
-    renderer.addCommand(&after);
+    renderer.addCommand(&before, nullptr);
+    renderer.addCommand(&mesh, nullptr);
+    renderer.addCommand(&after, nullptr);
     renderer.render();
     EXPECT_EQ(renderer.getDrawnBatches(), 3);
     EXPECT_EQ(renderer.getDrawnVertices(), 18);
@@ -231,7 +231,7 @@ TEST_F(MeshCommandTest, TransparentMeshesDrawAtOnceAndRestoreTheirState) {
     initMesh(mesh, unlit, makeRect(0, -1, 1, 1), Vec4(0, 1, 0, 1));
     mesh.setTransparent(true);
     mesh.setDepthTestEnabled(true);
-    renderer.addCommand(&mesh);
+    renderer.addCommand(&mesh, nullptr);
     renderer.render();
     EXPECT_EQ(renderer.getDrawnBatches(), 1);
     EXPECT_EQ(gl.pixel(50, 32), (RGBA{0, 255, 0, 255}));
@@ -256,7 +256,7 @@ TEST_F(MeshCommandTest, LightsOfTheRunningSceneReachTheShader) {
     ASSERT_NE(lit, nullptr);
     MeshCommand mesh;
     initMesh(mesh, lit, makeRect(-1, -1, 1, 1));
-    renderer.addCommand(&mesh);
+    renderer.addCommand(&mesh, nullptr);
     renderer.render();
 
     auto near = [](std::vector<float> actual, std::vector<float> expected) {
@@ -278,7 +278,7 @@ TEST_F(MeshCommandTest, LightsOfTheRunningSceneReachTheShader) {
 
     // A light mask of 0 takes every light away.
     mesh.setLightMask(0);
-    renderer.addCommand(&mesh);
+    renderer.addCommand(&mesh, nullptr);
     renderer.render();
     near(uniform(lit, "u_DirLightSourceColor", 3), {0, 0, 0});
     near(uniform(lit, "u_PointLightSourceColor", 3), {0, 0, 0});
@@ -294,14 +294,14 @@ TEST_F(MeshCommandTest, WithoutNormalsOnlyAmbientLightTints) {
 
     MeshCommand mesh;
     initMesh(mesh, unlit, makeRect(-1, -1, 0, 1), Vec4(1, 1, 1, 1));
-    renderer.addCommand(&mesh);
+    renderer.addCommand(&mesh, nullptr);
     renderer.render();
     EXPECT_EQ(gl.pixel(10, 32), (RGBA{128, 64, 255, 255}));
 
     // No matching ambient light: the colour channels go dark, alpha stays.
     ambient->setLightFlag(LightFlag::LIGHT1);
     mesh.setLightMask(static_cast<unsigned int>(LightFlag::LIGHT0));
-    renderer.addCommand(&mesh);
+    renderer.addCommand(&mesh, nullptr);
     renderer.render();
     EXPECT_EQ(gl.pixel(10, 32), (RGBA{0, 0, 0, 255}));
 }

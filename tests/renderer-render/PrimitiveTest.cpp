@@ -205,8 +205,8 @@ TEST_F(PrimitiveTest, APrimitiveCommandDrawsInOrderAndCounts) {
     command.init(0.f, 0u, state, BlendFunc::DISABLE, primitive, Mat4::IDENTITY);
     EXPECT_EQ(command.getType(), RenderCommand::Type::PRIMITIVE_COMMAND);
 
-    renderer.addCommand(&command);
-    renderer.addCommand(&background);
+    renderer.addCommand(&command, nullptr);
+    renderer.addCommand(&background, nullptr);
     renderer.render();
     EXPECT_EQ(renderer.getDrawnBatches(), 2);
     EXPECT_EQ(renderer.getDrawnVertices(), 6 + 4);

@@ -76,7 +76,7 @@ protected:
             const int n = std::min(perCommand, count - first);
             const BlendFunc blend = k % 5 == 4 ? BlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA} : BlendFunc::DISABLE;
             commands[k].init(0.f, 0u, state, blend, &quads[static_cast<size_t>(first)], n, pixelToClip);
-            renderer->addCommand(&commands[k]);
+            renderer->addCommand(&commands[k], nullptr);
         }
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);

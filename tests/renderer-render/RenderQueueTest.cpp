@@ -83,8 +83,8 @@ TEST(Renderer, RenderBeforeInitGLViewRunsNothingAndEmptiesTheQueues) {
     transparent.setTransparent(true);
     transparent.func = [&] { ++calls; };
 
-    renderer.addCommand(&opaque);
-    renderer.addCommand(&transparent);
+    renderer.addCommand(&opaque, nullptr);
+    renderer.addCommand(&transparent, nullptr);
     EXPECT_EQ(renderer.queued(0), 1u);
     EXPECT_EQ(renderer.transparentQueued(), 1u);
 
@@ -104,13 +104,13 @@ TEST(Renderer, CommandsFollowTheGroupStack) {
     EXPECT_EQ(second, 2);
 
     CustomCommand a, b, c, d;
-    renderer.addCommand(&a);
+    renderer.addCommand(&a, nullptr);
     renderer.pushGroup(first);
-    renderer.addCommand(&b);
+    renderer.addCommand(&b, nullptr);
     renderer.pushGroup(second);
-    renderer.addCommand(&c);
+    renderer.addCommand(&c, nullptr);
     renderer.popGroup();
-    renderer.addCommand(&d);
+    renderer.addCommand(&d, nullptr);
     renderer.popGroup();
 
     EXPECT_EQ(renderer.queued(0), 1u);
@@ -120,8 +120,8 @@ TEST(Renderer, CommandsFollowTheGroupStack) {
     // An explicit queue id wins over the stack; transparent commands ignore it.
     CustomCommand e, f;
     f.setTransparent(true);
-    renderer.addCommand(&e, second);
-    renderer.addCommand(&f, first);
+    renderer.addCommand(&e, nullptr, second);
+    renderer.addCommand(&f, nullptr, first);
     EXPECT_EQ(renderer.queued(second), 2u);
     EXPECT_EQ(renderer.queued(first), 2u);
     EXPECT_EQ(renderer.transparentQueued(), 1u);
@@ -138,18 +138,18 @@ TEST(Renderer, MisuseIsRefusedWithALogLine) {
     InspectableRenderer renderer;
     CustomCommand command;
 
-    renderer.addCommand(&command, 5);
-    renderer.addCommand(&command, -1);
+    renderer.addCommand(&command, nullptr, 5);
+    renderer.addCommand(&command, nullptr, -1);
     EXPECT_TRUE(log.contains("render queue 5 does not exist"));
     EXPECT_EQ(renderer.queued(0), 0u);
 
-    renderer.addCommand(nullptr);
+    renderer.addCommand(nullptr, nullptr);
     EXPECT_EQ(renderer.queued(0), 0u);
 
     // Popping the main queue would leave later commands nowhere to go.
     renderer.popGroup();
     EXPECT_TRUE(log.contains("popGroup without a matching pushGroup"));
-    renderer.addCommand(&command);
+    renderer.addCommand(&command, nullptr);
     EXPECT_EQ(renderer.queued(0), 1u);
 }
 

@@ -100,7 +100,7 @@ TEST_F(RendererGLTest, VisitsCommandsByGlobalOrderThenArrival) {
     for (size_t i = 0; i < added.size(); ++i) {
         commands[i].init(added[i].first);
         commands[i].func = [&visited, name = added[i].second] { visited.push_back(name); };
-        renderer.addCommand(&commands[i]);
+        renderer.addCommand(&commands[i], nullptr);
     }
     renderer.render();
     EXPECT_EQ(visited, (std::vector<std::string>{"-2", "-1", "0 first", "0 second", "3"}));
@@ -126,20 +126,20 @@ TEST_F(RendererGLTest, GroupsAreVisitedWhereTheyStandAndNest) {
     record(last, 0.f, "last");
     record(early, -1.f, "early");
 
-    renderer.addCommand(&first);
+    renderer.addCommand(&first, nullptr);
     outer.init(0.f);
-    renderer.addCommand(&outer);
+    renderer.addCommand(&outer, nullptr);
     renderer.pushGroup(outer.getRenderQueueID());
-    renderer.addCommand(&inner1);
+    renderer.addCommand(&inner1, nullptr);
     nested.init(0.f);
-    renderer.addCommand(&nested);
+    renderer.addCommand(&nested, nullptr);
     renderer.pushGroup(nested.getRenderQueueID());
-    renderer.addCommand(&deepest);
+    renderer.addCommand(&deepest, nullptr);
     renderer.popGroup();
-    renderer.addCommand(&inner2);
+    renderer.addCommand(&inner2, nullptr);
     renderer.popGroup();
-    renderer.addCommand(&last);
-    renderer.addCommand(&early);
+    renderer.addCommand(&last, nullptr);
+    renderer.addCommand(&early, nullptr);
 
     renderer.render();
     EXPECT_EQ(visited, (std::vector<std::string>{"early", "first", "inner 2", "inner 1", "deepest",
@@ -156,8 +156,8 @@ TEST_F(RendererGLTest, QuadsOfOneMaterialShareADrawCall) {
     EXPECT_EQ(qa.getMaterialID(), qb.getMaterialID());
 
     test::GLCallCounter counter;
-    renderer.addCommand(&qa);
-    renderer.addCommand(&qb);
+    renderer.addCommand(&qa, nullptr);
+    renderer.addCommand(&qb, nullptr);
     renderer.render();
     EXPECT_EQ(counter.count("glDrawElements"), 1);
     EXPECT_EQ(renderer.getDrawnBatches(), 1);
@@ -178,9 +178,9 @@ TEST_F(RendererGLTest, ACustomCommandSplitsTheBatch) {
     between.func = [&] { drawsBeforeCustom = counter.count("glDrawElements"); };
     initQuads(qa, a);
     initQuads(qb, b);
-    renderer.addCommand(&qa);
-    renderer.addCommand(&between);
-    renderer.addCommand(&qb);
+    renderer.addCommand(&qa, nullptr);
+    renderer.addCommand(&between, nullptr);
+    renderer.addCommand(&qb, nullptr);
     renderer.render();
     EXPECT_EQ(drawsBeforeCustom, 1);  // the first quad was flushed before it
     EXPECT_EQ(counter.count("glDrawElements"), 2);
@@ -224,7 +224,7 @@ TEST_F(RendererGLTest, DifferentMaterialsAndOwnUniformsDrawApart) {
     texture->release();
 
     for (QuadCommand* command : {&plain1, &plain2, &blended, &own1, &own2}) {
-        renderer.addCommand(command);
+        renderer.addCommand(command, nullptr);
     }
     renderer.render();
     // plain1 + plain2, blended, own1, own2.
@@ -265,7 +265,7 @@ TEST_F(RendererGLTest, AQuadJoinsAnEarlierBatchOnlyPastQuadsItDoesNotOverlap) {
         for (int i = 0; i < 4; ++i) {
             quads[i] = {makeQuad(c.x[i], 0, 8, 8, colours[i])};
             initQuads(commands[i], quads[i], nullptr, 0.f, i % 2 ? other : BlendFunc::DISABLE);
-            renderer.addCommand(&commands[i]);
+            renderer.addCommand(&commands[i], nullptr);
         }
         test::GLCallCounter counter;
         renderer.render();
@@ -303,7 +303,7 @@ TEST_F(RendererGLTest, QuadsReachingBehindTheEyeKeepTheirOrder) {
                 vertex->vertices.z = i == 2 ? lastZ : -10.0f;
             }
             initQuads(commands[i], quads[i], nullptr, 0.f, i == 1 ? other : BlendFunc::DISABLE);
-            renderer.addCommand(&commands[i]);
+            renderer.addCommand(&commands[i], nullptr);
         }
         test::GLCallCounter counter;
         renderer.render();
@@ -322,7 +322,7 @@ TEST_F(RendererGLTest, The513thQuadStartsANewDrawCall) {
     std::vector<QuadCommand> commands(quads.size());
     for (size_t i = 0; i < quads.size(); ++i) {
         commands[i].init(0.f, 0u, state, BlendFunc::DISABLE, &quads[i], 1, pixelToClip);
-        renderer.addCommand(&commands[i]);
+        renderer.addCommand(&commands[i], nullptr);
     }
     test::GLCallCounter counter;
     renderer.render();
@@ -351,9 +351,9 @@ TEST_F(RendererGLTest, ALargeQuadCommandIsDrawnInRunsOfTheBufferSize) {
     initQuads(qBefore, before);
     initQuads(qLarge, large);
     initQuads(qAfter, after);
-    renderer.addCommand(&qBefore);
-    renderer.addCommand(&qLarge);
-    renderer.addCommand(&qAfter);
+    renderer.addCommand(&qBefore, nullptr);
+    renderer.addCommand(&qLarge, nullptr);
+    renderer.addCommand(&qAfter, nullptr);
     renderer.render();
 
     // 10 | 512 | 512 | 276 + 1
@@ -376,7 +376,7 @@ TEST_F(RendererGLTest, TwoColouredQuadsReadBackExactly) {
                                            makeQuad(32, 24, 24, 32, Color4B(12, 200, 77, 255))};
     QuadCommand command;
     initQuads(command, quads);
-    renderer.addCommand(&command);
+    renderer.addCommand(&command, nullptr);
     renderer.render();
 
     auto pixels = gl.pixels();
@@ -410,9 +410,9 @@ TEST_F(RendererGLTest, WithoutVertexArrayObjectsTheSameQuadsAreDrawn) {
     std::vector<V3F_C4B_T2F_Quad> last = {makeQuad(40, 40, 8, 8, kBlue)};
     initQuads(command, quads);
     initQuads(after, last);
-    plain.addCommand(&command);
-    plain.addCommand(&between);
-    plain.addCommand(&after);
+    plain.addCommand(&command, nullptr);
+    plain.addCommand(&between, nullptr);
+    plain.addCommand(&after, nullptr);
     plain.render();
     EXPECT_EQ(plain.getDrawnBatches(), 3);  // 512 | 88, then after the custom command 1
 
@@ -435,8 +435,8 @@ TEST_F(RendererGLTest, CommandTransformsAreAppliedOnTheCpu) {
     QuadCommand here, there;
     here.init(0.f, 0u, state, BlendFunc::DISABLE, quad.data(), 1, pixelToClip);
     there.init(0.f, 0u, state, BlendFunc::DISABLE, quad.data(), 1, moved);
-    renderer.addCommand(&here);
-    renderer.addCommand(&there);
+    renderer.addCommand(&here, nullptr);
+    renderer.addCommand(&there, nullptr);
     renderer.render();
     EXPECT_EQ(renderer.getDrawnBatches(), 1);
     EXPECT_EQ(gl.pixel(2, 2), (RGBA{0, 255, 0, 255}));
@@ -466,10 +466,10 @@ TEST_F(RendererGLTest, TransparentCommandsComeLastWithDepthTestInDescendingOrder
     alsoNearer.init(2.f);
     alsoNearer.setTransparent(true);
     alsoNearer.func = [&] { visited.push_back("2 again"); };
-    renderer.addCommand(&farther);
-    renderer.addCommand(&nearer);
-    renderer.addCommand(&opaque);
-    renderer.addCommand(&alsoNearer);
+    renderer.addCommand(&farther, nullptr);
+    renderer.addCommand(&nearer, nullptr);
+    renderer.addCommand(&opaque, nullptr);
+    renderer.addCommand(&alsoNearer, nullptr);
     renderer.render();
     EXPECT_EQ(visited, (std::vector<std::string>{"opaque", "2", "2 again", "1"}));
     EXPECT_FALSE(depthTestDuringOpaque);
@@ -483,10 +483,10 @@ TEST_F(RendererGLTest, ATransparentGroupDrawsItsQuads) {
     GroupCommand group;
     group.init(1.f);
     group.setTransparent(true);
-    renderer.addCommand(&group);
+    renderer.addCommand(&group, nullptr);
     renderer.pushGroup(group.getRenderQueueID());
     initQuads(inside, quads);
-    renderer.addCommand(&inside);
+    renderer.addCommand(&inside, nullptr);
     renderer.popGroup();
     renderer.render();
     EXPECT_EQ(renderer.getDrawnBatches(), 1);
@@ -497,12 +497,12 @@ TEST_F(RendererGLTest, SecondFrameOfAStaticSceneSetsNoStateAgain) {
     std::vector<V3F_C4B_T2F_Quad> quads = {makeQuad(0, 0, 8, 8, kRed), makeQuad(10, 0, 8, 8, kRed)};
     QuadCommand command;
     initQuads(command, quads);
-    renderer.addCommand(&command);
+    renderer.addCommand(&command, nullptr);
     renderer.render();
 
     test::GLCallCounter counter;
     initQuads(command, quads);
-    renderer.addCommand(&command);
+    renderer.addCommand(&command, nullptr);
     renderer.render();
     EXPECT_EQ(counter.count("glDrawElements"), 1);
     EXPECT_EQ(counter.count("glUseProgram"), 0);
@@ -514,8 +514,8 @@ TEST_F(RendererGLTest, EmptyQuadCommandsDrawNothing) {
     QuadCommand none, nullQuads;
     none.init(0.f, 0u, state, BlendFunc::DISABLE, nullptr, 0, pixelToClip);
     nullQuads.init(0.f, 0u, state, BlendFunc::DISABLE, nullptr, 5, pixelToClip);
-    renderer.addCommand(&none);
-    renderer.addCommand(&nullQuads);
+    renderer.addCommand(&none, nullptr);
+    renderer.addCommand(&nullQuads, nullptr);
     renderer.render();
     EXPECT_EQ(renderer.getDrawnBatches(), 0);
 }

@@ -58,7 +58,7 @@ public:
                                 std::to_string(writeMask & 0xFF) + " value " + std::to_string(valueMask & 0xFF) +
                                 " ref " + std::to_string(ref) + (func == GL_EQUAL ? " equal" : ""));
         };
-        renderer->addCommand(&_command);
+        renderer->addCommand(&_command, this);
     }
 
 private:

@@ -37,7 +37,7 @@ public:
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
         _command.init(_globalZOrder, transform, flags);
         _command.func = [this] { ++executed; };
-        renderer->addCommand(&_command);
+        renderer->addCommand(&_command, this);
     }
     int executed = 0;
 

@@ -126,7 +126,7 @@ void BillBoard::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags
     _quadCommand.init(_zDepthInView, _texture ? _texture->getName() : 0, getGLProgramState(), _blendFunc, &_quad, 1,
                       _billboardTransform);
     _quadCommand.setTransparent(true);
-    renderer->addCommand(&_quadCommand);
+    renderer->addCommand(&_quadCommand, this);
 }
 
 }  // namespace ge

@@ -451,7 +451,9 @@ void Sprite3D::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*
         }
         command.setDisplayColor(displayColor);
         command.setTransparent(transparent);
-        renderer->addCommand(&command);
+        // The command lives in the mesh, which the sprite may let go of first.
+        renderer->addCommand(&command, this);
+        renderer->holdUntilRendered(mesh.get());
     }
 }
 

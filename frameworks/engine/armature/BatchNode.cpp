@@ -89,7 +89,7 @@ void BatchNode::draw(ge::Renderer* renderer, const ge::Mat4& transform, uint32_t
                 if (runs == _groupCommands.size()) _groupCommands.push_back(std::make_unique<ge::GroupCommand>());
                 ge::GroupCommand* group = _groupCommands[runs++].get();
                 group->init(_globalZOrder);
-                renderer->addCommand(group);
+                renderer->addCommand(group, this);
                 renderer->pushGroup(group->getRenderQueueID());
                 groupOpen = true;
             }

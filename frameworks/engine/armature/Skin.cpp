@@ -119,7 +119,7 @@ void Skin::draw(ge::Renderer* renderer, const ge::Mat4& /*transform*/, uint32_t 
     if (!_texture) return;  // an empty skin has nothing to draw
     const ge::Mat4 modelView = ge::Director::getInstance()->getMatrix(ge::Director::MATRIX_STACK_MODELVIEW);
     _skinQuadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, &_quad, 1, modelView);
-    renderer->addCommand(&_skinQuadCommand);
+    renderer->addCommand(&_skinQuadCommand, this);
 }
 
 ge::Mat4 Skin::getNodeToWorldTransform() const {

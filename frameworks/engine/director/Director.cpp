@@ -446,6 +446,8 @@ void Director::purgeDirector() {
     _runningScene = nullptr;
     _nextScene = nullptr;
     releaseAll(_scenesStack);
+    // The render queue holds what scripts visited since the last frame.
+    if (_renderer) _renderer->clean();
     // What holds on to the services (the audio engines) ends once the scenes
     // have left, before the services go.
     runDirectorPurgeHooks();

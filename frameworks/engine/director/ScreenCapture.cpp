@@ -14,7 +14,6 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "platform-linux/GLView.h"
-#include "renderer/CustomCommand.h"
 #include "renderer/Image.h"
 #include "renderer/Renderer.h"
 #include "scene/Node.h"
@@ -33,16 +32,16 @@ struct CaptureRequest {
     CaptureCallback afterCaptured;
     std::string outputPath;
     Stage stage = Stage::Waiting;
-    CustomCommand command;  // the renderer points at it from queue to render
     int width = 0;
     int height = 0;
     std::unique_ptr<uint8_t[]> pixels;  // bottom row first, as GL reads them
 };
 
-// A list: requests keep their place (their commands are pointed at) while
-// others are added.
-std::list<CaptureRequest>& captureRequests() {
-    static std::list<CaptureRequest> requests;
+// Shared with the work queued on the renderer, which holds its request
+// until the queue has been rendered or cleaned, whatever drops the list.
+using SharedRequest = std::shared_ptr<CaptureRequest>;
+std::list<SharedRequest>& captureRequests() {
+    static std::list<SharedRequest> requests;
     return requests;
 }
 
@@ -113,36 +112,35 @@ void captureScreen(const CaptureCallback& afterCaptured, const std::string& file
         report(afterCaptured, false, filename);
         return;
     }
-    CaptureRequest& request = captureRequests().emplace_back();
-    request.afterCaptured = afterCaptured;
-    request.outputPath = std::move(outputPath);
+    auto request = std::make_shared<CaptureRequest>();
+    request->afterCaptured = afterCaptured;
+    request->outputPath = std::move(outputPath);
+    captureRequests().push_back(std::move(request));
 }
 
 void queueScreenCaptures(Renderer* renderer) {
     if (!renderer) return;
-    for (CaptureRequest& request : captureRequests()) {
-        if (request.stage != CaptureRequest::Stage::Waiting) continue;
-        request.stage = CaptureRequest::Stage::Queued;
-        request.command.init(FLT_MAX);
-        request.command.func = [&request] { readFramebuffer(request); };
-        renderer->addCommand(&request.command);
+    for (const SharedRequest& request : captureRequests()) {
+        if (request->stage != CaptureRequest::Stage::Waiting) continue;
+        request->stage = CaptureRequest::Stage::Queued;
+        renderer->addWork(FLT_MAX, [request] { readFramebuffer(*request); });
     }
 }
 
 void finishScreenCaptures() {
     // Taken out of the list first: a callback may ask for more captures
     // (they wait for the next frame) or end the Director.
-    std::list<CaptureRequest>& requests = captureRequests();
-    std::list<CaptureRequest> finished;
+    std::list<SharedRequest>& requests = captureRequests();
+    std::list<SharedRequest> finished;
     for (auto it = requests.begin(); it != requests.end();) {
         auto next = std::next(it);
-        if (it->stage != CaptureRequest::Stage::Waiting) finished.splice(finished.end(), requests, it);
+        if ((*it)->stage != CaptureRequest::Stage::Waiting) finished.splice(finished.end(), requests, it);
         it = next;
     }
-    for (CaptureRequest& request : finished) {
-        const bool succeeded = save(request);
-        request.pixels.reset();
-        report(request.afterCaptured, succeeded, request.outputPath);
+    for (const SharedRequest& request : finished) {
+        const bool succeeded = save(*request);
+        request->pixels.reset();
+        report(request->afterCaptured, succeeded, request->outputPath);
     }
 }
 

@@ -216,7 +216,7 @@ void ParticleBatchNode::visit(Renderer* renderer, const Mat4& parentTransform, u
 void ParticleBatchNode::draw(Renderer* renderer, const Mat4& transform, uint32_t) {
     if (_textureAtlas->getTotalQuads() == 0) return;
     _batchCommand.init(_globalZOrder, getGLProgram(), _blendFunc, _textureAtlas.get(), transform);
-    renderer->addCommand(&_batchCommand);
+    renderer->addCommand(&_batchCommand, this);
 }
 
 Texture2D* ParticleBatchNode::getTexture() const { return _textureAtlas->getTexture(); }

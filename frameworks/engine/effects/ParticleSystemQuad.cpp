@@ -175,7 +175,7 @@ void ParticleSystemQuad::draw(Renderer* renderer, const Mat4& transform, uint32_
     if (_particleIdx < 1 || !_quads || !_texture) return;
     _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, _quads, _particleIdx,
                       transform);
-    renderer->addCommand(&_quadCommand);
+    renderer->addCommand(&_quadCommand, this);
 }
 
 void ParticleSystemQuad::setTotalParticles(int totalParticles) {

@@ -372,11 +372,11 @@ void ScrollView::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t
     // negative z, the view, the other children.
     _beforeDrawCommand.init(_globalZOrder);
     _beforeDrawCommand.func = [this] { onBeforeDraw(); };
-    renderer->addCommand(&_beforeDrawCommand);
+    renderer->addCommand(&_beforeDrawCommand, this);
     Layer::visit(renderer, parentTransform, parentFlags);
     _afterDrawCommand.init(_globalZOrder);
     _afterDrawCommand.func = [this] { onAfterDraw(); };
-    renderer->addCommand(&_afterDrawCommand);
+    renderer->addCommand(&_afterDrawCommand, this);
 }
 
 bool ScrollView::onTouchBegan(Touch* touch, Event*) {

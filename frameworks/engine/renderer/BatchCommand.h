@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "core/RefPtr.h"
 #include "core/math/Color.h"
 #include "renderer/RenderCommand.h"
 #include "renderer/TextureAtlas.h"
@@ -19,8 +20,8 @@ public:
     BatchCommand();
     ~BatchCommand() override;
 
-    // Nothing is retained: the owner keeps the program and the atlas alive
-    // until the frame is rendered.
+    // The program and the atlas are held until the next init; the atlas's
+    // quads stay the owner's (Renderer::freeAfterRender when it grows).
     void init(float globalOrder, GLProgram* shader, BlendFunc blendType, TextureAtlas* textureAtlas,
               const Mat4& modelViewTransform);
     // After init: only these runs of quads are drawn, in this order (a node
@@ -32,16 +33,17 @@ public:
     void execute();
 
     GLuint getTextureID() const { return _textureID; }
-    GLProgram* getShader() const { return _shader; }
+    GLProgram* getShader() const { return _shader.get(); }
     BlendFunc getBlendType() const { return _blendType; }
-    TextureAtlas* getTextureAtlas() const { return _textureAtlas; }
+    TextureAtlas* getTextureAtlas() const { return _textureAtlas.get(); }
 
 protected:
     uint32_t _materialID = 0;  // not used
     GLuint _textureID = 0;
-    GLProgram* _shader = nullptr;
+    // Held until the next init: what the render reads.
+    RefPtr<GLProgram> _shader;
     BlendFunc _blendType{GL_ONE, GL_ZERO};
-    TextureAtlas* _textureAtlas = nullptr;
+    RefPtr<TextureAtlas> _textureAtlas;
     Mat4 _mv;
     bool _drawsAll = true;
     std::vector<TextureAtlas::QuadRange> _ranges;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/RefPtr.h"
 #include "core/math/Color.h"
 #include "core/math/Vec4.h"
 #include "renderer/RenderCommand.h"
@@ -59,7 +60,7 @@ protected:
     void countDraw() const;
 
     GLuint _textureID = 0;
-    GLProgramState* _glProgramState = nullptr;
+    RefPtr<GLProgramState> _glProgramState;  // held until the next init
     BlendFunc _blendType{GL_ONE, GL_ZERO};
     Vec4 _displayColor{1.0f, 1.0f, 1.0f, 1.0f};
     const Vec4* _matrixPalette = nullptr;

@@ -3,6 +3,7 @@
 // and blend function.
 #include <GLES2/gl2.h>
 
+#include "core/RefPtr.h"
 #include "core/math/Color.h"
 #include "renderer/RenderCommand.h"
 
@@ -24,17 +25,18 @@ public:
     void execute() const;
 
     GLuint getTextureID() const { return _textureID; }
-    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    GLProgramState* getGLProgramState() const { return _glProgramState.get(); }
     BlendFunc getBlendType() const { return _blendType; }
-    Primitive* getPrimitive() const { return _primitive; }
+    Primitive* getPrimitive() const { return _primitive.get(); }
     const Mat4& getModelView() const { return _mv; }
 
 protected:
     uint32_t _materialID = 0;  // not used
     GLuint _textureID = 0;
-    GLProgramState* _glProgramState = nullptr;
+    // Held until the next init: what the render reads.
+    RefPtr<GLProgramState> _glProgramState;
     BlendFunc _blendType{GL_ONE, GL_ZERO};
-    Primitive* _primitive = nullptr;
+    RefPtr<Primitive> _primitive;
     Mat4 _mv;
 };
 

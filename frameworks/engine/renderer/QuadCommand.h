@@ -5,6 +5,7 @@
 
 #include <GLES2/gl2.h>
 
+#include "core/RefPtr.h"
 #include "core/math/Color.h"
 #include "renderer/RenderCommand.h"
 #include "renderer/Types.h"
@@ -37,7 +38,7 @@ public:
 
     uint32_t getMaterialID() const { return _materialID; }
     GLuint getTextureID() const { return _textureID; }
-    GLProgramState* getGLProgramState() const { return _glProgramState; }
+    GLProgramState* getGLProgramState() const { return _glProgramState.get(); }
     BlendFunc getBlendType() const { return _blendType; }
     V3F_C4B_T2F_Quad* getQuads() const { return _quads; }
     int64_t getQuadCount() const { return _quadsCount; }
@@ -46,7 +47,8 @@ public:
 protected:
     uint32_t _materialID = 0;
     GLuint _textureID = 0;
-    GLProgramState* _glProgramState = nullptr;
+    // Held: a node may switch its program state between its visit and the render.
+    RefPtr<GLProgramState> _glProgramState;
     BlendFunc _blendType{GL_ONE, GL_ZERO};
     V3F_C4B_T2F_Quad* _quads = nullptr;
     int64_t _quadsCount = 0;

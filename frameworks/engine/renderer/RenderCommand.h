@@ -1,7 +1,7 @@
 #pragma once
 // The record a drawable node fills during the visit and hands to the
-// renderer. Nodes own their commands; the renderer only keeps pointers until
-// the end of the frame.
+// renderer. Nodes own their commands; the renderer keeps pointers to them,
+// and holds their owners, until the queue has been rendered or cleaned.
 #include <cstdint>
 
 #include "core/math/Mat4.h"

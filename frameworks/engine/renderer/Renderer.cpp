@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/Director.h"
@@ -70,6 +71,7 @@ Renderer::Renderer() {
 }
 
 Renderer::~Renderer() {
+    releaseFrameHolds();
     // Group commands may outlive the renderer; they keep the manager alive.
     _groupCommandManager->detachRenderer();
     if (_glViewAssigned) {
@@ -144,14 +146,16 @@ void Renderer::mapBuffers() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void Renderer::addCommand(RenderCommand* command) {
-    addCommand(command, _commandGroupStack.back());
+void Renderer::addCommand(RenderCommand* command, Ref* owner) {
+    addCommand(command, owner, _commandGroupStack.back());
 }
 
-void Renderer::addCommand(RenderCommand* command, int renderQueue) {
+void Renderer::addCommand(RenderCommand* command, Ref* owner, int renderQueue) {
     if (!command) {
         return;
     }
+    // Held first: a dropped command's owner lives on no longer than a queued one's.
+    holdUntilRendered(owner);
     if (command->isTransparent()) {
         _transparentCommands.push_back({command->getGlobalOrder(),
                                         static_cast<uint32_t>(_transparentCommands.size()), command});
@@ -162,6 +166,41 @@ void Renderer::addCommand(RenderCommand* command, int renderQueue) {
         return;
     }
     _renderGroups[renderQueue].push_back(command);
+}
+
+void Renderer::holdUntilRendered(Ref* object) {
+    if (object) _frameHolds.objects.emplace_back(object);
+}
+
+void Renderer::addWork(float globalOrder, std::function<void()> work) {
+    auto& command = _frameHolds.work.emplace_back(std::make_unique<CustomCommand>());
+    command->init(globalOrder);
+    command->func = std::move(work);
+    addCommand(command.get(), nullptr);
+}
+
+void Renderer::FreeBlock::operator()(void* block) const { std::free(block); }
+
+void Renderer::freeAfterRender(void* block) {
+    if (block) _frameHolds.blocks.emplace_back(block);
+}
+
+bool Renderer::hasQueuedCommands() const {
+    if (!_transparentCommands.empty()) return true;
+    for (const RenderQueue& queue : _renderGroups) {
+        if (!queue.empty()) return true;
+    }
+    return false;
+}
+
+void Renderer::releaseFrameHolds() {
+    // Moved out first: an object's end may reach the renderer (a group
+    // command returns its queue id) while the holds are let go.
+    FrameHolds released = std::move(_frameHolds);
+    _frameHolds = FrameHolds();
+    released.work.clear();
+    released.objects.clear();
+    released.blocks.clear();
 }
 
 void Renderer::pushGroup(int renderQueueID) {
@@ -239,6 +278,7 @@ void Renderer::clean() {
     _numberQuads = 0;
     _lastMaterialID = 0;
     _lastBatchedMeshCommand = nullptr;
+    releaseFrameHolds();
 }
 
 void Renderer::visitRenderQueue(const RenderQueue& queue) {

@@ -9,6 +9,9 @@
 // flushes) reach GL in one upload and are drawn from it batch by batch.
 // Owned by the Director; main thread only.
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include <GLES2/gl2.h>
@@ -26,7 +29,9 @@ class GLProgram;
 class GroupCommandManager;
 class MeshCommand;
 class QuadCommand;
+class Ref;
 class RenderCommand;
+class CustomCommand;
 
 class Renderer {
 public:
@@ -47,10 +52,32 @@ public:
     // Creates the GL buffers; render draws nothing before this.
     void initGLView();
 
-    // Queues a command on the current group (top of the group stack). The
-    // command must stay alive until the end of render.
-    void addCommand(RenderCommand* command);
-    void addCommand(RenderCommand* command, int renderQueue);
+    // Queues a command on the current group (top of the group stack), or on
+    // the given queue. `owner` is what keeps the command alive (the node it
+    // is a member of, with what that node's drawing reads and the `this` its
+    // callbacks capture): the renderer holds it until the queue has been
+    // rendered or cleaned, so a script that changes, removes or frees the
+    // owner between its visit and the render leaves the command whole. Only
+    // a command that its caller itself keeps past the render (a test's on
+    // the stack) is queued with a null owner.
+    void addCommand(RenderCommand* command, Ref* owner);
+    void addCommand(RenderCommand* command, Ref* owner, int renderQueue);
+    // Holds one more object until the queued commands have been rendered or
+    // cleaned: something a queued command reads that its owner may let go
+    // of before then (a label's glyph pages).
+    void holdUntilRendered(Ref* object);
+    // Queues work the renderer owns: a custom command made for it, run at
+    // its place in the order like the owner's commands, and destroyed with
+    // what the work captured once the queue has been rendered or cleaned
+    // (run or not). One-shot work (saves, captures) captures holds of what
+    // it touches, never `this` or a reference to a record.
+    void addWork(float globalOrder, std::function<void()> work);
+    // Frees a block (malloc) once the queued commands have been rendered or
+    // cleaned: memory a queued command may still read, given up by its owner
+    // (a texture atlas's quads when the atlas grows).
+    void freeAfterRender(void* block);
+    // Whether any command waits for the next render.
+    bool hasQueuedCommands() const;
     void pushGroup(int renderQueueID);
     void popGroup();
     // Appends an empty render queue and returns its id.
@@ -69,9 +96,11 @@ public:
     void setDrawingOnlyChanges(bool on);
     bool isDrawingOnlyChanges() const { return _drawsOnlyChanges; }
 
-    // Sorts, draws and forgets every queued command.
+    // Sorts, draws and forgets every queued command, then lets go of what
+    // the queue held.
     void render();
-    // Forgets every queued command and the batch state.
+    // Forgets every queued command and the batch state, and lets go of what
+    // the queue held.
     void clean();
 
     // False when a node of that transform and content size lies wholly
@@ -179,8 +208,24 @@ protected:
     // Rectangle tests a quad command may make to join an earlier batch.
     static constexpr int kMaxOverlapTests = 2048;
 
+    // What the queued commands touch, held until the queue is rendered or
+    // cleaned: owners and their readings, the renderer's own work commands,
+    // blocks to free.
+    struct FreeBlock {
+        void operator()(void* block) const;
+    };
+    struct FrameHolds {
+        std::vector<RefPtr<Ref>> objects;
+        std::deque<std::unique_ptr<CustomCommand>> work;
+        std::vector<std::unique_ptr<void, FreeBlock>> blocks;
+    };
+    // Lets go of what the queue held; the objects' ends may queue nothing
+    // into this frame any more.
+    void releaseFrameHolds();
+
     std::vector<int> _commandGroupStack;
     std::vector<RenderQueue> _renderGroups;
+    FrameHolds _frameHolds;
     struct TransparentCommand {
         float order;
         uint32_t arrival;

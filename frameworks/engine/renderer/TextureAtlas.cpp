@@ -260,10 +260,24 @@ bool TextureAtlas::resizeCapacity(ssize_t newCapacity) {
     _capacity = newCapacity;
 
     // One extra slot keeps the allocations non-empty for a capacity of 0.
-    auto* quads = static_cast<V3F_C4B_T2F_Quad*>(std::realloc(_quads, QUAD_BYTES * (_capacity + 1)));
+    // A queued command may still read the old quads (a label changed after
+    // its visit): then they move to a new block and the old one is freed
+    // once the queue has been rendered.
+    Renderer* renderer = Director::getInstance() ? Director::getInstance()->getRenderer() : nullptr;
+    const bool queued = renderer && renderer->hasQueuedCommands();
+    V3F_C4B_T2F_Quad* quads = nullptr;
+    if (queued) {
+        quads = static_cast<V3F_C4B_T2F_Quad*>(std::malloc(QUAD_BYTES * (_capacity + 1)));
+        if (quads) {
+            std::memcpy(quads, _quads, QUAD_BYTES * static_cast<size_t>(std::min(oldCapacity, _capacity) + 1));
+        }
+    } else {
+        quads = static_cast<V3F_C4B_T2F_Quad*>(std::realloc(_quads, QUAD_BYTES * (_capacity + 1)));
+    }
+    if (queued) renderer->freeAfterRender(_quads);
     if (!quads) {
         log("ge: TextureAtlas: not enough memory");
-        std::free(_quads);
+        if (!queued) std::free(_quads);
         _quads = nullptr;
         _capacity = _totalQuads = 0;
         return false;

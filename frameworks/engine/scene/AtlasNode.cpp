@@ -96,7 +96,7 @@ void AtlasNode::draw(Renderer* renderer, const Mat4& transform, uint32_t) {
     const ssize_t count = std::min(_quadsToDraw, _textureAtlas->getCapacity());
     _quadCommand.init(_globalZOrder, _textureAtlas->getTexture()->getName(), _programState.get(), _blendFunc,
                       _textureAtlas->getQuads(), count, transform);
-    renderer->addCommand(&_quadCommand);
+    renderer->addCommand(&_quadCommand, this);
 }
 
 const Color3B& AtlasNode::getColor() const { return _isOpacityModifyRGB ? _colorUnmodified : Node::getColor(); }

@@ -99,12 +99,12 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     director->loadMatrix(Director::MATRIX_STACK_MODELVIEW, _modelViewTransform);
 
     _groupCommand.init(_globalZOrder);
-    renderer->addCommand(&_groupCommand);
+    renderer->addCommand(&_groupCommand, this);
     renderer->pushGroup(_groupCommand.getRenderQueueID());
 
     _beforeVisitCommand.init(_globalZOrder);
     _beforeVisitCommand.func = [this] { _stencilLayer.begin(_inverted); };
-    renderer->addCommand(&_beforeVisitCommand);
+    renderer->addCommand(&_beforeVisitCommand, this);
 
     if (_stencil) {
         if (_alphaThreshold < 1.0f) {
@@ -127,7 +127,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
 
     _afterDrawStencilCommand.init(_globalZOrder);
     _afterDrawStencilCommand.func = [this] { _stencilLayer.applyTest(); };
-    renderer->addCommand(&_afterDrawStencilCommand);
+    renderer->addCommand(&_afterDrawStencilCommand, this);
 
     const bool visibleByCamera = isVisitableByVisitingCamera();
     sortAllChildren();
@@ -143,7 +143,7 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
 
     _afterVisitCommand.init(_globalZOrder);
     _afterVisitCommand.func = [this] { _stencilLayer.end(); };
-    renderer->addCommand(&_afterVisitCommand);
+    renderer->addCommand(&_afterVisitCommand, this);
 
     renderer->popGroup();
     director->popMatrix(Director::MATRIX_STACK_MODELVIEW);

@@ -23,13 +23,13 @@ void ClippingRectangleNode::visit(Renderer* renderer, const Mat4& parentTransfor
     // Queued even while invisible: the pair stays balanced either way.
     _beforeVisitCommandScissor.init(_globalZOrder);
     _beforeVisitCommandScissor.func = [this] { enableScissor(); };
-    renderer->addCommand(&_beforeVisitCommandScissor);
+    renderer->addCommand(&_beforeVisitCommandScissor, this);
 
     Node::visit(renderer, parentTransform, parentFlags);
 
     _afterVisitCommandScissor.init(_globalZOrder);
     _afterVisitCommandScissor.func = [this] { disableScissor(); };
-    renderer->addCommand(&_afterVisitCommandScissor);
+    renderer->addCommand(&_afterVisitCommandScissor, this);
 }
 
 void ClippingRectangleNode::enableScissor() {

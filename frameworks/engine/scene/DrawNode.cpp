@@ -158,7 +158,7 @@ void DrawNode::clear() {
 void DrawNode::addToRenderer(Buffer& buffer, Renderer* renderer) {
     if (buffer.count == 0) return;
     buffer.command.init(_globalZOrder, _drawTransform, _drawFlags);
-    renderer->addCommand(&buffer.command);
+    renderer->addCommand(&buffer.command, this);
 }
 
 void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {

@@ -278,7 +278,7 @@ void LayerColor::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     _customCommand.init(_globalZOrder, transform, flags);
     _drawTransform = transform;
     _drawFlags = flags;
-    if (renderer) renderer->addCommand(&_customCommand);
+    if (renderer) renderer->addCommand(&_customCommand, this);
 
     for (int i = 0; i < 4; ++i) {
         Vec4 corner(_squareVertices[i].x, _squareVertices[i].y, _positionZ, 1.0f);

@@ -213,7 +213,7 @@ void MotionStreak::draw(Renderer* renderer, const Mat4& transform, uint32_t flag
     _drawFlags = flags;
     _customCommand.init(_globalZOrder, transform, flags);
     _customCommand.func = [this] { onDraw(_drawTransform, _drawFlags); };
-    renderer->addCommand(&_customCommand);
+    renderer->addCommand(&_customCommand, this);
 }
 
 void MotionStreak::onDraw(const Mat4& transform, uint32_t) {

@@ -40,7 +40,7 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
     _visiting = true;
 
     _groupCommand.init(_globalZOrder);
-    renderer->addCommand(&_groupCommand);
+    renderer->addCommand(&_groupCommand, this);
     renderer->pushGroup(_groupCommand.getRenderQueueID());
 
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
@@ -58,7 +58,7 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
 
     _gridBeginCommand.init(_globalZOrder);
     _gridBeginCommand.func = [this] { onGridBeginDraw(); };
-    renderer->addCommand(&_gridBeginCommand);
+    renderer->addCommand(&_gridBeginCommand, this);
 
     if (_gridTarget) _gridTarget->visit(renderer, _modelViewTransform, flags);
 
@@ -82,7 +82,7 @@ void NodeGrid::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t p
 
     _gridEndCommand.init(_globalZOrder);
     _gridEndCommand.func = [this] { onGridEndDraw(); };
-    renderer->addCommand(&_gridEndCommand);
+    renderer->addCommand(&_gridEndCommand, this);
     renderer->popGroup();
     director->popMatrix(Director::MATRIX_STACK_MODELVIEW);
     _visiting = false;

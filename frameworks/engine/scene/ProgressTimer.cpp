@@ -252,7 +252,7 @@ void ProgressTimer::draw(Renderer* renderer, const Mat4& transform, uint32_t fla
     if (_vertexData.empty() || !_sprite) return;
     _customCommand.init(_globalZOrder, transform, flags);
     _drawTransform = transform;
-    if (renderer) renderer->addCommand(&_customCommand);
+    if (renderer) renderer->addCommand(&_customCommand, this);
 }
 
 void ProgressTimer::onDraw(const Mat4& transform, uint32_t) {

@@ -227,12 +227,13 @@ void RenderTexture::begin() {
 
     Renderer* renderer = director->getRenderer();
     pass->group.init(_globalZOrder);
-    renderer->addCommand(&pass->group);
+    // The pass's commands live in this node, held by the renderer with them.
+    renderer->addCommand(&pass->group, this);
     renderer->pushGroup(pass->group.getRenderQueueID());
 
     pass->begin.init(_globalZOrder);
     pass->begin.func = [this, pass] { onBegin(*pass); };
-    renderer->addCommand(&pass->begin);
+    renderer->addCommand(&pass->begin, this);
     _openPasses.push_back(pass);
 }
 
@@ -248,7 +249,7 @@ void RenderTexture::queueClear(GLbitfield flags) {
     pass->clear.func = [pass] {
         clearWith(pass->clearFlags, pass->clearColor, pass->clearDepth, pass->clearStencil);
     };
-    Director::getInstance()->getRenderer()->addCommand(&pass->clear);
+    Director::getInstance()->getRenderer()->addCommand(&pass->clear, this);
 }
 
 void RenderTexture::beginWithClear(float r, float g, float b, float a) {
@@ -293,7 +294,7 @@ void RenderTexture::end() {
         onEnd();
         pass->done = true;
     };
-    renderer->addCommand(&pass->end);
+    renderer->addCommand(&pass->end, this);
     renderer->popGroup();
     director->popMatrix(Director::MATRIX_STACK_PROJECTION);
     director->popMatrix(Director::MATRIX_STACK_MODELVIEW);
@@ -447,22 +448,17 @@ bool RenderTexture::saveToFile(const std::string& filename, Image::Format format
     const std::string fullPath = FileUtils::getInstance()->checkedWritablePath(filename);
     if (fullPath.empty()) return false;
 
-    Renderer* renderer = Director::getInstance()->getRenderer();
-    if (!renderer->isRendering()) {
-        _saveRequests.remove_if([](const SaveRequest& request) { return request.done; });
-    }
-    SaveRequest& request = _saveRequests.emplace_back();
-    request.command.init(_globalZOrder);
-    request.command.func = [this, &request, fullPath, isRGBA, callback = std::move(callback)] {
-        request.done = true;
-        onSaveToFile(fullPath, isRGBA, callback);
-    };
-    renderer->addCommand(&request.command);
+    // The renderer owns the request: it holds this node until the request
+    // has run (or the queue was cleaned), whoever lets the node go first.
+    Director::getInstance()->getRenderer()->addWork(
+        _globalZOrder, [self = RefPtr<RenderTexture>(this), fullPath, isRGBA, callback = std::move(callback)] {
+            self->onSaveToFile(fullPath, isRGBA, callback);
+        });
     return true;
 }
 
-// The arguments are copies: the callback may release this node, and the
-// request that holds the originals with it.
+// The arguments are copies: the callback may clean the renderer's queue,
+// and the request that holds the originals with it.
 void RenderTexture::onSaveToFile(std::string fullPath, bool isRGBA, SaveCallback callback) {
     Image* image = newImage(true);
     bool saved = false;

@@ -169,14 +169,6 @@ protected:
 
     std::list<Pass> _passes;
     std::vector<Pass*> _openPasses;  // begun and not yet ended, innermost last
-    // One queued save. The renderer keeps a pointer to the command until the
-    // end of its frame, so finished requests are dropped only outside
-    // rendering.
-    struct SaveRequest {
-        CustomCommand command;
-        bool done = false;
-    };
-    std::list<SaveRequest> _saveRequests;
 
     Mat4 _oldTransMatrix;
     Mat4 _oldProjMatrix;

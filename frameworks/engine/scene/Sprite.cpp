@@ -353,7 +353,7 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (flags & FLAGS_TRANSFORM_DIRTY) _insideBounds = renderer->checkVisibility(transform, _contentSize);
     if (!_insideBounds || !_texture) return;
     _quadCommand.init(_globalZOrder, _texture->getName(), getGLProgramState(), _blendFunc, &_quad, 1, transform);
-    renderer->addCommand(&_quadCommand);
+    renderer->addCommand(&_quadCommand, this);
 }
 
 // --- batch mode -----------------------------------------------------------------------

@@ -1120,14 +1120,16 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
             if (atlas->getTotalQuads() <= 0) continue;
             _quadCommands[page]->init(_globalZOrder, atlas->getTexture(), quadState, _blendFunc, atlas->getQuads(),
                                       atlas->getTotalQuads(), transform);
-            renderer->addCommand(_quadCommands[page].get());
+            renderer->addCommand(_quadCommands[page].get(), this);
+            // The quads live in the page, which a change of font lets go of.
+            renderer->holdUntilRendered(_batchNodes[page].get());
         }
         return;
     }
     _customCommand.init(_globalZOrder, transform, flags);
     Mat4 modelView = transform;
     _customCommand.func = [this, modelView]() { drawTextBatches(modelView); };
-    renderer->addCommand(&_customCommand);
+    renderer->addCommand(&_customCommand, this);
 }
 
 void Label::drawTextBatches(const Mat4& transform) {

@@ -460,7 +460,7 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
                      transform);
         // Only flat quads cover: those of z 0.
         if (z == 0 && tmx::overwritesPixels(look)) command.setCoversViewport(coversViewport(transform));
-        renderer->addCommand(&command);
+        renderer->addCommand(&command, this);
     }
 }
 

@@ -483,7 +483,7 @@ void TMXLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t) {
         _batchCommand.setQuadRanges(_drawnRanges);
         _batchCommand.setCoversViewport(tmx::overwritesPixels(look) && coversViewport(transform));
     }
-    renderer->addCommand(&_batchCommand);
+    renderer->addCommand(&_batchCommand, this);
 }
 
 bool TMXLayer::coversViewport(const Mat4& transform) const {

@@ -439,24 +439,24 @@ void Layout::visitInsideStencil(Renderer* renderer, const Mat4& parentTransform,
     director->loadMatrix(Director::MATRIX_STACK_MODELVIEW, _modelViewTransform);
 
     _groupCommand.init(_globalZOrder);
-    renderer->addCommand(&_groupCommand);
+    renderer->addCommand(&_groupCommand, this);
     renderer->pushGroup(_groupCommand.getRenderQueueID());
 
     _beforeVisitCmdStencil.init(_globalZOrder);
     _beforeVisitCmdStencil.func = [this] { _stencilLayer.begin(false); };
-    renderer->addCommand(&_beforeVisitCmdStencil);
+    renderer->addCommand(&_beforeVisitCmdStencil, this);
 
     if (_clippingStencil) _clippingStencil->visit(renderer, _modelViewTransform, flags);
 
     _afterDrawStencilCmd.init(_globalZOrder);
     _afterDrawStencilCmd.func = [this] { _stencilLayer.applyTest(); };
-    renderer->addCommand(&_afterDrawStencilCmd);
+    renderer->addCommand(&_afterDrawStencilCmd, this);
 
     visitContent(flags);
 
     _afterVisitCmdStencil.init(_globalZOrder);
     _afterVisitCmdStencil.func = [this] { _stencilLayer.end(); };
-    renderer->addCommand(&_afterVisitCmdStencil);
+    renderer->addCommand(&_afterVisitCmdStencil, this);
 
     renderer->popGroup();
     director->popMatrix(Director::MATRIX_STACK_MODELVIEW);
@@ -471,11 +471,11 @@ void Layout::scissorClippingVisit(Renderer* renderer, const Mat4& parentTransfor
     if (!renderer) return;
     _beforeVisitCmdScissor.init(_globalZOrder);
     _beforeVisitCmdScissor.func = [this] { onBeforeVisitScissor(); };
-    renderer->addCommand(&_beforeVisitCmdScissor);
+    renderer->addCommand(&_beforeVisitCmdScissor, this);
     ProtectedNode::visit(renderer, parentTransform, parentFlags);
     _afterVisitCmdScissor.init(_globalZOrder);
     _afterVisitCmdScissor.func = [this] { onAfterVisitScissor(); };
-    renderer->addCommand(&_afterVisitCmdScissor);
+    renderer->addCommand(&_afterVisitCmdScissor, this);
 }
 
 void Layout::visitListedChildren(Renderer* renderer, uint32_t flags, const Vector<Node*>& children) {
@@ -520,7 +520,7 @@ void Layout::scissorClippingVisitChildren(Renderer* renderer, const Mat4& parent
     if (!_visible || !renderer) return;
     _beforeVisitCmdScissor.init(_globalZOrder);
     _beforeVisitCmdScissor.func = [this] { onBeforeVisitScissor(); };
-    renderer->addCommand(&_beforeVisitCmdScissor);
+    renderer->addCommand(&_beforeVisitCmdScissor, this);
     const uint32_t flags = processParentFlags(parentTransform, parentFlags);
     Director* director = Director::getInstance();
     director->pushMatrix(Director::MATRIX_STACK_MODELVIEW);
@@ -529,7 +529,7 @@ void Layout::scissorClippingVisitChildren(Renderer* renderer, const Mat4& parent
     director->popMatrix(Director::MATRIX_STACK_MODELVIEW);
     _afterVisitCmdScissor.init(_globalZOrder);
     _afterVisitCmdScissor.func = [this] { onAfterVisitScissor(); };
-    renderer->addCommand(&_afterVisitCmdScissor);
+    renderer->addCommand(&_afterVisitCmdScissor, this);
 }
 
 void Layout::onBeforeVisitScissor() {

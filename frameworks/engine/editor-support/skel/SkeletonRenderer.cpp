@@ -103,7 +103,7 @@ void SkeletonRenderer::draw(ge::Renderer* renderer, const ge::Mat4& transform, u
     _drawFlags = flags;
     _drawCommand.init(_globalZOrder, transform, flags);
     _drawCommand.func = [this] { drawSkeleton(_drawTransform, _drawFlags); };
-    renderer->addCommand(&_drawCommand);
+    renderer->addCommand(&_drawCommand, this);
 }
 
 ge::Texture2D* SkeletonRenderer::getTexture(const skRegionAttachment* attachment) const {
