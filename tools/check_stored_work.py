@@ -125,27 +125,26 @@ ALLOWED = {
         "onTouchEnded": OWN_LISTENER, "onTouchCancelled": OWN_LISTENER},
 }
 
-# ---- Render side (known cases) -----------------------------------------
-# Work kept by render commands, render-texture saves and captures and screen
-# captures: the render code holds it with a mechanism of its own. Delete this
-# block (and its use in `check`) when that code passes without it.
-RENDER_COMMAND = "a render command's function, run in the same frame's render"
-ALLOWED_RENDER = {
-    "frameworks/engine/director/ScreenCapture.cpp": {"func": RENDER_COMMAND},
-    "frameworks/engine/editor-support/skel/SkeletonRenderer.cpp": {"func": RENDER_COMMAND},
-    "frameworks/engine/extension/ScrollView.cpp": {"func": RENDER_COMMAND},
-    "frameworks/engine/scene/ClippingNode.cpp": {"func": RENDER_COMMAND},
-    "frameworks/engine/scene/ClippingRectangleNode.cpp": {"func": RENDER_COMMAND},
-    "frameworks/engine/scene/DrawNode.cpp": {"func": RENDER_COMMAND},
-    "frameworks/engine/scene/Layer.cpp": {"func": RENDER_COMMAND},
-    "frameworks/engine/scene/MotionStreak.cpp": {"func": RENDER_COMMAND},
-    "frameworks/engine/scene/NodeGrid.cpp": {"func": RENDER_COMMAND},
-    "frameworks/engine/scene/ProgressTimer.cpp": {"func": RENDER_COMMAND},
-    "frameworks/engine/scene/RenderTexture.cpp": {"func": RENDER_COMMAND},
-    "frameworks/engine/text/Label.cpp": {"func": RENDER_COMMAND},
-    "frameworks/engine/ui/Layout.cpp": {"func": RENDER_COMMAND},
-}
-# ---- end of the render side ---------------------------------------------
+# A render command's function may capture `this` when the code that sets it
+# queues the command with `this` as its owner: the renderer holds the owner
+# until the queue is rendered or cleaned (renderer/Renderer.h, addCommand).
+QUEUED_WITH_OWNER = re.compile(r"\baddCommand\s*\([^;]*,\s*this\s*[,)]")
+
+
+def rest_of_blocks(code, position, levels=2):
+    """The text from `position` to the end of the block it is in, and of the
+    `levels` - 1 blocks around that."""
+    depth = 0
+    for k in range(position, len(code)):
+        if code[k] == "{":
+            depth += 1
+        elif code[k] == "}":
+            depth -= 1
+            if depth <= -levels:
+                return code[position:k]
+    return code[position:]
+
+
 
 
 CALLABLE_TYPE = re.compile(r"\bstd\s*::\s*function\s*<")
@@ -519,6 +518,8 @@ def problems_in(path, text, used, scanner, allowed):
             continue
         function_start = max(0, start - 6000)
         lacks = capture_problems(scanner, captures, code[body_start:body_end], code[function_start:start])
+        if where == "member func" and QUEUED_WITH_OWNER.search(rest_of_blocks(code, body_end)):
+            lacks = [(kind, name) for kind, name in lacks if kind != "this"]
         if not lacks:
             continue
         sink = where.split(" ", 1)[1]
@@ -535,8 +536,6 @@ def problems_in(path, text, used, scanner, allowed):
 def check(root, allowed=None):
     if allowed is None:
         allowed = {path: dict(sinks) for path, sinks in ALLOWED.items()}
-        for path, sinks in ALLOWED_RENDER.items():
-            allowed.setdefault(path, {}).update(sinks)
     files = [(path, code_of(text)) for path, text in source_files(root, FOLDERS)]
     scanner = Scanner(files)
     problems, used = [], set()

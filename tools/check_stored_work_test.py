@@ -46,6 +46,9 @@ private:
 
 # Each line is put in a member function of a class derived from Ref.
 REFUSED = [
+    "_command.func = [this] { draw(); };",
+    "_command.func = [this] { draw(); };\n    renderer->addCommand(&_command, nullptr);",
+    "_command.func = [this] { draw(); };\n    renderer->addCommand(&_command);",
     "queue->post([this] { step(); });",
     "queue->post([=] { _count++; });",
     "queue->post([&] { step(); });",
@@ -72,6 +75,8 @@ REFUSED = [
 ]
 
 ACCEPTED = [
+    "_command.func = [this] { draw(); };\n    renderer->addCommand(&_command, this);",
+    "if (visible) {\n        _command.func = [this] { draw(); };\n    }\n    renderer->addCommand(&_command, this, queue);",
     "queue->post([self = RefPtr<Probe>(this)] { self->step(); });",
     "queue->post([self = ge::RefPtr<Probe>(this), this] { step(); });",
     "queue->post([self = WeakRef<Probe>(this)] { if (self) self->step(); });",
@@ -140,7 +145,7 @@ class CheckStoredWork(unittest.TestCase):
                                  allowed=allowed))
 
     def test_every_allowance_gives_its_reason(self):
-        for table in (check_stored_work.ALLOWED, check_stored_work.ALLOWED_RENDER):
+        for table in (check_stored_work.ALLOWED,):
             for path, sinks in table.items():
                 for sink, why in sinks.items():
                     with self.subTest(path=path, sink=sink):
