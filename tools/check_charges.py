@@ -9,6 +9,12 @@ readers, a charge or top-up of zero registered a 0.00 order with the SDK
 server and opened a 0.00 pay sheet. A call of Money::fromHundredthsText or
 Money::fromUnitsText there is refused.
 
+Server prices: a reply's "amount" (the price a pay way or pay/pre_pay
+gives, which the pay sheet shows and sends back with the order) is read
+through the pay sheet's price reader, priceIn (sdk/channel/pay/KSPayVC.cpp,
+over Money::priceFromUnitsText); a reply reader (replyText, entryText,
+field, member, textAt, textOf, labelText) handed "amount" is refused.
+
 Orders: the SDK server's order request ("/pay/createOrder?") is named only
 by StatisticsSDKAPI::doCreateOrderNo (sdk/operations/facade/
 StatisticsSDKAPIOrders.cpp), which refuses an order without a price and
@@ -31,6 +37,7 @@ FOLDERS = ("sdk", "platform", "frameworks/runtime-src")
 
 PLAIN_READ = re.compile(r"\b(fromHundredthsText|fromUnitsText)\s*\(")
 ORDER_REQUEST = re.compile(r"createOrder\?")
+AMOUNT_READ = re.compile(r"\b(replyText|entryText|field|member|textAt|textOf|labelText)\s*\([^;()]*\"amount\"")
 
 # path -> (kinds, why).
 ALLOWED = {
@@ -47,6 +54,9 @@ def problems_in(path, text, used=None):
         found.append(f"{path}:{line_of(code, match.start())}: {match.group(1)}: read a price with "
                      "Money::priceFromHundredthsText or priceFromUnitsText, which refuse zero")
     with_strings = blank_comments_and_strings(text, keep_strings=True)
+    for match in AMOUNT_READ.finditer(with_strings):
+        found.append(f"{path}:{line_of(with_strings, match.start())}: a reply's \"amount\" read by {match.group(1)}; "
+                     "read it with priceIn, over Money::priceFromUnitsText")
     for match in ORDER_REQUEST.finditer(with_strings):
         kind = "the order request"
         if used is not None:

@@ -23,6 +23,9 @@ REFUSED = [
     "bool ok = ge::Money::fromUnitsText(text).has_value();",
     'TKNetWorkManager::shareManager()->post("/pay/createOrder?", order, window, done, failed);',
     'constexpr const char* kOrders = "/pay/createOrder?";',
+    'std::optional<std::string> amount = replyText(data, "amount");',
+    '_realMoney = entryText(entry, "amount");',
+    'auto price = ks_reply::field(*reply, "amount");',
 ]
 
 ACCEPTED = [
@@ -33,6 +36,9 @@ ACCEPTED = [
     "auto money = ge::Money::fromHundredths(10);",
     "std::string text = money.unitsText();",
     "StatisticsSDKAPI::sharedInstance()->doCreateOrderNo(order);",
+    'showPrice(priceIn(data, "amount"), replyText(data, "amount_str").value_or(""));',
+    'given("amount", amount);',
+    'userInfo["amount"] = ge::Value(total);',
 ]
 
 

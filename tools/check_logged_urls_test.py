@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Tests of the logged-address check (tools/check_logged_urls.py) on made-up
-sources: an address logged as it stands is refused in every spelling, the
-loggable form and look-alikes pass, and a tree with a raw address fails.
+sources: an address logged as it stands is refused in every spelling and
+through every way to the log, the loggable form and look-alikes pass, and a
+tree with a raw address fails wherever the address is logged: the folders
+are found, not listed.
 
     tools/check_logged_urls_test.py
 """
@@ -20,6 +22,16 @@ REFUSED = [
     'log ("%s", request->getUrl().c_str());',
     'ge::log("%s %s",\n    network::loggableURL(a).c_str(),\n    versionFileURL.c_str());',
     'log("%s", (loggableURL(a) + uri).c_str());',
+    'logWarning("ge: the page %s did not load", fetch->url.c_str());',
+    'ge::logError("%s", _url.c_str());',
+    'logDebug("%s", page.href.c_str());',
+    'logAt(LogLevel::Info, "%s", url.c_str());',
+    'sdk_log::debug("url==%s%s", SdkSettings::current().serverURL.c_str(), path.c_str());',
+    'sdk_log::warning("%s", request.url.c_str());',
+    'std::fprintf(stderr, "open %s\\n", options.openURL.c_str());',
+    'printf("%s", url.c_str());',
+    'std::cerr << "failed: " << url << std::endl;',
+    'ge::log("ge: the URL given at launch was %s", controller.openURL(u) ? "taken" : "not");',
 ]
 
 ACCEPTED = [
@@ -30,6 +42,9 @@ ACCEPTED = [
     'ge::log("[WebSocket::init] _host: %s", _host.c_str());',
     'catalog(_url);',
     'changelog(url);',
+    'sdk_log::debug("url==%s", ge::loggableURL(base + path).c_str());',
+    'std::cerr << loggableURL(url) << std::endl;',
+    'dialog(url);',
 ]
 
 
@@ -53,6 +68,35 @@ class CheckLoggedUrls(unittest.TestCase):
         self.assertIn("frameworks/engine/scripting/Raw.cpp:2: url", result.stdout)
         self.assertNotIn("Fine.cpp", result.stdout)
 
+    def test_every_folder_that_logs_is_checked_without_a_list(self):
+        raw = 'void f() {\n    log("%s", url.c_str());\n}\n'
+        result = run_check_on_tree(os.path.join(HERE, "check_logged_urls.py"), {
+            "frameworks/engine/platform-linux/Application.cpp": raw,
+            "frameworks/engine/a-new-library/Raw.cpp": raw,
+            "platform/views/ImageLoader.cpp": 'void f() { ge::log("%s", url.c_str()); }\n',
+            "sdk/operations/core/Net.cpp": 'void f() { sdk_log::debug("%s", serverURL.c_str()); }\n',
+            "frameworks/runtime-src/app-linux/main.cpp": 'int main() { std::fprintf(stderr, "%s", openURL); }\n',
+            "tools/some-server/main.cpp": 'int main() { std::printf("%s", baseURL().c_str()); }\n',
+            # Test code and build trees are not shipped.
+            "tests/network/Probe.cpp": raw,
+            "bench/Probe.cpp": raw,
+            "build/CMakeCache.txt": "",
+            "build/generated/Raw.cpp": raw,
+        })
+        self.assertEqual(result.returncode, 1, result.stdout)
+        for path in ("frameworks/engine/platform-linux/Application.cpp:2", "frameworks/engine/a-new-library/Raw.cpp:2",
+                     "platform/views/ImageLoader.cpp:1", "sdk/operations/core/Net.cpp:1",
+                     "frameworks/runtime-src/app-linux/main.cpp:1", "tools/some-server/main.cpp:1"):
+            self.assertIn(path, result.stdout)
+        for path in ("tests/", "bench/", "build/"):
+            self.assertNotIn(path, result.stdout)
+        self.assertIn("6 folders write to the log", result.stdout)
+
+    def test_a_tree_that_logs_only_loggable_addresses_passes(self):
+        result = run_check_on_tree(os.path.join(HERE, "check_logged_urls.py"), {
+            "platform/views/ImageLoader.cpp": 'void f() { ge::log("%s", ge::loggableURL(url).c_str()); }\n',
+        })
+        self.assertEqual(result.returncode, 0, result.stdout)
 
 if __name__ == "__main__":
     unittest.main()

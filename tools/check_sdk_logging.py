@@ -24,7 +24,7 @@ SDK_SUFFIXES = (".cpp", ".h", ".hpp", ".cc")
 THE_SDK_LOG = "platform/foundation/SdkLog.cpp"
 
 FORBIDDEN = [
-    (re.compile(r"\bge::log\w*\s*\("), "the engine's log called directly"),
+    (re.compile(r"\bge::log(?:At|Debug|Warning|Error|Output)?\s*\("), "the engine's log called directly"),
     (re.compile(r"(?<![\w:])log(?:Debug|Warning|Error|At)\s*\("), "the engine's log called directly"),
     (re.compile(r"\bsetLogLevel\s*\(|\baddLogSink\s*\("), "the engine's log changed"),
     (re.compile(r"(?<![\w.>])(?:std::)?(?:printf|fprintf|vprintf|vfprintf|puts|fputs|perror)\s*\("),
@@ -60,6 +60,7 @@ REFUSED = [
 ACCEPTED = [
     'sdk_log::debug("canshu---%s", p);',
     'sdk_log::warning("x");',
+    'sdk_log::debug("url==%s", ge::loggableURL(base + path).c_str());',
     'std::snprintf(buffer, sizeof buffer, "%d", n);',
     '// ge::log("a comment")',
     'const char* text = "ge::log(";',

@@ -20,11 +20,14 @@ constexpr std::string_view kSecretParts[] = {
     "id_no", "idno", "identity", "name_card", "true_name", "truename", "realname", "real_name", "mobile",
     "phone_no", "phonenum", "phone_num", "device_id", "deviceid", "idfa", "idfv", "imei", "receipt",
     "verification", "verify", "yzm", "newcode", "sms_text", "sms_code", "smscode", "ticket", "session",
-    "sessid", "cookie", "authorization", "email", "openid", "open_id",
+    "sessid", "cookie", "authorization", "email", "openid", "open_id", "unionid", "union_id", "auth_code",
+    "authcode", "prepayid", "prepay_id", "credential", "bearer", "otp_", "_otp",
 };
 // ...or is one of these (SMS codes, phone numbers and session ids under short
 // names).
-constexpr std::string_view kSecretNames[] = {"code", "vcode", "captcha", "tel", "phone", "telephone", "sid"};
+// The channel's login token travels as "tk"; one-time passwords as "otp".
+constexpr std::string_view kSecretNames[] = {"code", "vcode", "captcha", "tel", "phone", "telephone", "sid", "tk",
+                                             "otp", "otpcode"};
 
 std::string lowered(std::string_view text) {
     std::string lower(text);
@@ -62,13 +65,15 @@ std::string decodedText(const std::string& text) {
 }
 
 bool holdsSecret(const ge::Value& value, int depth);
+std::string redactedKeys(std::string_view text);
+std::string redactedEscapes(const std::string& text);
 
 // Whether a text value holds a secret: as JSON text, as free text (a query,
 // "key: value"), or once its percent escapes are decoded.
 bool textHoldsSecret(const std::string& text, int depth) {
     if (depth > kDeepestText) return true;
     if (std::optional<ge::Value> json = jsonIn(text)) return holdsSecret(*json, depth + 1);
-    if (redactedText(text) != text) return true;
+    if (redactedKeys(text) != text) return true;
     const std::string decoded = decodedText(text);
     return decoded != text && textHoldsSecret(decoded, depth + 1);
 }
@@ -158,6 +163,7 @@ std::string described(const ge::Value& value) {
 }
 
 bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isKeyStart(unsigned char c) { return std::isalpha(c) || c == '_'; }
 bool isKeyChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; }
 
@@ -178,15 +184,17 @@ bool startsKey(std::string_view text, size_t at) {
 }
 
 // A quote as a text shows it: '"', '"' escaped once or more inside a JSON
-// string held by another ("\"", "\\\""), or "%22". Its length at `at` (0
-// when there is none); `backslashes` tells how many lead it.
+// string held by another ("\"", "\\\""), "%22", or a single quote ("'",
+// "%27"). Its length at `at` (0 when there is none); `backslashes` tells how
+// many lead it.
 size_t quoteAt(std::string_view text, size_t at, size_t* backslashes) {
     size_t k = at;
     while (k < text.size() && text[k] == '\\') ++k;
     *backslashes = k - at;
     if (k < text.size() && text[k] == '"') return k + 1 - at;
     *backslashes = 0;
-    return escapeAt(text, at, "22") ? 3 : 0;
+    if (at < text.size() && text[at] == '\'') return 1;
+    return escapeAt(text, at, "22") || escapeAt(text, at, "27") ? 3 : 0;
 }
 
 // The length of the separator between a key and its value at `at`: "=" (or
@@ -204,10 +212,15 @@ size_t separatorAt(std::string_view text, size_t at) {
 // depth of escaping, or at the end of the text when none does.
 size_t quotedValueEnd(std::string_view text, size_t from, std::string_view marker, size_t backslashes) {
     if (marker.size() == 3 && marker[0] == '%') {
+        const char* byte = std::tolower(static_cast<unsigned char>(marker[2])) == '7' ? "27" : "22";
         for (size_t at = from; at < text.size(); ++at) {
-            if (escapeAt(text, at, "22")) return at + 3;
+            if (escapeAt(text, at, byte)) return at + 3;
         }
         return text.size();
+    }
+    if (marker == "'") {
+        const size_t end = text.find('\'', from);
+        return end == std::string_view::npos ? text.size() : end + 1;
     }
     // A string nested d times in others opens and closes with b = 2^d - 1
     // backslashes before its quote; a quote inside it has 2b + 1, and each
@@ -241,6 +254,50 @@ size_t plainValueEnd(std::string_view text, size_t from) {
         ++at;
     }
     return at;
+}
+
+// Whether a text escaped once or more holds a secret behind its escapes:
+// each round of decoding is read as free text again ("info=%257B%2522token"
+// is a JSON text with a token, escaped twice), as many rounds as a value's
+// text is opened; what is deeper than that counts as a secret.
+bool escapedHoldsSecret(const std::string& text, int depth) {
+    if (depth > kDeepestText) return true;
+    const std::string decoded = ge::StringUtils::percentDecoded(text, ge::StringUtils::PlusSign::Plus);
+    if (decoded == text) return false;
+    return redactedKeys(decoded) != decoded || escapedHoldsSecret(decoded, depth + 1);
+}
+
+bool endsPiece(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '?' || c == '&' || c == ';' || c == ',' ||
+           c == '"' || c == '\'';
+}
+
+// Free text with each piece ("k=v" between blanks, quotes and the marks of a
+// query) whose value hides a secret behind percent escapes redacted.
+std::string redactedEscapes(const std::string& text) {
+    if (text.find('%') == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size());
+    size_t at = 0;
+    while (at < text.size()) {
+        if (endsPiece(text[at])) {
+            out.push_back(text[at++]);
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && !endsPiece(text[end])) ++end;
+        const std::string piece = text.substr(at, end - at);
+        const size_t equals = piece.find('=');
+        const size_t valueAt = equals == std::string::npos ? 0 : equals + 1;
+        const std::string value = piece.substr(valueAt);
+        if (value.find('%') != std::string::npos && escapedHoldsSecret(value, 0)) {
+            out += piece.substr(0, valueAt) + kRedacted;
+        } else {
+            out += piece;
+        }
+        at = end;
+    }
+    return out;
 }
 
 void write(ge::LogLevel level, const char* format, va_list args) {
@@ -287,7 +344,13 @@ std::string redactedPairs(const std::string& pairs) {
     return out;
 }
 
-std::string redactedText(std::string_view text) {
+std::string redactedText(std::string_view text) { return redactedEscapes(redactedKeys(text)); }
+
+namespace {
+
+// The key and value pass of redactedText: every value written after a
+// secret key replaced.
+std::string redactedKeys(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     const size_t n = text.size();
@@ -300,17 +363,26 @@ std::string redactedText(std::string_view text) {
         size_t keyEnd = i;
         while (keyEnd < n && isKeyChar(static_cast<unsigned char>(text[keyEnd]))) ++keyEnd;
         size_t k = keyEnd;
+        // A form key's closing brackets ("user[token]=", "a%5Btoken%5D=").
+        while (k < n && (text[k] == ']' || escapeAt(text, k, "5d"))) k += text[k] == ']' ? 1 : 3;
         size_t backslashes = 0;
         k += quoteAt(text, k, &backslashes);  // a quoted key's closing quote
-        while (k < n && text[k] == ' ') ++k;
-        const size_t separator = separatorAt(text, k);
+        const size_t blanksFrom = k;
+        while (k < n && isBlank(text[k])) ++k;
+        size_t separator = separatorAt(text, k);
+        // Columns split by tabs: a tab after a key is its separator.
+        if (separator == 0 && k > blanksFrom && text.substr(blanksFrom, k - blanksFrom).find('\t') != std::string::npos &&
+            k < n && text[k] != '\n' && text[k] != '\r') {
+            k = blanksFrom + text.substr(blanksFrom).find('\t');
+            separator = 1;
+        }
         if (separator == 0 || !isSecretKey(text.substr(i, keyEnd - i))) {
             out.append(text.substr(i, keyEnd - i));
             i = keyEnd;
             continue;
         }
         k += separator;
-        while (k < n && text[k] == ' ') ++k;
+        while (k < n && isBlank(text[k])) ++k;
         out.append(text.substr(i, k - i));
         if (const size_t quote = quoteAt(text, k, &backslashes); quote > 0) {
             const std::string_view marker = text.substr(k, quote);
@@ -326,6 +398,8 @@ std::string redactedText(std::string_view text) {
     }
     return out;
 }
+
+}  // namespace
 
 void debug(const char* format, ...) {
     va_list args;

@@ -285,15 +285,12 @@ std::optional<URLRequest> redirectedRequest(const URLRequest& request, long stat
         return std::nullopt;
     }
     if (crossesOrigin) {
-        // What names the caller to one origin is not told to another.
+        // What the caller told one origin is not told to another: none of
+        // its header lines goes along (as XMLHttpRequest does); the referrer
+        // alone is told again below under its own rule.
         next.headers.erase(std::remove_if(next.headers.begin(), next.headers.end(),
-                                          [&](const auto& header) {
-                                              const char* name = header.first.c_str();
-                                              if (strcasecmp(name, "Referer") == 0) return false;
-                                              return request.guardsCallerHeaders ||
-                                                     strcasecmp(name, "Authorization") == 0 ||
-                                                     strcasecmp(name, "Cookie") == 0 ||
-                                                     strcasecmp(name, "Proxy-Authorization") == 0;
+                                          [](const auto& header) {
+                                              return strcasecmp(header.first.c_str(), "Referer") != 0;
                                           }),
                            next.headers.end());
     }

@@ -31,11 +31,11 @@ struct URLRequest {
     // `HTTPURLResponse::redirectURL` (a web view makes each one a navigation
     // of its own).
     bool followsRedirects = true;
-    // Whether the headers are the caller's own to guard (the engine's
-    // scripted requests, whose headers may carry any credential): a redirect
-    // to another origin drops every one of them, and one from https to plain
-    // http is refused. Authorization, Cookie and Proxy-Authorization never go
-    // to another origin, whatever this says.
+    // Whether a redirect of the request from https to plain http (or to an
+    // address that does not parse) is refused rather than followed: the
+    // engine's scripted requests, whose headers may carry any credential.
+    // A redirect to another origin drops the caller's header lines
+    // whatever this says.
     bool guardsCallerHeaders = false;
 };
 
@@ -54,10 +54,10 @@ bool isRedirectStatus(long status);
 // The request a redirect of `request` with `status` to `target` leads to:
 // 303, and 301 or 302 of a POST, become a GET without a body (and without
 // its Content-Type); the others keep the method and body, which go only to
-// the same origin (scheme, host and port). Authorization, Cookie and
-// Proxy-Authorization stay with the origin, and so do all the headers of a
-// request that guards its caller's headers (which is also never redirected
-// from https to plain http); a Referer is told again under its own rule.
+// the same origin (scheme, host and port). The caller's header lines stay
+// with the origin: a redirect to another one carries none of them (a request
+// that guards its caller's headers is also never redirected from https to
+// plain http); a Referer is told again under its own rule.
 // Nullopt, with the reason in
 // `refusal`, when the redirect may not be followed that way. The address
 // itself is not judged here: the session puts every address it connects to

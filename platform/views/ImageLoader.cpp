@@ -13,6 +13,7 @@
 #include "foundation/PrivateFiles.h"
 #include "foundation/URLSession.h"
 #include "foundation/WebAddress.h"
+#include "core/LoggableURL.h"
 
 namespace platform::ui {
 
@@ -119,9 +120,9 @@ void ImageLoader::load(const std::string& url, Completion completion) {
 void ImageLoader::finish(const std::string& url, const std::string& data, long status, const std::string& error) {
     ge::RefPtr<Image> image;
     if (!error.empty() || status < 200 || status > 299) {
-        ge::log("image loader: %s gave status %ld %s", url.c_str(), status, error.c_str());
+        ge::log("image loader: %s gave status %ld %s", ge::loggableURL(url).c_str(), status, error.c_str());
     } else if (data.size() > kMaxBytes || !Image::pngSize(data)) {
-        ge::log("image loader: %s is not a PNG of at most %zu bytes", url.c_str(), kMaxBytes);
+        ge::log("image loader: %s is not a PNG of at most %zu bytes", ge::loggableURL(url).c_str(), kMaxBytes);
     } else {
         // The toolkit's images come from files: keep the bytes in a private
         // folder under a name made from the address.

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "network/LoggableURL.h"
+#include "core/LoggableURL.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ TEST(LoggableURL, KeepsSchemeHostPortAndPathOnly) {
         {"", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ge::network::loggableURL(c.url), c.logged) << c.url;
+        EXPECT_EQ(ge::loggableURL(c.url), c.logged) << c.url;
     }
 }
 
@@ -37,7 +37,7 @@ TEST(LoggableURL, CutsAndChangedBytesNeverShowTheSecrets) {
     const char replacements[] = {'\0', '@', '/', '?', '#', ':', '\\', '[', ']', '\xff', '\n'};
     for (const std::string& url : urls) {
         for (size_t length = 0; length <= url.size(); ++length) {
-            const std::string shown = ge::network::loggableURL(url.substr(0, length));
+            const std::string shown = ge::loggableURL(url.substr(0, length));
             EXPECT_EQ(shown.find("SECRET"), std::string::npos) << shown;
             EXPECT_EQ(shown.find("FRAGMENT"), std::string::npos) << shown;
         }
@@ -45,7 +45,7 @@ TEST(LoggableURL, CutsAndChangedBytesNeverShowTheSecrets) {
             for (char c : replacements) {
                 std::string changed = url;
                 changed[at] = c;
-                const std::string shown = ge::network::loggableURL(changed);
+                const std::string shown = ge::loggableURL(changed);
                 EXPECT_LE(shown.size(), changed.size());
                 // The query stays out whatever happens inside it or after it.
                 if (at > url.find('?')) EXPECT_EQ(shown.find("SECRET"), std::string::npos) << shown;

@@ -138,6 +138,77 @@ TEST_F(XMLHttpRequestBindingsTest, LoggedAddressesCarryNoSecrets) {
     }
 }
 
+// Header lines a script sets go only to the origin it asked, whichever way
+// it sends: through LuaSocket's HTTP module as through XMLHttpRequest, a
+// redirect to another origin (a second peer, at another port) carries none
+// of them, also after hops within the first origin. Judged by the header
+// lines the second peer received.
+TEST_F(XMLHttpRequestBindingsTest, ScriptHeadersStayWithTheirOriginOnRedirects) {
+    ge::test::PeerProcess far{{"http", files.str()}};
+    ASSERT_NE(far.port(), 0);
+    const std::string farHost = "Host: 127.0.0.1:" + std::to_string(far.port());
+    const std::string farHeaders = far.url("/headers");
+    ok("http = require('socket.http'); ltn12 = require('ltn12')\n"
+       "secrets = {Authorization = 'Bearer s1', ['X-Game'] = 's2', Cookie = 'id=s3', ['Proxy-Authorization'] = 's4'}\n"
+       "function fetch(address, extra)\n"
+       "  local body = {}\n"
+       "  local reqt = {url = address, headers = secrets, sink = ltn12.sink.table(body)}\n"
+       "  for k, v in pairs(extra or {}) do reqt[k] = v end\n"
+       "  local result, code, headers = http.request(reqt)\n"
+       "  return table.concat(body), tostring(result and code or code), headers\n"
+       "end\n");
+    auto showsSecret = [](const std::string& received) {
+        for (const char* secret : {"s1", "s2", "s3", "s4"}) {
+            if (received.find(secret) != std::string::npos) return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char* name;
+        std::string address;
+        bool reachesFar;
+    };
+    for (int status : {301, 302, 303, 307}) {
+        const std::string code = std::to_string(status);
+        const Case cases[] = {
+            {"to the far origin", peer.url("/goto/" + code + "?" + farHeaders), true},
+            {"within the origin, then to the far origin",
+             peer.url("/goto/" + code + "?" + peer.url("/goto/" + code + "?" + farHeaders)), true},
+            {"within the origin", peer.url("/goto/" + code + "?" + peer.url("/headers")), false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(code + " " + c.name);
+            ok("received, status = fetch('" + c.address + "')");
+            EXPECT_EQ(eval("status"), "200");
+            const std::string received = eval("received");
+            EXPECT_EQ(received.find(farHost) != std::string::npos, c.reachesFar) << received;
+            EXPECT_EQ(showsSecret(received), !c.reachesFar) << "socket.http: " << received;
+
+            ASSERT_TRUE(sendAndWait("x = request('GET', '" + c.address.substr(peer.url("").size()) + "', function(x)\n"
+                                    "  for k, v in pairs(secrets) do x:setRequestHeader(k, v) end\n"
+                                    "end); x:send()"));
+            EXPECT_EQ(eval("done.status"), "200");
+            const std::string xhrReceived = eval("done.responseText");
+            EXPECT_EQ(xhrReceived.find(farHost) != std::string::npos, c.reachesFar) << xhrReceived;
+            EXPECT_EQ(showsSecret(xhrReceived), !c.reachesFar) << "XMLHttpRequest: " << xhrReceived;
+        }
+    }
+    // A script that asks for no redirects gets the redirect itself; one that
+    // sends no header lines of its own is followed as LuaSocket does.
+    ok("received, status, headers = fetch('" + peer.url("/goto/302?" + farHeaders) + "', {redirect = false})");
+    EXPECT_EQ(eval("status"), "302");
+    EXPECT_EQ(eval("headers.location"), farHeaders);
+    ok("plain, plainStatus = http.request('" + peer.url("/goto/302?" + farHeaders) + "')");
+    EXPECT_EQ(eval("plainStatus"), "200");
+    EXPECT_NE(eval("plain").find(farHost), std::string::npos);
+    // The chain stays within LuaSocket's limit of five.
+    ok("received, status = fetch('" + peer.url("/redirect/6/hello.txt") + "')");
+    EXPECT_EQ(eval("status"), "302");
+    ok("received, status = fetch('" + peer.url("/redirect/5/hello.txt") + "')");
+    EXPECT_EQ(eval("status"), "200");
+    EXPECT_EQ(eval("received"), "hello world");
+}
+
 TEST_F(XMLHttpRequestBindingsTest, TimeoutEndsAHangingRequest) {
     // A peer of its own, ended below so that the late reply comes in while
     // the engine still runs.

@@ -627,6 +627,61 @@ TEST_F(PaySheetTest, ACouponIsPricedByTheServerAndDroppedWithAnotherPayWay) {
     EXPECT_EQ(param(server.received("Unipay/pay")[0], "b"), "6.00");
 }
 
+// The server's prices (a pay way's amount, the price pay/pre_pay gives a
+// coupon) go through the price reader: what it refuses leaves nothing to pay,
+// and what it takes is shown and sent back with two decimals.
+TEST_F(PaySheetTest, EveryPriceTheServerGivesIsReadAsAPrice) {
+    struct Case {
+        const char* amount;
+        const char* taken;  // nullptr: refused
+    } cases[] = {{"0", nullptr},      {"0.00", nullptr}, {"-6.00", nullptr}, {"abc", nullptr},
+                 {"", nullptr},       {"1e99", nullptr}, {"6.001", nullptr}, {"5.5", "5.50"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("pre_pay amount \"") + c.amount + "\"");
+        server.clear();
+        payments = ChannelPayments(server);
+        payments.setPayWays({{"ptb", "平台币"}});
+        KSPayVC* sheet = openReady();
+        ASSERT_TRUE(sheet);
+        ge::ValueMap data{{"amount", ge::Value(c.amount)}, {"amount_str", ge::Value("shown")}};
+        server.reply("pay/pre_pay", ChannelReply::scrambled(ge::Value(ge::ValueMap{{"code", ge::Value(1)},
+                                                                                  {"data", ge::Value(data)}})));
+        sheet->doPayCheck();
+        ASSERT_TRUE(until([&] { return sheet->realMoney() != std::optional<std::string>("6.00"); }));
+        settleScreens();
+        if (c.taken) {
+            EXPECT_EQ(sheet->realMoney().value_or("(none)"), c.taken);
+        } else {
+            EXPECT_FALSE(sheet->realMoney()) << *sheet->realMoney();
+            driver.tap(sheet->payBtn());
+            settleScreens();
+            EXPECT_TRUE(server.received("Unipay/pay").empty());
+        }
+        // (A sheet that paid has closed itself.)
+        if (KSPayVC* still = KSPayVC::current()) still->popAction();
+        ASSERT_TRUE(until([this] { return sheetGone(); }));
+    }
+    // A pay way whose own amount is refused is no price either.
+    for (const char* amount : {"0", "-1", "x"}) {
+        SCOPED_TRACE(std::string("pay way amount \"") + amount + "\"");
+        server.clear();
+        ge::ValueMap way{{"paytype", ge::Value("ptb")}, {"name", ge::Value("平台币")}, {"amount", ge::Value(amount)},
+                         {"amount_str", ge::Value("shown")}, {"money_str", ge::Value("6.00")}};
+        server.reply("Pay/getPayWay", ChannelReply::scrambled(ge::Value(ge::ValueMap{
+                                          {"code", ge::Value(1)}, {"data", ge::Value(ge::ValueVector{ge::Value(way)})}})));
+        KSPayVC* sheet = open();
+        ASSERT_TRUE(sheet);
+        settleScreens();
+        EXPECT_FALSE(sheet->realMoney()) << *sheet->realMoney();
+        driver.tap(sheet->payBtn());
+        settleScreens();
+        EXPECT_TRUE(server.received("Unipay/pay").empty());
+        // (A sheet that paid has closed itself.)
+        if (KSPayVC* still = KSPayVC::current()) still->popAction();
+        ASSERT_TRUE(until([this] { return sheetGone(); }));
+    }
+}
+
 TEST_F(PaySheetTest, AnOrderWithACouponIsChargedTheServersPrice) {
     payments.setCoupons({{"11", "满5减1", "5", "1"}});
     KSPayVC* sheet = openReady();

@@ -299,28 +299,31 @@ TEST_F(RedirectTest, AnHttpsServersRedirectDoesNotDowngradeToPlainHttp) {
 }
 
 // The redirect rules of the session itself: the chain is cut at the limit,
-// and a redirect keeps the method and body only to the same origin.
+// a redirect keeps the method and body only to the same origin, and the
+// caller's header lines (whatever their names) go only to the same origin.
 TEST(Redirects, WhatEachStatusMakesOfTheRequest) {
     platform::URLRequest post;
     post.method = "POST";
     post.url = "http://127.0.0.1:8000/pay";
-    post.headers = {{"Content-Type", "text/plain"}, {"X-Kept", "1"}};
+    post.headers = {{"Content-Type", "text/plain"}, {"X-Game-Auth", "1"}, {"X-Api-Key", "2"}};
     post.body = "token=1";
     struct Case {
         long status;
         const char* target;
         const char* method;  // nullptr: refused
         bool keepsBody;
+        bool keepsHeaders;
     } cases[] = {
-        {301, "https://pay.example/a", "GET", false},
-        {302, "https://pay.example/a", "GET", false},
-        {303, "https://pay.example/a", "GET", false},
-        {307, "http://127.0.0.1:8000/again", "POST", true},
-        {308, "http://127.0.0.1:8000/again", "POST", true},
-        {307, "http://127.0.0.1:8001/again", nullptr, false},
-        {308, "https://127.0.0.1:8000/again", nullptr, false},
-        {307, "http://localhost:8000/again", nullptr, false},
-        {300, "https://pay.example/a", nullptr, false},
+        {301, "https://pay.example/a", "GET", false, false},
+        {302, "https://pay.example/a", "GET", false, false},
+        {303, "https://pay.example/a", "GET", false, false},
+        {302, "http://127.0.0.1:8000/b", "GET", false, true},
+        {307, "http://127.0.0.1:8000/again", "POST", true, true},
+        {308, "http://127.0.0.1:8000/again", "POST", true, true},
+        {307, "http://127.0.0.1:8001/again", nullptr, false, false},
+        {308, "https://127.0.0.1:8000/again", nullptr, false, false},
+        {307, "http://localhost:8000/again", nullptr, false, false},
+        {300, "https://pay.example/a", nullptr, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + " " + c.target);
@@ -335,10 +338,13 @@ TEST(Redirects, WhatEachStatusMakesOfTheRequest) {
         EXPECT_EQ(next->url, c.target);
         EXPECT_EQ(next->method, c.method);
         EXPECT_EQ(next->body, c.keepsBody ? post.body : "");
-        const bool typed = std::any_of(next->headers.begin(), next->headers.end(),
-                                       [](const auto& h) { return h.first == "Content-Type"; });
-        EXPECT_EQ(typed, c.keepsBody);
-        EXPECT_EQ(next->headers.back().first, "X-Kept");
+        auto carries = [&](const char* name) {
+            return std::any_of(next->headers.begin(), next->headers.end(),
+                               [name](const auto& h) { return h.first == name; });
+        };
+        EXPECT_EQ(carries("Content-Type"), c.keepsBody);
+        EXPECT_EQ(carries("X-Game-Auth"), c.keepsHeaders);
+        EXPECT_EQ(carries("X-Api-Key"), c.keepsHeaders);
     }
 }
 

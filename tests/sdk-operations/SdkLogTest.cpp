@@ -57,8 +57,14 @@ TEST(SdkLogTable, NamesEveryKindOfSecretTheScreensSend) {
         {"sid", true}, {"SID", true}, {"cookie", true}, {"Set-Cookie", true}, {"authorization", true},
         {"Authorization", true}, {"sms_code", true}, {"smsCode", true}, {"email", true}, {"user_email", true},
         {"openid", true}, {"open_id", true}, {"OpenId", true},
+        // what the SDKs and their peers send besides: the channel's login
+        // token, payment and union ids, one-time codes and credentials
+        {"tk", true}, {"TK", true}, {"auth_code", true}, {"authCode", true}, {"unionid", true},
+        {"union_id", true}, {"otp", true}, {"sms_otp", true}, {"prepayid", true}, {"prepay_id", true},
+        {"credential", true}, {"credentials", true}, {"bearer", true}, {"Bearer", true},
         // what the log may show
         {"gameid", false}, {"role_id", false}, {"money", false}, {"orderid", false}, {"uname", false},
+        {"tkind", false}, {"hotpot", false}, {"footprint", false},
         {"status", false}, {"msg", false}, {"userId", false}, {"channelId", false},
         {"phone_model", false}, {"url", false}, {"side", false}, {"inside", false}, {"author", false},
     };
@@ -145,6 +151,22 @@ TEST(SdkLogTable, FreeTextKeepsItsWordsAndLosesItsSecrets) {
         {"next=https%3A%2F%2Fh%2Fp%3Fticket%3DTK-9%26order%3D7", "next=https%3A%2F%2Fh%2Fp%3Fticket%3D<redacted>%26order%3D7"},
         {"d=%7B%22openid%22%3A%22OID-1%22%2C%22n%22%3A1%7D", "d=%7B%22openid%22%3A%22<redacted>%22%2C%22n%22%3A1%7D"},
         {"the order check answered code \"1\"", "the order check answered code \"1\""},
+        // escaped twice and three times over, in a line of free text
+        {"info=%257B%2522token%2522%253A%2522T-77%2522%257D sent", "info=<redacted> sent"},
+        {"GET /a?next=%252Fp%253Fsid%253DS-1%2526n%253D1&x=1 ok", "GET /a?next=<redacted>&x=1 ok"},
+        {"q=%25253Fticket%25253DTK-3", "q=<redacted>"},
+        {"n=%2541%2542 done", "n=%2541%2542 done"},
+        // form keys, single quotes, tabs
+        {"user[token]=abc&x=1", "user[token]=<redacted>&x=1"},
+        {"a%5Bpassword%5D=abc&x=1", "a%5Bpassword%5D=<redacted>&x=1"},
+        {"{'token': 'abc d', 'n': 1}", "{'token': '<redacted>', 'n': 1}"},
+        {"'password'='x y'", "'password'='<redacted>'"},
+        {"token\tT-1234\nnext", "token\t<redacted>\nnext"},
+        {"password\t=\tsesame", "password\t=\t<redacted>"},
+        // the names the SDKs send
+        {"tk=T0K3N&z=1", "tk=<redacted>&z=1"},
+        {"auth_code=AC-1 unionid=U-2", "auth_code=<redacted>"},
+        {"{\"prepayid\":\"wx1\",\"otp\":\"4444\"}", "{\"prepayid\":\"<redacted>\",\"otp\":\"<redacted>\"}"},
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(sdk_log::redactedText(c.text), c.shown) << c.text;

@@ -298,7 +298,9 @@ TEST_F(SdkReplies, RequestsAndSignaturesLeaveNoCredentialInTheLog) {
         sawRequest = sawRequest || line.find("sdk: canshu---") == 0;
     }
     EXPECT_TRUE(sawRequest);
-    EXPECT_TRUE(log.contains("sdk: url==" + server.baseURL() + "/character/report?"));
+    // The endpoint only, as every logged address: no query.
+    EXPECT_TRUE(log.contains("sdk: url==" + server.baseURL() + "/character/report"));
+    EXPECT_FALSE(log.contains("/character/report?"));
     SDKCategory::shareSingle()->pf.reset();
 }
 

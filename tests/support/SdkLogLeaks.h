@@ -33,7 +33,8 @@ inline bool sentAsSecret(const std::string& key) {
         "token", "TKToken", "chl_token", "password", "new_password", "c_new_password", "passwd", "pwd",
         "code", "verification", "verify", "yzm", "newcode", "mobile", "phone", "tel", "id_name", "id_card",
         "idcard", "true_name", "device_id", "idfa", "imeil", "receipt-data", "uid", "app_key", "sign",
-        "ticket", "session", "sid", "cookie", "authorization", "sms_code", "email", "openid"};
+        "ticket", "session", "sid", "cookie", "authorization", "sms_code", "email", "openid", "tk", "auth_code",
+        "unionid", "otp", "prepayid", "credential", "bearer"};
     for (const char* name : kNames) {
         if (key == name) return true;
     }

@@ -19,6 +19,7 @@
 
 #include "LocalSdkServer.h"
 #include "ServerConfiguration.h"
+#include "core/LoggableURL.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
                     request.problem.empty() ? "" : " refused: ", request.problem.c_str());
         std::fflush(stdout);
     });
-    std::printf("ge-sdk-server: listening on %s\n", server.baseURL().c_str());
+    std::printf("ge-sdk-server: listening on %s\n", ge::loggableURL(server.baseURL()).c_str());
     std::fflush(stdout);
 
     int received = 0;

@@ -12,7 +12,7 @@
 #include "core/Log.h"
 #include "core/UserDefault.h"
 #include "network/CurlSupport.h"
-#include "network/LoggableURL.h"
+#include "core/LoggableURL.h"
 #include "network/MainThreadQueue.h"
 #include "network/StorageFolder.h"
 #include "network/ZipExtractor.h"
@@ -362,7 +362,7 @@ bool AssetsManager::downLoad(Job& job) {
         log("error when download package");
         return false;
     }
-    log("succeed downloading package %s", network::loggableURL(job.packageUrl).c_str());
+    log("succeed downloading package %s", loggableURL(job.packageUrl).c_str());
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "core/Ref.h"
 #include "core/ScriptEngine.h"
 #include "platform-linux/GEDirectorCaller.h"
+#include "core/LoggableURL.h"
 
 extern char** environ;
 
@@ -118,13 +119,13 @@ ApplicationProtocol::Platform Application::getTargetPlatform() { return Platform
 
 bool Application::openURL(const std::string& url) {
     if (!hasScheme(url)) {
-        log("ge: openURL: not a URL: %s", url.c_str());
+        log("ge: openURL: not a URL: %s", loggableURL(url).c_str());
         return false;
     }
     // A script's address goes to the system only as the one policy allows.
     if (!platform::URLOpenPolicy::allows(url)) return false;
     if (!hasDisplay()) {
-        log("ge: openURL: no display to open %s", url.c_str());
+        log("ge: openURL: no display to open %s", loggableURL(url).c_str());
         return false;
     }
     // No shell: the URL is one argument of the opener.

@@ -6,6 +6,7 @@
 
 #include "core/Log.h"
 #include "core/SystemLibrary.h"
+#include "core/LoggableURL.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -218,14 +219,14 @@ MoviePlayer::MoviePlayer(const std::string& url, SourceType type) : _url(url), _
     const LibAv* av = libAv();
     if (!av) {
         _error = "no video decoder";
-        log("ge: the video \"%s\" cannot be played: %s", url.c_str(), _error.c_str());
+        log("ge: the video \"%s\" cannot be played: %s", loggableURL(url).c_str(), _error.c_str());
         return;
     }
     auto decoder = std::make_unique<Decoder>(*av);
     if (decoder->open(url, type, &_error)) {
         _decoder = std::move(decoder);
     } else {
-        log("ge: the video \"%s\" cannot be played: %s", url.c_str(), _error.c_str());
+        log("ge: the video \"%s\" cannot be played: %s", loggableURL(url).c_str(), _error.c_str());
     }
 }
 
@@ -293,7 +294,7 @@ bool MoviePlayer::decodeTo(double seconds) {
             const int got = d.next();
             if (got < 0) {
                 _error = "decoding failed";
-                log("ge: the video \"%s\" stopped: %s", _url.c_str(), _error.c_str());
+                log("ge: the video \"%s\" stopped: %s", loggableURL(_url).c_str(), _error.c_str());
                 _decoder.reset();
                 _state = PlaybackState::STOPPED;
                 // The finish callback may end this player: nothing of it is

@@ -8,6 +8,7 @@
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
+#include "core/LoggableURL.h"
 
 namespace ge {
 
@@ -124,13 +125,13 @@ void WebBrowserView::finished(const std::shared_ptr<Fetch>& fetch) {
     if (fetch->worker.joinable()) fetch->worker.join();
     _loading = nullptr;
     if (!fetch->ok) {
-        log("ge: the page \"%s\" did not load: %s", fetch->url.c_str(), fetch->error.c_str());
+        log("ge: the page \"%s\" did not load: %s", loggableURL(fetch->url).c_str(), fetch->error.c_str());
         if (_delegate) _delegate->didFailLoad(this, fetch->url);
         return;
     }
     if (!fetch->location.empty()) {
         if (fetch->redirects >= kMaxRedirects) {
-            log("ge: the page \"%s\" redirects too often", fetch->url.c_str());
+            log("ge: the page \"%s\" redirects too often", loggableURL(fetch->url).c_str());
             if (_delegate) _delegate->didFailLoad(this, fetch->url);
             return;
         }

@@ -9,6 +9,7 @@
 #include "core/RefPtr.h"
 #include "foundation/WebAddress.h"
 #include "ui/NativeViewFrame.h"
+#include "core/LoggableURL.h"
 
 namespace ge::experimental::ui {
 
@@ -116,7 +117,7 @@ bool WebViewWrapper::shouldStartLoad(WebBrowserView* view, const std::string& ur
     }
     if (!isAllowedNavigation(url)) {
         log("ge: web view: navigation to \"%s\" refused (only http and https to loopback or allowed hosts)",
-            url.c_str());
+            loggableURL(url).c_str());
         if (didFailLoading) didFailLoading(url);
         return false;
     }

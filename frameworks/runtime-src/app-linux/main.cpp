@@ -455,9 +455,9 @@ int main(int argc, char** argv) {
 
     controller.applicationDidBecomeActive();
     if (!options.openURL.empty()) {
-        // The URL itself is not logged: such URLs often carry tokens.
-        ge::log("ge: the URL given at launch was %s",
-                controller.openURL(options.openURL) ? "taken" : "not taken by any receiver");
+        // The address itself is not logged: such addresses often carry tokens.
+        const bool taken = controller.openURL(options.openURL);
+        ge::log("ge: the URL given at launch was %s", taken ? "taken" : "not taken by any receiver");
     }
     replay.deliverUpTo(1);
     int frames = 0;

@@ -27,6 +27,7 @@ constexpr const char* kServerError = "服务器错误";
 constexpr const char* kNoPayWay = "暂无可用的支付方式";
 constexpr const char* kSheetOpen = "已有支付正在进行";
 constexpr const char* kNoCoupon = "选择抵扣券";
+constexpr const char* kBadPrice = "金额异常";
 
 KSPayVC*& openSheet() {
     static KSPayVC* sheet = nullptr;
@@ -43,6 +44,22 @@ std::optional<std::string> replyText(const ge::Value& reply, const char* key) {
     ge::Value value = ks_reply::field(reply, key);
     if (value.isNull()) return std::nullopt;
     return ks_reply::text(value);
+}
+
+// The price a pay way or the server's pricing gives under `key`, read by the
+// price reader and written back as units with two decimals: what the sheet
+// shows and sends with the order. Nullopt (and one log line) for zero, a
+// negative, a bad number or one too large.
+std::optional<std::string> priceIn(const ge::Value& record, const char* key) {
+    const std::optional<std::string> text = replyText(record, key);
+    ge::Money::Problem problem = ge::Money::Problem::None;
+    const std::optional<ge::Money> price = text ? ge::Money::priceFromUnitsText(*text, &problem) : std::nullopt;
+    if (!price) {
+        sdk_log::warning("channel: the pay sheet refuses the server's price: %s",
+                         text ? ge::Money::describe(problem) : "none given");
+        return std::nullopt;
+    }
+    return price->unitsText();
 }
 
 // Toasts go to the application's key window (the game's), else wherever
@@ -397,15 +414,26 @@ void KSPayVC::selectRow(size_t row) {
 
 void KSPayVC::setPayViewWithPayDic(const ge::ValueMap& entry) {
     setLinePrice(entryText(entry, "money_str"));
-    _realMoneyL->setText(entryText(entry, "amount_str"));
     const std::string discount = entryText(entry, "discount");
     _discountL->setHidden(discount.empty());
     _discountL->setText(discount);
-    _realMoney = entryText(entry, "amount");
+    showPrice(priceIn(ge::Value(entry), "amount"), entryText(entry, "amount_str"));
     // Another pay way drops the coupon, and any price still on its way.
     _couponsId.reset();
     ++_priceGeneration;
     _couponBtn->setTitle(kNoCoupon);
+}
+
+void KSPayVC::showPrice(const Text& price, const std::string& shown) {
+    _realMoney = price;
+    if (!price) {
+        // Nothing can be paid at a price the reader refused: the pay button
+        // does nothing until another pay way is chosen and priced.
+        _realMoneyL->setText("");
+        toast(std::string(kBadPrice));
+        return;
+    }
+    _realMoneyL->setText(shown.empty() ? *price : shown);
 }
 
 // --- coupons ---------------------------------------------------------------------
@@ -457,10 +485,7 @@ void KSPayVC::doPayCheck() {
                 return;
             }
             ge::Value data = ks_reply::field(*reply, "data");
-            std::optional<std::string> amount = replyText(data, "amount");
-            if (!amount) return;
-            _realMoney = amount;
-            _realMoneyL->setText(replyText(data, "amount_str").value_or(*amount));
+            showPrice(priceIn(data, "amount"), replyText(data, "amount_str").value_or(""));
         },
         [this, alive, generation](const std::string&) {
             if (!alive() || generation != _priceGeneration) return;

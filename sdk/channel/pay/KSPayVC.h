@@ -114,6 +114,9 @@ public:
     void initUI();
     void loadData();
     void setPayViewWithPayDic(const ge::ValueMap& entry);
+    // The price to show and pay (as the price reader gave it), or none: a
+    // refused price leaves nothing to pay until another pay way is priced.
+    void showPrice(const Text& price, const std::string& shown);
     void selectRow(size_t row);
     void goToCoupons();
     void doPayCheck();

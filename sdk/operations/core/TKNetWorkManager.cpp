@@ -18,6 +18,7 @@
 #include "foundation/SdkLog.h"
 #include "operations/core/SdkSettings.h"
 #include "operations/core/SessionToken.h"
+#include "core/LoggableURL.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ void TKNetWorkManager::post(const std::string& path, const ge::ValueMap& private
         return;
     }
     // The query carries the envelope: the log names the endpoint only.
-    sdk_log::debug("url==%s%s", SdkSettings::current().serverURL.c_str(), path.c_str());
+    sdk_log::debug("url==%s", ge::loggableURL(SdkSettings::current().serverURL + path).c_str());
     platform::URLSession::dataTask(
         std::move(request), [success = std::move(success), failue = std::move(failue)](
                                 const std::string& data, const platform::HTTPURLResponse& response,

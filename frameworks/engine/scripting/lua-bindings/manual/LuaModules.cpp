@@ -41,6 +41,108 @@ int luaFileLoader(lua_State* L) {
     return 1;
 }
 
+// What the engine makes of LuaSocket's HTTP module: a request whose script
+// set header lines follows its redirects by the engine's rule, hop by hop:
+// the headers go along only while the target keeps the origin (scheme, host
+// and port); at the first hop to another origin the rest of the chain goes
+// without them. LuaSocket's own limits stay: GET and HEAD only, no body,
+// never from https to another scheme, five redirects unless the script says
+// otherwise. A request without header lines of its own, or with
+// `redirect = false`, goes to LuaSocket as it is.
+constexpr const char* kHttpRedirectRule = R"lua(
+local http = ...
+local url = require("socket.url")
+local ltn12 = require("ltn12")
+local request = http.request
+local redirects = {[301] = true, [302] = true, [303] = true, [307] = true}
+local defaultPorts = {http = "80", https = "443"}
+
+-- "scheme://host:port" of an address (or of a request's parts).
+local function originOf(address, scheme, host, port)
+  local parsed = url.parse(address) or {}
+  scheme = string.lower(tostring(scheme or parsed.scheme or "http"))
+  host = string.lower(tostring(host or parsed.host or ""))
+  port = tostring(port or parsed.port or defaultPorts[scheme] or "")
+  return scheme .. "://" .. host .. ":" .. port
+end
+
+local function hasHeaders(reqt)
+  return type(reqt.headers) == "table" and next(reqt.headers) ~= nil
+end
+
+-- The target of a redirect reply LuaSocket itself would follow, or nil.
+local function redirectTarget(hop, count, code, headers)
+  local location = headers and headers.location
+  if type(location) ~= "string" or not redirects[code] or hop.source then return nil end
+  local method = string.upper(tostring(hop.method or "GET"))
+  if method ~= "GET" and method ~= "HEAD" then return nil end
+  if hop.maxredirects ~= false and count >= (hop.maxredirects or 5) then return nil end
+  location = string.gsub(location, "%s", "")
+  if location == "" then return nil end
+  local target = url.absolute(hop.url, location)
+  local scheme = (url.parse(target) or {}).scheme
+  if scheme and not http.schemes[scheme] then return nil end
+  local from = string.lower(tostring(hop.scheme or (url.parse(hop.url) or {}).scheme or "http"))
+  if from == "https" and scheme ~= "https" then return nil end
+  return target
+end
+
+local function follow(reqt)
+  local sink = reqt.sink or ltn12.sink.null()
+  local hop = {}
+  for k, v in pairs(reqt) do hop[k] = v end
+  local count = reqt.nredirects or 0
+  local origin = originOf(reqt.url, reqt.scheme, reqt.host, reqt.port)
+  while true do
+    -- Each hop's body waits until it is known not to be a redirect.
+    local chunks = {}
+    hop.redirect = false
+    hop.sink = ltn12.sink.table(chunks)
+    local ok, code, headers, status = request(hop)
+    if not ok then return ok, code end
+    local target = redirectTarget(hop, count, code, headers)
+    if not target then
+      local pumped, err = ltn12.pump.all(ltn12.source.string(table.concat(chunks)), sink, reqt.step)
+      if not pumped then return nil, err end
+      return ok, code, headers, status
+    end
+    count = count + 1
+    local following = {url = target, method = hop.method, proxy = hop.proxy, maxredirects = reqt.maxredirects,
+                  nredirects = count, step = reqt.step}
+    if (url.parse(target) or {}).scheme == (url.parse(hop.url) or {}).scheme then following.create = hop.create end
+    if originOf(target) ~= origin then
+      -- Another origin: none of the script's header lines, for the rest of
+      -- the chain too.
+      following.sink = sink
+      local result, c, h, s = request(following)
+      if result and h then h.location = h.location or target end
+      return result, c, h, s
+    end
+    following.headers = reqt.headers
+    hop = following
+  end
+end
+
+http.request = function(reqt, body)
+  if type(reqt) ~= "table" or reqt.redirect == false or not hasHeaders(reqt) then return request(reqt, body) end
+  return follow(reqt)
+end
+return http
+)lua";
+
+// package.preload loader of LuaSocket's HTTP module under the engine's
+// redirect rule.
+int luaHttpLoader(lua_State* L) {
+    const std::string path = std::string(kLuaSharePath) + "socket/http.lua";
+    if (luaL_loadfile(L, path.c_str()) != 0) return lua_error(L);
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 1);
+    if (luaL_loadstring(L, kHttpRedirectRule) != 0) return lua_error(L);
+    lua_insert(L, -2);
+    lua_call(L, 1, 1);
+    return 1;
+}
+
 void preload(lua_State* L, const char* name, lua_CFunction loader) {
     lua_getglobal(L, "package");
     lua_getfield(L, -1, "preload");
@@ -63,8 +165,9 @@ void preloadFile(lua_State* L, const char* name, const char* file) {
 void preload_luasocket(lua_State* L) {
     preload(L, "socket.core", luaopen_socket_core);
     preload(L, "mime.core", luaopen_mime_core);
+    preload(L, "socket.http", luaHttpLoader);
     static const char* const kFiles[][2] = {
-        {"socket", "socket.lua"},         {"socket.http", "socket/http.lua"}, {"socket.url", "socket/url.lua"},
+        {"socket", "socket.lua"},         {"socket.url", "socket/url.lua"},
         {"socket.tp", "socket/tp.lua"},   {"socket.ftp", "socket/ftp.lua"},   {"socket.smtp", "socket/smtp.lua"},
         {"socket.headers", "socket/headers.lua"}, {"socket.mbox", "socket/mbox.lua"},
         {"ltn12", "ltn12.lua"},           {"mime", "mime.lua"},

@@ -27,7 +27,7 @@
 #include "network/HttpClient.h"
 #include "network/HttpRequest.h"
 #include "network/HttpResponse.h"
-#include "network/LoggableURL.h"
+#include "core/LoggableURL.h"
 #include "scripting/lua-bindings/manual/LuaBindingSupport.h"
 #include "scripting/lua-bindings/manual/LuaEngine.h"
 #include "scripting/lua-bindings/manual/LuaModules.h"
@@ -217,7 +217,7 @@ private:
             const std::vector<char>& data = *response->getResponseData();
             _body.assign(data.begin(), data.end());
         } else if (response) {
-            log("XMLHttpRequest: %s failed: %s", network::loggableURL(_url).c_str(), response->getErrorBuffer());
+            log("XMLHttpRequest: %s failed: %s", loggableURL(_url).c_str(), response->getErrorBuffer());
         }
         _readyState = DONE;
         callHandler();
@@ -255,7 +255,7 @@ private:
     }
     void checkTimeout() {
         if (!_timing || std::chrono::steady_clock::now() < _deadline) return;
-        log("XMLHttpRequest: %s timed out", network::loggableURL(_url).c_str());
+        log("XMLHttpRequest: %s timed out", loggableURL(_url).c_str());
         ++_generation;  // the late reply is dropped
         finish(nullptr);
     }

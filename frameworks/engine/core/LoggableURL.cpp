@@ -1,8 +1,8 @@
-#include "network/LoggableURL.h"
+#include "core/LoggableURL.h"
 
 #include <cctype>
 
-namespace ge::network {
+namespace ge {
 
 std::string loggableURL(const std::string& url) {
     // The scheme, when the address starts with one.
@@ -35,4 +35,4 @@ std::string loggableURL(const std::string& url) {
     return shown;
 }
 
-}  // namespace ge::network
+}  // namespace ge
