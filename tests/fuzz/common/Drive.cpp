@@ -237,6 +237,7 @@ void writeConvertedNodeSeeds(const std::string& folder) {
         {"named-many-times", head + R"(<ObjectData Name="root"><Children>)" + projects + tail},
         {"wide", head + timeline + R"(<ObjectData Name="root"><Children>)" + sprites + tail},
     };
+    CSLoader::getInstance();  // registers the node readers the converter asks for
     std::vector<std::string> converted;
     for (const auto& [name, xml] : documents) {
         writeContent("seed.csd", xml);
