@@ -175,6 +175,22 @@ bool prepareEngine() {
     return true;
 }
 
+void finishEngine() {
+    resetAfterInput();
+    Director* director = Director::getInstance();
+    GLView* view = director->getOpenGLView();
+    if (view) view->retain();
+    director->setOpenGLView(nullptr);
+    Sprite3DCache::destroyInstance();  // its buffers belong to the view's context
+    director->end();
+    director->mainLoop();  // purges and frees the Director
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    if (view) {
+        view->release();  // the view and its context go last: ours from prepareEngine
+        view->release();
+    }
+}
+
 void resetAfterInput() {
     Director* director = Director::getInstance();
     if (Scene* scene = director->getRunningScene()) scene->removeAllChildren();

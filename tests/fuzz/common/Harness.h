@@ -72,6 +72,10 @@ std::vector<std::string_view> splitParts(const uint8_t* data, size_t size, size_
 // (after saying why on stderr) when no GL view can be made.
 bool prepareEngine();
 
+// Ends the Director and lets the GL view go, so that the leak check at exit
+// sees only what an input left behind (the replay driver's last step).
+void finishEngine();
+
 // The content folder, emptied at each input (FileUtils finds files there
 // by their bare names).
 const std::string& contentFolder();

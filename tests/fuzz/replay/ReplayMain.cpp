@@ -126,12 +126,16 @@ int main(int argc, char** argv) {
     if (!ge::fuzz::prepareEngine()) return 1;
     Watchdog watchdog(limit);
     for (const Input& input : inputs) {
-        std::fprintf(stderr, "replay: %s %s (%zu bytes)\n", harness->name, input.name.c_str(), input.bytes.size());
         watchdog.start(input.name);
+        const auto started = std::chrono::steady_clock::now();
         harness->run(reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size());
         ge::fuzz::resetAfterInput();
         watchdog.done();
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        std::fprintf(stderr, "replay: %s %s (%zu bytes): %lld ms\n", harness->name, input.name.c_str(),
+                     input.bytes.size(), static_cast<long long>(took.count()));
     }
+    ge::fuzz::finishEngine();
     std::fprintf(stderr, "replay: %s: %zu inputs\n", harness->name, inputs.size());
     return 0;
 }
