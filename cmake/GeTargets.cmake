@@ -195,7 +195,9 @@ function(_ge_batched_sources name stage sources out)
   string(REPLACE "\n" ";" _batches "${_batches}")
   # GCC takes an included source for a header and warns when its class holds
   # a type of the file's anonymous namespace; a source is in one batch only.
-  set_source_files_properties(${_batches} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${_batches} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  endif()
   # Before the batches compile, the planner checks its grouping against the
   # sources as they are now (an edit may have added a shared name).
   set(_stamp ${_dir}/checked.stamp)

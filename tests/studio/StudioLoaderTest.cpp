@@ -2,6 +2,7 @@
 // writer, kinds, names and texts, plain and compressed bodies, and damaged
 // documents (truncated, mutated, hostile offsets and cycles).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstring>
 #include <fstream>
@@ -247,6 +248,21 @@ TEST(StudioLoader, RefusesAnInflatedBodyOfAnotherLength) {
     putU32(bytes, 64, plain + 1);
     StudioLoader loader;
     EXPECT_FALSE(loader.ReadStudioBinBuff(bytes.data(), bytes.size()));
+}
+
+// A compressed body claiming far more than deflate can make of it is refused
+// before the claimed size is allocated: a two-kilobyte file once had 200 MB
+// allocated and cleared first (the process's peak memory shows it).
+TEST(StudioLoader, RefusesAClaimedSizeItsCompressedBodyCannotHold) {
+    auto bytes = readFixture("kinds-z.bin");
+    putU32(bytes, 64, 200u << 20);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    StudioLoader loader;
+    EXPECT_FALSE(loader.ReadStudioBinBuff(bytes.data(), bytes.size()));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kilobytes of peak memory";
 }
 
 // Every truncation and single-byte mutation of the fixtures binds or is

@@ -50,6 +50,14 @@ bool StudioLoader::ReadStudioBinBuff(const unsigned char* image, size_t size) {
             ge::log("studio: binary document declares %u compressed bytes, %zu present", compressedSize, available);
             return false;
         }
+        // Deflate packs at most 1032 bytes into one: a larger claim is false,
+        // and refusing it here keeps a small file from having its declared
+        // size allocated and cleared before inflating shows the lie.
+        if (uint64_t(plainSize) > uint64_t(compressedSize) * kMaxDeflateRatio + kHeaderSize) {
+            ge::log("studio: binary document declares %u bytes from %u compressed bytes, more than they can hold",
+                    plainSize, compressedSize);
+            return false;
+        }
         _ownedData.resize(plainSize);
         uLongf length = plainSize;
         const int result = uncompress(_ownedData.data(), &length, data, compressedSize);

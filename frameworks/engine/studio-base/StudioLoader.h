@@ -67,6 +67,8 @@ public:
     // A data area larger than this is refused (a damaged size would
     // otherwise ask for gigabytes).
     static constexpr uint32_t kMaxPlainSize = 256u * 1024u * 1024u;
+    // The most bytes deflate makes of one compressed byte.
+    static constexpr uint64_t kMaxDeflateRatio = 1032;
     // Limits of the walk that checks the tree when binding.
     static constexpr int kMaxDepth = 256;
     static constexpr size_t kMaxNodeVisits = 4u * 1024u * 1024u;

@@ -1,0 +1,222 @@
+#include "Harness.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "3d/Sprite3D.h"
+#include "actions/AnimationCache.h"
+#include "armature/ArmatureDataManager.h"
+#include "armature/DataReaderHelper.h"
+#include "core/Director.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/Ref.h"
+#include "platform-linux/EglSurface.h"
+#include "platform-linux/GLViewImpl.h"
+#include "platform-linux/Screen.h"
+#include "renderer/TextureCache.h"
+#include "scene/ActionManager.h"
+#include "scene/PlistFrameRetainer.h"
+#include "scene/Scene.h"
+#include "scene/SpriteFrameCache.h"
+#include "scenebuilder/NodeLoaderLibrary.h"
+#include "studio-nodes/ActionTimelineCache.h"
+#include "studio-nodes/CSLoader.h"
+#include "studio-scenes/SceneReader.h"
+#include "studio-scenes/TriggerMng.h"
+#include "studio/ActionManagerEx.h"
+#include "studio/GUIReader.h"
+#include "studio/StudioXmlConverter.h"
+#include "text/FontAtlasCache.h"
+#include "text/FontFNT.h"
+
+#ifndef GE_FUZZ_FIXTURES_PATH
+#error "GE_FUZZ_FIXTURES_PATH names tests/fixtures"
+#endif
+
+namespace ge::fuzz {
+
+namespace {
+
+std::map<std::string, const Harness*>& registry() {
+    static std::map<std::string, const Harness*> harnesses;
+    return harnesses;
+}
+
+std::string makeContentFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ge-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return {};
+    return pattern + "/content";
+}
+
+void emptyContentFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(contentFolder(), error);
+    std::filesystem::create_directories(contentFolder(), error);
+}
+
+void removeTheProcessFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(contentFolder()).parent_path(), error);
+}
+
+}  // namespace
+
+HarnessRegistration::HarnessRegistration(const Harness& harness) {
+    static std::vector<std::unique_ptr<Harness>> kept;
+    kept.push_back(std::make_unique<Harness>(harness));
+    registry()[harness.name] = kept.back().get();
+}
+
+namespace {
+std::map<std::string, SeedMaker>& seedMakers() {
+    static std::map<std::string, SeedMaker> makers;
+    return makers;
+}
+}  // namespace
+
+SeedMakerRegistration::SeedMakerRegistration(const char* harness, SeedMaker maker) { seedMakers()[harness] = maker; }
+
+SeedMaker findSeedMaker(const std::string& harness) {
+    auto found = seedMakers().find(harness);
+    return found == seedMakers().end() ? nullptr : found->second;
+}
+
+std::vector<const Harness*> harnesses() {
+    std::vector<const Harness*> all;
+    for (const auto& [name, harness] : registry()) all.push_back(harness);
+    return all;
+}
+
+const Harness* findHarness(const std::string& name) {
+    auto found = registry().find(name);
+    return found == registry().end() ? nullptr : found->second;
+}
+
+std::vector<std::string_view> splitParts(const uint8_t* data, size_t size, size_t maxParts) {
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string_view> parts;
+    while (parts.size() + 1 < maxParts) {
+        const size_t at = rest.find(kPartMarker);
+        if (at == std::string_view::npos) break;
+        parts.push_back(rest.substr(0, at));
+        rest.remove_prefix(at + kPartMarker.size());
+    }
+    parts.push_back(rest);
+    parts.resize(std::max(parts.size(), maxParts));
+    return parts;
+}
+
+const std::string& contentFolder() {
+    static const std::string folder = makeContentFolder();
+    return folder;
+}
+
+std::string fixturesFolder() { return GE_FUZZ_FIXTURES_PATH; }
+
+std::string writeContent(const std::string& name, std::string_view bytes) {
+    const std::string path = contentFolder() + "/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+void copyFixture(const std::string& fixture, const std::string& name) {
+    std::error_code error;
+    std::filesystem::copy_file(fixturesFolder() + "/" + fixture, contentFolder() + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing, error);
+}
+
+bool prepareEngine() {
+    static int prepared = -1;
+    if (prepared >= 0) return prepared == 1;
+    prepared = 0;
+    // The readers' log lines, kept off by default (a fuzzer runs millions of
+    // inputs), help with a finding: GE_FUZZ_LOG=1 shows them.
+    const char* showLog = std::getenv("GE_FUZZ_LOG");
+    ge::setLogToStdout(showLog && *showLog == '1');
+    if (contentFolder().empty()) {
+        std::fprintf(stderr, "fuzz: no temporary folder\n");
+        return false;
+    }
+    emptyContentFolder();
+    std::atexit(removeTheProcessFolder);
+
+    GLContextAttrs attributes{8, 8, 8, 8, 24, 8};
+    GLView::setGLContextAttrs(attributes);
+    Screen::setMainScreen(Size(64, 64), 1.0f);
+    Director* director = Director::getInstance();
+    director->setFrameClock([](int64_t* now) {
+        static int64_t clock = 1000000;
+        clock += 16667;
+        *now = clock;
+        return true;
+    });
+    GLViewImpl* view = GLViewImpl::createWithRect("fuzz", Rect(0, 0, 64, 64));
+    if (!view) {
+        std::fprintf(stderr, "fuzz: no GL view: %s\n", EglSurface::getLastError().c_str());
+        return false;
+    }
+    view->retain();  // for the whole process
+    view->setDesignResolutionSize(64, 64, ResolutionPolicy::STRETCH);
+    director->setOpenGLView(view);
+    director->setProjection(Director::PROJECTION_2D);
+    director->runWithScene(Scene::create());
+    director->mainLoop();
+    director->mainLoop();
+    FileUtils::getInstance()->addSearchPath(contentFolder(), true);
+    prepared = 1;
+    return true;
+}
+
+void finishEngine() {
+    resetAfterInput();
+    Director* director = Director::getInstance();
+    GLView* view = director->getOpenGLView();
+    if (view) view->retain();
+    director->setOpenGLView(nullptr);
+    Sprite3DCache::destroyInstance();  // its buffers belong to the view's context
+    director->end();
+    director->mainLoop();  // purges and frees the Director
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    if (view) {
+        view->release();  // the view and its context go last: ours from prepareEngine
+        view->release();
+    }
+}
+
+void resetAfterInput() {
+    Director* director = Director::getInstance();
+    if (Scene* scene = director->getRunningScene()) scene->removeAllChildren();
+    director->getActionManager()->removeAllActions();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+
+    studio::GUIReader::destroyInstance();
+    studio::ActionManagerEx::destroyInstance();
+    CSLoader::destroyInstance();
+    studio::timeline::ActionTimelineCache::destroyInstance();
+    studio::StudioXmlConverter::destroyInstance();
+    studio::SceneReader::destroyInstance();
+    studio::TriggerMng::destroyInstance();
+    studio::ArmatureDataManager::destroyInstance();
+    studio::DataReaderHelper::destroyInstance();
+    scenebuilder::NodeLoaderLibrary::destroyInstance();
+    Sprite3DCache::destroyInstance();
+    AnimationCache::destroyInstance();
+    SpriteFrameCache::destroyInstance();
+    studio::PlistFrameRetainer::purge();
+    FontAtlasCache::purgeCachedData();
+    FontFNT::purgeCachedData();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    director->getTextureCache()->removeAllTextures();
+    FileUtils::getInstance()->purgeCachedEntries();
+    emptyContentFolder();
+}
+
+}  // namespace ge::fuzz
