@@ -10,7 +10,8 @@
 // made or grown), tile cells (each layer's declared size, before its data is
 // decoded), timelines and key frames (read or cloned), texture bytes (an
 // image's declared pixels before it is decoded, and what an upload takes
-// beyond them), the points of map objects (as each entry reads them). The
+// beyond them), the points of map objects (as each entry reads them), the
+// PCM of sounds decoded whole (as each file's header declares it). The
 // outermost scope on a thread holds the one budget that every load nested in
 // it shares. The first charge past a limit logs one line naming the load, and
 // from then on every charge of that load fails, so the readers stop at once
@@ -32,7 +33,7 @@ namespace ge {
 
 class LoadBudget {
 public:
-    enum class Kind { Node, Armature, Bone, File, Particle, TileCell, Timeline, KeyFrame, TextureByte, ObjectPoint, Count };
+    enum class Kind { Node, Armature, Bone, File, Particle, TileCell, Timeline, KeyFrame, TextureByte, ObjectPoint, SoundByte, Count };
 
     struct Limits {
         size_t nodes = 100000;                    // nodes and widgets
@@ -45,6 +46,7 @@ public:
         size_t keyFrames = size_t(1) << 20;       // key frames read or cloned
         size_t textureBytes = size_t(512) << 20;  // bytes of the textures made
         size_t objectPoints = size_t(1) << 20;    // points of the map objects' polygons and polylines
+        size_t soundBytes = size_t(256) << 20;    // PCM of the sounds decoded whole (preloads and effects)
     };
 
     // Opens a load named by `what` (a file name) on this thread; nested
@@ -72,13 +74,16 @@ public:
     // Whether a load is in progress on this thread.
     static bool inLoad();
 
-    // What `read` gives for `key` (a full path, with the reader's own
-    // prefix), read once per load: a later call of the same load with the
-    // same key and type gets the first result, null included. Outside a
-    // load `read` runs every time.
+    // What `read` gives for `file` as `reader` (the reader's own name for
+    // what it makes of a file) reads it, read once per load: a later call of
+    // the same load for the same file (by its identity, core/FileIdentity.h,
+    // however it is spelled), reader and type gets the first result, null
+    // included. Outside a load `read` runs every time.
     template <class T>
-    static std::shared_ptr<const T> readOnce(const std::string& key,
+    static std::shared_ptr<const T> readOnce(const std::string& reader, const std::string& file,
                                              const std::function<std::shared_ptr<const T>()>& read) {
+        if (!inLoad()) return read();
+        const std::string key = readKey(reader, file);
         std::shared_ptr<const void> kept;
         if (findRead(typeid(T), key, &kept)) return std::static_pointer_cast<const T>(kept);
         std::shared_ptr<const T> value = read();
@@ -93,6 +98,7 @@ public:
 private:
     explicit LoadBudget(const std::string& what);
     size_t limitOf(Kind kind) const;
+    static std::string readKey(const std::string& reader, const std::string& file);
     static bool findRead(const std::type_info& type, const std::string& key, std::shared_ptr<const void>* value);
     static void keepRead(const std::type_info& type, const std::string& key, std::shared_ptr<const void> value);
 
