@@ -80,8 +80,11 @@ ALLOWED = {
     ("scenebuilder/SBReader.h", "SBReader", "readKeyframe"): STREAM_VALUE,
     ("scenebuilder/SBReader.h", "SBReader", "readCallbackKeyframesForSeq"): STREAM_VALUE,
     ("scenebuilder/SBReader.h", "SBReader", "readSoundKeyframesForSeq"): STREAM_VALUE,
+    ("scenebuilder/NodeLoader.h", "NodeLoader", "parseProperties"):
+        "reads a node's properties from the document SBReader hands it, inside readNodeTreeFromData's scope",
 }
 
+DEFINED = re.compile(r'\b(\w+)::(~?\w+)\s*\(')
 ACCESS = re.compile(r'\b(public|protected|private)\s*:(?!:)')
 DECLARED = re.compile(r'(?<![.>:\w])(~?[A-Za-z_]\w*)\s*\(')
 
@@ -140,17 +143,23 @@ def takes_nothing(text, paren):
     return text[paren + 1:matching(text, paren, "(", ")") - 1].strip() in ("", "void")
 
 
+_DEFINITIONS = {}  # id of a folder's source list -> its definition index
+
+
 def definitions(sources, class_name, name):
     """Bodies of `class_name::name(...)` defined in `sources`, but those of
     an overload without parameters."""
-    found = []
-    pattern = re.compile(r'\b' + re.escape(class_name) + r'::' + re.escape(name) + r'\s*\(')
-    for text in sources:
-        for match in pattern.finditer(text):
-            body = body_after(text, match.end() - 1)
-            if body is not None and not takes_nothing(text, match.end() - 1):
-                found.append(body)
-    return found
+    key = id(sources)
+    if key not in _DEFINITIONS:
+        index = {}
+        for text in sources:
+            for match in DEFINED.finditer(text):
+                paren = match.end() - 1
+                body = body_after(text, paren)
+                if body is not None and not takes_nothing(text, paren):
+                    index.setdefault((match.group(1), match.group(2)), []).append(body)
+        _DEFINITIONS[key] = (sources, index)  # the list is kept so that its id stays its own
+    return _DEFINITIONS[key][1].get((class_name, name), [])
 
 
 def read_blanked(project, header):
@@ -189,9 +198,220 @@ def opens_scope(body):
     return re.search(r'\bLoadBudget::Scope\b', body) is not None
 
 
+# What reads content: FileUtils' reads of a whole file (a document that may
+# name more work), the whole-file sound decoder and the sprite-sheet reader.
+# A class whose member functions reach one of these, or a reading entry
+# point of another such class by its qualified name, is a reader: each of
+# its public functions that reaches one must open a scope (or be allowed
+# below). One image made into a texture is not a reader's entry: its decode
+# is charged to the load it runs in, and bounded alone by the image limits.
+READS = re.compile(r'\b(getDataFromFile|getStringFromFile|getValueMapFromFile|getValueVectorFromFile|getFileData'
+                   r'|getFileDataFromZip|CDReadAudioFileData|addSpriteFramesWithFile)\s*\(')
+# Making textures: a read of its own only in a class that also calls a
+# reader's entry point (it builds images from what the reader read, as a 3D
+# sprite makes its materials' textures after the model reader ran).
+BUILDS = re.compile(r'\b(addImage|addImageAsync|initWithImageFile)\s*\(')
+CALLED = re.compile(r'\b(\w+)\s*\(')
+QUALIFIED_CALL = re.compile(r'\b(\w+)::(\w+)\s*\(')
+
+# Folders whose classes are not readers of content: the bindings hand a
+# script's call to the engine's entry points, which open their own scopes.
+NOT_READERS = ("scripting/",)
+
+# Classes found reading that are the reading mechanism itself, or read no
+# content a load builds from -> why.
+PRIMITIVES = {
+    ("core/FileUtils.h", "FileUtils"): "the file reader itself: every read is charged to the load it runs in (files)",
+    ("core/PlistReader.h", "SAXParser"): "the XML reader: read once per load within its caller's scope",
+    ("core/PlistReader.h", "DictMaker"): "the property-list reader behind FileUtils::getValueMapFromFile",
+    ("renderer/Image.h", "Image"):
+        "the decoder itself: its ImageDecode charges the pixels a header declares to the load it runs in",
+    ("renderer/GLProgram.h", "GLProgram"): "shader sources of the engine, not content",
+    ("network/Manifest.h", "Manifest"): "an update manifest: one document the asset manager reads, not content",
+    ("core/legacy/__Array.h", "__Array"): "reads one property list into one array; builds nothing from it",
+    ("core/legacy/__String.h", "__String"): "reads one file into one string",
+}
+
+
+def source_texts(project, folder, cache):
+    if folder not in cache:
+        texts = []
+        for name in sorted(os.listdir(folder)):
+            if name.endswith(".cpp"):
+                with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
+                    texts.append(blank_comments_and_strings(f.read()))
+        cache[folder] = texts
+    return cache[folder]
+
+
+CLASS_DEFINED = re.compile(r'\b(?:class|struct)\s+(\w+)\s*(?:final\s*)?(?::[^;{()]*)?\{')
+
+
+def scoped_members(bodies):
+    """Members that open a scope or hand the work to one that does."""
+    scoped = {name for name, found in bodies.items() if any(opens_scope(b) for b in found)}
+    growing = True
+    while growing:
+        growing = False
+        for name, found in bodies.items():
+            if name not in scoped and any(delegates(b, scoped - {name}) for b in found):
+                scoped.add(name)
+                growing = True
+    return scoped
+
+
+def found_readers(project, listed, cache):
+    """{(header, class): (header text, sources, bodies, public reading members)}
+    of the classes outside READERS whose members reach a read. Calling an
+    entry point of another class that opens its own scope hands the work
+    to a load: it is no read of the caller."""
+    classes = {}
+    engine = os.path.join(project, ENGINE)
+    for directory, subfolders, names in os.walk(engine):
+        subfolders.sort()
+        for name in sorted(names):
+            if not name.endswith(".h"):
+                continue
+            header = os.path.relpath(os.path.join(directory, name), engine)
+            if header.startswith(NOT_READERS):
+                continue
+            with open(os.path.join(directory, name), encoding="utf-8", errors="replace") as f:
+                text = blank_comments_and_strings(f.read())
+            for match in CLASS_DEFINED.finditer(text):
+                class_name = match.group(1)
+                if class_name in listed.get(header, ()) or (header, class_name) in classes:
+                    continue
+                kind, body = class_body(text, class_name)
+                if body is None:
+                    continue
+                sources = source_texts(project, directory, cache)
+                bodies, public = {}, set()
+                for member, is_public, inline in members(kind, body):
+                    bodies.setdefault(member, [])
+                    if inline is not None:
+                        bodies[member].append(inline)
+                    if is_public and member != class_name and not member.startswith("~"):
+                        public.add(member)
+                for member in bodies:
+                    bodies[member] += definitions(sources, class_name, member)
+                classes[(header, class_name)] = (text, sources, bodies, public)
+    scoped = {key: scoped_members(value[2]) for key, value in classes.items()}
+    # Reading members, to a fixed point: a read, a member of the class that
+    # reads, or an entry point of another reader that opens no scope.
+    reading = {key: set() for key in classes}
+    unscoped = set()
+    calls = {}  # (key, member) -> (reads, member names called, qualified names called)
+    for key, (_, _, bodies, _) in classes.items():
+        for member, found in bodies.items():
+            text = "\n".join(found)
+            calls[(key, member)] = (READS.search(text) is not None, set(CALLED.findall(text)),
+                                    set(QUALIFIED_CALL.findall(text)))
+    # Members that reach a read through any entry point, scoped or not.
+    reaching = {key: set() for key in classes}
+    reaching_entries = set()
+    for through_scoped in (False, True):
+        found, entries = (reaching, reaching_entries) if through_scoped else (reading, unscoped)
+        growing = True
+        while growing:
+            growing = False
+            for key, (_, _, bodies, public) in classes.items():
+                for member in bodies:
+                    if member in found[key]:
+                        continue
+                    reads, called, qualified = calls[(key, member)]
+                    if reads or called & found[key] or qualified & entries:
+                        found[key].add(member)
+                        growing = True
+                        if member in public and (through_scoped or member not in scoped[key]):
+                            entries.add((key[1], member))
+    # Classes that build images from what a reader read: making a texture
+    # reads too, and so does calling any reader's entry point.
+    listed_names = {c for cs in listed.values() for c in cs}
+    primitive_names = {k[1] for k in PRIMITIVES}
+    reader_entries = {(c, m) for c, m in reaching_entries if c not in primitive_names}
+
+    def calls_reader(key, qualified):
+        return any(c != key[1] and ((c, n) in reader_entries or (c in listed_names and ENTRY.match(n)))
+                   for c, n in qualified)
+
+    builds = {key: set() for key in classes}
+    for key, (_, _, bodies, _) in classes.items():
+        if key in PRIMITIVES or not any(calls_reader(key, calls[(key, m)][2]) for m in bodies) or \
+                not any(BUILDS.search(b) for found in bodies.values() for b in found):
+            continue
+        for member in bodies:
+            if any(BUILDS.search(b) for b in bodies[member]) or calls_reader(key, calls[(key, member)][2]):
+                builds[key].add(member)
+        growing = True
+        while growing:
+            growing = False
+            for member in bodies:
+                if member not in builds[key] and calls[(key, member)][1] & (builds[key] | reading[key]):
+                    builds[key].add(member)
+                    growing = True
+
+    def reads_in(key, body):
+        qualified = set(QUALIFIED_CALL.findall(body))
+        return (READS.search(body) or set(CALLED.findall(body)) & (reading[key] | builds[key])
+                or qualified & unscoped or (builds[key] and (BUILDS.search(body) or calls_reader(key, qualified))))
+
+    found = {}
+    for key, (text, sources, bodies, public) in classes.items():
+        entries = (reading[key] | builds[key]) & public
+        if not entries:
+            continue
+        # An overload that reads nothing (one taking a texture) is no entry.
+        judged = dict(bodies)
+        for member in entries:
+            judged[member] = [b for b in bodies[member] if reads_in(key, b)]
+        found[key] = (text, sources, judged, entries)
+    return found
+
+
+def judge(project, header, header_text, sources, class_name, bodies, entries, problems, used):
+    """Reports the entry points of one reader class that open no scope."""
+    # Members that open a scope, or hand the work to one that does
+    # (a name counts when any of its overloads does).
+    scoped = set()
+    for base in BASES.get(class_name, []):
+        base_bodies, _ = member_bodies(header_text, sources, base)
+        if base_bodies is None:
+            base_header = next((h for h, c in READERS.items() if base in c), None)
+            base_bodies, _ = member_bodies(read_blanked(project, base_header), sources, base)
+        for name, found in (base_bodies or {}).items():
+            if any(opens_scope(b) for b in found):
+                scoped.add(name)
+    # An overload may hand the work to one of its name that opens the scope.
+    direct = {name for name, found in bodies.items() if any(opens_scope(b) for b in found)}
+
+    def others(name):
+        return (scoped - {name}) | ({name} & direct)
+
+    growing = True
+    while growing:
+        growing = False
+        for name, found in bodies.items():
+            if name not in scoped and any(opens_scope(b) or delegates(b, others(name)) for b in found):
+                scoped.add(name)
+                growing = True
+    for name in sorted(entries):
+        found = bodies[name]
+        key = (header, class_name, name)
+        if key in ALLOWED:
+            used.add(key)
+            continue
+        if not found:
+            problems.append(f"{ENGINE}/{header}: {class_name}::{name} reads content but no definition "
+                            f"of it was found to check for a LoadBudget::Scope")
+        elif not all(opens_scope(b) or delegates(b, others(name)) for b in found):
+            problems.append(f"{ENGINE}/{header}: {class_name}::{name} reads content without opening a "
+                            f"LoadBudget::Scope (or handing the work to an entry point that opens one)")
+
+
 def check(project):
     problems = []
     used = set()
+    cache = {}
     for header, classes in READERS.items():
         header_path = os.path.join(project, ENGINE, header)
         if not os.path.exists(header_path):
@@ -199,53 +419,24 @@ def check(project):
             continue
         with open(header_path, encoding="utf-8", errors="replace") as f:
             header_text = blank_comments_and_strings(f.read())
-        folder = os.path.dirname(header_path)
-        sources = []
-        for name in sorted(os.listdir(folder)):
-            if name.endswith(".cpp"):
-                with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
-                    sources.append(blank_comments_and_strings(f.read()))
+        sources = source_texts(project, os.path.dirname(header_path), cache)
         for class_name in classes:
             bodies, entries = member_bodies(header_text, sources, class_name)
             if bodies is None:
                 problems.append(f"{ENGINE}/{header}: class {class_name} not found")
                 continue
-            # Members that open a scope, or hand the work to one that does
-            # (a name counts when any of its overloads does).
-            scoped = set()
-            for base in BASES.get(class_name, []):
-                base_bodies, _ = member_bodies(header_text, sources, base)
-                if base_bodies is None:
-                    base_header = next((h for h, c in READERS.items() if base in c), None)
-                    base_bodies, _ = member_bodies(read_blanked(project, base_header), sources, base)
-                for name, found in (base_bodies or {}).items():
-                    if any(opens_scope(b) for b in found):
-                        scoped.add(name)
-            # An overload may hand the work to one of its name that opens the scope.
-            direct = {name for name, found in bodies.items() if any(opens_scope(b) for b in found)}
-
-            def others(name):
-                return (scoped - {name}) | ({name} & direct)
-
-            growing = True
-            while growing:
-                growing = False
-                for name, found in bodies.items():
-                    if name not in scoped and any(opens_scope(b) or delegates(b, others(name)) for b in found):
-                        scoped.add(name)
-                        growing = True
-            for name in sorted(entries):
-                found = bodies[name]
-                key = (header, class_name, name)
-                if key in ALLOWED:
-                    used.add(key)
-                    continue
-                if not found:
-                    problems.append(f"{ENGINE}/{header}: {class_name}::{name} reads content but no definition "
-                                    f"of it was found to check for a LoadBudget::Scope")
-                elif not all(opens_scope(b) or delegates(b, others(name)) for b in found):
-                    problems.append(f"{ENGINE}/{header}: {class_name}::{name} reads content without opening a "
-                                    f"LoadBudget::Scope (or handing the work to an entry point that opens one)")
+            judge(project, header, header_text, sources, class_name, bodies, entries, problems, used)
+    primitives_seen = set()
+    for (header, class_name), (header_text, sources, bodies, entries) in sorted(
+            found_readers(project, READERS, cache).items()):
+        if (header, class_name) in PRIMITIVES:
+            primitives_seen.add((header, class_name))
+            continue
+        judge(project, header, header_text, sources, class_name, bodies, entries, problems, used)
+    for key in sorted(set(PRIMITIVES) - primitives_seen):
+        if not os.path.exists(os.path.join(project, ENGINE, key[0])):
+            continue  # a tree without the primitive's header (the check's tests)
+        problems.append(f"{ENGINE}/{key[0]}: {key[1]} is listed as a reading primitive but reads nothing any more")
     for key in sorted(set(ALLOWED) - used):
         problems.append(f"{ENGINE}/{key[0]}: allowance for {key[1]}::{key[2]} matches no entry point any more")
     return problems

@@ -4,6 +4,12 @@ key-frame makers) on a copy of the readers and checks that
 tools/check_load_scopes.py refuses each, and that the readers as they are,
 a creator handing the work to a scoped initialiser and a member that reads
 nothing pass."""
+"""Takes the load budget away from reader entry points on a copy of the
+readers (those listed and some found in the code) and adds readers of its
+own, and checks that tools/check_load_scopes.py refuses each, and that the
+readers as they are, a creator handing the work to a scoped initialiser, a
+member that reads nothing and a class handing a read to another's scoped
+entry point pass."""
 import os
 import sys
 import tempfile
@@ -18,11 +24,17 @@ PROJECT = os.path.dirname(HERE)
 ENGINE = check_load_scopes.ENGINE
 
 
+# Folders of readers the check finds in the code (not listed).
+FOUND_IN = ("3d", "actions", "audio", "scene")
+
+
 def readers():
-    """path -> text of every listed reader header and the sources beside it."""
+    """path -> text of every listed reader header and the sources beside
+    it, and of the folders in FOUND_IN."""
     files = {}
-    for header in check_load_scopes.READERS:
-        folder = os.path.join(ENGINE, os.path.dirname(header))
+    folders = {os.path.dirname(header) for header in check_load_scopes.READERS} | set(FOUND_IN)
+    for sub in sorted(folders):
+        folder = os.path.join(ENGINE, sub)
         for name in os.listdir(os.path.join(PROJECT, folder)):
             if name.endswith((".h", ".cpp")):
                 path = os.path.join(folder, name)
@@ -48,10 +60,23 @@ def frame_problems(files):
             with open(full, "w", encoding="utf-8") as handle:
                 handle.write(text)
         return check_load_scopes.check_frame_charges(root)
+def reader_pair(bar_body):
+    """A made-up class Foo whose make() hands a path to Bar::read, whose
+    body is `bar_body`."""
+    return {
+        f"{ENGINE}/x/Foo.h": "class Bar {\npublic:\n    static bool read(const std::string& path);\n};\n"
+                             "class Foo {\npublic:\n    static bool make(const std::string& path);\n"
+                             "    static bool make(Texture2D* texture);\n};\n",
+        f"{ENGINE}/x/Foo.cpp": "bool Bar::read(const std::string& path) {\n" + bar_body + "}\n"
+                               "bool Foo::make(const std::string& path) { return Bar::read(path); }\n"
+                               "bool Foo::make(Texture2D* texture) { return texture != nullptr; }\n",
+    }
 
 
 def main():
     base = readers()
+    unscoped_read = "    return !FileUtils::getInstance()->getStringFromFile(path).empty();\n"
+    scoped_read = "    LoadBudget::Scope budget(path);\n" + unscoped_read
     content_scope = '    LoadBudget::Scope budget("a node file text");\n'
     particle_scope = '    LoadBudget::Scope budget(plistFile);\n'
     refused = {
@@ -76,6 +101,12 @@ def main():
             "    Node* loadNodeWithContent(const std::string& content);\n"
             "    Node* readNodeFromStream(int stream);\n"),
         "a listed reader gone": {path: text for path, text in base.items() if not path.endswith("SceneReader.h")},
+        "a reader found in the code": replaced(base, "3d/Sprite3D.cpp",
+                                               "    LoadBudget::Scope budget(texFile);\n", ""),
+        "a sheet reader found in the code": replaced(base, "actions/AnimationCache.cpp",
+                                                     "    LoadBudget::Scope budget(plist);\n    const Value*",
+                                                     "    const Value*"),
+        "a new class reading a file": {**base, **reader_pair(unscoped_read)},
     }
     accepted = {
         "the readers as they are": base,
@@ -91,6 +122,14 @@ def main():
             base, "studio-nodes/CSLoader.h", "    Node* loadFlatBuffersFile(const std::string& fileName);\n",
             "    Node* loadFlatBuffersFile(const std::string& fileName);\n"
             "    Node* readHelper(int stream) { return nullptr; }\n"),
+        "a class handing its read to another's scoped entry point": {**base, **reader_pair(scoped_read)},
+    }
+    # What each refused tree must name besides being refused.
+    named = {
+        "a new entry point": ["CSLoader::loadNodeWithBuffer"],
+        "a new class reading a file": ["Bar::read", "Foo::make"],  # the reader, and the caller its read reaches
+        "a reader found in the code": ["Sprite3D::setTexture"],
+        "a sheet reader found in the code": ["AnimationCache::addAnimationsWithDictionary"],
     }
     # Key-frame makers, judged in this process (the whole check is slow).
     frames_refused = {
@@ -116,15 +155,14 @@ def main():
     if frame_problems(base):
         failures.append(f"refused: the key-frame makers as they are\n{frame_problems(base)}")
     for name, files in refused.items():
-        result = run_check_on_tree(CHECK, files)
+        result = run_check_on_tree(CHECK, files, timeout=300)
         if result.returncode != 1:
             failures.append(f"not refused: {name}\n{result.stdout}")
-    # The new entry point is named.
-    result = run_check_on_tree(CHECK, refused["a new entry point"])
-    if "CSLoader::loadNodeWithBuffer" not in result.stdout:
-        failures.append(f"not named: CSLoader::loadNodeWithBuffer\n{result.stdout}")
+        for entry in named.get(name, []):
+            if entry not in result.stdout:
+                failures.append(f"not named: {entry} ({name})\n{result.stdout}")
     for name, files in accepted.items():
-        result = run_check_on_tree(CHECK, files)
+        result = run_check_on_tree(CHECK, files, timeout=300)
         if result.returncode != 0:
             failures.append(f"refused: {name}\n{result.stdout}")
     for failure in failures:

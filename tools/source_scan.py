@@ -21,52 +21,42 @@ import tempfile
 SOURCE_SUFFIXES = (".h", ".hpp", ".inl", ".c", ".cc", ".cpp", ".mm")
 
 
+# A comment, the start of a raw string (its delimiter captured) or a quote.
+_LITERAL_OR_COMMENT = re.compile(r'//[^\n]*|/\*[\s\S]*?(?:\*/|\Z)|(?<![A-Za-z0-9_])R"([^(]*)\(|"|\'')
+# The inside of a quoted literal up to its closing quote or the line's end
+# (a backslash takes the next character, a newline included).
+_DOUBLE_QUOTED = re.compile(r'(?:[^"\\\n]|\\[\s\S])*')
+_SINGLE_QUOTED = re.compile(r"(?:[^'\\\n]|\\[\s\S])*")
+_NOT_NEWLINE = re.compile(r'[^\n]')
+
+
 def blank_comments_and_strings(text, keep_strings=False):
     """`text` with every comment turned into spaces, and every string or
     character literal too unless `keep_strings`; newlines and the length of
     the text are kept, so positions and line numbers stay true. Raw strings
     (R"delim(...)delim") are literals as well."""
-    out = list(text)
-    i, n = 0, len(text)
-
-    def blank(start, end):
-        for k in range(start, min(end, n)):
-            if out[k] != "\n":
-                out[k] = " "
-
-    while i < n:
-        c = text[i]
-        if text.startswith("//", i):
-            end = text.find("\n", i)
-            end = n if end < 0 else end
-            blank(i, end)
-            i = end
-        elif text.startswith("/*", i):
-            end = text.find("*/", i + 2)
-            end = n if end < 0 else end + 2
-            blank(i, end)
-            i = end
-        elif c == "R" and text.startswith('R"', i) and (i == 0 or not (text[i - 1].isalnum() or text[i - 1] == "_")):
-            open_paren = text.find("(", i + 2)
-            if open_paren < 0:
-                i += 1
-                continue
-            delimiter = text[i + 2:open_paren]
-            end = text.find(")" + delimiter + '"', open_paren)
+    out, i, n = [], 0, len(text)
+    while True:
+        match = _LITERAL_OR_COMMENT.search(text, i)
+        if not match:
+            out.append(text[i:])
+            break
+        start, token = match.start(), match.group(0)
+        out.append(text[i:start])
+        if token[0] == "/":
+            out.append(_NOT_NEWLINE.sub(" ", token))
+            i = match.end()
+            continue
+        if token[0] == "R":
+            delimiter = match.group(1)
+            end = text.find(")" + delimiter + '"', match.end())
             end = n if end < 0 else end + len(delimiter) + 2
-            if not keep_strings:
-                blank(i, end)
-            i = end
-        elif c in "\"'":
-            k = i + 1
-            while k < n and text[k] != c and text[k] != "\n":
-                k += 2 if text[k] == "\\" else 1
-            if not keep_strings:
-                blank(i, k + 1)
-            i = k + 1
         else:
-            i += 1
-    return "".join(out)
+            end = (_DOUBLE_QUOTED if token == '"' else _SINGLE_QUOTED).match(text, start + 1).end() + 1
+        literal = text[start:end]
+        out.append(literal if keep_strings else _NOT_NEWLINE.sub(" ", literal))
+        i = end
+    return "".join(out)[:n]
 
 
 def line_of(text, position):

@@ -10,8 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "CsbWriter.h"
 #include "StudioFixture.h"
+#include "3d/Sprite3D.h"
+#include "actions/Animation.h"
+#include "actions/AnimationCache.h"
 #include "armature/Armature.h"
 #include "armature/ArmatureDataManager.h"
 #include "effects/ParticleSystemQuad.h"
@@ -20,6 +25,7 @@
 #include "core/LoadBudget.h"
 #include "editor-support/skel/SkeletonRenderer.h"
 #include "renderer/TextureCache.h"
+#include "scene/SpriteFrameCache.h"
 #include "scenebuilder/NodeLoaderLibrary.h"
 #include "scenebuilder/SBReader.h"
 #include "studio/StudioXmlConverter.h"
@@ -52,8 +58,17 @@ protected:
     // Forgets what earlier loads left in the engine's caches, so that a load
     // reads and uploads again.
     static void forgetCaches() {
+        ge::AnimationCache::getInstance()->removeAnimation("walk");
+        ge::SpriteFrameCache::getInstance()->removeSpriteFrames();
+        ge::Sprite3DCache::getInstance()->removeAllEntries();
         if (ge::TextureCache* textures = ge::Director::getInstance()->getTextureCache()) textures->removeAllTextures();
         if (auto* actions = studio::timeline::ActionTimelineCache::getInstance()) actions->purge();
+    }
+    static size_t textureCount() {
+        const std::string info = ge::Director::getInstance()->getTextureCache()->getCachedTextureInfo();
+        size_t count = 0;
+        for (size_t at = info.find(" rc="); at != std::string::npos; at = info.find(" rc=", at + 1)) ++count;
+        return count;
     }
     static std::string refusal(const ge::test::LogCapture& log) {
         for (const std::string& line : log.lines()) {
@@ -361,6 +376,79 @@ std::string frameList(int count, const std::string& frame) {
     std::string list;
     for (int i = 0; i < count; ++i) list += std::string(i ? "," : "") + frame;
     return "[" + list + "]";
+// A progressive JPEG of a few hundred bytes that declares `side` x `side`
+// pixels: the scan data stops at once, and a decoder fills the rest.
+std::string declaredJpeg(int side) {
+    const ge::Data data =
+        ge::FileUtils::getInstance()->getDataFromFile(std::string(GE_TEST_FIXTURES) + "/images/colour_progressive.jpg");
+    std::string bytes(reinterpret_cast<const char*>(data.getBytes()), size_t(data.getSize()));
+    const size_t sof = bytes.find("\xFF\xC2");
+    if (sof == std::string::npos) return "";
+    bytes[sof + 5] = char(side >> 8), bytes[sof + 6] = char(side);  // height
+    bytes[sof + 7] = char(side >> 8), bytes[sof + 8] = char(side);  // width
+    return bytes;
+}
+
+// An OBJ model whose materials (one per face) name `textures`.
+void writeModel(const ge::test::TempDir& dir, const std::string& name, const std::vector<std::string>& textures) {
+    std::string mtl, obj = "mtllib " + name + ".mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n";
+    for (size_t i = 0; i < textures.size(); ++i) {
+        mtl += "newmtl m" + std::to_string(i) + "\nmap_Kd " + textures[i] + "\n";
+        obj += "o part" + std::to_string(i) + "\nusemtl m" + std::to_string(i) + "\nf 1/1 2/2 3/3\n";
+    }
+    dir.write(name + ".mtl", mtl);
+    dir.write(name + ".obj", obj);
+}
+
+// A sprite sheet of one 16 x 16 frame named `frame` on `texture`.
+std::string spriteSheet(const std::string& frame, const std::string& texture) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>frames</key><dict><key>)" + frame +
+           "</key><dict><key>x</key><real>0</real><key>y</key><real>0</real><key>width</key><real>16</real>"
+           "<key>height</key><real>16</real><key>originalWidth</key><real>16</real><key>originalHeight</key>"
+           "<real>16</real></dict></dict><key>metadata</key><dict><key>format</key><integer>0</integer>"
+           "<key>textureFileName</key><string>" + texture + "</string></dict></dict></plist>";
+}
+
+// An animation list "walk" of the frames `frames`, taken from the sheets `sheets`.
+std::string animationList(const std::vector<std::string>& sheets, const std::vector<std::string>& frames) {
+    std::string sheetList, frameList;
+    for (const std::string& sheet : sheets) sheetList += "<string>" + sheet + "</string>";
+    for (const std::string& frame : frames) {
+        frameList += "<dict><key>spriteframe</key><string>" + frame + "</string><key>delayUnits</key><real>1</real></dict>";
+    }
+    return R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>animations</key><dict>)"
+           "<key>walk</key><dict><key>delayPerUnit</key><real>0.1</real><key>frames</key><array>" + frameList +
+           "</array></dict></dict><key>properties</key><dict><key>format</key><integer>2</integer>"
+           "<key>spritesheets</key><array>" + sheetList + "</array></dict></dict></plist>";
+}
+
+// Whether the animation list loads whole: "walk" of `frames` frames.
+bool walkLoads(const std::string& list, size_t frames) {
+    ge::AnimationCache::getInstance()->addAnimationsWithFile(list);
+    ge::Animation* walk = ge::AnimationCache::getInstance()->getAnimation("walk");
+    return walk && walk->getFrames().size() == frames;
+}
+
+// A mono 16-bit WAVE file of `samples` samples at 8 kHz.
+std::string wave(size_t samples) {
+    std::string out;
+    auto u32 = [&out](uint32_t v) { for (int i = 0; i < 4; ++i) out += char(v >> (8 * i)); };
+    auto u16 = [&out](uint16_t v) { out += char(v), out += char(v >> 8); };
+    out += "RIFF", u32(uint32_t(36 + 2 * samples)), out += "WAVEfmt ", u32(16), u16(1), u16(1), u32(8000), u32(16000),
+        u16(2), u16(16), out += "data", u32(uint32_t(2 * samples));
+    for (size_t i = 0; i < samples; ++i) u16(uint16_t((i * 97) & 0x3fff));
+    return out;
+}
+
+// A studio scene of one game object with an audio component per name.
+std::string audioScene(const std::vector<std::string>& sounds) {
+    std::string list;
+    for (const std::string& sound : sounds) {
+        list += std::string(list.empty() ? "" : ",") + R"({"classname": "GEComAudio", "fileData": {"path": ")" + sound +
+                R"(", "resourceType": 0}})";
+    }
+    return R"({"classname": "GENode", "name": "root", "gameobjects": [{"classname": "GENode", "name": "o", )"
+           R"("components": [)" + list + "]}]}";
 }
 
 // Each small file below names an entry that asks for much work, many times
@@ -445,7 +533,33 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
                             R"( "actionframelist": )" + frameList(500, R"({"frameid": 1, "positionx": 1, "positiony": 2})") +
                                 "}]}]}}");
     for (const char* name : {"particles.csb", "maps.csb", "actions.csb", "image.csb", "uses.sbi", "callbacks.sbi"}) {
+    // A model whose six materials name six progressive JPEGs of 340 bytes
+    // that declare 1024 x 1024 pixels each.
+    std::vector<std::string> jpegs;
+    for (int i = 0; i < 6; ++i) {
+        dir.write("big" + std::to_string(i) + ".jpg", declaredJpeg(1024));
+        jpegs.push_back("big" + std::to_string(i) + ".jpg");
+    }
+    writeModel(dir, "model", jpegs);
+    // An animation list naming 24 sheets of a 64 x 64 texture each.
+    std::vector<std::string> sheets, frames;
+    for (int i = 0; i < 24; ++i) {
+        const std::string k = std::to_string(i);
+        dir.write("t" + k + ".png", std::string(reinterpret_cast<const char*>(tiles.getBytes()), size_t(tiles.getSize())));
+        dir.write("s" + k + ".plist", spriteSheet("f" + k, "t" + k + ".png"));
+        sheets.push_back("s" + k + ".plist");
+        frames.push_back("f" + k);
+    }
+    dir.write("anims.plist", animationList(sheets, frames));
+    // A scene of 24 audio components naming 24 sounds of 8000 bytes of PCM.
+    std::vector<std::string> sounds;
+    for (int i = 0; i < 24; ++i) sounds.push_back(dir.write("s" + std::to_string(i) + ".wav", wave(4000)));
+    dir.write("sounds.json", audioScene(sounds));
+    for (const char* name : {"particles.csb", "maps.csb", "actions.csb", "image.csb", "model.obj", "model.mtl"}) {
         EXPECT_LT(ge::FileUtils::getInstance()->getDataFromFile(dir.str() + "/" + name).getSize(), 2048) << name;
+    }
+    for (const char* name : {"anims.plist", "sounds.json"}) {
+        EXPECT_LT(ge::FileUtils::getInstance()->getDataFromFile(dir.str() + "/" + name).getSize(), 4096) << name;
     }
 
     ge::LoadBudget::Limits particles;
@@ -472,6 +586,12 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
         reader->release();
         return built;
     };
+    ge::LoadBudget::Limits modelBytes;
+    modelBytes.textureBytes = 8 << 20;  // 6 textures of 1024 x 1024
+    ge::LoadBudget::Limits sheetBytes;
+    sheetBytes.textureBytes = 100 << 10;  // 24 textures of 16 KiB
+    ge::LoadBudget::Limits soundBytes;
+    soundBytes.soundBytes = 50000;  // 24 sounds of 8000 bytes
 
     struct Case {
         const char* what;
@@ -494,6 +614,10 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
         {"content text", nodes, "nodes",
          [content] { return ge::CSLoader::getInstance()->loadNodeWithContent(content) != nullptr; }},
         {"armature displays", particles, "particles", [] { return studio::Armature::create("host") != nullptr; }},
+        {"model materials", modelBytes, "texture bytes", [] { return ge::Sprite3D::create("model.obj") != nullptr; }},
+        {"animation list sheets", sheetBytes, "texture bytes", [] { return walkLoads("anims.plist", 24); }},
+        {"scene audio components", soundBytes, "sound bytes",
+         [this] { return studio::SceneReader::getInstance()->createNodeWithSceneFile(dir.str() + "/sounds.json") != nullptr; }},
         {"action content text", keyFrames, "key frames",
          [actionText] {
              return studio::timeline::ActionTimelineCache::getInstance()->loadAnimationActionWithContent(
@@ -746,6 +870,83 @@ TEST_F(LoadBudgetTest, EveryContentReaderChargesWhatItBuilds) {
         ge::test::LogCapture log;
         EXPECT_FALSE(c.loads()) << c.what;
         EXPECT_EQ(refusals(log), 1u) << c.what;
+        ge::LoadBudget::setLimits({});
+    }
+}
+
+// One file spelled many ways is one file to every cache and to a load's
+// read-once table: one texture, one sheet read, one decoded sound, one
+// particle definition read, one model read.
+TEST_F(LoadBudgetTest, AFileSpelledManyWaysIsOneFileToEveryCache) {
+    const ge::Data tiles = ge::FileUtils::getInstance()->getDataFromFile(std::string(GE_TEST_FIXTURES) + "/tilemaps/tiles.png");
+    ASSERT_FALSE(tiles.isNull());
+    dir.write("s.png", std::string(reinterpret_cast<const char*>(tiles.getBytes()), size_t(tiles.getSize())));
+    dir.write("sub/keep", "");
+    ASSERT_EQ(::symlink((dir.str() + "/s.png").c_str(), (dir.str() + "/link.png").c_str()), 0);
+    dir.write("sheet.plist", spriteSheet("f0", "s.png"));
+    dir.write("one.wav", wave(4000));
+    dir.write("fx.plist", particlePlist(10));
+    writeModel(dir, "model", {"s.png"});
+    // Spellings of a file "NAME" of the folder, relative or in full.
+    auto spellings = [this](const std::string& name, bool full) {
+        std::vector<std::string> out = {name, "./" + name, "sub/../" + name, "sub//../" + name, ".//" + name};
+        if (full) out.insert(out.end(), {dir.str() + "/" + name, dir.str() + "//./sub/../" + name});
+        return out;
+    };
+
+    forgetCaches();
+    ge::TextureCache* textures = ge::Director::getInstance()->getTextureCache();
+    ge::Texture2D* first = textures->addImage("s.png");
+    ASSERT_NE(first, nullptr);
+    std::vector<std::string> images = spellings("s.png", true);
+    images.push_back("link.png");
+    for (const std::string& name : images) EXPECT_EQ(textures->addImage(name), first) << name;
+    EXPECT_EQ(textureCount(), 1u);
+
+    std::string particleEntries;
+    for (const std::string& name : spellings("fx.plist", true)) {
+        particleEntries += std::string(particleEntries.empty() ? "" : ",") +
+                           R"({"classname": "Particle", "options": {"plistFile": ")" + name + R"("}})";
+    }
+    const std::string particles = R"({"nodeTree": {"classname": "Node", "options": {}, "children": [)" + particleEntries + "]}}";
+    dir.write("spelled.plist", animationList(spellings("sheet.plist", false), {"f0"}));
+    std::vector<std::string> sounds = spellings("one.wav", true);
+    dir.write("spelled.json", audioScene(sounds));
+
+    struct Case {
+        const char* what;
+        ge::LoadBudget::Limits limits;  // what one read of the file fits, and no more
+        std::function<bool()> loads;
+    };
+    ge::LoadBudget::Limits threeFiles;
+    threeFiles.files = 3;  // the list, the sheet and its texture
+    ge::LoadBudget::Limits oneSound;
+    oneSound.soundBytes = 12000;  // one decode of 8000 bytes
+    ge::LoadBudget::Limits oneFile;
+    oneFile.files = 1;  // the particle definition
+    ge::LoadBudget::Limits noFile;
+    noFile.files = 0;  // every spelling after the first finds the cached model
+    const Case cases[] = {
+        {"sheets of an animation list", threeFiles, [] { return walkLoads("spelled.plist", 1) && textureCount() == 1; }},
+        {"sounds of a scene's audio components", oneSound,
+         [this] { return studio::SceneReader::getInstance()->createNodeWithSceneFile(dir.str() + "/spelled.json") != nullptr; }},
+        {"particle definitions of one load", oneFile,
+         [particles] { return ge::CSLoader::getInstance()->loadNodeWithContent(particles) != nullptr; }},
+        {"a model", noFile,
+         [this, spellings] {
+             bool all = true;
+             for (const std::string& name : spellings("model.obj", true)) all = all && ge::Sprite3D::create(name) != nullptr;
+             return all;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        forgetCaches();
+        if (c.what == cases[3].what) ASSERT_NE(ge::Sprite3D::create("model.obj"), nullptr);
+        ge::LoadBudget::setLimits(c.limits);
+        ge::test::LogCapture log;
+        EXPECT_TRUE(c.loads());
+        EXPECT_EQ(refusals(log), 0u) << refusal(log);
         ge::LoadBudget::setLimits({});
     }
 }

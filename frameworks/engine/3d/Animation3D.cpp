@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "3d/Bundle3D.h"
-#include "core/FileUtils.h"
+#include "core/FileIdentity.h"
+#include "core/LoadBudget.h"
 #include "core/math/Quaternion.h"
 
 namespace ge {
@@ -167,8 +168,8 @@ Animation3D::BoneCurves* Animation3D::findBoneCurves(const std::string& name) co
 }
 
 Animation3D* Animation3D::create(const std::string& filename, const std::string& animationName) {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string fullPath = files ? files->fullPathForFilename(filename) : filename;
+    LoadBudget::Scope budget(filename);
+    const std::string fullPath = fileIdentity(filename);
     const std::string key = fullPath + "#" + animationName;
     Animation3DCache* cache = Animation3DCache::getInstance();
     if (Animation3D* cached = cache->getAnimation(key)) {

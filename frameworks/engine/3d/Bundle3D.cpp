@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/FileIdentity.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 
 namespace ge {
@@ -107,7 +109,10 @@ void Bundle3D::clear() {
     }
 }
 
-bool Bundle3D::load(const std::string& path) {
+bool Bundle3D::load(const std::string& file) {
+    LoadBudget::Scope budget(file);
+    // The last file read is kept, by its identity.
+    const std::string path = fileIdentity(file);
     if (!path.empty() && path == _path) {
         return true;
     }

@@ -3,6 +3,7 @@
 
 #include "3d/Bundle3DNames.h"
 #include "3d/ObjLoader.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 
 namespace ge {
@@ -23,6 +24,7 @@ MeshVertexAttribute floatAttribute(int32_t size, int32_t slot) {
 
 bool Bundle3D::loadObjModel(MeshDataList& meshdatas, MaterialDataList& materialdatas, NodeDataList& nodedatas,
                             const std::string& fullPath, const char* mtlBasePath) {
+    LoadBudget::Scope budget(fullPath);
     meshdatas.reset();
     materialdatas.reset();
     nodedatas.reset();

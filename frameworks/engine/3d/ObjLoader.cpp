@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 
 namespace ge {
@@ -104,6 +105,7 @@ std::string ObjLoader::trimLineEnd(const std::string& text) {
 }
 
 std::string ObjLoader::loadMtl(ObjMaterialMap& materials, const std::string& fileName, const char* basePath) {
+    LoadBudget::Scope budget(fileName);
     materials.clear();
     const std::string path = basePath ? std::string(basePath) + fileName : fileName;
     FileUtils* files = FileUtils::getInstance();
@@ -275,6 +277,7 @@ private:
 }  // namespace
 
 std::string ObjLoader::loadObj(ObjModel& model, const std::string& fileName, const char* mtlBasePath) {
+    LoadBudget::Scope budget(fileName);
     model.clear();
     FileUtils* files = FileUtils::getInstance();
     std::string text = files ? files->getStringFromFile(fileName) : std::string();

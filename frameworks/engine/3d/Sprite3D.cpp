@@ -8,7 +8,9 @@
 #include "3d/AttachNode.h"
 #include "3d/Bundle3D.h"
 #include "core/Director.h"
+#include "core/FileIdentity.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -73,6 +75,7 @@ Sprite3D* Sprite3D::create(const std::string& modelPath) {
 }
 
 Sprite3D* Sprite3D::create(const std::string& modelPath, const std::string& texturePath) {
+    LoadBudget::Scope budget(modelPath);
     Sprite3D* sprite = create(modelPath);
     if (sprite) sprite->setTexture(texturePath);
     return sprite;
@@ -90,16 +93,23 @@ void Sprite3D::clearModel() {
     removeAllAttachNode();
 }
 
-bool Sprite3D::initWithFile(const std::string& path) {
+// A model and the textures its materials name are one load of the budget
+// (texture bytes charged as each image is decoded). The cache keeps models
+// by their file's identity: one read however the model is spelled.
+bool Sprite3D::initWithFile(const std::string& modelPath) {
+    LoadBudget::Scope budget(modelPath);
     clearModel();
     if (!Node::init()) return false;
+    const std::string path = fileIdentity(modelPath);
     if (loadFromCache(path)) return true;
     if (path.size() < 4) return false;
     std::string ext = path.substr(path.size() - 4);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (ext == ".obj") return loadFromObj(path);
-    if (ext == ".c3b" || ext == ".c3t") return loadFromBundle(path);
-    return false;
+    bool loaded = false;
+    if (ext == ".obj") loaded = loadFromObj(path);
+    if (ext == ".c3b" || ext == ".c3t") loaded = loadFromBundle(path);
+    // A model cut short by the budget is no model (and is not kept).
+    return loaded && !budget.exceeded();
 }
 
 bool Sprite3D::loadFromCache(const std::string& path) {
@@ -140,7 +150,7 @@ bool Sprite3D::loadFromObj(const std::string& path) {
         !initFromRecords(*nodes, meshes, *materials)) {
         return false;
     }
-    addCacheEntry(path, std::move(nodes), std::move(materials));
+    if (!LoadBudget::exceeded()) addCacheEntry(path, std::move(nodes), std::move(materials));
     return true;
 }
 
@@ -162,7 +172,7 @@ bool Sprite3D::loadFromBundle(const std::string& path) {
         log("Sprite3D: %s holds no mesh to draw (a cut or damaged file); refused", path.c_str());
         return false;
     }
-    addCacheEntry(path, std::move(nodes), std::move(materials));
+    if (!LoadBudget::exceeded()) addCacheEntry(path, std::move(nodes), std::move(materials));
     return true;
 }
 
@@ -320,6 +330,7 @@ void Sprite3D::chooseProgramStates(bool useLight) {
 // ---- operations ----
 
 void Sprite3D::setTexture(const std::string& texFile) {
+    LoadBudget::Scope budget(texFile);
     TextureCache* cache = textureCache();
     setTexture(cache ? cache->addImage(texFile) : nullptr);
 }

@@ -2,7 +2,8 @@
 // The scene node that shows a 3D model read from a bundle (".c3t", ".c3b")
 // or an OBJ file: its meshes, skeleton, child sprites for unskinned parts,
 // and attach nodes on bones. Sprite3DCache keeps the buffers and records of
-// every model path loaded, so later sprites of the same path read nothing.
+// every model file loaded (by its identity, core/FileIdentity.h), so later
+// sprites of the same file read nothing.
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -74,7 +75,7 @@ public:
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
     using Node::draw;
 
-    bool initWithFile(const std::string& path);
+    bool initWithFile(const std::string& modelPath);
     void markAABBDirty() { _aabbDirty = true; }
     // True when the program states were last chosen for lit drawing.
     bool isShaderUsingLight() const { return _shaderUsingLight; }

@@ -2,6 +2,7 @@
 
 #include "actions/Animation.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "scene/SpriteFrame.h"
 #include "scene/SpriteFrameCache.h"
@@ -118,7 +119,9 @@ Animation* animationFormat2(const std::string& name, const ValueMap& description
 
 }  // namespace
 
+// A list and the sheets it names are one load of the budget.
 void AnimationCache::addAnimationsWithDictionary(const ValueMap& dictionary, const std::string& plist) {
+    LoadBudget::Scope budget(plist);
     const Value* animations = member(dictionary, "animations");
     if (!animations || animations->getType() != Value::Type::MAP) {
         log("ge: AnimationCache: No animations were found in provided dictionary.");
@@ -154,6 +157,7 @@ void AnimationCache::addAnimationsWithFile(const std::string& plist) {
         log("ge: AnimationCache::addAnimationsWithFile: no file name");
         return;
     }
+    LoadBudget::Scope budget(plist);
     const std::string path = FileUtils::getInstance()->fullPathForFilename(plist);
     ValueMap dictionary = FileUtils::getInstance()->getValueMapFromFile(path);
     if (dictionary.empty()) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "audio/AudioEngineImpl.h"
+#include "core/FileIdentity.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/PurgeHooks.h"
@@ -150,7 +151,7 @@ int AudioEngine::play2d(const std::string& filePath, bool loop, float volume, co
     const int id = _engineImpl->play2d(filePath, loop, clampVolume(volume));
     if (id == kInvalidAudioId) return kInvalidAudioId;
 
-    auto pathEntry = _audioIdsByPath.try_emplace(filePath).first;
+    auto pathEntry = _audioIdsByPath.try_emplace(fileIdentity(filePath)).first;
     pathEntry->second.push_back(id);
     AudioInstanceInfo& info = _audioInfoById[id];
     info = AudioInstanceInfo{};
@@ -260,7 +261,7 @@ void AudioEngine::stopAll() {
 }
 
 void AudioEngine::uncache(const std::string& filePath) {
-    auto pathEntry = _audioIdsByPath.find(filePath);
+    auto pathEntry = _audioIdsByPath.find(fileIdentity(filePath));
     if (pathEntry != _audioIdsByPath.end()) {
         for (int id : pathEntry->second) {
             auto it = _audioInfoById.find(id);

@@ -11,7 +11,7 @@
 #include "audio/AudioSession.h"
 #include "app/NotificationCenter.h"
 #include "core/Director.h"
-#include "core/FileUtils.h"
+#include "core/FileIdentity.h"
 #include "core/Scheduler.h"
 
 namespace ge::experimental {
@@ -146,14 +146,15 @@ void AudioEngineImpl::_play2d(AudioCache* cache, int audioID) {
 std::shared_ptr<AudioCache> AudioEngineImpl::findOrLoadCache(const std::string& filePath,
                                                              const std::function<void(bool)>& callback) {
     std::shared_ptr<AudioCache> cache;
-    auto it = _caches.find(filePath);
+    // One decoded sound per file, however it is spelled.
+    const std::string identity = fileIdentity(filePath);
+    auto it = _caches.find(identity);
     if (it != _caches.end()) {
         cache = it->second;
     } else {
         cache = std::make_shared<AudioCache>();
-        FileUtils* files = FileUtils::getInstance();
-        cache->_fullPath = files ? files->fullPathForFilename(filePath) : filePath;
-        _caches[filePath] = cache;
+        cache->_fullPath = identity;
+        _caches[identity] = cache;
         AudioEngine::queuePreloadTask([cache]() { cache->readDataTask(); });
     }
     if (callback) cache->queueLoadCallback(callback);
@@ -278,7 +279,7 @@ void AudioEngineImpl::setFinishCallback(int audioID, const std::function<void(in
     if (player) player->_finishCallback = callback;
 }
 
-void AudioEngineImpl::uncache(const std::string& filePath) { _caches.erase(filePath); }
+void AudioEngineImpl::uncache(const std::string& filePath) { _caches.erase(fileIdentity(filePath)); }
 
 void AudioEngineImpl::uncacheAll() { _caches.clear(); }
 

@@ -12,6 +12,7 @@
 
 #include "audio/SoundFile.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/LogLevel.h"
 
@@ -53,7 +54,9 @@ void refuse(const std::string& path, const char* why) { ge::logWarning("audio: %
 }  // namespace
 
 bool wholeFilePcmFits(const std::string& path, uint64_t bytes) {
-    if (bytes <= kMaxWholeFilePcmBytes) return true;
+    // Within a load (a scene's audio components, a preload) the sound is
+    // charged to it too: the limit here is per file.
+    if (bytes <= kMaxWholeFilePcmBytes) return ge::LoadBudget::charge(ge::LoadBudget::Kind::SoundByte, size_t(bytes));
     ge::logWarning("audio: %s: %llu bytes of PCM is more than the %llu read whole (play it streamed)",
                    path.c_str(), static_cast<unsigned long long>(bytes),
                    static_cast<unsigned long long>(kMaxWholeFilePcmBytes));

@@ -24,7 +24,7 @@ public:
 constexpr uint64_t kMaxWholeFilePcmBytes = uint64_t(64) << 20;
 
 // Whether `bytes` of PCM that `path` announces may be read whole (logs a
-// refusal naming the file).
+// refusal naming the file), charged to the load in progress (sound bytes).
 bool wholeFilePcmFits(const std::string& path, uint64_t bytes);
 
 // A "wav" suffix (any case) or none: CDReadLinearPcmFile; any other suffix:

@@ -7,6 +7,7 @@
 #include "app/NotificationCenter.h"
 #include "audio/AudioFileReader.h"
 #include "audio/LongAudioPlayer.h"
+#include "core/FileIdentity.h"
 #include "core/Log.h"
 
 namespace ge::audio {
@@ -140,8 +141,10 @@ void CDLongAudioSource::audioPlayerEndInterruption() {
 
 CDBufferManager::CDBufferManager(CDSoundEngine* engine) : soundEngine(engine) { loadedBuffers.reserve(64); }
 
+// One buffer per file, however it is spelled.
 int CDBufferManager::bufferForFile(const std::string& filePath, bool create) {
-    auto it = loadedBuffers.find(filePath);
+    const std::string identity = ge::fileIdentity(filePath);
+    auto it = loadedBuffers.find(identity);
     if (it != loadedBuffers.end()) return it->second;
     if (!create) return kCDNoBuffer;
     int id;
@@ -155,7 +158,7 @@ int CDBufferManager::bufferForFile(const std::string& filePath, bool create) {
         freedBuffers.push_back(id);
         return kCDNoBuffer;
     }
-    loadedBuffers[filePath] = id;
+    loadedBuffers[identity] = id;
     return id;
 }
 
@@ -163,7 +166,7 @@ void CDBufferManager::releaseBufferForFile(const std::string& filePath) {
     const int id = bufferForFile(filePath, false);
     if (id == kCDNoBuffer) return;
     soundEngine->unloadBuffer(id);
-    loadedBuffers.erase(filePath);
+    loadedBuffers.erase(ge::fileIdentity(filePath));
     freedBuffers.push_back(id);
 }
 

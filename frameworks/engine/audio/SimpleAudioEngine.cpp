@@ -7,6 +7,7 @@
 
 #include "audio/SimpleAudioPlatform.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/PurgeHooks.h"
 #include "core/ScriptEngine.h"
 
@@ -53,7 +54,10 @@ void SimpleAudioEngine::end() {
 
 SimpleAudioEngine::~SimpleAudioEngine() = default;
 
-void SimpleAudioEngine::preloadBackgroundMusic(const char* filePath) { engine()->preloadBackgroundMusic(fullPath(filePath)); }
+void SimpleAudioEngine::preloadBackgroundMusic(const char* filePath) {
+    ge::LoadBudget::Scope budget(filePath ? filePath : "");
+    engine()->preloadBackgroundMusic(fullPath(filePath));
+}
 void SimpleAudioEngine::playBackgroundMusic(const char* filePath, bool loop) {
     ++gBackgroundMusicPlays;
     engine()->playBackgroundMusic(fullPath(filePath), loop);
@@ -80,7 +84,10 @@ void SimpleAudioEngine::resumeEffect(unsigned int soundId) { engine()->resumeEff
 void SimpleAudioEngine::resumeAllEffects() { engine()->resumeAllEffects(); }
 void SimpleAudioEngine::stopEffect(unsigned int soundId) { engine()->stopEffect(soundId); }
 void SimpleAudioEngine::stopAllEffects() { engine()->stopAllEffects(); }
-void SimpleAudioEngine::preloadEffect(const char* filePath) { engine()->preloadEffect(fullPath(filePath)); }
+void SimpleAudioEngine::preloadEffect(const char* filePath) {
+    ge::LoadBudget::Scope budget(filePath ? filePath : "");
+    engine()->preloadEffect(fullPath(filePath));
+}
 void SimpleAudioEngine::unloadEffect(const char* filePath) { engine()->unloadEffect(fullPath(filePath)); }
 
 }  // namespace simpleaudio

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "core/LoadBudget.h"
+
 namespace ge::audio {
 namespace {
 std::mutex gEngineMutex;
@@ -38,7 +40,12 @@ void SimpleAudioEngine::end() {
     gSharedEngine = nullptr;
 }
 
-void SimpleAudioEngine::preloadBackgroundMusic(const std::string& filePath) { gManager->preloadBackgroundMusic(filePath); }
+// A preload is a load of the budget: what it decodes whole is charged to it,
+// or to the load (a scene's audio components) that asks for it.
+void SimpleAudioEngine::preloadBackgroundMusic(const std::string& filePath) {
+    ge::LoadBudget::Scope budget(filePath);
+    gManager->preloadBackgroundMusic(filePath);
+}
 void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath) { gManager->playBackgroundMusic(filePath, true); }
 void SimpleAudioEngine::playBackgroundMusic(const std::string& filePath, bool loop) {
     gManager->playBackgroundMusic(filePath, loop);
@@ -66,7 +73,10 @@ void SimpleAudioEngine::resumeEffect(ALuint soundId) { gSoundEngine->resumeSound
 void SimpleAudioEngine::stopAllEffects() { gSoundEngine->stopAllSounds(); }
 void SimpleAudioEngine::pauseAllEffects() { gSoundEngine->pauseAllSounds(); }
 void SimpleAudioEngine::resumeAllEffects() { gSoundEngine->resumeAllSounds(); }
-void SimpleAudioEngine::preloadEffect(const std::string& filePath) { gBufferManager->bufferForFile(filePath, true); }
+void SimpleAudioEngine::preloadEffect(const std::string& filePath) {
+    ge::LoadBudget::Scope budget(filePath);
+    gBufferManager->bufferForFile(filePath, true);
+}
 void SimpleAudioEngine::unloadEffect(const std::string& filePath) { gBufferManager->releaseBufferForFile(filePath); }
 
 CDSoundSource* SimpleAudioEngine::soundSourceForFile(const std::string& filePath) {

@@ -5,6 +5,7 @@
 #include "app/NotificationCenter.h"
 #include "audio/AudioDevice.h"
 #include "audio/AudioFileReader.h"
+#include "core/LoadBudget.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
@@ -211,6 +212,7 @@ bool CDSoundEngine::loadBufferFromData(int soundId, const void* soundData, ALenu
 }
 
 bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath) {
+    ge::LoadBudget::Scope budget(filePath);
     const std::string path = CDUtilities::fullPathFromRelativePath(filePath);
     uint32_t size = 0;
     int32_t format = 0, rate = 0;

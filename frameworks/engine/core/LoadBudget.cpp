@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/FileIdentity.h"
 #include "core/Log.h"
 
 namespace ge {
@@ -22,7 +23,7 @@ LoadBudget::Limits& sharedLimits() {
 
 const char* const kKindNames[] = {"nodes",     "armatures", "bones",     "files",        "particles",
                                   "tile cells", "timelines", "key frames", "texture bytes", "object points",
-                                  "frame values", "string bytes"};
+                                  "frame values", "string bytes", "sound bytes"};
 static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == static_cast<size_t>(LoadBudget::Kind::Count));
 
 }  // namespace
@@ -74,6 +75,7 @@ size_t LoadBudget::limitOf(Kind kind) const {
         case Kind::ObjectPoint: return _limits.objectPoints;
         case Kind::FrameValue: return _limits.frameValues;
         case Kind::StringByte: return _limits.stringBytes;
+        case Kind::SoundByte: return _limits.soundBytes;
         case Kind::Count: break;
     }
     return 0;
@@ -82,6 +84,10 @@ size_t LoadBudget::limitOf(Kind kind) const {
 bool LoadBudget::exceeded() { return t_current && t_current->_exceeded; }
 
 bool LoadBudget::inLoad() { return t_current != nullptr; }
+
+std::string LoadBudget::readKey(const std::string& reader, const std::string& file) {
+    return reader + '\n' + fileIdentity(file);
+}
 
 bool LoadBudget::findRead(const std::type_info& type, const std::string& key, std::shared_ptr<const void>* value) {
     if (!t_current) return false;

@@ -12,7 +12,8 @@
 // image's declared pixels before it is decoded, and what an upload takes
 // beyond them), the points of map objects (as each entry reads them), the
 // numbers key frames copy (frames times a deform's size), the bytes of
-// content text copied for each entry that names it. The
+// content text copied for each entry that names it, the PCM of sounds
+// decoded whole (as each file's header declares it). The
 // outermost scope on a thread holds the one budget that every load nested in
 // it shares. The first charge past a limit logs one line naming the load, and
 // from then on every charge of that load fails, so the readers stop at once
@@ -34,7 +35,7 @@ namespace ge {
 
 class LoadBudget {
 public:
-    enum class Kind { Node, Armature, Bone, File, Particle, TileCell, Timeline, KeyFrame, TextureByte, ObjectPoint, FrameValue, StringByte, Count };
+    enum class Kind { Node, Armature, Bone, File, Particle, TileCell, Timeline, KeyFrame, TextureByte, ObjectPoint, FrameValue, StringByte, SoundByte, Count };
 
     struct Limits {
         size_t nodes = 100000;                    // nodes and widgets
@@ -47,8 +48,9 @@ public:
         size_t keyFrames = size_t(1) << 20;       // key frames read or cloned
         size_t textureBytes = size_t(512) << 20;  // bytes of the textures made
         size_t objectPoints = size_t(1) << 20;    // points of the map objects' polygons and polylines
-        size_t frameValues = size_t(1) << 24;     // numbers key frames copy beyond their own (a mesh's deform vertices)
-        size_t stringBytes = size_t(64) << 20;    // content text copied per entry (names, replayed sheets)
+// numbers key frames copy (frames times a deform's size), the bytes of
+// content text copied for each entry that names it, the PCM of sounds
+// decoded whole (as each file's header declares it). The
     };
 
     // Opens a load named by `what` (a file name) on this thread; nested
@@ -76,13 +78,16 @@ public:
     // Whether a load is in progress on this thread.
     static bool inLoad();
 
-    // What `read` gives for `key` (a full path, with the reader's own
-    // prefix), read once per load: a later call of the same load with the
-    // same key and type gets the first result, null included. Outside a
-    // load `read` runs every time.
+    // What `read` gives for `file` as `reader` (the reader's own name for
+    // what it makes of a file) reads it, read once per load: a later call of
+    // the same load for the same file (by its identity, core/FileIdentity.h,
+    // however it is spelled), reader and type gets the first result, null
+    // included. Outside a load `read` runs every time.
     template <class T>
-    static std::shared_ptr<const T> readOnce(const std::string& key,
+    static std::shared_ptr<const T> readOnce(const std::string& reader, const std::string& file,
                                              const std::function<std::shared_ptr<const T>()>& read) {
+        if (!inLoad()) return read();
+        const std::string key = readKey(reader, file);
         std::shared_ptr<const void> kept;
         if (findRead(typeid(T), key, &kept)) return std::static_pointer_cast<const T>(kept);
         std::shared_ptr<const T> value = read();
@@ -97,6 +102,7 @@ public:
 private:
     explicit LoadBudget(const std::string& what);
     size_t limitOf(Kind kind) const;
+    static std::string readKey(const std::string& reader, const std::string& file);
     static bool findRead(const std::type_info& type, const std::string& key, std::shared_ptr<const void>* value);
     static void keepRead(const std::type_info& type, const std::string& key, std::shared_ptr<const void> value);
 

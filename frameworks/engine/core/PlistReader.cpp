@@ -69,7 +69,7 @@ bool SAXParser::parse(const std::string& filename) {
     // Read once per load of content: the map many entries of a load name.
     FileUtils* files = FileUtils::getInstance();
     const std::shared_ptr<const Data> data = LoadBudget::readOnce<Data>(
-        "xml " + files->fullPathForFilename(filename),
+        "xml", filename,
         [&] { return std::make_shared<const Data>(files->getDataFromFile(filename)); });
     if (data->isNull()) return false;
     return parse(reinterpret_cast<const char*>(data->getBytes()), static_cast<size_t>(data->getSize()));

@@ -136,7 +136,7 @@ bool ParticleSystem::initWithPlistFile(const std::string& plistFile) {
     _plistFile = files->fullPathForFilename(plistFile);
     // Read and parsed once per load, however many entries name it.
     const std::shared_ptr<const ValueMap> definition = LoadBudget::readOnce<ValueMap>(
-        "particle definition " + _plistFile,
+        "particle definition", _plistFile,
         [&] { return std::make_shared<const ValueMap>(files->getValueMapFromFile(_plistFile)); });
     const ValueMap& dict = *definition;
     if (dict.empty()) {

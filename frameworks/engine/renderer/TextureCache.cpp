@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/Director.h"
+#include "core/FileIdentity.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
@@ -14,8 +15,6 @@ namespace ge {
 namespace {
 
 Scheduler* directorScheduler() { return Director::getInstance()->getScheduler(); }
-
-std::string fullPathOf(const std::string& path) { return FileUtils::getInstance()->fullPathForFilename(path); }
 
 }  // namespace
 
@@ -37,7 +36,7 @@ std::string TextureCache::getDescription() const {
 }
 
 Texture2D* TextureCache::addImage(const std::string& path) {
-    const std::string fullPath = fullPathOf(path);
+    const std::string fullPath = fileIdentity(path);
     if (fullPath.empty()) return nullptr;
     auto it = _textures.find(fullPath);
     if (it != _textures.end()) return it->second.get();
@@ -76,7 +75,7 @@ Texture2D* TextureCache::addImage(Image* image, const std::string& key) {
 }
 
 void TextureCache::addImageAsync(const std::string& path, const std::function<void(Texture2D*)>& callback) {
-    const std::string fullPath = fullPathOf(path);
+    const std::string fullPath = fileIdentity(path);
     auto it = _textures.find(fullPath);
     if (it != _textures.end()) {
         if (callback) callback(it->second.get());
@@ -187,7 +186,7 @@ void TextureCache::destroyImageInfo(ImageInfo* info) {
 }
 
 void TextureCache::unbindImageAsync(const std::string& filename) {
-    const std::string fullPath = fullPathOf(filename);
+    const std::string fullPath = fileIdentity(filename);
     std::lock_guard<std::mutex> lock(_imageInfoMutex);
     for (ImageInfo* info : _imageInfoQueue) {
         if (info->asyncStruct->filename == fullPath) {
@@ -214,7 +213,7 @@ void TextureCache::cancelAllImageAsync() {
 std::unordered_map<std::string, RefPtr<Texture2D>>::const_iterator TextureCache::findEntry(
     const std::string& key) const {
     auto it = _textures.find(key);
-    if (it == _textures.end()) it = _textures.find(fullPathOf(key));
+    if (it == _textures.end()) it = _textures.find(fileIdentity(key));
     return it;
 }
 
@@ -272,7 +271,7 @@ void TextureCache::releaseExtraReferences(Texture2D* texture) {
 }
 
 bool TextureCache::reloadTexture(const std::string& fileName) {
-    const std::string fullPath = fullPathOf(fileName);
+    const std::string fullPath = fileIdentity(fileName);
     if (fullPath.empty()) return false;
     auto it = _textures.find(fullPath);
     if (it == _textures.end()) return addImage(fullPath) != nullptr;

@@ -1,5 +1,5 @@
 #pragma once
-// Shared textures by key: the full path of an image file, or the caller's key
+// Shared textures by key: the identity of an image file (core/FileIdentity.h), or the caller's key
 // for textures made from an image in memory. Files load synchronously
 // (addImage) or asynchronously: one loader thread decodes files into images,
 // and the main thread, polled once per frame by the Director's scheduler,
@@ -56,7 +56,7 @@ public:
     // Drops every pending asynchronous request: none of them calls back.
     void cancelAllImageAsync();
 
-    // Looks the key up as given, then as a file's full path.
+    // Looks the key up as given, then as a file's identity.
     Texture2D* getTextureForKey(const std::string& key) const;
     void removeTextureForKey(const std::string& key);
     void removeTexture(Texture2D* texture);

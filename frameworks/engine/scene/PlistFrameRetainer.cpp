@@ -1,5 +1,6 @@
 #include "scene/PlistFrameRetainer.h"
 
+#include "core/LoadBudget.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "scene/SpriteFrameCache.h"
@@ -21,11 +22,13 @@ void PlistFrameRetainer::purge() {
 }
 
 void PlistFrameRetainer::addFramesOfPlist(const std::string& plistPath, const std::string& imagePath) {
+    ge::LoadBudget::Scope budget(plistPath);
     ge::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(plistPath, imagePath);
     retainFramesOfPlist(plistPath);
 }
 
 void PlistFrameRetainer::retainFramesOfPlist(const std::string& plistPath) {
+    ge::LoadBudget::Scope budget(plistPath);
     if (_frames.count(plistPath)) return;
     ge::FileUtils* files = ge::FileUtils::getInstance();
     const ge::ValueMap dictionary = files->getValueMapFromFile(files->fullPathForFilename(plistPath));

@@ -4,8 +4,10 @@
 #include <cstdlib>
 
 #include "core/Director.h"
+#include "core/FileIdentity.h"
 #include "core/FileUtils.h"
 #include "core/GeometryStrings.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "renderer/Texture2D.h"
@@ -151,12 +153,17 @@ SpriteFrameCache::~SpriteFrameCache() {
 
 // --- adding -------------------------------------------------------------------------
 
+// Sheets are known by their file's identity: one spelled many ways is read
+// and its texture made once. Each read is a load of the budget: a sheet's
+// texture is charged to it, or to the load that names the sheet.
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
-    if (_reAddedFiles) _reAddedFiles->insert(plist);
-    if (isLoaded(plist)) return;
+    LoadBudget::Scope budget(plist);
+    const std::string sheet = fileIdentity(plist);
+    if (_reAddedFiles) _reAddedFiles->insert(sheet);
+    if (isLoaded(sheet)) return;
 
     FileUtils* files = FileUtils::getInstance();
-    const ValueMap dictionary = files->getValueMapFromFile(files->fullPathForFilename(plist));
+    const ValueMap dictionary = files->getValueMapFromFile(sheet);
     // A sheet that is refused loads nothing, not even its texture.
     if (!isSpriteSheet(dictionary, plist)) return;
 
@@ -176,30 +183,35 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
         log("ge: SpriteFrameCache: Couldn't load texture");
         return;
     }
-    if (addSpriteFramesWithDictionary(dictionary, texture, plist)) setLoaded(plist, true);
+    if (addSpriteFramesWithDictionary(dictionary, texture, plist)) setLoaded(sheet, true);
 }
 
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFileName) {
-    if (isLoaded(plist)) return;
+    LoadBudget::Scope budget(plist);
+    const std::string sheet = fileIdentity(plist);
+    if (isLoaded(sheet)) return;
     FileUtils* files = FileUtils::getInstance();
-    const ValueMap dictionary = files->getValueMapFromFile(files->fullPathForFilename(plist));
+    const ValueMap dictionary = files->getValueMapFromFile(sheet);
     if (!isSpriteSheet(dictionary, plist)) return;
     Texture2D* texture = textureCache()->addImage(textureFileName);
     if (!texture) {
         log("ge: SpriteFrameCache: couldn't load texture file. File not found %s", textureFileName.c_str());
         return;
     }
-    if (addSpriteFramesWithDictionary(dictionary, texture, plist)) setLoaded(plist, true);
+    if (addSpriteFramesWithDictionary(dictionary, texture, plist)) setLoaded(sheet, true);
 }
 
 void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture2D* texture) {
-    if (isLoaded(plist)) return;
+    LoadBudget::Scope budget(plist);
+    const std::string sheet = fileIdentity(plist);
+    if (isLoaded(sheet)) return;
     FileUtils* files = FileUtils::getInstance();
-    const ValueMap dictionary = files->getValueMapFromFile(files->fullPathForFilename(plist));
-    if (addSpriteFramesWithDictionary(dictionary, texture, plist)) setLoaded(plist, true);
+    const ValueMap dictionary = files->getValueMapFromFile(sheet);
+    if (addSpriteFramesWithDictionary(dictionary, texture, plist)) setLoaded(sheet, true);
 }
 
 void SpriteFrameCache::addSpriteFramesWithFileContent(const std::string& plistContent, Texture2D* texture) {
+    LoadBudget::Scope budget("a sprite sheet text");
     addSpriteFramesWithDictionary(dictionaryFromText(plistContent), texture, "(text)");
 }
 
@@ -279,17 +291,17 @@ bool SpriteFrameCache::hasSpriteFrame(const std::string& name) {
 
 // --- loaded sheets ----------------------------------------------------------------------
 
-bool SpriteFrameCache::isLoaded(const std::string& plist) {
+bool SpriteFrameCache::isLoaded(const std::string& sheet) {
     std::lock_guard<std::mutex> lock(_loadedFilesMutex);
-    return _loadedFileNames.count(plist) != 0;
+    return _loadedFileNames.count(sheet) != 0;
 }
 
-void SpriteFrameCache::setLoaded(const std::string& plist, bool loaded) {
+void SpriteFrameCache::setLoaded(const std::string& sheet, bool loaded) {
     std::lock_guard<std::mutex> lock(_loadedFilesMutex);
     if (loaded) {
-        _loadedFileNames.insert(plist);
+        _loadedFileNames.insert(sheet);
     } else {
-        _loadedFileNames.erase(plist);
+        _loadedFileNames.erase(sheet);
     }
 }
 
@@ -343,15 +355,17 @@ void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
 }
 
 void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
-    if (_reAddedFiles) _reAddedFiles->erase(plist);
+    LoadBudget::Scope budget(plist);
+    const std::string sheet = fileIdentity(plist);
+    if (_reAddedFiles) _reAddedFiles->erase(sheet);
     FileUtils* files = FileUtils::getInstance();
-    const ValueMap dictionary = files->getValueMapFromFile(files->fullPathForFilename(plist));
+    const ValueMap dictionary = files->getValueMapFromFile(sheet);
     if (dictionary.empty()) {
         log("ge:SpriteFrameCache:removeSpriteFramesFromFile: create dict by %s fail.", plist.c_str());
         return;
     }
     removeSpriteFramesFromDictionary(dictionary);
-    setLoaded(plist, false);
+    setLoaded(sheet, false);
 }
 
 void SpriteFrameCache::removeSpriteFramesFromFileContent(const std::string& plistContent) {
@@ -388,12 +402,12 @@ void SpriteFrameCache::removeSpriteFramesFromTexture(Texture2D* texture) {
 void SpriteFrameCache::removeSpriteFramesFromFileAsync(const std::string& plist,
                                                        const std::function<void()>& callback) {
     FileUtils* files = FileUtils::getInstance();
-    RemovalRequest request{plist, files->fullPathForFilename(plist), callback, files,
-                           Director::getInstance()->getScheduler()};
+    const std::string sheet = fileIdentity(plist);
+    RemovalRequest request{plist, sheet, callback, files, Director::getInstance()->getScheduler()};
 
     // A new request overrides an earlier re-add of the same sheet.
     if (_reAddedFiles) {
-        _reAddedFiles->erase(plist);
+        _reAddedFiles->erase(sheet);
     } else {
         _reAddedFiles.emplace();
     }
@@ -424,7 +438,7 @@ void SpriteFrameCache::runRemovalWorker() {
 
         // Only the file is read here; frames and textures are freed on the
         // main thread, which owns their reference counts and the GL context.
-        const ValueMap dictionary = request.files->getValueMapFromFile(request.fullPath);
+        const ValueMap dictionary = request.files->getValueMapFromFile(request.sheet);
         const bool readable = !dictionary.empty();
         std::vector<std::string> names;
         for (const auto& entry : lookup(dictionary, "frames").asValueMap()) names.push_back(entry.first);
@@ -440,7 +454,7 @@ void SpriteFrameCache::runRemovalWorker() {
 
 void SpriteFrameCache::finishAsyncRemoval(const RemovalRequest& request, const std::vector<std::string>& names,
                                           bool readable) {
-    const bool reAdded = _reAddedFiles && _reAddedFiles->count(request.plist) != 0;
+    const bool reAdded = _reAddedFiles && _reAddedFiles->count(request.sheet) != 0;
     if (--_pendingRemovals == 0) _reAddedFiles.reset();
 
     if (!readable) {
@@ -450,7 +464,7 @@ void SpriteFrameCache::finishAsyncRemoval(const RemovalRequest& request, const s
     // Added again after the request: the removal is dropped, like its callback.
     if (reAdded) return;
     removeSpriteFramesByNames(names);
-    setLoaded(request.plist, false);
+    setLoaded(request.sheet, false);
     if (request.callback) request.callback();
 }
 

@@ -72,7 +72,7 @@ public:
 private:
     struct RemovalRequest {
         std::string plist;
-        std::string fullPath;
+        std::string sheet;  // the file's identity
         std::function<void()> callback;
         FileUtils* files = nullptr;
         Scheduler* scheduler = nullptr;
@@ -83,8 +83,9 @@ private:
     void removeSpriteFramesFromDictionary(const ValueMap& dictionary);
     void removeSpriteFramesByNames(const std::vector<std::string>& names);
     bool hasSpriteFrame(const std::string& name);
-    bool isLoaded(const std::string& plist);
-    void setLoaded(const std::string& plist, bool loaded);
+    // By the sheet file's identity.
+    bool isLoaded(const std::string& sheet);
+    void setLoaded(const std::string& sheet, bool loaded);
     void clearLoaded();
 
     void runRemovalWorker();

@@ -504,7 +504,7 @@ ge::Node* SBReader::readSubDocument(const std::string& fileName, ge::Node* place
     // Read once per load however many properties name it; each use is
     // charged for what it builds as it is read again below.
     std::shared_ptr<const ge::Data> data =
-        ge::LoadBudget::readOnce<ge::Data>("builder document " + path, [&]() -> std::shared_ptr<const ge::Data> {
+        ge::LoadBudget::readOnce<ge::Data>("builder document", path, [&]() -> std::shared_ptr<const ge::Data> {
             return std::make_shared<ge::Data>(files->getDataFromFile(path));
         });
 

@@ -100,7 +100,7 @@ bool verifyDocument(const uint8_t* data, size_t size) {
 }
 
 std::shared_ptr<const ge::Data> readDocument(const std::string& fullPath, const std::string& shownName) {
-    return ge::LoadBudget::readOnce<ge::Data>("studio document " + fullPath, [&]() -> std::shared_ptr<const ge::Data> {
+    return ge::LoadBudget::readOnce<ge::Data>("studio document", fullPath, [&]() -> std::shared_ptr<const ge::Data> {
         auto data = std::make_shared<ge::Data>(ge::FileUtils::getInstance()->getDataFromFile(fullPath));
         if (data->isNull()) {
             ge::log("studio: %s: no document to read", shownName.c_str());

@@ -5,6 +5,7 @@
 
 #include "core/JsonReader.h"
 #include "core/Data.h"
+#include "core/FileIdentity.h"
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
 #include "core/Log.h"
@@ -185,7 +186,7 @@ void ActionTimelineCache::init() {
 
 void ActionTimelineCache::purge() { _animationActions.clear(); }
 
-void ActionTimelineCache::removeAction(const std::string& fileName) { _animationActions.erase(fileName); }
+void ActionTimelineCache::removeAction(const std::string& fileName) { _animationActions.erase(ge::fileIdentity(fileName)); }
 
 ActionTimeline* ActionTimelineCache::createAction(const std::string& fileName) {
     ge::LoadBudget::Scope budget(fileName);
@@ -197,7 +198,7 @@ ActionTimeline* ActionTimelineCache::createAction(const std::string& fileName) {
 
 ActionTimeline* ActionTimelineCache::createActionFromJson(const std::string& fileName) {
     ge::LoadBudget::Scope budget(fileName);
-    ActionTimeline* action = _animationActions.at(fileName);
+    ActionTimeline* action = _animationActions.at(ge::fileIdentity(fileName));
     if (!action) action = loadAnimationActionWithFile(fileName);
     // The clone's timelines and key frames are charged again.
     ActionTimeline* copy = action ? action->clone() : nullptr;
@@ -206,7 +207,7 @@ ActionTimeline* ActionTimelineCache::createActionFromJson(const std::string& fil
 
 ActionTimeline* ActionTimelineCache::createActionWithFlatBuffersFile(const std::string& fileName) {
     ge::LoadBudget::Scope budget(fileName);
-    ActionTimeline* action = _animationActions.at(fileName);
+    ActionTimeline* action = _animationActions.at(ge::fileIdentity(fileName));
     if (!action) action = loadAnimationActionWithFlatBuffersFile(fileName);
     ActionTimeline* copy = action ? action->clone() : nullptr;
     return budget.exceeded() ? nullptr : copy;
@@ -221,7 +222,7 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithFile(const std::stri
 
 ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::string& fileName,
                                                                     const std::string& content) {
-    if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
+    if (ActionTimeline* cached = _animationActions.at(ge::fileIdentity(fileName))) return cached;
     ge::LoadBudget::Scope budget(fileName);
     rapidjson::Document document;
     std::string error;
@@ -236,7 +237,7 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::s
 
 ActionTimeline* ActionTimelineCache::loadAnimationActionWithDocument(const std::string& fileName,
                                                                      const rapidjson::Value& document) {
-    if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
+    if (ActionTimeline* cached = _animationActions.at(ge::fileIdentity(fileName))) return cached;
     ge::LoadBudget::Scope budget(fileName);
     ActionTimeline* action = ActionTimeline::create();
     if (!action) return nullptr;
@@ -251,7 +252,7 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithDocument(const std::
     }
     // An action cut short by the budget is not kept for later loads.
     if (budget.exceeded()) return nullptr;
-    _animationActions.insert(fileName, action);
+    _animationActions.insert(ge::fileIdentity(fileName), action);
     return action;
 }
 
@@ -277,7 +278,7 @@ Timeline* ActionTimelineCache::readTimelineFromJson(const rapidjson::Value& time
 }
 
 ActionTimeline* ActionTimelineCache::loadAnimationActionWithFlatBuffersFile(const std::string& fileName) {
-    if (ActionTimeline* cached = _animationActions.at(fileName)) return cached;
+    if (ActionTimeline* cached = _animationActions.at(ge::fileIdentity(fileName))) return cached;
     ge::LoadBudget::Scope budget(fileName);
     ge::FileUtils* files = ge::FileUtils::getInstance();
     // The node file's loader read and verified these bytes already when the
@@ -287,7 +288,7 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithFlatBuffersFile(cons
     ActionTimeline* action = actionFromDocument(csb::GetCsbDocument(data->getBytes()));
     // An action cut short by the budget is not kept for later loads.
     if (!action || budget.exceeded()) return nullptr;
-    _animationActions.insert(fileName, action);
+    _animationActions.insert(ge::fileIdentity(fileName), action);
     return action;
 }
 

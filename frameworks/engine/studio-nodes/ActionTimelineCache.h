@@ -57,7 +57,7 @@ private:
 
     using FrameCreator = std::function<Frame*(const rapidjson::Value&)>;
     std::unordered_map<std::string, FrameCreator> _frameCreators;
-    ge::Map<std::string, ActionTimeline*> _animationActions;
+    ge::Map<std::string, ActionTimeline*> _animationActions;  // by the file's identity (core/FileIdentity.h)
 
     static ActionTimelineCache* _instance;
 };

@@ -7,6 +7,7 @@
 #include "core/LoadBudget.h"
 #include "core/JsonReader.h"
 #include "core/Data.h"
+#include "core/FileIdentity.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/ObjectFactory.h"
@@ -188,7 +189,7 @@ Node* CSLoader::createNodeWithFlatBuffersFile(const std::string& fileName) {
 }
 
 bool CSLoader::enterFile(const std::string& fullPath) {
-    if (_filesInLoad.count(fullPath)) {
+    if (_filesInLoad.count(fileIdentity(fullPath))) {
         log("studio: %s embeds itself; the nested copy is left out", fullPath.c_str());
         return false;
     }
@@ -196,11 +197,11 @@ bool CSLoader::enterFile(const std::string& fullPath) {
         log("studio: %s: node files nest deeper than %d; left out", fullPath.c_str(), kMaxNestedFiles);
         return false;
     }
-    _filesInLoad.insert(fullPath);
+    _filesInLoad.insert(fileIdentity(fullPath));
     return true;
 }
 
-void CSLoader::leaveFile(const std::string& fullPath) { _filesInLoad.erase(fullPath); }
+void CSLoader::leaveFile(const std::string& fullPath) { _filesInLoad.erase(fileIdentity(fullPath)); }
 
 Node* CSLoader::loadFlatBuffersFile(const std::string& fileName) {
     FileUtils* files = FileUtils::getInstance();
@@ -444,7 +445,7 @@ Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
     if (!enterFile(fullPath)) return nullptr;
     // One parse per load serves the tree and the file's timeline.
     const std::shared_ptr<const ParsedNodeFile> file =
-        LoadBudget::readOnce<ParsedNodeFile>("node file " + fullPath, [&]() -> std::shared_ptr<const ParsedNodeFile> {
+        LoadBudget::readOnce<ParsedNodeFile>("node file", fullPath, [&]() -> std::shared_ptr<const ParsedNodeFile> {
             auto read = std::make_shared<ParsedNodeFile>();
             read->content = files->getStringFromFile(fullPath);
             read->parsed = parseNodeFile(read->content, &read->document);

@@ -1,5 +1,6 @@
 #include "studio-scenes/ComAttribute.h"
 
+#include "core/LoadBudget.h"
 #include "core/FileUtils.h"
 #include "core/JsonReader.h"
 #include "core/Log.h"
@@ -61,6 +62,7 @@ std::string ComAttribute::getString(const std::string& key, const std::string& d
 }
 
 bool ComAttribute::parse(const std::string& jsonFile) {
+    ge::LoadBudget::Scope budget(jsonFile);
     const std::string text = ge::FileUtils::getInstance()->getStringFromFile(jsonFile);
     std::string error;
     if (ge::json::parseDocument(text, &_doc, &error)) return true;

@@ -5,6 +5,7 @@
 #include "armature/Armature.h"
 #include "armature/ArmatureAnimation.h"
 #include "armature/ArmatureDataManager.h"
+#include "core/LoadBudget.h"
 #include "core/JsonReader.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
@@ -135,6 +136,7 @@ void ComRender::onExit() {
 }
 
 bool ComRender::serialize(void* data) {
+    ge::LoadBudget::Scope budget("a render component");
     ComponentFields fields;
     if (!fields.read(static_cast<const ComponentDescription*>(data), 4)) return false;
     setName(fields.name.empty() ? fields.className : fields.name);

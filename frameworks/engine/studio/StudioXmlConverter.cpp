@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/LoadBudget.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/ObjectFactory.h"
@@ -75,6 +76,7 @@ flatbuffers::Offset<T> as(flatbuffers::Offset<flatbuffers::Table> table) {
 }  // namespace
 
 std::unique_ptr<flatbuffers::FlatBufferBuilder> StudioXmlConverter::convertXmlFile(const std::string& xmlFileName) {
+    ge::LoadBudget::Scope budget(xmlFileName);
     ge::FileUtils* files = ge::FileUtils::getInstance();
     const std::string text = files->getStringFromFile(files->fullPathForFilename(xmlFileName));
     tinyxml2::XMLDocument document;

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/LoadBudget.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
@@ -28,6 +29,7 @@ int valueAsInt(const ValueMap& dict, const char* key) {
 }  // namespace
 
 FontCharMap* FontCharMap::create(const std::string& plistFile) {
+    LoadBudget::Scope budget(plistFile);
     FileUtils* files = FileUtils::getInstance();
     if (!files) return nullptr;
     std::string path = files->fullPathForFilename(plistFile);
@@ -46,6 +48,7 @@ FontCharMap* FontCharMap::create(const std::string& plistFile) {
 }
 
 FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, int itemHeight, int startCharMap) {
+    LoadBudget::Scope budget(charMapFile);
     Texture2D* texture = loadImage(charMapFile);
     if (!texture) {
         log("FontCharMap: cannot load %s", charMapFile.c_str());

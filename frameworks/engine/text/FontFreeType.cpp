@@ -11,6 +11,7 @@
 #include <new>
 #include <utility>
 
+#include "core/LoadBudget.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
@@ -107,6 +108,7 @@ bool FontFreeType::sizeFits(const std::string& fontName, float fontSize, float o
 
 FontFreeType* FontFreeType::create(const std::string& fontName, float fontSize, GlyphCollection glyphs,
                                    const char* customGlyphs, bool distanceFieldEnabled, float outline) {
+    LoadBudget::Scope budget(fontName);
     if (!sizeFits(fontName, fontSize, outline, distanceFieldEnabled)) return nullptr;
     auto* font = new (std::nothrow) FontFreeType(distanceFieldEnabled, outline);
     if (!font) return nullptr;

@@ -383,7 +383,7 @@ void TMXMapInfo::startTileset(const ValueMap& attributes) {
 
 void TMXMapInfo::readTilesetFile(const std::string& fullPath) {
     const std::shared_ptr<const XmlEvents> sheet =
-        LoadBudget::readOnce<XmlEvents>("tile sheet " + fullPath, [&]() -> std::shared_ptr<const XmlEvents> {
+        LoadBudget::readOnce<XmlEvents>("tile sheet", fullPath, [&]() -> std::shared_ptr<const XmlEvents> {
             auto events = std::make_shared<XmlEvents>();
             XmlRecorder recorder(events.get());
             SAXParser parser;
