@@ -149,9 +149,9 @@ def main():
         problems = frame_problems(files)
         if not problems:
             failures.append(f"not refused: {name}")
-    named = frame_problems(frames_refused["a skel timeline made without a charge"])
-    if not any("readIkTimelines makes key frames" in problem for problem in named):
-        failures.append(f"not named: readIkTimelines\n{named}")
+    ik_problems = frame_problems(frames_refused["a skel timeline made without a charge"])
+    if not any("readIkTimelines makes key frames" in problem for problem in ik_problems):
+        failures.append(f"not named: readIkTimelines\n{ik_problems}")
     if frame_problems(base):
         failures.append(f"refused: the key-frame makers as they are\n{frame_problems(base)}")
     for name, files in refused.items():
