@@ -48,9 +48,9 @@ public:
         size_t keyFrames = size_t(1) << 20;       // key frames read or cloned
         size_t textureBytes = size_t(512) << 20;  // bytes of the textures made
         size_t objectPoints = size_t(1) << 20;    // points of the map objects' polygons and polylines
-// numbers key frames copy (frames times a deform's size), the bytes of
-// content text copied for each entry that names it, the PCM of sounds
-// decoded whole (as each file's header declares it). The
+        size_t frameValues = size_t(1) << 24;     // numbers key frames copy beyond their own (a mesh's deform vertices)
+        size_t stringBytes = size_t(64) << 20;    // content text copied per entry (names, replayed sheets)
+        size_t soundBytes = size_t(256) << 20;    // PCM of the sounds decoded whole (preloads and effects)
     };
 
     // Opens a load named by `what` (a file name) on this thread; nested
