@@ -21,7 +21,8 @@ LoadBudget::Limits& sharedLimits() {
 }
 
 const char* const kKindNames[] = {"nodes",     "armatures", "bones",     "files",        "particles",
-                                  "tile cells", "timelines", "key frames", "texture bytes", "object points"};
+                                  "tile cells", "timelines", "key frames", "texture bytes", "object points",
+                                  "decoded samples"};
 static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == static_cast<size_t>(LoadBudget::Kind::Count));
 
 }  // namespace
@@ -71,6 +72,7 @@ size_t LoadBudget::limitOf(Kind kind) const {
         case Kind::KeyFrame: return _limits.keyFrames;
         case Kind::TextureByte: return _limits.textureBytes;
         case Kind::ObjectPoint: return _limits.objectPoints;
+        case Kind::DecodeSample: return _limits.decodeSamples;
         case Kind::Count: break;
     }
     return 0;

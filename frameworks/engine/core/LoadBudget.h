@@ -10,7 +10,9 @@
 // made or grown), tile cells (each layer's declared size, before its data is
 // decoded), timelines and key frames (read or cloned), texture bytes (an
 // image's declared pixels before it is decoded, and what an upload takes
-// beyond them), the points of map objects (as each entry reads them). The
+// beyond them, both in the format the texture is made in), the samples the
+// image decoders visit (a progressive JPEG walks its picture once per scan),
+// the points of map objects (as each entry reads them). The
 // outermost scope on a thread holds the one budget that every load nested in
 // it shares. The first charge past a limit logs one line naming the load, and
 // from then on every charge of that load fails, so the readers stop at once
@@ -32,7 +34,7 @@ namespace ge {
 
 class LoadBudget {
 public:
-    enum class Kind { Node, Armature, Bone, File, Particle, TileCell, Timeline, KeyFrame, TextureByte, ObjectPoint, Count };
+    enum class Kind { Node, Armature, Bone, File, Particle, TileCell, Timeline, KeyFrame, TextureByte, ObjectPoint, DecodeSample, Count };
 
     struct Limits {
         size_t nodes = 100000;                    // nodes and widgets
@@ -45,6 +47,9 @@ public:
         size_t keyFrames = size_t(1) << 20;       // key frames read or cloned
         size_t textureBytes = size_t(512) << 20;  // bytes of the textures made
         size_t objectPoints = size_t(1) << 20;    // points of the map objects' polygons and polylines
+        // Samples the image decoders visit: an image's decoded bytes once, and
+        // for a JPEG every coefficient of every block each of its scans walks.
+        size_t decodeSamples = size_t(1) << 31;
     };
 
     // Opens a load named by `what` (a file name) on this thread; nested
