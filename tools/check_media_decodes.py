@@ -9,6 +9,13 @@ frameworks/engine/renderer/Image.cpp, and initWithImageData opens its
 `ImageDecode` before the first call: within it the sizes the headers
 declare are charged to the load in progress (renderer/ImagePixels.h).
 
+Decoding work: libjpeg starts a decode (jpeg_start_decompress) only in a
+function that asked `imageDecodeWorkFits` before, with the samples the
+file's scans will walk; in frameworks/engine/text FreeType draws a glyph (FT_Render_Glyph,
+FT_LOAD_RENDER, FT_Outline_Render, FT_Outline_Get_Bitmap,
+FT_Glyph_To_Bitmap) only in a function that weighed the glyph's own box
+first (`glyphCellFits` or `bitmapFitsAPage`).
+
 Sound: in frameworks/engine/audio/AudioFileReader.cpp, the reader of whole
 files, PCM is allocated (malloc, calloc, realloc, new[]) only in a function
 that asked `wholeFilePcmFits` before, which holds it to
@@ -37,6 +44,16 @@ ENTRY = re.compile(r"\bImage::(initWithImageData|decodeJpgWithOptionalMask)\s*\(
 THE_DECODE = re.compile(r"\bImageDecode\s+\w+\s*[;({]")
 ALLOCATION = re.compile(r"\b(?:std::)?(?:malloc|calloc|realloc)\s*\(|\bnew\b[^;()]*\[")
 THE_PCM_CHECK = re.compile(r"\bwholeFilePcmFits\s*\(")
+# Work that is weighed before it starts, and the question asked first.
+THE_TEXT = "frameworks/engine/text/"
+WEIGHED_WORK = [
+    ("", re.compile(r"\bjpeg_start_decompress\s*\("), re.compile(r"\bimageDecodeWorkFits\s*\("),
+     "a JPEG decode started before imageDecodeWorkFits was asked in the same function"),
+    (THE_TEXT, re.compile(r"\b(?:FT_Render_Glyph|FT_Outline_Render|FT_Outline_Get_Bitmap|FT_Glyph_To_Bitmap)\s*\(|"
+                r"\bFT_LOAD_RENDER\b"),
+     re.compile(r"\b(?:glyphCellFits|bitmapFitsAPage)\s*\("),
+     "a glyph drawn before its box was weighed (glyphCellFits or bitmapFitsAPage) in the same function"),
+]
 
 
 def body_of(bodies, position):
@@ -81,8 +98,23 @@ def audio_problems(name, text):
     return found
 
 
+def work_problems(name, text):
+    code = blank_comments_and_strings(text)
+    bodies = None
+    found = []
+    for folder, work, question, message in WEIGHED_WORK:
+        if not name.startswith(folder):
+            continue
+        for match in work.finditer(code):
+            bodies = function_bodies(code) if bodies is None else bodies
+            body = body_of(bodies, match.start())
+            if body is None or not question.search(code, body[0], match.start()):
+                found.append(f"{name}:{line_of(code, match.start())}: {message}")
+    return found
+
+
 def problems_in(name, text):
-    found = image_problems(name, text)
+    found = image_problems(name, text) + work_problems(name, text)
     if name == THE_AUDIO_READER:
         found += audio_problems(name, text)
     return found
@@ -92,11 +124,16 @@ def problems_in(name, text):
 # any other file, texts of Image.cpp, texts of the audio reader.
 REFUSED = [
     "void f() { image->initWithPngData(p, n); }",
+    "bool run(D& d) {\n    jpeg_read_header(&c, TRUE);\n    jpeg_start_decompress(&c);\n}",
+    "bool run(D& d) {\n    jpeg_start_decompress(&c);\n    if (!imageDecodeWorkFits(n)) return false;\n}",
     "bool ok = initWithJpgData (p, n);",
     "void f() { TgaImage* t = loadTGAFromMemory(p, n); }",
 ]
 ACCEPTED = [
     "bool initWithPngData(const unsigned char* data, ssize_t dataLen);",
+    "bool run(D& d) {\n    if (!imageDecodeWorkFits(jpegDecodeSamples(c, p, n))) return false;\n"
+    "    jpeg_start_decompress(&c);\n}",
+    "void g() {\n    FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL);\n}",  # outside the text folder
     "bool Image::initWithTiffData(const unsigned char* data, ssize_t dataLen) {",
     "TgaImage* loadTGAFromMemory(const unsigned char* buffer, size_t length);",
     "// initWithPngData(p, n) in a comment",
@@ -112,6 +149,17 @@ ACCEPTED_IN_THE_IMAGE = [
     "namespace ge {\nbool Image::initWithImageData(const unsigned char* d, ssize_t n) {\n    ImageDecode decode;\n"
     "    switch (f) {\n    case 1: { ok = initWithPngData(d, n); break; }\n    }\n    return ok;\n}\n}",
     "bool Image::decodeJpgWithOptionalMask(const unsigned char* d, ssize_t n) {\n    return initWithJpgData(d, n);\n}",
+]
+REFUSED_IN_THE_TEXT = [
+    "void g() {\n    FT_Load_Glyph(face, i, FT_LOAD_RENDER | FT_LOAD_NO_HINTING);\n}",
+    "void g() {\n    FT_Load_Glyph(face, i, 0);\n    FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL);\n}",
+    "void g() {\n    FT_Outline_Render(library, outline, &params);\n}",
+]
+ACCEPTED_IN_THE_TEXT = [
+    "void g() {\n    FT_Load_Glyph(face, i, 0);\n    if (!glyphCellFits(code)) return;\n"
+    "    FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL);\n}",
+    "void g() {\n    if (w > 0 && bitmapFitsAPage(w, h)) {\n        FT_Outline_Render(library, outline, &params);\n    }\n}",
+    "// FT_Render_Glyph(slot) in a comment",
 ]
 REFUSED_IN_THE_AUDIO_READER = [
     "void* read(const std::string& p) {\n    void* data = std::calloc(bytes, 1);\n    return data;\n}",
@@ -141,6 +189,8 @@ def main(argv):
     return run_self_tested_check(
         argv, __doc__, problems_in, REFUSED, ACCEPTED, check,
         more_tables=[(lambda _, text: problems_in(THE_IMAGE, text), REFUSED_IN_THE_IMAGE, ACCEPTED_IN_THE_IMAGE),
+                     (lambda _, text: problems_in(THE_TEXT + "Font.cpp", text), REFUSED_IN_THE_TEXT,
+                      ACCEPTED_IN_THE_TEXT),
                      (lambda _, text: problems_in(THE_AUDIO_READER, text), REFUSED_IN_THE_AUDIO_READER,
                       ACCEPTED_IN_THE_AUDIO_READER)],
         summary="{} image or sound decode(s) around their bounds")

@@ -82,7 +82,7 @@ private:
 };
 
 // A grey PNG within the limit as decoded is refused when its RGBA8888
-// texture would pass it: before the conversion allocates, with one line.
+// texture would pass it: at its header, before it is decoded, with one line.
 TEST_F(TextureLimit, GreyPngWhoseTextureWouldPassTheLimitIsRefused) {
     TempDir folder;
     const std::string big = folder.write("big.png", oneBitGreyPng(1024, 512));     // 512 KiB grey, 2 MiB RGBA
@@ -92,8 +92,7 @@ TEST_F(TextureLimit, GreyPngWhoseTextureWouldPassTheLimitIsRefused) {
     LogCapture log;
     EXPECT_EQ(cache->addImage(big), nullptr);
     EXPECT_EQ(linesWith(log, "more than the limit"), 1u);
-    EXPECT_TRUE(log.contains("ge: Texture2D: converting 524288 I8 pixels to RGBA8888 needs 2097152 bytes, more "
-                             "than the limit of 1048576"));
+    EXPECT_TRUE(log.contains("Image: image of 1024 x 512 pixels needs 2097152 bytes, more than the limit of 1048576"));
 
     log.clear();
     Texture2D* texture = cache->addImage(edge);

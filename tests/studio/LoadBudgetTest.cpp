@@ -4,6 +4,7 @@
 // bytes), are refused with one log line, and every content reader charges
 // what it builds.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
 #include "editor-support/skel/SkeletonRenderer.h"
+#include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/SpriteFrameCache.h"
 #include "scenebuilder/NodeLoaderLibrary.h"
@@ -449,6 +451,121 @@ std::string audioScene(const std::vector<std::string>& sounds) {
     }
     return R"({"classname": "GENode", "name": "root", "gameobjects": [{"classname": "GENode", "name": "o", )"
            R"("components": [)" + list + "]}]}";
+// A grey progressive JPEG of side x side pixels and `scans` scans that hold
+// no data (libjpeg walks every block of each one all the same): a DC scan,
+// one first scan per AC coefficient, then refinements. About 1.1 KB for 100.
+std::string emptyProgressiveJpeg(int side, int scans) {
+    std::string out("\xFF\xD8", 2);
+    out += std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');
+    const char sof[] = {'\xFF', '\xC2', 0, 11, 8, char(side >> 8), char(side & 0xFF), char(side >> 8),
+                        char(side & 0xFF), 1, 1, 0x11, 0};
+    out.append(sof, sizeof(sof));
+    for (char tableClass : {'\x00', '\x10'}) {  // one code, "0", for symbol 0 (DC category 0, AC end of block)
+        out += std::string("\xFF\xC4\x00\x14", 4) + tableClass + '\x01' + std::string(15, '\0') + '\0';
+    }
+    auto scan = [&out](int first, int last, int approximation) {
+        const char sos[] = {'\xFF', '\xDA', 0, 8, 1, 1, 0, char(first), char(last), char(approximation)};
+        out.append(sos, sizeof(sos));
+    };
+    scan(0, 0, 0);
+    for (int k = 1; k <= 63 && k < scans; ++k) scan(k, k, 0x01);
+    for (int k = 1; k + 63 < scans; ++k) scan(k, k, 0x10);
+    return out + std::string("\xFF\xD9", 2);
+}
+
+std::string deflated(const std::string& raw, int windowBits) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&stream, static_cast<uLong>(raw.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+    stream.avail_in = static_cast<uInt>(raw.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+void appendPngChunk(std::string& png, const char* kind, const std::string& body) {
+    auto put32 = [&png](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(char(v >> shift));
+    };
+    put32(uint32_t(body.size()));
+    const std::string typed = std::string(kind, 4) + body;
+    png += typed;
+    put32(uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+}
+
+// A gzip stream holding a PNG of side x side black 1-bit grey pixels: one
+// byte a pixel decoded, four as an RGBA8888 texture; a few hundred bytes.
+std::string gzipWrappedGreyPng(uint32_t side) {
+    std::string raw;
+    for (uint32_t row = 0; row < side; ++row) raw.append(1 + (side + 7) / 8, '\0');
+    std::string header;
+    for (int i = 0; i < 2; ++i) {
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(char(side >> shift));
+    }
+    header += std::string("\x01\x00\x00\x00\x00", 5);
+    std::string png = "\x89PNG\r\n\x1A\n";
+    appendPngChunk(png, "IHDR", header);
+    appendPngChunk(png, "IDAT", deflated(raw, 15));
+    appendPngChunk(png, "IEND", "");
+    return deflated(png, 15 + 16);
+}
+
+// Small images whose headers ask for costly work, each named by two entries
+// of a node file, under the normal limits and the game's RGBA8888 textures:
+// the cost is weighed from the header and the load refused with one line
+// before anything is decoded (a hundred empty scans walking an 8192 x 8192
+// picture; a grey picture of 256 MiB whose texture would take 1 GiB). A real
+// image of each kind still loads.
+TEST_F(LoadBudgetTest, SmallImagesAskingForCostlyDecodesAreRefusedBeforeDecoding) {
+    const ge::PixelFormat savedFormat = ge::Texture2D::getDefaultAlphaPixelFormat();
+    ge::Texture2D::setDefaultAlphaPixelFormat(ge::PixelFormat::RGBA8888);
+    const std::string jpeg = emptyProgressiveJpeg(8192, 100);
+    EXPECT_LT(jpeg.size(), 1200u);
+    dir.write("deep.jpg", jpeg);
+    const std::string wrapped = gzipWrappedGreyPng(16384);
+    EXPECT_LT(wrapped.size(), 2048u);
+    dir.write("wrapped.png", wrapped);
+    dir.write("scans.csb", sharedEntries(1, [](CsbWriter& w) { return w.sprite({}, "deep.jpg", 0); }));
+    dir.write("wrapped.csb", sharedEntries(1, [](CsbWriter& w) { return w.sprite({}, "wrapped.png", 0); }));
+    dir.write("few-scans.jpg", emptyProgressiveJpeg(256, 12));
+    dir.write("small-wrapped.png", gzipWrappedGreyPng(512));
+    dir.write("real.csb", sharedEntries(1, [](CsbWriter& w) {
+                  return w.node({}, {w.sprite({}, "few-scans.jpg", 0), w.sprite({}, "small-wrapped.png", 0)});
+              }));
+    struct Case {
+        const char* what;
+        const char* file;
+        const char* image;
+        const char* line;  // the refusal
+        size_t lines;      // the load's once; an image past the limit of one image, once an entry
+    };
+    const Case cases[] = {
+        {"progressive JPEG of 100 empty scans", "scans.csb", "deep.jpg", "decoded samples; the load is refused", 1},
+        {"gzip-wrapped grey PNG", "wrapped.csb", "wrapped.png",
+         "Image: image of 16384 x 16384 pixels needs 1073741824 bytes, more than the limit", 2},
+    };
+    ge::TextureCache* textures = ge::Director::getInstance()->getTextureCache();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        forgetCaches();
+        ge::test::LogCapture log;
+        ge::CSLoader::createNode(c.file);  // nothing, or the entries without their image
+        size_t lines = 0;
+        for (const std::string& line : log.lines()) lines += line.find(c.line) != std::string::npos;
+        EXPECT_EQ(lines, c.lines) << "refused before decoding";
+        EXPECT_EQ(textures->getTextureForKey(dir.str() + "/" + c.image), nullptr);
+    }
+    forgetCaches();
+    ge::test::LogCapture log;
+    EXPECT_NE(ge::CSLoader::createNode("real.csb"), nullptr);
+    EXPECT_EQ(refusals(log), 0u);
+    EXPECT_NE(textures->getTextureForKey(dir.str() + "/few-scans.jpg"), nullptr);
+    EXPECT_NE(textures->getTextureForKey(dir.str() + "/small-wrapped.png"), nullptr);
+    ge::Texture2D::setDefaultAlphaPixelFormat(savedFormat);
 }
 
 // Each small file below names an entry that asks for much work, many times

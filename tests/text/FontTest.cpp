@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "TextFixture.h"
+#include "core/Data.h"
 #include "core/EventCustom.h"
 #include "core/StringUtils.h"
 #include "renderer/Texture2D.h"
@@ -399,6 +400,74 @@ TEST_F(FontTest, GlyphsLargerThanAPageAreLeftOutWithoutWritingPastIt) {
         ASSERT_TRUE(atlas->getLetterDefinitionForChar(U'W', w)) << size;
         EXPECT_LE(w.V + w.height, 512.0f) << size;
     }
+}
+
+// sans.ttf claiming an em of 64 units instead of 2048: every glyph is 32
+// times the size the em announces, a font of a few kilobytes whose size
+// check passes and whose glyphs would each be drawn thousands of pixels tall.
+std::string fontOfHugeGlyphs(const TempDir& folder) {
+    const ge::Data sans = ge::FileUtils::getInstance()->getDataFromFile(fontFixture("sans.ttf"));
+    std::string font(reinterpret_cast<const char*>(sans.getBytes()), static_cast<size_t>(sans.getSize()));
+    auto read32 = [&font](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(font.at(at + i));
+        return value;
+    };
+    const size_t tables = (static_cast<unsigned char>(font.at(4)) << 8) | static_cast<unsigned char>(font.at(5));
+    for (size_t i = 0; i < tables; ++i) {
+        const size_t record = 12 + 16 * i;
+        if (font.compare(record, 4, "head") != 0) continue;
+        const size_t unitsPerEm = read32(record + 8) + 18;
+        EXPECT_EQ((static_cast<unsigned char>(font.at(unitsPerEm)) << 8) | static_cast<unsigned char>(font.at(unitsPerEm + 1)),
+                  2048);
+        font[unitsPerEm] = 0;
+        font[unitsPerEm + 1] = 64;
+    }
+    return folder.write("huge.ttf", font);
+}
+
+// A glyph is weighed by its own outline's box before FreeType draws it: one
+// far taller than a page is left out (its advance kept) with one line,
+// never drawn to be thrown away; plain, outlined and distance-field fonts.
+TEST_F(FontTest, GlyphsWhoseOwnBoxPassesAPageAreLeftOutBeforeTheyAreDrawn) {
+    TempDir folder;
+    const std::string huge = fontOfHugeGlyphs(folder);
+    struct Case {
+        float size;
+        int outline;
+        bool distanceField;
+    };
+    for (const Case& c : {Case{100, 0, false}, Case{40, 4, false}, Case{60, 0, true}}) {
+        SCOPED_TRACE(std::to_string(c.size) + " outline " + std::to_string(c.outline) +
+                     (c.distanceField ? " distance field" : ""));
+        TTFConfig config(huge, c.size, GlyphCollection::DYNAMIC, nullptr, c.distanceField, c.outline);
+        FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&config);
+        ASSERT_NE(atlas, nullptr) << "the em fits a page";
+        LogCapture log;
+        atlas->prepareLetterDefinitions(u32("Wg"));
+        const auto lines = log.lines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) {
+                                    return line.find("more than a page; left out before it is drawn") !=
+                                           std::string::npos;
+                                }),
+                  2);
+        EXPECT_FALSE(log.contains("does not fit a page")) << "drawn before it was left out";
+        FontLetterDefinition w;
+        atlas->getLetterDefinitionForChar(U'W', w);
+        EXPECT_EQ(w.width, 0.0f);
+        EXPECT_GT(w.xAdvance, 512) << "the advance is the font's own";
+    }
+    // The same glyphs at a size where they fit are drawn.
+    TTFConfig small(huge, 4);
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&small);
+    ASSERT_NE(atlas, nullptr);
+    LogCapture log;
+    atlas->prepareLetterDefinitions(u32("W"));
+    FontLetterDefinition w;
+    ASSERT_TRUE(atlas->getLetterDefinitionForChar(U'W', w));
+    EXPECT_GT(w.width, 64.0f);
+    EXPECT_FALSE(log.contains("left out"));
 }
 
 TEST_F(FontTest, SizesWhoseGlyphCellsCannotFitAPageAreRefusedBeforeAnyGlyphIsDrawn) {

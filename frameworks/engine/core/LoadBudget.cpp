@@ -23,7 +23,7 @@ LoadBudget::Limits& sharedLimits() {
 
 const char* const kKindNames[] = {"nodes",     "armatures", "bones",     "files",        "particles",
                                   "tile cells", "timelines", "key frames", "texture bytes", "object points",
-                                  "frame values", "string bytes", "sound bytes"};
+                                  "frame values", "string bytes", "sound bytes", "decoded samples"};
 static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == static_cast<size_t>(LoadBudget::Kind::Count));
 
 }  // namespace
@@ -76,6 +76,7 @@ size_t LoadBudget::limitOf(Kind kind) const {
         case Kind::FrameValue: return _limits.frameValues;
         case Kind::StringByte: return _limits.stringBytes;
         case Kind::SoundByte: return _limits.soundBytes;
+        case Kind::DecodeSample: return _limits.decodeSamples;
         case Kind::Count: break;
     }
     return 0;

@@ -10,10 +10,12 @@
 // made or grown), tile cells (each layer's declared size, before its data is
 // decoded), timelines and key frames (read or cloned), texture bytes (an
 // image's declared pixels before it is decoded, and what an upload takes
-// beyond them), the points of map objects (as each entry reads them), the
-// numbers key frames copy (frames times a deform's size), the bytes of
-// content text copied for each entry that names it, the PCM of sounds
-// decoded whole (as each file's header declares it). The
+// beyond them, both in the format the texture is made in), the samples the
+// image decoders visit (a progressive JPEG walks its picture once per scan),
+// the points of map objects (as each entry reads them), the numbers key
+// frames copy (frames times a deform's size), the bytes of content text
+// copied for each entry that names it, the PCM of sounds decoded whole (as
+// each file's header declares it). The
 // outermost scope on a thread holds the one budget that every load nested in
 // it shares. The first charge past a limit logs one line naming the load, and
 // from then on every charge of that load fails, so the readers stop at once
@@ -35,7 +37,7 @@ namespace ge {
 
 class LoadBudget {
 public:
-    enum class Kind { Node, Armature, Bone, File, Particle, TileCell, Timeline, KeyFrame, TextureByte, ObjectPoint, FrameValue, StringByte, SoundByte, Count };
+    enum class Kind { Node, Armature, Bone, File, Particle, TileCell, Timeline, KeyFrame, TextureByte, ObjectPoint, FrameValue, StringByte, SoundByte, DecodeSample, Count };
 
     struct Limits {
         size_t nodes = 100000;                    // nodes and widgets
@@ -51,6 +53,9 @@ public:
         size_t frameValues = size_t(1) << 24;     // numbers key frames copy beyond their own (a mesh's deform vertices)
         size_t stringBytes = size_t(64) << 20;    // content text copied per entry (names, replayed sheets)
         size_t soundBytes = size_t(256) << 20;    // PCM of the sounds decoded whole (preloads and effects)
+        // Samples the image decoders visit: an image's decoded bytes once, and
+        // for a JPEG every coefficient of every block each of its scans walks.
+        size_t decodeSamples = size_t(1) << 31;
     };
 
     // Opens a load named by `what` (a file name) on this thread; nested

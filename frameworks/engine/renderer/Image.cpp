@@ -9,6 +9,7 @@
 
 #include "core/Data.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/ZipUtils.h"
 #include "renderer/ImagePixels.h"
@@ -160,6 +161,9 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
 
     // Every decode runs in one: what the headers declare is charged to the
     // load in progress before anything is decoded (renderer/ImagePixels.h).
+    // An image decoded outside any load is a load of its own, so that what
+    // decoding it costs is bounded all the same.
+    LoadBudget::Scope budget(_filePath.empty() ? std::string("an image") : _filePath);
     ImageDecode decode;
     _chargedBytes = 0;
 
@@ -225,7 +229,8 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
     // A refused image has no size: nothing a reader filled in before it gave
     // up is reported.
     if (!ok) resetToEmpty();
-    _chargedBytes = ok ? decode.charged() : 0;
+    // What the image's own load was charged no load of its caller has paid.
+    _chargedBytes = ok && !budget.outermost() ? decode.charged() : 0;
     return ok;
 }
 

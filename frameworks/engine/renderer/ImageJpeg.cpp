@@ -5,6 +5,7 @@
 #include <jerror.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/Log.h"
@@ -47,6 +48,53 @@ void jpegProgress(j_common_ptr common) {
         log("jpeg error: more than %d scans in a progressive JPEG", kMaxJpegScans);
         longjmp(reinterpret_cast<JpegErrorManager*>(common->err)->jump, 1);
     }
+}
+
+// The samples decoding a JPEG visits, counted from its markers before
+// anything is decoded: each scan walks every block of the components it
+// names (64 coefficients a block), whatever data it holds, so a file of a
+// hundred empty scans costs a hundred passes over the picture; then the
+// output is written once. Entropy-coded data holds no marker but the
+// restart markers (0xFF is followed by 0x00 there).
+uint64_t jpegDecodeSamples(const jpeg_decompress_struct& cinfo, const unsigned char* data, size_t len) {
+    auto add = [](uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; };
+    auto blocksOf = [&cinfo](int componentId) -> uint64_t {
+        for (int i = 0; i < cinfo.num_components; ++i) {
+            const jpeg_component_info& component = cinfo.comp_info[i];
+            if (component.component_id == componentId) {
+                return static_cast<uint64_t>(component.width_in_blocks) * component.height_in_blocks;
+            }
+        }
+        return 0;
+    };
+    uint64_t samples = static_cast<uint64_t>(cinfo.image_width) * cinfo.image_height *
+                       static_cast<uint64_t>(cinfo.num_components);
+    size_t at = 2;  // past SOI
+    while (at + 1 < len) {
+        if (data[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        const unsigned char marker = data[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xD9 || at + 3 >= len) break;  // EOI
+        const size_t length = (static_cast<size_t>(data[at + 2]) << 8) | data[at + 3];
+        if (marker == 0xDA && length >= 3 && at + 4 < len) {
+            const size_t count = data[at + 4];
+            for (size_t i = 0; i < count && at + 5 + 2 * i < len; ++i) {
+                samples = add(samples, blocksOf(data[at + 5 + 2 * i]) * DCTSIZE2);
+            }
+        }
+        at += 2 + length;
+    }
+    return samples;
 }
 
 struct JpegDecompressor {
@@ -114,8 +162,10 @@ bool runJpegDecode(JpegDecode& d, const unsigned char* data, ssize_t len) {
         cinfo.out_color_space = JCS_RGB;
         d.format = PixelFormat::RGB888;
     }
-    // Refuse absurd sizes before libjpeg allocates its own buffers for them.
-    if (!imageSizeFits(cinfo.image_width, cinfo.image_height, d.format == PixelFormat::I8 ? 1 : 3)) {
+    // Refuse absurd sizes before libjpeg allocates its own buffers for them,
+    // and a decode that costs more than the load has left before it starts.
+    if (!imageSizeFits(cinfo.image_width, cinfo.image_height, d.format == PixelFormat::I8 ? 1 : 3) ||
+        !imageDecodeWorkFits(jpegDecodeSamples(cinfo, data, static_cast<size_t>(len)))) {
         return false;
     }
     jpeg_start_decompress(&cinfo);
@@ -150,8 +200,11 @@ bool runJpegMaskDecode(JpegDecode& d, const unsigned char* colourData, ssize_t c
     jpeg_read_header(&mask, TRUE);
     d.format = PixelFormat::RGBA8888;
     colour.out_color_space = JCS_RGB;
+    const uint64_t work = jpegDecodeSamples(colour, colourData, static_cast<size_t>(colourLen));
+    const uint64_t maskWork = jpegDecodeSamples(mask, maskData, static_cast<size_t>(maskLen));
     if (!imageSizeFits(colour.image_width, colour.image_height, 4) ||
-        !imageSizeFits(mask.image_width, mask.image_height, 1)) {
+        !imageSizeFits(mask.image_width, mask.image_height, 1) ||
+        !imageDecodeWorkFits(work > UINT64_MAX - maskWork ? UINT64_MAX : work + maskWork)) {
         return false;
     }
     jpeg_start_decompress(&colour);

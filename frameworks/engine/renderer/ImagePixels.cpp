@@ -7,6 +7,7 @@
 #include "core/EngineSettings.h"
 #include "core/LoadBudget.h"
 #include "core/Log.h"
+#include "renderer/Texture2D.h"
 
 namespace ge {
 namespace {
@@ -14,6 +15,31 @@ namespace {
 unsigned long long ull(uint64_t value) { return static_cast<unsigned long long>(value); }
 
 thread_local ImageDecode* t_decode = nullptr;
+
+uint64_t product(uint64_t a, uint64_t b) {
+    uint64_t result = 0;
+    return __builtin_mul_overflow(a, b, &result) ? UINT64_MAX : result;
+}
+
+// The decoders give 8-bit channels; a two-byte pixel converts like grey and
+// alpha (any two-byte source takes as many bytes in each target format).
+PixelFormat decodedFormatOf(uint64_t bytesPerPixel) {
+    switch (bytesPerPixel) {
+        case 1: return PixelFormat::I8;
+        case 2: return PixelFormat::AI88;
+        case 3: return PixelFormat::RGB888;
+        case 4: return PixelFormat::RGBA8888;
+        default: return PixelFormat::NONE;
+    }
+}
+
+// The bytes a pixel of `bytesPerPixel` takes as the texture made from it.
+uint64_t uploadedBytesPerPixel(uint64_t bytesPerPixel) {
+    const PixelFormat decoded = decodedFormatOf(bytesPerPixel);
+    if (decoded == PixelFormat::NONE) return bytesPerPixel;
+    const PixelFormatInfo* info = findPixelFormatInfo(Texture2D::uploadFormatFor(decoded));
+    return info && !info->compressed ? static_cast<uint64_t>(info->bpp) / 8 : bytesPerPixel;
+}
 
 }  // namespace
 
@@ -60,24 +86,36 @@ bool imageBytesFit(uint64_t width, uint64_t height, uint64_t bytes) {
     return true;
 }
 
+bool imageDecodeWorkFits(uint64_t samples) {
+    ImageDecode* decode = t_decode;
+    const uint64_t declared = decode ? decode->_declaredSamples : 0;
+    if (samples <= declared) return !LoadBudget::exceeded();
+    const uint64_t more = samples - declared;
+    // The budget logs the refusal.
+    if (more > SIZE_MAX || !LoadBudget::charge(LoadBudget::Kind::DecodeSample, static_cast<size_t>(more))) {
+        return false;
+    }
+    if (decode) decode->_declaredSamples = samples;
+    return true;
+}
+
 bool imageSizeFits(uint64_t width, uint64_t height, uint64_t bytesPerPixel) {
     if (!imageSidesFit(width, height)) return false;
     if (bytesPerPixel == 0 || bytesPerPixel > 16) {
         log("Image: invalid pixel size of %llu bytes", ull(bytesPerPixel));
         return false;
     }
-    uint64_t bytes = 0;
-    if (__builtin_mul_overflow(width, height, &bytes) || __builtin_mul_overflow(bytes, bytesPerPixel, &bytes)) {
-        bytes = UINT64_MAX;
-    }
-    return imageBytesFit(width, height, bytes);
+    const uint64_t pixels = product(width, height);
+    const uint64_t bytes = product(pixels, bytesPerPixel);
+    const uint64_t uploaded = product(pixels, uploadedBytesPerPixel(bytesPerPixel));
+    return imageDecodeWorkFits(bytes) && imageBytesFit(width, height, bytes > uploaded ? bytes : uploaded);
 }
 
 unsigned char* allocateImagePixels(uint64_t width, uint64_t height, uint64_t bytesPerPixel, size_t* size) {
     if (!imageSizeFits(width, height, bytesPerPixel)) {
         return nullptr;
     }
-    const uint64_t bytes = width * height * bytesPerPixel;  // checked above
+    const uint64_t bytes = width * height * bytesPerPixel;  // within the limit: checked above
     unsigned char* pixels = static_cast<unsigned char*>(malloc(static_cast<size_t>(bytes)));
     if (!pixels) {
         log("Image: out of memory for %llu bytes of pixels", ull(bytes));

@@ -1,8 +1,10 @@
 #pragma once
 // Shared by the image decoders: the one place that bounds and sizes pixel
-// buffers. Every decoder asks here before it (or its library) allocates for
-// the size a header claims, and that size is charged here to the load in
-// progress (core/LoadBudget.h, texture bytes) before anything is decoded.
+// buffers and weighs what a decode costs. Every decoder asks here before it
+// (or its library) allocates for the size a header claims, and that size, in
+// the format of the texture it becomes, and the work of decoding it are
+// charged here to the load in progress (core/LoadBudget.h, texture bytes and
+// decoded samples) before anything is decoded.
 #include <cstddef>
 #include <cstdint>
 
@@ -43,14 +45,26 @@ public:
 
 private:
     friend bool imageBytesFit(uint64_t, uint64_t, uint64_t);
+    friend bool imageDecodeWorkFits(uint64_t);
     ImageDecode* _outer = nullptr;
     uint64_t _declared = 0;
+    uint64_t _declaredSamples = 0;
     uint64_t _charged = 0;
 };
 
-// Whether width × height pixels of bytesPerPixel bytes are an image the
-// engine accepts: the two checks above (logs why not). Lets a decoder refuse
-// before the library allocates.
+// Whether decoding an image may visit `samples` samples (the bytes of its
+// planes, once for each pass over them) within the samples left to the load
+// in progress (LoadBudget, decoded samples, which logs the refusal). Within
+// an ImageDecode the load is charged the most the decode has declared so far,
+// as with imageBytesFit.
+bool imageDecodeWorkFits(uint64_t samples);
+
+// Whether width × height pixels of bytesPerPixel bytes (8-bit channels: 1
+// grey, 2 grey and alpha, 3 RGB, 4 RGBA) are an image the engine accepts:
+// its sides, one pass of decoding, and the bytes it takes decoded or as the
+// texture it becomes (Texture2D::uploadFormatFor: a grey image made RGBA8888
+// takes four times its decoded bytes), whichever is more (logs why not).
+// Lets a decoder refuse before the library allocates or decodes.
 bool imageSizeFits(uint64_t width, uint64_t height, uint64_t bytesPerPixel);
 
 // malloc's width × height × bytesPerPixel bytes and stores the size. Refuses

@@ -515,6 +515,16 @@ void Texture2D::drawQuad(const GLfloat* vertices, const GLfloat* coordinates) {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
+PixelFormat Texture2D::convertedFormat(PixelFormat originFormat, PixelFormat format) {
+    if (format == originFormat || format == PixelFormat::AUTO || format == PixelFormat::NONE) return originFormat;
+    const SourceKind* source = sourceKindFor(originFormat);
+    int targetBytes = 0;
+    if (!source || !writerFor(format, &targetBytes) || (format == PixelFormat::A8 && !source->hasAlpha)) {
+        return originFormat;
+    }
+    return format;
+}
+
 PixelFormat Texture2D::convertDataToFormat(const unsigned char* data, ssize_t dataLen, PixelFormat originFormat,
                                            PixelFormat format, unsigned char** outData, ssize_t* outDataLen) {
     auto unchanged = [&]() {
@@ -529,14 +539,14 @@ PixelFormat Texture2D::convertDataToFormat(const unsigned char* data, ssize_t da
         log("unsupport convert for format %d to format %d", static_cast<int>(originFormat), static_cast<int>(format));
         return unchanged();
     }
-    int targetBytes = 0;
-    PixelWriter write = writerFor(format, &targetBytes);
-    if (!write || (format == PixelFormat::A8 && !source->hasAlpha)) {
+    if (convertedFormat(originFormat, format) != format) {
         log("Can not convert image format PixelFormat::%s to format ID:%d, we will use it's origin format "
             "PixelFormat::%s",
             source->name, static_cast<int>(format), source->name);
         return unchanged();
     }
+    int targetBytes = 0;
+    PixelWriter write = writerFor(format, &targetBytes);
 
     const size_t pixels = dataLen > 0 ? static_cast<size_t>(dataLen) / static_cast<size_t>(source->bytes) : 0;
     const size_t length = pixels * static_cast<size_t>(targetBytes);

@@ -139,6 +139,14 @@ public:
     // NONE with a null *outData (logged).
     static PixelFormat convertDataToFormat(const unsigned char* data, ssize_t dataLen, PixelFormat originFormat,
                                            PixelFormat format, unsigned char** outData, ssize_t* outDataLen);
+    // The format convertDataToFormat gives `originFormat` pixels asked for
+    // `format`: `format`, or `originFormat` when it keeps them as they are.
+    static PixelFormat convertedFormat(PixelFormat originFormat, PixelFormat format);
+    // The format a decoded image of one level in `decoded` becomes as a texture
+    // made with the default alpha pixel format (initWithImage(image)).
+    static PixelFormat uploadFormatFor(PixelFormat decoded) {
+        return convertedFormat(decoded, getDefaultAlphaPixelFormat());
+    }
 
 private:
     bool uploadImage(Image* image, PixelFormat format);

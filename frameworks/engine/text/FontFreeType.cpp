@@ -60,6 +60,9 @@ std::u32string collectionCharacters(GlyphCollection glyphs, const std::string& c
     return text;
 }
 
+// Whether a glyph bitmap of width x height pixels could lie on a page at all.
+bool bitmapFitsAPage(long width, long height) { return width <= kPageWidth && height <= kPageHeight; }
+
 }  // namespace
 
 const int FontFreeType::DistanceMapSpread = 3;
@@ -239,11 +242,21 @@ unsigned char* FontFreeType::getGlyphBitmap(uint32_t glyphCode, long& outWidth, 
     if (!_fontRef) return fail();
     FT_UInt glyphIndex = FT_Get_Char_Index(_fontRef, glyphCode);
     if (!glyphIndex) return fail();
-    FT_Int32 flags = FT_LOAD_RENDER | FT_LOAD_NO_AUTOHINT;
+    FT_Int32 flags = FT_LOAD_NO_AUTOHINT;
     if (_distanceFieldEnabled) flags |= FT_LOAD_NO_HINTING;
     if (FT_Load_Glyph(_fontRef, glyphIndex, flags) != 0) return fail();
 
     FT_GlyphSlot slot = _fontRef->glyph;
+    // The em says little of a glyph's size: a font may draw glyphs forty ems
+    // tall. Each is weighed by its own box before it is drawn, and one whose
+    // cell could not fit a page is left out (its advance kept).
+    if (!glyphCellFits(glyphCode)) {
+        outWidth = outHeight = 0;
+        outRect = Rect();
+        outXAdvance = static_cast<int>(slot->metrics.horiAdvance >> 6);
+        return nullptr;
+    }
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return fail();
     const FT_Bitmap& bitmap = slot->bitmap;
     // Only 8-bit coverage is understood (colour and 1-bit strikes are not).
     if (bitmap.width > 0 && bitmap.rows > 0 && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return fail();
@@ -333,6 +346,30 @@ unsigned char* FontFreeType::getGlyphBitmap(uint32_t glyphCode, long& outWidth, 
     return result;
 }
 
+bool FontFreeType::glyphCellFits(uint32_t glyphCode) const {
+    FT_GlyphSlot slot = _fontRef->glyph;
+    long width = 0;
+    long height = 0;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box{};
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        // In whole pixels, as the rasteriser covers them.
+        width = ((box.xMax + 63) >> 6) - (box.xMin >> 6);
+        height = ((box.yMax + 63) >> 6) - (box.yMin >> 6);
+    } else if (slot->format == FT_GLYPH_FORMAT_BITMAP) {
+        width = static_cast<long>(slot->bitmap.width);
+        height = static_cast<long>(slot->bitmap.rows);
+    }
+    // The bitmap alone, grown by the outline on both sides; the atlas weighs
+    // the cell's margins exactly once the glyph is drawn.
+    const long outline = 2 * static_cast<long>(std::max(_outlineSize, 0.0f));
+    if (bitmapFitsAPage(width + outline, height + outline)) return true;
+    log("FontFreeType: the glyph of U+%04X would take %ld x %ld pixels, more than a page; left out before it is "
+        "drawn",
+        static_cast<unsigned int>(glyphCode), width, height);
+    return false;
+}
+
 unsigned char* FontFreeType::getGlyphBitmapWithOutline(uint32_t glyphCode, FT_BBox& bbox) {
     if (!_stroker || FT_Load_Char(_fontRef, glyphCode, FT_LOAD_NO_BITMAP) != 0) return nullptr;
     if (_fontRef->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return nullptr;
@@ -346,7 +383,7 @@ unsigned char* FontFreeType::getGlyphBitmapWithOutline(uint32_t glyphCode, FT_BB
         FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_GRIDFIT, &bbox);
         long width = (bbox.xMax - bbox.xMin) >> 6;
         long rows = (bbox.yMax - bbox.yMin) >> 6;
-        if (width > 0 && rows > 0) {
+        if (width > 0 && rows > 0 && bitmapFitsAPage(width, rows)) {
             result = new (std::nothrow) unsigned char[width * rows];
         }
         if (result) {

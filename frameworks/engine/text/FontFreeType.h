@@ -79,6 +79,9 @@ protected:
 
 private:
     unsigned char* getGlyphBitmapWithOutline(uint32_t glyphCode, FT_BBox& bbox);
+    // Whether the glyph loaded in the face's slot (not yet drawn), with its
+    // outline and margins, fits a page; logs the one left out.
+    bool glyphCellFits(uint32_t glyphCode) const;
     static bool initFreeType();
 
     struct DataRef {
