@@ -134,12 +134,6 @@ ALLOWED = {
     "frameworks/engine/extension/ScrollView.h": {
         "_container": PART,
     },
-    "frameworks/engine/extension/TableView.h": {
-        "_touchedCell": NOT_YET + "a TableViewCell",
-    },
-    "frameworks/engine/menus/Menu.h": {
-        "_selectedItem": NOT_YET + "a MenuItem",
-    },
     "frameworks/engine/network/AssetsManager.cpp": {
         "manager": NOT_YET + "a AssetsManager",
     },
@@ -213,7 +207,6 @@ ALLOWED = {
         "target": RETAINED,
     },
     "frameworks/engine/scene/Camera.h": {
-        "_scene": NOT_YET + "a Scene",
         "s_visitingCamera": NOT_YET + "a Camera",
     },
     "frameworks/engine/scene/ComponentContainer.h": {
@@ -236,10 +229,9 @@ ALLOWED = {
             "the child a parallax entry moves: every removal of a child goes through the node, which drops its entry",
     },
     "frameworks/engine/scene/Scene.h": {
-        "_defaultCamera": NOT_YET + "a Camera",
+        "_defaultCamera": PART,
     },
     "frameworks/engine/scene/Sprite.h": {
-        "_batchNode": NOT_YET + "a SpriteBatchNode",
         "_textureAtlas": NOT_YET + "a TextureAtlas",
     },
     "frameworks/engine/scene/SpriteFrameCache.h": {
@@ -302,10 +294,10 @@ ALLOWED = {
         "_underlineNode": NOT_YET + "a DrawNode",
     },
     "frameworks/engine/text/LabelBMFont.h": {
-        "_label": NOT_YET + "a Label",
+        "_label": PART,
     },
     "frameworks/engine/text/LabelTTF.h": {
-        "_renderLabel": NOT_YET + "a Label",
+        "_renderLabel": PART,
     },
     "frameworks/engine/tilemaps/TMXCommon.h": {
         "program": NOT_YET + "a GLProgram",
@@ -314,13 +306,13 @@ ALLOWED = {
         "_sceneToBeModified": NOT_YET + "a Scene",
     },
     "frameworks/engine/ui/Button.h": {
-        "_buttonClickedRenderer": NOT_YET + "a Scale9Sprite",
-        "_buttonDisabledRenderer": NOT_YET + "a Scale9Sprite",
-        "_buttonNormalRenderer": NOT_YET + "a Scale9Sprite",
-        "_titleRenderer": NOT_YET + "a Label",
+        "_buttonClickedRenderer": PART,
+        "_buttonDisabledRenderer": PART,
+        "_buttonNormalRenderer": PART,
+        "_titleRenderer": PART,
     },
     "frameworks/engine/ui/CheckBox.h": {
-        "renderer": NOT_YET + "a Sprite",
+        "renderer": PART,
     },
     "frameworks/engine/ui/EditBoxImpl.h": {
         "_editBox": NOT_YET + "a EditBox",
@@ -328,52 +320,48 @@ ALLOWED = {
         "_labelPlaceHolder": NOT_YET + "a Label",
     },
     "frameworks/engine/ui/ImageView.h": {
-        "_imageRenderer": NOT_YET + "a Scale9Sprite",
+        "_imageRenderer": PART,
     },
     "frameworks/engine/ui/Layout.h": {
-        "_backGroundImage": NOT_YET + "a Scale9Sprite",
+        "_backGroundImage": PART,
         "_clippingParent": NOT_YET + "a Layout",
-        "_colorRender": NOT_YET + "a LayerColor",
-        "_gradientRender": NOT_YET + "a LayerGradient",
+        "_colorRender": PART,
+        "_gradientRender": PART,
     },
     "frameworks/engine/ui/LayoutManager.h": {
         "_relativeWidgetLP": NOT_YET + "a RelativeLayoutParameter",
         "_widget": NOT_YET + "a Widget",
     },
     "frameworks/engine/ui/LoadingBar.h": {
-        "_barRenderer": NOT_YET + "a Scale9Sprite",
-    },
-    "frameworks/engine/ui/PageView.h": {
-        "_leftBoundaryChild": NOT_YET + "a Widget",
-        "_rightBoundaryChild": NOT_YET + "a Widget",
+        "_barRenderer": PART,
     },
     "frameworks/engine/ui/RichText.h": {
         "_elementRenderersContainer": PART,
     },
     "frameworks/engine/ui/ScrollView.h": {
-        "_innerContainer": NOT_YET + "a Layout",
+        "_innerContainer": PART,
     },
     "frameworks/engine/ui/Slider.h": {
-        "_barRenderer": NOT_YET + "a Scale9Sprite",
-        "_progressBarRenderer": NOT_YET + "a Scale9Sprite",
-        "_slidBallDisabledRenderer": NOT_YET + "a Sprite",
-        "_slidBallNormalRenderer": NOT_YET + "a Sprite",
-        "_slidBallPressedRenderer": NOT_YET + "a Sprite",
+        "_barRenderer": PART,
+        "_progressBarRenderer": PART,
+        "_slidBallDisabledRenderer": PART,
+        "_slidBallNormalRenderer": PART,
+        "_slidBallPressedRenderer": PART,
         "_slidBallRenderer": PART,
     },
     "frameworks/engine/ui/Text.h": {
-        "_labelAtlasRenderer": NOT_YET + "a Label",
-        "_labelBMFontRenderer": NOT_YET + "a Label",
-        "_labelRenderer": NOT_YET + "a Label",
+        "_labelAtlasRenderer": PART,
+        "_labelBMFontRenderer": PART,
+        "_labelRenderer": PART,
     },
     "frameworks/engine/ui/TextField.h": {
-        "_clippingLayout": NOT_YET + "a Layout",
-        "_cursorSprite": NOT_YET + "a Sprite",
+        "_clippingLayout": PART,
+        "_cursorSprite": PART,
         "_textFieldEventListener": NOT_YET + "the C++ listener of the field's events",
-        "_textFieldRenderer": NOT_YET + "a UIGETextField",
+        "_textFieldRenderer": PART,
     },
     "frameworks/engine/ui/VideoPlayer.h": {
-        "_frameSprite": NOT_YET + "a Sprite",
+        "_frameSprite": PART,
         "_videoPlayer": NOT_YET + "a VideoPlayer",
     },
     "frameworks/engine/ui/WebView.h": {
