@@ -33,6 +33,7 @@ PART = "a child the node made for itself and keeps in its own tree, marked as it
 RETAINED = "retained by hand while set and released when it goes (not yet on RefPtr)"
 RECORD = "a field of a record handed to a handler for the length of one call"
 NOT_YET = "not yet moved onto WeakRef: "
+FOCUS_EVENT = "a field of a focus event made on the stack and dispatched within one call (ui/Focus.cpp)"
 
 # file -> {member: why}
 ALLOWED = {
@@ -95,8 +96,8 @@ ALLOWED = {
         "s_sharedDirector": NOT_YET + "a Director",
     },
     "frameworks/engine/core/EventFocus.h": {
-        "_widgetGetFocus": NOT_YET + "a Widget",
-        "_widgetLoseFocus": NOT_YET + "a Widget",
+        "_widgetGetFocus": FOCUS_EVENT,
+        "_widgetLoseFocus": FOCUS_EVENT,
     },
     "frameworks/engine/core/ObjectArray.h": {
         "items": "the storage of the retaining array under __Array",
@@ -109,18 +110,15 @@ ALLOWED = {
         "_target": "the target of a timer: unscheduled (and the timer dropped) when its target ends",
     },
     "frameworks/engine/core/ScriptEngine.h": {
-        "event": NOT_YET + "a Event",
+        "event": RECORD,
         "eventSource": RECORD,
-        "touch": NOT_YET + "a Touch",
+        "touch": RECORD,
     },
     "frameworks/engine/core/WeakRef.h": {
         "_object": "the weak holder itself: the object whose list the slot is in",
     },
     "frameworks/engine/editor-support/skel/PolygonBatch.h": {
         "_texture": NOT_YET + "a Texture2D",
-    },
-    "frameworks/engine/effects/ParticleSystem.h": {
-        "_batchNode": NOT_YET + "a ParticleBatchNode",
     },
     "frameworks/engine/extension/Control.h": {
         "_target": "the C++ object of a handler a control calls; scripts' handlers go through the handler table",
@@ -324,7 +322,6 @@ ALLOWED = {
     },
     "frameworks/engine/ui/Layout.h": {
         "_backGroundImage": PART,
-        "_clippingParent": NOT_YET + "a Layout",
         "_colorRender": PART,
         "_gradientRender": PART,
     },
@@ -366,9 +363,6 @@ ALLOWED = {
     },
     "frameworks/engine/ui/WebView.h": {
         "_webView": NOT_YET + "a WebView",
-    },
-    "frameworks/engine/ui/Widget.h": {
-        "_firstFocusedWidget": NOT_YET + "a Widget",
     },
 }
 
