@@ -37,9 +37,6 @@ FOCUS_EVENT = "a field of a focus event made on the stack and dispatched within 
 
 # file -> {member: why}
 ALLOWED = {
-    "frameworks/engine/3d/AttachNode.h": {
-        "_attachBone": NOT_YET + "a Bone3D",
-    },
     "frameworks/engine/3d/MeshVertexIndexData.h": {
         "_vertexData": NOT_YET + "a MeshVertexData",
     },
@@ -48,32 +45,18 @@ ALLOWED = {
     },
     "frameworks/engine/armature/Armature.h": {
         "_batchNode": NOT_YET + "a BatchNode",
-        "_parentBone": NOT_YET + "a Bone",
     },
     "frameworks/engine/armature/ArmatureAnimation.h": {
-        "_armature": NOT_YET + "a Armature",
         "_currentMovement": NOT_YET + "a MovementData",
         "armature": NOT_YET + "a Armature",
     },
-    "frameworks/engine/armature/Bone.h": {
-        "_armature": NOT_YET + "a Armature",
-        "_outerParentBone": NOT_YET + "a Bone",
-        "_parentBone": NOT_YET + "a Bone",
-    },
     "frameworks/engine/armature/ColliderDetector.h": {
-        "_bone": NOT_YET + "a Bone",
+        "_bone": NOT_YET + "a Bone (an inline setter where Bone is incomplete)",
     },
     "frameworks/engine/armature/DisplayManager.h": {
-        "_bone": NOT_YET + "a Bone",
         "_currentDisplay": NOT_YET + "a DecorativeDisplay",
     },
-    "frameworks/engine/armature/Skin.h": {
-        "_armature": NOT_YET + "a Armature",
-        "_bone": NOT_YET + "a Bone",
-    },
     "frameworks/engine/armature/Tween.h": {
-        "_animation": NOT_YET + "a ArmatureAnimation",
-        "_bone": NOT_YET + "a Bone",
         "_track": NOT_YET + "a MovementBoneData",
         "_tweenData": NOT_YET + "a FrameData",
     },
@@ -264,10 +247,6 @@ ALLOWED = {
         "_keyboardListener": NOT_YET + "a EventListener",
         "_touchListener": NOT_YET + "a EventListener",
     },
-    "frameworks/engine/studio-timeline/Frame.h": {
-        "_sprite": NOT_YET + "a Sprite",
-        "_timeline": NOT_YET + "a Timeline",
-    },
     "frameworks/engine/studio-timeline/Timeline.h": {
         "_actionTimeline": NOT_YET + "a ActionTimeline",
         "_currentKeyFrame": NOT_YET + "a Frame",
@@ -299,9 +278,6 @@ ALLOWED = {
     },
     "frameworks/engine/tilemaps/TMXCommon.h": {
         "program": NOT_YET + "a GLProgram",
-    },
-    "frameworks/engine/transitions/TransitionProgress.h": {
-        "_sceneToBeModified": NOT_YET + "a Scene",
     },
     "frameworks/engine/ui/Button.h": {
         "_buttonClickedRenderer": PART,
