@@ -33,6 +33,7 @@ PART = "a child the node made for itself and keeps in its own tree, marked as it
 RETAINED = "retained by hand while set and released when it goes (not yet on RefPtr)"
 RECORD = "a field of a record handed to a handler for the length of one call"
 NOT_YET = "not yet moved onto WeakRef: "
+SINGLETON = "the class's one instance: cleared where it ends (its destructor, or the destroy that deletes it)"
 FOCUS_EVENT = "a field of a focus event made on the stack and dispatched within one call (ui/Focus.cpp)"
 
 # file -> {member: why}
@@ -76,7 +77,7 @@ ALLOWED = {
         "_drawnBatchesLabel": NOT_YET + "a LabelAtlas",
         "_drawnVerticesLabel": NOT_YET + "a LabelAtlas",
         "_nextScene": NOT_YET + "a Scene",
-        "s_sharedDirector": NOT_YET + "a Director",
+        "s_sharedDirector": SINGLETON,
     },
     "frameworks/engine/core/EventFocus.h": {
         "_widgetGetFocus": FOCUS_EVENT,
@@ -252,10 +253,10 @@ ALLOWED = {
         "_currentKeyFrame": NOT_YET + "a Frame",
     },
     "frameworks/engine/studio/ActionManagerEx.h": {
-        "_instance": NOT_YET + "a ActionManagerEx",
+        "_instance": SINGLETON,
     },
     "frameworks/engine/studio/GUIReader.h": {
-        "_instance": NOT_YET + "a GUIReader",
+        "_instance": SINGLETON,
     },
     "frameworks/engine/studio/WidgetPropertiesReader.h": {
         "items": NOT_YET + "a ListView",
