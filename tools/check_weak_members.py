@@ -6,8 +6,9 @@ becomes null when the object ends; a member that keeps the object alive is a
 
 In frameworks/engine, a data member of a class, struct or union whose type is
 a raw pointer to a counted object (with any namespace qualifier, `const` or
-`static`, an array of them, or several declarators) is refused outside the members ALLOWED lists by
-file, each with why it cannot dangle or that it is not yet moved. An
+`static`, an array of them, or several declarators) is refused outside the
+members ALLOWED lists by file, each with why it cannot dangle or that it is
+not yet moved. An
 allowance nothing uses any more fails too, so the list only shrinks.
 The counted types are derived from the class heads of frameworks/engine:
 `Ref` and every class or struct whose bases name one of them, transitively
