@@ -1,6 +1,7 @@
 #pragma once
 // A node that hangs its children on a bone of a 3D sprite's skeleton: they
 // follow the bone as the skeleton animates.
+#include "core/WeakRef.h"
 #include "3d/Skeleton3D.h"
 #include "scene/Node.h"
 
@@ -21,7 +22,7 @@ public:
     ~AttachNode() override = default;
 
 private:
-    Bone3D* _attachBone = nullptr;
+    WeakRef<Bone3D> _attachBone;
 };
 
 }  // namespace ge

@@ -13,6 +13,7 @@
 #include "core/Map.h"
 #include "core/RefPtr.h"
 #include "core/Vector.h"
+#include "core/WeakRef.h"
 #include "core/math/Color.h"
 #include "renderer/TextureProtocol.h"
 #include "scene/Node.h"
@@ -92,7 +93,7 @@ private:
     // armature lives.
     ge::RefPtr<ArmatureData> _armatureData;
     BatchNode* _batchNode = nullptr;        // not retained
-    Bone* _parentBone = nullptr;            // not retained
+    ge::WeakRef<Bone> _parentBone;            // not retained
     float _version = 0.0f;
     mutable bool _armatureTransformDirty = true;
     ge::Map<std::string, Bone*> _boneDic;

@@ -16,6 +16,7 @@
 #include "armature/Tween.h"
 #include "core/RefPtr.h"
 #include "core/Vector.h"
+#include "core/WeakRef.h"
 
 namespace studio {
 
@@ -102,7 +103,7 @@ private:
     ge::RefPtr<AnimationData> _animationData;
     float _speedScale = 1.0f;
     MovementData* _currentMovement = nullptr;  // not retained: held by the animation record
-    Armature* _armature = nullptr;             // not retained: the armature owns its player
+    ge::WeakRef<Armature> _armature;             // not retained: the armature owns its player
     std::string _movementID;
     ge::Vector<Tween*> _tweens;
     bool _suppressFrameEvents = false;

@@ -14,6 +14,7 @@
 #include "armature/Tween.h"
 #include "core/RefPtr.h"
 #include "core/Vector.h"
+#include "core/WeakRef.h"
 #include "core/math/Mat4.h"
 #include "core/math/Color.h"
 #include "scene/Node.h"
@@ -102,7 +103,7 @@ private:
     void applyParentValues(const Bone* parent);
 
     ge::RefPtr<BoneData> _boneData;
-    Armature* _armature = nullptr;  // not retained: the armature holds the bone
+    ge::WeakRef<Armature> _armature;  // not retained: the armature holds the bone
     ge::RefPtr<Armature> _childArmature;
     ge::RefPtr<DisplayManager> _displayManager;
     bool _ignoreMovementBoneData = false;
@@ -110,12 +111,12 @@ private:
     bool _blendDirty = false;
     ge::RefPtr<Tween> _tween;
     ge::RefPtr<FrameData> _tweenData;
-    Bone* _parentBone = nullptr;  // not retained
+    ge::WeakRef<Bone> _parentBone;  // not retained
     ge::Vector<Bone*> _childBones;
     bool _transformDirty = true;
     ge::Mat4 _armatureTransform;
     ge::RefPtr<BaseData> _worldInfo;
-    Bone* _outerParentBone = nullptr;  // not retained
+    ge::WeakRef<Bone> _outerParentBone;  // not retained
     float _dataVersion = 0.0f;
 };
 

@@ -9,6 +9,7 @@
 #include "armature/DecorativeDisplay.h"
 #include "core/RefPtr.h"
 #include "core/Vector.h"
+#include "core/WeakRef.h"
 #include "core/math/Geometry.h"
 #include "core/math/Vec2.h"
 
@@ -91,7 +92,7 @@ private:
     int _currentDisplayIndex = -1;
     bool _forceChangeDisplay = false;
     bool _visible = true;
-    Bone* _bone = nullptr;  // not retained: the bone owns the manager
+    ge::WeakRef<Bone> _bone;  // not retained: the bone owns the manager
 };
 
 }  // namespace studio

@@ -5,6 +5,7 @@
 // draws with the model-view matrix the armature loads for its visit.
 #include <string>
 
+#include "core/WeakRef.h"
 #include "armature/ArmatureData.h"
 #include "core/math/Mat4.h"
 #include "renderer/QuadCommand.h"
@@ -59,8 +60,8 @@ private:
     Armature* drawingArmature() const;
 
     BaseData _skinData;
-    Bone* _bone = nullptr;          // not retained: the bone owns the display
-    Armature* _armature = nullptr;  // not retained
+    ge::WeakRef<Bone> _bone;          // not retained: the bone owns the display
+    ge::WeakRef<Armature> _armature;  // not retained
     ge::Mat4 _offsetTransform;
     std::string _displayName;
     ge::QuadCommand _skinQuadCommand;

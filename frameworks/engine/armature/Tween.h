@@ -8,6 +8,7 @@
 #include "armature/ArmatureData.h"
 #include "armature/ProcessBase.h"
 #include "core/RefPtr.h"
+#include "core/WeakRef.h"
 
 namespace studio {
 
@@ -58,13 +59,13 @@ private:
     FrameData* _tweenData = nullptr;     // the bone's
     ge::RefPtr<FrameData> _fromFrame;
     ge::RefPtr<FrameData> _delta;
-    Bone* _bone = nullptr;
+    ge::WeakRef<Bone> _bone;
     int _frameEasing = 0;
     int _spanFrames = 0;
     int _spanStart = 0;
     int _fromIndex = 0;
     int _toIndex = 0;
-    ArmatureAnimation* _animation = nullptr;  // not retained
+    ge::WeakRef<ArmatureAnimation> _animation;  // not retained
     bool _pastLastFrame = false;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/RefPtr.h"
+#include "core/WeakRef.h"
 #include "core/Value.h"
 #include "core/math/Color.h"
 #include "core/math/Vec2.h"
@@ -228,7 +229,7 @@ protected:
     std::string _configName;
     float _emitCounter = 0;
     int _particleIdx = 0;
-    ParticleBatchNode* _batchNode = nullptr;
+    WeakRef<ParticleBatchNode> _batchNode;  // not retained; null once it ends
     int _atlasIndex = 0;
     bool _transformSystemDirty = false;
     int _allocatedParticles = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/Vector.h"
+#include "core/WeakRef.h"
 #include "extension/ScrollView.h"
 #include "scene/Node.h"
 
@@ -110,7 +111,7 @@ protected:
     // An index the cell operations accept: 0 to the count - 1.
     bool acceptsIndex(ssize_t idx, ssize_t count) const { return idx >= 0 && idx < count; }
 
-    TableViewCell* _touchedCell = nullptr;  // not retained; in use while set
+    WeakRef<TableViewCell> _touchedCell;  // in use while set; null once it ends
     VerticalFillOrder _vordering = VerticalFillOrder::BOTTOM_UP;
     std::set<ssize_t> _indices;
     std::vector<float> _cellsPositions;

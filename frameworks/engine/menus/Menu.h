@@ -8,6 +8,7 @@
 
 #include "core/Value.h"
 #include "core/Vector.h"
+#include "core/WeakRef.h"
 #include "scene/Layer.h"
 
 namespace ge {
@@ -67,7 +68,7 @@ protected:
 
     bool _enabled = false;
     State _state = State::WAITING;
-    MenuItem* _selectedItem = nullptr;  // a child; forgotten when removed
+    WeakRef<MenuItem> _selectedItem;  // a child; forgotten when removed, null once it ends
 };
 
 }  // namespace ge

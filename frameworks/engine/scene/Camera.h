@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/math/Mat4.h"
+#include "core/WeakRef.h"
 #include "core/math/Vec3.h"
 #include "scene/Node.h"
 
@@ -75,7 +76,7 @@ protected:
     bool initPerspective(float fieldOfView, float aspectRatio, float nearPlane, float farPlane);
     bool initOrthographic(float zoomX, float zoomY, float nearPlane, float farPlane);
 
-    Scene* _scene = nullptr;  // not retained
+    WeakRef<Scene> _scene;  // not retained; null once it ends
     Mat4 _projection;
     mutable Mat4 _view;
     mutable Mat4 _viewInv;

@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include "core/RefPtr.h"
+#include "core/WeakRef.h"
 #include "core/math/Color.h"
 #include "core/math/Geometry.h"
 #include "core/math/Mat4.h"
@@ -163,7 +164,7 @@ protected:
 
     TextureAtlas* _textureAtlas = nullptr;
     ssize_t _atlasIndex = INDEX_NOT_INITIALIZED;
-    SpriteBatchNode* _batchNode = nullptr;
+    WeakRef<SpriteBatchNode> _batchNode;  // not retained; null once it ends
     bool _dirty = false;
     bool _recursiveDirty = false;
     bool _shouldBeHidden = false;

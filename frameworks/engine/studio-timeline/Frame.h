@@ -9,6 +9,7 @@
 
 #include "core/Ref.h"
 #include "core/RefPtr.h"
+#include "core/WeakRef.h"
 #include "core/math/Color.h"
 #include "core/math/Vec2.h"
 #include "scene/Node.h"
@@ -48,7 +49,7 @@ protected:
     unsigned int _frameIndex = 0;
     bool _tween = true;
     bool _enterWhenPassed = false;
-    Timeline* _timeline = nullptr;  // the owner; not retained
+    ge::WeakRef<Timeline> _timeline;  // the owner; not retained
     // Retained: a frame given a node outside a timeline (by a script) must
     // not outlive it.
     ge::RefPtr<ge::Node> _node;
@@ -80,7 +81,7 @@ public:
     Frame* clone() override;
 
 private:
-    ge::Sprite* _sprite = nullptr;
+    ge::WeakRef<ge::Sprite> _sprite;
     std::string _textureName;
 };
 

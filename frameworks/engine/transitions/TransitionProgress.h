@@ -4,6 +4,7 @@
 // incoming scene (or covering the outgoing one). When the render texture
 // cannot be made, or a class gives no progress node (the base), the
 // transition hands over at once, so input comes back.
+#include "core/WeakRef.h"
 #include "transitions/TransitionScene.h"
 
 namespace ge {
@@ -30,7 +31,7 @@ protected:
 
     float _to = 0.0f;
     float _from = 0.0f;
-    Scene* _sceneToBeModified = nullptr;
+    WeakRef<Scene> _sceneToBeModified;
 };
 
 // Radial sweeps, counter-clockwise and clockwise.

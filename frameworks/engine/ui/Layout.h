@@ -6,6 +6,7 @@
 // them with the stencil buffer (exact, nests) or the scissor box (axis
 // aligned; nested scissor layouts restore the enclosing box).
 #include "core/RefPtr.h"
+#include "core/WeakRef.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
 #include "scene/StencilLayer.h"
@@ -165,7 +166,7 @@ protected:
     ClippingType _clippingType = ClippingType::STENCIL;
     RefPtr<DrawNode> _clippingStencil;
     Rect _clippingRect;
-    Layout* _clippingParent = nullptr;
+    WeakRef<Layout> _clippingParent;  // null once it ends
     bool _clippingRectDirty = true;
     bool _isInterceptTouch = false;
     bool _loopFocus = false;

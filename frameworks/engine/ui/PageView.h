@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/Vector.h"
+#include "core/WeakRef.h"
 #include "ui/Layout.h"
 
 namespace ge::ui {
@@ -77,8 +78,8 @@ protected:
     ssize_t _curPageIdx = 0;
     Vector<Layout*> _pages;
     TouchDirection _touchMoveDirection = TouchDirection::LEFT;
-    Widget* _leftBoundaryChild = nullptr;  // not retained: the first and last page
-    Widget* _rightBoundaryChild = nullptr;
+    WeakRef<Widget> _leftBoundaryChild;  // the first and last page; null once they end
+    WeakRef<Widget> _rightBoundaryChild;
     float _leftBoundary = 0;
     float _rightBoundary = 0;
     float _customScrollThreshold = 0;

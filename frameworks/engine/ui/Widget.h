@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "core/RefPtr.h"
+#include "core/WeakRef.h"
 #include "scene/ProtectedNode.h"
 #include "ui/LayoutParameter.h"
 
@@ -171,7 +172,7 @@ public:
         void removeKeyboardListener();
         void onKeypadKey(int keyCode);
         RefPtr<EventListener> _keyboardListener;  // while registered
-        Widget* _firstFocusedWidget = nullptr;
+        WeakRef<Widget> _firstFocusedWidget;  // null once it ends
         bool _enableFocusNavigation = false;
         int _keyboardEventPriority = 1;
     };
