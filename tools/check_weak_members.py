@@ -165,22 +165,8 @@ ALLOWED = {
     "frameworks/engine/platform-linux/MouseInput.h": {
         "_view": NOT_YET + "a EglView",
     },
-    "frameworks/engine/renderer/BatchCommand.h": {
-        "_shader": NOT_YET + "a GLProgram",
-        "_textureAtlas": NOT_YET + "a TextureAtlas",
-    },
     "frameworks/engine/renderer/GLProgramState.h": {
         "_program": NOT_YET + "a GLProgram",
-    },
-    "frameworks/engine/renderer/MeshCommand.h": {
-        "_glProgramState": NOT_YET + "a GLProgramState",
-    },
-    "frameworks/engine/renderer/PrimitiveCommand.h": {
-        "_glProgramState": NOT_YET + "a GLProgramState",
-        "_primitive": NOT_YET + "a Primitive",
-    },
-    "frameworks/engine/renderer/QuadCommand.h": {
-        "_glProgramState": NOT_YET + "a GLProgramState",
     },
     "frameworks/engine/renderer/TextureCache.h": {
         "image": NOT_YET + "a Image",
