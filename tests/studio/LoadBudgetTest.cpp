@@ -378,6 +378,8 @@ std::string frameList(int count, const std::string& frame) {
     std::string list;
     for (int i = 0; i < count; ++i) list += std::string(i ? "," : "") + frame;
     return "[" + list + "]";
+}
+
 // A progressive JPEG of a few hundred bytes that declares `side` x `side`
 // pixels: the scan data stops at once, and a decoder fills the rest.
 std::string declaredJpeg(int side) {
@@ -451,6 +453,8 @@ std::string audioScene(const std::vector<std::string>& sounds) {
     }
     return R"({"classname": "GENode", "name": "root", "gameobjects": [{"classname": "GENode", "name": "o", )"
            R"("components": [)" + list + "]}]}";
+}
+
 // A grey progressive JPEG of side x side pixels and `scans` scans that hold
 // no data (libjpeg walks every block of each one all the same): a DC scan,
 // one first scan per AC coefficient, then refinements. About 1.1 KB for 100.
@@ -649,7 +653,6 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
                             R"( "animation": {"actionlist": [{"name": "move", "actionnodelist": [{"ActionTag": 1,)"
                             R"( "actionframelist": )" + frameList(500, R"({"frameid": 1, "positionx": 1, "positiony": 2})") +
                                 "}]}]}}");
-    for (const char* name : {"particles.csb", "maps.csb", "actions.csb", "image.csb", "uses.sbi", "callbacks.sbi"}) {
     // A model whose six materials name six progressive JPEGs of 340 bytes
     // that declare 1024 x 1024 pixels each.
     std::vector<std::string> jpegs;
@@ -672,7 +675,8 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
     std::vector<std::string> sounds;
     for (int i = 0; i < 24; ++i) sounds.push_back(dir.write("s" + std::to_string(i) + ".wav", wave(4000)));
     dir.write("sounds.json", audioScene(sounds));
-    for (const char* name : {"particles.csb", "maps.csb", "actions.csb", "image.csb", "model.obj", "model.mtl"}) {
+    for (const char* name :
+         {"particles.csb", "maps.csb", "actions.csb", "image.csb", "uses.sbi", "callbacks.sbi", "model.obj", "model.mtl"}) {
         EXPECT_LT(ge::FileUtils::getInstance()->getDataFromFile(dir.str() + "/" + name).getSize(), 2048) << name;
     }
     for (const char* name : {"anims.plist", "sounds.json"}) {

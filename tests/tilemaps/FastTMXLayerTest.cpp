@@ -3,8 +3,10 @@
 // primitive per z, layers past 16-bit indices, and drawn frames matching the
 // sprite-batch layer.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <cmath>
 #include <random>
@@ -60,6 +62,56 @@ std::vector<uint32_t> pattern(int width, int height) {
     return gids;
 }
 
+std::string base64(const std::string& bytes) {
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t v = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) v |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) v |= uint32_t(uint8_t(bytes[i + 2]));
+        out += kDigits[(v >> 18) & 63];
+        out += kDigits[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
+    }
+    return out;
+}
+
+std::string zlibbed(const std::string& bytes) {
+    uLongf size = compressBound(uLong(bytes.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                  uLong(bytes.size()), 9) != Z_OK) {
+        return {};
+    }
+    out.resize(size);
+    return out;
+}
+
+// A PNG of side x side black 1-bit grey pixels, a few hundred bytes.
+std::string greyPng(uint32_t side) {
+    std::string raw;
+    for (uint32_t row = 0; row < side; ++row) raw.append(1 + (side + 7) / 8, '\0');
+    auto be32 = [](std::string& to, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) to.push_back(char(v >> shift));
+    };
+    auto chunk = [&be32](std::string& png, const char* kind, const std::string& body) {
+        be32(png, uint32_t(body.size()));
+        const std::string typed = std::string(kind, 4) + body;
+        png += typed;
+        be32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+    };
+    std::string header;
+    be32(header, side);
+    be32(header, side);
+    header += std::string("\x01\x00\x00\x00\x00", 5);
+    std::string png = "\x89PNG\r\n\x1A\n";
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", zlibbed(raw));
+    chunk(png, "IEND", "");
+    return png;
+}
+
 const test::RGBA kTileColour[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
 
 class FastTMXLayerTest : public ::testing::Test {
@@ -86,18 +138,18 @@ protected:
         return cells;
     }
 
-    // Cells of the layer whose squares overlap the window (area > 0), with
-    // `extra` more cells on every side.
-    static std::set<std::pair<int, int>> cellsInWindow(FastLayer* layer, const Vec2& mapPosition, int extra) {
+    // Cells of the layer (of 32-pixel cells) whose tiles, `tile` pixels
+    // square and drawn from the cell's bottom-left corner, overlap the
+    // window (area > 0).
+    static std::set<std::pair<int, int>> cellsInWindow(FastLayer* layer, const Vec2& mapPosition, int tile = 32) {
         std::set<std::pair<int, int>> cells;
         const int height = int(layer->getLayerSize().height);
         const Size window = Director::getInstance()->getWinSize();
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < int(layer->getLayerSize().width); ++x) {
                 const float left = mapPosition.x + float(x) * 32, bottom = mapPosition.y + float(height - 1 - y) * 32;
-                const float grow = float(extra) * 32;
-                if (left - grow < window.width && left + 32 + grow > 0 && bottom - grow < window.height &&
-                    bottom + 32 + grow > 0) {
+                if (left < window.width && left + float(tile) > 0 && bottom < window.height &&
+                    bottom + float(tile) > 0) {
                     cells.emplace(x, y);
                 }
             }
@@ -119,7 +171,7 @@ TEST_F(FastTMXLayerTest, IndexesOnlyTheCellsInTheWindowAndFollowsTheMap) {
         map->setPosition(position);
         stage.frame();
         const auto cells = indexedCells(layer);
-        EXPECT_EQ(cells, cellsInWindow(layer, position, 0));
+        EXPECT_EQ(cells, cellsInWindow(layer, position));
         EXPECT_EQ(layer->visibleIndices().size(), cells.size() * 6);
         // The layer holds quads for these cells only, not for the whole map.
         EXPECT_EQ(layer->getQuads().size(), cells.size());
@@ -131,14 +183,16 @@ TEST_F(FastTMXLayerTest, IndexesOnlyTheCellsInTheWindowAndFollowsTheMap) {
 }
 
 TEST_F(FastTMXLayerTest, LargeSheetTilesAddOverhangCells) {
-    // 64-pixel sheet tiles on a 32-pixel grid: one more cell on every side.
+    // Sheet tiles larger than the 32-pixel grid reach right and up into the
+    // next cells: the window takes the cells left of and below the view
+    // whose tiles reach into it, and no others.
     FastMap* map = makeMap(mapXml("orthogonal", 20, 20, std::vector<uint32_t>(400, 1), "", 64));
     ASSERT_NE(map, nullptr);
     FastLayer* layer = map->getLayer("l");
     ASSERT_NE(layer, nullptr);
     map->setPosition(Vec2(-160, -160));
     stage.frame();
-    EXPECT_EQ(indexedCells(layer), cellsInWindow(layer, Vec2(-160, -160), 1));
+    EXPECT_EQ(indexedCells(layer), cellsInWindow(layer, Vec2(-160, -160), 64));
 }
 
 TEST_F(FastTMXLayerTest, FlipBitsMoveCornersButNotTextureCoordinates) {
@@ -320,6 +374,44 @@ TEST_F(FastTMXLayerTest, ALayerPastTheTileLimitIsLeftOutOfEitherMap) {
         size_t lines = 0;
         for (const std::string& line : log.lines()) lines += line.find("'huge'") != std::string::npos ? 1 : 0;
         EXPECT_EQ(lines, 1u);
+    }
+}
+
+// A map of a few KB whose 1024 x 1024 cells sit on a 1 x 1 pixel grid, each
+// holding a tile of a 512 x 512 sheet: every tile would cover the window, a
+// frame drawing a million window-sized quads. Either map refuses it under
+// the normal limits, with one line naming the drawn area, before any frame.
+TEST_F(FastTMXLayerTest, AMapAskingToDrawTooMuchAreaIsRefusedByEitherMap) {
+    test::TempDir dir;
+    dir.write("sheet.png", greyPng(512));
+    const int side = 1024;
+    std::string gids;
+    for (int i = 0; i < side * side; ++i) gids += std::string("\x01\x00\x00\x00", 4);
+    const std::string n = std::to_string(side);
+    const std::string xml =
+        "<map version=\"1.0\" orientation=\"orthogonal\" width=\"" + n + "\" height=\"" + n +
+        "\" tilewidth=\"1\" tileheight=\"1\"><tileset firstgid=\"1\" name=\"t\" tilewidth=\"512\" "
+        "tileheight=\"512\"><image source=\"sheet.png\" width=\"512\" height=\"512\"/></tileset><layer name=\"l\" "
+        "width=\"" + n + "\" height=\"" + n + "\"><data encoding=\"base64\" compression=\"zlib\">" +
+        base64(zlibbed(gids)) + "</data></layer></map>";
+    EXPECT_LT(xml.size(), 8192u);
+    const std::string path = dir.str() + "/";
+    const std::function<bool()> builds[] = {
+        [&] { return FastMap::createWithXML(xml, path) != nullptr; },
+        [&] { return TMXTiledMap::createWithXML(xml, path) != nullptr; },
+    };
+    for (const auto& build : builds) {
+        SCOPED_TRACE(&build == &builds[0] ? "fast map" : "map");
+        test::LogCapture log;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(build());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        std::vector<std::string> refusals;
+        for (const std::string& line : log.lines()) {
+            if (line.find("load budget:") != std::string::npos) refusals.push_back(line);
+        }
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_NE(refusals[0].find("drawn area"), std::string::npos) << refusals[0];
     }
 }
 

@@ -23,7 +23,7 @@ LoadBudget::Limits& sharedLimits() {
 
 const char* const kKindNames[] = {"nodes",     "armatures", "bones",     "files",        "particles",
                                   "tile cells", "timelines", "key frames", "texture bytes", "object points",
-                                  "frame values", "string bytes", "sound bytes", "decoded samples"};
+                                  "frame values", "string bytes", "sound bytes", "decoded samples", "drawn area"};
 static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == static_cast<size_t>(LoadBudget::Kind::Count));
 
 }  // namespace
@@ -77,6 +77,7 @@ size_t LoadBudget::limitOf(Kind kind) const {
         case Kind::StringByte: return _limits.stringBytes;
         case Kind::SoundByte: return _limits.soundBytes;
         case Kind::DecodeSample: return _limits.decodeSamples;
+        case Kind::DrawnArea: return _limits.drawnArea;
         case Kind::Count: break;
     }
     return 0;

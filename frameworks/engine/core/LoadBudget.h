@@ -15,7 +15,8 @@
 // the points of map objects (as each entry reads them), the numbers key
 // frames copy (frames times a deform's size), the bytes of content text
 // copied for each entry that names it, the PCM of sounds decoded whole (as
-// each file's header declares it). The
+// each file's header declares it), the area map layers' tiles draw (each
+// layer's tiles times its tile image's area, before the tiles are made). The
 // outermost scope on a thread holds the one budget that every load nested in
 // it shares. The first charge past a limit logs one line naming the load, and
 // from then on every charge of that load fails, so the readers stop at once
@@ -37,7 +38,7 @@ namespace ge {
 
 class LoadBudget {
 public:
-    enum class Kind { Node, Armature, Bone, File, Particle, TileCell, Timeline, KeyFrame, TextureByte, ObjectPoint, FrameValue, StringByte, SoundByte, DecodeSample, Count };
+    enum class Kind { Node, Armature, Bone, File, Particle, TileCell, Timeline, KeyFrame, TextureByte, ObjectPoint, FrameValue, StringByte, SoundByte, DecodeSample, DrawnArea, Count };
 
     struct Limits {
         size_t nodes = 100000;                    // nodes and widgets
@@ -56,6 +57,9 @@ public:
         // Samples the image decoders visit: an image's decoded bytes once, and
         // for a JPEG every coefficient of every block each of its scans walks.
         size_t decodeSamples = size_t(1) << 31;
+        // Square pixels the map layers' tiles cover (tiles times the tile
+        // image's area); a real map's layers cover a few times its own area.
+        size_t drawnArea = size_t(1) << 32;
     };
 
     // Opens a load named by `what` (a file name) on this thread; nested

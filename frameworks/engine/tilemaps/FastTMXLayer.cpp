@@ -370,15 +370,30 @@ bool TMXLayer::CellWindow::operator==(const CellWindow& other) const {
 
 TMXLayer::CellWindow TMXLayer::cellWindowFor(const Rect& culledRect) const {
     const float scale = contentScale();
-    Rect cells = RectApplyTransform(culledRect, _tileToNodeTransform.getInversed());
+    // A tile is drawn from its cell's corner rightwards and upwards, so one
+    // bigger than the cell reaches into the cells right of and above its
+    // own: the view grows left and down by that overhang, and only by it.
+    // The larger side serves both ways, as a diagonal flip swaps them.
+    const float largest = std::max(_tileSet->_tileSize.width, _tileSet->_tileSize.height) / scale;
+    const float w = _mapTileSize.width / scale, h = _mapTileSize.height / scale;
+    float overX = 0.0f, overY = 0.0f;
+    if (_layerOrientation == TMXOrientationOrtho || _layerOrientation == TMXOrientationIso) {
+        overX = std::max(0.0f, largest - w);
+        overY = std::max(0.0f, largest - h);
+    } else if (_layerOrientation == TMXOrientationStaggered) {
+        // Rows are half a tile apart, and odd rows sit half a tile right.
+        overX = std::max(0.0f, largest - w) + w / 2;
+        overY = std::max(0.0f, largest - h / 2);
+    }
+    const Rect grown(culledRect.origin.x - overX, culledRect.origin.y - overY, culledRect.size.width + overX,
+                     culledRect.size.height + overY);
+    Rect cells = RectApplyTransform(grown, _tileToNodeTransform.getInversed());
     cells.origin.y += 1;
     cells.size.width = std::ceil(cells.origin.x + cells.size.width) - std::floor(cells.origin.x);
     cells.size.height = std::ceil(cells.origin.y + cells.size.height) - std::floor(cells.origin.y);
     cells.origin.x = std::floor(cells.origin.x);
     cells.origin.y = std::floor(cells.origin.y);
 
-    const float largest = std::max(_tileSet->_tileSize.width, _tileSet->_tileSize.height) / scale;
-    const float w = _mapTileSize.width / scale, h = _mapTileSize.height / scale;
     // Bounded by the cells the GID array holds, whatever the layer size: a
     // script may set that to anything, and the window is allocated whole.
     const int layerWidth = cellSide(_layerSize.width);
@@ -386,27 +401,13 @@ TMXLayer::CellWindow TMXLayer::cellWindowFor(const Rect& culledRect) const {
     const int width = int(std::min<long>(layerWidth, held));
     const int height =
         layerWidth > 0 ? int(std::min<long>(cellSide(_layerSize.height), (held + layerWidth - 1) / layerWidth)) : 0;
-    int overX = 0, overY = 0;
-    if (_layerOrientation == TMXOrientationOrtho) {
-        if (w > 0.0f) overX = cellBound(std::ceil(double(largest) / w) - 1, width);
-        if (h > 0.0f) overY = cellBound(std::ceil(double(largest) / h) - 1, height);
-    } else if (_layerOrientation == TMXOrientationStaggered) {
-        // Odd rows reach half a tile further right; a tile spans two rows.
-        if (w > 0.0f) overX = cellBound(std::ceil(double(largest) / w), width);
-        if (h > 0.0f) overY = cellBound(std::ceil(double(largest) / (h / 2)) - 1, height);
-    } else if (_layerOrientation == TMXOrientationIso) {
-        const Rect extra = RectApplyTransform(Rect(0, 0, std::max(0.0f, largest - w), std::max(0.0f, largest - h)),
-                                              _tileToNodeTransform.getInversed());
-        overX = cellBound(std::ceil(double(extra.origin.x) + extra.size.width) - std::floor(extra.origin.x), width);
-        overY = cellBound(std::ceil(double(extra.origin.y) + extra.size.height) - std::floor(extra.origin.y), height);
-    }
     // Bounds in double: a NaN or huge rectangle (a degenerate transform) gives
     // an empty or whole range, never an out-of-range conversion.
     CellWindow window;
-    window.yBegin = cellBound(double(cells.origin.y) - overY, height);
-    window.yEnd = cellBound(double(cells.origin.y) + cells.size.height + overY, height);
-    window.xBegin = cellBound(double(cells.origin.x) - overX, width);
-    window.xEnd = cellBound(double(cells.origin.x) + cells.size.width + overX, width);
+    window.yBegin = cellBound(double(cells.origin.y), height);
+    window.yEnd = cellBound(double(cells.origin.y) + cells.size.height, height);
+    window.xBegin = cellBound(double(cells.origin.x), width);
+    window.xEnd = cellBound(double(cells.origin.x) + cells.size.width, width);
     return window;
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -125,7 +127,15 @@ bool layerTilesFit(const TMXLayerInfo& layerInfo, const TMXTilesetInfo* sheet, c
         const uint32_t gid = layerInfo._tiles[cell];
         if (gid != 0 && (gid & GID_MASK) >= sheet->_firstGid) ++*drawn;
     }
-    if (*drawn <= kMaxLayerTiles) return true;
+    if (*drawn <= kMaxLayerTiles) {
+        // Each tile draws its whole image however small its cell: the area
+        // asked for is the tiles times the image's, charged before any is made.
+        const double area = double(*drawn) * double(sheet->_tileSize.width) * double(sheet->_tileSize.height);
+        constexpr size_t kMost = std::numeric_limits<size_t>::max();
+        size_t charged = 0;  // a NaN or negative size draws nothing
+        if (area > 0.0) charged = area < double(kMost) ? static_cast<size_t>(area) : kMost;
+        return LoadBudget::charge(LoadBudget::Kind::DrawnArea, charged);
+    }
     log("ge: %s: layer '%s' has %ld tiles; a layer draws at most %ld: it is left out", owner,
         layerInfo._name.c_str(), *drawn, kMaxLayerTiles);
     return false;

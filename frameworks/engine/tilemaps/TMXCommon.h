@@ -43,8 +43,10 @@ constexpr long kMaxLayerTiles = 1L << 20;
 
 // The tiles of the record the sheet draws (a GID other than 0, at or past
 // the sheet's first GID), in `*drawn`; false, with one line naming `owner`,
-// for a layer of more than kMaxLayerTiles. A record without tiles or sheet
-// draws none.
+// for a layer of more than kMaxLayerTiles. The load in progress is charged
+// the area those tiles draw (tiles times the sheet's tile area in pixels);
+// past its budget, false with the budget's one line. A record without tiles
+// or sheet draws none.
 bool layerTilesFit(const TMXLayerInfo& layerInfo, const TMXTilesetInfo* sheet, const char* owner, long* drawn);
 
 // The index x + y * width of a whole cell inside a layer of `layerSize`
