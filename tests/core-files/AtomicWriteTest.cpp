@@ -387,24 +387,19 @@ TEST_F(AtomicWriteTest, AFailureAtAnyFileOperationIsReportedAndKeepsTheOldFile) 
     }
 }
 
-// A getter that finds its key only in the legacy settings file moves it
-// into the store: the value is stored and the store written before the
-// legacy entry goes. Killed at any file operation of that move, or with
-// every write of it failing (a full or read-only disk), the next start
-// reads the value, from one file or the other.
-TEST_F(AtomicWriteTest, ALegacySettingMovedByAGetterSurvivesAKillOrAFailureAtAnyStep) {
+struct LegacyGetter {
+    const char* kind;
+    const char* legacyText;
+    const char* read;  // as the probe prints it
+};
+
+class LegacySettingMove : public AtomicWriteTest, public ::testing::WithParamInterface<LegacyGetter> {};
+
+TEST_P(LegacySettingMove, SurvivesAKillOrAFailureAtAnyStep) {
     if (!commandExists("strace")) GTEST_SKIP() << "strace is not installed";
-    struct Getter {
-        const char* kind;
-        const char* legacyText;
-        const char* read;  // as the probe prints it
-    };
-    const Getter getters[] = {
-        {"bool", "true", "true"},          {"int", "12345", "12345"},  {"float", "1.5", "1.500000"},
-        {"double", "2.25", "2.250000"},    {"string", "a name", "a name"}, {"value", "a name", "a name"},
-    };
+    const LegacyGetter& getter = GetParam();
     const fs::path legacy = scratch.path() / "cache" / "ge-client" / "UserDefault.xml";
-    const auto resetSettings = [&](const Getter& getter) {
+    const auto resetSettings = [&] {
         fs::remove_all(folder());
         fs::create_directories(folder());
         fs::create_directories(legacy.parent_path());
@@ -412,46 +407,55 @@ TEST_F(AtomicWriteTest, ALegacySettingMovedByAGetterSurvivesAKillOrAFailureAtAny
         writeFile(legacy, std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaultRoot>\n<k>") +
                               getter.legacyText + "</k>\n<other>kept</other>\n</userDefaultRoot>\n");
     };
-    const auto nextStartReads = [&](const Getter& getter) {
+    const std::string name = std::string("settings-") + getter.kind;
+    const auto nextStartReads = [&] {
         const fs::path out = work.path() / "read.out";
-        const std::string name = std::string("settings-") + getter.kind;
         run(environment + quoted(probePath().string()) + " " + name + " " + quoted(folder().string() + "/") +
             " 0 >" + quoted(out.string()) + " 2>>" + quoted((work.path() / "probe.log").string()));
         std::string text = readFile(out);
         if (!text.empty() && text.back() == '\n') text.pop_back();
         return text;
     };
-    for (const Getter& getter : getters) {
-        SCOPED_TRACE(getter.kind);
-        const std::string name = std::string("settings-") + getter.kind;
-        const Writer writer{name.c_str(), "user-defaults.xml", true};
-        resetSettings(getter);
-        ASSERT_EQ(nextStartReads(getter), getter.read);
-        resetSettings(getter);
-        const auto operations = fileOperations(writer);
-        ASSERT_FALSE(operations.empty());
-        for (const auto& [call, number] : operations) {
-            for (const char* fault : {"signal=KILL", "error=ENOSPC"}) {
-                SCOPED_TRACE(call + " #" + std::to_string(number) + " " + fault);
-                resetSettings(getter);
-                runProbe(writer, 0,
-                         "strace -qq -o /dev/null -e trace=" + call + " -e inject=" + call + ":" + fault +
-                             ":when=" + std::to_string(number) + " ");
-                EXPECT_EQ(nextStartReads(getter), getter.read);
-            }
+    const Writer writer{name.c_str(), "user-defaults.xml", true};
+    resetSettings();
+    ASSERT_EQ(nextStartReads(), getter.read);
+    resetSettings();
+    const auto operations = fileOperations(writer);
+    ASSERT_FALSE(operations.empty());
+    for (const auto& [call, number] : operations) {
+        for (const char* fault : {"signal=KILL", "error=ENOSPC"}) {
+            SCOPED_TRACE(call + " #" + std::to_string(number) + " " + fault);
+            resetSettings();
+            runProbe(writer, 0,
+                     "strace -qq -o /dev/null -e trace=" + call + " -e inject=" + call + ":" + fault +
+                         ":when=" + std::to_string(number) + " ");
+            EXPECT_EQ(nextStartReads(), getter.read);
         }
-        // Every write failing: nothing moves, the legacy file keeps the key.
-        resetSettings(getter);
-        runProbe(writer, 0, "strace -qq -o /dev/null -e trace=write,pwrite64,writev -e inject=write,pwrite64,writev:error=ENOSPC ");
-        EXPECT_NE(readFile(legacy).find("<k>"), std::string::npos);
-        EXPECT_EQ(nextStartReads(getter), getter.read);
-        // Undisturbed, the key leaves the legacy file once the store holds it.
-        resetSettings(getter);
-        EXPECT_EQ(runProbe(writer, 0), 0);
-        EXPECT_EQ(readFile(legacy).find("<k>"), std::string::npos);
-        EXPECT_NE(readFile(legacy).find("<other>kept</other>"), std::string::npos);
     }
+    // Every write failing: nothing moves, the legacy file keeps the key.
+    resetSettings();
+    runProbe(writer, 0, "strace -qq -o /dev/null -e trace=write,pwrite64,writev -e inject=write,pwrite64,writev:error=ENOSPC ");
+    EXPECT_NE(readFile(legacy).find("<k>"), std::string::npos);
+    EXPECT_EQ(nextStartReads(), getter.read);
+    // Undisturbed, the key leaves the legacy file once the store holds it.
+    resetSettings();
+    EXPECT_EQ(runProbe(writer, 0), 0);
+    EXPECT_EQ(readFile(legacy).find("<k>"), std::string::npos);
+    EXPECT_NE(readFile(legacy).find("<other>kept</other>"), std::string::npos);
 }
+
+// A getter that finds its key only in the legacy settings file moves it
+// into the store: the value is stored and the store written before the
+// legacy entry goes. Killed at any file operation of that move, or with
+// every write of it failing (a full or read-only disk), the next start
+// reads the value, from one file or the other. One run per getter kind.
+INSTANTIATE_TEST_SUITE_P(Getters, LegacySettingMove,
+                         ::testing::Values(LegacyGetter{"bool", "true", "true"}, LegacyGetter{"int", "12345", "12345"},
+                                           LegacyGetter{"float", "1.5", "1.500000"},
+                                           LegacyGetter{"double", "2.25", "2.250000"},
+                                           LegacyGetter{"string", "a name", "a name"},
+                                           LegacyGetter{"value", "a name", "a name"}),
+                         [](const ::testing::TestParamInfo<LegacyGetter>& info) { return std::string(info.param.kind); });
 
 TEST_F(AtomicWriteTest, OnAFullTmpfsTheWriteFailsAndTheOldFileStaysWhole) {
     if (run("unshare -Urm true >/dev/null 2>&1") != 0) {
