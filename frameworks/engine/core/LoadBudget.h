@@ -25,11 +25,15 @@
 //
 // The budget also keeps what the load read and parsed (readOnce): within one
 // load a file many entries name is read and parsed once; what each entry
-// builds from it is charged again.
+// builds from it is charged again. It keeps the load's failures beside its
+// successes (failedBefore, keepFailure): a file a reader failed on (an image
+// that does not decode once unwrapped, a sound that does not read) is refused
+// at once when the same load names it again, with no work done twice.
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <typeindex>
 #include <utility>
@@ -104,6 +108,14 @@ public:
         return value;
     }
 
+    // Whether `reader` failed on `file` (by its identity) earlier in the load
+    // in progress; never outside a load. A reader asks before it does any
+    // work for the file, and refuses at once (the first failure was logged).
+    static bool failedBefore(const std::string& reader, const std::string& file);
+    // Keeps that `reader` failed on `file` for the rest of the load in
+    // progress; nothing outside a load.
+    static void keepFailure(const std::string& reader, const std::string& file);
+
     // The limits new loads get (tests lower them to reach them cheaply).
     static Limits limits();
     static void setLimits(const Limits& limits);
@@ -120,6 +132,7 @@ private:
     size_t _used[static_cast<size_t>(Kind::Count)] = {};
     bool _exceeded = false;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<const void>> _reads;
+    std::set<std::string> _failures;  // read keys (readKey)
 };
 
 }  // namespace ge

@@ -11,7 +11,6 @@
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
 #include "core/Log.h"
-#include "core/ZipUtils.h"
 #include "core/math/Mat4.h"
 #include "core/math/Vec3.h"
 #include "effects/ParticleBatchNode.h"
@@ -221,37 +220,23 @@ bool ParticleSystem::initWithDefinition(const ValueMap& dict, const std::string&
         texture = cache->addImage(textureName);
         files->setPopupNotify(notify);
     }
+    // The texture an earlier system made from this definition's embedded
+    // image, kept under its name.
+    if (!texture && cache && !textureName.empty() && dict.count("textureImageData")) {
+        texture = cache->getTextureForKey(textureName);
+    }
     if (texture) {
         setTexture(texture);
     } else if (dict.count("textureImageData")) {
         const std::string text = readString(dict, "textureImageData");
         if (!text.empty()) {
-            unsigned char* decoded = nullptr;
-            int decodedLength = base64Decode(reinterpret_cast<const unsigned char*>(text.data()),
-                                             static_cast<unsigned int>(text.size()), &decoded);
-            if (!decoded || decodedLength <= 0) {
-                std::free(decoded);
-                log("Particle system: embedded texture data is not base64");
-                return false;
-            }
-            unsigned char* inflated = nullptr;
-            // An image file larger than the pixels the engine takes is refused
-            // while inflating, not after.
-            ssize_t inflatedLength = ZipUtils::inflateMemoryWithHint(
-                decoded, decodedLength, &inflated, ZipUtils::kDefaultInflateHint, static_cast<size_t>(maxImageBytes()));
-            std::free(decoded);
-            if (!inflated || inflatedLength <= 0) {
-                std::free(inflated);
-                log("Particle system: embedded texture data cannot be inflated");
-                return false;
-            }
-            Image* image = new (std::nothrow) Image();
-            bool decodedImage = image && image->initWithImageData(inflated, inflatedLength);
-            std::free(inflated);
-            if (decodedImage && cache) texture = cache->addImage(image, textureName);
-            if (image) image->release();
+            // Many entries of a load may name one definition: an embedded
+            // image that failed is decoded once per load.
+            const bool named = !_plistFile.empty();
+            if (named && LoadBudget::failedBefore("embedded texture", _plistFile)) return false;
+            texture = embeddedTexture(text, textureName);
             if (!texture) {
-                log("Particle system: embedded texture data is not a usable image");
+                if (named) LoadBudget::keepFailure("embedded texture", _plistFile);
                 return false;
             }
             setTexture(texture);
@@ -259,6 +244,38 @@ bool ParticleSystem::initWithDefinition(const ValueMap& dict, const std::string&
     }
     _yCoordFlipped = dict.count("yCoordFlipped") ? readInt(dict, "yCoordFlipped") : 1;
     return !budget.exceeded();
+}
+
+Texture2D* ParticleSystem::embeddedTexture(const std::string& text, const std::string& textureName) {
+    unsigned char* decoded = nullptr;
+    const int decodedLength =
+        base64Decode(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned int>(text.size()), &decoded);
+    if (!decoded || decodedLength <= 0) {
+        std::free(decoded);
+        log("Particle system: embedded texture data is not base64");
+        return nullptr;
+    }
+    // The image comes zlib- or gzip-wrapped: what it declares, or each buffer
+    // it fills, is charged before it is inflated (renderer/ImagePixels.h).
+    unsigned char* inflated = nullptr;
+    const size_t length = static_cast<size_t>(decodedLength);
+    const ImageWrapper wrapper = imageWrapperOf(decoded, length, true);
+    const size_t inflatedLength =
+        wrapper == ImageWrapper::None ? 0 : inflateWrappedImage(decoded, length, wrapper, "embedded texture data", &inflated);
+    std::free(decoded);
+    if (!inflated || inflatedLength == 0) {
+        std::free(inflated);
+        log("Particle system: embedded texture data cannot be inflated");
+        return nullptr;
+    }
+    Image* image = new (std::nothrow) Image();
+    const bool decodedImage = image && image->initWithImageData(inflated, static_cast<ssize_t>(inflatedLength));
+    std::free(inflated);
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* texture = decodedImage && cache ? cache->addImage(image, textureName) : nullptr;
+    if (image) image->release();
+    if (!texture) log("Particle system: embedded texture data is not a usable image");
+    return texture;
 }
 
 void ParticleSystem::setScaleX(float scaleX) {

@@ -213,6 +213,10 @@ protected:
     void seedParticle(ParticleRecord* particle);
     // Clears the batch quad of a dying particle (the batched quad system).
     virtual void disableBatchedParticle(int atlasSlot);
+    // The texture of a definition's embedded image (base64 of a zlib or
+    // gzip wrapped image file), kept in the texture cache under
+    // `textureName`; null (logged) when it is no usable image.
+    static Texture2D* embeddedTexture(const std::string& text, const std::string& textureName);
 
     bool _isAutoRemoveOnFinish = false;
     std::string _plistFile;
