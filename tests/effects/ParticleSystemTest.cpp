@@ -18,6 +18,7 @@
 #include "core/FileUtils.h"
 #include "core/RefPtr.h"
 #include "effects/ParticleSystem.h"
+#include "renderer/ImagePixels.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/Node.h"
@@ -127,9 +128,10 @@ TEST_F(ParticleTest, DefinitionFilesReadAsTheirKeysSay) {
     EXPECT_EQ(cache->getTextureForKey("corrupt_image.png"), nullptr);
 }
 
-// An embedded texture that inflates past the image byte limit is refused
-// while inflating: a few kilobytes of definition never become the whole
-// inflate limit's worth of memory.
+// An embedded texture that inflates past the image file limit (the image
+// byte limit and room for headers) is refused while inflating: a few
+// kilobytes of definition never become the whole inflate limit's worth of
+// memory.
 TEST_F(ParticleTest, AnEmbeddedTextureStopsInflatingAtTheImageByteLimit) {
     EngineSettings::getInstance().setString(EngineSettings::kMaxImageBytes, "1048576");
     const std::string zeros(8u << 20, '\0');
@@ -159,7 +161,8 @@ TEST_F(ParticleTest, AnEmbeddedTextureStopsInflatingAtTheImageByteLimit) {
     auto* system = new Probe();
     EXPECT_FALSE(system->initWithDefinition(definition));
     system->release();
-    EXPECT_TRUE(log.contains("output larger than 1048576 bytes"));
+    // The limit of an image file: the limit's pixels and room for headers.
+    EXPECT_TRUE(log.contains("output larger than " + std::to_string(maxImageFileBytes()) + " bytes"));
     EngineSettings::getInstance().resetToDefaults();
 }
 

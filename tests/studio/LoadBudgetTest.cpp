@@ -765,6 +765,49 @@ TEST_F(LoadBudgetTest, WrappedImagesAreChargedBeforeTheyInflateAndAFailureIsKept
         EXPECT_EQ(count(log, "bytes inside its wrapper; an image file takes"), 1u);
         EXPECT_EQ(count(log, "ZipUtils") + count(log, "GEZ:"), 0u) << "nothing inflated";
     }
+
+    // Embedded images that decode, in definitions naming no texture file:
+    // one is decoded once for its eight entries (the load's decoded samples
+    // hold one decode of its 64 x 64 RGBA picture, not two), and each
+    // definition shows its own.
+    auto fileBytes = [](const std::string& path) {
+        const ge::Data data = ge::FileUtils::getInstance()->getDataFromFile(path);
+        return std::string(reinterpret_cast<const char*>(data.getBytes()), size_t(data.getSize()));
+    };
+    auto unnamedEmbedding = [](const std::string& png) {
+        std::string plist = particlePlist(10);
+        plist.insert(plist.rfind("</dict>"), "<key>textureImageData</key><string>" + base64(deflated(png, 15 + 16)) + "</string>");
+        return plist;
+    };
+    dir.write("tiles.plist", unnamedEmbedding(fileBytes(std::string(GE_TEST_FIXTURES) + "/tilemaps/tiles.png")));
+    dir.write("red.plist", unnamedEmbedding(fileBytes(std::string(GE_TEST_FIXTURES) + "/scenebuilder/red.png")));
+    dir.write("tiles.csb", particles("tiles.plist"));
+    CsbWriter w;
+    auto entry = [&w](const char* plist) {
+        return w.entry("Particle", studio::csb::CreateParticleOptions(w.b, w.common(), w.file(plist, 0)));
+    };
+    const auto first = entry("tiles.plist");
+    const auto second = entry("red.plist");
+    dir.write("two.csb", w.finish(w.node({}, {first, second})));
+    forgetCaches();
+    ge::LoadBudget::Limits oneDecode;
+    oneDecode.decodeSamples = 24 << 10;  // one decode of 16 KiB and its wrapper
+    ge::LoadBudget::setLimits(oneDecode);
+    {
+        ge::test::LogCapture log;
+        EXPECT_NE(ge::CSLoader::createNode("tiles.csb"), nullptr);
+        EXPECT_EQ(refusals(log), 0u) << refusal(log);
+    }
+    ge::LoadBudget::setLimits({});
+    forgetCaches();
+    ge::Node* two = ge::CSLoader::createNode("two.csb");
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(two->getChildrenCount(), 2);
+    auto* tiles = dynamic_cast<ge::ParticleSystem*>(two->getChildren().at(0));
+    auto* red = dynamic_cast<ge::ParticleSystem*>(two->getChildren().at(1));
+    ASSERT_TRUE(tiles && red && tiles->getTexture() && red->getTexture());
+    EXPECT_EQ(tiles->getTexture()->getPixelsWide(), 64);
+    EXPECT_EQ(red->getTexture()->getPixelsWide(), 4);
 }
 
 // Small images whose headers ask for costly work, each named by two entries

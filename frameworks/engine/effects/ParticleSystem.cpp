@@ -220,10 +220,14 @@ bool ParticleSystem::initWithDefinition(const ValueMap& dict, const std::string&
         texture = cache->addImage(textureName);
         files->setPopupNotify(notify);
     }
-    // The texture an earlier system made from this definition's embedded
-    // image, kept under its name.
-    if (!texture && cache && !textureName.empty() && dict.count("textureImageData")) {
-        texture = cache->getTextureForKey(textureName);
+    // An embedded image is kept in the cache under the texture's name, or
+    // for want of one under its definition's file; a definition of neither
+    // (made by a caller) makes a texture of its own. The texture an earlier
+    // system made from it is taken as it is.
+    const std::string embeddedKey =
+        !textureName.empty() ? textureName : (_plistFile.empty() ? std::string() : _plistFile + "#textureImageData");
+    if (!texture && cache && !embeddedKey.empty() && dict.count("textureImageData")) {
+        texture = cache->getTextureForKey(embeddedKey);
     }
     if (texture) {
         setTexture(texture);
@@ -234,19 +238,19 @@ bool ParticleSystem::initWithDefinition(const ValueMap& dict, const std::string&
             // image that failed is decoded once per load.
             const bool named = !_plistFile.empty();
             if (named && LoadBudget::failedBefore("embedded texture", _plistFile)) return false;
-            texture = embeddedTexture(text, textureName);
-            if (!texture) {
+            const RefPtr<Texture2D> embedded = embeddedTexture(text, embeddedKey);
+            if (!embedded) {
                 if (named) LoadBudget::keepFailure("embedded texture", _plistFile);
                 return false;
             }
-            setTexture(texture);
+            setTexture(embedded.get());
         }
     }
     _yCoordFlipped = dict.count("yCoordFlipped") ? readInt(dict, "yCoordFlipped") : 1;
     return !budget.exceeded();
 }
 
-Texture2D* ParticleSystem::embeddedTexture(const std::string& text, const std::string& textureName) {
+RefPtr<Texture2D> ParticleSystem::embeddedTexture(const std::string& text, const std::string& key) {
     unsigned char* decoded = nullptr;
     const int decodedLength =
         base64Decode(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned int>(text.size()), &decoded);
@@ -272,7 +276,13 @@ Texture2D* ParticleSystem::embeddedTexture(const std::string& text, const std::s
     const bool decodedImage = image && image->initWithImageData(inflated, static_cast<ssize_t>(inflatedLength));
     std::free(inflated);
     TextureCache* cache = Director::getInstance()->getTextureCache();
-    Texture2D* texture = decodedImage && cache ? cache->addImage(image, textureName) : nullptr;
+    RefPtr<Texture2D> texture;
+    if (decodedImage && !key.empty()) {
+        if (cache) texture = cache->addImage(image, key);
+    } else if (decodedImage) {
+        texture = RefPtr<Texture2D>::adopt(new (std::nothrow) Texture2D());
+        if (texture && !texture->initWithImage(image)) texture = nullptr;
+    }
     if (image) image->release();
     if (!texture) log("Particle system: embedded texture data is not a usable image");
     return texture;
