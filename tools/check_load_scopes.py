@@ -12,8 +12,9 @@ the same class that opens one itself (a creator calling its initialiser).
 A function that reads nothing is listed in ALLOWED with its reason; an
 allowance that matches nothing any more fails too. In the same folders, a
 function that makes key frames (FRAME_MAKERS) must charge the budget in its
-own body (FRAME_ALLOWED lists the exceptions). Exits 1 when anything is
-reported.
+own body (FRAME_ALLOWED lists the exceptions), and the sources of what
+plays (PLAYED) load no file (PLAY_ALLOWED lists the exceptions). Exits 1 when
+anything is reported.
 
     tools/check_load_scopes.py [project root]
 """
@@ -504,13 +505,70 @@ def check_frame_charges(project):
     return problems
 
 
+# What plays reads no file: the files a timeline, a sequence or an old UI
+# action names are resolved (and charged) by the load that reads it, so the
+# sources of what plays (PLAYED, under frameworks/engine: key frames entered
+# and applied, actions and animations stepped, a bone's display changed) call
+# nothing that loads a file, outside the functions PLAY_ALLOWED lists with
+# their reasons.
+PLAYED = (
+    "studio-timeline/Frame.cpp", "studio-timeline/Timeline.cpp", "studio-timeline/ActionTimeline.cpp",
+    "studio/ActionFrame.cpp", "studio/ActionObject.cpp", "studio/ActionManagerEx.cpp",
+    "scenebuilder/SBSequence.cpp", "scenebuilder/SBAnimationManager.cpp",
+    "armature/ArmatureAnimation.cpp", "armature/Tween.cpp", "armature/ProcessBase.cpp",
+    "armature/DisplayManager.cpp", "armature/Bone.cpp",
+    "editor-support/skel/AnimationState.cpp", "editor-support/skel/Animation.cpp",
+    "editor-support/skel/Skeleton.cpp", "editor-support/skel/SkeletonAnimation.cpp",
+)
+# A call that reads or decodes a file: the texture cache's loads, a sprite's
+# texture by file name, sheets, FileUtils' whole-file reads, sounds, readers.
+LOADS = re.compile(
+    r'\b(addImage\w*|initWithFile\w*|initWithImageFile\w*|addSpriteFramesWithFile|getDataFromFile'
+    r'|getStringFromFile|getValueMapFromFile|getValueVectorFromFile|preload\w*|play(Effect|BackgroundMusic)'
+    r'|readNodeTreeFromFile|createNode|createTimeline|createAction\w*)\s*\('
+    r'|\bsetTexture\s*\(\s*\w*(Name|File|Path|name|file|path)\s*\)')
+# (source under frameworks/engine, function) -> why it may load.
+PLAY_ALLOWED = {
+    ("studio-timeline/Frame.cpp", "setTextureName"):
+        "resolves a texture key frame's name when the frame is named, within the load that reads its timeline; "
+        "entering the frame loads nothing",
+    ("scenebuilder/SBSequence.cpp", "update"):
+        "a sound key frame plays the sound its document's load decoded (SBReader::readSoundKeyframesForSeq); "
+        "the effect is found decoded",
+    ("editor-support/skel/SkeletonAnimation.cpp", "initWithFile"):
+        "making the node reads its files, a load of its own (SkeletonRenderer::initWithFile), before it plays",
+}
+
+
+def check_played_members(project):
+    problems = []
+    used = set()
+    for path in PLAYED:
+        full = os.path.join(project, ENGINE, path)
+        if not os.path.isfile(full):
+            problems.append(f"{ENGINE}/{path}: listed as what plays but not found")
+            continue
+        with open(full, encoding="utf-8", errors="replace") as f:
+            code = blank_comments_and_strings(f.read())
+        for start, end, function in function_spans(code):
+            for load in LOADS.finditer(code, start, end):
+                if (path, function) in PLAY_ALLOWED:
+                    used.add((path, function))
+                    continue
+                problems.append(f"{ENGINE}/{path}:{line_of(code, load.start())}: {function} loads a file as it "
+                                f"plays ({load.group(0).strip()}); resolve it where the content is read")
+    for key in sorted(set(PLAY_ALLOWED) - used):
+        problems.append(f"{ENGINE}/{key[0]}: allowance for {key[1]} matches no load as content plays any more")
+    return problems
+
+
 def main():
     project = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-    problems = check(project) + check_frame_charges(project)
+    problems = check(project) + check_frame_charges(project) + check_played_members(project)
     for problem in problems:
         print(problem)
     if problems:
-        print(f"{len(problems)} reader entry point(s) or key-frame maker(s) outside the load budget")
+        print(f"{len(problems)} reader entry point(s), key-frame maker(s) or played member(s) outside the load budget")
         return 1
     return 0
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Takes the load budget away from reader entry points (and its charge from
-key-frame makers) on a copy of the readers and checks that
-tools/check_load_scopes.py refuses each, and that the readers as they are,
-a creator handing the work to a scoped initialiser and a member that reads
-nothing pass."""
+key-frame makers), and makes played members load files, on a copy of the
+readers and checks that tools/check_load_scopes.py refuses each, and that the
+readers as they are, a creator handing the work to a scoped initialiser and a
+member that reads nothing pass."""
 """Takes the load budget away from reader entry points on a copy of the
 readers (those listed and some found in the code) and adds readers of its
 own, and checks that tools/check_load_scopes.py refuses each, and that the
@@ -33,6 +33,7 @@ def readers():
     it, and of the folders in FOUND_IN."""
     files = {}
     folders = {os.path.dirname(header) for header in check_load_scopes.READERS} | set(FOUND_IN)
+    folders |= {os.path.dirname(path) for path in check_load_scopes.PLAYED}
     for sub in sorted(folders):
         folder = os.path.join(ENGINE, sub)
         for name in os.listdir(os.path.join(PROJECT, folder)):
@@ -60,6 +61,19 @@ def frame_problems(files):
             with open(full, "w", encoding="utf-8") as handle:
                 handle.write(text)
         return check_load_scopes.check_frame_charges(root)
+
+
+def played_problems(files):
+    """What check_played_members finds in a tree of `files`."""
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as handle:
+                handle.write(text)
+        return check_load_scopes.check_played_members(root)
+
+
 def reader_pair(bar_body):
     """A made-up class Foo whose make() hands a path to Bar::read, whose
     body is `bar_body`."""
@@ -144,7 +158,31 @@ def main():
             "        return nullptr;\n    }\n    auto* keyframe",
             "    // LoadBudget::charge(KeyFrame)\n    auto* keyframe"),
     }
+    # Members that run as content plays, judged in this process too.
+    played_refused = {
+        "a texture key frame loading its image as it is entered": replaced(
+            base, "studio-timeline/Frame.cpp", "    _sprite->setTexture(texture);\n",
+            "    _sprite->setTexture(_textureName);\n"),
+        "a key frame reading a file through the texture cache": replaced(
+            base, "studio-timeline/Frame.cpp", "    if (_node) _node->setVisible(_visible);\n",
+            "    if (_node) _node->setVisible(_visible);\n"
+            "    ge::Director::getInstance()->getTextureCache()->addImage(\"x.png\");\n"),
+        "a sequence decoding a sound as it runs": replaced(
+            base, "scenebuilder/SBAnimationManager.cpp",
+            "ge::Sequence* SBAnimationManager::actionForSoundChannel(SBSequenceProperty* channel) {\n",
+            "ge::Sequence* SBAnimationManager::actionForSoundChannel(SBSequenceProperty* channel) {\n"
+            "    simpleaudio::SimpleAudioEngine::getInstance()->preloadEffect(\"a.wav\");\n"),
+        "an allowance left over": replaced(
+            base, "scenebuilder/SBSequence.cpp",
+            "    simpleaudio::SimpleAudioEngine::getInstance()->playEffect(_soundFile.c_str(), false, 1.0f, 0.0f, 1.0f);\n",
+            ""),
+    }
     failures = []
+    for name, files in played_refused.items():
+        if not played_problems(files):
+            failures.append(f"not refused: {name}")
+    if played_problems(base):
+        failures.append(f"refused: what plays as it is\n{played_problems(base)}")
     for name, files in frames_refused.items():
         problems = frame_problems(files)
         if not problems:
