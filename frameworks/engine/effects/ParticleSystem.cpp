@@ -264,8 +264,9 @@ RefPtr<Texture2D> ParticleSystem::embeddedTexture(const std::string& text, const
     unsigned char* inflated = nullptr;
     const size_t length = static_cast<size_t>(decodedLength);
     const ImageWrapper wrapper = imageWrapperOf(decoded, length, true);
+    const bool zipped = wrapper == ImageWrapper::GZip || wrapper == ImageWrapper::Zlib;
     const size_t inflatedLength =
-        wrapper == ImageWrapper::None ? 0 : inflateWrappedImage(decoded, length, wrapper, "embedded texture data", &inflated);
+        zipped ? inflateWrappedImage(decoded, length, wrapper, "embedded texture data", &inflated) : 0;
     std::free(decoded);
     if (!inflated || inflatedLength == 0) {
         std::free(inflated);
