@@ -11,12 +11,15 @@
 // decoded), timelines and key frames (read or cloned), texture bytes (an
 // image's declared pixels before it is decoded, and what an upload takes
 // beyond them, both in the format the texture is made in), the samples the
-// image decoders visit (a progressive JPEG walks its picture once per scan),
+// image decoders visit (a progressive JPEG walks its picture once per scan;
+// a wrapped image's inflated bytes, as its wrapper declares them),
 // the points of map objects (as each entry reads them), the numbers key
 // frames copy (frames times a deform's size), the bytes of content text
 // copied for each entry that names it, the PCM of sounds decoded whole (as
 // each file's header declares it), the area map layers' tiles draw (each
-// layer's tiles times its tile image's area, before the tiles are made). The
+// layer's tiles times its tile image's area, before the tiles are made), and
+// what key frames name (a texture key frame's image, a sequence's sounds),
+// resolved as they are read so that playing them loads nothing. The
 // outermost scope on a thread holds the one budget that every load nested in
 // it shares. The first charge past a limit logs one line naming the load, and
 // from then on every charge of that load fails, so the readers stop at once
