@@ -19,6 +19,7 @@
 #include "core/LoadBudget.h"
 #include "core/RefPtr.h"
 #include "effects/ParticleSystem.h"
+#include "effects/ParticleSystemQuad.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/Node.h"
@@ -131,7 +132,8 @@ TEST_F(ParticleTest, DefinitionFilesReadAsTheirKeysSay) {
 // A definition's particles are charged the area they may fill in a frame,
 // each at its largest (at most the screen), before the system is made: a
 // kilobyte of 5,000 particles of 2,000 pixels is refused with the budget's
-// one line, made on its own or within a scene's load; the fixtures above
+// one line, made on its own or within a scene's load, and so is a system
+// grown within a load to as many particles; the fixtures above
 // (up to 10 particles of 8 pixels) are made.
 TEST_F(ParticleTest, ADefinitionAskingToFillTooMuchAreaIsRefusedAtLoad) {
     const std::function<bool()> makers[] = {
@@ -153,6 +155,20 @@ TEST_F(ParticleTest, ADefinitionAskingToFillTooMuchAreaIsRefusedAtLoad) {
         ASSERT_EQ(refusals.size(), 1u);
         EXPECT_NE(refusals[0].find("drawn area"), std::string::npos) << refusals[0];
     }
+    // A system grown within a load is charged what its added particles fill.
+    ValueMap definition = FileUtils::getInstance()->getValueMapFromFile("forever.plist");
+    definition["maxParticles"] = Value(1);
+    definition["startParticleSize"] = Value(2000.0f);
+    LogCapture log;
+    {
+        LoadBudget::Scope load("a scene");
+        ParticleSystemQuad* system = ParticleSystemQuad::create(definition);
+        ASSERT_NE(system, nullptr);
+        system->setTotalParticles(5000);
+        EXPECT_EQ(system->getTotalParticles(), 1);
+        EXPECT_TRUE(load.exceeded());
+    }
+    EXPECT_TRUE(log.contains("drawn area"));
 }
 
 // An embedded texture that inflates past the image byte limit is refused
