@@ -263,6 +263,7 @@ void AssetsManager::update() {
     job.downloadedVersion = _downloadedVersion;
     job.packageUrl = _packageUrl;
     job.storagePath = _storagePath;
+    job.storage = std::make_shared<network::StorageLock>(_storagePath);
     retain();
     std::thread([this, job = std::move(job)]() mutable { downloadAndUncompress(std::move(job)); }).detach();
 }
@@ -276,8 +277,16 @@ void AssetsManager::downloadAndUncompress(Job job) {
     const std::string downloadedKey = keyWithHash(kDownloadedVersionKey, job.packageUrl);
     const std::string zipPath = job.storagePath + kTempPackageName;
 
-    bool ok = true;
-    if (job.downloadedVersion != job.version) {
+    // Nothing of the storage is touched before the lock is held.
+    bool ok = job.storage->lock() == network::StorageLock::Outcome::Held;
+    if (!ok) {
+        log("can not update %s: the storage cannot be written", job.storagePath.c_str());
+        post([](AssetsManager* manager) {
+            if (manager->_delegate) manager->_delegate->onUpdateError(ErrorCode::CANNOT_CREATE_FILE);
+        });
+        if (job.curl) curl_easy_cleanup(job.curl);
+        job.curl = nullptr;
+    } else if (job.downloadedVersion != job.version) {
         ok = downLoad(job);
         if (ok) {
             post([downloadedKey, version](AssetsManager*) {
@@ -313,9 +322,13 @@ void AssetsManager::downloadAndUncompress(Job job) {
     }
 
     _isDownloading = false;
-    // The hold taken by update() goes after every report above, and the
-    // queue with it, on the main thread.
-    network::MainThreadQueue::postLast(std::move(job.mainThread), [this] { release(); });
+    // The hold taken by update() and the storage's lock go after every
+    // report above (the new version is recorded by then), and the queue with
+    // them, on the main thread.
+    network::MainThreadQueue::postLast(std::move(job.mainThread), [this, storage = std::move(job.storage)] {
+        storage->unlock();
+        release();
+    });
 }
 
 bool AssetsManager::downLoad(Job& job) {
