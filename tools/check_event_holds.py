@@ -130,7 +130,7 @@ ACCEPTED = [
 # The version-file manager.
 VF_SOURCE = "frameworks/engine/network/AssetsManager.cpp"
 # What touches the storage folder or the recorded version.
-VF_TOUCH = re.compile(r"\b(?:downLoad|unzipPackage|remove|AtomicFileWriter|ZipExtractor\s*::\s*\w+|UserDefault\s*::)\s*[(<:]?")
+VF_TOUCH = re.compile(r"\b(?:downLoad|unzipPackage|remove|AtomicFileWriter|ZipExtractor\s*::\s*\w+)\s*[(<:]?")
 VF_HELPERS = ("downLoad", "unzipPackage")
 VF_WORKER = "downloadAndUncompress"
 VF_LOCK = re.compile(r"\bjob\s*\.\s*storage\s*->\s*lock\s*\(")

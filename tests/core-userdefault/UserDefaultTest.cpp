@@ -213,7 +213,7 @@ TEST_F(UserDefaultTest, MalformedEntriesAreSkippedAndTheRestKept) {
     std::filesystem::create_directories(dir.path() / "writable");
     {
         std::ofstream(storePath()) << "<?xml version=\"1.0\"?>\n<userDefaults>\n"
-                                      "  <int key=\"big\">99999999999</int>\n"
+                                      "  <int key=\"big\">99999999999999999999</int>\n"
                                       "  <int key=\"word\">seven</int>\n"
                                       "  <bool key=\"maybe\">yes</bool>\n"
                                       "  <int>5</int>\n"

@@ -105,7 +105,7 @@ TEST_F(SdkOutsideBytes, IntegersReadBackWholeFromEveryStore) {
     ASSERT_TRUE(ge::UserDefault::getInstance()->flush());
     ge::UserDefault::destroyInstance();  // read again from the file
 
-    const std::string folder = platform::keychain::folder() + "/../";
+    const std::string folder = ge::FileUtils::getInstance()->getWritablePath();
     ASSERT_TRUE(ge::FileUtils::getInstance()->writeToFile(record, folder + "integers.plist"));
     const ge::ValueMap plist = ge::FileUtils::getInstance()->getValueMapFromFile(folder + "integers.plist");
     ASSERT_TRUE(platform::archiver::archiveRootObjectToFile(record, folder + "integers.archive"));

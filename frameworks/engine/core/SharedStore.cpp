@@ -42,7 +42,8 @@ std::optional<std::string> readWhole(const std::string& path) {
         if (n == 0) break;
         bytes.append(buffer, static_cast<size_t>(n));
     }
-    ::close(fd);
+    // Every step of a store's rewrite is checked, this one too.
+    if (::close(fd) != 0) return std::nullopt;
     return bytes;
 }
 

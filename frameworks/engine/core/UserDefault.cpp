@@ -197,9 +197,9 @@ bool UserDefault::flush() {
             }
         }
         MergedStore result;
-        if (!current && merged.empty()) return result;
+        if (!current && merged.empty()) return result;  // nothing stored, nothing to store
+        result.edit = MergedStore::Edit::Write;
         result.bytes = printStore(merged);
-        if (!current || result.bytes != *current) result.edit = MergedStore::Edit::Write;
         return result;
     });
     if (!written) {
