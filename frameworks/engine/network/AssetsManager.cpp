@@ -1,6 +1,7 @@
 #include "network/AssetsManager.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -92,6 +93,11 @@ std::string storageFolder(const char* requested) {
     const FileUtils* files = FileUtils::getInstance();
     if (!files) return "";
     return network::checkedStorageFolder(*files, requested, "AssetsManager");
+}
+
+bool packageKept(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -286,7 +292,9 @@ void AssetsManager::downloadAndUncompress(Job job) {
         });
         if (job.curl) curl_easy_cleanup(job.curl);
         job.curl = nullptr;
-    } else if (job.downloadedVersion != job.version) {
+    } else if (job.downloadedVersion != job.version || !packageKept(zipPath)) {
+        // A package recorded as downloaded may be gone: another manager of
+        // the storage installed it (and removed it) while this one waited.
         ok = downLoad(job);
         if (ok) {
             post([downloadedKey, version](AssetsManager*) {
