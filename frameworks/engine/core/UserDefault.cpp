@@ -279,19 +279,21 @@ bool UserDefault::hasLegacyEntry(const std::string& key) {
 
 bool UserDefault::legacyText(const char* key, std::string* text) {
     if (!key) return false;
-    if (find(key) || _changes.count(key)) {
+    const std::string name(key);
+    const bool changedHere = _changes.count(name) > 0;
+    if (changedHere || _values.count(name)) {
         // The store answers for the key. A legacy entry left beside a key
         // the store file holds (a run ended between the two writes) is stale.
-        if (!_changes.count(key)) removeLegacyEntries({key});
+        if (!changedHere && hasLegacyEntry(name)) removeLegacyEntries({name});
         return false;
     }
-    if (!hasLegacyEntry(key)) return false;
+    if (!hasLegacyEntry(name)) return false;
     // The file is read once; another process may have moved the entry since.
     if (fileChangeStamp(s_legacyFilePath) != _legacyStamp) loadLegacyEntries();
-    auto it = _legacyEntries.find(key);
+    auto it = _legacyEntries.find(name);
     if (it == _legacyEntries.end()) return false;
     if (!it->second) {
-        removeLegacyEntries({key});  // an entry without a value: nothing to move
+        removeLegacyEntries({name});  // an entry without a value: nothing to move
         return false;
     }
     *text = *it->second;
