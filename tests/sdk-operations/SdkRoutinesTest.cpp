@@ -283,6 +283,16 @@ TEST_F(SdkStoredState, TwoProcessesAddingOneKeychainItemAddItOnce) {
     EXPECT_EQ(data, "first");
 }
 
+// The channel login stores the server's account id as it came; a server
+// that sends it as a number past 32 bits gets it back whole in the
+// account's later requests, also after a relaunch.
+TEST_F(SdkStoredState, AnAccountIdPastThirtyTwoBitsGoesBackWhole) {
+    PreservationData::saveNSStringValueWith(ge::Value(int64_t{10000000001}), "uid");
+    settings.reset();
+    settings = std::make_unique<ge::test::SettingsFolder>(temp.str());
+    EXPECT_EQ(SDKCategory::getPublicParameters().at("uid").asString(), "10000000001");
+}
+
 TEST_F(SdkStoredState, ValuesAndTheAccountArchive) {
     PreservationData::saveNSStringValueWith("1", "time");
     PreservationData::saveNSStringValueWith("2", "time");
