@@ -303,7 +303,8 @@ bool Bundle3D::loadMeshesGeneral(MeshDataList& meshdatas) {
             if (!bundle3d::componentCountFits(size, path)) return false;
             attribute.size = static_cast<int32_t>(size);
             attribute.sizeInBytes = static_cast<int32_t>(size * 4);
-            attribute.type = glEnumOf(in.readString());
+            attribute.type = bundle3d::vertexTypeOf(in.readString(), path);
+            if (attribute.type == 0) return false;
             attribute.vertexAttrib = vertexAttribOf(in.readString());
         }
         if (!readVertices(in, *mesh, path)) {
