@@ -73,9 +73,9 @@ void emptyContentFolder() {
 // writes raise neither).
 struct ReadWatch {
     int events = -1;
-    std::string mainFile;    // the first file written for the current input
-    bool mainEmpty = false;  // nothing to read in it
-    bool mainRead = false;
+    std::vector<std::string> written;  // the files written for the current input
+    bool allEmpty = true;              // nothing to read in any of them
+    bool read = false;                 // one of them was read
 };
 
 ReadWatch& readWatch() {
@@ -93,7 +93,7 @@ void startReadWatch() {
     if (watch.events < 0) std::fprintf(stderr, "fuzz: no file events on the content folder: inputs read are not counted\n");
 }
 
-// Reads the events queued so far; notes a read of the main file.
+// Reads the events queued so far; notes a read of a file the input wrote.
 void drainReadEvents() {
     ReadWatch& watch = readWatch();
     if (watch.events < 0) return;
@@ -104,7 +104,10 @@ void drainReadEvents() {
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             // Events lost to a full queue may have held the read.
-            if ((event->mask & IN_Q_OVERFLOW) || (event->len > 0 && watch.mainFile == event->name)) watch.mainRead = true;
+            if ((event->mask & IN_Q_OVERFLOW) ||
+                (event->len > 0 && std::find(watch.written.begin(), watch.written.end(), event->name) != watch.written.end())) {
+                watch.read = true;
+            }
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
@@ -171,12 +174,13 @@ std::string fixturesFolder() { return GE_FUZZ_FIXTURES_PATH; }
 
 std::string writeContent(const std::string& name, std::string_view bytes) {
     ReadWatch& watch = readWatch();
-    if (watch.mainFile.empty()) {
+    if (watch.written.empty()) {
         drainReadEvents();
-        watch.mainFile = name;
-        watch.mainEmpty = bytes.empty();
-        watch.mainRead = false;
+        watch.read = false;
+        watch.allEmpty = true;
     }
+    watch.written.push_back(name);
+    watch.allEmpty = watch.allEmpty && bytes.empty();
     const std::string path = contentFolder() + "/" + name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -187,7 +191,7 @@ bool inputWasRead() {
     drainReadEvents();
     const ReadWatch& watch = readWatch();
     if (watch.events < 0) return true;  // not counted (said once at start)
-    return !watch.mainFile.empty() && (watch.mainRead || watch.mainEmpty);
+    return !watch.written.empty() && (watch.read || watch.allEmpty);
 }
 
 void copyFixture(const std::string& fixture, const std::string& name) {
@@ -284,7 +288,7 @@ void resetAfterInput() {
     FileUtils::getInstance()->purgeCachedEntries();
     emptyContentFolder();
     drainReadEvents();
-    readWatch().mainFile.clear();
+    readWatch().written.clear();
 }
 
 }  // namespace ge::fuzz

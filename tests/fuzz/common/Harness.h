@@ -81,16 +81,16 @@ void finishEngine();
 const std::string& contentFolder();
 
 // Writes `bytes` to `name` in the content folder; returns the full path.
-// The first file written for an input is its main file: the one whose read
-// proves the input reached its reader (inputWasRead).
 std::string writeContent(const std::string& name, std::string_view bytes);
 
-// Whether a reader read the current input's main file since it was written:
-// the kernel's file events on the content folder (a read, or a close of a
-// file opened for reading) name it. An input whose main file is empty has
-// nothing to read and counts as read. Call once per input, after the
-// harness and before resetAfterInput; both drivers count what it says, so a
-// cache or shortcut that answers without reading shows as an input unread.
+// Whether a reader read one of the files written for the current input
+// (writeContent) since they were written: the kernel's file events on the
+// content folder (a read, or a close of a file opened for reading) name it.
+// A reader of several files may stop at the first it reads (a skeleton at
+// its atlas); a cache or a shortcut that answers without reading reads
+// none. An input whose files are all empty has nothing to read and counts
+// as read. Call once per input, after the harness and before
+// resetAfterInput; both drivers count what it says.
 bool inputWasRead();
 
 // Copies a fixture (a path under tests/fixtures) into the content folder
