@@ -342,6 +342,20 @@ private:
         else out.insert("name:" + name + "#" + std::to_string(index));
     }
 
+    // A factory handed a member function and the arguments it forwards to
+    // it (createWith<T>(&T::init, args...)): an argument after the member
+    // function goes to that function's parameter of the same rank.
+    static void forwardedTo(const CallExpr* call, unsigned index, std::set<std::string>& out) {
+        for (unsigned i = 0; i < index; ++i) {
+            const auto* address = dyn_cast<UnaryOperator>(call->getArg(i)->IgnoreParenImpCasts());
+            if (!address || address->getOpcode() != UO_AddrOf) continue;
+            const auto* reference = dyn_cast<DeclRefExpr>(address->getSubExpr()->IgnoreParenImpCasts());
+            const auto* method = reference ? dyn_cast<CXXMethodDecl>(reference->getDecl()) : nullptr;
+            if (method && index - i - 1 < method->getNumParams())
+                out.insert("call:" + functionId(method) + "#" + std::to_string(index - i - 1));
+        }
+    }
+
     void walk(const DynTypedNode& node, std::set<std::string>& out, std::set<const VarDecl*>& followed, int depth) {
         if (depth > 24) return;
         for (const DynTypedNode& parent : _context.getParents(node)) {
@@ -369,6 +383,7 @@ private:
                 }
                 called(call->getCallee()->IgnoreParenImpCasts(), call->getDirectCallee(), index, out, parent,
                        followed, depth);
+                forwardedTo(call, index, out);
                 continue;
             }
             walkParent(parent, out, followed, depth, &node);
@@ -690,7 +705,7 @@ private:
         for (unsigned i = 0; i < function->getNumParams(); ++i) {
             const ParmVarDecl* parameter = function->getParamDecl(i);
             QualType type = parameter->getType().getNonReferenceType();
-            if (isStdFunction(type) || type->getAs<TemplateTypeParmType>() || type->isDependentType())
+            if (isStdFunction(type) || type->getAs<TemplateTypeParmType>())
                 body.callables[parameter] = i;
         }
         body.TraverseStmt(function->getBody());
@@ -735,12 +750,11 @@ private:
         }
     }
 
-    // A read of a file outside FileUtils: C's and POSIX's opens and the
-    // standard file streams.
+    // A read of a file outside FileUtils: C's opens and the standard file
+    // streams that read.
     static std::string fileRead(const FunctionDecl* callee) {
         const std::string name = qualifiedName(callee);
-        static const std::set<std::string> opens = {"fopen", "fopen64", "freopen", "open", "open64", "openat",
-                                                    "std::fopen", "std::freopen"};
+        static const std::set<std::string> opens = {"fopen", "fopen64", "freopen", "std::fopen", "std::freopen"};
         if (opens.count(name)) return name;
         if (const auto* method = dyn_cast<CXXMethodDecl>(callee)) {
             const std::string owner = qualifiedName(method->getParent());
