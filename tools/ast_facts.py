@@ -149,16 +149,17 @@ def load(build):
     return read_facts(paths)
 
 
-def facts_of_snippets(tool, root, sources, flags=("-std=c++20",), folders=(".",)):
+def facts_of_snippets(tool, root, sources, include=None, flags=("-std=c++20",), folders=(".",)):
     """Facts of small sources (the checks' tests): each of `sources` (paths
-    under root) is one translation unit, with root as its include root."""
+    under root) is one translation unit, with `include` (root by default)
+    as its include root."""
     facts_files = []
     for index, source in enumerate(sources):
         output = os.path.join(root, f".facts{index}.json")
-        command = [tool, "--root", root] + [a for f in folders for a in ("--under", f)] + ["-o", output, "--",
-                                                                                            "c++", *flags, "-I", root,
-                                                                                            "-c",
-                                                                                            os.path.join(root, source)]
+        command = [tool, "--root", root]
+        for folder in folders:
+            command += ["--under", folder]
+        command += ["-o", output, "--", "c++", *flags, "-I", include or root, "-c", os.path.join(root, source)]
         run = subprocess.run(command, capture_output=True, text=True, timeout=120)
         if run.returncode != 0:
             raise AssertionError(f"ge-ast-facts failed on {source}:\n{run.stderr}")

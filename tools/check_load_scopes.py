@@ -126,13 +126,19 @@ def functions(facts):
     return found
 
 
+def qualified_name(function_id):
+    """The qualified name of a function's id (its name and parameter types)."""
+    plain = function_id.replace("(anonymous namespace)", "{anonymous}")
+    return plain[:plain.index("(")].replace("{anonymous}", "(anonymous namespace)")
+
+
 def reaching(found):
     """Ids of the functions that reach a read without a scope on the way."""
     def primitive(function):
         return function.get("cls") in PRIMITIVES
 
     def reads(function):
-        return function["reads"] or any(c in found and found[c]["n"] in READS for c in function["calls"])
+        return function["reads"] or any(qualified_name(c) in READS for c in function["calls"])
 
     reach, grew = set(), True
     while grew:

@@ -197,13 +197,14 @@ def unheld(work, counted):
     return lacks
 
 
-def judge(facts, allowed=None):
-    allowed = ALLOWED if allowed is None else allowed
+def findings(facts):
+    """(work fact, what it lacks, where it is kept) of every kept callable
+    that captures something without a hold."""
     counted = {fact["n"] for fact in facts if fact["k"] == "ref"}
     kept, names = keeping_parameters(facts)
-    problems, used, seen = [], set(), set()
+    found, seen = [], set()
     for work in sorted((f for f in facts if f["k"] == "work"), key=lambda f: (f["f"], f["l"])):
-        key = (work["f"], work["l"], work["w"])
+        key = (work["f"], work["l"], work["w"], work["fn"])
         if key in seen:
             continue
         seen.add(key)
@@ -213,9 +214,15 @@ def judge(facts, allowed=None):
         lacks = unheld(work, counted)
         if work.get("queued") and all(s == "member:func" for s in sinks):
             lacks = [lack for lack in lacks if lack != "this"]
-        if not lacks:
-            continue
-        labels = sorted({sink_label(s) for s in sinks})
+        if lacks:
+            found.append((work, lacks, sorted({sink_label(s) for s in sinks})))
+    return found
+
+
+def judge(facts, allowed=None):
+    allowed = ALLOWED if allowed is None else allowed
+    problems, used = [], set()
+    for work, lacks, labels in findings(facts):
         for label in labels:
             used.add((work["f"], label))
         if all(label in allowed.get(work["f"], {}) for label in labels):
