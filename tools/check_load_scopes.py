@@ -101,7 +101,6 @@ ALLOWED = {
     "ge::extension::Downloader::batchDownloadSync": UPDATES,
     "ge::extension::Downloader::downloadAsync": UPDATES,
     "ge::extension::md5OfFile": UPDATES,
-    "ge::network::ZipExtractor::extract": UPDATES,
     "skel::_skUtil_readFile": SKEL_RUNTIME,
     "skel::skAtlas_createFromFile": SKEL_RUNTIME,
     "skel::skSkeletonJson_readSkeletonDataFile": SKEL_RUNTIME,

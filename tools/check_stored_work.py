@@ -67,7 +67,9 @@ ALLOWED = {
         "post": "the manager retains itself on the main thread while its worker runs; the worker's last task, "
                 "posted after these, releases it there",
         "postLast": "the worker's last task: it releases the manager's hold on itself on the main thread",
-        "onFolderCreated": "an option of the extraction the worker runs and waits for within the same job"},
+        "onFolderCreated": "an option of the extraction the worker runs and waits for within the same job",
+        "std::thread": "the manager retains itself just before it starts its worker; the worker's last task "
+                       "releases it on the main thread"},
     "frameworks/engine/network/AssetsManagerEx.cpp": {
         "_onSuccess": WITHDRAWN + "the manager cancels its own downloader, which reports nothing after that; "
                       "each callback holds the manager while it runs",
@@ -129,6 +131,53 @@ ALLOWED = {
         "onTouchEnded": OWN_LISTENER, "onTouchCancelled": OWN_LISTENER},
 }
 
+
+JOINED = "a thread of the object's own, joined before the object ends: "
+MENDED_ELSEWHERE = "being mended elsewhere (worker threads hold what they touch): "
+OWN_RENDER_COMMAND = ("the node's own render command (a member), queued only with the node as its owner, which the "
+                      "renderer holds until the command is drawn")
+RETURNED_COMMAND = "returned to the console's command table, which the console owns and clears before it ends"
+
+# Found since the check reads the compiler's view: threads, render commands
+# set where another function queues them, returned callables.
+for _path, _sinks in {
+    "frameworks/engine/armature/DataReaderHelper.cpp": {
+        "std::thread": MENDED_ELSEWHERE + "the loader thread, joined by the helper's end"},
+    "frameworks/engine/renderer/TextureCache.cpp": {
+        "std::thread": MENDED_ELSEWHERE + "the loader thread, joined by the cache's end"},
+    "frameworks/engine/scene/SpriteFrameCache.cpp": {
+        "std::thread": MENDED_ELSEWHERE + "the removal worker, joined by the cache's end"},
+    "frameworks/engine/audio/AudioPlayer.cpp": {"std::thread": JOINED + "~AudioPlayer joins the stream thread"},
+    "frameworks/engine/audio/LongAudioPlayer.cpp": {"std::thread": JOINED + "~LongAudioPlayer stops and joins it"},
+    "frameworks/engine/core/Console.cpp": {"std::thread": JOINED + "the console stops and joins its listener"},
+    "frameworks/engine/network/WebSocket.cpp": {"std::thread": JOINED + "the helper joins its sub-thread"},
+    "frameworks/engine/platform-linux/DesktopWindow.cpp": {
+        "std::thread": JOINED + "stopWatching wakes and joins the display watch"},
+    "frameworks/engine/platform-linux/WebBrowserView.cpp": {
+        "std::thread": JOINED + "the view joins its fetch workers; the scheduler is the Director's, which outlives "
+                       "the view, and the result reaches the view only through its weak token"},
+    "frameworks/engine/network/HttpClient.cpp": {
+        "std::thread": "the response is held (a RefPtr) by the worker record the thread captures with it; the "
+                       "client joins its workers"},
+    "frameworks/engine/scene/DrawNode.cpp": {"func": OWN_RENDER_COMMAND},
+    "frameworks/engine/scene/Layer.cpp": {"func": OWN_RENDER_COMMAND},
+    "frameworks/engine/scene/ProgressTimer.cpp": {"func": OWN_RENDER_COMMAND},
+    "frameworks/engine/core/ConsoleCommands.cpp": {"return": RETURNED_COMMAND},
+    "frameworks/engine/director/ConsoleCommands.cpp": {"return": RETURNED_COMMAND},
+    "frameworks/engine/scripting/lua-bindings/manual/lua_ge_physics_manual.cpp": {
+        "return": "a function made and called within the handler's one call"},
+    "frameworks/engine/scripting/lua-bindings/manual/lua_ge_services_manual.cpp": {
+        "return": "a function made and called within the handler's one call",
+        "onTouchesBegan": "the listener's own callback, given the listener itself",
+        "onTouchesMoved": "the listener's own callback, given the listener itself",
+        "onTouchesEnded": "the listener's own callback, given the listener itself",
+        "onTouchesCancelled": "the listener's own callback, given the listener itself",
+        "onKeyReleased": "the listener's own callback, given the listener itself",
+        "onMouseMove": "the listener's own callback, given the listener itself",
+        "onMouseUp": "the listener's own callback, given the listener itself",
+        "onMouseScroll": "the listener's own callback, given the listener itself"},
+}.items():
+    ALLOWED.setdefault(_path, {}).update(_sinks)
 
 # Where a callable is kept whatever it is handed to next.
 KEPT_PREFIXES = ("member:", "store:", "global:", "thread", "return")
