@@ -329,7 +329,9 @@ ALLOWED = {
     },
 }
 
-NEW = {
+# Found once the check read the compiler's types (containers, pairs,
+# aliases, references).
+FOUND_BY_TYPES = {
     "frameworks/engine/3d/Animate3D.h": {
         "fadingInAnimates": NOT_HELD + "the 3D sprites and their fading actions",
         "fadingOutAnimates": NOT_HELD + "the 3D sprites and their fading actions",
@@ -380,7 +382,7 @@ NEW = {
     "frameworks/engine/text/FontAtlasCache.h": {"s_atlasMap": NOT_HELD + "the cached font atlases"},
     "frameworks/engine/text/Label.h": {"_letters": NOT_YET + "the label's letter sprites"},
 }
-for _path, _members in NEW.items():
+for _path, _members in FOUND_BY_TYPES.items():
     ALLOWED.setdefault(_path, {}).update(_members)
 
 

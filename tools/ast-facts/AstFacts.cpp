@@ -858,6 +858,9 @@ int main(int argc, char** argv) {
         if (arg == "-c" || arg.rfind("-fsanitize", 0) == 0 || arg.rfind("-fno-sanitize", 0) == 0) continue;
         command.push_back(arg);
     }
+    std::string source;
+    for (int k = i + 1; k < argc; ++k)
+        if (argv[k][0] != '-' && k > i + 1 && std::string(argv[k - 1]) != "-o") source = argv[k];
     command.push_back("-fsyntax-only");
     command.push_back("-w");
     command.push_back("-resource-dir=" GE_CLANG_RESOURCE_DIR);
@@ -874,7 +877,7 @@ int main(int argc, char** argv) {
     const bool parsed = invocation.run();
     out.close();
     if (!parsed) {
-        llvm::errs() << "ge-ast-facts: the translation unit did not parse: " << command.back() << "\n";
+        llvm::errs() << "ge-ast-facts: the translation unit did not parse: " << source << "\n";
         llvm::sys::fs::remove(partial);
         return 1;
     }
