@@ -4,7 +4,11 @@
 // loop once on each state, timed apart: "per_op_ns" is one operation on the
 // engine's state, "plain_per_op_ns" one on the plain state and "ratio" their
 // quotient (the goal is at most 1.1: the engine leaves the library's
-// functions as the JIT compiles them).
+// functions as the JIT compiles them). A third state, plain too but holding
+// as much live data as the engine's state does (its bindings: some 1.5 MB
+// of tables, strings and functions), gives "loaded_ratio": loops that make
+// a new string per operation pay for the collector's passes over the live
+// heap and their cache misses, which an empty plain state does not have.
 //
 //   build/bench/bench_lua_library --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
@@ -55,6 +59,23 @@ const Loop kLoops[] = {
      "function loop() local s; for i = 1, 100000 do s = string.gsub('hello world', 'o', up) end; return s end"},
 };
 
+// Fills `L` with small tables and strings until it holds `kilobytes` of
+// live data.
+void holdLiveData(lua_State* L, double kilobytes) {
+    lua_pushnumber(L, kilobytes);
+    lua_setglobal(L, "target");
+    luaL_dostring(L,
+                  "collectgarbage('collect'); kept = {}; local i = 0\n"
+                  "while collectgarbage('count') < target do i = i + 1; kept[i] = {'kept' .. i} end");
+}
+
+double liveKilobytes(lua_State* L) {
+    luaL_dostring(L, "collectgarbage('collect'); collectgarbage('collect'); return collectgarbage('count')");
+    const double kilobytes = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return kilobytes;
+}
+
 // Runs `loop` once; the time it took in seconds, or -1 on error.
 double timeLoop(benchmark::State& state, lua_State* L) {
     const auto start = std::chrono::steady_clock::now();
@@ -75,33 +96,43 @@ void BM_Library(benchmark::State& state) {
     lua_State* ours = engine->getLuaStack()->getLuaState();
     lua_State* plain = luaL_newstate();
     luaL_openlibs(plain);
-    for (lua_State* L : {ours, plain}) {
+    lua_State* loaded = luaL_newstate();
+    luaL_openlibs(loaded);
+    holdLiveData(loaded, liveKilobytes(ours));
+    for (lua_State* L : {ours, plain, loaded}) {
         if (luaL_dostring(L, loop.code) != 0) {
             state.SkipWithError(lua_tostring(L, -1));
             lua_close(plain);
+            lua_close(loaded);
             ge::test::resetEngine();
             return;
         }
     }
-    // One untimed run each, so that both are traced before timing.
+    // One untimed run each, so that all are traced before timing.
     timeLoop(state, ours);
     timeLoop(state, plain);
+    timeLoop(state, loaded);
     double oursTime = 0;
     double plainTime = 0;
+    double loadedTime = 0;
     for (auto _ : state) {
         const double o = timeLoop(state, ours);
         const double p = timeLoop(state, plain);
-        if (o < 0 || p < 0) break;
+        const double l = timeLoop(state, loaded);
+        if (o < 0 || p < 0 || l < 0) break;
         oursTime += o;
         plainTime += p;
+        loadedTime += l;
     }
     const double operations = static_cast<double>(state.iterations()) * loop.operations;
     if (operations > 0 && plainTime > 0) {
         state.counters["per_op_ns"] = oursTime / operations * 1e9;
         state.counters["plain_per_op_ns"] = plainTime / operations * 1e9;
         state.counters["ratio"] = oursTime / plainTime;
+        state.counters["loaded_ratio"] = oursTime / loadedTime;
     }
     lua_close(plain);
+    lua_close(loaded);
     ge::test::resetEngine();
 }
 
