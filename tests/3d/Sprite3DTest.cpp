@@ -208,6 +208,37 @@ TEST_F(Sprite3DTest, CutAndDamagedBundlesGiveNullOrTheWholeModel) {
     }
 }
 
+// Small models (2.5 KB of text, 1.5 KB binary) whose vertex attribute names a
+// type GL refuses: made with type 0, the first draw left the array enabled on
+// no data and the driver read near address 0. Refused at read, in one line.
+TEST_F(Sprite3DTest, ModelsWithAnAttributeTypeGLRefusesAreRefusedInOneLine) {
+    struct Case {
+        const char* fixture;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"forms/v0.2/model.c3t", "GL_FLOAX"},
+        {"forms/v0.5/model.c3b", "GL_FLOAX"},  // the binary form: a name of the same length
+        {"forms/v0.2/model.c3t", "REPEAT"},
+        {"forms/v0.2/model.c3t", "GL_INT"},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + c.type);
+        std::string model = bundleFixture(c.fixture);
+        const size_t at = model.find("GL_FLOAT");
+        ASSERT_NE(at, std::string::npos);
+        model.replace(at, 8, c.type);
+        const std::string fixture = c.fixture;
+        const std::string name = "typed" + std::to_string(++made) + fixture.substr(fixture.rfind('.'));
+        _dir.write(name, model);
+        LogCapture log;
+        EXPECT_EQ(Sprite3D::create(name), nullptr);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find("an attribute of type"), std::string::npos) << log.lines()[0];
+    }
+}
+
 TEST_F(Sprite3DTest, BundlesBuildNodesSkinsAndAttachNodes) {
     // A two-bone bundle: a skinned mesh of the sprite, and a plain node.
     const std::string bundle = _dir.write("rig/model.c3t", R"({"version":"0.5",
