@@ -13,7 +13,7 @@
 #include "core/UserDefault.h"
 #include "network/CurlSupport.h"
 #include "core/LoggableURL.h"
-#include "network/MainThreadQueue.h"
+#include "core/MainThreadQueue.h"
 #include "network/StorageFolder.h"
 #include "network/ZipExtractor.h"
 
@@ -78,7 +78,7 @@ size_t writePackage(char* data, size_t size, size_t count, void* user) {
 
 // The progress of one package transfer: the last whole percent reported.
 struct ProgressState {
-    std::shared_ptr<network::MainThreadQueue> mainThread;
+    std::shared_ptr<MainThreadQueue> mainThread;
     AssetsManager* manager;
     int lastPercent;
 };
@@ -156,7 +156,7 @@ void AssetsManager::releaseHandle() {
 }
 
 void AssetsManager::postFromMainThread(std::function<void(AssetsManager*)> report) {
-    std::shared_ptr<network::MainThreadQueue> mainThread = network::MainThreadQueue::current();
+    std::shared_ptr<MainThreadQueue> mainThread = MainThreadQueue::current();
     if (!mainThread) return;
     retain();
     mainThread->post([this, report] {
@@ -249,7 +249,7 @@ void AssetsManager::update() {
     _downloadedVersion =
         UserDefault::getInstance()->getStringForKey(keyWithHash(kDownloadedVersionKey, _packageUrl).c_str());
     Job job;
-    job.mainThread = network::MainThreadQueue::current();
+    job.mainThread = MainThreadQueue::current();
     if (!job.mainThread) {
         releaseHandle();
         _isDownloading = false;
@@ -269,7 +269,7 @@ void AssetsManager::update() {
 
 void AssetsManager::downloadAndUncompress(Job job) {
     // The job's queue is the worker's only one: its last report takes it.
-    const std::shared_ptr<network::MainThreadQueue>& mainThread = job.mainThread;
+    const std::shared_ptr<MainThreadQueue>& mainThread = job.mainThread;
     auto post = [&](std::function<void(AssetsManager*)> task) { mainThread->post([this, task] { task(this); }); };
     const std::string version = job.version;
     const std::string currentKey = keyWithHash(kCurrentVersionKey, job.packageUrl);
@@ -315,7 +315,7 @@ void AssetsManager::downloadAndUncompress(Job job) {
     _isDownloading = false;
     // The hold taken by update() goes after every report above, and the
     // queue with it, on the main thread.
-    network::MainThreadQueue::postLast(std::move(job.mainThread), [this] { release(); });
+    MainThreadQueue::postLast(std::move(job.mainThread), [this] { release(); });
 }
 
 bool AssetsManager::downLoad(Job& job) {

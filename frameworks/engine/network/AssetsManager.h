@@ -15,7 +15,7 @@
 
 typedef void CURL;
 
-namespace ge::network {
+namespace ge {
 class MainThreadQueue;
 }
 
@@ -98,7 +98,7 @@ protected:
         std::string downloadedVersion;
         std::string packageUrl;
         std::string storagePath;
-        std::shared_ptr<network::MainThreadQueue> mainThread;
+        std::shared_ptr<MainThreadQueue> mainThread;
     };
 
     void downloadAndUncompress(Job job);
