@@ -134,7 +134,7 @@ TEST_F(FrameReentry, AnEndAskedInsideAFrameTakesEffectAtTheNextLoop) {
     EXPECT_FALSE(log.contains("refused"));
 }
 
-// Input between frames (a key, a touch, a mouse button, a button's click)
+// Input between frames (a key, a touch, a mouse button, a button's touch)
 // and the application's life-cycle handlers are part of the frame: a
 // listener that asks for the Director's end and then a main loop gets a Lua
 // error, the delivery finishes with the Director it started with, and the
@@ -177,11 +177,13 @@ const InputCase kInputCases[] = {
      }},
     {"button", R"(
         local button = geui.Button:create("red2.png")
-        button:setScale(16)
-        button:setPosition(16, 16)
+        button:setScale9Enabled(true)
+        button:setContentSize({width = 20, height = 20})
+        button:setPosition({x = 32, y = 32})
         scene:addChild(button)
-        button:addClickEventListener(function() hook() end))",
-     [](WindowStage& stage) { touchAt(stage, 16, 16); }},
+        -- 2: the touch ended on the button (a click)
+        button:addTouchEventListener(function(sender, kind) if kind == 2 then hook() end end))",
+     [](WindowStage& stage) { touchAt(stage, 32, 32); }},
     {"background", "function __G__ONBACKGROUND__(entering) if entering then hook() end end",
      [](WindowStage&) {
          AppDelegate application;

@@ -2,9 +2,11 @@
 // it, holds what it touches until it is done: a script may end the engine,
 // destroy the files' instance or let go of its own cache while loaders are
 // still reading, and the reads go on through what they hold.
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "LuaFrameSupport.h"
 #include "armature/ArmatureDataManager.h"
@@ -92,7 +94,10 @@ TEST_F(WorkerLifetime, SheetRemovalsReadThroughTheFilesTheyHoldWhenTheScriptDest
         for i = 1, 20 do cache:removeSpriteFramesFromFileAsync('big.plist', function() removed = removed + 1 end) end
         ge.FileUtils:destroyInstance()
     )");
-    for (int i = 0; i < 500 && eval("removed") != "20"; ++i) frame();
+    for (int i = 0; i < 500 && eval("removed") != "20"; ++i) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     EXPECT_EQ(eval("removed"), "20");
 }
 
@@ -103,12 +108,16 @@ TEST_F(WorkerLifetime, AScriptsTextureCacheLetGoInItsLastCallbackOutlivesThePoll
     ok(R"(
         loaded = nil
         local cache = ge.TextureCache:new()
+        cache:retain()
         cache:addImage('red.png', function(texture)
             loaded = texture ~= nil
             cache:release()
         end)
     )");
-    for (int i = 0; i < 500 && eval("loaded") == "nil"; ++i) frame();
+    for (int i = 0; i < 500 && eval("loaded") == "nil"; ++i) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     EXPECT_EQ(eval("loaded"), "true");
     frame();
 }
