@@ -101,6 +101,23 @@ TEST_F(WorkerLifetime, SheetRemovalsReadThroughTheFilesTheyHoldWhenTheScriptDest
     EXPECT_EQ(eval("removed"), "20");
 }
 
+// Sheet removals under way when the engine ends: the purge joins the
+// worker, and what the worker handed back for the main thread (with its hold
+// on the scheduler) goes with the Director instead of keeping it alive. The
+// leak check at the process's end sees the difference.
+TEST_F(WorkerLifetime, SheetRemovalsUnderWayWhenTheEngineEndsLeaveNothingBehind) {
+    files.write("sheet.plist", fixtureText("sheets/sheet-v1.plist"));
+    ok(R"(
+        removed = 0
+        local cache = ge.SpriteFrameCache:getInstance()
+        for i = 1, 20 do cache:removeSpriteFramesFromFileAsync('sheet.plist', function() removed = removed + 1 end) end
+        ge.Director:getInstance():endToLua()
+    )");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // some removals have been read
+    Director::getInstance()->mainLoop();  // the purge
+    EXPECT_EQ(eval("removed"), "0");
+}
+
 // A script's own texture cache, let go of in its last load's callback: the
 // poll that called back is done with the cache before it goes.
 TEST_F(WorkerLifetime, AScriptsTextureCacheLetGoInItsLastCallbackOutlivesThePoll) {
