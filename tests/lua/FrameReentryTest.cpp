@@ -6,6 +6,7 @@
 // as the real clock does: with a clock stepped once per frame a nested frame
 // would have no elapsed time and be skipped whole, hiding the fault.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "AppDelegate.h"
@@ -139,25 +140,40 @@ TEST_F(FrameReentry, AnEndAskedInsideAFrameTakesEffectAtTheNextLoop) {
 // listener that asks for the Director's end and then a main loop gets a Lua
 // error, the delivery finishes with the Director it started with, and the
 // next main loop ends it.
+class InputReentry;
+
 struct InputCase {
     const char* name;
     const char* install;  // Lua: a handler of the input that calls `hook()`
-    std::function<void(WindowStage&)> deliver;
+    std::function<void(InputReentry&)> deliver;
 };
 
-void touchAt(WindowStage& stage, float x, float y) {
-    intptr_t id = 1;
-    float px = x, py = 64.0f - y;
-    stage.view->handleTouchesBegin(1, &id, &px, &py);
-    stage.view->handleTouchesEnd(1, &id, &px, &py);
-}
+class InputReentry : public FrameReentry, public ::testing::WithParamInterface<InputCase> {
+protected:
+    void SetUp() override {
+        FrameReentry::SetUp();
+        lua::register_ui_module(L);
+        ok("function hook() director:endToLua() reenter('mainLoop') end");
+    }
+
+public:
+    void touchAt(float x, float y) {
+        intptr_t id = 1;
+        float px = x, py = static_cast<float>(kSide) - y;
+        stage->view->handleTouchesBegin(1, &id, &px, &py);
+        stage->view->handleTouchesEnd(1, &id, &px, &py);
+    }
+    // The game's application, for its life-cycle handlers. It ends the
+    // script engine when it goes, so it outlives the test's own teardown.
+    std::optional<AppDelegate> application;
+};
 
 const InputCase kInputCases[] = {
     {"key", R"(
         local keys = ge.EventListenerKeyboard:create()
         keys:registerScriptHandler(function() hook() end, 38)
         director:getEventDispatcher():addEventListenerWithFixedPriority(keys, 1))",
-     [](WindowStage&) {
+     [](InputReentry&) {
          keyboard::sendKey(keyboard::kBackKeyCode, true);
          keyboard::sendKey(keyboard::kBackKeyCode, false);
      }},
@@ -165,12 +181,12 @@ const InputCase kInputCases[] = {
         local touches = ge.EventListenerTouchOneByOne:create()
         touches:registerScriptHandler(function() hook() return true end, 40)
         director:getEventDispatcher():addEventListenerWithFixedPriority(touches, 1))",
-     [](WindowStage& stage) { touchAt(stage, 8, 8); }},
+     [](InputReentry& test) { test.touchAt(8, 8); }},
     {"mouse button", R"(
         local mouse = ge.EventListenerMouse:create()
         mouse:registerScriptHandler(function() hook() end, 48)
         director:getEventDispatcher():addEventListenerWithFixedPriority(mouse, 1))",
-     [](WindowStage&) {
+     [](InputReentry&) {
          EventMouse down(EventMouse::MouseEventType::MOUSE_DOWN);
          down.setCursorPosition(8, 8);
          Director::getInstance()->getEventSink()->deliverInput(&down);
@@ -183,21 +199,9 @@ const InputCase kInputCases[] = {
         scene:addChild(button)
         -- 2: the touch ended on the button (a click)
         button:addTouchEventListener(function(sender, kind) if kind == 2 then hook() end end))",
-     [](WindowStage& stage) { touchAt(stage, 32, 32); }},
+     [](InputReentry& test) { test.touchAt(32, 32); }},
     {"background", "function __G__ONBACKGROUND__(entering) if entering then hook() end end",
-     [](WindowStage&) {
-         AppDelegate application;
-         application.applicationDidEnterBackground();
-     }},
-};
-
-class InputReentry : public FrameReentry, public ::testing::WithParamInterface<InputCase> {
-protected:
-    void SetUp() override {
-        FrameReentry::SetUp();
-        lua::register_ui_module(L);
-        ok("function hook() director:endToLua() reenter('mainLoop') end");
-    }
+     [](InputReentry& test) { test.application.emplace().applicationDidEnterBackground(); }},
 };
 
 TEST_P(InputReentry, AnEndAndAMainLoopAskedByInputBetweenFramesWaitForTheNextLoop) {
@@ -205,7 +209,7 @@ TEST_P(InputReentry, AnEndAndAMainLoopAskedByInputBetweenFramesWaitForTheNextLoo
     ok(input.install);
     frame();
     Director* before = director();
-    input.deliver(*stage);
+    input.deliver(*this);
     EXPECT_EQ(eval("#raised"), "1");
     EXPECT_NE(eval("raised[1]").find("ge.Director:mainLoop: called inside a frame; refused"), std::string::npos)
         << eval("raised[1]");

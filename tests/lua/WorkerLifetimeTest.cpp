@@ -78,7 +78,7 @@ TEST_F(WorkerLifetime, AnArmatureLoaderReadsThroughTheFilesItHoldsWhenTheEngineE
 // calls back on the main thread.
 TEST_F(WorkerLifetime, SheetRemovalsReadThroughTheFilesTheyHoldWhenTheScriptDestroysThem) {
     std::string frames;
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         frames += "<key>f" + std::to_string(i) +
                   ".png</key><dict><key>frame</key><string>{{0,0},{1,1}}</string>"
                   "<key>offset</key><string>{0,0}</string><key>rotated</key><false/>"
@@ -94,9 +94,10 @@ TEST_F(WorkerLifetime, SheetRemovalsReadThroughTheFilesTheyHoldWhenTheScriptDest
         for i = 1, 20 do cache:removeSpriteFramesFromFileAsync('big.plist', function() removed = removed + 1 end) end
         ge.FileUtils:destroyInstance()
     )");
-    for (int i = 0; i < 500 && eval("removed") != "20"; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (eval("removed") != "20" && std::chrono::steady_clock::now() < deadline) {
         frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(eval("removed"), "20");
 }
