@@ -145,7 +145,7 @@ TEST(LogAddresses, CutsAndChangedBytesNeverShowAQuery) {
             EXPECT_EQ(shown.find("FRAGMENT"), std::string::npos) << shown;
         }
         const size_t slashesAt = line.find(slashes);
-        const size_t markAt = line.find(mark + "SECRET");
+        const size_t markAt = line.find(mark, slashesAt + slashes.size());
         const size_t secretAt = line.find("SECRET");
         for (size_t at = 0; at < secretAt; ++at) {
             if ((at >= slashesAt && at < slashesAt + slashes.size()) || (at >= markAt && at < markAt + mark.size())) {

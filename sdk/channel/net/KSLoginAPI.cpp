@@ -37,7 +37,8 @@ bool succeeded(const ge::Value& reply, const char* statusKey) {
 // `shown`: the parameters whose values the request's log line may show. The
 // server's short names mean other things in each request ("b" is a password
 // in one and a game id in another): a name that carries a secret in any
-// request is shown in none.
+// request is shown in none, and neither is a value that another request sends
+// under such a name (the channel id goes as "b" and "e" elsewhere).
 void send(const char* path, const ge::ValueMap& parameters, const sdk_log::ShownParameters& shown,
           std::function<void(const ge::Value&)> replied, std::function<void()> lost) {
     NetWorkManager::sharedInstance()->PostCouponURL(
@@ -86,7 +87,7 @@ void doPhoneYzmLoginWithNumber(const std::string& phone, const std::string& code
     put(p, "x", session()->appID());
     put(p, "h", session()->version());
     put(p, "i", code);
-    login("Login/telregister", p, {"c", "d", "f", "x", "h"}, true, kServerError, std::move(success), std::move(failed));
+    login("Login/telregister", p, {"c", "d", "x", "h"}, true, kServerError, std::move(success), std::move(failed));
 }
 
 void doNoPwdLoginWithSuccess(Success<LoginResult> success, FailedWithCode failed) {
@@ -99,7 +100,7 @@ void doNoPwdLoginWithSuccess(Success<LoginResult> success, FailedWithCode failed
     put(p, "f", session()->chanelid());
     put(p, "x", session()->appID());
     put(p, "tk", session()->loginToken);
-    login("Login/auto_login", p, {"c", "d", "f", "x"}, false, kNoConnection, std::move(success), std::move(failed));
+    login("Login/auto_login", p, {"c", "d", "x"}, false, kNoConnection, std::move(success), std::move(failed));
 }
 
 void getSdkCodeWithNumber(const std::string& phone, const std::string& name, const std::string& type,
@@ -136,7 +137,7 @@ void LonginWithUsername(const std::string& name, const std::string& password, Su
     put(p, "e", advertisingIdentifier());
     put(p, "f", session()->chanelid());
     put(p, "x", session()->appID());
-    login("login/dologin", p, {"c", "d", "f", "x"}, true, kServerError, std::move(success), std::move(failed));
+    login("login/dologin", p, {"c", "d", "x"}, true, kServerError, std::move(success), std::move(failed));
 }
 
 void registerNewWithUsername(const std::string& name, const std::string& password, Success<RegisterResult> success,
@@ -151,7 +152,7 @@ void registerNewWithUsername(const std::string& name, const std::string& passwor
     put(p, "x", session()->appID());
     put(p, "h", session()->version());
     send(
-        "login/register", p, {"c", "d", "f", "x", "h"},
+        "login/register", p, {"c", "d", "x", "h"},
         [success, failed](const ge::Value& reply) {
             if (!succeeded(reply, "z")) {
                 if (failed) failed(textAt(reply, "d"));
@@ -215,7 +216,7 @@ void LonginOutSendToService() {
     put(p, "d", advertisingIdentifier());
     NetWorkManager::sharedInstance()->PostCouponURL(
         "login/logout", p, [](const std::optional<ge::Value>&) { session()->setUserName(std::string()); },
-        [](const std::string&) {}, {"c", "f", "h"});
+        [](const std::string&) {}, {"c", "h"});
     // The report went with the session's token; the next account's requests
     // must not.
     session()->loginToken.reset();
@@ -239,7 +240,7 @@ void SetRoleInfoWithInfoDic(const ge::ValueMap& role, std::function<void()> succ
     put(p, "i", session()->appID());
     put(p, "xh", session()->subUserName());
     send(
-        "User/setRole", p, {"c", "f"},
+        "User/setRole", p, {"c"},
         [success, failed](const ge::Value& reply) {
             if (!succeeded(reply, "code")) {
                 if (failed) failed(std::string("信息错误"));
