@@ -16,7 +16,7 @@
 // - the host and port run from there to the first '/', '\', '?' or '#';
 // - the path runs from its '/' to the first '?' or '#'; the rest is cut.
 // A line without "//" in any of its spellings is left as it is after a scan
-// for "//" and for '%'; the log pays that for every line.
+// for '/' and for '%'; the log pays that for every line (bench/log_lines.cpp).
 #include <cstddef>
 #include <string>
 #include <string_view>
