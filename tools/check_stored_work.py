@@ -63,7 +63,6 @@ ALLOWED = {
     "frameworks/engine/network/AssetsManager.cpp": {
         "post": "the manager retains itself on the main thread while its worker runs; the worker's last task, "
                 "posted after these, releases it there",
-        "postLast": "the worker's last task: it releases the manager's hold on itself on the main thread",
         "onFolderCreated": "an option of the extraction the worker runs and waits for within the same job",
         "std::thread": "the manager retains itself just before it starts its worker; the worker's last task "
                        "releases it on the main thread"},

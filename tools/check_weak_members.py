@@ -353,7 +353,9 @@ FOUND_BY_TYPES = {
     "frameworks/engine/scene/ActionManager.h": {
         "actions": "the action manager's storage: it retains each action it takes and releases it when it goes "
                    "(not yet on RefPtr)",
-        "_index": NOT_YET + "the element's target, a key of the index (the element retains its target)"},
+        "_index": NOT_YET + "the element's target, a key of the index (the element retains its target)",
+        "_startedInUpdate": "identities only (compared, never followed) of actions started during the update "
+                            "that runs, cleared when it ends"},
     "frameworks/engine/scene/ComponentContainer.h": {"_components": NOT_HELD + "the components"},
     "frameworks/engine/scene/EventDispatcher.h": {
         "fixedListeners": NOT_HELD + "the listeners",

@@ -501,7 +501,7 @@ int runClient(int argc, char** argv) {
 int main(int argc, char** argv) {
     const int result = ge::lua::runOnScriptStack([argc, argv] { return runClient(argc, argv); });
     if (result < 0) {
-        std::fprintf(stderr, "ge-client: cannot start the thread scripts run on\n");
+        ge::log("ge-client: cannot start the thread scripts run on");
         return 1;
     }
     return result;
