@@ -13,7 +13,9 @@ A function that reads nothing is listed in ALLOWED with its reason; an
 allowance that matches nothing any more fails too. In the same folders, a
 function that makes key frames (FRAME_MAKERS) must charge the budget in its
 own body (FRAME_ALLOWED lists the exceptions). Exits 1 when anything is
-reported.
+reported. A function there that hands back a node or widget tree and
+opens a scope passes the tree through loadedTreeFits (scene/DrawnTree.h),
+which charges what the tree draws.
 
     tools/check_load_scopes.py [project root]
 """
@@ -504,9 +506,39 @@ def check_frame_charges(project):
     return problems
 
 
+# A tree a load hands back is charged for what it draws once it is built
+# (scene/DrawnTree.h): in the readers' folders, a function that returns a node
+# or a widget and opens a scope passes its tree through loadedTreeFits.
+TREE_MAKER = re.compile(r'\b(?:Node|Widget)\s*\*\s*(?:\w+::)*(\w+)\s*\(')
+TREE_CHARGE = re.compile(r'\bloadedTreeFits\s*\(')
+
+
+def check_tree_charges(project):
+    problems = []
+    folders = sorted({os.path.dirname(header) for header in READERS})
+    for folder in folders:
+        full = os.path.join(project, ENGINE, folder)
+        if not os.path.isdir(full):
+            continue
+        for name in sorted(os.listdir(full)):
+            if not name.endswith(".cpp"):
+                continue
+            with open(os.path.join(full, name), encoding="utf-8", errors="replace") as f:
+                code = blank_comments_and_strings(f.read())
+            for made in TREE_MAKER.finditer(code):
+                body = definition_body(code, made.end())
+                if not body:
+                    continue
+                text = code[body[0]:body[1]]
+                if opens_scope(text) and not TREE_CHARGE.search(text):
+                    problems.append(f"{ENGINE}/{folder}/{name}:{line_of(code, made.start())}: {made.group(1)} "
+                                    f"hands back a loaded tree without charging what it draws (loadedTreeFits)")
+    return problems
+
+
 def main():
     project = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-    problems = check(project) + check_frame_charges(project)
+    problems = check(project) + check_frame_charges(project) + check_tree_charges(project)
     for problem in problems:
         print(problem)
     if problems:

@@ -60,6 +60,18 @@ def frame_problems(files):
             with open(full, "w", encoding="utf-8") as handle:
                 handle.write(text)
         return check_load_scopes.check_frame_charges(root)
+
+
+def tree_problems(files):
+    """What check_tree_charges finds in a tree of `files`."""
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w", encoding="utf-8") as handle:
+                handle.write(text)
+        return check_load_scopes.check_tree_charges(root)
+
 def reader_pair(bar_body):
     """A made-up class Foo whose make() hands a path to Bar::read, whose
     body is `bar_body`."""
@@ -154,6 +166,24 @@ def main():
         failures.append(f"not named: readIkTimelines\n{ik_problems}")
     if frame_problems(base):
         failures.append(f"refused: the key-frame makers as they are\n{frame_problems(base)}")
+    # Trees handed back uncharged for what they draw, judged here too.
+    trees_refused = {
+        "a node file's tree": (replaced(base, "studio-nodes/CSLoader.cpp",
+                                        "    return loadedTreeFits(budget, node.get()) ? node.get() : nullptr;\n",
+                                        "    return budget.exceeded() ? nullptr : node.get();\n"), "loadNodeWithFile"),
+        "a scene's tree, the charge in a comment": (replaced(
+            base, "studio-scenes/SceneReader.cpp", "    if (ge::loadedTreeFits(budget, node)) return node;\n",
+            "    if (!budget.exceeded()) return node;  // loadedTreeFits(budget, node)\n"), "createNodeWithSceneFile"),
+        "a builder document's tree": (replaced(
+            base, "scenebuilder/SBReader.cpp", "    if (!ge::loadedTreeFits(budget, root)) root = nullptr;\n",
+            "    if (budget.exceeded()) root = nullptr;\n"), "readNodeTreeFromData"),
+    }
+    for name, (files, function) in trees_refused.items():
+        problems = tree_problems(files)
+        if not any(f" {function} hands back" in problem for problem in problems):
+            failures.append(f"not refused: {name}\n{problems}")
+    if tree_problems(base):
+        failures.append(f"refused: the tree readers as they are\n{tree_problems(base)}")
     for name, files in refused.items():
         result = run_check_on_tree(CHECK, files, timeout=300)
         if result.returncode != 1:

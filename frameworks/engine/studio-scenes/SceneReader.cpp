@@ -15,6 +15,7 @@
 #include "core/ScriptEngine.h"
 #include "core/Utils.h"
 #include "scene/Component.h"
+#include "scene/DrawnTree.h"
 #include "studio-base/DictionaryHelper.h"
 #include "studio-base/StudioLoader.h"
 #include "studio-nodes/ComAudio.h"
@@ -115,7 +116,7 @@ ge::Node* SceneReader::getNodeByTag(int tag) {
 ge::Node* SceneReader::createNodeWithSceneFile(const std::string& fileName, AttachComponentType attach) {
     ge::LoadBudget::Scope budget(fileName);
     ge::Node* node = readSceneFile(fileName, attach);
-    if (!budget.exceeded()) return node;
+    if (ge::loadedTreeFits(budget, node)) return node;
     _node = nullptr;
     return nullptr;
 }
