@@ -25,12 +25,17 @@ double contentScaleSquared() {
 
 }  // namespace
 
-bool drawnTreeFits(const Node* root) {
+bool drawnTreeFits(const Node* root, const Node* drawnUnder) {
     if (!root || !LoadBudget::inLoad()) return true;
+    double above = 1.0;
+    for (const Node* node = drawnUnder; node; node = node->getParent()) {
+        if (!node->isVisible()) return true;
+        above *= std::fabs(double(node->getScaleX()) * double(node->getScaleY()));
+    }
     const double pixelsPerPoint = contentScaleSquared();
     // A stack, not recursion: the walk's depth is the tree's (the tree is
     // bounded, Node::kMaxTreeDepth, but this keeps the walk off the stack).
-    std::vector<Pending> pending{{root, 1.0}};
+    std::vector<Pending> pending{{root, above}};
     while (!pending.empty()) {
         const Pending at = pending.back();
         pending.pop_back();

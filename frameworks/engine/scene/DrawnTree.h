@@ -17,8 +17,11 @@ class Node;
 // node that fills its content size (Node::fillsContentSize) at its content
 // area times the scales from `root` down to it, a piece at most the screen.
 // Children and protected children are walked; a hidden node hides its
-// subtree. False once the load's drawn area is passed.
-bool drawnTreeFits(const Node* root);
+// subtree. False once the load's drawn area is passed. A tree drawn under a
+// node it is not a child of (a component's render node, added as its owner
+// enters) names that node as `drawnUnder`: its scales and its ancestors'
+// apply, and nothing is charged when one of them is hidden.
+bool drawnTreeFits(const Node* root, const Node* drawnUnder = nullptr);
 
 // Whether the load `scope` opened may hand back `root`: false when the load
 // went past a limit; for the outermost scope, also once the tree's drawn
