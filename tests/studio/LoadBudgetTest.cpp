@@ -998,8 +998,10 @@ TEST_F(LoadBudgetTest, EveryContentReaderChargesWhatItBuilds) {
 // A node file's sprites fill the screen as the scales above them say, and
 // readers set scales once the nodes are made: each reader's load walks its
 // finished tree and charges what it draws. covering.json (tests/fixtures/
-// studio/area, a few KB) places 2,560 sprites under sub-graphs scaled 1,000
-// times, each covering the screen; plain.json is the same tree unscaled.
+// studio/area, a few KB) places 81,920 sprites under sub-graphs scaled 1,000
+// times, each covering the screen (more screens than the drawn area holds
+// on this 64 x 64 window, and far more on a real one); plain.json is the
+// same tree unscaled.
 TEST_F(LoadBudgetTest, TreesWhoseDrawersFillTooMuchAreaAreRefusedAtLoad) {
     const std::string area = std::string(GE_TEST_FIXTURES) + "/studio/area";
     ge::FileUtils::getInstance()->addSearchPath(area);
@@ -1011,14 +1013,16 @@ TEST_F(LoadBudgetTest, TreesWhoseDrawersFillTooMuchAreaAreRefusedAtLoad) {
     }
     ge::Node* plain = ge::CSLoader::createNode("plain.json");
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(plain->getChildrenCount(), 8);
+    EXPECT_EQ(plain->getChildrenCount(), 16);
 
     // Every reader's entry point charges its tree: with room for one pixel,
     // each load of a file that draws is refused with the budget's one line.
     CsbWriter csb;
-    studiotest::CommonFields hidden;
+    studiotest::CommonFields shown;
+    shown.width = shown.height = 4;
+    studiotest::CommonFields hidden = shown;
     hidden.visible = false;
-    dir.write("sprites.csb", csb.finish(csb.node({}, {csb.sprite({}, "red.png", 0)})));
+    dir.write("sprites.csb", csb.finish(csb.node({}, {csb.sprite(shown, "red.png", 0)})));
     CsbWriter hiddenCsb;
     dir.write("hidden.csb", hiddenCsb.finish(hiddenCsb.node({}, {hiddenCsb.sprite(hidden, "red.png", 0)})));
     ge::FileUtils::getInstance()->addSearchPath(std::string(GE_TEST_FIXTURES) + "/scenebuilder");
@@ -1029,7 +1033,7 @@ TEST_F(LoadBudgetTest, TreesWhoseDrawersFillTooMuchAreaAreRefusedAtLoad) {
     };
     const Case cases[] = {
         {"csb", [] { return ge::CSLoader::createNode("sprites.csb") != nullptr; }},
-        {"json", [] { return ge::CSLoader::createNode("plain.json") != nullptr; }},
+        {"json", [] { return ge::CSLoader::createNode("rows.json") != nullptr; }},
         {"json text",
          [area] {
              const std::string text = ge::FileUtils::getInstance()->getStringFromFile(area + "/sprites.json");
