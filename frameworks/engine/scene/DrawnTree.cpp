@@ -1,6 +1,7 @@
 #include "scene/DrawnTree.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/Director.h"
@@ -11,11 +12,6 @@
 namespace ge {
 
 namespace {
-
-struct Pending {
-    const Node* node;
-    double scale;  // the area scale of the node's parent, from the root
-};
 
 double contentScaleSquared() {
     Director* director = Director::getInstance();
@@ -35,13 +31,14 @@ bool drawnTreeFits(const Node* root, const Node* drawnUnder) {
     const double pixelsPerPoint = contentScaleSquared();
     // A stack, not recursion: the walk's depth is the tree's (the tree is
     // bounded, Node::kMaxTreeDepth, but this keeps the walk off the stack).
-    std::vector<Pending> pending{{root, above}};
+    // Each node with the area scale of its parent, from the root; the tree
+    // holds every node while it is walked.
+    std::vector<std::pair<const Node*, double>> pending{{root, above}};
     while (!pending.empty()) {
-        const Pending at = pending.back();
+        const auto [node, parentScale] = pending.back();
         pending.pop_back();
-        const Node* node = at.node;
         if (!node->isVisible()) continue;
-        const double scale = at.scale * std::fabs(double(node->getScaleX()) * double(node->getScaleY()));
+        const double scale = parentScale * std::fabs(double(node->getScaleX()) * double(node->getScaleY()));
         if (node->fillsContentSize()) {
             const Size& size = node->getContentSize();
             const double area = double(size.width) * double(size.height) * scale * pixelsPerPoint;
