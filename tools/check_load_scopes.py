@@ -25,8 +25,10 @@ entry points and are not judged.
 In the readers' folders, a function that makes key frames (FRAME_MAKERS)
 must charge the budget in its own body (FRAME_ALLOWED lists the
 exceptions), and the sources of what plays (PLAYED) call nothing that loads
-a file (PLAY_ALLOWED lists the exceptions); those parts read the source
-text. Exits 1 when anything is reported.
+a file (PLAY_ALLOWED lists the exceptions), and a function that hands back
+a node or widget tree and opens a scope passes the tree through
+loadedTreeFits (scene/DrawnTree.h), which charges what it draws; those
+parts read the source text. Exits 1 when anything is reported.
 
     tools/check_load_scopes.py ROOT BUILD
 """
@@ -305,11 +307,42 @@ def check_played_members(project):
     return problems
 
 
+# A tree a load hands back is charged for what it draws once it is built
+# (scene/DrawnTree.h): in the readers' folders, a function that returns a node
+# or a widget and opens a scope passes its tree through loadedTreeFits.
+TREE_MAKER = re.compile(r'\b(?:Node|Widget)\s*\*\s*(?:\w+::)*(\w+)\s*\(')
+TREE_CHARGE = re.compile(r'\bloadedTreeFits\s*\(')
+SCOPE = re.compile(r'\bLoadBudget::Scope\b')
+
+
+def check_tree_charges(project):
+    problems = []
+    for folder in FRAME_FOLDERS:
+        full = os.path.join(project, ENGINE, folder)
+        if not os.path.isdir(full):
+            continue
+        for name in sorted(os.listdir(full)):
+            if not name.endswith(".cpp"):
+                continue
+            with open(os.path.join(full, name), encoding="utf-8", errors="replace") as f:
+                code = blank_comments_and_strings(f.read())
+            for made in TREE_MAKER.finditer(code):
+                body = definition_body(code, made.end())
+                if not body:
+                    continue
+                text = code[body[0]:body[1]]
+                if SCOPE.search(text) and not TREE_CHARGE.search(text):
+                    problems.append(f"{ENGINE}/{folder}/{name}:{line_of(code, made.start())}: {made.group(1)} "
+                                    f"hands back a loaded tree without charging what it draws (loadedTreeFits)")
+    return problems
+
+
 def main(argv):
     if len(argv) != 3:
         print(__doc__.strip().splitlines()[-1])
         return 2
-    problems = judge(ast_facts.load(argv[2])) + check_frame_charges(argv[1]) + check_played_members(argv[1])
+    problems = judge(ast_facts.load(argv[2])) + check_frame_charges(argv[1]) + check_played_members(argv[1]) + \
+        check_tree_charges(argv[1])
     for problem in problems:
         print(problem)
     if problems:

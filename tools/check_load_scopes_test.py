@@ -108,6 +108,24 @@ class CheckLoadScopes(unittest.TestCase):
         self.assertIn("uncharged makes key frames", problems[0])
         self.assertIn("allowance for applyAnimatedProperty", problems[1])
 
+    def test_a_loaded_tree_is_charged_for_what_it_draws(self):
+        with tempfile.TemporaryDirectory() as root:
+            folder = os.path.join(root, "frameworks", "engine", "studio-nodes")
+            os.makedirs(folder)
+            with open(os.path.join(folder, "Trees.cpp"), "w", encoding="utf-8") as f:
+                f.write("Node* Reader::charged() { LoadBudget::Scope budget(\"a\"); Node* n = make();\n"
+                        "    return loadedTreeFits(budget, n) ? n : nullptr; }\n"
+                        "ge::ui::Widget* Reader::uncharged() { LoadBudget::Scope budget(\"a\");\n"
+                        "    return budget.exceeded() ? nullptr : make(); }\n"
+                        "Node* Reader::inComment() { LoadBudget::Scope budget(\"a\");\n"
+                        "    return make();  // loadedTreeFits(budget, n)\n}\n"
+                        "Node* Reader::noLoad() { return make(); }\n")
+            problems = check_load_scopes.check_tree_charges(root)
+        self.assertEqual(len(problems), 2, problems)
+        self.assertIn("uncharged hands back a loaded tree", problems[0])
+        self.assertIn("inComment hands back a loaded tree", problems[1])
+        self.assertEqual(check_load_scopes.check_tree_charges(os.path.dirname(HERE)), [])
+
     def test_what_plays_loads_no_file(self):
         sources = {
             "studio-timeline/Frame.cpp":

@@ -1287,6 +1287,77 @@ TEST_F(LoadBudgetTest, EveryContentReaderChargesWhatItBuilds) {
     }
 }
 
+// A node file's sprites fill the screen as the scales above them say, and
+// readers set scales once the nodes are made: each reader's load walks its
+// finished tree and charges what it draws. covering.json (tests/fixtures/
+// studio/area, a few KB) places 81,920 sprites under sub-graphs scaled 1,000
+// times, each covering the screen (more screens than the drawn area holds
+// on this 64 x 64 window, and far more on a real one); plain.json is the
+// same tree unscaled.
+TEST_F(LoadBudgetTest, TreesWhoseDrawersFillTooMuchAreaAreRefusedAtLoad) {
+    const std::string area = std::string(GE_TEST_FIXTURES) + "/studio/area";
+    ge::FileUtils::getInstance()->addSearchPath(area);
+    {
+        ge::test::LogCapture log;
+        EXPECT_EQ(ge::CSLoader::createNode("covering.json"), nullptr);
+        EXPECT_EQ(refusals(log), 1u);
+        EXPECT_TRUE(log.contains("drawn area")) << refusal(log);
+    }
+    ge::Node* plain = ge::CSLoader::createNode("plain.json");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->getChildrenCount(), 16);
+
+    // Every reader's entry point charges its tree: with room for one pixel,
+    // each load of a file that draws is refused with the budget's one line.
+    CsbWriter csb;
+    studiotest::CommonFields shown;
+    shown.width = shown.height = 4;
+    studiotest::CommonFields hidden = shown;
+    hidden.visible = false;
+    dir.write("sprites.csb", csb.finish(csb.node({}, {csb.sprite(shown, "red.png", 0)})));
+    CsbWriter hiddenCsb;
+    dir.write("hidden.csb", hiddenCsb.finish(hiddenCsb.node({}, {hiddenCsb.sprite(hidden, "red.png", 0)})));
+    ge::FileUtils::getInstance()->addSearchPath(std::string(GE_TEST_FIXTURES) + "/scenebuilder");
+    const std::string scenes = std::string(GE_TEST_FIXTURES) + "/studio/scenes/";
+    struct Case {
+        const char* what;
+        std::function<bool()> loads;  // whether the load gave something
+    };
+    const Case cases[] = {
+        {"csb", [] { return ge::CSLoader::createNode("sprites.csb") != nullptr; }},
+        {"json", [] { return ge::CSLoader::createNode("rows.json") != nullptr; }},
+        {"json text",
+         [area] {
+             const std::string text = ge::FileUtils::getInstance()->getStringFromFile(area + "/sprites.json");
+             return ge::CSLoader::getInstance()->loadNodeWithContent(text) != nullptr;
+         }},
+        {"UI JSON", [this] { return reader->widgetFromJsonFile("ui/readers.json") != nullptr; }},
+        {"UI binary", [this] { return reader->widgetFromBinaryFile("ui/readers.bin") != nullptr; }},
+        {"scene",
+         [scenes] { return studio::SceneReader::getInstance()->createNodeWithSceneFile(scenes + "scene.json") != nullptr; }},
+        {"builder",
+         [] {
+             auto* builder = new scenebuilder::SBReader(scenebuilder::NodeLoaderLibrary::getInstance());
+             const bool built = builder->readNodeTreeFromFile("loaders.sbi") != nullptr;
+             builder->release();
+             return built;
+         }},
+    };
+    ge::LoadBudget::Limits onePixel;
+    onePixel.drawnArea = 1;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.loads()) << c.what << " loads under the normal limits";
+        ge::LoadBudget::setLimits(onePixel);
+        ge::test::LogCapture log;
+        EXPECT_FALSE(c.loads()) << c.what;
+        EXPECT_EQ(refusals(log), 1u) << c.what;
+        ge::LoadBudget::setLimits({});
+    }
+    // A hidden drawer draws nothing and is not charged.
+    ge::LoadBudget::setLimits(onePixel);
+    EXPECT_NE(ge::CSLoader::createNode("hidden.csb"), nullptr);
+}
+
 // One file spelled many ways is one file to every cache and to a load's
 // read-once table: one texture, one sheet read, one decoded sound, one
 // particle definition read, one model read.

@@ -5,7 +5,8 @@
 // model whose every face spans the window, tile images far larger than their
 // cells. What a frame fills is the work a software renderer pays for, every
 // frame, so each drawer whose sizes come from content asks here, once, as it
-// is made: map layers (tilemaps/TMXCommon.h), particle systems, 3D models.
+// is made: map layers (tilemaps/TMXCommon.h), particle systems, 3D models,
+// and the trees readers hand back, once built (scene/DrawnTree.h).
 // A piece is clipped to the screen, so none is charged more than the screen.
 namespace ge {
 

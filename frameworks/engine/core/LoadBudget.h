@@ -67,7 +67,8 @@ public:
         // for a JPEG every coefficient of every block each of its scans walks.
         size_t decodeSamples = size_t(1) << 31;
         // Square pixels the drawers content sizes fill each frame (core/DrawnArea.h:
-        // map layers, particle systems, 3D models), each piece at most the
+        // map layers, particle systems, 3D models, the sprites and labels of
+        // loaded trees), each piece at most the
         // screen; a real scene fills the screen a few times.
         size_t drawnArea = size_t(1) << 28;
         // What FreeType's rasteriser does for the glyphs drawn (each row's

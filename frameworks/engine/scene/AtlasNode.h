@@ -42,6 +42,7 @@ public:
     const BlendFunc& getBlendFunc() const override { return _blendFunc; }
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    bool fillsContentSize() const override { return true; }
     void setOpacity(uint8_t opacity) override;
     const Color3B& getColor() const override;
     void setColor(const Color3B& color) override;

@@ -102,6 +102,7 @@ public:
     void changeHeight(float height);
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    bool fillsContentSize() const override { return true; }
 
     const BlendFunc& getBlendFunc() const override { return _blendFunc; }
     void setBlendFunc(const BlendFunc& blendFunc) override { _blendFunc = blendFunc; }

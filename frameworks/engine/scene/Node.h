@@ -157,6 +157,13 @@ public:
     // or a node one of them holds besides its children (appendHeldNodes).
     bool drawsNode(const Node* node) const;
 
+    // Whether drawing this node itself fills its content size (a sprite, a
+    // label, a colour layer, a nine-slice image): a load charges it as drawn
+    // area, scaled as the tree scales it (scene/DrawnTree.h). Drawers whose
+    // area content sets otherwise charge it as they are made (particles,
+    // models, map layers).
+    virtual bool fillsContentSize() const { return false; }
+
     // The one check of every setter that keeps a node to draw or act through:
     // beside its children (a grid's target, a stencil, a render texture's
     // sprite, a toggle's items: Keeping::Beside) or as a child it also names

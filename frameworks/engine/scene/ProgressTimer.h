@@ -59,6 +59,7 @@ public:
 
     void setAnchorPoint(const Vec2& anchorPoint) override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    bool fillsContentSize() const override { return true; }
     // Colour and opacity are the sprite's.
     uint8_t getOpacity() const override;
     void setOpacity(uint8_t opacity) override;

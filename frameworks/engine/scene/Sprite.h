@@ -128,6 +128,7 @@ public:
     virtual void setReorderChildDirtyRecursively();
 
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    bool fillsContentSize() const override { return true; }
     void setOpacityModifyRGB(bool modify) override;
     bool isOpacityModifyRGB() const override { return _opacityModifyRGB; }
 

@@ -6,6 +6,7 @@
 #include "core/Director.h"
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
+#include "scene/DrawnTree.h"
 #include "core/Log.h"
 #include "core/legacy/__Array.h"
 #include "core/legacy/__String.h"
@@ -105,7 +106,7 @@ ge::Node* SBReader::readNodeTreeFromFile(const std::string& fileName, ge::Ref* o
     _openDocuments->insert(path);
     ge::Node* root = readNodeTreeFromData(std::move(data), owner, parentSize);
     _openDocuments->erase(path);
-    return root;
+    return ge::loadedTreeFits(budget, root) ? root : nullptr;
 }
 
 void SBReader::takeData(std::shared_ptr<const ge::Data> data) {
@@ -124,7 +125,7 @@ ge::Node* SBReader::readNodeTreeFromData(std::shared_ptr<ge::Data> data, ge::Ref
     ge::LoadBudget::Scope budget("a builder document");
     auto managers = std::make_shared<AnimationManagerMap>();
     ge::Node* root = readDocument(true, managers);
-    if (budget.exceeded()) root = nullptr;
+    if (!ge::loadedTreeFits(budget, root)) root = nullptr;
     if (root && _animationManager->getAutoPlaySequenceId() != -1)
         _animationManager->runAnimationsForSequenceIdTweenDuration(_animationManager->getAutoPlaySequenceId(), 0.0f);
 
@@ -355,7 +356,7 @@ ge::Node* SBReader::readDocument(bool cleanUp, std::shared_ptr<AnimationManagerM
         _animationManagers->insert(root, _animationManager.get());
         if (cleanUp) clearUserObjects(root);
     }
-    return root;
+    return ge::loadedTreeFits(budget, root) ? root : nullptr;
 }
 
 void SBReader::assignOutlet(int memberType, const std::string& memberName, ge::Node* node) {
@@ -543,7 +544,7 @@ ge::Node* SBReader::readSubDocument(const std::string& fileName, ge::Node* place
             addOwnerOutletNode(outletNodes.at(i));
         }
     }
-    return root;
+    return ge::loadedTreeFits(budget, root) ? root : nullptr;
 }
 
 }  // namespace scenebuilder

@@ -15,6 +15,7 @@
 #include "core/ScriptEngine.h"
 #include "effects/ParticleSystemQuad.h"
 #include "scene/Component.h"
+#include "scene/DrawnTree.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "studio/ActionTimelineData.h"
@@ -167,7 +168,7 @@ Node* CSLoader::createNode(const std::string& fileName, const std::string& pathP
     Node* node = nullptr;
     if (suffix == "csb") node = loader->loadFlatBuffersFile(fileName);
     if (suffix == "json" || suffix == "ExportJson") node = loader->createNodeFromJson(fileName);
-    return budget.exceeded() ? nullptr : node;
+    return loadedTreeFits(budget, node) ? node : nullptr;
 }
 
 ActionTimeline* CSLoader::createTimeline(const std::string& fileName) {
@@ -185,7 +186,7 @@ Node* CSLoader::createNodeWithFlatBuffersFile(const std::string& fileName) {
     LoadState state(this);
     LoadBudget::Scope budget(fileName);
     Node* node = loadFlatBuffersFile(fileName);
-    return budget.exceeded() ? nullptr : node;
+    return loadedTreeFits(budget, node) ? node : nullptr;
 }
 
 bool CSLoader::enterFile(const std::string& fullPath) {
@@ -239,7 +240,7 @@ Node* CSLoader::createNodeWithFlatBuffersForSimulator(const std::string& xmlFile
         log("studio: %s gives no document", xmlFileName.c_str());
     }
     leaveFile(fullPath);
-    return budget.exceeded() ? nullptr : node;
+    return loadedTreeFits(budget, node) ? node : nullptr;
 }
 
 // ------------------------------------------------------------- the document walk
@@ -435,7 +436,7 @@ Node* CSLoader::createNodeFromJson(const std::string& fileName) {
     _jsonPath = folder;
     LoadBudget::Scope budget(fileName);
     Node* node = loadNodeWithFile(fileName);
-    return budget.exceeded() ? nullptr : node;
+    return loadedTreeFits(budget, node) ? node : nullptr;
 }
 
 Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
@@ -458,7 +459,7 @@ Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
     // A text that does not parse gives the cache nothing to keep.
     if (cache && file->parsed) cache->loadAnimationActionWithDocument(fileName, file->document);
     leaveFile(fullPath);
-    return budget.exceeded() ? nullptr : node.get();
+    return loadedTreeFits(budget, node.get()) ? node.get() : nullptr;
 }
 
 bool CSLoader::parseNodeFile(std::string& content, rapidjson::Document* document) {
@@ -476,7 +477,7 @@ Node* CSLoader::loadNodeWithContent(const std::string& content) {
     rapidjson::Document document;
     parseNodeFile(text, &document);
     Node* node = loadNodeWithDocument(document);
-    return budget.exceeded() ? nullptr : node;
+    return loadedTreeFits(budget, node) ? node : nullptr;
 }
 
 Node* CSLoader::loadNodeWithDocument(const rapidjson::Document& document) {

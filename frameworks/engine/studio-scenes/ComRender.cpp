@@ -6,6 +6,7 @@
 #include "armature/ArmatureAnimation.h"
 #include "armature/ArmatureDataManager.h"
 #include "core/LoadBudget.h"
+#include "scene/DrawnTree.h"
 #include "core/JsonReader.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
@@ -156,7 +157,7 @@ bool ComRender::serialize(void* data) {
     } else if (fields.resourceType == 0) {
         node = fileNode(fields, path);
     }
-    if (!node) return false;
+    if (!node || !ge::loadedTreeFits(budget, node)) return false;
     _render = node;
     return true;
 }

@@ -15,6 +15,7 @@
 #include "core/ScriptEngine.h"
 #include "core/Utils.h"
 #include "scene/Component.h"
+#include "scene/DrawnTree.h"
 #include "studio-base/DictionaryHelper.h"
 #include "studio-base/StudioLoader.h"
 #include "studio-nodes/ComAudio.h"
@@ -114,8 +115,15 @@ ge::Node* SceneReader::getNodeByTag(int tag) {
 
 ge::Node* SceneReader::createNodeWithSceneFile(const std::string& fileName, AttachComponentType attach) {
     ge::LoadBudget::Scope budget(fileName);
+    _rendersBeside.clear();
     ge::Node* node = readSceneFile(fileName, attach);
-    if (!budget.exceeded()) return node;
+    bool fits = ge::loadedTreeFits(budget, node);
+    for (const auto& [owner, render] : _rendersBeside) {
+        if (!fits || !budget.outermost() || !node) break;
+        fits = ge::drawnTreeFits(render.get(), owner.get());
+    }
+    _rendersBeside.clear();
+    if (fits) return node;
     _node = nullptr;
     return nullptr;
 }
@@ -228,7 +236,7 @@ ge::Node* SceneReader::createObjectFromJson(const rapidjson::Value& object, ge::
             render->setNode(nullptr);
         } else {
             node = ge::Node::create();
-            if (render) kept.pushBack(render);
+            if (render) keepRenderBeside(node.get(), render, kept);
         }
         parent->addChild(node.get());
     }
@@ -251,6 +259,11 @@ ge::Node* SceneReader::createObjectFromJson(const rapidjson::Value& object, ge::
     result->retain();
     result->autorelease();
     return result;
+}
+
+void SceneReader::keepRenderBeside(ge::Node* owner, ComRender* render, ge::Vector<ge::Component*>& kept) {
+    kept.pushBack(render);
+    if (render->getNode()) _rendersBeside.emplace_back(owner, render->getNode());
 }
 
 void SceneReader::applyNodePropertiesFromJson(const rapidjson::Value& object, ge::Node* node) {
@@ -314,7 +327,7 @@ ge::Node* SceneReader::createObjectFromBinary(StudioLoader* loader, const stExpS
         render->setNode(nullptr);
     } else {
         node = ge::Node::create();
-        if (render) kept.pushBack(render);
+        if (render) keepRenderBeside(node.get(), render, kept);
     }
     if (parent) parent->addChild(node.get());
     applyNodePropertiesFromBinary(loader, object, node.get());

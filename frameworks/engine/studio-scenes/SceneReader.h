@@ -6,10 +6,13 @@
 // position checked against the object's attribute count.
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <rapidjson/document.h>
 
 #include "core/RefPtr.h"
+#include "core/Vector.h"
 #include "scene/Node.h"
 
 namespace ge {
@@ -18,6 +21,7 @@ class Component;
 
 namespace studio {
 
+class ComRender;
 class StudioLoader;
 struct stExpStudioNode;
 struct ComponentDescription;
@@ -53,6 +57,8 @@ private:
     ge::Node* createObjectFromJson(const rapidjson::Value& object, ge::Node* parent, AttachComponentType attach);
     ge::Node* createObjectFromBinary(StudioLoader* loader, const stExpStudioNode* object, ge::Node* parent,
                                      AttachComponentType attach);
+    // Keeps a render component on `owner` and notes its node for the charge.
+    void keepRenderBeside(ge::Node* owner, ComRender* render, ge::Vector<ge::Component*>& kept);
     void applyNodePropertiesFromJson(const rapidjson::Value& object, ge::Node* node);
     void applyNodePropertiesFromBinary(StudioLoader* loader, const stExpStudioNode* object, ge::Node* node);
     ge::Component* createComponent(const std::string& editorClassName);
@@ -61,6 +67,10 @@ private:
     std::function<void(ge::Ref*, void*)> _target;
     // The last loaded root, held so getNodeByTag never reads a freed tree.
     ge::RefPtr<ge::Node> _node;
+    // The render nodes this read's components keep beside their owners
+    // (added as each owner enters), with those owners: charged as drawn
+    // under them once the scene is built.
+    std::vector<std::pair<ge::RefPtr<ge::Node>, ge::RefPtr<ge::Node>>> _rendersBeside;
     AttachComponentType _attachComponentType = AttachComponentType::NewNode;
 };
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/LoadBudget.h"
+#include "scene/DrawnTree.h"
 #include "core/FileUtils.h"
 #include "core/JsonReader.h"
 #include "core/Log.h"
@@ -184,7 +185,7 @@ void GUIReader::registerTypeAndCallBack(const std::string& className, ge::Ref* o
 Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
     ge::LoadBudget::Scope budget(fileName ? fileName : "");
     Widget* root = readJsonFile(fileName);
-    return budget.exceeded() ? nullptr : root;
+    return ge::loadedTreeFits(budget, root) ? root : nullptr;
 }
 
 Widget* GUIReader::readJsonFile(const char* fileName) {
@@ -210,7 +211,7 @@ Widget* GUIReader::readJsonFile(const char* fileName) {
 Widget* GUIReader::widgetFromBinaryFile(const char* fileName) {
     ge::LoadBudget::Scope budget(fileName ? fileName : "");
     Widget* root = readBinaryFile(fileName);
-    return budget.exceeded() ? nullptr : root;
+    return ge::loadedTreeFits(budget, root) ? root : nullptr;
 }
 
 Widget* GUIReader::readBinaryFile(const char* fileName) {

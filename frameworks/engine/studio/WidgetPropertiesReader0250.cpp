@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/LoadBudget.h"
+#include "scene/DrawnTree.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "studio/WidgetPropertiesReader.h"
@@ -105,7 +106,7 @@ Widget* WidgetPropertiesReader0250::widgetFromJsonNode(const rapidjson::Value& o
     if (!widget) return nullptr;
     if (_depth >= kMaxDepth) {
         ge::log("studio: UI file nests widgets deeper than %d levels; the deeper ones are left out", kMaxDepth);
-        return widget;
+        return ge::loadedTreeFits(budget, widget) ? widget : nullptr;
     }
     ++_depth;
     const int count = dh()->getArrayCount_json(object, "children", 0);
@@ -114,7 +115,7 @@ Widget* WidgetPropertiesReader0250::widgetFromJsonNode(const rapidjson::Value& o
         if (child) widget->addChild(child);
     }
     --_depth;
-    return widget;
+    return ge::loadedTreeFits(budget, widget) ? widget : nullptr;
 }
 
 std::string WidgetPropertiesReader0250::textureName(const rapidjson::Value& options, const char* key) const {

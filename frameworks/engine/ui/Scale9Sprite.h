@@ -105,6 +105,7 @@ public:
     void onExitTransitionDidStart() override;
     void cleanup() override;
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
+    bool fillsContentSize() const override { return true; }
     void updateDisplayedOpacity(uint8_t parentOpacity) override;
     void updateDisplayedColor(const Color3B& parentColor) override;
 
