@@ -382,7 +382,9 @@ TEST(TMXObjectGroup, TheEditorsLayerOffsetMovesItsObjectsAndTheirPoints) {
     const ValueMap box = group->getObject("box");
     EXPECT_FLOAT_EQ(box.at("x").asFloat(), 18.0f);
     EXPECT_FLOAT_EQ(box.at("y").asFloat(), 76.0f);
-    const ValueVector& line = group->getObject("line").at("polylinePoints").asValueVector();
+    // getObject gives a copy: kept here, so that the points outlive the line.
+    const ValueMap lineObject = group->getObject("line");
+    const ValueVector& line = lineObject.at("polylinePoints").asValueVector();
     ASSERT_EQ(line.size(), 2u);
     EXPECT_EQ(line[0].asValueMap().at("x").asInt(), 10);
     EXPECT_EQ(line[0].asValueMap().at("y").asInt(), 20);
