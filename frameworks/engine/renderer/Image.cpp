@@ -242,6 +242,27 @@ void Image::resetToEmpty() {
     _hasPremultipliedAlpha = true;
 }
 
+namespace {
+
+const char* formatName(Image::Format format) {
+    switch (format) {
+        case Image::Format::JPG: return "JPEG";
+        case Image::Format::PNG: return "PNG";
+        case Image::Format::TIFF: return "TIFF";
+        case Image::Format::WEBP: return "WebP";
+        case Image::Format::PVR: return "PVR";
+        case Image::Format::ETC: return "ETC";
+        case Image::Format::S3TC: return "DDS";
+        case Image::Format::ATITC: return "KTX";
+        case Image::Format::TGA: return "TGA";
+        case Image::Format::RAW_DATA: return "raw";
+        case Image::Format::UNKNOWN: break;
+    }
+    return "unknown";
+}
+
+}  // namespace
+
 bool Image::initWithImageFile(const std::string& path) {
     FileUtils* fileUtils = FileUtils::getInstance();
     return fileUtils && initWithFileBytes(fileUtils->fullPathForFilename(path));
@@ -262,6 +283,11 @@ bool Image::initWithFileBytes(const std::string& filePath) {
     if (!ok && _fileType == Format::UNKNOWN) {
         log("ge: %s is not an image the engine reads (PNG, JPEG, TIFF, WebP, PVR, ETC, DDS, KTX or TGA)",
             _filePath.c_str());
+    } else if (!ok) {
+        // The decoders' own lines (libpng's "IDAT: incorrect data check", a
+        // budget's refusal) name no file: this one does.
+        log("ge: %s was not read: the %s image is damaged, truncated or refused (the line above says why)",
+            _filePath.c_str(), formatName(_fileType));
     }
     return ok;
 }
