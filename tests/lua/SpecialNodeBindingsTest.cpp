@@ -179,10 +179,11 @@ TEST_F(SpecialNodeBindings, ASavesFunctionHearsWhetherTheFileWasWritten) {
     start();
     frame();
     frame();
-    // True is a queued save; the missing folder is refused at once and its
-    // function never runs.
-    EXPECT_EQ(eval("answers"), "true true false");
-    EXPECT_EQ(eval("table.concat(heard, '; ')"), "kept true kept.png true; taken true taken.png false");
+    // True is a queued save; the function hears whether the file was
+    // written (a folder that does not exist fails when the render writes).
+    EXPECT_EQ(eval("answers"), "true true true");
+    EXPECT_EQ(eval("table.concat(heard, '; ')"),
+              "kept true kept.png true; taken true taken.png false; lost true lost.png false");
     EXPECT_TRUE(std::filesystem::is_regular_file(writable.path() / "writable" / "kept.png"));
     EXPECT_FALSE(std::filesystem::exists(writable.path() / "writable" / "no-such-folder"));
 }

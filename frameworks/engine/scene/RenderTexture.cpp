@@ -447,13 +447,6 @@ bool RenderTexture::saveToFile(const std::string& filename, Image::Format format
     }
     const std::string fullPath = FileUtils::getInstance()->checkedWritablePath(filename);
     if (fullPath.empty()) return false;
-    // A folder that is not there fails only when the render writes: refused
-    // now, so that false says the file will not be written.
-    const size_t slash = fullPath.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !FileUtils::getInstance()->isDirectoryExist(fullPath.substr(0, slash))) {
-        log("ge: RenderTexture: cannot save %s: its folder does not exist", fullPath.c_str());
-        return false;
-    }
 
     // The renderer owns the request: it holds this node until the request
     // has run (or the queue was cleaned), whoever lets the node go first.

@@ -23,7 +23,7 @@ Texture2D* addImageWithHandler(TextureCache* cache, const std::string& path, int
 // (or failed to), the Lua function held by `handler` gets (render texture,
 // full path, whether the file was written) at the scheduler's next update.
 // The handler id is released after the call, or at once when the save is
-// refused (false: a name outside the writable folder, a missing folder).
+// refused (false: a name outside the writable folder).
 bool saveWithHandler(RenderTexture* texture, const std::string& name, int format, bool isRGBA, int handler);
 
 }  // namespace ge::lua
