@@ -8,6 +8,14 @@ block: the state is set before the event is sent. One update of a storage
 runs at a time: every public operation takes the storage's update lock
 (`if (!takeStorage(...)) return;`) right after the hold.
 
+The version-file manager (frameworks/engine/network/AssetsManager) takes the
+same lock: its update hands the worker a `network::StorageLock` of the
+storage (`job.storage`), and the worker waits for it
+(`job.storage->lock()`) before anything that touches the storage (the
+package download, the unpacking, removals); the functions that do are
+reached only from that worker, which records the new version before the
+lock goes.
+
     check_event_holds.py ROOT     check the tree
     check_event_holds.py --self-test
 """
@@ -119,6 +127,94 @@ ACCEPTED = [
 ]
 
 
+# The version-file manager.
+VF_SOURCE = "frameworks/engine/network/AssetsManager.cpp"
+# What touches the storage folder or the recorded version.
+VF_TOUCH = re.compile(r"\b(?:downLoad|unzipPackage|remove|AtomicFileWriter|ZipExtractor\s*::\s*\w+)\s*[(<:]?")
+VF_HELPERS = ("downLoad", "unzipPackage")
+VF_WORKER = "downloadAndUncompress"
+VF_LOCK = re.compile(r"\bjob\s*\.\s*storage\s*->\s*lock\s*\(")
+VF_HANDED = re.compile(r"\bjob\s*\.\s*storage\s*=\s*std\s*::\s*make_shared\s*<\s*network\s*::\s*StorageLock\s*>"
+                       r"\s*\(\s*_storagePath\s*\)")
+VF_DEFINITION = re.compile(r"\bAssetsManager::(~?\w+)\s*\(([^()]|\([^()]*\))*\)\s*(?:const\s*)?(?::[^{;]*)?\{")
+
+
+def function_bodies(code):
+    """(name, start, end) of every AssetsManager member defined in `code`."""
+    bodies = []
+    for match in VF_DEFINITION.finditer(code):
+        depth = 0
+        for at in range(match.end() - 1, len(code)):
+            if code[at] == "{":
+                depth += 1
+            elif code[at] == "}":
+                depth -= 1
+                if depth == 0:
+                    bodies.append((match.group(1), match.end(), at))
+                    break
+    return bodies
+
+
+def version_file_problems(name, text):
+    code = blank_comments_and_strings(text)
+    found = []
+    bodies = function_bodies(code)
+    names = {body[0] for body in bodies}
+    if VF_WORKER not in names or "update" not in names:
+        return [f"{name}: AssetsManager::update or ::{VF_WORKER} is not defined here: update this check"]
+    for function, start, end in bodies:
+        body = code[start:end]
+        if function == "update" and not VF_HANDED.search(body):
+            found.append(f"{name}:{line_of(code, start)}: update does not hand its worker the storage's lock "
+                         "(job.storage = std::make_shared<network::StorageLock>(_storagePath))")
+        touches = [m for m in VF_TOUCH.finditer(body) if not body[:m.start()].rstrip().endswith(("::", "bool", "void"))]
+        if function == VF_WORKER:
+            lock = VF_LOCK.search(body)
+            first = touches[0].start() if touches else None
+            if not lock or (first is not None and first < lock.start()):
+                at = start + (first if first is not None else 0)
+                found.append(f"{name}:{line_of(code, at)}: {VF_WORKER} touches the storage before it holds the "
+                             "storage's lock (job.storage->lock())")
+            continue
+        for m in touches:
+            called = m.group(0).split("(")[0].strip()
+            if function in VF_HELPERS and called not in VF_HELPERS:
+                continue  # the helpers themselves run inside the worker, under the lock
+            found.append(f"{name}:{line_of(code, start + m.start())}: {function} touches the storage ({called}) "
+                         f"outside {VF_WORKER}, which holds the storage's lock")
+    return found
+
+
+VF_REFUSED = [
+    "void AssetsManager::update() {\n    job.storagePath = _storagePath;\n    std::thread(work).detach();\n}\n"
+    "void AssetsManager::downloadAndUncompress(Job job) {\n    bool ok = job.storage->lock() == Held;\n}",
+    "void AssetsManager::update() {\n    job.storage = std::make_shared<network::StorageLock>(_storagePath);\n}\n"
+    "void AssetsManager::downloadAndUncompress(Job job) {\n    bool ok = downLoad(job);\n"
+    "    job.storage->lock();\n}",
+    "void AssetsManager::update() {\n    job.storage = std::make_shared<network::StorageLock>(_storagePath);\n}\n"
+    "void AssetsManager::downloadAndUncompress(Job job) {\n    remove(zipPath.c_str());\n}",
+    "void AssetsManager::update() {\n    job.storage = std::make_shared<network::StorageLock>(_storagePath);\n}\n"
+    "void AssetsManager::downloadAndUncompress(Job job) {\n    job.storage->lock();\n}\n"
+    "bool AssetsManager::checkUpdate() {\n    unzipPackage(job);\n    return true;\n}",
+]
+VF_ACCEPTED = [
+    "void AssetsManager::update() {\n    job.storage = std::make_shared<network::StorageLock>(_storagePath);\n}\n"
+    "void AssetsManager::downloadAndUncompress(Job job) {\n    bool ok = job.storage->lock() == Held;\n"
+    "    if (ok) ok = downLoad(job);\n    if (ok) unzipPackage(job);\n    remove(zipPath.c_str());\n}\n"
+    "bool AssetsManager::downLoad(Job& job) {\n    AtomicFileWriter package(zipPath, 0666);\n    return true;\n}\n"
+    "bool AssetsManager::unzipPackage(const Job& job) {\n    ZipExtractor::extract(zipPath, staging, options);\n"
+    "    return true;\n}\n"
+    "bool AssetsManager::checkUpdate() {\n    // remove(zipPath) is for the worker\n    return true;\n}",
+]
+
+
+def all_problems(name, text):
+    """Both managers' rules over one text (the self-test's samples)."""
+    if "AssetsManager::" in text and "AssetsManagerEx::" not in text:
+        return version_file_problems(name, text)
+    return problems_in(name, text)
+
+
 def public_operations(header):
     code = blank_comments_and_strings(header)
     start = code.find("public:")
@@ -143,11 +239,16 @@ def check(root):
             found.append(f"{SOURCE}: {name} is not defined here any more: update this check")
     if len(CALLBACK.findall(code)) < 3:
         found.append(f"{SOURCE}: the downloader callbacks are not where this check looks for them")
-    return found + problems_in(SOURCE, text)
+    found += problems_in(SOURCE, text)
+    if not os.path.isfile(os.path.join(root, VF_SOURCE)):
+        return found + [f"{VF_SOURCE} is missing"]
+    with open(os.path.join(root, VF_SOURCE), encoding="utf-8") as f:
+        found += version_file_problems(VF_SOURCE, f.read())
+    return found
 
 
 def main(argv):
-    return run_self_tested_check(argv, __doc__, problems_in, REFUSED, ACCEPTED, check)
+    return run_self_tested_check(argv, __doc__, all_problems, REFUSED + VF_REFUSED, ACCEPTED + VF_ACCEPTED, check)
 
 
 if __name__ == "__main__":

@@ -13,8 +13,10 @@ Decoding work: libjpeg starts a decode (jpeg_start_decompress) only in a
 function that asked `imageDecodeWorkFits` before, with the samples the
 file's scans will walk; in frameworks/engine/text FreeType draws a glyph (FT_Render_Glyph,
 FT_LOAD_RENDER, FT_Outline_Render, FT_Outline_Get_Bitmap,
-FT_Glyph_To_Bitmap) only in a function that weighed the glyph's own box
-first (`glyphCellFits` or `bitmapFitsAPage`).
+FT_Glyph_To_Bitmap) only in a function that weighed the glyph first: its
+own box and its outline's work for the rasteriser, charged to the load
+(`glyphCellFits` or `outlineWorkFits`; the box alone, `bitmapFitsAPage`, is
+not enough).
 
 Sound: in frameworks/engine/audio/AudioFileReader.cpp, the reader of whole
 files, PCM is allocated (malloc, calloc, realloc, new[]) only in a function
@@ -51,8 +53,9 @@ WEIGHED_WORK = [
      "a JPEG decode started before imageDecodeWorkFits was asked in the same function"),
     (THE_TEXT, re.compile(r"\b(?:FT_Render_Glyph|FT_Outline_Render|FT_Outline_Get_Bitmap|FT_Glyph_To_Bitmap)\s*\(|"
                 r"\bFT_LOAD_RENDER\b"),
-     re.compile(r"\b(?:glyphCellFits|bitmapFitsAPage)\s*\("),
-     "a glyph drawn before its box was weighed (glyphCellFits or bitmapFitsAPage) in the same function"),
+     re.compile(r"\b(?:glyphCellFits|outlineWorkFits)\s*\("),
+     "a glyph drawn before its box and outline work were weighed (glyphCellFits or outlineWorkFits) in the same "
+     "function"),
 ]
 
 
@@ -154,11 +157,13 @@ REFUSED_IN_THE_TEXT = [
     "void g() {\n    FT_Load_Glyph(face, i, FT_LOAD_RENDER | FT_LOAD_NO_HINTING);\n}",
     "void g() {\n    FT_Load_Glyph(face, i, 0);\n    FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL);\n}",
     "void g() {\n    FT_Outline_Render(library, outline, &params);\n}",
+    "void g() {\n    if (w > 0 && bitmapFitsAPage(w, h)) {\n        FT_Outline_Render(library, outline, &params);\n    }\n}",
 ]
 ACCEPTED_IN_THE_TEXT = [
     "void g() {\n    FT_Load_Glyph(face, i, 0);\n    if (!glyphCellFits(code)) return;\n"
     "    FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL);\n}",
-    "void g() {\n    if (w > 0 && bitmapFitsAPage(w, h)) {\n        FT_Outline_Render(library, outline, &params);\n    }\n}",
+    "void g() {\n    if (w > 0 && outlineWorkFits(*o, x, y, w, h)) {\n        FT_Outline_Render(library, o, &params);\n"
+    "    }\n}",
     "// FT_Render_Glyph(slot) in a comment",
 ]
 REFUSED_IN_THE_AUDIO_READER = [

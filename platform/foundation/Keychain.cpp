@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "core/Log.h"
+#include "core/SharedStore.h"
 #include "foundation/Crypto.h"
 #include "foundation/Json.h"
 #include "foundation/PrivateFiles.h"
@@ -36,15 +37,30 @@ std::string folder() { return folderOverride().empty() ? files::privateFolder("k
 Status add(const Query& query, const std::string& data) {
     if (!valid(query)) return Param;
     std::string path = itemPath(query);
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) return DuplicateItem;
     ge::ValueMap item{{"class", ge::Value(query.itemClass)},
                       {"service", ge::Value(query.service)},
                       {"account", ge::Value(query.account)},
                       {"accessible", ge::Value(query.accessible)},
                       {"data", ge::Value(crypto::base64Encode(data))}};
     auto text = json::write(ge::Value(std::move(item)), false);
-    if (!text || !files::ensurePrivateFolder(folder()) || !files::writePrivateFile(path, *text)) return IOFailure;
+    if (!text || !files::ensurePrivateFolder(folder())) return IOFailure;
+    // Looked for and written under the store's lock: of two processes
+    // adding one item, one adds it and the other finds it there.
+    bool duplicate = false;
+    const bool written = ge::rewriteSharedStore(path, [&](const std::optional<std::string>& current) {
+        ge::MergedStore result;
+        duplicate = current.has_value();
+        if (!duplicate) {
+            result.edit = ge::MergedStore::Edit::Write;
+            result.bytes = *text;
+        }
+        return result;
+    });
+    if (duplicate) return DuplicateItem;
+    if (!written) {
+        ge::log("ge: cannot write the keychain item %s", path.c_str());
+        return IOFailure;
+    }
     return Success;
 }
 

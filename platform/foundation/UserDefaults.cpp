@@ -25,7 +25,8 @@ void UserDefaults::setObject(const ge::Value& value, const std::string& key) {
             break;
         case ge::Value::Type::BYTE:
         case ge::Value::Type::INTEGER:
-            store->setIntegerForKey(key.c_str(), value.asInt());
+            // Whole: a server's 64-bit id comes back as it was stored.
+            store->setInteger64ForKey(key.c_str(), value.asInt64());
             break;
         case ge::Value::Type::FLOAT:
         case ge::Value::Type::DOUBLE:

@@ -2,7 +2,12 @@
 // tools/fixtures/make_bundle_fixtures.py), and hand-made damaged files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,7 @@
 #include "BundleFixtures.h"
 #include "ResourceRoot.h"
 #include "TestSupport.h"
+#include "core/AtomicFile.h"
 
 namespace ge::test {
 namespace {
@@ -251,18 +257,31 @@ TEST_F(BundleBinary, LoadRefusesBadFilesWithItsMessages) {
     }
 }
 
+// Other bytes under the stamp of the file read last (same file, size and
+// modification time): what a rewrite the reader cannot tell apart looks like.
+void rewriteKeepingTheStamp(const std::string& path, const std::string& bytes) {
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
 TEST_F(BundleBinary, SuffixIsCaseInsensitiveAndTheSamePathIsReadOnce) {
     Bundle3D reader;
     const std::string path = place("Model.C3B", bundle({0, 5}));
     ASSERT_TRUE(reader.load(path));
-    place("Model.C3B", "garbage");
-    EXPECT_TRUE(reader.load(path));  // answered from what is held
+    // Other bytes under the same stamp: no read, answered from what is held.
+    std::string same = bundle({0, 5});
+    same[0] = 'X';
+    rewriteKeepingTheStamp(path, same);
+    EXPECT_TRUE(reader.load(path));
     MeshDataList meshes;
     EXPECT_TRUE(reader.loadMeshes(meshes));
     const std::string other = place("other.c3b", bundle({0, 4}));
     ASSERT_TRUE(reader.load(other));
     LogCapture capture;
-    EXPECT_FALSE(reader.load(path));  // read again: now garbage
+    EXPECT_FALSE(reader.load(path));  // read again: now a bad identifier
     EXPECT_TRUE(capture.contains("warning: Invalid identifier: " + path));
 
     // No references: every section request fails quietly.
@@ -279,6 +298,39 @@ TEST_F(BundleBinary, SuffixIsCaseInsensitiveAndTheSamePathIsReadOnce) {
     EXPECT_TRUE(capture.lines().empty());
 }
 
+// A file rewritten under the name read last (a hot update's) is read again,
+// whether written in place or replaced whole; clear() forgets the file.
+TEST_F(BundleBinary, AFileRewrittenUnderTheSameNameIsReadAgain) {
+    const std::string good = bundle({0, 5});
+    std::string bad = good;
+    bad[0] = 'X';
+    const std::string path = place("model.c3b", good);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"written in place, another size", [&] { place("model.c3b", "garbage"); }},
+        {"replaced whole, the same size", [&] { ASSERT_TRUE(writeFileAtomically(path, bad)); }},
+        {"the same stamp, then cleared",
+         [&] {
+             rewriteKeepingTheStamp(path, bad);
+             EXPECT_TRUE(Bundle3D::getInstance()->load(path));  // held
+             Bundle3D::getInstance()->clear();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bundle3D& reader = *Bundle3D::getInstance();
+        ASSERT_TRUE(writeFileAtomically(path, good));
+        ASSERT_TRUE(reader.load(path));
+        c.change();
+        LogCapture capture;
+        EXPECT_FALSE(reader.load(path));
+        EXPECT_TRUE(capture.contains("warning: Invalid identifier: " + path));
+    }
+}
+
 TEST_F(BundleBinary, CountsPastTheFileFailWithoutHugeAllocations) {
     // A mesh whose float count claims 4 GB, then one whose index count does.
     Writer floats;
@@ -288,6 +340,14 @@ TEST_F(BundleBinary, CountsPastTheFileFailWithoutHugeAllocations) {
     indices.raw("C3B", 4).u8(0).u8(5).u32(1).str("m").u32(34).u32(23);
     indices.u32(1).u32(1).u32(3).str("GL_FLOAT").str("VERTEX_ATTRIB_POSITION").u32(3).floats({1, 2, 3});
     indices.u32(1).str("p").u32(0xFFFFFFFF).u16(0);
+    // Attribute types GL refuses for vertices.
+    auto typed = [](const std::string& type) {
+        Writer mesh;
+        mesh.raw("C3B", 4).u8(0).u8(5).u32(1).str("m").u32(34).u32(23);
+        mesh.u32(1).u32(1).u32(3).str(type).str("VERTEX_ATTRIB_POSITION").u32(3).floats({1, 2, 3});
+        mesh.u32(1).str("p").u32(3).u16(0).u16(0).u16(0);
+        return mesh.bytes;
+    };
     // A section offset past the end of the file.
     Writer offset;
     offset.raw("C3B", 4).u8(0).u8(5).u32(1).str("m").u32(34).u32(0xFFFFFF00);
@@ -299,6 +359,9 @@ TEST_F(BundleBinary, CountsPastTheFileFailWithoutHugeAllocations) {
         {"float count", floats.bytes, "vertex element"},
         {"index count", indices.bytes, "indices"},
         {"section offset", offset.bytes, "attribCount"},
+        {"unknown type", typed("GL_FLOAX"), "an attribute of type 'GL_FLOAX'"},
+        {"a wrap mode for a type", typed("CLAMP"), "an attribute of type 'CLAMP'"},
+        {"a type GL ES 2 lacks", typed("GL_UNSIGNED_INT"), "an attribute of type 'GL_UNSIGNED_INT'"},
     };
     for (const Case& c : cases) {
         Bundle3D reader;

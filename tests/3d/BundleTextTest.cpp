@@ -173,11 +173,12 @@ TEST_F(BundleText, BadNodesAreLeftOutWithTheirMessages) {
 
 // Values the file cannot have been written with are refused, never wrapped
 // or read as 0: indices past 16 bits, vertex values that are not numbers,
-// attribute sizes GL does not take.
+// attribute sizes and types GL does not take.
 TEST_F(BundleText, BadMeshValuesAreRefused) {
-    auto meshDocument = [](const std::string& size, const std::string& vertices, const std::string& indices) {
-        return R"({"version":"0.5","meshes":[{"attributes":[{"size":)" + size +
-               R"(,"type":"GL_FLOAT","attribute":"VERTEX_ATTRIB_POSITION"}],"vertices":[)" + vertices +
+    auto meshDocument = [](const std::string& size, const std::string& vertices, const std::string& indices,
+                           const std::string& type = "GL_FLOAT") {
+        return R"({"version":"0.5","meshes":[{"attributes":[{"size":)" + size + R"(,"type":")" + type +
+               R"(","attribute":"VERTEX_ATTRIB_POSITION"}],"vertices":[)" + vertices +
                R"(],"parts":[{"id":"p","indices":[)" + indices + "]}]}]}";
     };
     ASSERT_TRUE(load(meshDocument("3", "0,0,0, 1,0,0, 1,1,0", "0,1,2")));
@@ -194,6 +195,10 @@ TEST_F(BundleText, BadMeshValuesAreRefused) {
         {meshDocument("5", "0,0,0,0,0", "0"), "an attribute of 5 components"},
         {meshDocument("1073741824", "0,0,0", "0"), "an attribute of 1073741824 components"},
         {meshDocument("\"3\"", "0,0,0", "0"), ""},
+        // Types GL refuses for vertices: unknown, a wrap mode's name, one GL ES 2 lacks.
+        {meshDocument("3", "0,0,0", "0", "GL_FLOAX"), "an attribute of type 'GL_FLOAX'"},
+        {meshDocument("3", "0,0,0", "0", "REPEAT"), "an attribute of type 'REPEAT'"},
+        {meshDocument("3", "0,0,0", "0", "GL_INT"), "an attribute of type 'GL_INT'"},
     };
     for (const auto& [document, message] : cases) {
         SCOPED_TRACE(document);

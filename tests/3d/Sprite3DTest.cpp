@@ -20,6 +20,7 @@
 #include "TestSupport.h"
 #include "WindowStage.h"
 #include "core/Director.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -207,6 +208,37 @@ TEST_F(Sprite3DTest, CutAndDamagedBundlesGiveNullOrTheWholeModel) {
     }
 }
 
+// Small models (2.5 KB of text, 1.5 KB binary) whose vertex attribute names a
+// type GL refuses: made with type 0, the first draw left the array enabled on
+// no data and the driver read near address 0. Refused at read, in one line.
+TEST_F(Sprite3DTest, ModelsWithAnAttributeTypeGLRefusesAreRefusedInOneLine) {
+    struct Case {
+        const char* fixture;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"forms/v0.2/model.c3t", "GL_FLOAX"},
+        {"forms/v0.5/model.c3b", "GL_FLOAX"},  // the binary form: a name of the same length
+        {"forms/v0.2/model.c3t", "REPEAT"},
+        {"forms/v0.2/model.c3t", "GL_INT"},
+    };
+    int made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + c.type);
+        std::string model = bundleFixture(c.fixture);
+        const size_t at = model.find("GL_FLOAT");
+        ASSERT_NE(at, std::string::npos);
+        model.replace(at, 8, c.type);
+        const std::string fixture = c.fixture;
+        const std::string name = "typed" + std::to_string(++made) + fixture.substr(fixture.rfind('.'));
+        _dir.write(name, model);
+        LogCapture log;
+        EXPECT_EQ(Sprite3D::create(name), nullptr);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find("an attribute of type"), std::string::npos) << log.lines()[0];
+    }
+}
+
 TEST_F(Sprite3DTest, BundlesBuildNodesSkinsAndAttachNodes) {
     // A two-bone bundle: a skinned mesh of the sprite, and a plain node.
     const std::string bundle = _dir.write("rig/model.c3t", R"({"version":"0.5",
@@ -297,6 +329,70 @@ TEST_F(Sprite3DTest, TheBoxFollowsTheNodeAndVisibleMeshes) {
     // No visible mesh: the box around the corners of the reset box, moved.
     EXPECT_EQ(sprite->getAABB()._min, Vec3(-99999 + 10, -99999, -99999));
     EXPECT_EQ(sprite->getAABB()._max, Vec3(99999 + 10, 99999, 99999));
+}
+
+// ---- the area a model fills ----
+
+// A model is charged the screens it fills in a frame when its broad side
+// fills the screen (its faces' area over its box's largest side), before
+// any of it is made, and again for each model made from the cache: 96 KB
+// of 12,000 faces each spanning the model's box (6,000 screens of 960 x 640
+// a frame) is refused with the budget's one line, every time it is named;
+// the cube (six screens) is made, also many times in one load.
+class Sprite3DDrawnAreaTest : public ::testing::Test {
+protected:
+    Sprite3DDrawnAreaTest() { setenv("GE_WRITABLE_PATH", (_dir.str() + "/writable").c_str(), 1); }
+    void SetUp() override {
+        ASSERT_TRUE(stage.ok()) << stage.error();
+        setLogToStdout(false);
+    }
+    TempDir _dir;
+    ResourceRoot _root{_dir.str()};
+    WindowStage stage{960, 640};
+};
+
+std::vector<std::string> budgetLines(const LogCapture& log) {
+    std::vector<std::string> lines;
+    for (const std::string& line : log.lines()) {
+        if (line.find("load budget:") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(Sprite3DDrawnAreaTest, AModelAskingToFillTooMuchAreaIsRefusedAtLoad) {
+    std::string faces = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n";
+    for (int i = 0; i < 6000; ++i) faces += "f 1 2 3\nf 1 3 4\n";
+    ASSERT_LT(faces.size(), 100u * 1024);
+    _dir.write("faces.obj", faces);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        LogCapture log;
+        EXPECT_EQ(Sprite3D::create("faces.obj"), nullptr);
+        const std::vector<std::string> lines = budgetLines(log);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("drawn area"), std::string::npos) << lines[0];
+    }
+
+    _dir.write("cube.obj", fixtureText("cube.obj"));
+    _dir.write("cube.mtl", fixtureText("cube.mtl"));
+    LogCapture log;
+    {
+        LoadBudget::Scope load("a scene of cubes");
+        for (int i = 0; i < 8; ++i) EXPECT_NE(Sprite3D::create("cube.obj"), nullptr) << i;
+        EXPECT_FALSE(load.exceeded());
+    }
+    EXPECT_TRUE(budgetLines(log).empty());
+    // Past what a load may fill, a model from the cache is refused too.
+    LoadBudget::Limits limits;
+    limits.drawnArea = size_t(8) * 960 * 640;  // one cube's six screens, not two
+    LoadBudget::setLimits(limits);
+    {
+        LoadBudget::Scope load("two cubes");
+        EXPECT_NE(Sprite3D::create("cube.obj"), nullptr);
+        EXPECT_EQ(Sprite3D::create("cube.obj"), nullptr);
+    }
+    LoadBudget::setLimits({});
+    ASSERT_EQ(budgetLines(log).size(), 1u);
 }
 
 // ---- meshes and their buffers ----

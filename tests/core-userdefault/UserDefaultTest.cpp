@@ -10,7 +10,11 @@
 #include <sstream>
 #include <string>
 
+#include <chrono>
 #include <csignal>
+#include <set>
+#include <thread>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -209,7 +213,7 @@ TEST_F(UserDefaultTest, MalformedEntriesAreSkippedAndTheRestKept) {
     std::filesystem::create_directories(dir.path() / "writable");
     {
         std::ofstream(storePath()) << "<?xml version=\"1.0\"?>\n<userDefaults>\n"
-                                      "  <int key=\"big\">99999999999</int>\n"
+                                      "  <int key=\"big\">99999999999999999999</int>\n"
                                       "  <int key=\"word\">seven</int>\n"
                                       "  <bool key=\"maybe\">yes</bool>\n"
                                       "  <int>5</int>\n"
@@ -266,6 +270,132 @@ TEST_F(UserDefaultTest, UnreadableLegacyFilesAreIgnored) {
     EXPECT_TRUE(defaults->flush());
     EXPECT_TRUE(logs.contains("read root node error"));
     EXPECT_EQ(defaults->getIntegerForKey("b", 7), 7);
+}
+
+// The wait status of a child, or -1 after killing it when it is still
+// running `seconds` later (a writer that never ends is a failure, not a hang).
+int waitWithin(pid_t child, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return status;
+}
+
+constexpr int kDropAt = 30;
+
+// One writer process of the store: after `startMs`, moves the legacy key
+// "moved" when asked, then sets "<tag><i>" = i and the shared key "same" =
+// "<tag><i>" and writes, `count` times (deleting its key "drop-<tag>" at
+// i = kDropAt), telling `progress` each i once written. Never returns.
+[[noreturn]] void runWriter(const std::string& tag, int count, int startMs, bool moveLegacy, int progress) {
+    usleep(static_cast<useconds_t>(startMs) * 1000);
+    UserDefault* store = UserDefault::getInstance();
+    if (moveLegacy) store->getStringForKey("moved");
+    for (int i = 0; i < count; ++i) {
+        if (i == kDropAt) store->deleteValueForKey(("drop-" + tag).c_str());
+        store->setIntegerForKey((tag + std::to_string(i)).c_str(), i);
+        store->setStringForKey("same", tag + std::to_string(i));
+        if (!store->flush()) _exit(3);
+        if (write(progress, &i, sizeof i) != sizeof i) _exit(4);
+    }
+    _exit(0);
+}
+
+// Two processes of one game (two windows on one writable folder) write the
+// store at once: each write keeps what the other wrote, so no key of either
+// is lost, each one's deletions stay done, the shared key holds one of the
+// two values, and a value the first moved out of the legacy file stays in
+// the store. The second starts at several offsets from the first; in the
+// second half of the table the first writes without end and is killed at
+// several points, and everything it reported written is still there.
+TEST_F(UserDefaultTest, TwoProcessesWritingTheStoreLoseNothing) {
+    struct Case {
+        int secondStartsMs;
+        int firstKilledAfterMs;  // 0: the first runs to its end
+    };
+    const Case cases[] = {{0, 0}, {2, 0}, {10, 0}, {40, 0}, {0, 5}, {0, 20}, {5, 60}};
+    constexpr int kWrites = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("second at " + std::to_string(c.secondStartsMs) + " ms, first killed after " +
+                     std::to_string(c.firstKilledAfterMs) + " ms");
+        UserDefault::destroyInstance();
+        std::filesystem::remove(storePath());
+        dir.write("cache/ge-client/UserDefault.xml",
+                  "<?xml version=\"1.0\"?>\n<userDefaultRoot>\n  <moved>from the old version</moved>\n"
+                  "</userDefaultRoot>\n");
+        UserDefault* store = UserDefault::getInstance();
+        store->setStringForKey("base", "kept");
+        store->setIntegerForKey("drop-a", 1);
+        store->setIntegerForKey("drop-b", 1);
+        ASSERT_TRUE(store->flush());
+        UserDefault::destroyInstance();  // each writer reads the store as it starts
+
+        int pipes[2][2];
+        ASSERT_EQ(pipe(pipes[0]), 0);
+        ASSERT_EQ(pipe(pipes[1]), 0);
+        const bool killFirst = c.firstKilledAfterMs > 0;
+        std::vector<pid_t> children;
+        for (int which = 0; which < 2; ++which) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                close(pipes[which][0]);
+                if (which == 0) runWriter("a", killFirst ? 1000000 : kWrites, 0, true, pipes[0][1]);
+                runWriter("b", kWrites, c.secondStartsMs, false, pipes[1][1]);
+            }
+            close(pipes[which][1]);
+            children.push_back(child);
+        }
+        if (killFirst) {
+            usleep(static_cast<useconds_t>(c.firstKilledAfterMs) * 1000);
+            kill(children[0], SIGKILL);
+        }
+        const int first = waitWithin(children[0], 30);
+        const int second = waitWithin(children[1], 30);
+        int lastWritten[2] = {-1, -1};
+        for (int which = 0; which < 2; ++which) {
+            int i = 0;
+            while (read(pipes[which][0], &i, sizeof i) == sizeof i) lastWritten[which] = i;
+            close(pipes[which][0]);
+        }
+        if (killFirst) {
+            ASSERT_TRUE(WIFSIGNALED(first));
+        } else {
+            ASSERT_TRUE(WIFEXITED(first) && WEXITSTATUS(first) == 0) << first;
+            ASSERT_EQ(lastWritten[0], kWrites - 1);
+        }
+        ASSERT_TRUE(WIFEXITED(second) && WEXITSTATUS(second) == 0) << second;
+        ASSERT_EQ(lastWritten[1], kWrites - 1);
+
+        ge::test::LogCapture logs;
+        store = UserDefault::getInstance();
+        EXPECT_FALSE(logs.contains("cannot be read"));
+        for (int which = 0; which < 2; ++which) {
+            const std::string tag = which == 0 ? "a" : "b";
+            for (int i = 0; i <= lastWritten[which]; ++i) {
+                EXPECT_EQ(store->getIntegerForKey((tag + std::to_string(i)).c_str(), -1), i) << tag << i;
+            }
+            if (lastWritten[which] >= kDropAt) {
+                EXPECT_EQ(store->getValueForKey(("drop-" + tag).c_str()).getType(), ge::Value::Type::NONE) << tag;
+            }
+        }
+        EXPECT_EQ(store->getStringForKey("base"), "kept");
+        const std::string same = store->getStringForKey("same");
+        EXPECT_TRUE(same == "b" + std::to_string(kWrites - 1) ||
+                    (same.size() > 1 && same[0] == 'a' && std::stoi(same.substr(1)) <= lastWritten[0] + 1))
+            << same;
+        // Moved by the first before its first write: in the store, and
+        // found by any later reader.
+        if (lastWritten[0] >= 0) EXPECT_NE(readFile(storePath()).find("from the old version"), std::string::npos);
+        EXPECT_EQ(store->getStringForKey("moved"), "from the old version");
+    }
 }
 
 // Every string reads back as it was stored once the store has been written

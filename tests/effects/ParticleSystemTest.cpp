@@ -16,8 +16,10 @@
 #include "core/Director.h"
 #include "core/EngineSettings.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/RefPtr.h"
 #include "effects/ParticleSystem.h"
+#include "effects/ParticleSystemQuad.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/Node.h"
@@ -125,6 +127,48 @@ TEST_F(ParticleTest, DefinitionFilesReadAsTheirKeysSay) {
     }
     // A failed embedded texture leaves nothing in the cache.
     EXPECT_EQ(cache->getTextureForKey("corrupt_image.png"), nullptr);
+}
+
+// A definition's particles are charged the area they may fill in a frame,
+// each at its largest (at most the screen), before the system is made: a
+// kilobyte of 5,000 particles of 2,000 pixels is refused with the budget's
+// one line, made on its own or within a scene's load, and so is a system
+// grown within a load to as many particles; the fixtures above
+// (up to 10 particles of 8 pixels) are made.
+TEST_F(ParticleTest, ADefinitionAskingToFillTooMuchAreaIsRefusedAtLoad) {
+    const std::function<bool()> makers[] = {
+        [] { return ParticleSystem::create("huge_particles.plist") != nullptr; },
+        [] {
+            LoadBudget::Scope load("a scene");
+            const bool made = ParticleSystem::create("huge_particles.plist") != nullptr;
+            return made && !load.exceeded();
+        },
+    };
+    for (const auto& make : makers) {
+        SCOPED_TRACE(&make == &makers[0] ? "alone" : "in a load");
+        LogCapture log;
+        EXPECT_FALSE(make());
+        std::vector<std::string> refusals;
+        for (const std::string& line : log.lines()) {
+            if (line.find("load budget:") != std::string::npos) refusals.push_back(line);
+        }
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_NE(refusals[0].find("drawn area"), std::string::npos) << refusals[0];
+    }
+    // A system grown within a load is charged what its added particles fill.
+    ValueMap definition = FileUtils::getInstance()->getValueMapFromFile("forever.plist");
+    definition["maxParticles"] = Value(1);
+    definition["startParticleSize"] = Value(2000.0f);
+    LogCapture log;
+    {
+        LoadBudget::Scope load("a scene");
+        ParticleSystemQuad* system = ParticleSystemQuad::create(definition);
+        ASSERT_NE(system, nullptr);
+        system->setTotalParticles(5000);
+        EXPECT_EQ(system->getTotalParticles(), 1);
+        EXPECT_TRUE(load.exceeded());
+    }
+    EXPECT_TRUE(log.contains("drawn area"));
 }
 
 // An embedded texture that inflates past the image byte limit is refused

@@ -20,6 +20,7 @@
 #include "network/AssetsManagerEx.h"
 #include "network/EventAssetsManagerEx.h"
 #include "network/EventListenerAssetsManagerEx.h"
+#include "network/StorageFolder.h"
 #include "scene/EventDispatcher.h"
 
 using namespace ge;
@@ -972,6 +973,121 @@ TEST_F(AssetsManagerExTest, ListenersHearTheirOwnManagerOnly) {
     ASSERT_NE(noManager, nullptr);
     EXPECT_FALSE(noManager->checkAvailable());
     EXPECT_FALSE(noCallback->checkAvailable());
+}
+
+// One lock per storage folder, however it is named: while a manager updates
+// the folder, a manager given it with "/." appended or through a link to it
+// is refused like one given the same name, and finds the new version once
+// the first is done. The lock itself is one for every spelling of the
+// folder ("/", "/.", "..", doubled slashes, a link) and another for another
+// folder.
+TEST_F(AssetsManagerExTest, EverySpellingOfTheStorageFolderTakesItsOneLock) {
+    const fs::path link = writable.path() / "link";
+    fs::create_directory_symlink(storage.path(), link);
+    const std::string name = storage.path().filename().string();
+    for (const std::string& spelling : {storage.str() + "/.", link.string()}) {
+        SCOPED_TRACE(spelling);
+        fs::remove_all(storage.path());
+        fs::create_directories(storage.path());
+        const std::string initial = bundle("1.0", kV1);
+        publish("2.0", kV2);
+        server.write("project.manifest", manifest("2.0", kV2, "/delay/300/pkg/"));
+        RefPtr<AssetsManagerEx> first = make(initial);
+        first->update();
+        ASSERT_TRUE(runUntil(Code::PROGRESS));
+        RefPtr<AssetsManagerEx> second = AssetsManagerEx::create(initial, spelling);
+        EventLog secondLog;
+        secondLog.listen(second.get());
+        second->update();
+        ASSERT_EQ(secondLog.steps(), std::vector<Code>{Code::UPDATE_INCOMPLETE});
+        EXPECT_NE(secondLog.events[0].message.find("another update"), std::string::npos);
+        ASSERT_TRUE(runUntil(Code::UPDATE_DONE));
+        secondLog.events.clear();
+        second->update();
+        ASSERT_TRUE(test::pumpUntil([&] { return secondLog.has(Code::ALREADY_CURRENT); }, 15));
+        EXPECT_FALSE(secondLog.has(Code::UPDATE_DONE));
+        EXPECT_EQ(stored("a.txt"), "a two");
+        secondLog.stop();
+        log.stop();
+    }
+
+    fs::create_directories(writable.path() / "other");
+    const struct {
+        std::string spelling;
+        bool sameFolder;
+    } spellings[] = {
+        {storage.str(), true},
+        {storage.str() + "/", true},
+        {storage.str() + "/.", true},
+        {storage.str() + "/./", true},
+        {(writable.path() / "other" / ".." / name).string(), true},
+        {writable.str() + "//" + name, true},
+        {link.string(), true},
+        {link.string() + "/.", true},
+        {(writable.path() / "other").string(), false},
+    };
+    for (const auto& held : {storage.str(), link.string()}) {
+        network::StorageLock holder(held);
+        ASSERT_EQ(holder.tryLock(), network::StorageLock::Outcome::Held);
+        for (const auto& other : spellings) {
+            SCOPED_TRACE(held + " held, trying " + other.spelling);
+            network::StorageLock second(other.spelling);
+            EXPECT_EQ(second.tryLock(), other.sameFolder ? network::StorageLock::Outcome::Busy
+                                                         : network::StorageLock::Outcome::Held);
+        }
+    }
+}
+
+// A storage in a writable folder that cannot be written (mounted read-only,
+// no lock file made yet): the manager still reads it, so the game sees the
+// version installed there, and every operation is refused as one that
+// cannot write, never as another update under way; nothing changes.
+TEST_F(AssetsManagerExTest, AStorageThatCannotBeWrittenIsReadAndSaysSo) {
+    if (std::system("unshare -Urm true >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no user and mount namespace here to mount the folder read-only in";
+    }
+    const std::string initial = bundle("1.0", kV1);
+    publish("3.0", kV2);
+    const fs::path hot = writable.path() / "hot";
+    fs::create_directories(hot);
+    std::ofstream(hot / "project.manifest") << manifest("2.0", kV2);
+    std::ofstream(hot / "a.txt") << "a two";
+    test::TempDir game;
+    fs::create_directories(game.path() / "src");
+    std::ofstream(game.path() / "src" / "main.lua")
+        << "local am = ge.AssetsManagerEx:create('" << initial << "', 'hot')\n"
+        << "am:retain()\n"
+        << "local listener = ge.EventListenerAssetsManagerEx:create(am, function(event)\n"
+        << "  print('event ' .. event:getEventCode() .. ' ' .. event:getMessage())\n"
+        << "end)\n"
+        << "ge.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)\n"
+        << "local m = am:getLocalManifest()\n"
+        << "print('local version ' .. (m and m:getVersion() or 'none'))\n"
+        << "am:checkUpdate()\n"
+        << "am:update()\n"
+        << "am:downloadFailedAssets()\n"
+        << "ge.Director:getInstance():runWithScene(ge.Scene:create())\n"
+        << "print('done')\n"
+        << "ge.Director:getInstance():endToLua()\n";
+    const std::string folder = "'" + writable.str() + "'";
+    const fs::path out = game.path() / "out";
+    const std::string script = "mount --bind " + folder + " " + folder + " && mount -o remount,bind,ro " + folder +
+                               " " + folder + " && timeout -s KILL 60 '" + test::clientPath().string() +
+                               "' --realtime --width 64 --height 64 --resources '" + game.str() + "' --writable " +
+                               folder + " >'" + out.string() + "' 2>&1";
+    std::ofstream(game.path() / "run.sh") << script << "\n";
+    EXPECT_EQ(std::system(("timeout -s KILL 90 unshare -Urm sh '" + (game.path() / "run.sh").string() + "'").c_str()), 0);
+    const std::string output = readFile(out);
+    SCOPED_TRACE(output);
+    EXPECT_NE(output.find("local version 2.0"), std::string::npos);
+    EXPECT_NE(output.find("done"), std::string::npos);
+    EXPECT_EQ(output.find("another update"), std::string::npos);
+    // checkUpdate, update and downloadFailedAssets, each refused.
+    EXPECT_NE(output.find("event 1 the storage cannot be written"), std::string::npos);
+    EXPECT_NE(output.find("event 9 the storage cannot be written"), std::string::npos);
+    EXPECT_EQ(readFile(hot / "a.txt"), "a two");
+    EXPECT_NE(readFile(hot / "project.manifest").find("\"version\": \"2.0\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(hot / "version.manifest"));
 }
 
 // One update of a storage at a time. A second manager of the storage made

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "ClientRun.h"
 #include "EngineTest.h"
 #include "NetworkTestSupport.h"
 #include "SettingsFolder.h"
@@ -21,6 +23,7 @@
 #include "core/UserDefault.h"
 #include "network/AssetsManager.h"
 #include "network/CurlSupport.h"
+#include "network/StorageFolder.h"
 #include "network/ZipExtractor.h"
 
 using namespace ge;
@@ -127,6 +130,24 @@ protected:
                                                                     {"res/big.bin", big, false, true}}));
     }
 
+    // A package of many small files, so that two installs at once would
+    // interleave: "many/<i>.txt" holds "<version> <i>".
+    static constexpr int kManyFiles = 3000;
+    void writeManyFilesPackage(const std::string& name, const std::string& version) {
+        std::vector<ZipEntry> entries;
+        for (int i = 0; i < kManyFiles; ++i) entries.push_back({"many/" + std::to_string(i) + ".txt", version + " " + std::to_string(i)});
+        ASSERT_TRUE(test::writeZip((files.path() / name).string(), entries));
+    }
+    // How many of the package's files the storage folder `folder` lacks or
+    // holds with other bytes.
+    static int damagedFiles(const fs::path& folder, const std::string& version) {
+        int damaged = 0;
+        for (int i = 0; i < kManyFiles; ++i) {
+            damaged += readFile(folder / "many" / (std::to_string(i) + ".txt")) != version + " " + std::to_string(i);
+        }
+        return damaged;
+    }
+
     test::TempDir settingsDir;
     std::optional<test::SettingsFolder> settings;
     test::TempDir files;
@@ -188,6 +209,104 @@ TEST_F(AssetsManagerTest, UpdatesOnceThenIsNewestAndUpdatesAgainForANewVersion) 
 
     manager->deleteVersion();
     EXPECT_EQ(manager->getVersion(), "");
+}
+
+// Two version-file managers of one storage in one client, started together
+// (the second names the folder another way): one installs while the other
+// waits for the storage, then installs the same version again over it.
+// Every file of the package is there whole and the version is recorded.
+TEST_F(AssetsManagerTest, TwoManagersOfOneStorageLeaveTheVersionWhole) {
+    files.write("version.txt", "2.0");
+    writeManyFilesPackage("pkg.zip", "2.0");
+    const std::string package = peer.url("/pkg.zip");
+    Reports first;
+    Reports second;
+    RefPtr<AssetsManager> one = first.create(package, peer.url("/version.txt"), storage());
+    RefPtr<AssetsManager> two = second.create(package, peer.url("/version.txt"), storage() + "/.");
+    const unsigned held = one->getReferenceCount();
+    one->update();
+    two->update();
+    const auto ended = [](const Reports& reports) {
+        return std::any_of(reports.events.begin(), reports.events.end(), [](const std::string& e) { return e != "p"; });
+    };
+    ASSERT_TRUE(test::pumpUntil([&] { return ended(first) && ended(second); }, 60));
+    ASSERT_TRUE(test::pumpUntil(
+        [&] { return one->getReferenceCount() <= held && two->getReferenceCount() <= held; }, 20));
+    EXPECT_EQ(first.last(), "s");
+    EXPECT_EQ(second.last(), "s");
+    EXPECT_EQ(damagedFiles(storagePath(), "2.0"), 0);
+    EXPECT_FALSE(fs::exists(storagePath(AssetsManager::kTempPackageName)));
+    EXPECT_FALSE(fs::exists(storagePath(AssetsManager::kStagingFolderName)));
+    EXPECT_EQ(stored(AssetsManager::kCurrentVersionKey, package), "2.0");
+}
+
+// While another manager holds the storage (a manifest-based manager
+// updating it, say), a version-file update touches nothing and reports
+// nothing; it goes on once the storage is let go.
+TEST_F(AssetsManagerTest, AnUpdateWaitsWhileAnotherManagerHoldsTheStorage) {
+    files.write("version.txt", "1.0");
+    writePackage("pkg.zip", "1.0");
+    network::StorageLock other(storage());
+    other.tryLock();
+    ASSERT_TRUE(other.held());
+    Reports reports;
+    RefPtr<AssetsManager> manager = reports.create(peer.url("/pkg.zip"), peer.url("/version.txt"), storage());
+    const unsigned held = manager->getReferenceCount();
+    manager->update();
+    test::pumpFor(0.5);
+    EXPECT_TRUE(reports.events.empty());
+    EXPECT_EQ(count(serverLog(), "GET /pkg.zip"), 0u);
+    EXPECT_FALSE(fs::exists(storagePath("src/main.lua")));
+    other.unlock();
+    ASSERT_TRUE(test::pumpUntil([&] { return reports.last() == "s"; }, 20));
+    ASSERT_TRUE(test::pumpUntil([&] { return manager->getReferenceCount() <= held; }, 20));
+    EXPECT_EQ(readFile(storagePath("src/main.lua")), "return '1.0'");
+}
+
+// Two clients of one game (one writable folder) updating with the
+// version-file manager at once, the second started at several offsets from
+// the first: each ends with success (or, started after the first recorded
+// the version, ALREADY_NEWEST), and the storage holds the package whole.
+TEST_F(AssetsManagerTest, TwoClientsUpdatingOneStorageLeaveTheVersionWhole) {
+    files.write("version.txt", "2.0");
+    writeManyFilesPackage("pkg.zip", "2.0");
+    test::TempDir game;
+    test::TempDir writable;
+    fs::create_directories(game.path() / "src");
+    std::ofstream(game.path() / "src" / "main.lua")
+        << "local am = ge.AssetsManager:new('" << peer.url("/pkg.zip") << "', '" << peer.url("/version.txt")
+        << "', 'update')\n"
+        << "am:retain()\n"
+        << "local function finish(text) print('result ' .. text); ge.Director:getInstance():endToLua() end\n"
+        << "am:setDelegate(function() end, 0)\n"
+        << "am:setDelegate(function() finish('success') end, 1)\n"
+        << "am:setDelegate(function(code) finish('error ' .. code) end, 2)\n"
+        << "ge.Director:getInstance():runWithScene(ge.Scene:create())\n"
+        << "am:update()\n";
+    const std::string client = "timeout -s KILL 60 '" + test::clientPath().string() + "' --realtime --width 64 " +
+                               "--height 64 --resources '" + game.str() + "' --writable '" + writable.str() + "'";
+    for (int offsetMs : {0, 50, 200}) {
+        SCOPED_TRACE(offsetMs);
+        fs::remove_all(writable.path());
+        fs::create_directories(writable.path() / "update");
+        const fs::path out = game.path() / "out";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const std::string script = client + " >'" + (out / "a").string() + "' 2>&1 &\n" + "sleep " +
+                                   std::to_string(offsetMs / 1000.0) + "\n" + client + " >'" +
+                                   (out / "b").string() + "' 2>&1 &\nwait\n";
+        ASSERT_EQ(std::system(("sh -c '" + std::regex_replace(script, std::regex("'"), "'\\''") + "'").c_str()), 0);
+        for (const char* name : {"a", "b"}) {
+            const std::string output = readFile(out / name);
+            SCOPED_TRACE(output);
+            EXPECT_TRUE(output.find("result success") != std::string::npos ||
+                        output.find("result error 2") != std::string::npos);
+        }
+        EXPECT_EQ(damagedFiles(writable.path() / "update", "2.0"), 0);
+        const std::string key = AssetsManager::keyWithHash(AssetsManager::kCurrentVersionKey, peer.url("/pkg.zip"));
+        EXPECT_NE(readFile(writable.path() / UserDefault::STORE_FILE_NAME).find("key=\"" + key + "\">2.0<"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(AssetsManagerTest, TheLogNamesThePackageWithoutItsQuery) {

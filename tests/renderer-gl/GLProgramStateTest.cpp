@@ -145,6 +145,36 @@ TEST_F(GLProgramStateTest, AttributePointerSetsItsFlagAndEnablesTheArray) {
     EXPECT_EQ(pointer, positions);
 }
 
+// A layout GL refuses would leave the array enabled on no data at the draw
+// (the driver then reads near address 0): refused, logged, nothing enabled.
+TEST_F(GLProgramStateTest, AttributeLayoutsGLRefusesAreRefusedAndEnableNothing) {
+    const GLfloat positions[] = {0, 0, 1, 0, 0, 1};
+    struct Case {
+        GLint size;
+        GLenum type;
+        GLsizei stride;
+        bool taken;
+    };
+    const Case cases[] = {
+        {2, GL_FLOAT, 0, true},       {4, GL_UNSIGNED_BYTE, 8, true}, {1, GL_SHORT, 2, true},
+        {2, 0, 0, false},             {2, GL_INT, 0, false},          {2, GL_UNSIGNED_INT, 0, false},
+        {2, 0x140A, 0, false},        {2, GL_REPEAT, 0, false},       {0, GL_FLOAT, 0, false},
+        {5, GL_FLOAT, 0, false},      {-1, GL_FLOAT, 0, false},       {2, GL_FLOAT, -4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size << " of 0x" << std::hex << c.type << std::dec << ", stride " << c.stride);
+        GLProgramState* state = GLProgramState::create(makeProgram());
+        ge::test::LogCapture logs;
+        state->setVertexAttribPointer(GLProgram::ATTRIBUTE_NAME_POSITION, c.size, c.type, GL_FALSE, c.stride, positions);
+        EXPECT_EQ(state->getVertexAttribsFlags(), c.taken ? ge::VERTEX_ATTRIB_FLAG_POSITION : 0u);
+        EXPECT_EQ(logs.contains("ge: warning: Attribute a_position refused"), !c.taken);
+        GLCallCounter counter;
+        state->applyAttributes(true);
+        EXPECT_EQ(counter.count("glVertexAttribPointer"), c.taken ? 1 : 0);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
 TEST_F(GLProgramStateTest, SecondApplyOfUnchangedValuesSendsNothing) {
     GLProgramState* state = GLProgramState::create(makeProgram());
     state->setUniformVec4("u_tint", ge::Vec4(1, 0.5f, 0.25f, 1));

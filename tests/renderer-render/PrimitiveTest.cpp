@@ -135,6 +135,11 @@ TEST_F(PrimitiveTest, ASecondStreamOnOneSemanticReplacesTheFirst) {
         EXPECT_FALSE(data->setStream(nullptr, VertexStreamAttribute(0, 1, GL_FLOAT, 2)));
         EXPECT_FALSE(data->setStream(first, VertexStreamAttribute(0, 16, GL_FLOAT, 2)));
         EXPECT_FALSE(data->setStream(first, VertexStreamAttribute(0, -1, GL_FLOAT, 2)));
+        // Layouts GL refuses (it would leave the array enabled on no data).
+        EXPECT_FALSE(data->setStream(first, VertexStreamAttribute(0, 1, 0, 2)));
+        EXPECT_FALSE(data->setStream(first, VertexStreamAttribute(0, 1, GL_INT, 2)));
+        EXPECT_FALSE(data->setStream(first, VertexStreamAttribute(0, 1, GL_FLOAT, 5)));
+        EXPECT_FALSE(data->setStream(first, VertexStreamAttribute(-4, 1, GL_FLOAT, 2)));
         EXPECT_EQ(data->getStreamCount(), 1);
         data->release();
     }

@@ -12,6 +12,9 @@
 #include "foundation/Json.h"
 #include "foundation/KeyedArchiver.h"
 #include "foundation/URLSession.h"
+#include "foundation/UserDefaults.h"
+#include "core/FileUtils.h"
+#include "core/UserDefault.h"
 #include "operations/core/SPJson.h"
 #include "operations/core/ZSUserData.h"
 
@@ -84,6 +87,47 @@ TEST_F(SdkOutsideBytes, StoredStringsReadBackAsStored) {
         std::string data;
         ASSERT_EQ(platform::keychain::copyMatching(query, &data), platform::keychain::Success);
         EXPECT_EQ(data, strings[i]);
+    }
+}
+
+// Every store gives integers back whole: the engine's settings store and
+// the SDK's settings over it (across a restart), a property list, an
+// archive file and a keychain item holding an archived record.
+TEST_F(SdkOutsideBytes, IntegersReadBackWholeFromEveryStore) {
+    const auto& integers = ge::test::integersToKeepWhole();
+    ge::ValueMap record;
+    for (size_t i = 0; i < integers.size(); ++i) {
+        const std::string key = "n" + std::to_string(i);
+        record[key] = ge::Value(integers[i]);
+        ge::UserDefault::getInstance()->setInteger64ForKey(("engine " + key).c_str(), integers[i]);
+        platform::UserDefaults::standard().setObject(ge::Value(integers[i]), "sdk " + key);
+    }
+    ASSERT_TRUE(ge::UserDefault::getInstance()->flush());
+    ge::UserDefault::destroyInstance();  // read again from the file
+
+    const std::string folder = ge::FileUtils::getInstance()->getWritablePath();
+    ASSERT_TRUE(ge::FileUtils::getInstance()->writeToFile(record, folder + "integers.plist"));
+    const ge::ValueMap plist = ge::FileUtils::getInstance()->getValueMapFromFile(folder + "integers.plist");
+    ASSERT_TRUE(platform::archiver::archiveRootObjectToFile(record, folder + "integers.archive"));
+    const auto archived = platform::archiver::unarchiveObjectWithFile(folder + "integers.archive");
+    ASSERT_TRUE(archived.has_value());
+    platform::keychain::Query query;
+    query.service = "integers";
+    ASSERT_EQ(platform::keychain::add(query, platform::archiver::archive(record)), platform::keychain::Success);
+    std::string item;
+    ASSERT_EQ(platform::keychain::copyMatching(query, &item), platform::keychain::Success);
+    const auto fromKeychain = platform::archiver::unarchive(item);
+    ASSERT_TRUE(fromKeychain.has_value());
+
+    for (size_t i = 0; i < integers.size(); ++i) {
+        SCOPED_TRACE(integers[i]);
+        const std::string key = "n" + std::to_string(i);
+        const ge::Value engine = ge::UserDefault::getInstance()->getValueForKey(("engine " + key).c_str());
+        const ge::Value sdk = platform::UserDefaults::standard().objectForKey("sdk " + key);
+        for (const ge::Value* value : {&engine, &sdk, &plist.at(key), &archived->at(key), &fromKeychain->at(key)}) {
+            EXPECT_EQ(value->getType(), ge::Value::Type::INTEGER);
+            EXPECT_EQ(value->asInt64(), integers[i]);
+        }
     }
 }
 

@@ -2,11 +2,18 @@
 // stored state: vectors checked against the system's own tools, and the
 // tables of cases.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <memory>
 
 #include "SdkTestFixture.h"
 #include "app/DeviceInfo.h"
 #include "app/SystemApplication.h"
+#include "core/SharedStore.h"
 #include "foundation/Crypto.h"
+#include "foundation/Keychain.h"
 #include "foundation/Json.h"
 #include "foundation/PrivateFiles.h"
 #include "operations/core/PreservationData.h"
@@ -228,6 +235,62 @@ TEST_F(SdkStoredState, KeychainItemSurvivesARelaunchInAnOwnerOnlyFile) {
     std::string made = SDKCategory::nqsdkParameters().at("idfa").asString();
     EXPECT_EQ(made.size(), 36u);
     EXPECT_EQ(TKBrinSDKPDKeyChain::keyChainLoad().value_or(""), made);
+}
+
+// Two processes adding one keychain item: the item is looked for and written
+// under the store's lock, so the one that comes second while the first is
+// adding finds the item there (DuplicateItem) instead of writing over it.
+// The first is played by this process: it holds the lock, writes the item as
+// an add does, and lets go.
+TEST_F(SdkStoredState, TwoProcessesAddingOneKeychainItemAddItOnce) {
+    platform::keychain::Query query;
+    query.service = "shared";
+    query.account = "one";
+    ASSERT_EQ(platform::keychain::add(query, "first"), platform::keychain::Success);
+    std::string itemFile;
+    for (const auto& entry : std::filesystem::directory_iterator(platform::keychain::folder())) {
+        if (platform::files::readFile(entry.path().string()).value_or("").find("shared") != std::string::npos) {
+            itemFile = entry.path().string();
+        }
+    }
+    ASSERT_FALSE(itemFile.empty());
+    const std::string firstsItem = platform::files::readFile(itemFile).value_or("");
+    ASSERT_EQ(platform::keychain::remove(query), platform::keychain::Success);
+
+    auto lock = std::make_unique<ge::StoreLock>(itemFile);
+    ASSERT_TRUE(lock->held());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        lock.reset();  // the inherited descriptor: the parent's still holds the lock
+        _exit(platform::keychain::add(query, "second") == platform::keychain::DuplicateItem ? 0 : 1);
+    }
+    usleep(300 * 1000);
+    ASSERT_TRUE(platform::files::writePrivateFile(itemFile, firstsItem));
+    lock.reset();
+    int status = 0;
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
+        if (waited > 1000) {  // 10 s
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            FAIL() << "the second add did not end";
+        }
+        usleep(10 * 1000);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second add wrote over the first's item";
+    std::string data;
+    ASSERT_EQ(platform::keychain::copyMatching(query, &data), platform::keychain::Success);
+    EXPECT_EQ(data, "first");
+}
+
+// The channel login stores the server's account id as it came; a server
+// that sends it as a number past 32 bits gets it back whole in the
+// account's later requests, also after a relaunch.
+TEST_F(SdkStoredState, AnAccountIdPastThirtyTwoBitsGoesBackWhole) {
+    PreservationData::saveNSStringValueWith(ge::Value(int64_t{10000000001}), "uid");
+    settings.reset();
+    settings = std::make_unique<ge::test::SettingsFolder>(temp.str());
+    EXPECT_EQ(SDKCategory::getPublicParameters().at("uid").asString(), "10000000001");
 }
 
 TEST_F(SdkStoredState, ValuesAndTheAccountArchive) {

@@ -470,6 +470,55 @@ TEST_F(FontTest, GlyphsWhoseOwnBoxPassesAPageAreLeftOutBeforeTheyAreDrawn) {
     EXPECT_FALSE(log.contains("left out"));
 }
 
+// A glyph is also weighed by the work FreeType's rasteriser would do for its
+// outline, charged to the text's load before it is drawn: heavy.ttf's "W",
+// 8,000 points zigzagging across the em (20 KB), fits a page at 400 pixels
+// but would take seconds to draw there. It is left out with the budget's one
+// line, its advance kept, plain, outlined or as a distance field; the same
+// glyph at a small size, and a plain glyph of the font at the large one, are
+// drawn.
+TEST_F(FontTest, GlyphsAskingTheRasteriserForTooMuchWorkAreLeftOutBeforeTheyAreDrawn) {
+    struct Case {
+        float size;
+        int outline;
+        bool distanceField;
+    };
+    for (const Case& c : {Case{400, 0, false}, Case{300, 4, false}, Case{400, 0, true}}) {
+        SCOPED_TRACE(std::to_string(c.size) + " outline " + std::to_string(c.outline) +
+                     (c.distanceField ? " distance field" : ""));
+        TTFConfig config(fontFixture("heavy.ttf"), c.size, GlyphCollection::DYNAMIC, nullptr, c.distanceField,
+                         c.outline);
+        FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&config);
+        ASSERT_NE(atlas, nullptr);
+        LogCapture log;
+        atlas->prepareLetterDefinitions(u32("WW"));
+        std::vector<std::string> refusals;
+        for (const std::string& line : log.lines()) {
+            if (line.find("load budget:") != std::string::npos) refusals.push_back(line);
+        }
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_NE(refusals[0].find("glyph outline work"), std::string::npos) << refusals[0];
+        FontLetterDefinition heavy;
+        atlas->getLetterDefinitionForChar(U'W', heavy);
+        EXPECT_EQ(heavy.width, 0.0f) << "drawn";
+        EXPECT_GT(heavy.xAdvance, 0) << "the advance is the font's own";
+        // Another text is a load of its own: the font's plain glyph is drawn.
+        atlas->prepareLetterDefinitions(u32("w"));
+        FontLetterDefinition plain;
+        ASSERT_TRUE(atlas->getLetterDefinitionForChar(U'w', plain));
+        EXPECT_GT(plain.width, c.size / 2);
+    }
+    TTFConfig small(fontFixture("heavy.ttf"), 24);
+    FontAtlas* atlas = FontAtlasCache::getFontAtlasTTF(&small);
+    ASSERT_NE(atlas, nullptr);
+    LogCapture log;
+    atlas->prepareLetterDefinitions(u32("W"));
+    FontLetterDefinition w;
+    ASSERT_TRUE(atlas->getLetterDefinitionForChar(U'W', w));
+    EXPECT_GT(w.width, 16.0f);
+    EXPECT_FALSE(log.contains("load budget:"));
+}
+
 TEST_F(FontTest, SizesWhoseGlyphCellsCannotFitAPageAreRefusedBeforeAnyGlyphIsDrawn) {
     // The em square, the outline on both sides, the cell's edge of two
     // pixels and a distance field's margins against the 512-pixel page.

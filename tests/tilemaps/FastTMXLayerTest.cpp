@@ -415,6 +415,52 @@ TEST_F(FastTMXLayerTest, AMapAskingToDrawTooMuchAreaIsRefusedByEitherMap) {
     }
 }
 
+// A layer is charged what a frame can fill of it, in a window of 960 x 640:
+// its tiles, and at most four screens times the images' overlap of their
+// cells. Tile images far larger than their cells that fill thousands of
+// screens are refused with one line, whatever the old limit allowed (2^32:
+// 16,384 images of 512 x 512 in 1-pixel cells); a large ordinary map whose
+// tiles' whole area is past the load's drawn area is made, by either class.
+TEST(FastTMXLayerDrawnArea, ALayerIsChargedWhatAFrameCanFillOfIt) {
+    test::WindowStage stage(960, 640);
+    ASSERT_TRUE(stage.ok()) << stage.error();
+    test::TempDir dir;
+    struct Case {
+        int side, tile, cell;
+        bool made;
+    };
+    for (const Case& c : {Case{128, 512, 1, false}, Case{600, 32, 32, true}}) {
+        SCOPED_TRACE(std::to_string(c.side) + " cells of " + std::to_string(c.tile) + " in " + std::to_string(c.cell));
+        dir.write("sheet.png", greyPng(uint32_t(c.tile)));
+        std::string gids;
+        for (int i = 0; i < c.side * c.side; ++i) gids += std::string("\x01\x00\x00\x00", 4);
+        const std::string n = std::to_string(c.side), t = std::to_string(c.tile), cell = std::to_string(c.cell);
+        const std::string xml =
+            "<map version=\"1.0\" orientation=\"orthogonal\" width=\"" + n + "\" height=\"" + n + "\" tilewidth=\"" +
+            cell + "\" tileheight=\"" + cell + "\"><tileset firstgid=\"1\" name=\"t\" tilewidth=\"" + t +
+            "\" tileheight=\"" + t + "\"><image source=\"sheet.png\" width=\"" + t + "\" height=\"" + t +
+            "\"/></tileset><layer name=\"l\" width=\"" + n + "\" height=\"" + n +
+            "\"><data encoding=\"base64\" compression=\"zlib\">" + base64(zlibbed(gids)) + "</data></layer></map>";
+        EXPECT_LT(xml.size(), 8192u);
+        const std::string path = dir.str() + "/";
+        const std::function<bool()> builds[] = {
+            [&] { return FastMap::createWithXML(xml, path) != nullptr; },
+            [&] { return TMXTiledMap::createWithXML(xml, path) != nullptr; },
+        };
+        for (const auto& build : builds) {
+            SCOPED_TRACE(&build == &builds[0] ? "fast map" : "map");
+            test::LogCapture log;
+            EXPECT_EQ(build(), c.made);
+            std::vector<std::string> refusals;
+            for (const std::string& line : log.lines()) {
+                if (line.find("load budget:") != std::string::npos) refusals.push_back(line);
+            }
+            ASSERT_EQ(refusals.size(), c.made ? 0u : 1u);
+            if (!c.made) EXPECT_NE(refusals[0].find("drawn area"), std::string::npos) << refusals[0];
+        }
+    }
+}
+
 TEST_F(FastTMXLayerTest, DrawsTheSameFrameAsTheSpriteBatchLayer) {
     struct Case {
         const char* orientation;

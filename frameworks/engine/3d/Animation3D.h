@@ -86,6 +86,8 @@ public:
     Animation3D* getAnimation(const std::string& key) const;
     // Stores and retains the animation unless the key is present already.
     void addAnimation(const std::string& key, Animation3D* animation);
+    // Drops every animation kept (those still playing stay with their actions).
+    void removeAllAnimations() { _animations.clear(); }
 
 private:
     std::unordered_map<std::string, RefPtr<Animation3D>> _animations;

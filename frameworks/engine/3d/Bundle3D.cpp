@@ -3,6 +3,8 @@
 #include "3d/Bundle3DNames.h"
 #include "3d/BundleTextDocument.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -90,6 +92,14 @@ bool readIndices(BundleReader& in, MeshData::IndexArray& indices, const char* pa
 
 }  // namespace
 
+Bundle3D::FileStamp Bundle3D::stampOf(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return {};
+    return FileStamp{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                     static_cast<int64_t>(info.st_size), static_cast<int64_t>(info.st_mtim.tv_sec),
+                     static_cast<int64_t>(info.st_mtim.tv_nsec)};
+}
+
 Bundle3D* Bundle3D::getInstance() {
     static Bundle3D* instance = new Bundle3D();
     return instance;
@@ -100,6 +110,7 @@ Bundle3D::Bundle3D() = default;
 Bundle3D::~Bundle3D() { clear(); }
 
 void Bundle3D::clear() {
+    _path.clear();  // what was read is gone: the next load reads again
     if (!_isBinary) {
         _text.reset();
     } else {
@@ -111,9 +122,12 @@ void Bundle3D::clear() {
 
 bool Bundle3D::load(const std::string& file) {
     LoadBudget::Scope budget(file);
-    // The last file read is kept, by its identity.
+    // The last file read is kept, by its identity, while it is the same
+    // file on disk: one rewritten under its name (a hot update's) is read
+    // again.
     const std::string path = fileIdentity(file);
-    if (!path.empty() && path == _path) {
+    const FileStamp stamp = stampOf(path);
+    if (!path.empty() && path == _path && stamp == _stamp) {
         return true;
     }
     const size_t slash = path.rfind('/');
@@ -135,6 +149,7 @@ bool Bundle3D::load(const std::string& file) {
         log("warning: %s is invalid file formate", path.c_str());
     }
     _path = ok ? path : std::string();
+    _stamp = stamp;
     return ok;
 }
 
@@ -288,7 +303,8 @@ bool Bundle3D::loadMeshesGeneral(MeshDataList& meshdatas) {
             if (!bundle3d::componentCountFits(size, path)) return false;
             attribute.size = static_cast<int32_t>(size);
             attribute.sizeInBytes = static_cast<int32_t>(size * 4);
-            attribute.type = glEnumOf(in.readString());
+            attribute.type = bundle3d::vertexTypeOf(in.readString(), path);
+            if (attribute.type == 0) return false;
             attribute.vertexAttrib = vertexAttribOf(in.readString());
         }
         if (!readVertices(in, *mesh, path)) {

@@ -40,7 +40,11 @@ public:
     Bundle3D& operator=(const Bundle3D&) = delete;
     virtual ~Bundle3D();
 
+    // Drops what was read; the next load reads its file again.
     virtual void clear();
+    // Reads a bundle; the file read last is kept, and loading it again
+    // reads nothing while it is unchanged on disk (same file, size and
+    // modification time).
     virtual bool load(const std::string& path);
     virtual bool loadSkin(const std::string& id, SkinData* skindata);
     virtual bool loadAnimation(const std::string& id, AnimationData* animationdata);
@@ -68,6 +72,19 @@ public:
     static constexpr int kMaxNodeDepth = 256;
 
 private:
+    struct FileStamp {
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t size = -1;
+        int64_t seconds = 0;
+        int64_t nanoseconds = 0;
+        bool operator==(const FileStamp& other) const {
+            return device == other.device && inode == other.inode && size == other.size && seconds == other.seconds &&
+                   nanoseconds == other.nanoseconds;
+        }
+    };
+    static FileStamp stampOf(const std::string& path);
+
     bool loadBinary(const std::string& path);
     bool loadText(const std::string& path);
     bool loadMeshesText(MeshDataList& meshdatas);
@@ -86,6 +103,7 @@ private:
 
     std::string _modelPath;
     std::string _path;
+    FileStamp _stamp;
     std::string _version;
     Data _binaryBuffer;
     BundleReader _binaryReader;

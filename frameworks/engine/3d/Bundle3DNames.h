@@ -21,5 +21,11 @@ constexpr uint32_t kGlClampToEdge = 33071;
 // 4); logs the refusal, naming the file.
 bool componentCountFits(int64_t size, const char* path);
 
+// The GL type of a vertex attribute named in a file, for one the renderer
+// takes for vertices (vertexAttribPointerFits: GL_BYTE, GL_UNSIGNED_BYTE,
+// GL_SHORT, GL_UNSIGNED_SHORT, GL_FLOAT); 0 (and the refusal logged, naming
+// the file) for any other name.
+uint32_t vertexTypeOf(const std::string& name, const char* path);
+
 }  // namespace bundle3d
 }  // namespace ge

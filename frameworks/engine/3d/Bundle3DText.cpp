@@ -93,7 +93,8 @@ bool readAttributes(const JsonValue& mesh, MeshData& out, const char* path) {
         if (!size || !size->IsInt() || !bundle3d::componentCountFits(size->GetInt(), path)) return false;
         attribute.size = size->GetInt();
         attribute.sizeInBytes = attribute.size * 4;
-        attribute.type = bundle3d::glEnumOf(type);
+        attribute.type = bundle3d::vertexTypeOf(type, path);
+        if (attribute.type == 0) return false;
         attribute.vertexAttrib = bundle3d::vertexAttribOf(name);
         out.attributes.push_back(attribute);
     }

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "3d/Animate3D.h"
 #include "3d/AttachNode.h"
 #include "3d/Bundle3D.h"
 #include "core/Director.h"
+#include "core/DrawnArea.h"
 #include "core/FileIdentity.h"
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
@@ -34,6 +37,71 @@ constexpr int kSlotBlendWeight = 7;
 constexpr int kSlotBlendIndex = 8;
 
 Sprite3DCache* gCache = nullptr;
+
+// How many screens a model fills in a frame when its broad side fills the
+// screen: its faces' area over the largest side of its box. A closed model
+// fills about three; one whose every face spans its box, one per face. The
+// faces are its parts' triangles, the positions those of the slot
+// a_position (others draw nothing here).
+double modelScreens(const MeshDataList& meshes) {
+    struct Mesh {
+        const MeshData* record;
+        size_t stride;    // floats per vertex
+        size_t position;  // the first float of a position in a vertex
+        size_t vertices;
+    };
+    std::vector<Mesh> found;
+    for (const std::unique_ptr<MeshData>& record : meshes.meshes) {
+        if (!record) continue;
+        size_t offset = 0;
+        for (const MeshVertexAttribute& attribute : record->attributes) {
+            if (attribute.vertexAttrib == GLProgram::VERTEX_ATTRIB_POSITION && attribute.size >= 3) {
+                const size_t stride = static_cast<size_t>(std::max(record->getFloatsPerVertex(), 0));
+                if (stride >= offset + 3) found.push_back({record.get(), stride, offset, record->vertices.size() / stride});
+                break;
+            }
+            offset += static_cast<size_t>(std::max(attribute.sizeInBytes, 0)) / 4;
+        }
+    }
+    auto corner = [](const Mesh& mesh, size_t vertex, double out[3]) {
+        const float* p = mesh.record->vertices.data() + vertex * mesh.stride + mesh.position;
+        for (int axis = 0; axis < 3; ++axis) out[axis] = double(p[axis]);
+        return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
+    };
+    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    double faces = 0.0;
+    for (const Mesh& mesh : found) {
+        for (size_t vertex = 0; vertex < mesh.vertices; ++vertex) {
+            double p[3];
+            if (!corner(mesh, vertex, p)) continue;
+            for (int axis = 0; axis < 3; ++axis) {
+                low[axis] = std::min(low[axis], p[axis]);
+                high[axis] = std::max(high[axis], p[axis]);
+            }
+        }
+        for (const MeshData::IndexArray& part : mesh.record->partIndices) {
+            for (size_t i = 0; i + 2 < part.size(); i += 3) {
+                double a[3], b[3], c[3];
+                if (part[i] >= mesh.vertices || part[i + 1] >= mesh.vertices || part[i + 2] >= mesh.vertices ||
+                    !corner(mesh, part[i], a) || !corner(mesh, part[i + 1], b) || !corner(mesh, part[i + 2], c)) {
+                    continue;
+                }
+                const double u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+                const double v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+                const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+                const double area = 0.5 * std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                if (std::isfinite(area)) faces += area;
+            }
+        }
+    }
+    if (!(faces > 0.0)) return 0.0;
+    const double dx = high[0] - low[0], dy = high[1] - low[1], dz = high[2] - low[2];
+    const double side = std::max({dx * dy, dy * dz, dx * dz});
+    // Faces with area lie in a box with a side of area; a huge ratio of
+    // finite numbers can still pass every limit.
+    return side > 0.0 ? faces / side : HUGE_VAL;
+}
 
 TextureCache* textureCache() {
     Director* director = Director::getInstance();
@@ -115,6 +183,7 @@ bool Sprite3D::initWithFile(const std::string& modelPath) {
 bool Sprite3D::loadFromCache(const std::string& path) {
     Sprite3DCacheEntry* entry = Sprite3DCache::getInstance()->findEntry(path);
     if (!entry) return false;
+    if (!drawnAreaFits(entry->screensFilled, screenPixels())) return false;
     _meshVertexDatas = entry->meshVertexDatas;
     _skeleton = Skeleton3D::create(entry->nodedatas->skeleton);
     const bool single = entry->nodedatas->nodes.size() == 1;
@@ -134,6 +203,7 @@ void Sprite3D::addCacheEntry(const std::string& key, std::unique_ptr<NodeDataLis
                              std::unique_ptr<MaterialDataList> materials) {
     auto entry = std::make_unique<Sprite3DCacheEntry>();
     entry->meshVertexDatas = _meshVertexDatas;
+    entry->screensFilled = _screensFilled;
     for (const RefPtr<Mesh>& mesh : _meshes) entry->glProgramStates.emplace_back(mesh->getGLProgramState());
     entry->nodedatas = std::move(nodes);
     entry->materialdatas = std::move(materials);
@@ -180,6 +250,10 @@ bool Sprite3D::loadFromBundle(const std::string& path) {
 
 bool Sprite3D::initFromRecords(const NodeDataList& nodedatas, const MeshDataList& meshdatas,
                                const MaterialDataList& materialdatas) {
+    // What the model fills each frame is charged before any of it is made
+    // (and again for each model made from the cache).
+    _screensFilled = modelScreens(meshdatas);
+    if (!drawnAreaFits(_screensFilled, screenPixels())) return false;
     for (const std::unique_ptr<MeshData>& record : meshdatas.meshes) {
         if (!record) continue;
         MeshVertexData* data = MeshVertexData::create(*record);

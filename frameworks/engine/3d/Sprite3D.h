@@ -27,6 +27,8 @@ struct Sprite3DCacheEntry {
     std::vector<RefPtr<GLProgramState>> glProgramStates;
     std::unique_ptr<NodeDataList> nodedatas;
     std::unique_ptr<MaterialDataList> materialdatas;
+    // Screens the model fills in a frame, charged for each model made.
+    double screensFilled = 0;
 };
 
 class Sprite3DCache {
@@ -102,6 +104,8 @@ private:
 
     RefPtr<Skeleton3D> _skeleton;
     std::vector<RefPtr<MeshVertexData>> _meshVertexDatas;
+    // Screens the model fills in a frame (charged to the load that made it).
+    double _screensFilled = 0;
     std::unordered_map<std::string, AttachNode*> _attachments;
     BlendFunc _blend{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA};
     std::vector<RefPtr<Mesh>> _meshes;

@@ -23,7 +23,8 @@ LoadBudget::Limits& sharedLimits() {
 
 const char* const kKindNames[] = {"nodes",     "armatures", "bones",     "files",        "particles",
                                   "tile cells", "timelines", "key frames", "texture bytes", "object points",
-                                  "frame values", "string bytes", "sound bytes", "decoded samples", "drawn area"};
+                                  "frame values", "string bytes", "sound bytes", "decoded samples", "drawn area",
+                                  "glyph outline work"};
 static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == static_cast<size_t>(LoadBudget::Kind::Count));
 
 }  // namespace
@@ -78,6 +79,7 @@ size_t LoadBudget::limitOf(Kind kind) const {
         case Kind::SoundByte: return _limits.soundBytes;
         case Kind::DecodeSample: return _limits.decodeSamples;
         case Kind::DrawnArea: return _limits.drawnArea;
+        case Kind::OutlineWork: return _limits.outlineWork;
         case Kind::Count: break;
     }
     return 0;

@@ -16,7 +16,9 @@
 // frames copy (frames times a deform's size), the bytes of content text
 // copied for each entry that names it, the PCM of sounds decoded whole (as
 // each file's header declares it), the area map layers' tiles draw (each
-// layer's tiles times its tile image's area, before the tiles are made). The
+// layer's tiles times its tile image's area, before the tiles are made, and
+// what the other drawers content sizes fill), the rasteriser's work for the
+// glyphs a text draws (before each is drawn). The
 // outermost scope on a thread holds the one budget that every load nested in
 // it shares. The first charge past a limit logs one line naming the load, and
 // from then on every charge of that load fails, so the readers stop at once
@@ -38,7 +40,7 @@ namespace ge {
 
 class LoadBudget {
 public:
-    enum class Kind { Node, Armature, Bone, File, Particle, TileCell, Timeline, KeyFrame, TextureByte, ObjectPoint, FrameValue, StringByte, SoundByte, DecodeSample, DrawnArea, Count };
+    enum class Kind { Node, Armature, Bone, File, Particle, TileCell, Timeline, KeyFrame, TextureByte, ObjectPoint, FrameValue, StringByte, SoundByte, DecodeSample, DrawnArea, OutlineWork, Count };
 
     struct Limits {
         size_t nodes = 100000;                    // nodes and widgets
@@ -57,9 +59,13 @@ public:
         // Samples the image decoders visit: an image's decoded bytes once, and
         // for a JPEG every coefficient of every block each of its scans walks.
         size_t decodeSamples = size_t(1) << 31;
-        // Square pixels the map layers' tiles cover (tiles times the tile
-        // image's area); a real map's layers cover a few times its own area.
-        size_t drawnArea = size_t(1) << 32;
+        // Square pixels the drawers content sizes fill each frame (core/DrawnArea.h:
+        // map layers, particle systems, 3D models), each piece at most the
+        // screen; a real scene fills the screen a few times.
+        size_t drawnArea = size_t(1) << 28;
+        // What FreeType's rasteriser does for the glyphs drawn (each row's
+        // cell visits times the cells its list may hold, text/FontFreeType.cpp).
+        size_t outlineWork = size_t(1) << 28;
     };
 
     // Opens a load named by `what` (a file name) on this thread; nested

@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <tinyxml2.h>
 
-#include "core/AtomicFile.h"
+#include "core/SharedStore.h"
 #include "core/ExactXmlPrinter.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
@@ -55,7 +58,7 @@ std::string textOf(const Value& value) {
     char buffer[64];
     switch (value.getType()) {
         case Value::Type::BOOLEAN: return value.asBool() ? "true" : "false";
-        case Value::Type::INTEGER: snprintf(buffer, sizeof buffer, "%d", value.asInt()); return buffer;
+        case Value::Type::INTEGER: return std::to_string(value.asInt64());
         // Enough digits to read the same number back.
         case Value::Type::FLOAT: snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(value.asFloat())); return buffer;
         case Value::Type::DOUBLE: snprintf(buffer, sizeof buffer, "%.17g", value.asDouble()); return buffer;
@@ -81,9 +84,9 @@ bool valueOf(const tinyxml2::XMLElement& element, Value* out) {
     if (text.empty()) return false;
     errno = 0;
     if (kind == "int") {
-        long number = strtol(text.c_str(), &end, 10);
-        if (*end != '\0' || errno == ERANGE || number < INT32_MIN || number > INT32_MAX) return false;
-        *out = Value(static_cast<int>(number));
+        const long long number = strtoll(text.c_str(), &end, 10);
+        if (*end != '\0' || errno == ERANGE) return false;
+        *out = Value(static_cast<int64_t>(number));
         return true;
     }
     if (kind == "float" || kind == "double") {
@@ -93,6 +96,41 @@ bool valueOf(const tinyxml2::XMLElement& element, Value* out) {
         return true;
     }
     return false;
+}
+
+// The store's entries from its text; false (logged) when it is not a store.
+bool parseStore(const std::string& text, const std::string& path, std::map<std::string, Value>* values) {
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    const tinyxml2::XMLElement* root = nullptr;
+    if (document.Parse(text.c_str(), text.size()) == tinyxml2::XML_SUCCESS) root = document.RootElement();
+    if (!root || strcmp(root->Name(), kRootName) != 0) {
+        log("ge: UserDefault: the store %s cannot be read; starting with no settings", path.c_str());
+        return false;
+    }
+    for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        const char* key = e->Attribute("key");
+        Value value;
+        if (!key || !valueOf(*e, &value)) {
+            log("ge: UserDefault: skipped a malformed entry (line %d) of %s", e->GetLineNum(), path.c_str());
+            continue;
+        }
+        (*values)[key] = std::move(value);
+    }
+    return true;
+}
+
+std::string printStore(const std::map<std::string, Value>& values) {
+    tinyxml2::XMLDocument document;
+    document.InsertEndChild(document.NewDeclaration());
+    tinyxml2::XMLElement* root = document.NewElement(kRootName);
+    document.InsertEndChild(root);
+    for (const auto& [key, value] : values) {
+        tinyxml2::XMLElement* e = document.NewElement(elementNameOf(value.getType()));
+        e->SetAttribute("key", key.c_str());
+        e->SetText(textOf(value).c_str());
+        root->InsertEndChild(e);
+    }
+    return printXmlExactly(document);
 }
 
 }  // namespace
@@ -127,7 +165,7 @@ bool UserDefault::isXMLFileExist() {
 UserDefault::UserDefault(std::string storePath) : _storePath(std::move(storePath)) { load(); }
 
 UserDefault::~UserDefault() {
-    if (_dirty) flush();
+    if (!_changes.empty()) flush();
 }
 
 void UserDefault::load() {
@@ -137,46 +175,43 @@ void UserDefault::load() {
     }
     struct stat st;
     if (::stat(_storePath.c_str(), &st) != 0) return;  // nothing stored yet
-
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    const tinyxml2::XMLElement* root = nullptr;
-    if (document.LoadFile(_storePath.c_str()) == tinyxml2::XML_SUCCESS) root = document.RootElement();
-    if (!root || strcmp(root->Name(), kRootName) != 0) {
-        log("ge: UserDefault: the store %s cannot be read; starting with no settings", _storePath.c_str());
-        return;
-    }
-    for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
-        const char* key = e->Attribute("key");
-        Value value;
-        if (!key || !valueOf(*e, &value)) {
-            log("ge: UserDefault: skipped a malformed entry (line %d) of %s", e->GetLineNum(), _storePath.c_str());
-            continue;
-        }
-        _values[key] = std::move(value);
-    }
+    std::ifstream in(_storePath, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    parseStore(text, _storePath, &_values);
 }
 
 bool UserDefault::flush() {
-    if (!_dirty) return true;
+    if (_changes.empty()) return true;
     if (_storePath.empty()) return false;
-    tinyxml2::XMLDocument document;
-    document.InsertEndChild(document.NewDeclaration());
-    tinyxml2::XMLElement* root = document.NewElement(kRootName);
-    document.InsertEndChild(root);
-    for (const auto& [key, value] : _values) {
-        tinyxml2::XMLElement* e = document.NewElement(elementNameOf(value.getType()));
-        e->SetAttribute("key", key.c_str());
-        e->SetText(textOf(value).c_str());
-        root->InsertEndChild(e);
-    }
-    if (!writeFileAtomically(_storePath, printXmlExactly(document))) {
+    // Another process may have written the store since this one read it:
+    // its keys are kept, and only this process's own changes are applied.
+    std::map<std::string, Value> merged;
+    const bool written = rewriteSharedStore(_storePath, [&](const std::optional<std::string>& current) {
+        merged.clear();
+        if (current) parseStore(*current, _storePath, &merged);
+        for (const auto& [key, change] : _changes) {
+            if (change) {
+                merged[key] = *change;
+            } else {
+                merged.erase(key);
+            }
+        }
+        MergedStore result;
+        if (!current && merged.empty()) return result;  // nothing stored, nothing to store
+        result.edit = MergedStore::Edit::Write;
+        result.bytes = printStore(merged);
+        return result;
+    });
+    if (!written) {
         log("ge: UserDefault: cannot write %s: %s", _storePath.c_str(), strerror(errno));
         return false;
     }
-    _dirty = false;
+    _values = std::move(merged);
+    std::set<std::string> keys;
+    for (const auto& change : _changes) keys.insert(change.first);
+    _changes.clear();
     // Only now that the store holds these keys may their legacy entries go.
-    removeLegacyEntries(_unsavedKeys);
-    _unsavedKeys.clear();
+    removeLegacyEntries(keys);
     return true;
 }
 
@@ -188,9 +223,8 @@ const Value* UserDefault::find(const char* key) const {
 
 void UserDefault::store(const char* key, Value value) {
     if (!key) return;
-    _values[key] = std::move(value);
-    _unsavedKeys.insert(key);
-    _dirty = true;
+    _values[key] = value;
+    _changes[key] = std::move(value);
 }
 
 // --- legacy file ---------------------------------------------------------------
@@ -220,53 +254,84 @@ bool loadLegacyDocument(const std::string& path, tinyxml2::XMLDocument* document
     return true;
 }
 
-void saveLegacyDocument(const std::string& path, const tinyxml2::XMLDocument& document) {
-    if (!writeFileAtomically(path, printXmlExactly(document))) {
-        log("ge: UserDefault: cannot write %s: %s", path.c_str(), strerror(errno));
+}  // namespace
+
+void UserDefault::loadLegacyEntries() {
+    _legacyLoaded = true;
+    _legacyEntries.clear();
+    _legacyStamp = fileChangeStamp(s_legacyFilePath);
+    if (_legacyStamp.empty()) return;
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (!loadLegacyDocument(s_legacyFilePath, &document)) return;
+    for (const tinyxml2::XMLElement* e = document.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement()) {
+        // The first entry of a name is the one a look-up finds.
+        const tinyxml2::XMLNode* child = e->FirstChild();
+        std::optional<std::string> text;
+        if (child) text = child->Value() ? child->Value() : "";
+        _legacyEntries.emplace(e->Name(), std::move(text));
     }
 }
 
-}  // namespace
+bool UserDefault::hasLegacyEntry(const std::string& key) {
+    if (!_legacyLoaded) loadLegacyEntries();
+    return _legacyEntries.count(key) > 0;
+}
 
 bool UserDefault::legacyText(const char* key, std::string* text) {
     if (!key) return false;
-    if (find(key) || _unsavedKeys.count(key)) {
+    const std::string name(key);
+    const bool changedHere = _changes.count(name) > 0;
+    if (changedHere || _values.count(name)) {
         // The store answers for the key. A legacy entry left beside a key
         // the store file holds (a run ended between the two writes) is stale.
-        if (!_unsavedKeys.count(key)) removeLegacyEntries({key});
+        if (!changedHere && hasLegacyEntry(name)) removeLegacyEntries({name});
         return false;
     }
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (!loadLegacyDocument(s_legacyFilePath, &document)) return false;
-    const tinyxml2::XMLElement* element = document.RootElement()->FirstChildElement(key);
-    if (!element) return false;
-    const tinyxml2::XMLNode* child = element->FirstChild();
-    if (!child) {
-        removeLegacyEntries({key});  // an entry without a value: nothing to move
+    if (!hasLegacyEntry(name)) return false;
+    // The file is read once; another process may have moved the entry since.
+    if (fileChangeStamp(s_legacyFilePath) != _legacyStamp) loadLegacyEntries();
+    auto it = _legacyEntries.find(name);
+    if (it == _legacyEntries.end()) return false;
+    if (!it->second) {
+        removeLegacyEntries({name});  // an entry without a value: nothing to move
         return false;
     }
-    *text = child->Value() ? child->Value() : "";
+    *text = *it->second;
     return true;
 }
 
 void UserDefault::removeLegacyEntries(const std::set<std::string>& keys) {
-    if (keys.empty()) return;
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (!loadLegacyDocument(s_legacyFilePath, &document)) return;
-    tinyxml2::XMLElement* root = document.RootElement();
-    bool changed = false;
+    std::set<std::string> present;
     for (const std::string& key : keys) {
-        while (tinyxml2::XMLElement* element = root->FirstChildElement(key.c_str())) {
-            root->DeleteChild(element);
-            changed = true;
+        if (hasLegacyEntry(key)) present.insert(key);
+    }
+    if (present.empty()) return;
+    // Under the store lock, from the file as it is now: another process may
+    // have removed other entries since this one read it.
+    const bool written = rewriteSharedStore(s_legacyFilePath, [&](const std::optional<std::string>& current) {
+        MergedStore result;
+        if (!current) return result;
+        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+        document.Parse(current->c_str(), current->size());
+        tinyxml2::XMLElement* root = document.RootElement();
+        if (document.Error() || !root) return result;
+        bool changed = false;
+        for (const std::string& key : present) {
+            while (tinyxml2::XMLElement* element = root->FirstChildElement(key.c_str())) {
+                root->DeleteChild(element);
+                changed = true;
+            }
         }
-    }
-    if (!changed) return;
-    if (!root->FirstChildElement()) {
-        ::remove(s_legacyFilePath.c_str());
-        return;
-    }
-    saveLegacyDocument(s_legacyFilePath, document);
+        if (!root->FirstChildElement()) {
+            result.edit = MergedStore::Edit::Remove;
+        } else if (changed) {
+            result.edit = MergedStore::Edit::Write;
+            result.bytes = printXmlExactly(document);
+        }
+        return result;
+    });
+    if (!written) log("ge: UserDefault: cannot write %s: %s", s_legacyFilePath.c_str(), strerror(errno));
+    loadLegacyEntries();
 }
 
 // --- getters and setters -------------------------------------------------------
@@ -290,10 +355,11 @@ int UserDefault::getIntegerForKey(const char* key) { return getIntegerForKey(key
 int UserDefault::getIntegerForKey(const char* key, int defaultValue) {
     std::string text;
     if (legacyText(key, &text)) {
-        int value = atoi(text.c_str());
-        setIntegerForKey(key, value);
+        // Kept whole in the store; the caller gets it as an int.
+        const Value value(static_cast<int64_t>(strtoll(text.c_str(), nullptr, 10)));
+        store(key, value);
         flush();
-        return value;
+        return value.asInt();
     }
     const Value* value = find(key);
     return value ? value->asInt() : defaultValue;
@@ -353,16 +419,19 @@ Value UserDefault::getValueForKey(const char* key) {
 
 void UserDefault::deleteValueForKey(const char* key) {
     if (!key) return;
-    if (_values.erase(key) > 0) {
-        _unsavedKeys.insert(key);  // its legacy entry goes once the store is written without it
-        _dirty = true;
-    } else if (!_unsavedKeys.count(key)) {
-        removeLegacyEntries({key});  // the store file holds no value for it either
-    }
+    const bool held = _values.erase(key) > 0;
+    const bool changedHere = _changes.count(key) > 0;
+    // Recorded even when this process holds no value for it: another
+    // process may have stored one since, and the next write removes it.
+    _changes[key] = std::nullopt;
+    // Its legacy entry goes once the store is written without it; when no
+    // store file held a value for it, at once.
+    if (!held && !changedHere) removeLegacyEntries({key});
 }
 
 void UserDefault::setBoolForKey(const char* key, bool value) { store(key, Value(value)); }
 void UserDefault::setIntegerForKey(const char* key, int value) { store(key, Value(value)); }
+void UserDefault::setInteger64ForKey(const char* key, int64_t value) { store(key, Value(value)); }
 void UserDefault::setFloatForKey(const char* key, float value) { store(key, Value(value)); }
 void UserDefault::setDoubleForKey(const char* key, double value) { store(key, Value(value)); }
 void UserDefault::setStringForKey(const char* key, const std::string& value) { store(key, Value(value)); }

@@ -1,13 +1,16 @@
 #pragma once
 // The engine's small persistent key-value store for settings and flags:
-// bools, 32-bit ints, floats, doubles and UTF-8 strings under string keys.
+// bools, integers (kept as 64 bits; the int getters saturate), floats,
+// doubles and UTF-8 strings under string keys.
 //
 // The values live in one file in the writable folder ("user-defaults.xml",
 // see STORE_FILE_NAME), read when the singleton is created and written by
-// flush(): the new content goes to a temporary file in the same folder,
-// which is synced and then renamed over the store, so a write cut short
-// leaves the previous store whole. A store that cannot be read or parsed
-// loads as empty (logged).
+// flush(). Two processes of one game may share the file: a write takes the
+// store's lock, reads the file as it is now, applies this process's own
+// sets and deletions since its last write and replaces the file whole
+// (core/SharedStore.h), so neither drops the other's keys, and a write cut
+// short leaves the previous store whole. A store that cannot be read or
+// parsed loads as empty (logged).
 //
 // Settings of earlier versions sit in a legacy file, "UserDefault.xml" in
 // the cache folder ($XDG_CACHE_HOME/ge-client, or ~/.cache/ge-client): a
@@ -17,10 +20,14 @@
 // leave the legacy file, so a run ended at any step, or a store that cannot
 // be written, keeps the value in one file or the other. A key set or deleted
 // leaves the legacy file once the store is written. The store answers for
-// any key it holds; a file left without entries is deleted.
+// any key it holds; a file left without entries is deleted. The legacy file
+// is read once per process (again only when a key it held is asked for and
+// the file changed since), so reads cost the same with or without it.
 //
 // Main thread only.
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -65,6 +72,8 @@ public:
     // Setters change the values in memory; flush() makes them durable.
     void setBoolForKey(const char* key, bool value);
     void setIntegerForKey(const char* key, int value);
+    // An integer past 32 bits, kept whole (read back with getValueForKey).
+    void setInteger64ForKey(const char* key, int64_t value);
     void setFloatForKey(const char* key, float value);
     void setDoubleForKey(const char* key, double value);
     void setStringForKey(const char* key, const std::string& value);
@@ -75,8 +84,10 @@ public:
     // Removes the key; flush() makes it durable.
     void deleteValueForKey(const char* key);
 
-    // Writes the store when something changed since the last write. False
-    // (logged) when the file could not be written; the values stay in memory.
+    // Writes this process's changes since its last write into the store as
+    // the file holds it now (keys other processes wrote are kept and become
+    // visible here). False (logged) when the file could not be written; the
+    // values and changes stay in memory.
     bool flush();
 
     // The store file's full path.
@@ -97,15 +108,25 @@ private:
     // The key's legacy text when the store holds nothing for it and the
     // legacy file has an entry with a value; the entry stays in the file.
     bool legacyText(const char* key, std::string* text);
-    // Removes the keys' entries from the legacy file.
+    // Removes the keys' entries from the legacy file (no file work for keys
+    // it has no entry for).
     void removeLegacyEntries(const std::set<std::string>& keys);
+    void loadLegacyEntries();
+    bool hasLegacyEntry(const std::string& key);
 
     std::string _storePath;
+    // What this process sees: the store as last read or written, with its
+    // own changes since.
     std::map<std::string, Value> _values;
-    // Keys set or deleted since the store was last written: their legacy
-    // entries leave the legacy file after the next successful write.
-    std::set<std::string> _unsavedKeys;
-    bool _dirty = false;
+    // This process's own sets (a value) and deletions (none) since its last
+    // write: what the next write applies to the file, and whose legacy
+    // entries leave the legacy file after it.
+    std::map<std::string, std::optional<Value>> _changes;
+    // The legacy file's entries (the first of each name: its text, or none
+    // for an entry without a value), read once, with the file's stamp then.
+    bool _legacyLoaded = false;
+    std::string _legacyStamp;
+    std::map<std::string, std::optional<std::string>> _legacyEntries;
 };
 
 }  // namespace ge

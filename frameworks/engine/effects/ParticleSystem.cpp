@@ -9,6 +9,7 @@
 #include "core/Base64.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
+#include "core/DrawnArea.h"
 #include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/ZipUtils.h"
@@ -171,6 +172,9 @@ bool ParticleSystem::initWithDefinition(const ValueMap& dict, const std::string&
     _startSizeVar = readFloat(dict, "startParticleSizeVariance");
     _endSize = readFloat(dict, "finishParticleSize");
     _endSizeVar = readFloat(dict, "finishParticleSizeVariance");
+    // Every particle may be at its largest at once: the area the system can
+    // fill in a frame is charged before anything is made of it.
+    if (!drawnAreaFits(double(_totalParticles), largestParticleArea())) return false;
     setPosition(readFloat(dict, "sourcePositionx"), readFloat(dict, "sourcePositiony"));
     _posVar = Vec2(readFloat(dict, "sourcePositionVariancex"), readFloat(dict, "sourcePositionVariancey"));
     _startSpin = readFloat(dict, "rotationStart");
@@ -259,6 +263,14 @@ bool ParticleSystem::initWithDefinition(const ValueMap& dict, const std::string&
     }
     _yCoordFlipped = dict.count("yCoordFlipped") ? readInt(dict, "yCoordFlipped") : 1;
     return !budget.exceeded();
+}
+
+double ParticleSystem::largestParticleArea() const {
+    const float endSize = _endSize == START_SIZE_EQUAL_TO_END_SIZE ? _startSize : _endSize;
+    const double side = std::max(double(_startSize) + std::fabs(double(_startSizeVar)),
+                                 double(endSize) + std::fabs(double(_endSizeVar))) *
+                        double(Director::getInstance()->getContentScaleFactor());
+    return side > 0.0 ? side * side : 0.0;
 }
 
 void ParticleSystem::setScaleX(float scaleX) {

@@ -211,6 +211,9 @@ protected:
     friend struct CreateAccess;
 
     void seedParticle(ParticleRecord* particle);
+    // The square pixels of a particle at its largest size, start or end,
+    // with its variance.
+    double largestParticleArea() const;
     // Clears the batch quad of a dying particle (the batched quad system).
     virtual void disableBatchedParticle(int atlasSlot);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Director.h"
+#include "core/DrawnArea.h"
 #include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/StringUtils.h"
@@ -191,8 +192,13 @@ void ParticleSystemQuad::setTotalParticles(int totalParticles) {
             return;
         }
         const size_t count = static_cast<size_t>(totalParticles);
-        // Growing within a load charges the particles added.
-        if (!LoadBudget::charge(LoadBudget::Kind::Particle, count - static_cast<size_t>(_allocatedParticles))) return;
+        // Growing within a load charges the particles added, and the area
+        // they can fill at their largest.
+        const size_t added = count - static_cast<size_t>(_allocatedParticles);
+        if (!LoadBudget::charge(LoadBudget::Kind::Particle, added) ||
+            !drawnAreaFits(double(added), largestParticleArea())) {
+            return;
+        }
         auto* particles = static_cast<ParticleRecord*>(std::calloc(count, sizeof(ParticleRecord)));
         auto* quads = static_cast<V3F_C4B_T2F_Quad*>(std::calloc(count, sizeof(V3F_C4B_T2F_Quad)));
         if (!particles || !quads) {

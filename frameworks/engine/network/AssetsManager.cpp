@@ -1,6 +1,7 @@
 #include "network/AssetsManager.h"
 
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -92,6 +93,11 @@ std::string storageFolder(const char* requested) {
     const FileUtils* files = FileUtils::getInstance();
     if (!files) return "";
     return network::checkedStorageFolder(*files, requested, "AssetsManager");
+}
+
+bool packageKept(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
@@ -263,6 +269,7 @@ void AssetsManager::update() {
     job.downloadedVersion = _downloadedVersion;
     job.packageUrl = _packageUrl;
     job.storagePath = _storagePath;
+    job.storage = std::make_shared<network::StorageLock>(_storagePath);
     retain();
     std::thread([this, job = std::move(job)]() mutable { downloadAndUncompress(std::move(job)); }).detach();
 }
@@ -276,8 +283,18 @@ void AssetsManager::downloadAndUncompress(Job job) {
     const std::string downloadedKey = keyWithHash(kDownloadedVersionKey, job.packageUrl);
     const std::string zipPath = job.storagePath + kTempPackageName;
 
-    bool ok = true;
-    if (job.downloadedVersion != job.version) {
+    // Nothing of the storage is touched before the lock is held.
+    bool ok = job.storage->lock() == network::StorageLock::Outcome::Held;
+    if (!ok) {
+        log("can not update %s: the storage cannot be written", job.storagePath.c_str());
+        post([](AssetsManager* manager) {
+            if (manager->_delegate) manager->_delegate->onUpdateError(ErrorCode::CANNOT_CREATE_FILE);
+        });
+        if (job.curl) curl_easy_cleanup(job.curl);
+        job.curl = nullptr;
+    } else if (job.downloadedVersion != job.version || !packageKept(zipPath)) {
+        // A package recorded as downloaded may be gone: another manager of
+        // the storage installed it (and removed it) while this one waited.
         ok = downLoad(job);
         if (ok) {
             post([downloadedKey, version](AssetsManager*) {
@@ -313,9 +330,13 @@ void AssetsManager::downloadAndUncompress(Job job) {
     }
 
     _isDownloading = false;
-    // The hold taken by update() goes after every report above, and the
-    // queue with it, on the main thread.
-    network::MainThreadQueue::postLast(std::move(job.mainThread), [this] { release(); });
+    // The hold taken by update() and the storage's lock go after every
+    // report above (the new version is recorded by then), and the queue with
+    // them, on the main thread.
+    network::MainThreadQueue::postLast(std::move(job.mainThread), [this, storage = std::move(job.storage)] {
+        storage->unlock();
+        release();
+    });
 }
 
 bool AssetsManager::downLoad(Job& job) {

@@ -17,6 +17,7 @@ typedef void CURL;
 
 namespace ge::network {
 class MainThreadQueue;
+class StorageLock;
 }
 
 namespace ge::extension {
@@ -65,7 +66,9 @@ public:
     // True when the server has another version. Blocks the calling thread for
     // the version request; its reports arrive at a later update.
     virtual bool checkUpdate();
-    // Checks, then downloads and installs on a worker thread.
+    // Checks, then downloads and installs on a worker thread. One update of
+    // a storage folder at a time: while another manager (of either kind, in
+    // this process or another) updates it, the worker waits for its end.
     virtual void update();
 
     // The recorded "current-version-code" of this package URL ("" if none).
@@ -99,6 +102,11 @@ protected:
         std::string packageUrl;
         std::string storagePath;
         std::shared_ptr<network::MainThreadQueue> mainThread;
+        // The storage's update lock (network/StorageFolder.h), shared with
+        // every other manager of either kind and other processes: the worker
+        // waits for it before touching the storage and lets it go after the
+        // new version is recorded, on the main thread.
+        std::shared_ptr<network::StorageLock> storage;
     };
 
     void downloadAndUncompress(Job job);

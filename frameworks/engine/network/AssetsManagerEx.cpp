@@ -11,6 +11,7 @@
 
 #include "core/Director.h"
 #include "core/FileUtils.h"
+#include "core/SharedStore.h"
 #include "core/JsonReader.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
@@ -134,13 +135,22 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     _storageLock = network::StorageLock(_storagePath);
 
     // While another manager or process updates S, nothing of it is read or
-    // changed here: the first operation that gets the lock opens it.
-    if (_storageLock.tryLock()) {
-        openStorage();
-        releaseStorageIfResting();
-    } else {
-        ge::log("AssetsManagerEx : another update of %s is running; the manager reads it when it gets its turn\n",
-                _storagePath.c_str());
+    // changed here: the first operation that gets the lock opens it. A
+    // storage that cannot be written is read as it is: nothing can change it.
+    switch (_storageLock.tryLock()) {
+        case network::StorageLock::Outcome::Held:
+            openStorage();
+            releaseStorageIfResting();
+            break;
+        case network::StorageLock::Outcome::Busy:
+            ge::log("AssetsManagerEx : another update of %s is running; the manager reads it when it gets its turn\n",
+                    _storagePath.c_str());
+            break;
+        case network::StorageLock::Outcome::CannotWrite:
+            ge::log("AssetsManagerEx : the storage %s cannot be written; it is read but not updated\n",
+                    _storagePath.c_str());
+            openStorage();
+            break;
     }
 }
 
@@ -157,16 +167,26 @@ void AssetsManagerEx::openStorage() {
 }
 
 std::string AssetsManagerEx::storageStamp() const {
-    return network::fileStamp(_cachedManifestPath) + "|" + network::fileStamp(_tempManifestPath) + "|" +
-           network::fileStamp(_journalPath);
+    return fileChangeStamp(_cachedManifestPath) + "|" + fileChangeStamp(_tempManifestPath) + "|" +
+           fileChangeStamp(_journalPath);
 }
 
 bool AssetsManagerEx::takeStorage(EventCode refusal) {
     if (_storagePath.empty() || _storageLock.held()) return true;
-    if (!_storageLock.tryLock()) {
-        ge::log("AssetsManagerEx : another update of %s is running; try again when it ends\n", _storagePath.c_str());
-        sendEvent(refusal, "", "another update of this storage is running");
-        return false;
+    switch (_storageLock.tryLock()) {
+        case network::StorageLock::Outcome::Held:
+            break;
+        case network::StorageLock::Outcome::Busy:
+            ge::log("AssetsManagerEx : another update of %s is running; try again when it ends\n",
+                    _storagePath.c_str());
+            sendEvent(refusal, "", "another update of this storage is running");
+            return false;
+        case network::StorageLock::Outcome::CannotWrite:
+            // Every operation writes S; what it holds is still read.
+            if (!_storageOpened) openStorage();
+            ge::log("AssetsManagerEx : the storage %s cannot be written\n", _storagePath.c_str());
+            sendEvent(refusal, "", "the storage cannot be written");
+            return false;
     }
     if (!_storageOpened || storageStamp() != _stampWhenReleased) openStorage();
     return true;

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/FileIdentity.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 
@@ -17,52 +18,74 @@
 
 namespace ge::network {
 
-StorageLock::StorageLock(const std::string& storagePath) : _path(storagePath) {
-    while (_path.size() > 1 && _path.back() == '/') _path.pop_back();
-    _path += ".ge-update-lock";
-}
+StorageLock::StorageLock(const std::string& storagePath) : _storagePath(storagePath) {}
 
 StorageLock::~StorageLock() { unlock(); }
 
-StorageLock::StorageLock(StorageLock&& other) noexcept : _path(std::move(other._path)), _fd(other._fd) { other._fd = -1; }
+StorageLock::StorageLock(StorageLock&& other) noexcept
+    : _storagePath(std::move(other._storagePath)), _fd(other._fd) {
+    other._fd = -1;
+}
 
 StorageLock& StorageLock::operator=(StorageLock&& other) noexcept {
     if (this != &other) {
         unlock();
-        _path = std::move(other._path);
+        _storagePath = std::move(other._storagePath);
         _fd = other._fd;
         other._fd = -1;
     }
     return *this;
 }
 
-bool StorageLock::tryLock() {
-    if (_fd >= 0) return true;
-    const int fd = ::open(_path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        ge::log("ge: cannot open the update lock %s: %s", _path.c_str(), std::strerror(errno));
-        return false;
+int StorageLock::openLockFile() {
+    // Named at each attempt from what the folder is now: a folder made or
+    // linked since is resolved too.
+    std::string folder = _storagePath;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string path = fileIdentity(folder) + ".ge-update-lock";
+    int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A lock file made earlier can be locked on a folder that has since
+    // become read-only.
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     }
+    if (fd < 0) ge::log("ge: cannot open the update lock %s: %s", path.c_str(), std::strerror(errno));
+    return fd;
+}
+
+StorageLock::Outcome StorageLock::tryLock() {
+    if (_fd >= 0) return Outcome::Held;
+    const int fd = openLockFile();
+    if (fd < 0) return Outcome::CannotWrite;
     // Another open file description, even in this process, holds it apart.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        return false;
+        return Outcome::Busy;
     }
     _fd = fd;
-    return true;
+    return Outcome::Held;
+}
+
+StorageLock::Outcome StorageLock::lock() {
+    if (_fd >= 0) return Outcome::Held;
+    const int fd = openLockFile();
+    if (fd < 0) return Outcome::CannotWrite;
+    int status = 0;
+    while ((status = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (status != 0) {
+        ge::log("ge: cannot take the update lock of %s: %s", _storagePath.c_str(), std::strerror(errno));
+        ::close(fd);
+        return Outcome::CannotWrite;
+    }
+    _fd = fd;
+    return Outcome::Held;
 }
 
 void StorageLock::unlock() {
     if (_fd < 0) return;
     ::close(_fd);  // ends the lock
     _fd = -1;
-}
-
-std::string fileStamp(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return "";
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
-           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
 }
 
 std::string checkedStorageFolder(const FileUtils& files, const std::string& requested, const char* owner) {

@@ -9,32 +9,42 @@ class FileUtils;
 
 namespace ge::network {
 
-// One update of a storage folder at a time, across managers and processes:
-// an exclusive lock (flock) on "<folder>.ge-update-lock" beside the folder,
-// a file that emptying or removing the folder leaves alone. The lock ends
-// with its holder, also when the process is killed.
+// One update of a storage folder at a time, across managers of either kind
+// and processes: an exclusive lock (flock) on "<folder>.ge-update-lock"
+// beside the folder, a file that emptying or removing the folder (as an
+// update does) leaves alone. The lock is named from the folder's identity
+// (core/FileIdentity.h: links, "." and ".." resolved), so every spelling of
+// the folder and every link to it takes the same lock. The lock ends with
+// its holder, also when the process is killed.
 class StorageLock {
 public:
+    enum class Outcome {
+        Held,         // this holder has it
+        Busy,         // another holder has it
+        CannotWrite,  // the lock file cannot be made: the storage cannot be written
+    };
+
     // `storagePath`: the folder, with or without its trailing '/'.
     explicit StorageLock(const std::string& storagePath);
     ~StorageLock();
     StorageLock(StorageLock&& other) noexcept;
     StorageLock& operator=(StorageLock&& other) noexcept;
 
-    // True when this holder has the lock, already or now; false (nothing
-    // waits) when another holder has it or the lock file cannot be made.
-    bool tryLock();
+    // Held when this holder has the lock, already or now; nothing waits.
+    Outcome tryLock();
+    // Waits until this holder has the lock; CannotWrite when the lock file
+    // cannot be made. Worker threads only.
+    Outcome lock();
     void unlock();
     bool held() const { return _fd >= 0; }
 
 private:
-    std::string _path;
+    // The lock file's descriptor, or -1 (logged) when it cannot be made.
+    int openLockFile();
+
+    std::string _storagePath;
     int _fd = -1;
 };
-
-// A stamp of a file's identity and last change ("" when it is absent): two
-// equal stamps mean nobody replaced the file in between.
-std::string fileStamp(const std::string& path);
 
 // The folder a script named, as a full path ending in "/": inside the
 // writable folder (a relative path is taken from there) and not that folder

@@ -106,6 +106,21 @@ void UniformValue::apply() {
 
 // ------------------------------------------------------- VertexAttribValue
 
+bool vertexAttribPointerFits(GLint size, GLenum type, GLsizei stride) {
+    if (size < 1 || size > 4 || stride < 0) return false;
+    switch (type) {
+        case GL_BYTE:
+        case GL_UNSIGNED_BYTE:
+        case GL_SHORT:
+        case GL_UNSIGNED_SHORT:
+        case GL_FIXED:
+        case GL_FLOAT:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void VertexAttribValue::setPointer(GLint size, GLenum type, GLboolean normalized, GLsizei stride,
                                    const GLvoid* pointer) {
     _useCallback = false;
@@ -345,6 +360,15 @@ void GLProgramState::setVertexAttribPointer(const std::string& name, GLint size,
     auto it = _attributes.find(name);
     if (it == _attributes.end()) {
         log("ge: warning: Attribute not found: %s", name.c_str());
+        return;
+    }
+    // GL refuses these at the draw and leaves the array enabled on whatever
+    // it pointed at before (near address 0 for a fresh slot): refused here,
+    // the attribute stays as it was.
+    if (!vertexAttribPointerFits(size, type, stride)) {
+        log("ge: warning: Attribute %s refused: %d components of type 0x%x, stride %d (GL ES 2 takes 1 to 4 "
+            "components of a byte, short, fixed or float type)",
+            name.c_str(), static_cast<int>(size), static_cast<unsigned>(type), static_cast<int>(stride));
         return;
     }
     it->second.setPointer(size, type, normalized, stride, pointer);

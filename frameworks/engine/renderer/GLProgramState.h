@@ -71,6 +71,11 @@ private:
 };
 
 // The data source of one vertex attribute.
+// Whether GL ES 2 takes a vertex attribute of this layout: 1 to 4
+// components of GL_BYTE, GL_UNSIGNED_BYTE, GL_SHORT, GL_UNSIGNED_SHORT,
+// GL_FIXED or GL_FLOAT, a stride not below 0.
+bool vertexAttribPointerFits(GLint size, GLenum type, GLsizei stride);
+
 class VertexAttribValue {
 public:
     using Callback = std::function<void(VertexAttrib*)>;
@@ -157,6 +162,8 @@ public:
     void setUniformCallback(GLint uniformLocation, const UniformValue::Callback& callback);
     void setUniformTexture(GLint uniformLocation, GLuint textureId);
 
+    // A layout GL would refuse (vertexAttribPointerFits) is logged and
+    // leaves the attribute as it was.
     void setVertexAttribPointer(const std::string& name, GLint size, GLenum type, GLboolean normalized,
                                 GLsizei stride, const GLvoid* pointer);
     // The callback sets the attribute up when the state applies its

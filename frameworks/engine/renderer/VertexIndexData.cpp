@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/VertexIndexBuffer.h"
 
@@ -18,7 +19,9 @@ VertexData::VertexData() = default;
 VertexData::~VertexData() = default;
 
 bool VertexData::setStream(VertexBuffer* buffer, const VertexStreamAttribute& stream) {
-    if (!buffer || stream._semantic < 0 || stream._semantic > kMaxSemantic) {
+    // A layout GL refuses would leave the array enabled on no data at the draw.
+    if (!buffer || stream._semantic < 0 || stream._semantic > kMaxSemantic || stream._offset < 0 ||
+        !vertexAttribPointerFits(stream._size, static_cast<GLenum>(stream._type), buffer->getSizePerVertex())) {
         return false;
     }
     _streams[stream._semantic] = BufferAttribute{buffer, stream};

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/Director.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/StringUtils.h"
 #include "platform-linux/Device.h"
@@ -313,6 +314,9 @@ bool FontAtlas::prepareLetterDefinitions(const std::u32string& text) {
     std::unordered_map<unsigned int, unsigned int> codes;
     findNewCharacters(text, codes);
     if (codes.empty()) return false;
+    // The glyphs of one text share a budget (that of the load laying it out,
+    // or one of their own): what FreeType does to draw them is charged.
+    LoadBudget::Scope budget(_fontFreeType->getFontName());
 
     const bool outlined = _fontFreeType->getOutlineSize() > 0;
     const bool distanceField = _fontFreeType->isDistanceFieldEnabled();

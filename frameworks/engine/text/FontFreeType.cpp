@@ -7,9 +7,13 @@
 #include FT_STROKER_H
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "core/LoadBudget.h"
 #include "core/Director.h"
@@ -18,6 +22,7 @@
 #include "core/StringUtils.h"
 #include "text/DistanceField.h"
 #include "text/FontAtlas.h"
+#include "text/OutlineWork.h"
 
 namespace ge {
 
@@ -62,6 +67,16 @@ std::u32string collectionCharacters(GlyphCollection glyphs, const std::string& c
 
 // Whether a glyph bitmap of width x height pixels could lie on a page at all.
 bool bitmapFitsAPage(long width, long height) { return width <= kPageWidth && height <= kPageHeight; }
+
+// Whether an outline whose bitmap takes `width` x `rows` pixels, its box's
+// bottom-left pixel at (left, bottom), lies on a page and its drawing fits
+// the load's budget (charged here; the budget logs the load it refuses).
+bool outlineWorkFits(const FT_Outline& outline, long left, long bottom, long width, long rows) {
+    if (!bitmapFitsAPage(width, rows)) return false;
+    const double work = outlineWork(outline, left, bottom, width, rows);
+    constexpr double kMost = double(std::numeric_limits<size_t>::max());
+    return LoadBudget::charge(LoadBudget::Kind::OutlineWork, work < kMost ? static_cast<size_t>(work) : SIZE_MAX);
+}
 
 }  // namespace
 
@@ -239,6 +254,8 @@ unsigned char* FontFreeType::getGlyphBitmap(uint32_t glyphCode, long& outWidth, 
         outXAdvance = 0;
         return nullptr;
     };
+    // A glyph drawn outside a text's load is a load of its own.
+    LoadBudget::Scope budget(_fontName);
     if (!_fontRef) return fail();
     FT_UInt glyphIndex = FT_Get_Char_Index(_fontRef, glyphCode);
     if (!glyphIndex) return fail();
@@ -248,8 +265,9 @@ unsigned char* FontFreeType::getGlyphBitmap(uint32_t glyphCode, long& outWidth, 
 
     FT_GlyphSlot slot = _fontRef->glyph;
     // The em says little of a glyph's size: a font may draw glyphs forty ems
-    // tall. Each is weighed by its own box before it is drawn, and one whose
-    // cell could not fit a page is left out (its advance kept).
+    // tall, or of thousands of segments. Each is weighed by its own box and
+    // its outline's work before it is drawn, and one whose cell could not
+    // fit a page, or past the load's budget, is left out (its advance kept).
     if (!glyphCellFits(glyphCode)) {
         outWidth = outHeight = 0;
         outRect = Rect();
@@ -363,7 +381,13 @@ bool FontFreeType::glyphCellFits(uint32_t glyphCode) const {
     // The bitmap alone, grown by the outline on both sides; the atlas weighs
     // the cell's margins exactly once the glyph is drawn.
     const long outline = 2 * static_cast<long>(std::max(_outlineSize, 0.0f));
-    if (bitmapFitsAPage(width + outline, height + outline)) return true;
+    if (bitmapFitsAPage(width + outline, height + outline)) {
+        if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return true;
+        FT_BBox box{};
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        return outlineWorkFits(slot->outline, static_cast<long>(box.xMin >> 6), static_cast<long>(box.yMin >> 6),
+                               width, height);
+    }
     log("FontFreeType: the glyph of U+%04X would take %ld x %ld pixels, more than a page; left out before it is "
         "drawn",
         static_cast<unsigned int>(glyphCode), width, height);
@@ -383,7 +407,9 @@ unsigned char* FontFreeType::getGlyphBitmapWithOutline(uint32_t glyphCode, FT_BB
         FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_GRIDFIT, &bbox);
         long width = (bbox.xMax - bbox.xMin) >> 6;
         long rows = (bbox.yMax - bbox.yMin) >> 6;
-        if (width > 0 && rows > 0 && bitmapFitsAPage(width, rows)) {
+        if (width > 0 && rows > 0 &&
+            outlineWorkFits(*outline, static_cast<long>(bbox.xMin >> 6), static_cast<long>(bbox.yMin >> 6), width,
+                            rows)) {
             result = new (std::nothrow) unsigned char[width * rows];
         }
         if (result) {

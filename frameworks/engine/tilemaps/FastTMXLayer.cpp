@@ -57,7 +57,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
         return false;
     }
     long drawn = 0;
-    if (!tmx::layerTilesFit(*layerInfo, tilesetInfo, "FastTMXLayer", &drawn)) return false;
+    if (!tmx::layerTilesFit(*layerInfo, tilesetInfo, mapInfo->getTileSize(), "FastTMXLayer", &drawn)) return false;
     if (tilesetInfo) {
         TextureCache* cache = Director::getInstance()->getTextureCache();
         _texture = cache ? cache->addImage(tilesetInfo->_sourceImage) : nullptr;

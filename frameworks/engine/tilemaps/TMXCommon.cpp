@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/LoadBudget.h"
+#include "core/DrawnArea.h"
 #include "core/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
@@ -117,7 +117,8 @@ void addVisibleLayers(Node* map, TMXMapInfo* mapInfo, const LayerMaker& makeLaye
     }
 }
 
-bool layerTilesFit(const TMXLayerInfo& layerInfo, const TMXTilesetInfo* sheet, const char* owner, long* drawn) {
+bool layerTilesFit(const TMXLayerInfo& layerInfo, const TMXTilesetInfo* sheet, const Size& cellSize,
+                   const char* owner, long* drawn) {
     *drawn = 0;
     if (!layerInfo._tiles || !sheet) return true;
     const double cells = double(layerInfo._layerSize.width) * double(layerInfo._layerSize.height);
@@ -128,13 +129,20 @@ bool layerTilesFit(const TMXLayerInfo& layerInfo, const TMXTilesetInfo* sheet, c
         if (gid != 0 && (gid & GID_MASK) >= sheet->_firstGid) ++*drawn;
     }
     if (*drawn <= kMaxLayerTiles) {
-        // Each tile draws its whole image however small its cell: the area
-        // asked for is the tiles times the image's, charged before any is made.
-        const double area = double(*drawn) * double(sheet->_tileSize.width) * double(sheet->_tileSize.height);
-        constexpr size_t kMost = std::numeric_limits<size_t>::max();
-        size_t charged = 0;  // a NaN or negative size draws nothing
-        if (area > 0.0) charged = area < double(kMost) ? static_cast<size_t>(area) : kMost;
-        return LoadBudget::charge(LoadBudget::Kind::DrawnArea, charged);
+        // Each tile draws its whole image however small its cell. A frame
+        // draws the tiles whose images reach the screen: at any scale they
+        // fill at most four screens times the images' overlap (an image's
+        // area over a cell's), so a layer larger than the screen is charged
+        // that, and a smaller one its tiles.
+        const double imageArea = double(sheet->_tileSize.width) * double(sheet->_tileSize.height);
+        const double cellArea = double(cellSize.width) * double(cellSize.height);
+        const double screen = screenPixels();
+        const double each = std::min(imageArea, screen);
+        double pieces = double(*drawn);
+        if (cellArea >= 1.0 && each > 0.0) {
+            pieces = std::min(pieces, 4.0 * std::max(1.0, imageArea / cellArea) * screen / each);
+        }
+        return drawnAreaFits(pieces, imageArea);
     }
     log("ge: %s: layer '%s' has %ld tiles; a layer draws at most %ld: it is left out", owner,
         layerInfo._name.c_str(), *drawn, kMaxLayerTiles);

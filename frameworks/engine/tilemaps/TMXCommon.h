@@ -44,10 +44,13 @@ constexpr long kMaxLayerTiles = 1L << 20;
 // The tiles of the record the sheet draws (a GID other than 0, at or past
 // the sheet's first GID), in `*drawn`; false, with one line naming `owner`,
 // for a layer of more than kMaxLayerTiles. The load in progress is charged
-// the area those tiles draw (tiles times the sheet's tile area in pixels);
-// past its budget, false with the budget's one line. A record without tiles
-// or sheet draws none.
-bool layerTilesFit(const TMXLayerInfo& layerInfo, const TMXTilesetInfo* sheet, const char* owner, long* drawn);
+// the area those tiles fill in a frame (core/DrawnArea.h): each tile its
+// sheet's tile image, and no more than four screens times the images'
+// overlap of cells of `cellSize` (the map's tile size); past its budget,
+// false with the budget's one line. A record without tiles or sheet draws
+// none.
+bool layerTilesFit(const TMXLayerInfo& layerInfo, const TMXTilesetInfo* sheet, const Size& cellSize,
+                   const char* owner, long* drawn);
 
 // The index x + y * width of a whole cell inside a layer of `layerSize`
 // whose GID array holds `cellCount` entries, or -1 (logged, naming `owner`)

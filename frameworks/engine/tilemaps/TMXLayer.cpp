@@ -37,7 +37,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     // One quad per drawn tile: a layer with more than a layer takes is
     // refused here, once, not tile by tile.
     long drawn = 0;
-    if (!tmx::layerTilesFit(*layerInfo, tilesetInfo, "TMXLayer", &drawn)) return false;
+    if (!tmx::layerTilesFit(*layerInfo, tilesetInfo, mapInfo->getTileSize(), "TMXLayer", &drawn)) return false;
     const float capacity = size.width * size.height * 0.35f + 1.0f;
     const ssize_t clamped = capacity > 0.0f && capacity < float(TextureAtlas::MAX_CAPACITY)
                                 ? static_cast<ssize_t>(capacity)

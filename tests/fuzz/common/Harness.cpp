@@ -1,5 +1,6 @@
 #include "Harness.h"
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,7 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
 
+#include "3d/Animation3D.h"
+#include "3d/Bundle3D.h"
 #include "3d/Sprite3D.h"
 #include "actions/AnimationCache.h"
 #include "armature/ArmatureDataManager.h"
@@ -55,10 +59,58 @@ std::string makeContentFolder() {
     return pattern + "/content";
 }
 
+// The folder itself stays: the file events watch it.
 void emptyContentFolder() {
     std::error_code error;
-    std::filesystem::remove_all(contentFolder(), error);
     std::filesystem::create_directories(contentFolder(), error);
+    std::vector<std::filesystem::path> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(contentFolder(), error)) entries.push_back(entry.path());
+    for (const auto& entry : entries) std::filesystem::remove_all(entry, error);
+}
+
+// What proves an input was read: the kernel's file events on the content
+// folder (a read of a file there, or a close of one opened for reading;
+// writes raise neither).
+struct ReadWatch {
+    int events = -1;
+    std::vector<std::string> written;  // the files written for the current input
+    bool allEmpty = true;              // nothing to read in any of them
+    bool read = false;                 // one of them was read
+};
+
+ReadWatch& readWatch() {
+    static ReadWatch watch;
+    return watch;
+}
+
+void startReadWatch() {
+    ReadWatch& watch = readWatch();
+    watch.events = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch.events >= 0 && inotify_add_watch(watch.events, contentFolder().c_str(), IN_ACCESS | IN_CLOSE_NOWRITE) < 0) {
+        close(watch.events);
+        watch.events = -1;
+    }
+    if (watch.events < 0) std::fprintf(stderr, "fuzz: no file events on the content folder: inputs read are not counted\n");
+}
+
+// Reads the events queued so far; notes a read of a file the input wrote.
+void drainReadEvents() {
+    ReadWatch& watch = readWatch();
+    if (watch.events < 0) return;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t got = read(watch.events, buffer, sizeof(buffer));
+        if (got <= 0) return;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            // Events lost to a full queue may have held the read.
+            if ((event->mask & IN_Q_OVERFLOW) ||
+                (event->len > 0 && std::find(watch.written.begin(), watch.written.end(), event->name) != watch.written.end())) {
+                watch.read = true;
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
 }
 
 void removeTheProcessFolder() {
@@ -121,10 +173,25 @@ const std::string& contentFolder() {
 std::string fixturesFolder() { return GE_FUZZ_FIXTURES_PATH; }
 
 std::string writeContent(const std::string& name, std::string_view bytes) {
+    ReadWatch& watch = readWatch();
+    if (watch.written.empty()) {
+        drainReadEvents();
+        watch.read = false;
+        watch.allEmpty = true;
+    }
+    watch.written.push_back(name);
+    watch.allEmpty = watch.allEmpty && bytes.empty();
     const std::string path = contentFolder() + "/" + name;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return path;
+}
+
+bool inputWasRead() {
+    drainReadEvents();
+    const ReadWatch& watch = readWatch();
+    if (watch.events < 0) return true;  // not counted (said once at start)
+    return !watch.written.empty() && (watch.read || watch.allEmpty);
 }
 
 void copyFixture(const std::string& fixture, const std::string& name) {
@@ -147,6 +214,7 @@ bool prepareEngine() {
     }
     emptyContentFolder();
     std::atexit(removeTheProcessFolder);
+    startReadWatch();
 
     GLContextAttrs attributes{8, 8, 8, 8, 24, 8};
     GLView::setGLContextAttrs(attributes);
@@ -208,6 +276,8 @@ void resetAfterInput() {
     studio::DataReaderHelper::destroyInstance();
     scenebuilder::NodeLoaderLibrary::destroyInstance();
     Sprite3DCache::destroyInstance();
+    Animation3DCache::getInstance()->removeAllAnimations();
+    Bundle3D::getInstance()->clear();  // it keeps the last file it read
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     studio::PlistFrameRetainer::purge();
@@ -217,6 +287,8 @@ void resetAfterInput() {
     director->getTextureCache()->removeAllTextures();
     FileUtils::getInstance()->purgeCachedEntries();
     emptyContentFolder();
+    drainReadEvents();
+    readWatch().written.clear();
 }
 
 }  // namespace ge::fuzz

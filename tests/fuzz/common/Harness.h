@@ -83,6 +83,16 @@ const std::string& contentFolder();
 // Writes `bytes` to `name` in the content folder; returns the full path.
 std::string writeContent(const std::string& name, std::string_view bytes);
 
+// Whether a reader read one of the files written for the current input
+// (writeContent) since they were written: the kernel's file events on the
+// content folder (a read, or a close of a file opened for reading) name it.
+// A reader of several files may stop at the first it reads (a skeleton at
+// its atlas); a cache or a shortcut that answers without reading reads
+// none. An input whose files are all empty has nothing to read and counts
+// as read. Call once per input, after the harness and before
+// resetAfterInput; both drivers count what it says.
+bool inputWasRead();
+
 // Copies a fixture (a path under tests/fixtures) into the content folder
 // under `name`, for inputs that need a well-formed companion (an image a
 // map's tileset names).

@@ -17,6 +17,15 @@ namespace {
 
 const ge::fuzz::Harness* chosen = nullptr;
 
+// Inputs run and inputs whose file reached the reader, said at exit (the
+// fuzzing script shows them: a reader that answers from a cache reads one).
+size_t inputsRun = 0;
+size_t inputsRead = 0;
+
+void sayInputsRead() {
+    std::fprintf(stderr, "fuzz: %s: %zu of %zu inputs read\n", chosen ? chosen->name : "?", inputsRead, inputsRun);
+}
+
 void listHarnesses() {
     for (const auto* harness : ge::fuzz::harnesses()) std::fprintf(stderr, "  %-20s %s\n", harness->name, harness->what);
 }
@@ -61,11 +70,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     }
     if (const char* seeds = std::getenv("GE_FUZZ_WRITE_SEEDS")) std::exit(writeSeeds(*chosen, seeds));
     if (!ge::fuzz::prepareEngine()) std::exit(2);
+    std::atexit(sayInputsRead);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     chosen->run(data, size);
+    ++inputsRun;
+    if (ge::fuzz::inputWasRead()) ++inputsRead;
     ge::fuzz::resetAfterInput();
     return 0;
 }

@@ -1,0 +1,103 @@
+// The settings store (ge::UserDefault) as a game uses it every frame: a read
+// of a stored key, a set, and a set written to disk, each with and without
+// the legacy settings file of an earlier version beside it (300 KB, 6,000
+// entries, none of them the keys read here). Baselines: a look-up in a
+// plain std::map of the same values, and the same bytes written whole with
+// the atomic writer.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "SettingsFolder.h"
+#include "core/AtomicFile.h"
+#include "core/Log.h"
+#include "core/UserDefault.h"
+#include "core/Value.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Settings {
+    fs::path root = fs::temp_directory_path() / ("ge-bench-userdefault-" + std::to_string(getpid()));
+    std::optional<ge::test::SettingsFolder> folder;
+
+    explicit Settings(bool withLegacyFile) {
+        ge::setLogToStdout(false);
+        fs::create_directories(root / "writable");
+        fs::create_directories(root / "cache" / "ge-client");
+        if (withLegacyFile) {
+            std::ofstream legacy(root / "cache" / "ge-client" / ge::UserDefault::LEGACY_FILE_NAME);
+            legacy << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaultRoot>\n";
+            for (int i = 0; i < 6000; ++i) {
+                legacy << "<old" << i << ">" << std::string(30, static_cast<char>('a' + i % 26)) << "</old" << i
+                       << ">\n";
+            }
+            legacy << "</userDefaultRoot>\n";
+        }
+        folder.emplace(root.string());
+        ge::UserDefault* store = ge::UserDefault::getInstance();
+        for (int i = 0; i < 50; ++i) store->setIntegerForKey(("key" + std::to_string(i)).c_str(), i);
+        store->setStringForKey("name", "player one");
+        store->flush();
+    }
+    ~Settings() {
+        folder.reset();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        ge::setLogToStdout(true);
+    }
+};
+
+void BM_GetStoredKey(benchmark::State& state) {
+    Settings settings(state.range(0) != 0);
+    ge::UserDefault* store = ge::UserDefault::getInstance();
+    for (auto _ : state) benchmark::DoNotOptimize(store->getIntegerForKey("key17"));
+}
+BENCHMARK(BM_GetStoredKey)->ArgName("legacy")->Arg(0)->Arg(1);
+
+void BM_GetStoredKeyBaseline(benchmark::State& state) {
+    std::map<std::string, ge::Value> values;
+    for (int i = 0; i < 50; ++i) values["key" + std::to_string(i)] = ge::Value(i);
+    for (auto _ : state) {
+        auto found = values.find("key17");
+        benchmark::DoNotOptimize(found == values.end() ? 0 : found->second.asInt());
+    }
+}
+BENCHMARK(BM_GetStoredKeyBaseline);
+
+void BM_SetKey(benchmark::State& state) {
+    Settings settings(state.range(0) != 0);
+    ge::UserDefault* store = ge::UserDefault::getInstance();
+    int i = 0;
+    for (auto _ : state) store->setIntegerForKey("key17", ++i);
+}
+BENCHMARK(BM_SetKey)->ArgName("legacy")->Arg(0)->Arg(1);
+
+void BM_SetKeyAndFlush(benchmark::State& state) {
+    Settings settings(state.range(0) != 0);
+    ge::UserDefault* store = ge::UserDefault::getInstance();
+    int i = 0;
+    for (auto _ : state) {
+        store->setIntegerForKey("key17", ++i);
+        store->flush();
+    }
+}
+BENCHMARK(BM_SetKeyAndFlush)->ArgName("legacy")->Arg(0)->Arg(1);
+
+void BM_SetKeyAndFlushBaseline(benchmark::State& state) {
+    Settings settings(false);
+    const std::string path = ge::UserDefault::getInstance()->getStorePath();
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    for (auto _ : state) ge::writeFileAtomically(path + ".baseline", bytes);
+}
+BENCHMARK(BM_SetKeyAndFlushBaseline);
+
+}  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// Store files that several processes write: two windows of one game share
+// the writable folder, hence the settings store, the keychain items and the
+// legacy settings file. Each writer rewrites a store from what the file
+// holds now plus its own changes, never from the copy it read at start, so
+// nothing another process wrote in between is lost:
+//
+//   1. lock the store against the other writers (StoreLock),
+//   2. read the file as it is now,
+//   3. apply this writer's own changes (the caller's merge),
+//   4. replace the file whole (core/AtomicFile.h), then let the lock go.
+//
+// A writer killed at any step leaves the old file (or the new one) whole and
+// its lock gone with it.
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace ge {
+
+// An exclusive lock (flock) on the folder that holds a store. It is keyed by
+// the folder's inode, not by a name: every spelling of the folder and every
+// link to it takes the same lock, and it leaves no file behind. It ends with
+// its holder, also when the process is killed. Writers hold it for one
+// read-merge-write and never take a second one while holding it (another
+// holder in the same process would wait for itself).
+class StoreLock {
+public:
+    // Waits for the lock up to `waitSeconds` (a holder is a write of a few
+    // milliseconds; a holder stopped for longer makes this fail, not hang).
+    explicit StoreLock(const std::string& storePath, double waitSeconds = 3.0);
+    ~StoreLock();
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+    bool held() const { return _fd >= 0; }
+
+private:
+    int _fd = -1;
+};
+
+// What becomes of a store after a merge.
+struct MergedStore {
+    enum class Edit { Keep, Write, Remove };
+    Edit edit = Edit::Keep;
+    std::string bytes;  // for Write
+};
+
+// Rewrites the store `path` under its lock: `merge` gets the file's bytes
+// now (nullopt when there is no file) and says what becomes of it. False,
+// with the file left as it was and errno telling why, when the lock could
+// not be had, the file exists but cannot be read, or the write failed.
+bool rewriteSharedStore(const std::string& path,
+                        const std::function<MergedStore(const std::optional<std::string>& current)>& merge,
+                        unsigned permissions = 0600);
+
+// A stamp of a file's identity and last change ("" when it is absent): two
+// equal stamps mean nobody replaced or changed the file in between.
+std::string fileChangeStamp(const std::string& path);
+
+}  // namespace ge
