@@ -291,7 +291,7 @@ function(ge_test_suite dir)
   set(_exe test_${dir})
   string(REPLACE "-" "_" _exe ${_exe})
   add_executable(${_exe} ${_sources})
-  target_link_libraries(${_exe} PRIVATE ge_engine ge_test_support ge_test_gl_counter GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${_exe} PRIVATE ge_engine ge_test_support ge_test_gl_counter GTest::gtest GTest::gmock ge_test_main)
   # GE_TEST_FIXTURES and GE_SOURCE_DIR come from TestPaths.h, so that the
   # compile lines hold no absolute path and ccache hits across clones.
   target_compile_options(${_exe} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/TestPaths.h)

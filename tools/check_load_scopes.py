@@ -1,446 +1,190 @@
 #!/usr/bin/env python3
-"""Checks that every entry point of the content readers opens the load budget.
+"""Checks that every entry point that reads content opens the load budget.
 
 A load of content is bounded by the budget of core/LoadBudget only when a
 LoadBudget::Scope is open while it runs: an entry point that reads without
 one makes each nested load (a sub-graph, a project node, a map) a top-level
-load with a fresh budget. For each reader class listed in READERS, every
-public member function whose name reads content (create..., load...,
-read..., widgetFrom..., initWith..., add...FileInfo...) must open a
-LoadBudget::Scope in its body, or hand the work to another entry point of
-the same class that opens one itself (a creator calling its initialiser).
-A function that reads nothing is listed in ALLOWED with its reason; an
-allowance that matches nothing any more fails too. In the same folders, a
-function that makes key frames (FRAME_MAKERS) must charge the budget in its
-own body (FRAME_ALLOWED lists the exceptions). Exits 1 when anything is
-reported.
+load with a fresh budget.
 
-    tools/check_load_scopes.py [project root]
+Judged on the compiler's call graph (tools/ast_facts.py). A file read is a
+call of FileUtils' whole-file reads, the whole-sound decoder, the sheet
+reader, the TGA decoder's file read, C's fopen or a standard input file
+stream. A function reaches a read when it makes one, or calls a function
+that reaches one without opening a scope of its own; the route goes
+through the class's own members, file-local helpers and free functions (a
+member of another class is judged in its own class). The reading
+mechanisms themselves (PRIMITIVES: FileUtils, the XML and property-list
+readers, the image decoder and the texture cache that calls it, shaders)
+stop the route. Every public member function taking parameters (not a
+constructor or destructor) and every free function declared in a header
+that reaches a read must open a LoadBudget::Scope in its body, or is
+listed in ALLOWED with its reason; an allowance that matches nothing any
+more fails too. The bindings (scripting/) hand a script's call to these
+entry points and are not judged.
+
+In the readers' folders, a function that makes key frames (FRAME_MAKERS)
+must charge the budget in its own body (FRAME_ALLOWED lists the
+exceptions), and the sources of what plays (PLAYED) call nothing that loads
+a file (PLAY_ALLOWED lists the exceptions); those parts read the source
+text. Exits 1 when anything is reported.
+
+    tools/check_load_scopes.py ROOT BUILD
 """
 import os
 import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from source_scan import blank_comments_and_strings, definition_body, line_of, matching  # noqa: E402
+import ast_facts  # noqa: E402
+from source_scan import blank_comments_and_strings, definition_body, line_of  # noqa: E402
 
 ENGINE = "frameworks/engine"
 
-# Header (under frameworks/engine) -> the reader classes it declares.
-READERS = {
-    "studio-nodes/CSLoader.h": ["CSLoader"],
-    "studio-nodes/ActionTimelineCache.h": ["ActionTimelineCache"],
-    "studio/GUIReader.h": ["GUIReader"],
-    "studio/ActionManagerEx.h": ["ActionManagerEx"],
-    "studio-scenes/SceneReader.h": ["SceneReader"],
-    "armature/ArmatureDataManager.h": ["ArmatureDataManager"],
-    "armature/DataReaderHelper.h": ["DataReaderHelper"],
-    "armature/Armature.h": ["Armature"],
-    "scenebuilder/SBReader.h": ["SBReader"],
-    "effects/ParticleSystem.h": ["ParticleSystem"],
-    "effects/ParticleSystemQuad.h": ["ParticleSystemQuad"],
-    "tilemaps/TMXMapNode.h": ["TMXMapNode"],
-    "tilemaps/TMXTiledMap.h": ["TMXTiledMap"],
-    "tilemaps/FastTMXTiledMap.h": ["TMXTiledMap"],
-    "tilemaps/TMXXMLParser.h": ["TMXMapInfo"],
-    "text/FontFNT.h": ["FontFNT", "BMFontConfiguration"],
-    "editor-support/skel/SkeletonRenderer.h": ["SkeletonRenderer"],
-    "editor-support/skel/SkeletonAnimation.h": ["SkeletonAnimation"],
+# Calls that read a file (by qualified name), beside fopen and the input
+# file streams the facts mark themselves.
+READS = {
+    "ge::FileUtils::getDataFromFile", "ge::FileUtils::getStringFromFile", "ge::FileUtils::getValueMapFromFile",
+    "ge::FileUtils::getValueVectorFromFile", "ge::FileUtils::getFileData", "ge::FileUtils::getFileDataFromZip",
+    "ge::audio::CDReadAudioFileData", "ge::SpriteFrameCache::addSpriteFramesWithFile", "ge::tgaDecodeFile",
 }
 
-ENTRY = re.compile(r'^((create|load|read|widgetFrom|initWith)([A-Z_]\w*)?|add\w*FileInfo\w*)$')
-
-# A class's own members and those of the bases listed here may take over the
-# work of its entry points.
-BASES = {
-    "ParticleSystemQuad": ["ParticleSystem"],
-    "TMXTiledMap": ["TMXMapNode"],
-    "SkeletonAnimation": ["SkeletonRenderer"],
+# The reading mechanisms: a call into them is no read of the caller (but
+# for READS), and they are not judged -> why.
+PRIMITIVES = {
+    "ge::FileUtils": "the file reader itself: every read is charged to the load it runs in (files)",
+    "ge::FileUtilsLinux": "the file reader itself, on this platform",
+    "ge::SAXParser": "the XML reader: read once per load within its caller's scope",
+    "ge::DictMaker": "the property-list reader behind FileUtils::getValueMapFromFile",
+    "ge::Image": "the decoder itself: its ImageDecode charges the pixels a header declares to the load it runs in",
+    "ge::TextureCache": "one image made into a texture: its decode is charged to the load it runs in, and bounded "
+                        "alone by the image limits",
+    "ge::Texture2D": "one image made into a texture, as the texture cache",
+    "ge::GLProgram": "shader sources of the engine, not content",
+    "ge::extension::Manifest": "an update manifest: one document the asset manager reads, not content",
+    "ge::__Array": "reads one property list into one array; builds nothing from it",
+    "ge::__String": "reads one file into one string",
 }
+
+# Folders whose functions are not judged: the bindings hand a script's call
+# to the engine's entry points, which open their own scopes.
+NOT_READERS = ("frameworks/engine/scripting/",)
 
 STREAM_VALUE = "reads one value of the document being read, for the node loaders inside readNodeTreeFromData's scope"
+SETTINGS = "the user-defaults store: the game's own settings file, not content a load builds from"
+UPDATES = "the updater's downloads: files it writes and checks, not content a load builds from"
+SKEL_RUNTIME = ("the skel runtime's C entry point, called by SkeletonRenderer's entries, which open the scope "
+                "around it")
+DECODER = "the decoder itself: the function that reads a whole sound or image for an entry point's load"
 
-# (header, class, function) -> why it needs no scope of its own.
+# Qualified function name -> why it needs no scope of its own.
 ALLOWED = {
-    ("studio/GUIReader.h", "GUIReader", "createWidgetByClassName"): "makes an empty widget by class name; reads nothing",
-    ("studio/GUIReader.h", "GUIReader", "createReaderByClassName"): "makes a reader object by class name; reads nothing",
-    ("effects/ParticleSystem.h", "ParticleSystem", "createWithTotalParticles"):
-        "makes an empty system of the given size; reads nothing (charged to a load it is made in)",
-    ("effects/ParticleSystem.h", "ParticleSystem", "initWithParticleCount"):
-        "makes an empty system of the given size; reads nothing (charged to a load it is made in)",
-    ("effects/ParticleSystemQuad.h", "ParticleSystemQuad", "createWithTotalParticles"):
-        "makes an empty system of the given size; reads nothing (charged to a load it is made in)",
-    ("effects/ParticleSystemQuad.h", "ParticleSystemQuad", "initWithParticleCount"):
-        "makes an empty system of the given size; reads nothing (charged to a load it is made in)",
-    ("armature/DataReaderHelper.h", "DataReaderHelper", "loadFileAsync"):
-        "queues the file; the loader thread reads it inside a scope of its own",
-    ("armature/ArmatureDataManager.h", "ArmatureDataManager", "addArmatureFileInfoAsync"):
-        "queues the file; the loader thread reads it inside a scope of its own",
-    ("scenebuilder/SBReader.h", "SBReader", "readInt"): STREAM_VALUE,
-    ("scenebuilder/SBReader.h", "SBReader", "readKeyframe"): STREAM_VALUE,
-    ("scenebuilder/SBReader.h", "SBReader", "readCallbackKeyframesForSeq"): STREAM_VALUE,
-    ("scenebuilder/SBReader.h", "SBReader", "readSoundKeyframesForSeq"): STREAM_VALUE,
-    ("scenebuilder/NodeLoader.h", "NodeLoader", "parseProperties"):
+    "scenebuilder::SBReader::readKeyframe": STREAM_VALUE,
+    "scenebuilder::NodeLoader::parseProperties":
         "reads a node's properties from the document SBReader hands it, inside readNodeTreeFromData's scope",
-}
-
-DEFINED = re.compile(r'\b(\w+)::(~?\w+)\s*\(')
-ACCESS = re.compile(r'\b(public|protected|private)\s*:(?!:)')
-DECLARED = re.compile(r'(?<![.>:\w])(~?[A-Za-z_]\w*)\s*\(')
-
-
-def body_after(text, paren):
-    """The body `{...}` of a definition whose parameter list opens at
-    `paren`, or None for a declaration."""
-    index = matching(text, paren, "(", ")")
-    while index < len(text) and text[index] not in "{;=":
-        index += 1
-    if index >= len(text) or text[index] != "{":
-        return None
-    return text[index:matching(text, index, "{", "}")]
-
-
-def class_body(text, name):
-    """The text between the braces of `class name` (or struct), or None."""
-    for match in re.finditer(r'\b(class|struct)\s+' + re.escape(name) + r'\b[^;{]*\{', text):
-        start = match.end() - 1
-        return match.group(1), text[start + 1:matching(text, start, "{", "}") - 1]
-    return None, None
-
-
-def members(kind, body):
-    """(name, public and taking parameters, inline body or None) of each
-    member function of a class body."""
-    entries = []
-    access = "public" if kind == "struct" else "private"
-    index = 0
-    while index < len(body):
-        char = body[index]
-        if char == "{":
-            index = matching(body, index, "{", "}")
-            continue
-        access_match = ACCESS.match(body, index)
-        if access_match:
-            access = access_match.group(1)
-            index = access_match.end()
-            continue
-        declared = DECLARED.match(body, index)
-        if declared and (index == 0 or not (body[index - 1].isalnum() or body[index - 1] == "_")):
-            name = declared.group(1)
-            paren = declared.end() - 1
-            nothing = takes_nothing(body, paren)
-            entries.append((name, access == "public" and not nothing, None if nothing else body_after(body, paren)))
-            end = matching(body, paren, "(", ")")
-            index = end
-            continue
-        index += 1
-    return entries
-
-
-def takes_nothing(text, paren):
-    """Whether the parameter list opening at `paren` is empty: such a
-    function has nothing to read content from."""
-    return text[paren + 1:matching(text, paren, "(", ")") - 1].strip() in ("", "void")
-
-
-_DEFINITIONS = {}  # id of a folder's source list -> its definition index
-
-
-def definitions(sources, class_name, name):
-    """Bodies of `class_name::name(...)` defined in `sources`, but those of
-    an overload without parameters."""
-    key = id(sources)
-    if key not in _DEFINITIONS:
-        index = {}
-        for text in sources:
-            for match in DEFINED.finditer(text):
-                paren = match.end() - 1
-                body = body_after(text, paren)
-                if body is not None and not takes_nothing(text, paren):
-                    index.setdefault((match.group(1), match.group(2)), []).append(body)
-        _DEFINITIONS[key] = (sources, index)  # the list is kept so that its id stays its own
-    return _DEFINITIONS[key][1].get((class_name, name), [])
-
-
-def read_blanked(project, header):
-    if not header:
-        return ""
-    with open(os.path.join(project, ENGINE, header), encoding="utf-8", errors="replace") as f:
-        return blank_comments_and_strings(f.read())
-
-
-def member_bodies(header_text, sources, class_name):
-    """name -> bodies of the member functions of `class_name` (inline or in
-    `sources`), and the names of its public reading entry points; (None,
-    None) when the header declares no such class."""
-    kind, body = class_body(header_text, class_name)
-    if body is None:
-        return None, None
-    bodies = {}
-    entries = set()
-    for name, public, inline in members(kind, body):
-        bodies.setdefault(name, [])
-        if inline is not None:
-            bodies[name].append(inline)
-        if public and ENTRY.match(name):
-            entries.add(name)
-    for name in bodies:
-        bodies[name] += definitions(sources, class_name, name)
-    return bodies, entries
-
-
-def delegates(body, scoped):
-    """Whether `body` names (calls, or takes the address of) a member in `scoped`."""
-    return any(re.search(r'\b' + re.escape(name) + r'\s*[(,)]', body) for name in scoped)
-
-
-def opens_scope(body):
-    return re.search(r'\bLoadBudget::Scope\b', body) is not None
-
-
-# What reads content: FileUtils' reads of a whole file (a document that may
-# name more work), the whole-file sound decoder and the sprite-sheet reader.
-# A class whose member functions reach one of these, or a reading entry
-# point of another such class by its qualified name, is a reader: each of
-# its public functions that reaches one must open a scope (or be allowed
-# below). One image made into a texture is not a reader's entry: its decode
-# is charged to the load it runs in, and bounded alone by the image limits.
-READS = re.compile(r'\b(getDataFromFile|getStringFromFile|getValueMapFromFile|getValueVectorFromFile|getFileData'
-                   r'|getFileDataFromZip|CDReadAudioFileData|addSpriteFramesWithFile)\s*\(')
-# Making textures: a read of its own only in a class that also calls a
-# reader's entry point (it builds images from what the reader read, as a 3D
-# sprite makes its materials' textures after the model reader ran).
-BUILDS = re.compile(r'\b(addImage|addImageAsync|initWithImageFile)\s*\(')
-CALLED = re.compile(r'\b(\w+)\s*\(')
-QUALIFIED_CALL = re.compile(r'\b(\w+)::(\w+)\s*\(')
-
-# Folders whose classes are not readers of content: the bindings hand a
-# script's call to the engine's entry points, which open their own scopes.
-NOT_READERS = ("scripting/",)
-
-# Classes found reading that are the reading mechanism itself, or read no
-# content a load builds from -> why.
-PRIMITIVES = {
-    ("core/FileUtils.h", "FileUtils"): "the file reader itself: every read is charged to the load it runs in (files)",
-    ("core/PlistReader.h", "SAXParser"): "the XML reader: read once per load within its caller's scope",
-    ("core/PlistReader.h", "DictMaker"): "the property-list reader behind FileUtils::getValueMapFromFile",
-    ("renderer/Image.h", "Image"):
-        "the decoder itself: its ImageDecode charges the pixels a header declares to the load it runs in",
-    ("renderer/GLProgram.h", "GLProgram"): "shader sources of the engine, not content",
-    ("network/Manifest.h", "Manifest"): "an update manifest: one document the asset manager reads, not content",
-    ("core/legacy/__Array.h", "__Array"): "reads one property list into one array; builds nothing from it",
-    ("core/legacy/__String.h", "__String"): "reads one file into one string",
+    "ge::BMFontConfiguration::parseConfigFile":
+        "reads the font file for BMFontConfiguration::create, inside the scope FontFNT's entry opens",
+    "ge::EngineSettings::loadFromFile": "the engine's own settings, read once at start-up; not content",
+    "ge::SpriteFrameCache::removeSpriteFramesFromFileAsync":
+        "reads a sheet only to name the frames to remove; builds nothing",
+    "ge::UserDefault::deleteValueForKey": SETTINGS,
+    "ge::UserDefault::getBoolForKey": SETTINGS,
+    "ge::UserDefault::getDoubleForKey": SETTINGS,
+    "ge::UserDefault::getFloatForKey": SETTINGS,
+    "ge::UserDefault::getIntegerForKey": SETTINGS,
+    "ge::UserDefault::getStringForKey": SETTINGS,
+    "ge::UserDefault::getValueForKey": SETTINGS,
+    "ge::audio::CDReadAudioFileData": DECODER + " (charged by wholeFilePcmFits)",
+    "ge::audio::CDReadLinearPcmFile": DECODER + " (charged by wholeFilePcmFits)",
+    "ge::tgaDecodeFile": DECODER + " (a TGA index map; its callers open the scope)",
+    "ge::readTGAFile": DECODER + " (the older name of tgaDecodeFile)",
+    "ge::extension::AssetsManagerEx::create": UPDATES,
+    "ge::extension::Downloader::batchDownloadAsync": UPDATES,
+    "ge::extension::Downloader::batchDownloadSync": UPDATES,
+    "ge::extension::Downloader::downloadAsync": UPDATES,
+    "ge::extension::md5OfFile": UPDATES,
+    "skel::_skUtil_readFile": SKEL_RUNTIME,
+    "skel::skAtlas_createFromFile": SKEL_RUNTIME,
+    "skel::skSkeletonJson_readSkeletonDataFile": SKEL_RUNTIME,
+    "studio::WidgetPropertiesReader0300::createTreeFromBinary":
+        "builds a widget tree for GUIReader's entries, inside the scope they open",
+    "studio::WidgetPropertiesReader::createTreeFromJson":
+        "builds a widget tree for GUIReader's entries, inside the scope they open",
+    "studio::csb::readDocument": "reads one studio document for CSLoader's entries, inside the scope they open",
 }
 
 
-def source_texts(project, folder, cache):
-    if folder not in cache:
-        texts = []
-        for name in sorted(os.listdir(folder)):
-            if name.endswith(".cpp"):
-                with open(os.path.join(folder, name), encoding="utf-8", errors="replace") as f:
-                    texts.append(blank_comments_and_strings(f.read()))
-        cache[folder] = texts
-    return cache[folder]
-
-
-CLASS_DEFINED = re.compile(r'\b(?:class|struct)\s+(\w+)\s*(?:final\s*)?(?::[^;{()]*)?\{')
-
-
-def scoped_members(bodies):
-    """Members that open a scope or hand the work to one that does."""
-    scoped = {name for name, found in bodies.items() if any(opens_scope(b) for b in found)}
-    growing = True
-    while growing:
-        growing = False
-        for name, found in bodies.items():
-            if name not in scoped and any(delegates(b, scoped - {name}) for b in found):
-                scoped.add(name)
-                growing = True
-    return scoped
-
-
-def found_readers(project, listed, cache):
-    """{(header, class): (header text, sources, bodies, public reading members)}
-    of the classes outside READERS whose members reach a read. Calling an
-    entry point of another class that opens its own scope hands the work
-    to a load: it is no read of the caller."""
-    classes = {}
-    engine = os.path.join(project, ENGINE)
-    for directory, subfolders, names in os.walk(engine):
-        subfolders.sort()
-        for name in sorted(names):
-            if not name.endswith(".h"):
-                continue
-            header = os.path.relpath(os.path.join(directory, name), engine)
-            if header.startswith(NOT_READERS):
-                continue
-            with open(os.path.join(directory, name), encoding="utf-8", errors="replace") as f:
-                text = blank_comments_and_strings(f.read())
-            for match in CLASS_DEFINED.finditer(text):
-                class_name = match.group(1)
-                if class_name in listed.get(header, ()) or (header, class_name) in classes:
-                    continue
-                kind, body = class_body(text, class_name)
-                if body is None:
-                    continue
-                sources = source_texts(project, directory, cache)
-                bodies, public = {}, set()
-                for member, is_public, inline in members(kind, body):
-                    bodies.setdefault(member, [])
-                    if inline is not None:
-                        bodies[member].append(inline)
-                    if is_public and member != class_name and not member.startswith("~"):
-                        public.add(member)
-                for member in bodies:
-                    bodies[member] += definitions(sources, class_name, member)
-                classes[(header, class_name)] = (text, sources, bodies, public)
-    scoped = {key: scoped_members(value[2]) for key, value in classes.items()}
-    # Reading members, to a fixed point: a read, a member of the class that
-    # reads, or an entry point of another reader that opens no scope.
-    reading = {key: set() for key in classes}
-    unscoped = set()
-    calls = {}  # (key, member) -> (reads, member names called, qualified names called)
-    for key, (_, _, bodies, _) in classes.items():
-        for member, found in bodies.items():
-            text = "\n".join(found)
-            calls[(key, member)] = (READS.search(text) is not None, set(CALLED.findall(text)),
-                                    set(QUALIFIED_CALL.findall(text)))
-    # Members that reach a read through any entry point, scoped or not.
-    reaching = {key: set() for key in classes}
-    reaching_entries = set()
-    for through_scoped in (False, True):
-        found, entries = (reaching, reaching_entries) if through_scoped else (reading, unscoped)
-        growing = True
-        while growing:
-            growing = False
-            for key, (_, _, bodies, public) in classes.items():
-                for member in bodies:
-                    if member in found[key]:
-                        continue
-                    reads, called, qualified = calls[(key, member)]
-                    if reads or called & found[key] or qualified & entries:
-                        found[key].add(member)
-                        growing = True
-                        if member in public and (through_scoped or member not in scoped[key]):
-                            entries.add((key[1], member))
-    # Classes that build images from what a reader read: making a texture
-    # reads too, and so does calling any reader's entry point.
-    listed_names = {c for cs in listed.values() for c in cs}
-    primitive_names = {k[1] for k in PRIMITIVES}
-    reader_entries = {(c, m) for c, m in reaching_entries if c not in primitive_names}
-
-    def calls_reader(key, qualified):
-        return any(c != key[1] and ((c, n) in reader_entries or (c in listed_names and ENTRY.match(n)))
-                   for c, n in qualified)
-
-    builds = {key: set() for key in classes}
-    for key, (_, _, bodies, _) in classes.items():
-        if key in PRIMITIVES or not any(calls_reader(key, calls[(key, m)][2]) for m in bodies) or \
-                not any(BUILDS.search(b) for found in bodies.values() for b in found):
-            continue
-        for member in bodies:
-            if any(BUILDS.search(b) for b in bodies[member]) or calls_reader(key, calls[(key, member)][2]):
-                builds[key].add(member)
-        growing = True
-        while growing:
-            growing = False
-            for member in bodies:
-                if member not in builds[key] and calls[(key, member)][1] & (builds[key] | reading[key]):
-                    builds[key].add(member)
-                    growing = True
-
-    def reads_in(key, body):
-        qualified = set(QUALIFIED_CALL.findall(body))
-        return (READS.search(body) or set(CALLED.findall(body)) & (reading[key] | builds[key])
-                or qualified & unscoped or (builds[key] and (BUILDS.search(body) or calls_reader(key, qualified))))
-
+def functions(facts):
+    """id -> the function's facts, merged over the translation units."""
     found = {}
-    for key, (text, sources, bodies, public) in classes.items():
-        entries = (reading[key] | builds[key]) & public
-        if not entries:
+    for fact in facts:
+        if fact["k"] != "fn":
             continue
-        # An overload that reads nothing (one taking a texture) is no entry.
-        judged = dict(bodies)
-        for member in entries:
-            judged[member] = [b for b in bodies[member] if reads_in(key, b)]
-        found[key] = (text, sources, judged, entries)
+        known = found.setdefault(fact["id"], dict(fact, calls=set(), reads=set(), scope=False))
+        known["calls"].update(fact["calls"])
+        known["reads"].update(fact.get("reads", ()))
+        known["scope"] = known["scope"] or fact.get("scope", False)
     return found
 
 
-def judge(project, header, header_text, sources, class_name, bodies, entries, problems, used):
-    """Reports the entry points of one reader class that open no scope."""
-    # Members that open a scope, or hand the work to one that does
-    # (a name counts when any of its overloads does).
-    scoped = set()
-    for base in BASES.get(class_name, []):
-        base_bodies, _ = member_bodies(header_text, sources, base)
-        if base_bodies is None:
-            base_header = next((h for h, c in READERS.items() if base in c), None)
-            base_bodies, _ = member_bodies(read_blanked(project, base_header), sources, base)
-        for name, found in (base_bodies or {}).items():
-            if any(opens_scope(b) for b in found):
-                scoped.add(name)
-    # An overload may hand the work to one of its name that opens the scope.
-    direct = {name for name, found in bodies.items() if any(opens_scope(b) for b in found)}
-
-    def others(name):
-        return (scoped - {name}) | ({name} & direct)
-
-    growing = True
-    while growing:
-        growing = False
-        for name, found in bodies.items():
-            if name not in scoped and any(opens_scope(b) or delegates(b, others(name)) for b in found):
-                scoped.add(name)
-                growing = True
-    for name in sorted(entries):
-        found = bodies[name]
-        key = (header, class_name, name)
-        if key in ALLOWED:
-            used.add(key)
-            continue
-        if not found:
-            problems.append(f"{ENGINE}/{header}: {class_name}::{name} reads content but no definition "
-                            f"of it was found to check for a LoadBudget::Scope")
-        elif not all(opens_scope(b) or delegates(b, others(name)) for b in found):
-            problems.append(f"{ENGINE}/{header}: {class_name}::{name} reads content without opening a "
-                            f"LoadBudget::Scope (or handing the work to an entry point that opens one)")
+def qualified_name(function_id):
+    """The qualified name of a function's id (its name and parameter types)."""
+    plain = function_id.replace("(anonymous namespace)", "{anonymous}")
+    return plain[:plain.index("(")].replace("{anonymous}", "(anonymous namespace)")
 
 
-def check(project):
-    problems = []
-    used = set()
-    cache = {}
-    for header, classes in READERS.items():
-        header_path = os.path.join(project, ENGINE, header)
-        if not os.path.exists(header_path):
-            problems.append(f"{ENGINE}/{header}: listed reader header not found")
-            continue
-        with open(header_path, encoding="utf-8", errors="replace") as f:
-            header_text = blank_comments_and_strings(f.read())
-        sources = source_texts(project, os.path.dirname(header_path), cache)
-        for class_name in classes:
-            bodies, entries = member_bodies(header_text, sources, class_name)
-            if bodies is None:
-                problems.append(f"{ENGINE}/{header}: class {class_name} not found")
+def reaching(found):
+    """Ids of the functions that reach a read without a scope on the way."""
+    def primitive(function):
+        return function.get("cls") in PRIMITIVES
+
+    def reads(function):
+        return function["reads"] or any(qualified_name(c) in READS for c in function["calls"])
+
+    reach, grew = set(), True
+    while grew:
+        grew = False
+        for key, function in found.items():
+            if key in reach or function["scope"] or primitive(function):
                 continue
-            judge(project, header, header_text, sources, class_name, bodies, entries, problems, used)
-    primitives_seen = set()
-    for (header, class_name), (header_text, sources, bodies, entries) in sorted(
-            found_readers(project, READERS, cache).items()):
-        if (header, class_name) in PRIMITIVES:
-            primitives_seen.add((header, class_name))
+            if reads(function) or any(c in reach and (not found[c].get("cls") or
+                                                       found[c].get("cls") == function.get("cls"))
+                                      for c in function["calls"]):
+                reach.add(key)
+                grew = True
+    return reach
+
+
+def is_entry(function):
+    if function["np"] == 0 or function["x"] or function["f"].startswith(NOT_READERS):
+        return False
+    return function["a"] == "public" or (function["a"] == "external" and function["d"].endswith(".h"))
+
+
+def judge(facts, allowed=None):
+    allowed = ALLOWED if allowed is None else allowed
+    found = functions(facts)
+    problems, used, seen = [], set(), set()
+    for key in sorted(reaching(found), key=lambda k: (found[k]["f"], found[k]["l"])):
+        function = found[key]
+        if not is_entry(function):
             continue
-        judge(project, header, header_text, sources, class_name, bodies, entries, problems, used)
-    for key in sorted(set(PRIMITIVES) - primitives_seen):
-        if not os.path.exists(os.path.join(project, ENGINE, key[0])):
-            continue  # a tree without the primitive's header (the check's tests)
-        problems.append(f"{ENGINE}/{key[0]}: {key[1]} is listed as a reading primitive but reads nothing any more")
-    for key in sorted(set(ALLOWED) - used):
-        problems.append(f"{ENGINE}/{key[0]}: allowance for {key[1]}::{key[2]} matches no entry point any more")
+        name = function["n"]
+        if name in allowed:
+            used.add(name)
+            continue
+        if name in seen:
+            continue
+        seen.add(name)
+        problems.append(f"{function['f']}:{function['l']}: {name} reaches a file read without opening a "
+                        "LoadBudget::Scope (or handing the work to an entry point that opens one)")
+    for name in sorted(set(allowed) - used):
+        problems.append(f"allowance for {name} matches no entry point reaching a read any more")
     return problems
 
+
+# The readers' folders, where key frames are made.
+FRAME_FOLDERS = ["armature", "editor-support/skel", "effects", "scenebuilder", "studio", "studio-nodes",
+                 "studio-scenes", "text", "tilemaps"]
 
 # Key frames are made only where the load is charged for them: a function of
 # the readers' folders that makes one (a skel timeline, a builder key frame,
@@ -476,7 +220,7 @@ def function_spans(code):
 def check_frame_charges(project):
     problems = []
     used = set()
-    folders = sorted({os.path.dirname(header) for header in READERS})
+    folders = FRAME_FOLDERS
     for folder in folders:
         full = os.path.join(project, ENGINE, folder)
         if not os.path.isdir(full):
@@ -504,16 +248,75 @@ def check_frame_charges(project):
     return problems
 
 
-def main():
-    project = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
-    problems = check(project) + check_frame_charges(project)
+# What plays reads no file: the files a timeline, a sequence or an old UI
+# action names are resolved (and charged) by the load that reads it, so the
+# sources of what plays (PLAYED, under frameworks/engine: key frames entered
+# and applied, actions and animations stepped, a bone's display changed) call
+# nothing that loads a file, outside the functions PLAY_ALLOWED lists with
+# their reasons.
+PLAYED = (
+    "studio-timeline/Frame.cpp", "studio-timeline/Timeline.cpp", "studio-timeline/ActionTimeline.cpp",
+    "studio/ActionFrame.cpp", "studio/ActionObject.cpp", "studio/ActionManagerEx.cpp",
+    "scenebuilder/SBSequence.cpp", "scenebuilder/SBAnimationManager.cpp",
+    "armature/ArmatureAnimation.cpp", "armature/Tween.cpp", "armature/ProcessBase.cpp",
+    "armature/DisplayManager.cpp", "armature/Bone.cpp",
+    "editor-support/skel/AnimationState.cpp", "editor-support/skel/Animation.cpp",
+    "editor-support/skel/Skeleton.cpp", "editor-support/skel/SkeletonAnimation.cpp",
+)
+# A call that reads or decodes a file: the texture cache's loads, a sprite's
+# texture by file name, sheets, FileUtils' whole-file reads, sounds, readers.
+LOADS = re.compile(
+    r'\b(addImage\w*|initWithFile\w*|initWithImageFile\w*|addSpriteFramesWithFile|getDataFromFile'
+    r'|getStringFromFile|getValueMapFromFile|getValueVectorFromFile|preload\w*|play(Effect|BackgroundMusic)'
+    r'|readNodeTreeFromFile|createNode|createTimeline|createAction\w*)\s*\('
+    r'|\bsetTexture\s*\(\s*\w*(Name|File|Path|name|file|path)\s*\)')
+# (source under frameworks/engine, function) -> why it may load.
+PLAY_ALLOWED = {
+    ("studio-timeline/Frame.cpp", "setTextureName"):
+        "resolves a texture key frame's name when the frame is named, within the load that reads its timeline; "
+        "entering the frame loads nothing",
+    ("scenebuilder/SBSequence.cpp", "update"):
+        "a sound key frame plays the sound its document's load decoded (SBReader::readSoundKeyframesForSeq); "
+        "the effect is found decoded",
+    ("editor-support/skel/SkeletonAnimation.cpp", "initWithFile"):
+        "making the node reads its files, a load of its own (SkeletonRenderer::initWithFile), before it plays",
+}
+
+
+def check_played_members(project):
+    problems = []
+    used = set()
+    for path in PLAYED:
+        full = os.path.join(project, ENGINE, path)
+        if not os.path.isfile(full):
+            problems.append(f"{ENGINE}/{path}: listed as what plays but not found")
+            continue
+        with open(full, encoding="utf-8", errors="replace") as f:
+            code = blank_comments_and_strings(f.read())
+        for start, end, function in function_spans(code):
+            for load in LOADS.finditer(code, start, end):
+                if (path, function) in PLAY_ALLOWED:
+                    used.add((path, function))
+                    continue
+                problems.append(f"{ENGINE}/{path}:{line_of(code, load.start())}: {function} loads a file as it "
+                                f"plays ({load.group(0).strip()}); resolve it where the content is read")
+    for key in sorted(set(PLAY_ALLOWED) - used):
+        problems.append(f"{ENGINE}/{key[0]}: allowance for {key[1]} matches no load as content plays any more")
+    return problems
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__.strip().splitlines()[-1])
+        return 2
+    problems = judge(ast_facts.load(argv[2])) + check_frame_charges(argv[1]) + check_played_members(argv[1])
     for problem in problems:
         print(problem)
     if problems:
-        print(f"{len(problems)} reader entry point(s) or key-frame maker(s) outside the load budget")
+        print(f"{len(problems)} reader entry point(s), key-frame maker(s) or played member(s) outside the load budget")
         return 1
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv))

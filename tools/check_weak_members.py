@@ -4,29 +4,27 @@ the weak holder (frameworks/engine/core/WeakRef.h, `ge::WeakRef`), which
 becomes null when the object ends; a member that keeps the object alive is a
 `ge::RefPtr`.
 
-In frameworks/engine, a data member of a class, struct or union whose type is
-a raw pointer to a counted object (with any namespace qualifier, `const` or
-`static`, an array of them, or several declarators) is refused outside the
-members ALLOWED lists by file, each with why it cannot dangle or that it is
-not yet moved. An
-allowance nothing uses any more fails too, so the list only shrinks.
-The counted types are derived from the class heads of frameworks/engine:
-`Ref` and every class or struct whose bases name one of them, transitively
-(a template base counts through its arguments too).
-Comments and literals do not count. Members of classes declared inside a
-function body are not looked at (they live no longer than the call).
-Exits 1 when anything is reported.
+Judged on the compiler's view (tools/ast_facts.py): in frameworks/engine, a
+data member (static or not) of a class, struct or union whose type points or
+refers to `ge::Ref` or a class derived from it, at any depth, is refused
+outside the members ALLOWED by file, each with why it cannot dangle or that
+it is not yet moved. The type is read as the compiler sees it: through
+aliases, arrays, pointers to pointers, references, and the type arguments of
+templates (standard containers, pairs, tuples, arrays, optional values);
+`RefPtr`, `WeakRef` and the engine's retaining containers (`ge::Vector`,
+`ge::Map`) hold what they name, and a function signature (`std::function`)
+names no object. Members of classes declared inside a function body are not
+looked at (they live no longer than the call). An allowance nothing uses
+any more fails too, so the list only shrinks. Exits 1 when anything is
+reported.
 
-    check_weak_members.py ROOT
+    check_weak_members.py ROOT BUILD
 """
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from source_scan import blank_comments_and_strings, line_of, source_files  # noqa: E402
-
-FOLDERS = ("frameworks/engine",)
+import ast_facts  # noqa: E402
 
 PARENT = "the tree's own link: a node is removed from its parent (and its parent link cleared) before either ends"
 DURING = "set only for the length of one call or load, cleared before it returns"
@@ -34,6 +32,7 @@ PART = "a child the node made for itself and keeps in its own tree, marked as it
 RETAINED = "retained by hand while set and released when it goes (not yet on RefPtr)"
 RECORD = "a field of a record handed to a handler for the length of one call"
 NOT_YET = "not yet moved onto WeakRef: "
+NOT_HELD = "not yet moved onto holders: target a container of RefPtr (or WeakRef) of "
 SINGLETON = "the class's one instance: cleared where it ends (its destructor, or the destroy that deletes it)"
 FOCUS_EVENT = "a field of a focus event made on the stack and dispatched within one call (ui/Focus.cpp)"
 
@@ -330,161 +329,97 @@ ALLOWED = {
     },
 }
 
-ROOT_TYPE = "Ref"
-SPECIFIERS = r"(?:(?:static|mutable|inline|constexpr|thread_local|const|volatile|class|struct)\s+)*"
-RAW_MEMBER = re.compile(r"^" + SPECIFIERS + r"(?:::\s*)?(?:\w+\s*::\s*)*(\w+)\s*(?:const\s*)?\*(.*)$", re.S)
-DERIVED_HEAD = re.compile(r"\b(?:class|struct)\s+(?:\w+\s+)*?(\w+)\s*(?:final\s*)?:(?!:)([^;{}()]*)\{")
-BASE_WORDS = {"public", "protected", "private", "virtual"}
-DECLARATOR = re.compile(r"^\s*\**\s*(?:const\s+)?(\w+)\s*(\[[^\]]*\]\s*)*(?:=|\{|,|$)", re.S)
-ACCESS = re.compile(r"^\s*(?:public|private|protected)\s*:(?!:)")
-NOT_DATA = re.compile(r"^\s*(?:using|typedef|friend|template|static_assert|enum|virtual|explicit|operator)\b")
-CLASS_HEAD = re.compile(r"\b(?:class|struct|union)\b")
-FUNCTION_TAIL = re.compile(r"(?:\)|\bconst|\boverride|\bfinal|\bnoexcept|\btry|->\s*[\w:<>*& ]+)\s*$")
+# Found once the check read the compiler's types (containers, pairs,
+# aliases, references).
+FOUND_BY_TYPES = {
+    "frameworks/engine/3d/Animate3D.h": {
+        "fadingInAnimates": NOT_HELD + "the 3D sprites and their fading actions",
+        "fadingOutAnimates": NOT_HELD + "the 3D sprites and their fading actions",
+        "runningAnimates": NOT_HELD + "the 3D sprites and their running actions",
+        "_boneCurves": NOT_HELD + "the target's bones",
+    },
+    "frameworks/engine/3d/Sprite3D.h": {"_attachments": NOT_HELD + "the attachment nodes"},
+    "frameworks/engine/armature/DataReaderHelper.h": {"retired": NOT_HELD + "the records a read retired"},
+    "frameworks/engine/audio/AudioManager.h": {"audioSourceChannels": NOT_HELD + "the long audio sources"},
+    "frameworks/engine/core/EventTouch.h": {"_touches": RECORD},
+    "frameworks/engine/core/Ref.h": {
+        "_managedObjects": "the autorelease pool's own references: each object added gives the pool one "
+                           "reference, which the pool's clear releases"},
+    "frameworks/engine/core/ScriptEngine.h": {"touches": RECORD},
+    "frameworks/engine/core/legacy/__Dictionary.h": {
+        "_stringEntries": "the legacy dictionary's storage: it retains each value it takes and releases it when "
+                          "it goes (not yet on RefPtr)",
+        "_intEntries": "the legacy dictionary's storage: it retains each value it takes and releases it when "
+                       "it goes (not yet on RefPtr)"},
+    "frameworks/engine/extension/ScrollView.h": {"_touches": NOT_HELD + "the touches of the current gesture"},
+    "frameworks/engine/renderer/GLProgramStateCache.h": {"_states": NOT_HELD + "the programs (a key)"},
+    "frameworks/engine/scene/ActionManager.h": {
+        "actions": "the action manager's storage: it retains each action it takes and releases it when it goes "
+                   "(not yet on RefPtr)",
+        "_index": NOT_YET + "the element's target, a key of the index (the element retains its target)"},
+    "frameworks/engine/scene/ComponentContainer.h": {"_components": NOT_HELD + "the components"},
+    "frameworks/engine/scene/EventDispatcher.h": {
+        "fixedListeners": NOT_HELD + "the listeners",
+        "sceneGraphListeners": NOT_HELD + "the listeners",
+        "_nodeListenersMap": NOT_YET + "the nodes (keys) whose listeners the dispatcher keeps",
+        "_nodePriorityMap": NOT_YET + "the nodes (keys) of the dispatch order",
+        "_globalZOrderNodeMap": NOT_YET + "the nodes of the dispatch order",
+        "_toAddedListeners": NOT_HELD + "the listeners waiting to be added",
+        "_dirtyNodes": NOT_YET + "the nodes whose listeners are to be sorted again"},
+    "frameworks/engine/scene/EventListenerTouch.h": {"_claimedTouches": NOT_HELD + "the claimed touches"},
+    "frameworks/engine/scene/Layer.h": {"_layers": NOT_HELD + "the multiplexed layers"},
+    "frameworks/engine/scene/Scene.h": {
+        "_cameras": NOT_YET + "the scene's cameras, kept while they are in its tree",
+        "_lights": NOT_YET + "the scene's lights, kept while they are in its tree"},
+    "frameworks/engine/scene/SpriteBatchNode.h": {"_descendants": NOT_YET + "the batch node's sprites"},
+    "frameworks/engine/scenebuilder/NodeLoaderLibrary.h": {"_loaders": NOT_HELD + "the node loaders"},
+    "frameworks/engine/scenebuilder/SBAnimationManager.h": {
+        "_nodeSequences": NOT_YET + "the animated nodes (keys)",
+        "_baseValues": NOT_YET + "the animated nodes (keys)",
+        "_objects": NOT_YET + "the animated nodes (keys)"},
+    "frameworks/engine/studio-scenes/TriggerMng.h": {"_triggers": NOT_HELD + "the triggers"},
+    "frameworks/engine/studio/GUIReader.h": {"customReaderObjects": NOT_HELD + "the custom readers"},
+    "frameworks/engine/text/FontAtlasCache.h": {"s_atlasMap": NOT_HELD + "the cached font atlases"},
+    "frameworks/engine/text/Label.h": {"_letters": NOT_YET + "the label's letter sprites"},
+}
+for _path, _members in FOUND_BY_TYPES.items():
+    ALLOWED.setdefault(_path, {}).update(_members)
 
 
-def blank_directives(code):
-    """Preprocessor lines (with their continuations) as spaces."""
-    out, continued = [], False
-    for line in code.split("\n"):
-        if continued or line.lstrip().startswith("#"):
-            continued = line.rstrip().endswith("\\")
-            out.append(" " * len(line))
-        else:
-            out.append(line)
-    return "\n".join(out)
-
-
-def matching_brace(code, open_index):
-    depth = 0
-    for k in range(open_index, len(code)):
-        if code[k] == "{":
-            depth += 1
-        elif code[k] == "}":
-            depth -= 1
-            if depth == 0:
-                return k
-    return len(code) - 1
-
-
-def class_statements(code):
-    """(position, text) of every statement directly in a class, struct or
-    union body; brace initialisers stay in their statement, function bodies
-    and everything inside functions are left out."""
-    scopes, start, i, n = [], 0, 0, len(code)
-    while i < n:
-        c = code[i]
-        in_class = bool(scopes) and scopes[-1] == "class"
-        if c == "{":
-            head = code[start:i]
-            if re.search(r"\benum\b", head):
-                i = matching_brace(code, i) + 1
-                continue
-            if CLASS_HEAD.search(head) and "(" not in head and "=" not in head:
-                scopes.append("class")
-                start = i + 1
-            elif re.search(r"\bnamespace\b|\bextern\s*$", head) and not in_class:
-                scopes.append("namespace")
-                start = i + 1
-            elif in_class and not FUNCTION_TAIL.search(head) and "(" not in head:
-                i = matching_brace(code, i) + 1  # an initialiser: the statement goes on
-                continue
-            else:
-                i = matching_brace(code, i) + 1  # a function body (or anything outside a class)
-                start = i
-                continue
-        elif c == "}":
-            if scopes:
-                scopes.pop()
-            start = i + 1
-        elif c == ";":
-            if in_class:
-                yield start, code[start:i]
-            start = i + 1
-        i += 1
-
-
-def counted_types(codes):
-    """The names of Ref and of every class deriving from it, from the class
-    heads in `codes` (sources with comments and literals blanked)."""
-    bases = {}
-    for code in codes:
-        for head in DERIVED_HEAD.finditer(code):
-            words = re.findall(r"\w+(?!\s*::)\b", head.group(2))
-            bases.setdefault(head.group(1), set()).update(w for w in words if w not in BASE_WORDS)
-    counted, grew = {ROOT_TYPE}, True
-    while grew:
-        grew = False
-        for name, names in bases.items():
-            if name not in counted and names & counted:
-                counted.add(name)
-                grew = True
-    return counted
-
-
-def raw_members(code, counted):
-    """(position, type, name) of the raw pointer data members to counted types."""
-    for start, text in class_statements(code):
-        body = text
-        while True:
-            access = ACCESS.match(body)
-            if not access:
-                break
-            body = body[access.end():]
-        if NOT_DATA.match(body):
+def judge(facts, allowed=None):
+    """The problems of a set of facts: raw members outside `allowed`, and
+    allowances nothing uses."""
+    allowed = ALLOWED if allowed is None else allowed
+    counted = {fact["n"] for fact in facts if fact["k"] == "ref"}
+    problems, used, seen = [], set(), set()
+    for fact in sorted((f for f in facts if f["k"] == "field"), key=lambda f: (f["f"], f["l"], f["n"])):
+        key = (fact["f"], fact["c"], fact["n"])
+        if key in seen:
             continue
-        match = RAW_MEMBER.match(body.strip())
-        if not match or match.group(1) not in counted:
+        seen.add(key)
+        named = sorted(p for p in fact["p"] if p in counted)
+        if not named:
             continue
-        declarators = match.group(2)
-        # A function declaration: its name is followed by "(" before any "=".
-        head = declarators.split("=", 1)[0].split("{", 1)[0]
-        if "(" in head:
+        used.add((fact["f"], fact["n"]))
+        if fact["n"] in allowed.get(fact["f"], {}):
             continue
-        offset = start + text.index(body) + (len(body) - len(body.lstrip()))
-        for part in re.split(r",(?![^{]*\})", declarators):
-            declarator = DECLARATOR.match(part)
-            if declarator:
-                yield offset, match.group(1), declarator.group(1)
-
-
-def prepared(text):
-    return blank_directives(blank_comments_and_strings(text))
-
-
-def problems_in(path, text, used=None, counted=None, code=None):
-    """A file's problems; `counted`: the counted types (by default those the
-    file itself derives); `code`: the file already prepared."""
-    code = prepared(text) if code is None else code
-    if counted is None:
-        counted = counted_types([code])
-    allowed = ALLOWED.get(path, {})
-    found = []
-    for position, type_name, name in raw_members(code, counted):
-        if used is not None:
-            used.add((path, name))
-        if name not in allowed:
-            found.append(f"{path}:{line_of(code, position)}: raw {type_name}* member {name}: name the object "
-                         "with ge::WeakRef (null once it ends) or hold it with ge::RefPtr")
-    return found
+        problems.append(f"{fact['f']}:{fact['l']}: member {fact['c']}::{fact['n']} of type {fact['t']} names "
+                        f"{', '.join(named)} without a hold: name the object with ge::WeakRef (null once it ends) "
+                        "or hold it with ge::RefPtr")
+    for path, members in sorted(allowed.items()):
+        for name in sorted(set(members) - {m for p, m in used if p == path}):
+            problems.append(f"{path}: allowed to use member {name} but does not: narrow the list")
+    return problems
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) != 3:
         print(__doc__.strip().splitlines()[-1])
         return 2
-    # Each file is read and prepared once: the types come from all of them.
-    codes = {path: prepared(text) for path, text in source_files(argv[1], FOLDERS)}
-    counted = counted_types(codes.values())
-    problems, used = [], set()
-    for path, code in codes.items():
-        problems += problems_in(path, None, used, counted, code)
-    for path, members in sorted(ALLOWED.items()):
-        for name in sorted(set(members) - {m for p, m in used if p == path}):
-            problems.append(f"{path}: allowed to use member {name} but does not: narrow the list")
+    problems = judge(ast_facts.load(argv[2]))
     for problem in problems:
         print(problem)
-    print(f"weak members: {len(problems)} raw pointer member(s) to counted types outside the weak holder "
-          f"({len(counted)} counted types)")
+    print(f"weak members: {len(problems)} member(s) naming counted objects without a hold")
     return 1 if problems else 0
 
 

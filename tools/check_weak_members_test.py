@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Tests of the weak-member check (tools/check_weak_members.py) on made-up
-sources: every spelling of a raw pointer data member to a counted type
-(Ref, Node, or a class derived from them at any depth, in this file or
-another) is refused, look-alikes (functions, locals, holders, types not
-derived from Ref) are not, and a stale allowance fails.
+"""Tests of the weak-member check (tools/check_weak_members.py) on the
+compiler's facts of made-up sources: every spelling of a member whose type
+points or refers to a counted class (Ref, Node, a class derived from them at
+any depth, through a template too) is refused, whatever wraps the pointer
+(containers, pairs, tuples, arrays, optional values, aliases, references,
+attributes); holders, retaining containers, signatures, functions, locals
+and types not derived from Ref pass; a stale allowance fails.
 
-    tools/check_weak_members_test.py
+    tools/check_weak_members_test.py [path of ge-ast-facts]
 """
 import os
 import sys
@@ -13,125 +15,94 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import ast_checks_testing  # noqa: E402
 import check_weak_members  # noqa: E402
-from source_scan import assert_verdicts, run_check_on_tree  # noqa: E402
 
-# Each line is put inside a class body.
+# Each row is the body of a struct of its own.
 REFUSED = [
-    "Node* _target = nullptr;",
-    "Node *_target;",
-    "ge::Node* _target{nullptr};",
-    "::ge::Ref* _owner;",
-    "const Node* _watched = nullptr;",
-    "Node* const _fixed = nullptr;",
-    "static Node* s_current;",
-    "mutable Ref* _cache = nullptr;",
+    "std::vector<Sprite*> _x;",
+    "std::map<int, Node*> _x;",
+    "std::pair<Sprite*, int> _x;",
+    "std::array<Sprite*, 2> _x;",
+    "RawSprite _x;",
+    "[[maybe_unused]] Sprite* _x;",
+    "Sprite& _x;",
+    "Node** _x;",
+    "const Ref* _x = nullptr;",
+    "static Node* s_x;",
+    "Tinted* _x;",
+    "std::optional<Node*> _x;",
+    "std::tuple<int, Node*> _x;",
+    "std::unordered_map<Node*, int> _x;",
+    "std::map<int, std::pair<Sprite*, unsigned>> _tiles;",
+    "std::vector<Sprite*>* _x;",
     "Node* _slots[4] = {};",
-    "int _count = 0; Node* _hidden = nullptr;",
-    "public: Node* _afterAccess;",
-    "Node* _a = nullptr, *_b = nullptr;",
-    "Node* /* a comment */ _commented;",
-    "struct Inner { Node* node; };",
-    "Ref** _items;",
-    # Typed pointers: classes the probe's heads derive from Ref.
-    "Sprite* _batchNode = nullptr;",
-    "ui::Button* _pressed = nullptr;",
-    "ge::ui::Button* _qualified;",
-    "const Widget* _shown = nullptr;",
-    "Widget const* _constAfter;",
-    "Button* _left = nullptr, *_right = nullptr;",
-    "int _n = 0, _m = 0; Scene* _scene;",
-    "struct Sprite* _elaborated;",
-    "static Tinted* s_tinted;",
+    "int _n = 0; Node* _a = nullptr, *_b = nullptr;",
+    "struct Inner { Node* node; } _inner;",
 ]
 
 ACCEPTED = [
-    "Node* getTarget() const { return _target.get(); }",
-    "Node* getTarget() const;",
-    "virtual Node* clone() const = 0;",
-    "static Node* create();",
-    "Node* operator->() const;",
-    "ge::WeakRef<Node> _target;",
-    "ge::RefPtr<Node> _held;",
-    "Texture* _texture = nullptr;",
-    "NodeGrid* _grid = nullptr;",
-    "Sprite _byValue;",
-    "std::vector<Sprite*> _list;",
-    "Button& _byReference;",
-    "Widget* widget() const { return _widget; }",
+    "RefPtr<Node> _x;",
+    "WeakRef<Sprite> _x;",
+    "std::vector<RefPtr<Sprite>> _x;",
+    "std::map<int, std::pair<WeakRef<Sprite>, unsigned>> _tiles;",
+    "Vector<Sprite*> _retained;",
+    "Texture* _x = nullptr;",
+    "std::vector<Texture*> _x;",
     "std::function<void(Node*)> _callback;",
+    "Sprite _byValue;",
+    "Node* get() const;",
+    "static Node* create();",
+    "void set(Node* node) { Node* local = node; (void)local; }",
+    "void run() { struct Local { Node* node; }; Local l{nullptr}; (void)l; }",
     "using NodePointer = Node*;",
-    "typedef Ref* RefPointer;",
-    "friend class Node;",
-    "void run() { Node* local = find(); use(local); }",
-    "void set(Node* node) { _target = node; }",
-    "// Node* _inAComment;",
-    "const char* _text = \"Node* _inAString;\";",
-    "enum class Kind { Node, Ref };",
 ]
 
 
-# Heads the typed rows rely on: derived two levels down, across namespaces,
-# final, through a template's argument; Texture and NodeGrid are not counted.
-HEADS = ("namespace ge {\nclass Node : public Ref {};\nclass Sprite : public Node {};\n"
-         "class GE_DLL Scene final : protected ge::Node {};\nclass Texture {};\n"
-         "template <typename Base> class Painted : public Base {};\n"
-         "class Tinted : public Painted<Sprite> {};\n"
-         "namespace ui {\nclass Widget : public ::ge::Node {};\nclass Button : public ui::Widget {};\n}\n}\n")
-
-COUNTED = check_weak_members.counted_types([check_weak_members.prepared(HEADS)])
-
-
-def problems(line, path="frameworks/engine/scene/Probe.h"):
-    return check_weak_members.problems_in(
-        path, HEADS + "namespace ge {\nclass Probe : public Ref {\n    %s\n};\n}\n" % line)
+def source(rows, prefix):
+    body = "".join(f"struct {prefix}{i} {{\n    {row}\n}};\n" for i, row in enumerate(rows))
+    return ('#include "core/Engine.h"\nnamespace ge {\nusing RawSprite = Sprite*;\n' + body + "}\n")
 
 
 class CheckWeakMembers(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.facts = ast_checks_testing.facts_of({
+            "probe/Probe.cpp": source(REFUSED, "Refused") + source(ACCEPTED, "Accepted").split("\n", 1)[1]
+            .replace("using RawSprite = Sprite*;\n", ""),
+        })
+        cls.problems = check_weak_members.judge(cls.facts, allowed={})
+
+    def verdict(self, prefix, index):
+        return [p for p in self.problems if f"ge::{prefix}{index}::" in p]
+
     def test_every_spelling_of_a_raw_member_is_refused(self):
-        assert_verdicts(self, problems, refused=REFUSED)
+        for index, row in enumerate(REFUSED):
+            with self.subTest(row=row):
+                self.assertTrue(self.verdict("Refused", index), self.problems)
 
-    def test_functions_locals_holders_and_other_types_pass(self):
-        assert_verdicts(self, problems, accepted=ACCEPTED)
+    def test_holders_signatures_functions_locals_and_other_types_pass(self):
+        for index, row in enumerate(ACCEPTED):
+            with self.subTest(row=row):
+                self.assertEqual(self.verdict("Accepted", index), [])
 
-    def test_members_of_structs_in_source_files_and_nested_classes_count(self):
-        source = ("namespace {\nstruct State {\n    Node* saved;\n};\n}\n"
-                  "class Outer {\n    struct Entry {\n        int tag;\n        Ref* object = nullptr;\n    };\n};\n")
-        found = check_weak_members.problems_in("frameworks/engine/scene/Probe.cpp", source, counted=COUNTED)
+    def test_both_declarators_and_the_real_line_are_named(self):
+        found = self.verdict("Refused", REFUSED.index("int _n = 0; Node* _a = nullptr, *_b = nullptr;"))
         self.assertEqual(len(found), 2, found)
-        self.assertIn(":3:", found[0])
-        self.assertIn(":9:", found[1])
+        self.assertIn("frameworks/engine/probe/Probe.cpp:", found[0])
 
-    def test_a_function_body_and_its_braces_end_no_class(self):
-        source = ("class A {\n    void f() { if (x) { y(); } }\n    int g() const { return 1; }\n"
-                  "    Node* _after = nullptr;\n};\n")
-        found = check_weak_members.problems_in("frameworks/engine/scene/Probe.h", source, counted=COUNTED)
-        self.assertEqual(len(found), 1, found)
-        self.assertIn(":4:", found[0])
-
-    def test_an_allowed_member_passes_only_in_its_own_file(self):
-        allowed = "frameworks/engine/scene/Node.h"
-        self.assertEqual(problems("Node* _parent = nullptr;", allowed), [])
-        self.assertTrue(problems("Node* _other = nullptr;", allowed))
-        self.assertTrue(problems("Node* _parent = nullptr;"))
-
-    def test_types_derive_across_files_of_the_tree(self):
-        result = run_check_on_tree(os.path.join(HERE, "check_weak_members.py"), {
-            "frameworks/engine/core/Ref.h": "class Ref {};\n",
-            "frameworks/engine/scene/Node.h": "class Node : public Ref { WeakRef<Node> _parent; };\n",
-            "frameworks/engine/ui/Widget.h": "namespace ui { class Widget : public ge::Node {}; }\n",
-            "frameworks/engine/ui/List.h": "class List : public ui::Widget {\n    ui::Widget* _edge = nullptr;\n};\n",
-            "frameworks/engine/ui/Plain.h": "class Texture {};\nclass Plain { Texture* _plainTexture; };\n"})
-        self.assertEqual(result.returncode, 1, result.stdout)
-        self.assertIn("ui/List.h:2: raw Widget* member _edge", result.stdout)
-        self.assertNotIn("member _plainTexture", result.stdout)
-
-    def test_a_tree_with_a_stale_allowance_fails(self):
-        result = run_check_on_tree(os.path.join(HERE, "check_weak_members.py"),
-                                   {"frameworks/engine/scene/Node.h": "class Node { WeakRef<Node> _parent; };\n"})
-        self.assertEqual(result.returncode, 1, result.stdout)
-        self.assertIn("scene/Node.h: allowed to use member _parent but does not", result.stdout)
+    def test_an_allowed_member_passes_only_in_its_own_file_and_a_stale_one_fails(self):
+        tiles = f"Refused{REFUSED.index('std::map<int, std::pair<Sprite*, unsigned>> _tiles;')}::_tiles"
+        allowed = {"frameworks/engine/probe/Probe.cpp": {"_tiles": "why"},
+                   "frameworks/engine/probe/Other.h": {"_x": "why"},
+                   "frameworks/engine/probe/Gone.h": {"_gone": "why"}}
+        problems = check_weak_members.judge(self.facts, allowed=allowed)
+        self.assertFalse([p for p in problems if tiles in p])
+        self.assertTrue([p for p in problems if "Refused0::_x" in p])
+        self.assertIn("frameworks/engine/probe/Gone.h: allowed to use member _gone but does not: narrow the list",
+                      problems)
 
 
 if __name__ == "__main__":
+    ast_checks_testing.tool()
     unittest.main()

@@ -8,9 +8,10 @@ The checks' tests share `assert_verdicts` and `run_check_on_tree`.
 
 Used by check_layers.py, check_url_openers.py, check_sdk_logging.py,
 check_json_parsers.py, check_file_writers.py, check_ref_counting.py,
-check_weak_members.py, check_script_boxes.py, check_kept_nodes.py,
-check_regex_use.py, check_tile_decoding.py, check_depth_test.py,
-check_texture_uploads.py, check_stored_work.py and others.
+check_script_boxes.py, check_kept_nodes.py, check_regex_use.py,
+check_tile_decoding.py, check_depth_test.py, check_texture_uploads.py,
+check_load_scopes.py (its key-frame part) and others. The checks that judge
+types and calls read the compiler's facts instead (ast_facts.py).
 """
 import os
 import re

@@ -322,4 +322,31 @@ TEST_F(CompositionTest, ActionsWithoutATargetDoNothing) {
     }
 }
 
+// A callback that starts a CallFunc on a new node each time (a target the
+// walk has not reached yet) is bounded too: the update ends past the bound,
+// and the chain goes on in the next update.
+TEST_F(CompositionTest, AChainOfInstantActionsOverNewTargetsEndsTheUpdate) {
+    auto* manager = Director::getInstance()->getActionManager();
+    test::LogCapture log;
+    Vector<Node*> nodes;
+    std::function<void()> again = [&] {
+        Node* next = Node::create();
+        nodes.pushBack(next);
+        manager->addAction(CallFunc::create(again), next, false);
+    };
+    nodes.pushBack(makeNode());
+    manager->addAction(CallFunc::create(again), nodes.back(), false);
+    manager->update(1.0f / 60);
+    const auto bound = static_cast<ssize_t>(ActionManager::kMaxStartedStepsPerUpdate);
+    // The first node, the bound's worth of nodes whose CallFunc ran, and the
+    // one whose CallFunc waits.
+    EXPECT_EQ(nodes.size(), bound + 2);
+    EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(nodes.back()), 1);
+    manager->update(1.0f / 60);
+    EXPECT_EQ(nodes.size(), 2 * bound + 3);
+    EXPECT_TRUE(log.contains("ge: ActionManager::update: more than 4096 actions started and stepped in one update; "
+                             "the rest wait for the next one"));
+    manager->removeAllActions();
+}
+
 }  // namespace

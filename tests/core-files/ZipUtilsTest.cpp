@@ -125,7 +125,37 @@ TEST(ZipUtils, GezPlainAndScrambledBodies) {
         EXPECT_EQ(unpackGez(gez, &result), static_cast<int>(payload.size())) << name;
         EXPECT_EQ(result, payload) << name;
         EXPECT_EQ(gez, copy) << "the input buffer stays untouched";
+        // The declared size reads without inflating, the scrambled form's too.
+        uint32_t declared = 0;
+        EXPECT_TRUE(ZipUtils::declaredGEZSize(bytes(gez), static_cast<ssize_t>(gez.size()), &declared)) << name;
+        EXPECT_EQ(declared, payload.size()) << name;
     }
+    uint32_t none = 0;
+    EXPECT_FALSE(ZipUtils::declaredGEZSize(bytes(payload), static_cast<ssize_t>(payload.size()), &none));
+}
+
+// A caller's charge before each buffer: asked with every allocation, in
+// total what the buffers take, and a refusal stops the stream there
+// without a line of the inflater's own.
+TEST(ZipUtils, EachBufferIsAskedForBeforeItIsAllocated) {
+    const std::string big(1 << 20, 'z');
+    const std::string packed = zlibCompress(big);
+    size_t asked = 0;
+    unsigned char* out = nullptr;
+    ssize_t n = ZipUtils::inflateMemoryWithHint(bytes(packed), static_cast<ssize_t>(packed.size()), &out, 1024, 0,
+                                                [&asked](size_t more) { asked += more; return true; });
+    ASSERT_EQ(n, static_cast<ssize_t>(big.size()));
+    free(out);
+    EXPECT_GE(asked, big.size());
+    EXPECT_LT(asked, 2 * big.size());
+    ge::test::LogCapture log;
+    asked = 0;
+    n = ZipUtils::inflateMemoryWithHint(bytes(packed), static_cast<ssize_t>(packed.size()), &out, 1024, 0,
+                                        [&asked](size_t more) { asked += more; return asked <= 64 * 1024; });
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_LE(asked, 2 * 64 * 1024u);
+    EXPECT_FALSE(log.contains("ZipUtils"));
 }
 
 TEST(ZipUtils, GezHeaderErrors) {

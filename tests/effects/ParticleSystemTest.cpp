@@ -20,6 +20,7 @@
 #include "core/RefPtr.h"
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemQuad.h"
+#include "renderer/ImagePixels.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "scene/Node.h"
@@ -171,9 +172,10 @@ TEST_F(ParticleTest, ADefinitionAskingToFillTooMuchAreaIsRefusedAtLoad) {
     EXPECT_TRUE(log.contains("drawn area"));
 }
 
-// An embedded texture that inflates past the image byte limit is refused
-// while inflating: a few kilobytes of definition never become the whole
-// inflate limit's worth of memory.
+// An embedded texture that inflates past the image file limit (the image
+// byte limit and room for headers) is refused while inflating: a few
+// kilobytes of definition never become the whole inflate limit's worth of
+// memory.
 TEST_F(ParticleTest, AnEmbeddedTextureStopsInflatingAtTheImageByteLimit) {
     EngineSettings::getInstance().setString(EngineSettings::kMaxImageBytes, "1048576");
     const std::string zeros(8u << 20, '\0');
@@ -203,7 +205,8 @@ TEST_F(ParticleTest, AnEmbeddedTextureStopsInflatingAtTheImageByteLimit) {
     auto* system = new Probe();
     EXPECT_FALSE(system->initWithDefinition(definition));
     system->release();
-    EXPECT_TRUE(log.contains("output larger than 1048576 bytes"));
+    // The limit of an image file: the limit's pixels and room for headers.
+    EXPECT_TRUE(log.contains("output larger than " + std::to_string(maxImageFileBytes()) + " bytes"));
     EngineSettings::getInstance().resetToDefaults();
 }
 

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "LuaTestSupport.h"
+#include "TestSupport.h"
 #include "scene/ActionManager.h"
+#include "scene/Node.h"
 
 namespace {
 
@@ -182,6 +184,52 @@ TEST_F(ActionCycles, HugeRepeatsOfZeroLengthActionsAreSpreadOverUpdates) {
     EXPECT_EQ(eval("few"), "25000");
     EXPECT_EQ(eval("small:isDone()"), "true");
     ok("node:release()");
+}
+
+// A script that re-runs its CallFunc from its own callback (to run again
+// "next frame") hung in the first update: each new CallFunc was stepped in the
+// same walk. A short chain still runs within one update; a long one ends the
+// update past the bound, goes on in the next ones, and one line says so.
+TEST_F(ActionCycles, AChainOfCallFuncsEndsTheUpdateAndGoesOnInTheNext) {
+    ge::ActionManager* manager = director()->getActionManager();
+    ge::test::LogCapture log;
+    ok(R"(
+      node = ge.Node:create(); node:retain()
+      short = 0
+      node:runAction(ge.CallFunc:create(function()
+        short = 1
+        node:runAction(ge.CallFunc:create(function() short = 2 end))
+      end)))");
+    // As in a running scene: the node's actions are not paused.
+    auto* node = global<ge::Node>("node");
+    ASSERT_NE(node, nullptr);
+    manager->resumeTarget(node);
+    manager->update(1.0f / 60);
+    EXPECT_EQ(eval("short"), "2");
+
+    ok(R"(
+      calls = 0
+      local function again()
+        calls = calls + 1
+        node:runAction(ge.CallFunc:create(again))
+      end
+      node:runAction(ge.CallFunc:create(again)))");
+    manager->resumeTarget(node);
+    const int bound = ge::ActionManager::kMaxStartedStepsPerUpdate;
+    manager->update(1.0f / 60);
+    EXPECT_EQ(eval("calls"), std::to_string(bound + 1));
+    manager->update(1.0f / 60);
+    manager->update(1.0f / 60);
+    EXPECT_EQ(eval("calls"), std::to_string(3 * (bound + 1)));
+    int lines = 0;
+    for (const std::string& line : log.lines()) {
+        if (line.find("ActionManager::update: more than 4096 actions started and stepped in one update") !=
+            std::string::npos) {
+            ++lines;
+        }
+    }
+    EXPECT_EQ(lines, 1);
+    ok("node:stopAllActions(); node:release()");
 }
 
 }  // namespace

@@ -98,6 +98,38 @@ TEST_F(TileMapBindings, TileGidsFlagsAndPropertiesByHand) {
     EXPECT_EQ(eval("external:getPropertiesForGID(17)"), "nil");
 }
 
+// A tile sprite the buffer-drawn layer handed out and that then left the
+// layer is no longer its tile: the cell reads as empty and nothing freed is
+// handed to the script, whichever way the sprite went (all children
+// removed, or the sprite removed after the game changed its tag).
+TEST_F(TileMapBindings, BufferDrawnLayerForgetsTileSpritesThatLeftIt) {
+    ok(R"(
+        map = geexp.TMXTiledMap:create("ortho-zlib.tmx")
+        local scene = ge.Scene:create()
+        scene:addChild(map)
+        ge.Director:getInstance():runWithScene(scene)
+        layer = map:getLayer("ground")
+        layer:getTileAt({x = 0, y = 0}):setColor({r = 255, g = 0, b = 0})
+        local retagged = layer:getTileAt({x = 1, y = 0})
+        retagged:setTag(99)
+        layer:removeChild(retagged)
+        retagged = nil
+        layer:getTileAt({x = 2, y = 0})
+        layer:removeAllChildren()
+        collectgarbage()
+    )");
+    frame();
+    frame();
+    for (const char* cell : {"{x = 0, y = 0}", "{x = 1, y = 0}", "{x = 2, y = 0}"}) {
+        EXPECT_EQ(eval(std::string("layer:getTileAt(") + cell + ")"), "nil") << cell;
+        EXPECT_EQ(eval(std::string("layer:getTileGIDAt(") + cell + ")"), "0") << cell;
+    }
+    // The other cells keep their tiles, and a new tile sprite comes out.
+    EXPECT_EQ(eval("layer:getTileGIDAt({x = 0, y = 1})"), "4");
+    EXPECT_EQ(eval("tolua.type(layer:getTileAt({x = 0, y = 1}))"), "ge.Sprite");
+    EXPECT_EQ(eval("layer:getChildrenCount()"), "1");
+}
+
 TEST_F(TileMapBindings, BufferDrawnMapLoadedEditedAndDrawn) {
     ok(R"(
         map = geexp.TMXTiledMap:create("ortho-zlib.tmx")

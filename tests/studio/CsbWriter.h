@@ -114,6 +114,18 @@ public:
         }
         return CreateTimelineData(b, b.CreateString("EventFrame"), actionTag, b.CreateVector(frames));
     }
+    // Texture key frames naming image files (resource type 0) by frame index.
+    flatbuffers::Offset<TimelineData> textureTimeline(int actionTag,
+                                                      const std::vector<std::pair<int, std::string>>& images) {
+        std::vector<flatbuffers::Offset<FrameData>> frames;
+        for (const auto& [index, path] : images) {
+            const auto texture = CreateTextureFrameData(b, index, false, file(path, 0));
+            FrameDataBuilder f(b);
+            f.add_textureFrame(texture);
+            frames.push_back(f.Finish());
+        }
+        return CreateTimelineData(b, b.CreateString("TextureFrame"), actionTag, b.CreateVector(frames));
+    }
     // speed < 0 leaves the field out.
     flatbuffers::Offset<ActionData> action(int duration, float speed,
                                            const std::vector<flatbuffers::Offset<TimelineData>>& timelines) {

@@ -18,6 +18,7 @@
 #include "3d/Sprite3D.h"
 #include "actions/Animation.h"
 #include "actions/AnimationCache.h"
+#include "audio/SimpleAudioEngine.h"
 #include "armature/Armature.h"
 #include "armature/ArmatureDataManager.h"
 #include "effects/ParticleSystemQuad.h"
@@ -25,15 +26,20 @@
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
 #include "editor-support/skel/SkeletonRenderer.h"
+#include "renderer/ImagePixels.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
+#include "scene/ActionManager.h"
+#include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "scenebuilder/NodeLoaderLibrary.h"
+#include "scenebuilder/SBAnimationManager.h"
 #include "scenebuilder/SBReader.h"
 #include "studio/StudioXmlConverter.h"
 #include "studio-base/StudioLoader.h"
 #include "studio-nodes/ActionTimelineCache.h"
 #include "studio-nodes/CSLoader.h"
+#include "studio-timeline/ActionTimeline.h"
 #include "studio-scenes/SceneReader.h"
 #include "tilemaps/TMXTiledMap.h"
 #include "ui/Widget.h"
@@ -366,6 +372,21 @@ std::string sbiCallbacks(int callbacks, size_t nameLength) {
     return w.finish();
 }
 
+// A builder document of one sequence "s" whose sound key frames, all at its
+// start, name `sounds`.
+std::string sbiSounds(const std::vector<std::string>& sounds) {
+    SbiWriter w;
+    w.uint(1);
+    w.byte(1), w.ref("s"), w.uint(0), w.sint(-1);  // duration 1, name, id 0, no chained sequence
+    w.uint(0);                                      // no callback key frames
+    w.uint(uint64_t(sounds.size()));
+    for (const std::string& sound : sounds) w.byte(0), w.ref(sound), w.byte(1), w.byte(0), w.byte(1);  // pitch 1, pan 0, gain 1
+    w.sint(-1);
+    w.node("GENode");
+    w.uint(0);
+    return w.finish();
+}
+
 // A skeleton of one bone and one slot; `attachment` is the slot's skin
 // entry, `animation` the members of its one animation.
 std::string skeleton(const std::string& attachment, const std::string& animation) {
@@ -518,6 +539,277 @@ std::string gzipWrappedGreyPng(uint32_t side) {
     return deflated(png, 15 + 16);
 }
 
+std::string base64(const std::string& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        uint32_t group = uint32_t(uint8_t(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) group |= uint32_t(uint8_t(bytes[i + 1])) << 8;
+        if (i + 2 < bytes.size()) group |= uint32_t(uint8_t(bytes[i + 2]));
+        for (size_t k = 0; k < 4; ++k) out += i + k <= bytes.size() ? digits[(group >> (18 - 6 * k)) & 63] : '=';
+    }
+    return out;
+}
+
+// A GEZ container (plain form) around the zlib stream `body`, declaring `size` bytes.
+std::string gez(uint32_t size, const std::string& body) {
+    std::string out = "GEZ!";
+    out += std::string("\0\0\0\x02\0\0\0\0", 8);  // zlib, version 2, reserved
+    for (int shift = 24; shift >= 0; shift -= 8) out += char(size >> shift);
+    return out + body;
+}
+
+// A gzip stream whose trailer declares `size` bytes, its deflate data cut short.
+std::string gzipDeclaring(uint32_t size) {
+    std::string out = deflated(std::string(1 << 16, 'x'), 15 + 16);
+    out.resize(out.size() / 2);
+    for (int shift = 0; shift < 32; shift += 8) out += char(size >> shift);
+    return out;
+}
+
+// A particle definition of 10 particles whose texture is embedded (base64 of `wrapped`).
+std::string particleEmbedding(const std::string& wrapped) {
+    std::string plist = particlePlist(10);
+    plist.insert(plist.rfind("</dict>"), "<key>textureFileName</key><string>embedded.png</string>"
+                                         "<key>textureImageData</key><string>" + base64(wrapped) + "</string>");
+    return plist;
+}
+
+// Key frames that name files: a node file's timeline of eight texture key
+// frames naming eight images, a builder sequence of eight sound key frames
+// naming eight sounds. What they name is charged to the load that reads the
+// timeline or the document: under a limit below it that load is refused with
+// one line. Under the normal limits it loads, and playing every key frame
+// reads and decodes nothing (a load that may read no file and decode nothing,
+// open around the play, refuses nothing) and shows what each names.
+TEST_F(LoadBudgetTest, WhatKeyFramesNameIsChargedToTheLoadThatReadsThem) {
+    const ge::Data tiles = ge::FileUtils::getInstance()->getDataFromFile(std::string(GE_TEST_FIXTURES) + "/tilemaps/tiles.png");
+    ASSERT_FALSE(tiles.isNull());
+    std::vector<std::pair<int, std::string>> images;
+    std::vector<std::string> sounds;
+    for (int i = 0; i < 8; ++i) {
+        const std::string k = std::to_string(i);
+        dir.write("k" + k + ".png", std::string(reinterpret_cast<const char*>(tiles.getBytes()), size_t(tiles.getSize())));
+        dir.write("k" + k + ".wav", wave(4000));
+        images.emplace_back(i, "k" + k + ".png");
+        sounds.push_back("k" + k + ".wav");
+    }
+    studiotest::CommonFields animated;
+    animated.actionTag = 1;
+    CsbWriter w;
+    const auto root = w.node({}, {w.sprite(animated, "", 0)});
+    const auto timeline = w.textureTimeline(1, images);
+    dir.write("textures.csb", w.finish(root, w.action(8, 1.0f, {timeline})));
+    dir.write("sounds.sbi", sbiSounds(sounds));
+    for (const char* name : {"textures.csb", "sounds.sbi"}) {
+        EXPECT_LT(ge::FileUtils::getInstance()->getDataFromFile(dir.str() + "/" + name).getSize(), 2048) << name;
+    }
+
+    ge::RefPtr<ge::Node> node;
+    ge::RefPtr<studio::timeline::ActionTimeline> action;
+    ge::RefPtr<ge::Node> document;
+    ge::RefPtr<scenebuilder::SBAnimationManager> sequences;
+    ge::TextureCache* textures = ge::Director::getInstance()->getTextureCache();
+    struct Case {
+        const char* what;
+        ge::LoadBudget::Limits limits;
+        const char* kind;              // as the refusal names it
+        std::function<bool()> read;    // whether it gave something
+        std::function<bool()> play;    // every key frame; whether each showed what it names
+    };
+    ge::LoadBudget::Limits fewTextures;
+    fewTextures.textureBytes = 30 << 10;  // 8 images of 4 to 16 KiB
+    ge::LoadBudget::Limits fewSounds;
+    fewSounds.soundBytes = 50000;  // 8 sounds of 8000 bytes
+    const Case cases[] = {
+        {"texture key frames of a node file's timeline", fewTextures, "texture bytes",
+         [&] {
+             node = ge::CSLoader::createNode("textures.csb");
+             action = ge::CSLoader::createTimeline("textures.csb");
+             return node && action;
+         },
+         [&] {
+             action->startWithTarget(node.get());
+             auto* sprite = dynamic_cast<ge::Sprite*>(node->getChildren().at(0));
+             bool shown = sprite != nullptr;
+             for (int i = 0; sprite && i < 8; ++i) {
+                 action->gotoFrameAndPause(i);
+                 ge::Texture2D* named = textures->getTextureForKey(dir.str() + "/k" + std::to_string(i) + ".png");
+                 shown = shown && named && sprite->getTexture() == named;
+             }
+             action->stop();
+             return shown;
+         }},
+        {"sound key frames of a builder sequence", fewSounds, "sound bytes",
+         [&] {
+             simpleaudio::SimpleAudioEngine::end();  // forgets the sounds decoded before
+             auto* reader = new scenebuilder::SBReader(scenebuilder::NodeLoaderLibrary::getInstance());
+             document = reader->readNodeTreeFromFile("sounds.sbi");
+             sequences = reader->getAnimationManager();
+             reader->release();
+             return document != nullptr;
+         },
+         [&] {
+             scene->addChild(document.get());
+             sequences->runAnimationsForSequenceNamed("s");
+             for (int i = 0; i < 4; ++i) ge::Director::getInstance()->getActionManager()->update(1.0f / 60);
+             document->removeFromParent();
+             return true;
+         }},
+    };
+    ge::LoadBudget::Limits nothing;  // for the play: no file read, nothing decoded
+    nothing.files = 0;
+    nothing.textureBytes = 0;
+    nothing.soundBytes = 0;
+    nothing.decodeSamples = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        forgetCaches();
+        ge::LoadBudget::setLimits(c.limits);
+        {
+            ge::test::LogCapture log;
+            EXPECT_FALSE(c.read());
+            EXPECT_EQ(refusals(log), 1u);
+            EXPECT_NE(refusal(log).find(c.kind), std::string::npos) << refusal(log);
+        }
+        ge::LoadBudget::setLimits({});
+        forgetCaches();
+        ASSERT_TRUE(c.read()) << "under the normal limits";
+        ge::LoadBudget::setLimits(nothing);
+        {
+            ge::LoadBudget::Scope playing("the play");
+            ge::test::LogCapture log;
+            EXPECT_TRUE(c.play());
+            EXPECT_EQ(refusals(log), 0u) << refusal(log);
+        }
+        ge::LoadBudget::setLimits({});
+    }
+    simpleaudio::SimpleAudioEngine::end();
+}
+
+// Image files in a wrapper (GEZ, gzip, a particle definition's embedded
+// image) whose inner bytes are no image, each named by eight entries of one
+// node file: the load unwraps each once (one failure line, not one an
+// entry), charges what the wrapper declares as decoded samples before it
+// inflates it (under a lower limit the load is refused with one line and
+// nothing is unwrapped), and refuses a wrapper declaring more than an image
+// file of the limits takes before inflating anything.
+TEST_F(LoadBudgetTest, WrappedImagesAreChargedBeforeTheyInflateAndAFailureIsKeptForTheLoad) {
+    const std::string noImage(64 << 10, '\0');  // 64 KiB that no decoder takes
+    dir.write("junk.gez", gez(uint32_t(noImage.size()), deflated(noImage, 15)));
+    dir.write("junk.png", deflated(noImage, 15 + 16));
+    dir.write("junk.plist", particleEmbedding(deflated(noImage, 15 + 16)));
+    const uint32_t tooMuch = uint32_t(ge::maxImageFileBytes() + 1);
+    dir.write("big.gez", gez(tooMuch, deflated(noImage, 15).substr(0, 64)));
+    dir.write("big.png", gzipDeclaring(tooMuch));
+    dir.write("big.plist", particleEmbedding(gzipDeclaring(tooMuch)));
+    auto sprites = [](const std::string& image) {
+        return sharedEntries(3, [image](CsbWriter& w) { return w.sprite({}, image, 0); });
+    };
+    auto particles = [](const std::string& plist) {
+        return sharedEntries(3, [plist](CsbWriter& w) {
+            return w.entry("Particle", studio::csb::CreateParticleOptions(w.b, w.common(), w.file(plist, 0)));
+        });
+    };
+    dir.write("junk-gez.csb", sprites("junk.gez"));
+    dir.write("junk-png.csb", sprites("junk.png"));
+    dir.write("junk-plist.csb", particles("junk.plist"));
+    dir.write("big-gez.csb", sprites("big.gez"));
+    dir.write("big-png.csb", sprites("big.png"));
+    dir.write("big-plist.csb", particles("big.plist"));
+    for (const char* name : {"junk.gez", "junk.png", "junk.plist", "big.gez", "big.png", "big.plist"}) {
+        EXPECT_LT(ge::FileUtils::getInstance()->getDataFromFile(dir.str() + "/" + name).getSize(), 1024) << name;
+    }
+    struct Case {
+        const char* what;
+        const char* file;     // the node file
+        const char* failure;  // the line of a failed unwrapped image
+    };
+    const Case cases[] = {
+        {"GEZ files", "junk-gez.csb", "is not an image the engine reads"},
+        {"gzip files", "junk-png.csb", "is not an image the engine reads"},
+        {"embedded images of a particle definition", "junk-plist.csb", "embedded texture data is not a usable image"},
+    };
+    auto count = [](const ge::test::LogCapture& log, const std::string& text) {
+        size_t lines = 0;
+        for (const std::string& line : log.lines()) lines += line.find(text) != std::string::npos;
+        return lines;
+    };
+    ge::LoadBudget::Limits fewSamples;
+    fewSamples.decodeSamples = 32 << 10;  // half of what one wrapper declares
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        forgetCaches();
+        {
+            ge::test::LogCapture log;
+            ge::CSLoader::createNode(c.file);
+            EXPECT_EQ(count(log, c.failure), 1u) << "unwrapped once for 8 entries";
+            EXPECT_EQ(refusals(log), 0u) << refusal(log);
+        }
+        forgetCaches();
+        ge::LoadBudget::setLimits(fewSamples);
+        {
+            ge::test::LogCapture log;
+            EXPECT_EQ(ge::CSLoader::createNode(c.file), nullptr);
+            EXPECT_EQ(refusals(log), 1u);
+            EXPECT_NE(refusal(log).find("decoded samples"), std::string::npos) << refusal(log);
+            EXPECT_EQ(count(log, c.failure), 0u) << "refused before it is unwrapped";
+        }
+        ge::LoadBudget::setLimits({});
+    }
+    for (const char* file : {"big-gez.csb", "big-png.csb", "big-plist.csb"}) {
+        SCOPED_TRACE(file);
+        forgetCaches();
+        ge::test::LogCapture log;
+        ge::CSLoader::createNode(file);
+        EXPECT_EQ(count(log, "bytes inside its wrapper; an image file takes"), 1u);
+        EXPECT_EQ(count(log, "ZipUtils") + count(log, "GEZ:"), 0u) << "nothing inflated";
+    }
+
+    // Embedded images that decode, in definitions naming no texture file:
+    // one is decoded once for its eight entries (the load's decoded samples
+    // hold one decode of its 64 x 64 RGBA picture, not two), and each
+    // definition shows its own.
+    auto fileBytes = [](const std::string& path) {
+        const ge::Data data = ge::FileUtils::getInstance()->getDataFromFile(path);
+        return std::string(reinterpret_cast<const char*>(data.getBytes()), size_t(data.getSize()));
+    };
+    auto unnamedEmbedding = [](const std::string& png) {
+        std::string plist = particlePlist(10);
+        plist.insert(plist.rfind("</dict>"), "<key>textureImageData</key><string>" + base64(deflated(png, 15 + 16)) + "</string>");
+        return plist;
+    };
+    dir.write("tiles.plist", unnamedEmbedding(fileBytes(std::string(GE_TEST_FIXTURES) + "/tilemaps/tiles.png")));
+    dir.write("red.plist", unnamedEmbedding(fileBytes(std::string(GE_TEST_FIXTURES) + "/scenebuilder/red.png")));
+    dir.write("tiles.csb", particles("tiles.plist"));
+    CsbWriter w;
+    auto entry = [&w](const char* plist) {
+        return w.entry("Particle", studio::csb::CreateParticleOptions(w.b, w.common(), w.file(plist, 0)));
+    };
+    const auto first = entry("tiles.plist");
+    const auto second = entry("red.plist");
+    dir.write("two.csb", w.finish(w.node({}, {first, second})));
+    forgetCaches();
+    ge::LoadBudget::Limits oneDecode;
+    oneDecode.decodeSamples = 24 << 10;  // one decode of 16 KiB and its wrapper
+    ge::LoadBudget::setLimits(oneDecode);
+    {
+        ge::test::LogCapture log;
+        EXPECT_NE(ge::CSLoader::createNode("tiles.csb"), nullptr);
+        EXPECT_EQ(refusals(log), 0u) << refusal(log);
+    }
+    ge::LoadBudget::setLimits({});
+    forgetCaches();
+    ge::Node* two = ge::CSLoader::createNode("two.csb");
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(two->getChildrenCount(), 2);
+    auto* tiles = dynamic_cast<ge::ParticleSystem*>(two->getChildren().at(0));
+    auto* red = dynamic_cast<ge::ParticleSystem*>(two->getChildren().at(1));
+    ASSERT_TRUE(tiles && red && tiles->getTexture() && red->getTexture());
+    EXPECT_EQ(tiles->getTexture()->getPixelsWide(), 64);
+    EXPECT_EQ(red->getTexture()->getPixelsWide(), 4);
+}
+
 // Small images whose headers ask for costly work, each named by two entries
 // of a node file, under the normal limits and the game's RGBA8888 textures:
 // the cost is weighed from the header and the load refused with one line
@@ -545,12 +837,12 @@ TEST_F(LoadBudgetTest, SmallImagesAskingForCostlyDecodesAreRefusedBeforeDecoding
         const char* file;
         const char* image;
         const char* line;  // the refusal
-        size_t lines;      // the load's once; an image past the limit of one image, once an entry
+        size_t lines;      // once: the second entry finds the first one's failure kept for the load
     };
     const Case cases[] = {
         {"progressive JPEG of 100 empty scans", "scans.csb", "deep.jpg", "decoded samples; the load is refused", 1},
         {"gzip-wrapped grey PNG", "wrapped.csb", "wrapped.png",
-         "Image: image of 16384 x 16384 pixels needs 1073741824 bytes, more than the limit", 2},
+         "Image: image of 16384 x 16384 pixels needs 1073741824 bytes, more than the limit", 1},
     };
     ge::TextureCache* textures = ge::Director::getInstance()->getTextureCache();
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "WindowStage.h"
 #include "core/Director.h"
+#include "core/LoadBudget.h"
 #include "renderer/TextureAtlas.h"
 #include "renderer/Types.h"
 #include "scene/Scene.h"
@@ -100,6 +101,21 @@ TEST_F(TileMapAtlasTest, ReadingAndChangingCells) {
     EXPECT_EQ(map->getTileAt(Vec2(1, 0)), Color3B(0, 0, 0));
     map->setTile(Color3B(3, 0, 0), Vec2(1, 0));
     EXPECT_TRUE(log.contains("ge: TileMapAtlas: no cell at (1, 0)"));
+}
+
+// An atlas is one load: its index map and its sheet are charged to one
+// budget, so an atlas past the budget is refused with the load's one line.
+TEST_F(TileMapAtlasTest, AnAtlasIsOneLoadWithinTheBudget) {
+    LoadBudget::Limits limits;
+    limits.files = 1;  // the index map alone
+    LoadBudget::setLimits(limits);
+    {
+        test::LogCapture log;
+        EXPECT_EQ(TileMapAtlas::create(fixture("atlas-sheet.png"), fixture("map-3x2.tga"), 16, 16), nullptr);
+        EXPECT_TRUE(log.contains("map-3x2.tga"));
+    }
+    LoadBudget::setLimits({});
+    EXPECT_NE(TileMapAtlas::create(fixture("atlas-sheet.png"), fixture("map-3x2.tga"), 16, 16), nullptr);
 }
 
 TEST_F(TileMapAtlasTest, UnusableMapsAndSheetsAreRefused) {

@@ -214,9 +214,13 @@ bool CDSoundEngine::loadBufferFromData(int soundId, const void* soundData, ALenu
 bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath) {
     ge::LoadBudget::Scope budget(filePath);
     const std::string path = CDUtilities::fullPathFromRelativePath(filePath);
+    // A sound that did not read earlier in the load (many key frames or
+    // components may name it) is not read again.
+    if (ge::LoadBudget::failedBefore("sound", path)) return false;
     uint32_t size = 0;
     int32_t format = 0, rate = 0;
     void* data = CDReadAudioFileData(path, &size, &format, &rate);
+    if (!data) ge::LoadBudget::keepFailure("sound", path);
     const bool ok = loadBufferFromData(soundId, data, format, static_cast<ALsizei>(size), rate);
     std::free(data);
     return ok;

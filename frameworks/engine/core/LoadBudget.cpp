@@ -105,6 +105,14 @@ void LoadBudget::keepRead(const std::type_info& type, const std::string& key, st
     if (t_current) t_current->_reads[{std::type_index(type), key}] = std::move(value);
 }
 
+bool LoadBudget::failedBefore(const std::string& reader, const std::string& file) {
+    return t_current && t_current->_failures.count(readKey(reader, file)) != 0;
+}
+
+void LoadBudget::keepFailure(const std::string& reader, const std::string& file) {
+    if (t_current) t_current->_failures.insert(readKey(reader, file));
+}
+
 LoadBudget::Limits LoadBudget::limits() {
     std::lock_guard<std::mutex> lock(limitsMutex());
     return sharedLimits();

@@ -11,14 +11,17 @@
 // decoded), timelines and key frames (read or cloned), texture bytes (an
 // image's declared pixels before it is decoded, and what an upload takes
 // beyond them, both in the format the texture is made in), the samples the
-// image decoders visit (a progressive JPEG walks its picture once per scan),
+// image decoders visit (a progressive JPEG walks its picture once per scan;
+// a wrapped image's inflated bytes, as its wrapper declares them),
 // the points of map objects (as each entry reads them), the numbers key
 // frames copy (frames times a deform's size), the bytes of content text
 // copied for each entry that names it, the PCM of sounds decoded whole (as
 // each file's header declares it), the area map layers' tiles draw (each
 // layer's tiles times its tile image's area, before the tiles are made, and
 // what the other drawers content sizes fill), the rasteriser's work for the
-// glyphs a text draws (before each is drawn). The
+// glyphs a text draws (before each is drawn), and what key frames name (a
+// texture key frame's image, a sequence's sounds), resolved as they are read
+// so that playing them loads nothing. The
 // outermost scope on a thread holds the one budget that every load nested in
 // it shares. The first charge past a limit logs one line naming the load, and
 // from then on every charge of that load fails, so the readers stop at once
@@ -27,11 +30,15 @@
 //
 // The budget also keeps what the load read and parsed (readOnce): within one
 // load a file many entries name is read and parsed once; what each entry
-// builds from it is charged again.
+// builds from it is charged again. It keeps the load's failures beside its
+// successes (failedBefore, keepFailure): a file a reader failed on (an image
+// that does not decode once unwrapped, a sound that does not read) is refused
+// at once when the same load names it again, with no work done twice.
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <typeindex>
 #include <utility>
@@ -110,6 +117,14 @@ public:
         return value;
     }
 
+    // Whether `reader` failed on `file` (by its identity) earlier in the load
+    // in progress; never outside a load. A reader asks before it does any
+    // work for the file, and refuses at once (the first failure was logged).
+    static bool failedBefore(const std::string& reader, const std::string& file);
+    // Keeps that `reader` failed on `file` for the rest of the load in
+    // progress; nothing outside a load.
+    static void keepFailure(const std::string& reader, const std::string& file);
+
     // The limits new loads get (tests lower them to reach them cheaply).
     static Limits limits();
     static void setLimits(const Limits& limits);
@@ -126,6 +141,7 @@ private:
     size_t _used[static_cast<size_t>(Kind::Count)] = {};
     bool _exceeded = false;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<const void>> _reads;
+    std::set<std::string> _failures;  // read keys (readKey)
 };
 
 }  // namespace ge

@@ -74,7 +74,8 @@ ssize_t ZipUtils::inflateMemory(const unsigned char* in, ssize_t inLength, unsig
 }
 
 ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                        ssize_t outLengthHint, size_t maxOutput) {
+                                        ssize_t outLengthHint, size_t maxOutput,
+                                        const std::function<bool(size_t)>& beforeAllocating) {
     *out = nullptr;
     if (in == nullptr || inLength <= 0 || static_cast<size_t>(inLength) > UINT_MAX) {
         logInflateFailure(Z_DATA_ERROR);
@@ -86,6 +87,7 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
     if (bufferSize > cap) bufferSize = cap;
     if (bufferSize > UINT_MAX) bufferSize = UINT_MAX;
 
+    if (beforeAllocating && !beforeAllocating(bufferSize)) return 0;
     unsigned char* buffer = static_cast<unsigned char*>(malloc(bufferSize));
     if (buffer == nullptr) {
         logInflateFailure(Z_MEM_ERROR);
@@ -103,6 +105,7 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
         logInflateFailure(status);
         return 0;
     }
+    bool refused = false;  // by the caller's callback, which said why
     for (;;) {
         status = inflate(&stream, Z_NO_FLUSH);
         if (status == Z_STREAM_END) break;
@@ -121,6 +124,10 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
             status = Z_MEM_ERROR;
             break;
         }
+        if (beforeAllocating && !beforeAllocating(grown - bufferSize)) {
+            refused = true;
+            break;
+        }
         auto* bigger = static_cast<unsigned char*>(realloc(buffer, grown));
         if (bigger == nullptr) {
             log("ge: ZipUtils: realloc failed");
@@ -134,6 +141,10 @@ ssize_t ZipUtils::inflateMemoryWithHint(const unsigned char* in, ssize_t inLengt
     }
     size_t produced = bufferSize - stream.avail_out;
     inflateEnd(&stream);
+    if (refused) {
+        free(buffer);
+        return 0;
+    }
     if (status != Z_STREAM_END) {
         free(buffer);
         logInflateFailure(status);
@@ -154,6 +165,22 @@ bool ZipUtils::isGZipBuffer(const unsigned char* buffer, ssize_t length) {
 bool ZipUtils::isGEZBuffer(const unsigned char* buffer, ssize_t length) {
     return buffer != nullptr && length >= static_cast<ssize_t>(kGezHeaderSize) &&
            (memcmp(buffer, "GEZ!", 4) == 0 || memcmp(buffer, "GEZp", 4) == 0);
+}
+
+bool ZipUtils::declaredGEZSize(const unsigned char* buffer, ssize_t length, uint32_t* size) {
+    if (!isGEZBuffer(buffer, length)) return false;
+    unsigned char field[4];
+    memcpy(field, buffer + 12, sizeof(field));
+    if (buffer[3] == 'p') {
+        // The scrambled form scrambles the length field too: it is the first
+        // word of the scrambled body.
+        unsigned int word = 0;
+        memcpy(&word, field, sizeof(word));
+        decodeEncodedPvr(&word, 1);
+        memcpy(field, &word, sizeof(word));
+    }
+    *size = loadBE32(field);
+    return true;
 }
 
 int ZipUtils::inflateGEZBuffer(const unsigned char* buffer, ssize_t length, unsigned char** out) {

@@ -3,6 +3,8 @@
 // in front of a zlib stream, used for compressed textures) and members of zip
 // archives. Buffers handed out are allocated with C malloc; the caller frees
 // them. No output grows past the "zip.maxInflatedSize" engine setting.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -21,12 +23,22 @@ public:
     // log line naming the cause (a stream that ends early is a data error).
     // Output past `maxOutput` bytes (when above 0; never past
     // maxInflatedSize()) is refused as soon as inflating reaches it.
+    // `beforeAllocating`, when given, is asked with the bytes of the first
+    // buffer and of each growth before they are allocated: false refuses the
+    // stream there (the callback says why), so a caller charges the output
+    // before it is made.
     static ssize_t inflateMemoryWithHint(const unsigned char* in, ssize_t inLength, unsigned char** out,
-                                         ssize_t outLengthHint, size_t maxOutput = 0);
+                                         ssize_t outLengthHint, size_t maxOutput = 0,
+                                         const std::function<bool(size_t)>& beforeAllocating = nullptr);
 
     static bool isGZipBuffer(const unsigned char* buffer, ssize_t length);
     // "GEZ!" (plain body) or "GEZp" (scrambled body), at least a header long.
     static bool isGEZBuffer(const unsigned char* buffer, ssize_t length);
+
+    // The uncompressed length a GEZ buffer's header declares (the scrambled
+    // form's too), read without inflating anything; false for a buffer that
+    // is no GEZ container.
+    static bool declaredGEZSize(const unsigned char* buffer, ssize_t length, uint32_t* size);
 
     // Unpacks a GEZ buffer. Returns the uncompressed length with the data in
     // `*out`, or -1 with `*out` null. The caller's buffer is never modified.

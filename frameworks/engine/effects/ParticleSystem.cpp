@@ -12,7 +12,6 @@
 #include "core/DrawnArea.h"
 #include "core/LoadBudget.h"
 #include "core/Log.h"
-#include "core/ZipUtils.h"
 #include "core/math/Mat4.h"
 #include "core/math/Vec3.h"
 #include "effects/ParticleBatchNode.h"
@@ -225,44 +224,73 @@ bool ParticleSystem::initWithDefinition(const ValueMap& dict, const std::string&
         texture = cache->addImage(textureName);
         files->setPopupNotify(notify);
     }
+    // An embedded image is kept in the cache under the texture's name, or
+    // for want of one under its definition's file; a definition of neither
+    // (made by a caller) makes a texture of its own. The texture an earlier
+    // system made from it is taken as it is.
+    const std::string embeddedKey =
+        !textureName.empty() ? textureName : (_plistFile.empty() ? std::string() : _plistFile + "#textureImageData");
+    if (!texture && cache && !embeddedKey.empty() && dict.count("textureImageData")) {
+        texture = cache->getTextureForKey(embeddedKey);
+    }
     if (texture) {
         setTexture(texture);
     } else if (dict.count("textureImageData")) {
         const std::string text = readString(dict, "textureImageData");
         if (!text.empty()) {
-            unsigned char* decoded = nullptr;
-            int decodedLength = base64Decode(reinterpret_cast<const unsigned char*>(text.data()),
-                                             static_cast<unsigned int>(text.size()), &decoded);
-            if (!decoded || decodedLength <= 0) {
-                std::free(decoded);
-                log("Particle system: embedded texture data is not base64");
+            // Many entries of a load may name one definition: an embedded
+            // image that failed is decoded once per load.
+            const bool named = !_plistFile.empty();
+            if (named && LoadBudget::failedBefore("embedded texture", _plistFile)) return false;
+            const RefPtr<Texture2D> embedded = embeddedTexture(text, embeddedKey);
+            if (!embedded) {
+                if (named) LoadBudget::keepFailure("embedded texture", _plistFile);
                 return false;
             }
-            unsigned char* inflated = nullptr;
-            // An image file larger than the pixels the engine takes is refused
-            // while inflating, not after.
-            ssize_t inflatedLength = ZipUtils::inflateMemoryWithHint(
-                decoded, decodedLength, &inflated, ZipUtils::kDefaultInflateHint, static_cast<size_t>(maxImageBytes()));
-            std::free(decoded);
-            if (!inflated || inflatedLength <= 0) {
-                std::free(inflated);
-                log("Particle system: embedded texture data cannot be inflated");
-                return false;
-            }
-            Image* image = new (std::nothrow) Image();
-            bool decodedImage = image && image->initWithImageData(inflated, inflatedLength);
-            std::free(inflated);
-            if (decodedImage && cache) texture = cache->addImage(image, textureName);
-            if (image) image->release();
-            if (!texture) {
-                log("Particle system: embedded texture data is not a usable image");
-                return false;
-            }
-            setTexture(texture);
+            setTexture(embedded.get());
         }
     }
     _yCoordFlipped = dict.count("yCoordFlipped") ? readInt(dict, "yCoordFlipped") : 1;
     return !budget.exceeded();
+}
+
+RefPtr<Texture2D> ParticleSystem::embeddedTexture(const std::string& text, const std::string& key) {
+    unsigned char* decoded = nullptr;
+    const int decodedLength =
+        base64Decode(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned int>(text.size()), &decoded);
+    if (!decoded || decodedLength <= 0) {
+        std::free(decoded);
+        log("Particle system: embedded texture data is not base64");
+        return nullptr;
+    }
+    // The image comes zlib- or gzip-wrapped: what it declares, or each buffer
+    // it fills, is charged before it is inflated (renderer/ImagePixels.h).
+    unsigned char* inflated = nullptr;
+    const size_t length = static_cast<size_t>(decodedLength);
+    const ImageWrapper wrapper = imageWrapperOf(decoded, length, true);
+    const bool zipped = wrapper == ImageWrapper::GZip || wrapper == ImageWrapper::Zlib;
+    const size_t inflatedLength =
+        zipped ? inflateWrappedImage(decoded, length, wrapper, "embedded texture data", &inflated) : 0;
+    std::free(decoded);
+    if (!inflated || inflatedLength == 0) {
+        std::free(inflated);
+        log("Particle system: embedded texture data cannot be inflated");
+        return nullptr;
+    }
+    Image* image = new (std::nothrow) Image();
+    const bool decodedImage = image && image->initWithImageData(inflated, static_cast<ssize_t>(inflatedLength));
+    std::free(inflated);
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    RefPtr<Texture2D> texture;
+    if (decodedImage && !key.empty()) {
+        if (cache) texture = cache->addImage(image, key);
+    } else if (decodedImage) {
+        texture = RefPtr<Texture2D>::adopt(new (std::nothrow) Texture2D());
+        if (texture && !texture->initWithImage(image)) texture = nullptr;
+    }
+    if (image) image->release();
+    if (!texture) log("Particle system: embedded texture data is not a usable image");
+    return texture;
 }
 
 double ParticleSystem::largestParticleArea() const {

@@ -216,6 +216,11 @@ protected:
     double largestParticleArea() const;
     // Clears the batch quad of a dying particle (the batched quad system).
     virtual void disableBatchedParticle(int atlasSlot);
+    // The texture of a definition's embedded image (base64 of a zlib or
+    // gzip wrapped image file), kept in the texture cache under `key` (one
+    // of its own when `key` is empty); null (logged) when it is no usable
+    // image.
+    static RefPtr<Texture2D> embeddedTexture(const std::string& text, const std::string& key);
 
     bool _isAutoRemoveOnFinish = false;
     std::string _plistFile;

@@ -11,7 +11,6 @@
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
 #include "core/Log.h"
-#include "core/ZipUtils.h"
 #include "renderer/ImagePixels.h"
 #include "renderer/decoders/TGAlib.h"
 
@@ -20,10 +19,6 @@ namespace {
 
 // Set on the main thread, read by decoders on the texture loader thread.
 std::atomic<bool> g_pvrImagesHavePremultipliedAlpha{false};
-
-// What an image file may hold beyond its pixels (headers, palettes, text):
-// a small picture's file is often larger than its pixels.
-constexpr uint64_t kImageHeadersRoom = 64u << 10;
 
 constexpr unsigned char kPngSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -67,6 +62,23 @@ bool tgaSizeFits(const unsigned char* data, size_t length) {
     const unsigned bytesPerPixel = header.pixelDepth / 8u;
     if (bytesPerPixel == 0 || bytesPerPixel > 4) return true;
     return imageSizeFits(static_cast<uint64_t>(header.width), static_cast<uint64_t>(header.height), bytesPerPixel);
+}
+
+const char* formatName(Image::Format format) {
+    switch (format) {
+        case Image::Format::JPG: return "JPEG";
+        case Image::Format::PNG: return "PNG";
+        case Image::Format::TIFF: return "TIFF";
+        case Image::Format::WEBP: return "WebP";
+        case Image::Format::PVR: return "PVR";
+        case Image::Format::ETC: return "ETC";
+        case Image::Format::S3TC: return "DDS";
+        case Image::Format::ATITC: return "KTX";
+        case Image::Format::TGA: return "TGA";
+        case Image::Format::RAW_DATA: return "raw";
+        case Image::Format::UNKNOWN: break;
+    }
+    return "unknown";
 }
 
 }  // namespace
@@ -167,20 +179,18 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
     ImageDecode decode;
     _chargedBytes = 0;
 
-    // GEZ and gzip containers are unwrapped into one buffer first. An image
-    // file is no larger than the pixels the engine takes and room for its
-    // headers: a gzip stream is inflated no further (a GEZ header states its
-    // size, held to ZipUtils' limit), and the image inside is then held to
-    // its declared size like any other before it is decoded.
+    // GEZ and gzip containers are unwrapped into one buffer first, what they
+    // declare weighed and charged before anything is inflated
+    // (inflateWrappedImage); the image inside is then held to its declared
+    // size like any other before it is decoded.
     const unsigned char* unpackedData = data;
     ssize_t unpackedLen = dataLen;
     unsigned char* inflated = nullptr;
-    if (ZipUtils::isGEZBuffer(data, dataLen)) {
-        unpackedLen = ZipUtils::inflateGEZBuffer(data, dataLen, &inflated);
-        unpackedData = inflated;
-    } else if (ZipUtils::isGZipBuffer(data, dataLen)) {
-        unpackedLen = ZipUtils::inflateMemoryWithHint(data, dataLen, &inflated, ZipUtils::kDefaultInflateHint,
-                                                      static_cast<size_t>(maxImageBytes() + kImageHeadersRoom));
+    const ImageWrapper wrapper = imageWrapperOf(data, static_cast<size_t>(dataLen), false);
+    if (wrapper != ImageWrapper::None) {
+        const char* what = _filePath.empty() ? "an image" : _filePath.c_str();
+        unpackedLen = static_cast<ssize_t>(
+            inflateWrappedImage(data, static_cast<size_t>(dataLen), wrapper, what, &inflated));
         unpackedData = inflated;
     }
     if (!unpackedData || unpackedLen <= 0) {
@@ -226,6 +236,16 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
     }
 
     free(inflated);
+    // The format probes say nothing; a file of no kind they know is named once.
+    if (!ok && _fileType == Format::UNKNOWN && !_filePath.empty()) {
+        log("ge: %s is not an image the engine reads (PNG, JPEG, TIFF, WebP, PVR, ETC, DDS, KTX or TGA)",
+            _filePath.c_str());
+    } else if (!ok && !_filePath.empty()) {
+        // The decoders' own lines (libpng's "IDAT: incorrect data check", a
+        // budget's refusal) name no file: this one does.
+        log("ge: %s was not read: the %s image is damaged, truncated or refused (the line above says why)",
+            _filePath.c_str(), formatName(_fileType));
+    }
     // A refused image has no size: nothing a reader filled in before it gave
     // up is reported.
     if (!ok) resetToEmpty();
@@ -242,26 +262,6 @@ void Image::resetToEmpty() {
     _hasPremultipliedAlpha = true;
 }
 
-namespace {
-
-const char* formatName(Image::Format format) {
-    switch (format) {
-        case Image::Format::JPG: return "JPEG";
-        case Image::Format::PNG: return "PNG";
-        case Image::Format::TIFF: return "TIFF";
-        case Image::Format::WEBP: return "WebP";
-        case Image::Format::PVR: return "PVR";
-        case Image::Format::ETC: return "ETC";
-        case Image::Format::S3TC: return "DDS";
-        case Image::Format::ATITC: return "KTX";
-        case Image::Format::TGA: return "TGA";
-        case Image::Format::RAW_DATA: return "raw";
-        case Image::Format::UNKNOWN: break;
-    }
-    return "unknown";
-}
-
-}  // namespace
 
 bool Image::initWithImageFile(const std::string& path) {
     FileUtils* fileUtils = FileUtils::getInstance();
@@ -276,19 +276,12 @@ bool Image::initWithFileBytes(const std::string& filePath) {
     if (!fileUtils) {
         return false;
     }
+    // A file that failed earlier in the load in progress (many entries may
+    // name it) fails again at once: it is neither read nor unwrapped twice.
+    if (LoadBudget::failedBefore("image", _filePath)) return false;
     const Data data = fileUtils->getDataFromFile(_filePath);
-    if (data.isNull()) return false;
-    const bool ok = initWithImageData(data.getBytes(), data.getSize());
-    // The format probes say nothing; a file of no kind they know is named once.
-    if (!ok && _fileType == Format::UNKNOWN) {
-        log("ge: %s is not an image the engine reads (PNG, JPEG, TIFF, WebP, PVR, ETC, DDS, KTX or TGA)",
-            _filePath.c_str());
-    } else if (!ok) {
-        // The decoders' own lines (libpng's "IDAT: incorrect data check", a
-        // budget's refusal) name no file: this one does.
-        log("ge: %s was not read: the %s image is damaged, truncated or refused (the line above says why)",
-            _filePath.c_str(), formatName(_fileType));
-    }
+    const bool ok = !data.isNull() && initWithImageData(data.getBytes(), data.getSize());
+    if (!ok) LoadBudget::keepFailure("image", _filePath);
     return ok;
 }
 

@@ -7,6 +7,7 @@
 #include "core/EngineSettings.h"
 #include "core/LoadBudget.h"
 #include "core/Log.h"
+#include "core/ZipUtils.h"
 #include "renderer/Texture2D.h"
 
 namespace ge {
@@ -109,6 +110,79 @@ bool imageSizeFits(uint64_t width, uint64_t height, uint64_t bytesPerPixel) {
     const uint64_t bytes = product(pixels, bytesPerPixel);
     const uint64_t uploaded = product(pixels, uploadedBytesPerPixel(bytesPerPixel));
     return imageDecodeWorkFits(bytes) && imageBytesFit(width, height, bytes > uploaded ? bytes : uploaded);
+}
+
+uint64_t maxImageFileBytes() {
+    // What an image file may hold beyond its pixels.
+    constexpr uint64_t kHeadersRoom = 64u << 10;
+    return maxImageBytes() + kHeadersRoom;
+}
+
+ImageWrapper imageWrapperOf(const unsigned char* data, size_t length, bool zlibToo) {
+    if (!data || length == 0 || length > static_cast<size_t>(SSIZE_MAX)) return ImageWrapper::None;
+    const ssize_t size = static_cast<ssize_t>(length);
+    if (ZipUtils::isGEZBuffer(data, size)) return ImageWrapper::GEZ;
+    if (ZipUtils::isGZipBuffer(data, size)) return ImageWrapper::GZip;
+    // A zlib header: deflate (method 8), a window of at most 32 KiB, and the
+    // check that makes the first two bytes a multiple of 31.
+    if (zlibToo && length >= 2 && (data[0] & 0x0F) == 8 && (data[0] >> 4) <= 7 &&
+        ((unsigned(data[0]) << 8) | data[1]) % 31 == 0) {
+        return ImageWrapper::Zlib;
+    }
+    return ImageWrapper::None;
+}
+
+size_t inflateWrappedImage(const unsigned char* data, size_t length, ImageWrapper wrapper, const char* what,
+                           unsigned char** out) {
+    *out = nullptr;
+    if (wrapper == ImageWrapper::None || !data || length == 0 || length > static_cast<size_t>(SSIZE_MAX)) return 0;
+    const ssize_t size = static_cast<ssize_t>(length);
+    const uint64_t limit = maxImageFileBytes();
+    // What the wrapper declares it holds: a GEZ header states it, a gzip
+    // trailer ends with it (modulo 2^32; the stream is held to it).
+    uint64_t declared = 0;
+    if (wrapper == ImageWrapper::GEZ) {
+        uint32_t stated = 0;
+        if (!ZipUtils::declaredGEZSize(data, size, &stated)) return 0;
+        declared = stated;
+    } else if (wrapper == ImageWrapper::GZip) {
+        if (length < 18) {  // a gzip header and trailer
+            log("Image: %s: a gzip stream too short to hold an image", what);
+            return 0;
+        }
+        const unsigned char* trailer = data + length - 4;
+        declared = uint64_t(trailer[0]) | uint64_t(trailer[1]) << 8 | uint64_t(trailer[2]) << 16 |
+                   uint64_t(trailer[3]) << 24;
+    }
+    if (wrapper != ImageWrapper::Zlib) {
+        if (declared == 0 || declared > limit) {
+            log("Image: %s declares %llu bytes inside its wrapper; an image file takes from 1 to %llu", what,
+                ull(declared), ull(limit));
+            return 0;
+        }
+        // The budget logs a refusal.
+        if (!LoadBudget::charge(LoadBudget::Kind::DecodeSample, static_cast<size_t>(declared))) return 0;
+    }
+    unsigned char* inflated = nullptr;
+    ssize_t produced = 0;
+    if (wrapper == ImageWrapper::GEZ) {
+        produced = ZipUtils::inflateGEZBuffer(data, size, &inflated);
+    } else if (wrapper == ImageWrapper::GZip) {
+        // One buffer of the declared size and a byte more, which a stream
+        // that keeps its word ends within; one that goes on is refused there.
+        produced = ZipUtils::inflateMemoryWithHint(data, size, &inflated, static_cast<ssize_t>(declared + 1),
+                                                   static_cast<size_t>(declared + 1));
+    } else {
+        produced = ZipUtils::inflateMemoryWithHint(
+            data, size, &inflated, ZipUtils::kDefaultInflateHint, static_cast<size_t>(limit),
+            [](size_t bytes) { return LoadBudget::charge(LoadBudget::Kind::DecodeSample, bytes); });
+    }
+    if (!inflated || produced <= 0) {
+        free(inflated);
+        return 0;
+    }
+    *out = inflated;
+    return static_cast<size_t>(produced);
 }
 
 unsigned char* allocateImagePixels(uint64_t width, uint64_t height, uint64_t bytesPerPixel, size_t* size) {

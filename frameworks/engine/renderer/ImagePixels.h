@@ -67,6 +67,31 @@ bool imageDecodeWorkFits(uint64_t samples);
 // Lets a decoder refuse before the library allocates or decodes.
 bool imageSizeFits(uint64_t width, uint64_t height, uint64_t bytesPerPixel);
 
+// The most bytes an image file may take: the pixels of the largest image the
+// limits let through (maxImageBytes()) and room for its headers, palettes
+// and text (a small picture's file is often larger than its pixels).
+uint64_t maxImageFileBytes();
+
+// The wrappers an image file may come in: a GEZ container, a gzip stream, and
+// for embedded image data a bare zlib stream.
+enum class ImageWrapper { None, GEZ, GZip, Zlib };
+
+// Which wrapper `data` is in; a bare zlib stream only when `zlibToo` (an
+// image file's own bytes may start like one).
+ImageWrapper imageWrapperOf(const unsigned char* data, size_t length, bool zlibToo);
+
+// Inflates an image from its wrapper into a new malloc'd buffer (`*out`, the
+// caller frees it), charging the work before it is done: what the wrapper
+// declares it holds (a GEZ header's size, a gzip trailer's) is refused when
+// more than maxImageFileBytes() and otherwise charged to the load in progress
+// as decoded samples before anything is inflated, and the stream may give no
+// more than it declared; a zlib stream declares nothing, and each buffer it
+// fills is charged before it is allocated, up to maxImageFileBytes(). `what`
+// names the image in the log line of a refusal. Returns the inflated length,
+// or 0 with `*out` null (logged).
+size_t inflateWrappedImage(const unsigned char* data, size_t length, ImageWrapper wrapper, const char* what,
+                           unsigned char** out);
+
 // malloc's width × height × bytesPerPixel bytes and stores the size. Refuses
 // (logging, returning null) what imageSizeFits refuses, before anything is
 // allocated.

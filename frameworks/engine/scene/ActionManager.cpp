@@ -38,6 +38,7 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     element->actions.reserve(4);
     action->retain();
     element->actions.push_back(action);
+    if (_updating) _startedInUpdate.insert(action);
     action->startWithTarget(target);
 }
 
@@ -200,6 +201,7 @@ void ActionManager::update(float dt) {
                  element->actionIndex >= 0 && element->actionIndex < static_cast<int>(element->actions.size());
                  ++element->actionIndex) {
                 Action* action = element->actions[static_cast<size_t>(element->actionIndex)];
+                if (!_startedInUpdate.empty() && _startedInUpdate.count(action) != 0 && !allowStartedStep()) continue;
                 element->currentAction = action;
                 element->currentActionSalvaged = false;
 
@@ -224,7 +226,23 @@ void ActionManager::update(float dt) {
         target->release();
     }
     _currentTarget = nullptr;
+    _startedInUpdate.clear();
+    _startedSteps = 0;
     _updating = false;
+}
+
+bool ActionManager::allowStartedStep() {
+    if (_startedSteps < kMaxStartedStepsPerUpdate) {
+        ++_startedSteps;
+        return true;
+    }
+    if (!_toldOfStartedBound) {
+        _toldOfStartedBound = true;
+        log("ge: ActionManager::update: more than %d actions started and stepped in one update; the rest wait for "
+            "the next one",
+            kMaxStartedStepsPerUpdate);
+    }
+    return false;
 }
 
 }  // namespace ge

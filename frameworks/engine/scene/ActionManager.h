@@ -7,6 +7,7 @@
 #include <list>
 #include <sys/types.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Ref.h"
@@ -44,8 +45,14 @@ public:
 
     // Steps every action of every unpaused target; done actions are stopped
     // and removed. A call made while it steps (from an action's callback) is
-    // refused with a log line.
+    // refused with a log line. An action started while it steps (a CallFunc
+    // running another) is stepped in the same update when the walk reaches
+    // it, up to kMaxStartedStepsPerUpdate of them: past that, the actions
+    // started in this update wait for the next one (the first time, a log
+    // line says so), so a chain of instant actions ends the frame.
     void update(float dt);
+
+    static constexpr int kMaxStartedStepsPerUpdate = 4096;
 
 private:
     struct Element {
@@ -62,9 +69,15 @@ private:
     void removeActionAtIndex(size_t index, Element* element);
     void releaseElementOrDefer(Element* element);
     void deleteElement(Element* element);
+    // Whether one more action started in this update may step in it.
+    bool allowStartedStep();
 
     ElementList _elements;  // in the order targets first got an entry
     std::unordered_map<const Node*, ElementList::iterator> _index;
+    // Actions started during the update that runs; empty outside one.
+    std::unordered_set<const Action*> _startedInUpdate;
+    int _startedSteps = 0;
+    bool _toldOfStartedBound = false;
     Element* _currentTarget = nullptr;
     bool _currentTargetSalvaged = false;
     bool _updating = false;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "audio/SimpleAudioEngine.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
@@ -237,6 +238,13 @@ bool SBReader::readSoundKeyframesForSeq(SBSequence* sequence) {
         const float pan = readFloat();
         const float gain = readFloat();
         if (_stream.failed()) break;
+        // The sound is decoded now, charged to this load, so that playing
+        // the key frame finds it decoded and reads no file.
+        if (!soundFile.empty()) simpleaudio::SimpleAudioEngine::getInstance()->preloadEffect(soundFile.c_str());
+        if (ge::LoadBudget::exceeded()) {
+            _stream.fail();
+            break;
+        }
         auto keyframe = ge::RefPtr<SBKeyframe>::adopt(new SBKeyframe());
         keyframe->setTime(time);
         keyframe->setValue(

@@ -2,6 +2,9 @@
 
 #include <new>
 
+#include "core/Director.h"
+#include "core/FileUtils.h"
+#include "renderer/TextureCache.h"
 #include "scene/Sprite.h"
 #include "scene/SpriteFrameCache.h"
 #include "studio-timeline/ActionTimeline.h"
@@ -62,20 +65,43 @@ void TextureFrame::setNode(ge::Node* node) {
     _sprite = dynamic_cast<ge::Sprite*>(node);
 }
 
+void TextureFrame::setTextureName(const std::string& textureName) {
+    _textureName = textureName;
+    _spriteFrame = nullptr;
+    _texture = nullptr;
+    if (textureName.empty()) return;
+    ge::SpriteFrameCache* frames = ge::SpriteFrameCache::getInstance();
+    if (ge::SpriteFrame* frame = frames ? frames->getSpriteFrameByName(textureName) : nullptr) {
+        _spriteFrame = frame;
+        return;
+    }
+    ge::FileUtils* files = ge::FileUtils::getInstance();
+    ge::Director* director = ge::Director::getInstance();
+    ge::TextureCache* textures = director ? director->getTextureCache() : nullptr;
+    if (files && textures && files->isFileExist(textureName)) _texture = textures->addImage(textureName);
+}
+
 void TextureFrame::onEnter(Frame*, int) {
     if (!_sprite || _textureName.empty()) return;
     ge::SpriteFrameCache* cache = ge::SpriteFrameCache::getInstance();
-    if (ge::SpriteFrame* frame = cache ? cache->getSpriteFrameByName(_textureName) : nullptr) {
+    ge::SpriteFrame* frame = cache ? cache->getSpriteFrameByName(_textureName) : nullptr;
+    if (!frame) frame = _spriteFrame.get();
+    if (frame) {
         _sprite->setSpriteFrame(frame);
-    } else {
-        _sprite->setTexture(_textureName);
+        return;
     }
+    // A name that resolved to nothing shows nothing.
+    ge::Texture2D* texture = _texture.get();
+    _sprite->setTexture(texture);
+    _sprite->setTextureRect(ge::Rect(ge::Vec2::ZERO, texture ? texture->getContentSize() : ge::Size::ZERO));
 }
 
 Frame* TextureFrame::clone() {
     TextureFrame* frame = create();
     if (!frame) return nullptr;
-    frame->setTextureName(_textureName);
+    frame->_textureName = _textureName;
+    frame->_spriteFrame = _spriteFrame;
+    frame->_texture = _texture;
     frame->copyBaseProperties(this);
     return frame;
 }

@@ -12,7 +12,9 @@
 #include "core/WeakRef.h"
 #include "core/math/Color.h"
 #include "core/math/Vec2.h"
+#include "renderer/Texture2D.h"
 #include "scene/Node.h"
+#include "scene/SpriteFrame.h"
 
 namespace ge {
 class Sprite;
@@ -68,21 +70,31 @@ private:
     bool _visible = true;
 };
 
+// What a texture key frame names is resolved when it is named (as the
+// timeline's file is read), within the load in progress, which is charged for
+// it: playing the frame reads no file, however often it is entered.
 class TextureFrame : public Frame {
 public:
     static TextureFrame* create();
     TextureFrame() = default;
     const std::string& getTextureName() const { return _textureName; }
-    void setTextureName(const std::string& textureName) { _textureName = textureName; }
+    // Names a sprite frame or an image file and resolves it at once: the
+    // sprite frame of that name, else the image file of that name (through
+    // the texture cache), else nothing.
+    void setTextureName(const std::string& textureName);
     // Also keeps the node as a sprite when it is one.
     void setNode(ge::Node* node) override;
-    // A sprite frame of that name wins over an image file of that name.
+    // A sprite frame of that name in the cache wins (it may have been added
+    // since); else what the name resolved to.
     void onEnter(Frame* nextFrame, int currentFrameIndex) override;
+    // The copy shares what this frame resolved.
     Frame* clone() override;
 
 private:
     ge::WeakRef<ge::Sprite> _sprite;
     std::string _textureName;
+    ge::RefPtr<ge::SpriteFrame> _spriteFrame;
+    ge::RefPtr<ge::Texture2D> _texture;
 };
 
 class RotationFrame : public Frame {

@@ -516,7 +516,7 @@ uint32_t TMXLayer::getTileGIDAt(const Vec2& pos, uint32_t* flags) const {
     uint32_t tile = cell >= 0 ? _tiles[cell] : 0;
     if (cell >= 0 && (tile & GID_MASK) == 0) {
         auto found = _spriteContainer.find(static_cast<int>(cell));
-        tile = found != _spriteContainer.end() ? found->second.second : 0;
+        tile = found != _spriteContainer.end() && tileSpriteAt(found->first) ? found->second.second : 0;
     }
     if (flags) *flags = tile & GID_FLAGS_MASK;
     return tile & GID_MASK;
@@ -526,8 +526,7 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     const uint32_t gid = getTileGIDAt(pos);
     if (gid == 0) return nullptr;
     const auto index = static_cast<int>(cellIndex(pos));
-    auto found = _spriteContainer.find(index);
-    if (found != _spriteContainer.end()) return found->second.first;
+    if (Sprite* sprite = tileSpriteAt(index)) return sprite;
     // A tile of a lower sheet (or a layer without a sheet) has no image here.
     if (!_texture || !_tileSet || gid < _tileSet->_firstGid) return nullptr;
     const Rect rect = tmx::tileRectInPoints(*_tileSet, gid, contentScale());
@@ -561,8 +560,8 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, uint32_t flags) {
     }
     const auto index = static_cast<int>(cell);
     auto found = _spriteContainer.find(index);
-    if (current != 0 && found != _spriteContainer.end()) {
-        Sprite* sprite = found->second.first;
+    Sprite* sprite = tileSpriteAt(index);
+    if (current != 0 && sprite) {
         if (_tileSet) {
             const Rect rect = tmx::tileRectInPoints(*_tileSet, gid, contentScale());
             sprite->setTextureRect(rect, false, rect.size);
@@ -585,16 +584,28 @@ void TMXLayer::removeTileAt(const Vec2& pos) {
         _tiles[index] = 0;
         markCellChanged(index);
     }
-    auto found = _spriteContainer.find(index);
-    if (found != _spriteContainer.end()) removeChild(found->second.first, true);
+    if (Sprite* sprite = tileSpriteAt(index)) removeChild(sprite, true);
+    _spriteContainer.erase(index);
 }
 
 void TMXLayer::removeChild(Node* child, bool cleanup) {
     if (child) {
+        // Found by its tag, or by itself where the game changed the tag.
         auto found = _spriteContainer.find(child->getTag());
-        if (found != _spriteContainer.end() && found->second.first == child) _spriteContainer.erase(found);
+        if (found == _spriteContainer.end() || found->second.first.get() != child) {
+            found = std::find_if(_spriteContainer.begin(), _spriteContainer.end(),
+                                 [child](const auto& entry) { return entry.second.first.get() == child; });
+        }
+        if (found != _spriteContainer.end()) _spriteContainer.erase(found);
     }
     Node::removeChild(child, cleanup);
+}
+
+Sprite* TMXLayer::tileSpriteAt(int index) const {
+    auto found = _spriteContainer.find(index);
+    if (found == _spriteContainer.end()) return nullptr;
+    Sprite* sprite = found->second.first.get();
+    return sprite && sprite->getParent() == this ? sprite : nullptr;
 }
 
 void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid) {

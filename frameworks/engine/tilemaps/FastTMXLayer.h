@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/RefPtr.h"
+#include "core/WeakRef.h"
 #include "core/Value.h"
 #include "core/math/Geometry.h"
 #include "core/math/Mat4.h"
@@ -118,6 +119,8 @@ private:
     void updatePrimitives();
     bool wideIndices() const;
     int windowQuadAt(long x, long y) const;  // -1: none
+    // The tile sprite of a cell while it is still this layer's child.
+    Sprite* tileSpriteAt(int index) const;
 
     std::string _layerName;
     Size _layerSize;
@@ -128,7 +131,11 @@ private:
     int _layerOrientation = TMXOrientationOrtho;
     ValueMap _properties;
     RefPtr<Texture2D> _texture;
-    std::map<int, std::pair<Sprite*, uint32_t>> _spriteContainer;
+    // The tile sprites handed out (cell -> sprite and its GID). A sprite is
+    // named weakly: one that ended, or left the layer by any way (all
+    // children removed, or removed after the game changed its tag), no
+    // longer counts, and its cell is empty (tileSpriteAt).
+    std::map<int, std::pair<WeakRef<Sprite>, uint32_t>> _spriteContainer;
     int _vertexZvalue = 0;
     bool _useAutomaticVertexZ = false;
     Mat4 _tileToNodeTransform;

@@ -4,6 +4,7 @@
 
 #include "core/Director.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureAtlas.h"
@@ -29,8 +30,10 @@ TileMapAtlas::~TileMapAtlas() { releaseMap(); }
 
 bool TileMapAtlas::initWithTileFile(const std::string& tile, const std::string& mapFile, int tileWidth,
                                     int tileHeight) {
+    // The index map and the sheet are one load, charged to one budget.
+    LoadBudget::Scope load(mapFile);
     loadTGAfile(mapFile);
-    if (!_TGAInfo) return false;
+    if (!_TGAInfo || load.exceeded()) return false;
     calculateItemsToRender();
     if (!AtlasNode::initWithTileFile(tile, tileWidth, tileHeight, _itemsToRender)) return false;
     if (_itemsPerRow <= 0) {
@@ -40,7 +43,7 @@ bool TileMapAtlas::initWithTileFile(const std::string& tile, const std::string& 
     updateAtlasValues();
     setContentSize(Size(static_cast<float>(_TGAInfo->width * _itemWidth),
                         static_cast<float>(_TGAInfo->height * _itemHeight)));
-    return true;
+    return !load.exceeded();
 }
 
 void TileMapAtlas::loadTGAfile(const std::string& file) {

@@ -5,6 +5,6 @@
 // action that was there before (the default, or a sanitizer's) ends it.
 
 // Installs the handlers, and an alternate signal stack for the calling thread
-// (the main thread) unless it has one already (a sanitizer's): a stack
+// (the thread the client runs on) unless it has one already (a sanitizer's): a stack
 // overflow leaves no room on the thread's own stack to run a handler on.
 void reportFatalSignals();

@@ -38,6 +38,7 @@
 #include "platform-linux/FileUtilsLinux.h"
 #include "platform-linux/GEDirectorCaller.h"
 #include "platform-linux/GLView.h"
+#include "scripting/lua-bindings/manual/LuaCStack.h"
 
 namespace {
 
@@ -329,9 +330,7 @@ int prepareWritable(ClientOptions* options) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runClient(int argc, char** argv) {
     FrameStats stats;  // the start-up is timed from here
     reportFatalSignals();
     ClientOptions options;
@@ -493,4 +492,18 @@ int main(int argc, char** argv) {
         std::_Exit(1);
     }
     return capture.failed() || entryFailed ? 1 : 0;
+}
+
+}  // namespace
+
+// The client runs on a thread with the stack scripts need: LuaJIT's own
+// "stack overflow" ends a script's runaway recursion through the library
+// only on a stack that holds it (scripting/lua-bindings/manual/LuaCStack.h).
+int main(int argc, char** argv) {
+    const int result = ge::lua::runOnScriptStack([argc, argv] { return runClient(argc, argv); });
+    if (result < 0) {
+        std::fprintf(stderr, "ge-client: cannot start the thread scripts run on\n");
+        return 1;
+    }
+    return result;
 }

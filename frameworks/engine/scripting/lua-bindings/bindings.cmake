@@ -25,6 +25,9 @@ add_custom_command(
   COMMENT "Generating the Lua bindings"
   VERBATIM)
 target_sources(ge_lua PRIVATE ${_outputs})
+# The generated headers alone, for what reads the engine's sources before
+# ge_lua compiles (tools/ast-facts).
+add_custom_target(ge_lua_generated DEPENDS ${_outputs})
 
 # The generator on tiny descriptions: its output, its refusals, and the build
 # failing on a `pending` flag whose member the engine now has.

@@ -136,6 +136,13 @@ LuaStack* LuaStack::fromState(lua_State* L) {
 }
 
 bool LuaStack::init() {
+    // LuaJIT's own limit ends a script's recursion through the library only
+    // on a stack that holds it (LuaCStack.h).
+    if (!lua::onScriptStack()) {
+        log("ge: scripts need a thread with a %zu MB stack (lua::runOnScriptStack); this one has less",
+            lua::kScriptStackSize >> 20);
+        return false;
+    }
     _mainThread = std::this_thread::get_id();
     _state = luaL_newstate();
     if (!_state) {
@@ -150,7 +157,7 @@ bool LuaStack::init() {
     luaL_openlibs(L);
     toluafix_open(L);
     lua::registerGlobalFunctions(L);
-    lua::guardReentrantLibraryCalls(L);
+    lua::guardCoroutineStarts(L);
     register_all_ge(L);
     register_all_ge_manual(L);
     register_all_ge_experimental(L);
