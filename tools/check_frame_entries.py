@@ -12,8 +12,14 @@ names its entry (`Loop = 1,  // Director::mainLoop`). Then:
 - a Lua binding of an entry (tools/bindings/ge.yaml, for the class or one
   it derives from or that derives from it) calls a helper (`call:`) whose
   definition asks `FrameScope::refuses` before it calls the entry, and no
-  hand-written binding calls an entry but those helpers.
-Comments and literals do not count. Exits 1 when anything is reported.
+  hand-written binding calls an entry but those helpers;
+- input reaches the dispatcher only through the input stage's entry: a file
+  that names an input event (a touch, key, mouse or acceleration event) and
+  calls a `dispatchEvent` member is refused, outside the file that defines
+  the entry.
+The engine and the game's code (frameworks/runtime-src, where the
+application's life-cycle handlers are defined) are read. Comments and
+literals do not count. Exits 1 when anything is reported.
 
     check_frame_entries.py ROOT
 """
@@ -25,7 +31,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from source_scan import blank_comments_and_strings, definition_body, line_of, source_files  # noqa: E402
 
 GUARD = "frameworks/engine/core/FrameScope.h"
-ENGINE = ("frameworks/engine",)
+ENGINE = ("frameworks/engine", "frameworks/runtime-src")
+INPUT_STAGE = "Input"
+INPUT_EVENTS = re.compile(r"\b(?:EventTouch|EventKeyboard|EventMouse|EventAcceleration)\b")
 BINDINGS = "frameworks/engine/scripting/lua-bindings"
 DESCRIPTION = "tools/bindings/ge.yaml"
 
@@ -165,6 +173,22 @@ def binding_problems(root, files, bases, found_entries):
     return problems
 
 
+def input_problems(files, found_entries):
+    """Input events handed to the dispatcher around the input stage's entry."""
+    functions = [function for stage, _, function in found_entries if stage == INPUT_STAGE]
+    if not functions:
+        return []
+    entry = functions[0]
+    problems = []
+    for path, code in files:
+        if re.search(r"\b\w+\s*::\s*" + entry + r"\s*\(", code) or not INPUT_EVENTS.search(code):
+            continue
+        for match in re.finditer(r"(?:->|\.)\s*dispatchEvent\s*\(", code):
+            problems.append(f"{path}:{line_of(code, match.start())}: an input event goes to the dispatcher "
+                            f"around the frame guard: hand it over through {entry}")
+    return problems
+
+
 def check(root):
     found_entries = entries(root)
     if not found_entries:
@@ -182,6 +206,7 @@ def check(root):
         if not defined:
             problems.append(f"{GUARD}: the stage {stage} names {cls}::{function}, which nothing defines")
     problems += binding_problems(root, files, bases, found_entries)
+    problems += input_problems(files, found_entries)
     return problems
 
 

@@ -3,7 +3,9 @@
 trees: the project's shape passes, and each way round the guard fails (an
 entry without the scope, with it late or of another stage, an override in a
 derived class, a binding without a helper, a helper that does not ask the
-guard, a hand-written binding calling the entry).
+guard, a hand-written binding calling the entry, input handed to the
+dispatcher around its entry, a life-cycle handler of the game's code without
+the scope).
 
     tools/check_frame_entries_test.py
 """
@@ -22,12 +24,37 @@ enum class FrameStage : int {
     None = 0,
     Loop = 1,    // Director::mainLoop
     Update = 3,  // Scheduler::update
+    Input = 5,       // EventSink::deliverInput
+    Background = 6,  // Application::applicationDidEnterBackground
 };
 """
 HEADS = """
 class Director : public Ref {};
 class DisplayLinkDirector : public Director {};
 class Scheduler : public Ref {};
+class EventDispatcher : public Ref, public EventSink {};
+"""
+DELIVERY = """
+void EventDispatcher::deliverInput(Event* event) {
+    FrameScope scope(FrameStage::Input, "EventSink::deliverInput");
+    if (!scope.entered()) return;
+    dispatchEvent(event);
+}
+void EventDispatcher::dispatchEvent(Event* event) { walk(event); }
+"""
+KEYS = """
+void sendKey(int code) {
+    EventKeyboard event(code, true);
+    Director::getInstance()->getEventSink()->deliverInput(&event);
+}
+"""
+APP = """
+class AppDelegate : public ge::Application {};
+void AppDelegate::applicationDidEnterBackground() {
+    ge::FrameScope scope(ge::FrameStage::Background, "Application::applicationDidEnterBackground");
+    if (!scope.entered()) return;
+    tellScripts();
+}
 """
 LOOP = """
 void DisplayLinkDirector::mainLoop() {
@@ -73,6 +100,9 @@ def tree(**changes):
         "frameworks/engine/core/Scheduler.cpp": UPDATE,
         "frameworks/engine/scripting/lua-bindings/manual/Links.cpp": HELPER,
         "tools/bindings/ge.yaml": YAML,
+        "frameworks/engine/scene/EventDispatcher.cpp": DELIVERY,
+        "frameworks/engine/platform-linux/KeyboardInput.cpp": KEYS,
+        "frameworks/runtime-src/Classes/AppDelegate.cpp": APP,
     }
     files.update(changes)
     return files
@@ -113,6 +143,19 @@ class FrameEntriesCheck(unittest.TestCase):
             "an entry nothing defines": {"frameworks/engine/core/FrameScope.h": GUARD.replace(
                 "Update = 3,  // Scheduler::update", "Update = 3,  // Scheduler::tick")},
             "stages naming nothing": {"frameworks/engine/core/FrameScope.h": "enum class FrameStage { None };"},
+            "input delivered without the scope": {"frameworks/engine/scene/EventDispatcher.cpp": DELIVERY.replace(
+                '    FrameScope scope(FrameStage::Input, "EventSink::deliverInput");\n'
+                '    if (!scope.entered()) return;\n', "")},
+            "input handed to the dispatcher around the entry": {
+                "frameworks/engine/platform-linux/KeyboardInput.cpp": KEYS.replace(
+                    "getEventSink()->deliverInput", "getEventDispatcher()->dispatchEvent")},
+            "a touch dispatched by the game's code": {
+                "frameworks/runtime-src/Classes/Touches.cpp":
+                "void tap(EventDispatcher* d) { EventTouch touch; d->dispatchEvent(&touch); }"},
+            "a life-cycle handler without the scope": {
+                "frameworks/runtime-src/Classes/AppDelegate.cpp":
+                "class AppDelegate : public ge::Application {};\n"
+                "void AppDelegate::applicationDidEnterBackground() { tellScripts(); }"},
         }
         for name, change in bypasses.items():
             with self.subTest(name):

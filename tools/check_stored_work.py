@@ -50,9 +50,6 @@ ALLOWED = {
         "queuePlayCallback": "a cache of the implementation's own; its queued starts run on the preload pool, "
                              "which AudioEngine::end deletes (joining it) before the implementation ends"},
     "frameworks/engine/audio/AudioManager.cpp": {"setFinishHandler": OWN_MEMBER},
-    "frameworks/engine/audio/SoundEngine.cpp": {
-        "emplace_back": "a loader thread the engine retains itself for and joins in waitForAsynchronousLoads",
-        "onMainThread": "the loader's last task, which releases the engine's hold on itself when it has run"},
     "frameworks/engine/core/Console.cpp": {"addLogSink": WITHDRAWN + "~Console removes its log sink"},
     "frameworks/engine/extension/Control.cpp": {
         "onTouchBegan": OWN_LISTENER, "onTouchMoved": OWN_LISTENER, "onTouchEnded": OWN_LISTENER,

@@ -202,9 +202,6 @@ ALLOWED = {
     "frameworks/engine/scene/Sprite.h": {
         "_textureAtlas": NOT_YET + "a TextureAtlas",
     },
-    "frameworks/engine/scene/SpriteFrameCache.h": {
-        "scheduler": NOT_YET + "a Scheduler",
-    },
     "frameworks/engine/scenebuilder/NodeLoader.h": {
         "target": "a block property's value, applied and dropped within the read of that property",
     },

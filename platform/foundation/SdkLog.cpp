@@ -346,6 +346,53 @@ std::string redactedPairs(const std::string& pairs) {
 
 std::string redactedText(std::string_view text) { return redactedEscapes(redactedKeys(text)); }
 
+ShownParameters::ShownParameters(std::initializer_list<std::string_view> names) {
+    for (std::string_view name : names) _names.emplace(name);
+}
+
+ShownParameters ShownParameters::with(const ShownParameters& more) const {
+    ShownParameters both = *this;
+    both._names.insert(more._names.begin(), more._names.end());
+    return both;
+}
+
+bool ShownParameters::shows(std::string_view name) const { return _names.find(name) != _names.end(); }
+
+std::string requestParameters(const ge::ValueMap& parameters, const ShownParameters& shown) {
+    std::vector<std::string> keys;
+    keys.reserve(parameters.size());
+    for (const auto& entry : parameters) keys.push_back(entry.first);
+    std::sort(keys.begin(), keys.end());
+    std::string text = "{";
+    for (const std::string& key : keys) {
+        const bool show = shown.shows(key) && !isSecretKey(key);
+        text += key + " = " + (show ? described(parameters.at(key)) : std::string(kRedacted)) + "; ";
+    }
+    return text + "}";
+}
+
+std::string requestPairs(const std::string& pairs, const ShownParameters& shown) {
+    std::string out;
+    size_t start = 0;
+    while (start <= pairs.size()) {
+        const size_t end = pairs.find('&', start);
+        const std::string pair = pairs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const size_t equals = pair.find('=');
+        if (start > 0) out.push_back('&');
+        const std::string key = pair.substr(0, equals);
+        if (equals == std::string::npos) {
+            out += kRedacted;  // a value without its name
+        } else if (shown.shows(key) && !isSecretKey(key)) {
+            out += key + "=" + redactedString(pair.substr(equals + 1), 0);
+        } else {
+            out += key + "=" + kRedacted;
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
 namespace {
 
 // The key and value pass of redactedText: every value written after a

@@ -9,6 +9,8 @@
 // ge-client --verbose); what a player or developer must see (a refused
 // request, a missing setting) is a warning. tools/check_sdk_logging.py fails
 // when SDK code logs around this file.
+#include <initializer_list>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -49,6 +51,30 @@ std::string redactedPairs(const std::string& pairs);
 // ';', ',', '}', ']', a quote or a backslash. A blank does not end a value:
 // passwords and names hold blanks.
 std::string redactedText(std::string_view text);
+
+// The names of a request's parameters whose values its builder marks as safe
+// to show in the log; every other value is shown as kRedacted. The
+// transports take them with the parameters (none when a builder gives none),
+// so a new parameter, whatever its name (the channel server's "b", "i",
+// "z"...), stays out of the log until its builder says otherwise.
+class ShownParameters {
+public:
+    ShownParameters() = default;  // none
+    ShownParameters(std::initializer_list<std::string_view> names);
+    // These names and those of `more`.
+    ShownParameters with(const ShownParameters& more) const;
+    bool shows(std::string_view name) const;
+
+private:
+    std::set<std::string, std::less<>> _names;
+};
+
+// "{k1 = v1; k2 = <redacted>; }", keys in order: the values of the names
+// `shown` holds (through the redaction table as well), every other one
+// replaced. The one way a request's parameters reach the log.
+std::string requestParameters(const ge::ValueMap& parameters, const ShownParameters& shown);
+// "k1=v1&k2=<redacted>": a "key=value" text (a signature's input) the same way.
+std::string requestPairs(const std::string& pairs, const ShownParameters& shown);
 
 // The SDK's log lines, formatted, redacted (redactedText), prefixed and
 // written at their level.

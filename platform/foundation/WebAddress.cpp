@@ -39,14 +39,36 @@ bool hasPart(CURLU* handle, CURLUPart which) {
     return true;
 }
 
-// A web address in the handle, or null.
-Handle parsed(const std::string& url) {
+// An address of one of the two schemes in the handle, or null. `flags`
+// lets the parser read a scheme libcurl itself does not transfer.
+Handle parsedAs(const std::string& url, const char* plain, const char* secure, unsigned flags) {
     if (url.find('\0') != std::string::npos) return nullptr;
     Handle handle(curl_url());
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return nullptr;
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), flags) != CURLUE_OK) return nullptr;
     const std::string scheme = lower(part(handle.get(), CURLUPART_SCHEME));
-    if (scheme != "http" && scheme != "https") return nullptr;
+    if (scheme != plain && scheme != secure) return nullptr;
     return handle;
+}
+
+// A web address in the handle, or null.
+Handle parsed(const std::string& url) { return parsedAs(url, "http", "https", 0); }
+
+std::optional<Address> addressIn(CURLU* handle) {
+    Address address;
+    address.scheme = lower(part(handle, CURLUPART_SCHEME));
+    const std::string host = lower(part(handle, CURLUPART_HOST));
+    std::string_view bare(host);
+    if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+    address.host.assign(bare.data(), bare.size());
+    if (address.host.empty()) return std::nullopt;
+    address.port = part(handle, CURLUPART_PORT);
+    address.hasUserInfo = hasPart(handle, CURLUPART_USER) || hasPart(handle, CURLUPART_PASSWORD) ||
+                          hasPart(handle, CURLUPART_OPTIONS);
+    address.path = part(handle, CURLUPART_PATH);
+    if (address.path.empty()) address.path = "/";
+    address.query = part(handle, CURLUPART_QUERY);
+    address.fragment = part(handle, CURLUPART_FRAGMENT);
+    return address;
 }
 
 // A scheme per RFC 3986 ("letter *( letter / digit / "+" / "-" / "." ) ':'")
@@ -65,21 +87,15 @@ bool hasScheme(const std::string& reference) {
 std::optional<Address> parse(const std::string& url) {
     Handle handle = parsed(url);
     if (!handle) return std::nullopt;
-    Address address;
-    address.scheme = lower(part(handle.get(), CURLUPART_SCHEME));
-    const std::string host = lower(part(handle.get(), CURLUPART_HOST));
-    std::string_view bare(host);
-    if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
-    address.host.assign(bare.data(), bare.size());
-    if (address.host.empty()) return std::nullopt;
-    address.port = part(handle.get(), CURLUPART_PORT);
-    address.hasUserInfo = hasPart(handle.get(), CURLUPART_USER) || hasPart(handle.get(), CURLUPART_PASSWORD) ||
-                          hasPart(handle.get(), CURLUPART_OPTIONS);
-    address.path = part(handle.get(), CURLUPART_PATH);
-    if (address.path.empty()) address.path = "/";
-    address.query = part(handle.get(), CURLUPART_QUERY);
-    address.fragment = part(handle.get(), CURLUPART_FRAGMENT);
-    return address;
+    return addressIn(handle.get());
+}
+
+std::optional<Address> parseWebSocket(const std::string& url) {
+    // This libcurl may not transfer WebSockets itself: its parser reads the
+    // scheme's addresses as any other's.
+    Handle handle = parsedAs(url, "ws", "wss", CURLU_NON_SUPPORT_SCHEME);
+    if (!handle) return std::nullopt;
+    return addressIn(handle.get());
 }
 
 bool isLoopbackHost(const std::string& host) {

@@ -25,6 +25,12 @@ struct Address {
 // for what the parser refuses.
 std::optional<Address> parse(const std::string& url);
 
+// The parts of a WebSocket address ("ws" or "wss"), read by the same parser;
+// nullopt for any other scheme and for what the parser refuses (a port past
+// 65535 among them). Its port is as written: empty when the address names
+// none.
+std::optional<Address> parseWebSocket(const std::string& url);
+
 // "localhost" and the loopback addresses (127.0.0.0/8, ::1 and the
 // IPv4-mapped 127.0.0.0/8), as `parse` gives hosts. Any other name, one
 // that merely starts with "127." or ends in a dot among them, is not.

@@ -192,12 +192,12 @@ TEST_F(ConsoleTest, ListenOnTcpUsesLoopbackAndRefusesABusyPort) {
     Client client(tcpPort);
     EXPECT_EQ(client.readUntil("> "), "> ");
 
-    // Another console on the same port: bind fails.
+    // Another console on the same port: bind fails, and the log says so.
     Console* second = new Console();
-    testing::internal::CaptureStderr();
+    log.clear();
     EXPECT_FALSE(second->listenOnTCP(tcpPort));
-    std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(errors.rfind("net_listen:", 0), 0u) << errors;
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_EQ(log.lines().back().rfind("net_listen: ", 0), 0u) << log.lines().back();
     EXPECT_FALSE(second->isRunning());
     second->release();
 }

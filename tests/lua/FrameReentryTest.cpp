@@ -5,11 +5,18 @@
 // Director's end asked in a frame takes effect once the frame is over. The frame clock moves on every read,
 // as the real clock does: with a clock stepped once per frame a nested frame
 // would have no elapsed time and be skipped whole, hiding the fault.
+#include <functional>
+#include <optional>
 #include <string>
 
+#include "AppDelegate.h"
 #include "LuaFrameSupport.h"
 #include "TestSupport.h"
 #include "core/Director.h"
+#include "core/EventMouse.h"
+#include "core/EventSink.h"
+#include "platform-linux/GLViewImpl.h"
+#include "platform-linux/KeyboardInput.h"
 #include "scripting/lua-bindings/manual/LuaModules.h"
 
 namespace ge::test {
@@ -127,6 +134,97 @@ TEST_F(FrameReentry, AnEndAskedInsideAFrameTakesEffectAtTheNextLoop) {
     Director::getInstance()->mainLoop();  // the purge
     EXPECT_FALSE(log.contains("refused"));
 }
+
+// Input between frames (a key, a touch, a mouse button, a button's touch)
+// and the application's life-cycle handlers are part of the frame: a
+// listener that asks for the Director's end and then a main loop gets a Lua
+// error, the delivery finishes with the Director it started with, and the
+// next main loop ends it.
+class InputReentry;
+
+struct InputCase {
+    const char* name;
+    const char* install;  // Lua: a handler of the input that calls `hook()`
+    std::function<void(InputReentry&)> deliver;
+};
+
+class InputReentry : public FrameReentry, public ::testing::WithParamInterface<InputCase> {
+protected:
+    void SetUp() override {
+        FrameReentry::SetUp();
+        lua::register_ui_module(L);
+        ok("function hook() director:endToLua() reenter('mainLoop') end");
+    }
+
+public:
+    void touchAt(float x, float y) {
+        intptr_t id = 1;
+        float px = x, py = static_cast<float>(kSide) - y;
+        stage->view->handleTouchesBegin(1, &id, &px, &py);
+        stage->view->handleTouchesEnd(1, &id, &px, &py);
+    }
+    // The game's application, for its life-cycle handlers. It ends the
+    // script engine when it goes, so it outlives the test's own teardown.
+    std::optional<AppDelegate> application;
+};
+
+const InputCase kInputCases[] = {
+    {"key", R"(
+        local keys = ge.EventListenerKeyboard:create()
+        keys:registerScriptHandler(function() hook() end, 38)
+        director:getEventDispatcher():addEventListenerWithFixedPriority(keys, 1))",
+     [](InputReentry&) {
+         keyboard::sendKey(keyboard::kBackKeyCode, true);
+         keyboard::sendKey(keyboard::kBackKeyCode, false);
+     }},
+    {"touch", R"(
+        local touches = ge.EventListenerTouchOneByOne:create()
+        touches:registerScriptHandler(function() hook() return true end, 40)
+        director:getEventDispatcher():addEventListenerWithFixedPriority(touches, 1))",
+     [](InputReentry& test) { test.touchAt(8, 8); }},
+    {"mouse button", R"(
+        local mouse = ge.EventListenerMouse:create()
+        mouse:registerScriptHandler(function() hook() end, 48)
+        director:getEventDispatcher():addEventListenerWithFixedPriority(mouse, 1))",
+     [](InputReentry&) {
+         EventMouse down(EventMouse::MouseEventType::MOUSE_DOWN);
+         down.setCursorPosition(8, 8);
+         Director::getInstance()->getEventSink()->deliverInput(&down);
+     }},
+    {"button", R"(
+        local button = geui.Button:create("red2.png")
+        button:setScale9Enabled(true)
+        button:setContentSize({width = 20, height = 20})
+        button:setPosition({x = 32, y = 32})
+        scene:addChild(button)
+        -- 2: the touch ended on the button (a click)
+        button:addTouchEventListener(function(sender, kind) if kind == 2 then hook() end end))",
+     [](InputReentry& test) { test.touchAt(32, 32); }},
+    {"background", "function __G__ONBACKGROUND__(entering) if entering then hook() end end",
+     [](InputReentry& test) { test.application.emplace().applicationDidEnterBackground(); }},
+};
+
+TEST_P(InputReentry, AnEndAndAMainLoopAskedByInputBetweenFramesWaitForTheNextLoop) {
+    const InputCase& input = GetParam();
+    ok(input.install);
+    frame();
+    Director* before = director();
+    input.deliver(*this);
+    EXPECT_EQ(eval("#raised"), "1");
+    EXPECT_NE(eval("raised[1]").find("ge.Director:mainLoop: called inside a frame; refused"), std::string::npos)
+        << eval("raised[1]");
+    EXPECT_EQ(Director::getInstance(), before);
+    LogCapture log;
+    Director::getInstance()->mainLoop();  // the purge
+    EXPECT_FALSE(log.contains("refused"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, InputReentry, ::testing::ValuesIn(kInputCases),
+                         [](const ::testing::TestParamInfo<InputCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c) name += *c == ' ' ? '_' : *c;
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace ge::test

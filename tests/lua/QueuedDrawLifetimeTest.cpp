@@ -175,5 +175,43 @@ TEST_F(QueuedDrawLifetime, ANodeChangedAfterItsVisitDrawsWithoutReadingWhatTheCh
     }
 }
 
+// A node's own buffer that its queued command reads (a particle system's
+// quads, an atlas node's atlas) replaced after the visit, in the same tick:
+// the old buffer is freed only once the frame has been rendered.
+struct BufferChange {
+    const char* name;
+    const char* make;    // makes `obj`
+    const char* change;  // gives up what obj's queued command reads
+};
+
+const BufferChange kBufferChanges[] = {
+    // Hidden after its visit: the frame's own visit leaves the queued command as it was.
+    {"particles_grown", "obj = ge.ParticleFire:create()",
+     "obj:setTotalParticles(obj:getTotalParticles() + 100) obj:setVisible(false)"},
+    {"particles_joining_a_batch", "obj = ge.ParticleFire:create()",
+     "local batch = ge.ParticleBatchNode:createWithTexture(obj:getTexture()) holder:addChild(batch) "
+     "obj:retain() obj:removeFromParent() batch:addChild(obj) obj:release()"},
+    {"atlas_node_given_another_atlas", "obj = ge.LabelAtlas:_create('00', 'sprite/red2.png', 1, 1, 48)",
+     "obj:setTextureAtlas(ge.LabelAtlas:_create('00', 'sprite/green2.png', 1, 1, 48):getTextureAtlas())"},
+};
+
+class QueuedBuffers : public QueuedDrawLifetime, public ::testing::WithParamInterface<BufferChange> {};
+
+TEST_P(QueuedBuffers, ABufferAQueuedCommandReadsIsGivenUpOnlyAfterTheRender) {
+    const BufferChange& change = GetParam();
+    freshScene();
+    ok(change.make);
+    ok("holder:addChild(obj)");
+    frame();
+    frame();  // particles are under way
+    ok(std::string("obj:visit()\n") + change.change);
+    frame();
+    frame();
+    EXPECT_EQ(eval("tolua.isnull(obj)"), "false");
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, QueuedBuffers, ::testing::ValuesIn(kBufferChanges),
+                         [](const ::testing::TestParamInfo<BufferChange>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace ge::test

@@ -20,6 +20,9 @@ TEST(LoggableURL, KeepsSchemeHostPortAndPathOnly) {
         {"user:PASS@host/path?x=1", "host/path"},                  // no scheme
         {"http://user:PASS@host\\path@x?y", "http://host\\path@x"},
         {"http://host/a\r\nforged line?SECRET", "http://host/a??forged line"},
+        {"//user:PASS@host/p?x=SECRET", "//host/p"},               // protocol-relative
+        {" \thttp://user:PASS@host/p", "http://host/p"},           // leading blanks
+        {"\\\\user:PASS@host/p", "\\\\host/p"},
         {"", ""},
     };
     for (const Case& c : cases) {

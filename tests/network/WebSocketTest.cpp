@@ -75,10 +75,13 @@ protected:
     test::PeerProcess peer{{"ws"}};
 };
 
+// Addresses are read by the transfers' own parser: the host, port and path
+// it gives, the scheme's port when none is named, and a refusal (no host, port
+// 0) for user information, a port out of range or another scheme.
 TEST_F(WebSocketTest, UrlsAreParsedIntoHostPortAndPath) {
     struct Case {
         const char* url;
-        const char* host;
+        const char* host;  // "": refused
         int port;
         const char* path;
         bool tls;
@@ -87,8 +90,28 @@ TEST_F(WebSocketTest, UrlsAreParsedIntoHostPortAndPath) {
         {"ws://localhost", "localhost", 80, "/", false},
         {"ws://localhost/a:b", "localhost", 80, "/a:b", false},  // the ':' belongs to the path
         {"ws://localhost?x=1", "localhost", 80, "/?x=1", false},
+        {"ws://localhost/p#fragment", "localhost", 80, "/p", false},  // a fragment is never sent
+        {"wss://localhost/s", "localhost", 443, "/s", true},
         {"wss://localhost:443/s", "localhost", 443, "/s", true},
+        {"wss://localhost:8443/s", "localhost", 8443, "/s", true},
+        {"WS://LocalHost:1/", "localhost", 1, "/", false},
+        {"ws://localhost:65535/", "localhost", 65535, "/", false},
+        {"ws://localhost:/x", "localhost", 80, "/x", false},  // a ':' without a port: the scheme's
         {"ws://[::1]:9000/v6", "::1", 9000, "/v6", false},
+        {"wss://[::1]/v6", "::1", 443, "/v6", true},
+        // Refused: nothing is looked up or connected.
+        {"ws://SECRET@127.0.0.1:9/chat", "", 0, "/", false},
+        {"wss://player:pw@host/", "", 0, "/", false},
+        {"ws://127.0.0.1:1@evil.example/", "", 0, "/", false},
+        {"ws://user@[::1]:9000/", "", 0, "/", false},
+        {"ws://localhost:65536/", "", 0, "/", false},
+        {"ws://localhost:99999999999/", "", 0, "/", false},
+        {"ws://localhost:0/", "", 0, "/", false},
+        {"ws://localhost:-1/", "", 0, "/", false},
+        {"ws://[::1/", "", 0, "/", false},
+        {"http://localhost/", "", 0, "/", false},
+        {"localhost:80/", "", 0, "/", false},
+        {"", "", 0, "/", false},
     };
     for (const Case& c : cases) {
         Recorder recorder;
@@ -98,6 +121,42 @@ TEST_F(WebSocketTest, UrlsAreParsedIntoHostPortAndPath) {
         EXPECT_EQ(ws.getPort(), c.port) << c.url;
         EXPECT_EQ(ws.getPath(), c.path) << c.url;
         EXPECT_EQ(ws.usesTls(), c.tls) << c.url;
+        EXPECT_EQ(ws.getRefusal().empty(), *c.host != '\0') << c.url;
+    }
+}
+
+// Against the peer: an address it can be reached at connects; the same
+// address with user information or a port out of range fails at once with an
+// error and a close, and no line of the log shows its secrets.
+TEST_F(WebSocketTest, OnlyAddressesWithoutUserInformationConnect) {
+    ASSERT_NE(peer.port(), 0);
+    const std::string port = std::to_string(peer.port());
+    const struct {
+        std::string url;
+        bool connects;
+    } rows[] = {
+        {"ws://127.0.0.1:" + port + "/chat?token=SECRET", true},
+        {"ws://SECRET@127.0.0.1:" + port + "/chat", false},
+        {"ws://player:SECRET@127.0.0.1:" + port + "/chat", false},
+        {"ws://127.0.0.1:" + port + "0000/chat", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        test::LogCapture log;
+        Recorder recorder;
+        WebSocket ws;
+        ws.init(recorder, row.url);
+        if (row.connects) {
+            ASSERT_TRUE(recorder.waitFor(1));
+            EXPECT_EQ(recorder.events[0], "open");
+            EXPECT_EQ(ask(ws, recorder, "hello"), "text:hello");
+        } else {
+            ASSERT_TRUE(recorder.waitFor(2));
+            EXPECT_EQ(recorder.events, (std::vector<std::string>{"error", "close"}));
+            EXPECT_TRUE(log.contains("websocket: ws://127.0.0.1:" + port)) << "the refusal names the address";
+        }
+        for (const std::string& line : log.lines()) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+        ws.close();
     }
 }
 

@@ -161,9 +161,9 @@ TEST_F(FacadeTest, TheDirectLoginPostsWhatTheServerSaidAndStoresOnlyASuccess) {
 }
 
 // The channel's data reaches the server as JSON text inside JSON text; the
-// request's debug line keeps that shape and shows none of the credentials
-// or personal data in it (the fixture's check then looks for every secret
-// the server received, at every depth, in every line).
+// request's debug line names the parameter and shows none of it, since its
+// builder marks it as no safe value (the fixture's check then looks for every
+// secret the server received, at every depth, in every line).
 TEST_F(FacadeTest, TheDirectLoginsNestedChannelDataIsRedactedInItsRequestLine) {
     Recorder logins(sdk_notifications::kLoginCallBack);
     server.reply("/v1/user/channelLogin?",
@@ -181,8 +181,8 @@ TEST_F(FacadeTest, TheDirectLoginsNestedChannelDataIsRedactedInItsRequestLine) {
     for (const std::string& line : sdkLog.lines()) {
         if (line.rfind("sdk: canshu---", 0) == 0) requestLine = line;
     }
-    EXPECT_NE(requestLine.find("channelInfo"), std::string::npos) << requestLine;
-    EXPECT_NE(requestLine.find("1001"), std::string::npos) << requestLine;
+    EXPECT_NE(requestLine.find("info = <redacted>"), std::string::npos) << requestLine;
+    EXPECT_NE(requestLine.find("source = ios"), std::string::npos) << requestLine;
     for (const char* secret : {"ch-token-777", "oid-123456", "sid-98765", "ann@example.com"}) {
         EXPECT_EQ(requestLine.find(secret), std::string::npos) << requestLine;
     }

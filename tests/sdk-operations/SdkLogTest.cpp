@@ -198,6 +198,36 @@ TEST(SdkLogTable, CutAndDamagedTextsAreReadSafely) {
     }
 }
 
+// A request's parameters show in the log only where its builder marked them
+// safe: a name the redaction table does not know (the channel server's "b",
+// "i", "z", "sj", "e", "id", "r") shows no value, and a name marked safe that
+// the table holds secret shows none either.
+TEST(SdkLogTable, RequestParametersShowOnlyTheValuesTheirBuilderMarkedSafe) {
+    const ge::ValueMap sent{{"b", ge::Value("pass word-1")},   {"i", ge::Value("482913")},
+                            {"z", ge::Value("13800138000")},   {"sj", ge::Value("13900139000")},
+                            {"e", ge::Value("AD-ID-0001")},    {"id", ge::Value("110101199001011234")},
+                            {"r", ge::Value("Real Name")},     {"c", ge::Value("iPhone")},
+                            {"d", ge::Value(77)},              {"token", ge::Value("tk-SECRET")},
+                            {"info", ge::Value(R"({"g":"1"})")}};
+    const struct {
+        sdk_log::ShownParameters shown;
+        const char* line;
+    } cases[] = {
+        {{}, "{b = <redacted>; c = <redacted>; d = <redacted>; e = <redacted>; i = <redacted>; id = <redacted>; "
+             "info = <redacted>; r = <redacted>; sj = <redacted>; token = <redacted>; z = <redacted>; }"},
+        {{"c", "d", "token", "info"},
+         R"({b = <redacted>; c = iPhone; d = 77; e = <redacted>; i = <redacted>; id = <redacted>; info = {"g":"1"}; )"
+         "r = <redacted>; sj = <redacted>; token = <redacted>; z = <redacted>; }"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = sdk_log::requestParameters(sent, c.shown);
+        EXPECT_EQ(line, c.line);
+        EXPECT_TRUE(ge::test::linesShowingSecrets({sent}, {line}).empty()) << line;
+    }
+    EXPECT_EQ(sdk_log::requestPairs("b=pw&c=iPhone&sign=ab&lone&d=", {"c", "sign", "d"}),
+              "b=<redacted>&c=iPhone&sign=<redacted>&<redacted>&d=");
+}
+
 TEST(SdkLog, LinesAreRedactedPrefixedAndLevelled) {
     ge::test::LogCapture log;
     sdk_log::debug("canshu---%s", R"({"mobile":"13800138000"})");

@@ -34,7 +34,12 @@ inline bool sentAsSecret(const std::string& key) {
         "code", "verification", "verify", "yzm", "newcode", "mobile", "phone", "tel", "id_name", "id_card",
         "idcard", "true_name", "device_id", "idfa", "imeil", "receipt-data", "uid", "app_key", "sign",
         "ticket", "session", "sid", "cookie", "authorization", "sms_code", "email", "openid", "tk", "auth_code",
-        "unionid", "otp", "prepayid", "credential", "bearer"};
+        "unionid", "otp", "prepayid", "credential", "bearer",
+        // The channel server's short names: a password ("b"), an SMS code
+        // ("i"), phone numbers ("z", "sj"), the advertising identifier ("e",
+        // and "imel" in the task page's address), an identity number ("id")
+        // and a real name ("r").
+        "b", "i", "z", "sj", "e", "id", "r", "imel"};
     for (const char* name : kNames) {
         if (key == name) return true;
     }

@@ -112,6 +112,27 @@ TEST_F(LoggedAddressesTest, EveryEngineLineNamingAnAddressLeavesOutItsSecrets) {
              player->setURL(a);
              player->play();
          }},
+        // The same lines with the address's scheme left to the page ("//")
+        // or a blank before it.
+        {"a protocol-relative address", "//user:PASSWORD@example.org/launch" + secrets,
+         "not a URL: //example.org/launch", [&](const std::string& a) { app.openURL(a); }},
+        {"an address after a blank", " https://user:PASSWORD@example.org/launch" + secrets,
+         "not a URL: https://example.org/launch", [&](const std::string& a) { app.openURL(a); }},
+        {"a protocol-relative page the policy refuses", "//user:PASSWORD@example.com/pay" + secrets,
+         "navigation to \"//example.com/pay\" refused",
+         [&](const std::string& a) {
+             WebView* web = WebView::create();
+             scene->addChild(web);
+             web->loadURL(a);
+         }},
+        {"a video after a blank", " http://user:PASSWORD@127.0.0.1:1/clip.mp4" + secrets,
+         "the video \"http://127.0.0.1:1/clip.mp4\" cannot be played",
+         [&](const std::string& a) {
+             VideoPlayer* player = VideoPlayer::create();
+             scene->addChild(player);
+             player->setURL(a);
+             player->play();
+         }},
         {"an icon that did not come", "http://127.0.0.1:1/icon.png" + secrets,
          "image loader: http://127.0.0.1:1/icon.png gave status",
          [&](const std::string& a) { platform::ui::ImageLoader::shared().load(a, [](platform::ui::Image*) {}); }},

@@ -19,12 +19,13 @@
 
 #include "LocalSdkServer.h"
 #include "ServerConfiguration.h"
+#include "core/LogLevel.h"
 #include "core/LoggableURL.h"
 
 namespace {
 
 int usage(const std::string& problem) {
-    std::fprintf(stderr, "ge-sdk-server: %s\nusage: ge-sdk-server --config FILE [--port N]\n", problem.c_str());
+    ge::logError("ge-sdk-server: %s\nusage: ge-sdk-server --config FILE [--port N]", problem.c_str());
     return 2;
 }
 
@@ -59,13 +60,13 @@ int main(int argc, char** argv) {
     std::stringstream text;
     text << in.rdbuf();
     if (!in) {
-        std::fprintf(stderr, "ge-sdk-server: %s cannot be read\n", configPath.c_str());
+        ge::logError("ge-sdk-server: %s cannot be read", configPath.c_str());
         return 1;
     }
     sdktest::ServerConfiguration configuration;
     std::string error;
     if (!sdktest::readServerConfiguration(text.str(), &configuration, &error)) {
-        std::fprintf(stderr, "ge-sdk-server: %s: %s\n", configPath.c_str(), error.c_str());
+        ge::logError("ge-sdk-server: %s: %s", configPath.c_str(), error.c_str());
         return 1;
     }
 
@@ -78,19 +79,17 @@ int main(int argc, char** argv) {
 
     sdktest::LocalSdkServer server(configuration.saltWord, port);
     if (!server.listening()) {
-        std::fprintf(stderr, "ge-sdk-server: cannot listen on 127.0.0.1:%d\n", port);
+        ge::logError("ge-sdk-server: cannot listen on 127.0.0.1:%d", port);
         return 1;
     }
     for (const auto& [path, reply] : configuration.replies) server.reply(path, reply);
     // Requests are written down as they come; their parameters are not
     // (they carry tokens).
     server.setRequestLog([](const sdktest::ReceivedRequest& request) {
-        std::printf("ge-sdk-server: %s%s%s\n", request.path.empty() ? "(no path)" : request.path.c_str(),
-                    request.problem.empty() ? "" : " refused: ", request.problem.c_str());
-        std::fflush(stdout);
+        ge::logOutput("ge-sdk-server: %s%s%s", request.path.empty() ? "(no path)" : request.path.c_str(),
+                      request.problem.empty() ? "" : " refused: ", request.problem.c_str());
     });
-    std::printf("ge-sdk-server: listening on %s\n", ge::loggableURL(server.baseURL()).c_str());
-    std::fflush(stdout);
+    ge::logOutput("ge-sdk-server: listening on %s", ge::loggableURL(server.baseURL()).c_str());
 
     int received = 0;
     sigwait(&stopSignals, &received);

@@ -533,6 +533,9 @@ void Sprite3D::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*
         if (MeshSkin* skin = mesh->getSkin()) {
             command.setMatrixPaletteSize(skin->getMatrixPaletteSize());
             command.setMatrixPalette(skin->getMatrixPalette());
+            // The command reads the skin's palette; the mesh may be given
+            // another skin before the render.
+            renderer->holdUntilRendered(skin);
         }
         command.setDisplayColor(displayColor);
         command.setTransparent(transparent);

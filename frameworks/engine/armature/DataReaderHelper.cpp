@@ -282,7 +282,7 @@ void DataReaderHelper::loadFileAsync(const std::string& imagePath, const std::st
 
     auto request = std::make_unique<LoadRequest>();
     request->filePath = path;
-    request->files = ge::FileUtils::getInstance();
+    request->files = ge::FileUtils::holdInstance();
     request->fullPath = request->files ? request->files->fullPathForFilename(path) : path;
     request->form = formOf(path);
     request->basePath = basePathOf(path);
@@ -330,6 +330,9 @@ DataReaderHelper::LoadResult DataReaderHelper::readRequest(std::unique_ptr<LoadR
     context.filePath = request->filePath;
     context.basePath = request->basePath;
     context.autoLoadSpriteFile = request->autoLoadSpriteFile;
+    // Whatever the read calls reads through the held files, which a purge
+    // of the engine's may not take away meanwhile.
+    ge::FileUtils::ThreadHold files(request->files);
     // The loader thread's read is a load of its own.
     ge::LoadBudget::Scope budget(request->filePath);
     if (request->form == Form::NONE) {
@@ -342,6 +345,7 @@ DataReaderHelper::LoadResult DataReaderHelper::readRequest(std::unique_ptr<LoadR
             result.readable = readDocument(request->form, content, &context) && !budget.exceeded();
         }
     }
+    request->files.reset();  // the read is done; the hold goes with the thread's
     result.request = std::move(request);
     return result;
 }

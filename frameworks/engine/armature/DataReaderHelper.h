@@ -144,7 +144,8 @@ private:
     struct LoadRequest {
         std::string filePath;
         std::string fullPath;
-        ge::FileUtils* files = nullptr;
+        // The files the request was asked under, held until the read is done.
+        std::shared_ptr<ge::FileUtils> files;
         Form form = Form::NONE;
         std::string basePath;
         ge::RefPtr<ge::Ref> target;

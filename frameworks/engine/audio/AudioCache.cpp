@@ -7,6 +7,7 @@
 #include "audio/SoundFile.h"
 #include "core/Director.h"
 #include "core/Scheduler.h"
+#include "core/LogLevel.h"
 
 namespace ge::experimental {
 namespace {
@@ -35,18 +36,18 @@ void AudioCache::readDataTask() {
     bool ok = false;
     [&] {
         if (!file.open(_fullPath)) {
-            std::fprintf(stderr, "%s: ExtAudioFileOpenURL FAILED, Error = %ld\n", kReadSignature, -1L);
+            ge::logError("%s: ExtAudioFileOpenURL FAILED, Error = %ld", kReadSignature, -1L);
             return;
         }
         if (file.channels() > 2) {
-            std::fprintf(stderr, "%s: Unsupported Format, channel count is greater than stereo\n", kReadSignature);
+            ge::logError("%s: Unsupported Format, channel count is greater than stereo", kReadSignature);
             return;
         }
         _channels = file.channels();
         _frameBytes = file.frameBytes();
         const uint64_t pcmBytes = static_cast<uint64_t>(file.frames()) * _frameBytes;
         if (file.frames() <= 0 || pcmBytes > 0xFFFFFFFFull) {
-            std::fprintf(stderr, "%s: ExtAudioFileGetProperty(kExtAudioFileProperty_FileLengthFrames) FAILED, Error = %ld\n",
+            ge::logError("%s: ExtAudioFileGetProperty(kExtAudioFileProperty_FileLengthFrames) FAILED, Error = %ld",
                          kReadSignature, -1L);
             return;
         }
@@ -95,7 +96,7 @@ void AudioCache::readDataTask() {
             error = alGetError();
         }
         if (error != AL_NO_ERROR) {
-            std::fprintf(stderr, "%s: attaching audio to buffer fail: %x\n", kReadSignature, error);
+            ge::logError("%s: attaching audio to buffer fail: %x", kReadSignature, error);
             if (_bufferId) alDeleteBuffers(1, &_bufferId);
             _bufferId = 0;
             return;

@@ -13,11 +13,12 @@
 #include "core/Director.h"
 #include "core/FileIdentity.h"
 #include "core/Scheduler.h"
+#include "core/LogLevel.h"
 
 namespace ge::experimental {
 namespace {
 void printIdError(const char* signature, int audioID, ALenum error) {
-    std::fprintf(stderr, "%s: audio id = %d, error = %x\n", signature, audioID, error);
+    ge::logError("%s: audio id = %d, error = %x", signature, audioID, error);
 }
 }  // namespace
 
@@ -52,7 +53,7 @@ void AudioEngineSessionHandler::handleInterruption(const platform::Notification&
             session.setActive(true);
             alcMakeContextCurrent(context);
         } else {
-            std::fprintf(stderr, "Fail to set audio session.");
+            ge::logError("Fail to set audio session.");
         }
     }
 }
@@ -84,7 +85,7 @@ bool AudioEngineImpl::init() {
     alGenSources(kMaxSources, _sources);
     ALenum error = alGetError();
     if (error != AL_NO_ERROR) {
-        std::fprintf(stderr, "%s:generating sources fail! error = %x\n", "bool ge::experimental::AudioEngineImpl::init()",
+        ge::logError("%s:generating sources fail! error = %x", "bool ge::experimental::AudioEngineImpl::init()",
                      error);
         return false;
     }
@@ -248,7 +249,7 @@ float AudioEngineImpl::getCurrentTime(int audioID) {
     alGetSourcef(player->_source, AL_SEC_OFFSET, &seconds);
     ALenum error = alGetError();
     if (error != AL_NO_ERROR) {
-        std::fprintf(stderr, "%s, audio id:%d,error code:%x", "float ge::experimental::AudioEngineImpl::getCurrentTime(int)",
+        ge::logError("%s, audio id:%d,error code:%x", "float ge::experimental::AudioEngineImpl::getCurrentTime(int)",
                      audioID, error);
     }
     return seconds;
@@ -262,7 +263,7 @@ bool AudioEngineImpl::setCurrentTime(int audioID, float time) {
     const double wanted = static_cast<double>(time) * cache->_sampleRate * cache->_frameBytes;
     if (time < 0.0f || time >= cache->_durationSeconds ||
         (cache->_bytesDecoded < static_cast<int64_t>(cache->_pcmDataSize) && wanted > cache->_bytesDecoded)) {
-        std::fprintf(stderr, "%s: audio id = %d\n", "bool ge::experimental::AudioEngineImpl::setCurrentTime(int, float)",
+        ge::logError("%s: audio id = %d", "bool ge::experimental::AudioEngineImpl::setCurrentTime(int, float)",
                      audioID);
         return false;
     }

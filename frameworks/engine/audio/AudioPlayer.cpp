@@ -6,6 +6,7 @@
 
 #include "audio/AudioCache.h"
 #include "audio/SoundFile.h"
+#include "core/LogLevel.h"
 
 namespace ge::experimental {
 namespace {
@@ -47,7 +48,7 @@ bool AudioPlayer::play2d(AudioCache* cache) {
         alGenBuffers(3, _streamBufferIds);
         ALenum error = alGetError();
         if (error != AL_NO_ERROR) {
-            std::fprintf(stderr, "%s:alGenBuffers error code:%x", kPlaySignature, error);
+            ge::logError("%s:alGenBuffers error code:%x", kPlaySignature, error);
             _removeByEngine = true;
             return false;
         }
@@ -79,7 +80,7 @@ bool AudioPlayer::play2d(AudioCache* cache) {
     }
     ALenum error = alGetError();
     if (error != AL_NO_ERROR) {
-        std::fprintf(stderr, "%s:alSourcePlay error code:%x\n", kPlaySignature, error);
+        ge::logError("%s:alSourcePlay error code:%x", kPlaySignature, error);
         _removeByEngine = true;
         return false;
     }
@@ -96,7 +97,7 @@ void AudioPlayer::rotateBufferThread(int startFrame) {
     std::vector<char> work(cache->_streamBufferBytes);
     ge::audio::SoundFile file;
     if (!file.open(cache->_fullPath)) {
-        std::fprintf(stderr, "%s: ExtAudioFileOpenURL FAILED, Error = %ld\n", kRotateSignature, -1L);
+        ge::logError("%s: ExtAudioFileOpenURL FAILED, Error = %ld", kRotateSignature, -1L);
         return;
     }
     if (startFrame != 0) file.seek(startFrame);

@@ -6,9 +6,10 @@
 #include "audio/AudioDevice.h"
 #include "audio/AudioFileReader.h"
 #include "core/LoadBudget.h"
-#include "core/Director.h"
+#include "core/FileUtils.h"
 #include "core/Log.h"
-#include "core/Scheduler.h"
+#include "core/MainThreadQueue.h"
+#include "core/RefPtr.h"
 
 namespace ge::audio {
 namespace {
@@ -16,17 +17,6 @@ namespace {
 float gMixerSampleRate = 0.0f;
 constexpr int kInitialBuffers = 64;
 constexpr int kBufferGrowth = 16;
-
-// Runs `post` on the main thread (through the Director's scheduler) or, with
-// no Director, at once.
-void onMainThread(const std::function<void()>& post) {
-    Director* director = Director::getInstance();
-    if (director && director->getScheduler()) {
-        director->getScheduler()->performFunctionInEngineThread(post);
-    } else {
-        post();
-    }
-}
 
 }  // namespace
 
@@ -227,21 +217,36 @@ bool CDSoundEngine::loadBuffer(int soundId, const std::string& filePath) {
 }
 
 void CDSoundEngine::loadBuffersAsynchronously(const std::vector<CDBufferLoadRequest>& requests) {
+    // Taken here, on the main thread: the loader holds the engine, the files
+    // it reads through and the way back, and hands its holds to the main
+    // thread with its last report.
+    std::shared_ptr<MainThreadQueue> mainThread = MainThreadQueue::current();
+    std::shared_ptr<FileUtils> files = FileUtils::holdInstance();
+    if (!mainThread) {
+        log("audio: no Director to report to: the sounds load now");
+        for (const CDBufferLoadRequest& request : requests) loadBuffer(request.soundId, request.filePath);
+        asynchLoadProgress_ = 1.0f;
+        platform::NotificationCenter::defaultCenter().post(kCDN_AsynchLoadComplete);
+        return;
+    }
     std::lock_guard<std::mutex> lock(_loaderMutex);
     asynchLoadProgress_ = 0.0f;
-    retain();  // the loader keeps the engine alive
-    _loaders.emplace_back([this, requests]() {
-        asynchLoadProgress_ = 0.0f;
-        for (const CDBufferLoadRequest& request : requests) {
-            loadBuffer(request.soundId, request.filePath);
-            asynchLoadProgress_ = asynchLoadProgress_ + 1.0f / static_cast<float>(requests.size());
+    _loaders.emplace_back([self = RefPtr<CDSoundEngine>(this), requests, files = std::move(files),
+                           mainThread = std::move(mainThread)]() mutable {
+        {
+            FileUtils::ThreadHold held(std::move(files));
+            self->asynchLoadProgress_ = 0.0f;
+            for (const CDBufferLoadRequest& request : requests) {
+                self->loadBuffer(request.soundId, request.filePath);
+                self->asynchLoadProgress_ =
+                    self->asynchLoadProgress_ + 1.0f / static_cast<float>(requests.size());
+            }
+            self->asynchLoadProgress_ = 1.0f;
         }
-        asynchLoadProgress_ = 1.0f;
-        // Observers hear of it on the main thread, which also drops the
-        // loader's hold on the engine.
-        onMainThread([this]() {
+        // Observers hear of it on the main thread, where the engine's hold goes.
+        MainThreadQueue::postLast(std::move(mainThread), [self = std::move(self)]() mutable {
             platform::NotificationCenter::defaultCenter().post(kCDN_AsynchLoadComplete);
-            release();
+            self = nullptr;
         });
     });
 }

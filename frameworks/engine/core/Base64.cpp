@@ -1,4 +1,5 @@
 #include "core/Base64.h"
+#include "core/LogLevel.h"
 
 #include <climits>
 #include <cstdio>
@@ -49,7 +50,7 @@ int base64DecodeToBuffer(const unsigned char* in, size_t inLength, unsigned char
     if (i < inLength) {  // stopped at '='
         switch (count) {
             case 1:
-                fprintf(stderr, "base64Decode: encoding incomplete: at least 2 bits missing");
+                ge::logError("base64Decode: encoding incomplete: at least 2 bits missing");
                 errors = 1;
                 break;
             case 2:
@@ -74,8 +75,7 @@ int base64Decode(const unsigned char* in, unsigned int inLength, unsigned char**
     if (*out == nullptr) return 0;
     size_t outLength = 0;
     if (base64DecodeToBuffer(in, inLength, *out, &outLength) > 0) {
-        printf("Base64Utils: error decoding");
-        fflush(stdout);
+        ge::logError("Base64Utils: error decoding");
         free(*out);
         *out = nullptr;
         return 0;

@@ -22,6 +22,7 @@
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
+#include "core/LogLevel.h"
 
 namespace ge {
 namespace {
@@ -91,7 +92,7 @@ bool Console::listenOnTCP(int port) {
     addrinfo* results = nullptr;
     int status = getaddrinfo(address.empty() ? nullptr : address.c_str(), portText, &hints, &results);
     if (status != 0) {
-        fprintf(stderr, "net_listen error for %s: %s", portText, gai_strerror(status));
+        ge::logError("net_listen error for %s: %s", portText, gai_strerror(status));
         return false;
     }
 
@@ -107,11 +108,11 @@ bool Console::listenOnTCP(int port) {
     }
     freeaddrinfo(results);
     if (listenfd < 0) {
-        perror("net_listen:");
+        ge::logError("net_listen: %s", std::strerror(errno));
         return false;
     }
     if (::listen(listenfd, kListenBacklog) != 0) {
-        perror("net_listen:");
+        ge::logError("net_listen: %s", std::strerror(errno));
         close(listenfd);
         return false;
     }
@@ -124,7 +125,7 @@ bool Console::listenOnTCP(int port) {
         inet_ntop(AF_INET, &bound.sin_addr, addressText, sizeof(addressText))) {
         ge::log("Console: listening on  %s : %d", addressText, ntohs(bound.sin_port));
     } else {
-        perror("inet_ntop");
+        ge::logError("inet_ntop: %s", std::strerror(errno));
     }
 
     if (!listenOnFileDescriptor(listenfd)) {

@@ -10,8 +10,11 @@ class Event;
 
 class EventSink {
 public:
-    // Delivers the event to its listeners at once.
-    virtual void dispatchEvent(Event* event) = 0;
+    // Delivers an input event (a key, a touch, a mouse button, an
+    // acceleration sample) to its listeners at once. Input is part of the
+    // frame: the delivery opens the frame guard (core/FrameScope.h), so a
+    // listener cannot run a frame inside it.
+    virtual void deliverInput(Event* event) = 0;
 
 protected:
     ~EventSink() = default;

@@ -80,12 +80,16 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
 }  // namespace
 
 FileUtils* FileUtils::s_sharedFileUtils = nullptr;
+std::shared_ptr<FileUtils> FileUtils::s_instanceOwner;
 
 namespace {
 FileUtils::Creator g_creator = nullptr;
+// The instance a worker thread holds (FileUtils::ThreadHold), if any.
+thread_local FileUtils* t_heldInstance = nullptr;
 }  // namespace
 
 FileUtils* FileUtils::getInstance() {
+    if (t_heldInstance) return t_heldInstance;
     if (s_sharedFileUtils == nullptr) {
         if (!g_creator) {
             log("ge: FileUtils::getInstance: no FileUtils creator is installed (link the director library's "
@@ -98,18 +102,36 @@ FileUtils* FileUtils::getInstance() {
             log("ERROR: Could not init GEFileUtilsApple");
             return nullptr;
         }
+        s_instanceOwner.reset(utils);
         s_sharedFileUtils = utils;
     }
     return s_sharedFileUtils;
 }
+
+std::shared_ptr<FileUtils> FileUtils::holdInstance() {
+    if (t_heldInstance) {
+        log("ge: FileUtils::holdInstance: asked on a worker thread; the main thread hands the hold over");
+        return nullptr;
+    }
+    getInstance();
+    return s_instanceOwner;
+}
+
+FileUtils::ThreadHold::ThreadHold(std::shared_ptr<FileUtils> held)
+    : _held(std::move(held)), _previous(t_heldInstance) {
+    if (_held) t_heldInstance = _held.get();
+}
+
+FileUtils::ThreadHold::~ThreadHold() { t_heldInstance = _previous; }
 
 void FileUtils::setCreator(Creator creator) { g_creator = creator; }
 
 void FileUtils::destroyInstance() {
     // Not reference counted: a script's value of it is emptied (core/ScriptEngine.h).
     ScriptEngineManager::uncountedObjectEnded(s_sharedFileUtils);
-    delete s_sharedFileUtils;
+    // Freed here unless work on another thread still holds it (holdInstance).
     s_sharedFileUtils = nullptr;
+    s_instanceOwner.reset();
 }
 
 FileUtils::FileUtils() = default;

@@ -8,6 +8,7 @@
 // The platform subclass says where the read-only resources (the bundle) and
 // the writable folder are, and how existence is tested; getInstance makes
 // one through the creator the platform's registrar installs.
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -26,6 +27,27 @@ public:
     // installed.
     static FileUtils* getInstance();
     static void destroyInstance();
+
+    // Work handed to another thread (a loader's read) holds the instance it
+    // was asked under: that instance stays whole until the last hold goes,
+    // even when destroyInstance comes first (getInstance then makes a new
+    // one). Main thread; null when there is no instance.
+    static std::shared_ptr<FileUtils> holdInstance();
+
+    // While one is open on a thread, getInstance there answers the held
+    // instance, so whatever a worker's read calls reads through its hold
+    // and never reaches the main thread's instance. Held by the worker.
+    class ThreadHold {
+    public:
+        explicit ThreadHold(std::shared_ptr<FileUtils> held);
+        ~ThreadHold();
+        ThreadHold(const ThreadHold&) = delete;
+        ThreadHold& operator=(const ThreadHold&) = delete;
+
+    private:
+        std::shared_ptr<FileUtils> _held;
+        FileUtils* _previous;
+    };
 
     // What getInstance calls to allocate the platform's FileUtils (getInstance
     // then calls init). The director library installs the platform's
@@ -155,6 +177,8 @@ protected:
                                                            const std::string& filename) const;
 
     static FileUtils* s_sharedFileUtils;
+    // Owns s_sharedFileUtils; holdInstance hands out copies.
+    static std::shared_ptr<FileUtils> s_instanceOwner;
 
     ValueMap _filenameLookup;
     std::vector<std::string> _resolutionDirs;

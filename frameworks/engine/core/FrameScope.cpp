@@ -5,8 +5,10 @@
 namespace ge {
 namespace {
 
-// The innermost open stage.
+// The innermost open stage (an event's counts as the draw).
 FrameStage s_current = FrameStage::None;
+
+bool isEvent(FrameStage stage) { return static_cast<int>(stage) > static_cast<int>(FrameStage::Render); }
 
 }  // namespace
 
@@ -16,7 +18,11 @@ FrameScope::FrameScope(FrameStage stage, const char* entry) {
         return;
     }
     _previous = s_current;
-    s_current = stage;
+    if (!isEvent(stage)) {
+        s_current = stage;
+    } else if (static_cast<int>(s_current) < static_cast<int>(FrameStage::Draw)) {
+        s_current = FrameStage::Draw;
+    }
     _entered = true;
 }
 
@@ -28,7 +34,9 @@ void FrameScope::close() {
     _entered = false;
 }
 
-bool FrameScope::refuses(FrameStage stage) { return static_cast<int>(s_current) >= static_cast<int>(stage); }
+bool FrameScope::refuses(FrameStage stage) {
+    return !isEvent(stage) && static_cast<int>(s_current) >= static_cast<int>(stage);
+}
 
 bool FrameScope::inFrame() { return s_current != FrameStage::None; }
 

@@ -16,8 +16,17 @@
 //       ...
 //   }
 //
+// Events from outside reach scripts through entries of their own: input
+// (keys, touches, mouse buttons, acceleration: the event sink's one entry)
+// and the application's life-cycle handlers. They arrive between frames or
+// inside one (the draw polls for input), so they are never refused; while
+// one is delivered the frame counts as drawing at least, so a script that
+// asks for a frame from its listener is refused as from the draw, and the
+// Director's end it asks waits for the next main loop.
+//
 // tools/check_frame_entries.py keeps every entry on it: the stages below
-// name their entry points, whose definitions open the scope first.
+// name their entry points, whose definitions open the scope first, and
+// input reaches the dispatcher only through its entry.
 //
 // Main thread only, as the frame is.
 
@@ -29,12 +38,16 @@ enum class FrameStage : int {
     Draw = 2,    // Director::drawScene
     Update = 3,  // Scheduler::update
     Render = 4,  // Renderer::render
+    // Events from outside: never refused (above).
+    Input = 5,       // EventSink::deliverInput
+    Background = 6,  // Application::applicationDidEnterBackground
+    Foreground = 7,  // Application::applicationWillEnterForeground
 };
 
 class FrameScope {
 public:
     // Refused (one log line naming `entry`) when a stage at or after `stage`
-    // is open.
+    // is open; an event's stage never is.
     FrameScope(FrameStage stage, const char* entry);
     ~FrameScope();
     FrameScope(const FrameScope&) = delete;

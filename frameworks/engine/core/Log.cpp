@@ -1,4 +1,5 @@
 #include "core/Log.h"
+#include "core/LogAddresses.h"
 #include "core/LogLevel.h"
 
 #include <atomic>
@@ -40,6 +41,9 @@ void logLine(LogLevel level, bool gameOutput, const char* format, va_list args) 
     char buffer[kLogBufferSize];
     int n = vsnprintf(buffer, kMaxLogText + 1, format, args);
     size_t len = n < 0 ? 0 : (static_cast<size_t>(n) > kMaxLogText ? kMaxLogText : static_cast<size_t>(n));
+    // Whoever built the line, an address in it keeps only its scheme, host,
+    // port and path, on the console and in every sink alike.
+    len = cutAddressSecrets(buffer, len);
     buffer[len] = '\n';
     buffer[len + 1] = '\0';
 

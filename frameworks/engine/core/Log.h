@@ -1,7 +1,11 @@
 #pragma once
 // The engine log: one printf-style line per call, written to standard error
 // (the game's own output, logOutput, to standard output) and handed to every
-// registered sink (the debug console registers one).
+// registered sink (the debug console registers one). Every line first goes
+// through core/LogAddresses.h: an address in it keeps its scheme, host, port
+// and path only. Nothing else in the engine, the SDKs, the platform
+// stand-ins, the client or the local servers writes to the console streams
+// (tools/check_console_writers.py).
 #include <functional>
 #include <string_view>
 

@@ -1,9 +1,8 @@
 #pragma once
-// What a log line may tell of an address: its scheme, host, port and path.
-// User information, the query and the fragment (where tokens, signatures
-// and passwords travel) never reach the log. Every log line that names an
-// address goes through it, in the engine, the platform stand-ins, the SDKs
-// and the client alike (tools/check_logged_urls.py).
+// What the engine may show of an address (on screen, in a message): its
+// scheme, host, port and path. User information, the query and the fragment
+// (where tokens, signatures and passwords travel) are left out. The log
+// applies the same rule to every line by itself (core/LogAddresses.h).
 #include <string>
 
 namespace ge {

@@ -558,6 +558,16 @@ void Scheduler::runScriptTimers(float dt) {
     }
 }
 
+void Scheduler::discardQueuedFunctions() {
+    std::vector<std::function<void()>> functions;
+    {
+        std::lock_guard<std::mutex> lock(_performMutex);
+        functions.swap(_functionsToPerform);
+        _hasFunctionsToPerform.store(false, std::memory_order_relaxed);
+    }
+    // Destroyed here, outside the lock: a function's end may queue another.
+}
+
 void Scheduler::runQueuedFunctions() {
     if (!_hasFunctionsToPerform.load(std::memory_order_acquire)) return;
 

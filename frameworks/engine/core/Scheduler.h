@@ -200,6 +200,11 @@ public:
     void performFunctionInEngineThread(const std::function<void()>& function);
     // Takes the function itself: what it holds is never left with the caller.
     void performFunctionInEngineThread(std::function<void()>&& function);
+    // Drops the queued functions without running them. The Director's purge
+    // calls it once its workers are joined: its scheduler runs no update
+    // again, and what the functions hold (a main-thread queue's hold on this
+    // scheduler among them) goes with them.
+    void discardQueuedFunctions();
 
 private:
     void appendIn(SchedulerUpdateEntry** list, const SchedulerFunc& callback, void* target, bool paused);

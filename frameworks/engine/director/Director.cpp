@@ -476,6 +476,9 @@ void Director::purgeDirector() {
         _openGLView->end();
         _openGLView = nullptr;
     }
+    // Work its joined workers handed back would never run: what it holds
+    // (their queues' holds on the scheduler) goes now, with the Director.
+    _scheduler->discardQueuedFunctions();
 
     release();
 }

@@ -50,7 +50,8 @@ bool ParticleSystemQuad::initWithParticleCount(int numberOfParticles) {
 }
 
 bool ParticleSystemQuad::allocateQuadBuffers() {
-    std::free(_quads);
+    // A command queued by a visit may still read the old quads.
+    Renderer::freeWhenUnread(_quads);
     _quads = static_cast<V3F_C4B_T2F_Quad*>(std::calloc(static_cast<size_t>(_totalParticles), sizeof(V3F_C4B_T2F_Quad)));
     if (!_quads) {
         log("ge: Particle system: not enough memory");
@@ -208,7 +209,7 @@ void ParticleSystemQuad::setTotalParticles(int totalParticles) {
             return;
         }
         std::free(_particles);
-        std::free(_quads);
+        Renderer::freeWhenUnread(_quads);  // a queued command may still read them
         _particles = particles;
         _quads = quads;
         _allocatedParticles = _totalParticles = totalParticles;
@@ -232,7 +233,7 @@ void ParticleSystemQuad::setBatchNode(ParticleBatchNode* batchNode) {
         if (atlas && _quads && _atlasIndex + _totalParticles <= atlas->getCapacity()) {
             std::memcpy(atlas->getQuads() + _atlasIndex, _quads, sizeof(V3F_C4B_T2F_Quad) * _totalParticles);
         }
-        std::free(_quads);
+        Renderer::freeWhenUnread(_quads);  // a queued command may still read them
         _quads = nullptr;
     } else if (!batchNode) {
         if (!allocateQuadBuffers()) return;

@@ -14,7 +14,7 @@
 #include "core/UserDefault.h"
 #include "network/CurlSupport.h"
 #include "core/LoggableURL.h"
-#include "network/MainThreadQueue.h"
+#include "core/MainThreadQueue.h"
 #include "network/StorageFolder.h"
 #include "network/ZipExtractor.h"
 
@@ -79,7 +79,7 @@ size_t writePackage(char* data, size_t size, size_t count, void* user) {
 
 // The progress of one package transfer: the last whole percent reported.
 struct ProgressState {
-    std::shared_ptr<network::MainThreadQueue> mainThread;
+    std::shared_ptr<MainThreadQueue> mainThread;
     AssetsManager* manager;
     int lastPercent;
 };
@@ -162,7 +162,7 @@ void AssetsManager::releaseHandle() {
 }
 
 void AssetsManager::postFromMainThread(std::function<void(AssetsManager*)> report) {
-    std::shared_ptr<network::MainThreadQueue> mainThread = network::MainThreadQueue::current();
+    std::shared_ptr<MainThreadQueue> mainThread = MainThreadQueue::current();
     if (!mainThread) return;
     retain();
     mainThread->post([this, report] {
@@ -255,7 +255,7 @@ void AssetsManager::update() {
     _downloadedVersion =
         UserDefault::getInstance()->getStringForKey(keyWithHash(kDownloadedVersionKey, _packageUrl).c_str());
     Job job;
-    job.mainThread = network::MainThreadQueue::current();
+    job.mainThread = MainThreadQueue::current();
     if (!job.mainThread) {
         releaseHandle();
         _isDownloading = false;
@@ -276,7 +276,7 @@ void AssetsManager::update() {
 
 void AssetsManager::downloadAndUncompress(Job job) {
     // The job's queue is the worker's only one: its last report takes it.
-    const std::shared_ptr<network::MainThreadQueue>& mainThread = job.mainThread;
+    const std::shared_ptr<MainThreadQueue>& mainThread = job.mainThread;
     auto post = [&](std::function<void(AssetsManager*)> task) { mainThread->post([this, task] { task(this); }); };
     const std::string version = job.version;
     const std::string currentKey = keyWithHash(kCurrentVersionKey, job.packageUrl);
@@ -333,7 +333,7 @@ void AssetsManager::downloadAndUncompress(Job job) {
     // The hold taken by update() and the storage's lock go after every
     // report above (the new version is recorded by then), and the queue with
     // them, on the main thread.
-    network::MainThreadQueue::postLast(std::move(job.mainThread), [this, storage = std::move(job.storage)] {
+    MainThreadQueue::postLast(std::move(job.mainThread), [this, storage = std::move(job.storage)] {
         storage->unlock();
         release();
     });

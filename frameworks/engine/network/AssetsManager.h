@@ -15,8 +15,10 @@
 
 typedef void CURL;
 
-namespace ge::network {
+namespace ge {
 class MainThreadQueue;
+}
+namespace ge::network {
 class StorageLock;
 }
 
@@ -101,7 +103,7 @@ protected:
         std::string downloadedVersion;
         std::string packageUrl;
         std::string storagePath;
-        std::shared_ptr<network::MainThreadQueue> mainThread;
+        std::shared_ptr<MainThreadQueue> mainThread;
         // The storage's update lock (network/StorageFolder.h), shared with
         // every other manager of either kind and other processes: the worker
         // waits for it before touching the storage and lets it go after the

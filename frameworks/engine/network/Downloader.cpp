@@ -16,7 +16,7 @@
 #include "core/Log.h"
 #include "core/PurgeHooks.h"
 #include "network/CurlSupport.h"
-#include "network/MainThreadQueue.h"
+#include "core/MainThreadQueue.h"
 
 namespace ge::extension {
 
@@ -135,7 +135,7 @@ int Downloader::probeProgress(void* downloader, int64_t, int64_t, int64_t, int64
 }
 
 Downloader::Downloader()
-    : _groups(std::make_unique<Groups>()), _mainThread(network::MainThreadQueue::current()) {
+    : _groups(std::make_unique<Groups>()), _mainThread(MainThreadQueue::current()) {
     network::ensureCurlInitialised();
 }
 

@@ -23,7 +23,7 @@
 
 typedef void CURL;
 
-namespace ge::network {
+namespace ge {
 class MainThreadQueue;
 }
 
@@ -173,7 +173,7 @@ private:
     // The running groups' multi handles, woken by `cancel`.
     std::unique_ptr<Groups> _groups;
     // Where this worker's callbacks go (taken on the main thread).
-    std::shared_ptr<network::MainThreadQueue> _mainThread;
+    std::shared_ptr<MainThreadQueue> _mainThread;
 };
 
 }  // namespace ge::extension

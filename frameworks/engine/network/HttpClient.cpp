@@ -15,7 +15,7 @@
 #include "core/PurgeHooks.h"
 #include "foundation/URLSession.h"
 #include "network/CurlSupport.h"
-#include "network/MainThreadQueue.h"
+#include "core/MainThreadQueue.h"
 
 namespace ge::network {
 namespace {

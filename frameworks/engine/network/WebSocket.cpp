@@ -10,10 +10,13 @@
 #include "core/Director.h"
 #include "core/EngineSettings.h"
 #include "core/Log.h"
+#include "core/LogLevel.h"
+#include "core/LoggableURL.h"
 #include "core/RefPtr.h"
 #include "core/Scheduler.h"
 #include "network/CurlSupport.h"
 #include "network/WsThreadHelper.h"
+#include "foundation/WebAddress.h"
 
 namespace ge::network {
 namespace {
@@ -160,45 +163,51 @@ WebSocket::~WebSocket() {
 }
 
 void WebSocket::parseUrl(const std::string& url) {
-    std::string rest = url;
-    if (rest.rfind("ws://", 0) == 0) {
-        rest.erase(0, 5);
-    }
+    _host.clear();
+    _port = 0;
+    _path = "/";
     _usesTls = false;
-    if (rest.rfind("wss://", 0) == 0) {
-        rest.erase(0, 6);
-        _usesTls = true;
+    _refusal.clear();
+    // The parser the transfers use, so the host connected to is the host
+    // every check reads ("ws://127.0.0.1:1@host/" names "host").
+    const std::optional<platform::web::Address> address = platform::web::parseWebSocket(url);
+    if (!address) {
+        _refusal = "it is not a ws or wss address";
+        return;
     }
-    // The authority ends at the first '/', '?' or '#'; a ':' after it belongs
-    // to the path, not to the port.
-    size_t authorityEnd = rest.find_first_of("/?#");
-    std::string authority = rest.substr(0, authorityEnd);
-    std::string tail = authorityEnd == std::string::npos ? "" : rest.substr(authorityEnd);
-    _path = tail.empty() || tail[0] != '/' ? "/" + tail : tail;
-    _port = 80;
-    std::string host = authority;
-    size_t portColon = std::string::npos;
-    if (!authority.empty() && authority[0] == '[') {  // an IPv6 address
-        size_t close = authority.find(']');
-        if (close != std::string::npos) {
-            host = authority.substr(1, close - 1);
-            if (close + 1 < authority.size() && authority[close + 1] == ':') portColon = close + 1;
-        }
-    } else {
-        portColon = authority.find(':');
-        if (portColon != std::string::npos) host = authority.substr(0, portColon);
+    // Nothing carries user information to the peer: a name or password in
+    // the address is refused rather than sent, looked up or logged.
+    if (address->hasUserInfo) {
+        _refusal = "an address with user information is refused";
+        return;
     }
-    if (portColon != std::string::npos) _port = std::atoi(authority.c_str() + portColon + 1);
-    _host = host;
+    const bool secure = address->scheme == "wss";
+    int port = secure ? 443 : 80;
+    if (!address->port.empty()) port = std::atoi(address->port.c_str());  // within 0..65535: the parser says so
+    if (port <= 0) {
+        _refusal = "port 0 is refused";
+        return;
+    }
+    _usesTls = secure;
+    _host = address->host;
+    _port = port;
+    // The fragment is never sent.
+    _path = address->query.empty() ? address->path : address->path + "?" + address->query;
 }
 
 bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols) {
     silenceLibraryLog();
     _delegate = &delegate;
     parseUrl(url);
-    // The query often carries session tokens: it stays out of the log.
-    std::string loggedPath = _path.substr(0, _path.find_first_of("?#"));
-    ge::log("[WebSocket::init] _host: %s, _port: %d, _path: %s", _host.c_str(), _port, loggedPath.c_str());
+    if (_refusal.empty()) {
+        // The query often carries session tokens: it stays out of the log.
+        std::string loggedPath = _path.substr(0, _path.find_first_of("?#"));
+        ge::log("[WebSocket::init] _host: %s, _port: %d, _path: %s", _host.c_str(), _port, loggedPath.c_str());
+    } else {
+        // Only the address's scheme, host, port and path are shown, whatever
+        // shape the refused text has.
+        ge::logWarning("websocket: %s: %s", ge::loggableURL(url).c_str(), _refusal.c_str());
+    }
 
     _protocolNames.clear();
     if (protocols && !protocols->empty()) {
@@ -286,6 +295,11 @@ void WebSocket::close() {
 // ---------------------------------------------------------------- sub-thread
 
 void WebSocket::onSubThreadStart() {
+    if (!_refusal.empty()) {
+        // A refused address fails as a connection does, before any look-up.
+        onConnectionError();
+        return;
+    }
     lws_context_creation_info info;
     std::memset(&info, 0, sizeof info);
     info.port = CONTEXT_PORT_NO_LISTEN;

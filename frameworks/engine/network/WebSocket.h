@@ -53,7 +53,11 @@ public:
     virtual ~WebSocket();
 
     // Stores the delegate, parses the URL, builds the protocol table and
-    // starts the sub-thread, which connects. Always true.
+    // starts the sub-thread, which connects. Always true. The address is
+    // read by the transfers' own parser (platform/foundation/WebAddress.h):
+    // one that is not a ws or wss address, that names user information or
+    // port 0 is refused, and its connection fails (an error, then a close)
+    // without a look-up or a connection.
     bool init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols = nullptr);
 
     // Queued for the sub-thread in OPEN only; ignored in any other state.
@@ -65,11 +69,13 @@ public:
     void close();
     State getReadyState() const { return _readyState.load(); }
 
-    // What init parsed (also used by tests).
+    // What init parsed (also used by tests): for a refused address an empty
+    // host, port 0 and the reason.
     const std::string& getHost() const { return _host; }
     int getPort() const { return _port; }
     const std::string& getPath() const { return _path; }
     bool usesTls() const { return _usesTls; }
+    const std::string& getRefusal() const { return _refusal; }
     // The protocol list offered in the handshake.
     std::string getProtocolList() const;
 
@@ -109,6 +115,7 @@ private:
     std::string _host;
     int _port = 80;
     std::string _path;
+    std::string _refusal;  // why the address is refused; empty when it is not
     uint64_t _remainingPayload = 0;
     int64_t _receivedLength = 0;
     int64_t _receivedCapacity = 0;  // bytes of _receivedData, grown by doubling

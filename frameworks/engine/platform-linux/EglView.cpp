@@ -193,7 +193,7 @@ void EglView::mouseEvent(int type, float x, float y, int button, float scrollX, 
                             (y * _contentScaleFactor - viewport.origin.y) / glView->getScaleY());
     event.setMouseButton(button);
     event.setScrollData(scrollX, scrollY);
-    sink->dispatchEvent(&event);
+    sink->deliverInput(&event);
 }
 
 // ---------------------------------------------------------------- text input

@@ -73,7 +73,7 @@ void GEAccelerometerDispatcher::accelerometer(const platform::AccelerometerData&
     EventSink* sink = Director::getInstance()->getEventSink();
     if (!sink) return;
     EventAcceleration event(*_acceleration);
-    sink->dispatchEvent(&event);
+    sink->deliverInput(&event);
 }
 
 }  // namespace ge

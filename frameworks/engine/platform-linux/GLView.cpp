@@ -37,7 +37,7 @@ int takeUnusedIndex() {
 void freeIndex(int index) { g_indexBitsUsed &= ~(1u << index); }
 
 void dispatchTouchEvent(EventTouch* event) {
-    if (EventSink* sink = Director::getInstance()->getEventSink()) sink->dispatchEvent(event);
+    if (EventSink* sink = Director::getInstance()->getEventSink()) sink->deliverInput(event);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ void sendKey(int code, bool pressed) {
     EventSink* sink = director ? director->getEventSink() : nullptr;
     if (!sink) return;
     EventKeyboard event(code, pressed);
-    sink->dispatchEvent(&event);
+    sink->deliverInput(&event);
 }
 
 namespace {

@@ -185,6 +185,17 @@ void Renderer::freeAfterRender(void* block) {
     if (block) _frameHolds.blocks.emplace_back(block);
 }
 
+void Renderer::freeWhenUnread(void* block) {
+    if (!block) return;
+    Director* director = Director::getInstance();
+    Renderer* renderer = director ? director->getRenderer() : nullptr;
+    if (renderer && renderer->hasQueuedCommands()) {
+        renderer->freeAfterRender(block);
+    } else {
+        std::free(block);
+    }
+}
+
 bool Renderer::hasQueuedCommands() const {
     if (!_transparentCommands.empty()) return true;
     for (const RenderQueue& queue : _renderGroups) {

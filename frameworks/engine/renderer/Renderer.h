@@ -76,6 +76,10 @@ public:
     // cleaned: memory a queued command may still read, given up by its owner
     // (a texture atlas's quads when the atlas grows).
     void freeAfterRender(void* block);
+    // The one way to give up such a block (a particle system's quads, an
+    // atlas's quads): handed to the Director's renderer while commands wait
+    // for its render, freed at once otherwise.
+    static void freeWhenUnread(void* block);
     // Whether any command waits for the next render.
     bool hasQueuedCommands() const;
     void pushGroup(int renderQueueID);

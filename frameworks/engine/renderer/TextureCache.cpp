@@ -93,7 +93,7 @@ void TextureCache::addImageAsync(const std::string& path, const std::function<vo
     }
     ++_asyncRefCount;
 
-    auto* request = new AsyncStruct{fullPath, callback, _generation.load()};
+    auto* request = new AsyncStruct{fullPath, callback, _generation.load(), FileUtils::holdInstance()};
     {
         std::lock_guard<std::mutex> lock(_requestMutex);
         _asyncStructQueue.push_back(request);
@@ -127,11 +127,15 @@ void TextureCache::loadImage() {
         }
 
         Image* image = new (std::nothrow) Image();
-        if (image && !image->initWithImageFileFullPath(request->filename)) {
-            image->release();
-            image = nullptr;
-            log("can not load: %s", request->filename.c_str());
-            // Still answered: the poll calls back with null for it.
+        {
+            // The decode reads through the files the request was asked under.
+            FileUtils::ThreadHold files(std::move(request->files));
+            if (image && !image->initWithImageFileFullPath(request->filename)) {
+                image->release();
+                image = nullptr;
+                log("can not load: %s", request->filename.c_str());
+                // Still answered: the poll calls back with null for it.
+            }
         }
 
         auto* info = new ImageInfo{request, image};
@@ -147,6 +151,9 @@ void TextureCache::loadImage() {
 }
 
 void TextureCache::addImageAsyncCallBack(float) {
+    // A callback may let go of the cache (a script's own cache, released in
+    // its last load's callback): it lives until this poll is done with it.
+    RefPtr<TextureCache> hold(this);
     ImageInfo* info = nullptr;
     {
         std::lock_guard<std::mutex> lock(_imageInfoMutex);

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 
 namespace ge {
 
+class FileUtils;
 class Image;
 class Texture2D;
 
@@ -87,6 +89,8 @@ private:
         std::string filename;  // full path
         std::function<void(Texture2D*)> callback;
         int generation;
+        // The files the request was asked under, held while the loader reads.
+        std::shared_ptr<FileUtils> files;
     };
     struct ImageInfo {
         AsyncStruct* asyncStruct;

@@ -97,6 +97,9 @@ void AtlasNode::draw(Renderer* renderer, const Mat4& transform, uint32_t) {
     _quadCommand.init(_globalZOrder, _textureAtlas->getTexture()->getName(), _programState.get(), _blendFunc,
                       _textureAtlas->getQuads(), count, transform);
     renderer->addCommand(&_quadCommand, this);
+    // The command reads the atlas's quads: a script may give the node
+    // another atlas before the render.
+    renderer->holdUntilRendered(_textureAtlas.get());
 }
 
 const Color3B& AtlasNode::getColor() const { return _isOpacityModifyRGB ? _colorUnmodified : Node::getColor(); }

@@ -5,6 +5,7 @@
 #include "core/Director.h"
 #include "core/EventCustom.h"
 #include "core/EventTouch.h"
+#include "core/FrameScope.h"
 #include "core/Log.h"
 #include "scene/EventListenerAcceleration.h"
 #include "scene/EventListenerCustom.h"
@@ -295,6 +296,12 @@ EventListener::ListenerID EventDispatcher::listenerIdOf(Event* event) {
         default:
             return "";
     }
+}
+
+void EventDispatcher::deliverInput(Event* event) {
+    FrameScope scope(FrameStage::Input, "EventSink::deliverInput");
+    if (!scope.entered()) return;
+    dispatchEvent(event);
 }
 
 void EventDispatcher::dispatchEvent(Event* event) {

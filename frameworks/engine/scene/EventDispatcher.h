@@ -56,7 +56,9 @@ public:
     void setEnabled(bool isEnabled) { _isEnabled = isEnabled; }
     bool isEnabled() const { return _isEnabled; }
 
-    void dispatchEvent(Event* event) override;
+    void dispatchEvent(Event* event);
+    // The event sink's entry: dispatchEvent inside the frame guard's input stage.
+    void deliverInput(Event* event) override;
     void dispatchCustomEvent(const std::string& eventName, void* optionalUserData = nullptr);
 
     // The node's z-order changed: its listeners (and its children's) are

@@ -9,6 +9,7 @@
 #include "core/GeometryStrings.h"
 #include "core/LoadBudget.h"
 #include "core/Log.h"
+#include "core/MainThreadQueue.h"
 #include "core/Scheduler.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -401,9 +402,13 @@ void SpriteFrameCache::removeSpriteFramesFromTexture(Texture2D* texture) {
 
 void SpriteFrameCache::removeSpriteFramesFromFileAsync(const std::string& plist,
                                                        const std::function<void()>& callback) {
-    FileUtils* files = FileUtils::getInstance();
     const std::string sheet = fileIdentity(plist);
-    RemovalRequest request{plist, sheet, callback, files, Director::getInstance()->getScheduler()};
+    RemovalRequest request{plist, sheet, callback, FileUtils::holdInstance(), MainThreadQueue::current()};
+    if (!request.files || !request.mainThread) {
+        log("ge:SpriteFrameCache:removeSpriteFramesFromFileAsync: %s: no files or no Director; not removed",
+            plist.c_str());
+        return;
+    }
 
     // A new request overrides an earlier re-add of the same sheet.
     if (_reAddedFiles) {
@@ -438,17 +443,22 @@ void SpriteFrameCache::runRemovalWorker() {
 
         // Only the file is read here; frames and textures are freed on the
         // main thread, which owns their reference counts and the GL context.
-        const ValueMap dictionary = request.files->getValueMapFromFile(request.sheet);
-        const bool readable = !dictionary.empty();
         std::vector<std::string> names;
-        for (const auto& entry : lookup(dictionary, "frames").asValueMap()) names.push_back(entry.first);
+        bool readable = false;
+        {
+            FileUtils::ThreadHold files(std::move(request.files));
+            const ValueMap dictionary = FileUtils::getInstance()->getValueMapFromFile(request.sheet);
+            readable = !dictionary.empty();
+            for (const auto& entry : lookup(dictionary, "frames").asValueMap()) names.push_back(entry.first);
+        }
 
-        std::shared_ptr<bool> alive = _alive;
-        Scheduler* scheduler = request.scheduler;
-        scheduler->performFunctionInEngineThread(
-            [this, alive, request = std::move(request), names = std::move(names), readable] {
-                if (*alive) finishAsyncRemoval(request, names, readable);
-            });
+        // The queue's hold goes to the main thread with the completion, so
+        // the scheduler is let go of there.
+        std::shared_ptr<MainThreadQueue> mainThread = std::move(request.mainThread);
+        MainThreadQueue::postLast(std::move(mainThread), [this, alive = _alive, request = std::move(request),
+                                                          names = std::move(names), readable] {
+            if (*alive) finishAsyncRemoval(request, names, readable);
+        });
     }
 }
 

@@ -27,6 +27,7 @@
 namespace ge {
 
 class FileUtils;
+class MainThreadQueue;
 class Scheduler;
 class Texture2D;
 
@@ -74,8 +75,10 @@ private:
         std::string plist;
         std::string sheet;  // the file's identity
         std::function<void()> callback;
-        FileUtils* files = nullptr;
-        Scheduler* scheduler = nullptr;
+        // Held until the worker is done with the request: the files it reads
+        // through and the way back to the main thread.
+        std::shared_ptr<FileUtils> files;
+        std::shared_ptr<MainThreadQueue> mainThread;
     };
 
     // False (with a log line) when the dictionary is not a sheet.

@@ -6,6 +6,7 @@
 #include "audio/SimpleAudioEngine.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
+#include "core/FrameScope.h"
 #include "core/ScriptEngine.h"
 #include "platform-linux/GLView.h"
 #include "platform-linux/GLViewImpl.h"
@@ -74,7 +75,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
     return true;
 }
 
+// The life-cycle handlers run scripts between frames: each opens the frame
+// guard, so a script's frame entry from them is refused and an end it asks
+// takes effect at the next main loop.
 void AppDelegate::applicationDidEnterBackground() {
+    ge::FrameScope scope(ge::FrameStage::Background, "Application::applicationDidEnterBackground");
+    if (!scope.entered()) return;
     ge::Director* director = ge::Director::getInstance();
     // A touch held while the app leaves the foreground never gets its end;
     // cancelling it keeps the touch slots and the listeners' claims free.
@@ -85,6 +91,8 @@ void AppDelegate::applicationDidEnterBackground() {
 }
 
 void AppDelegate::applicationWillEnterForeground() {
+    ge::FrameScope scope(ge::FrameStage::Foreground, "Application::applicationWillEnterForeground");
+    if (!scope.entered()) return;
     ge::Director::getInstance()->startAnimation();
     simpleaudio::SimpleAudioEngine::getInstance()->resumeBackgroundMusic();
     tellScripts(kEnterForegroundChunk);

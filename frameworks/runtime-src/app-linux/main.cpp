@@ -111,7 +111,7 @@ struct ClientOptions {
     AppController::Options screen;
 };
 
-constexpr const char* kDisplayLost = "ge-client: the connection to the window's display was lost\n";
+constexpr const char* kDisplayLost = "ge-client: the connection to the window's display was lost";
 
 volatile std::sig_atomic_t g_quitRequested = 0;
 
@@ -174,7 +174,7 @@ bool listed(const std::string& arg, const char* const (&names)[N]) {
 }
 
 int badArgument(const std::string& message) {
-    std::fprintf(stderr, "ge-client: %s\n(ge-client --help lists the options)\n", message.c_str());
+    ge::logError("ge-client: %s\n(ge-client --help lists the options)", message.c_str());
     return 2;
 }
 
@@ -193,7 +193,8 @@ int parseArguments(int argc, char** argv, ClientOptions* options) {
         }
         if (!listed(arg, kFlags) && !listed(arg, kValueOptions)) return badArgument("unknown option " + arg);
         if (arg == "--help") {
-            std::fputs(kUsage, stdout);
+            // The usage text ends in a line break, which the log adds.
+            ge::logOutput("%.*s", static_cast<int>(std::strlen(kUsage)) - 1, kUsage);
             return 1;
         }
         if (arg == "--realtime") {
@@ -284,7 +285,7 @@ int checkResources(ClientOptions* options) {
         options->resources = fromEnvironment && *fromEnvironment ? fromEnvironment : ".";
     }
     if (!fs::is_directory(options->resources, error)) {
-        std::fprintf(stderr, "ge-client: the resource folder %s %s\n", options->resources.c_str(),
+        ge::logError("ge-client: the resource folder %s %s", options->resources.c_str(),
                      fs::exists(options->resources, error) ? "is not a folder" : "does not exist");
         return 2;
     }
@@ -315,7 +316,7 @@ int prepareWritable(ClientOptions* options) {
     std::error_code error;
     fs::create_directories(options->writable, error);
     if (!fs::is_directory(options->writable)) {
-        std::fprintf(stderr, "ge-client: the writable folder %s cannot be made (%s)\n", options->writable.c_str(),
+        ge::logError("ge-client: the writable folder %s cannot be made (%s)", options->writable.c_str(),
                      error ? error.message().c_str() : "something else is in its place");
         return 2;
     }
@@ -340,7 +341,7 @@ int runClient(int argc, char** argv) {
     if (!options.inputFile.empty()) {
         std::string error;
         if (!replay.load(options.inputFile, &error)) {
-            std::fprintf(stderr, "ge-client: --input %s: %s\n", options.inputFile.c_str(), error.c_str());
+            ge::logError("ge-client: --input %s: %s", options.inputFile.c_str(), error.c_str());
             return 2;
         }
     }
@@ -392,7 +393,7 @@ int runClient(int argc, char** argv) {
                                          static_cast<int>(static_cast<float>(options.screen.height) * options.scale),
                                          gameName(options.resources), bits, &error);
         if (!window) {
-            std::fprintf(stderr, "ge-client: --window: %s\n", error.c_str());
+            ge::logError("ge-client: --window: %s", error.c_str());
             return 1;
         }
         const ge::EglSurface::WindowTarget target = window->getTarget();
@@ -407,7 +408,7 @@ int runClient(int argc, char** argv) {
     // Either way the exit code says so.
     const bool entryFailed = application.entryScriptFailed();
     if (entryFailed) {
-        std::fputs("ge-client: the game's entry script failed (the error is above)\n", stderr);
+        ge::logError("ge-client: the game's entry script failed (the error is above)");
         if (!window) {
             controller.applicationWillTerminate();
             return 1;
@@ -424,7 +425,7 @@ int runClient(int argc, char** argv) {
         // hangs in presenting to it: then the watch ends the process.
         window->watchDisplay(
             [] {
-                std::fputs(kDisplayLost, stderr);
+                ge::logError("%s", kDisplayLost);
                 std::_Exit(1);
             },
             std::chrono::seconds(2));
@@ -482,12 +483,12 @@ int runClient(int argc, char** argv) {
     ge::log("ge: %d frames run", frames);
     if (options.stats) ge::log("ge: %s", stats.summary().c_str());
     if (contextLost()) {
-        std::fprintf(stderr, "ge-client: the window's OpenGL ES context was lost\n");
+        ge::logError("ge-client: the window's OpenGL ES context was lost");
         return 1;
     }
     if (window && window->isDisplayLost()) {
         // The window's libraries cannot end cleanly on a broken connection.
-        std::fputs(kDisplayLost, stderr);
+        ge::logError("%s", kDisplayLost);
         std::fflush(nullptr);
         std::_Exit(1);
     }

@@ -34,8 +34,13 @@ bool succeeded(const ge::Value& reply, const char* statusKey) {
 
 // Sends the scrambled request; `replied` gets the decoded reply, `lost` runs
 // on a transport error or a reply that does not decode.
-void send(const char* path, const ge::ValueMap& parameters, std::function<void(const ge::Value&)> replied,
-          std::function<void()> lost) {
+// `shown`: the parameters whose values the request's log line may show. The
+// server's short names mean other things in each request ("b" is a password
+// in one and a game id in another): a name that carries a secret in any
+// request is shown in none, and neither is a value that another request sends
+// under such a name (the channel id goes as "b" and "e" elsewhere).
+void send(const char* path, const ge::ValueMap& parameters, const sdk_log::ShownParameters& shown,
+          std::function<void(const ge::Value&)> replied, std::function<void()> lost) {
     NetWorkManager::sharedInstance()->PostCouponURL(
         path, parameters,
         [replied, lost](const std::optional<ge::Value>& reply) {
@@ -47,13 +52,14 @@ void send(const char* path, const ge::ValueMap& parameters, std::function<void(c
         },
         [lost](const std::string&) {
             if (lost) lost();
-        });
+        },
+        shown);
 }
 
-void login(const char* path, const ge::ValueMap& parameters, bool storesBoxAddress, const char* lostText,
-           Success<LoginResult> success, FailedWithCode failed) {
+void login(const char* path, const ge::ValueMap& parameters, const sdk_log::ShownParameters& shown,
+           bool storesBoxAddress, const char* lostText, Success<LoginResult> success, FailedWithCode failed) {
     send(
-        path, parameters,
+        path, parameters, shown,
         [storesBoxAddress, success, failed](const ge::Value& reply) {
             if (!succeeded(reply, "z")) {
                 if (failed) failed(textAt(reply, "x"), textAt(reply, "z"));
@@ -81,7 +87,7 @@ void doPhoneYzmLoginWithNumber(const std::string& phone, const std::string& code
     put(p, "x", session()->appID());
     put(p, "h", session()->version());
     put(p, "i", code);
-    login("Login/telregister", p, true, kServerError, std::move(success), std::move(failed));
+    login("Login/telregister", p, {"c", "d", "x", "h"}, true, kServerError, std::move(success), std::move(failed));
 }
 
 void doNoPwdLoginWithSuccess(Success<LoginResult> success, FailedWithCode failed) {
@@ -94,7 +100,7 @@ void doNoPwdLoginWithSuccess(Success<LoginResult> success, FailedWithCode failed
     put(p, "f", session()->chanelid());
     put(p, "x", session()->appID());
     put(p, "tk", session()->loginToken);
-    login("Login/auto_login", p, false, kNoConnection, std::move(success), std::move(failed));
+    login("Login/auto_login", p, {"c", "d", "x"}, false, kNoConnection, std::move(success), std::move(failed));
 }
 
 void getSdkCodeWithNumber(const std::string& phone, const std::string& name, const std::string& type,
@@ -117,7 +123,8 @@ void getSdkCodeWithNumber(const std::string& phone, const std::string& name, con
         },
         [failed](const std::string&) {
             if (failed) failed(std::string(kServerError));
-        });
+        },
+        {"type"});
 }
 
 void LonginWithUsername(const std::string& name, const std::string& password, Success<LoginResult> success,
@@ -130,7 +137,7 @@ void LonginWithUsername(const std::string& name, const std::string& password, Su
     put(p, "e", advertisingIdentifier());
     put(p, "f", session()->chanelid());
     put(p, "x", session()->appID());
-    login("login/dologin", p, true, kServerError, std::move(success), std::move(failed));
+    login("login/dologin", p, {"c", "d", "x"}, true, kServerError, std::move(success), std::move(failed));
 }
 
 void registerNewWithUsername(const std::string& name, const std::string& password, Success<RegisterResult> success,
@@ -145,7 +152,7 @@ void registerNewWithUsername(const std::string& name, const std::string& passwor
     put(p, "x", session()->appID());
     put(p, "h", session()->version());
     send(
-        "login/register", p,
+        "login/register", p, {"c", "d", "x", "h"},
         [success, failed](const ge::Value& reply) {
             if (!succeeded(reply, "z")) {
                 if (failed) failed(textAt(reply, "d"));
@@ -166,7 +173,7 @@ void postRealNameToServerWithRealName(const std::string& realName, const std::st
     put(p, "i", session()->userName());
     put(p, "g", session()->gameID());
     send(
-        "login/idcheck", p,
+        "login/idcheck", p, {"g"},
         [success, failed](const ge::Value& reply) {
             if (!succeeded(reply, "z")) {
                 if (failed) failed(textAt(reply, "b"));
@@ -185,7 +192,7 @@ void GetNoticeWithSuccess(Success<GetNotice> success, FailedWithCode failed) {
     put(p, "b", session()->chanelid());
     put(p, "c", session()->gameID());
     send(
-        "Sdkmsg/getmsg", p,
+        "Sdkmsg/getmsg", p, {"c"},
         [success, failed](const ge::Value& reply) {
             if (!succeeded(reply, "code")) {
                 if (failed) failed(std::string("获取失败"), textAt(reply, "code"));
@@ -209,7 +216,7 @@ void LonginOutSendToService() {
     put(p, "d", advertisingIdentifier());
     NetWorkManager::sharedInstance()->PostCouponURL(
         "login/logout", p, [](const std::optional<ge::Value>&) { session()->setUserName(std::string()); },
-        [](const std::string&) {});
+        [](const std::string&) {}, {"c", "h"});
     // The report went with the session's token; the next account's requests
     // must not.
     session()->loginToken.reset();
@@ -233,7 +240,7 @@ void SetRoleInfoWithInfoDic(const ge::ValueMap& role, std::function<void()> succ
     put(p, "i", session()->appID());
     put(p, "xh", session()->subUserName());
     send(
-        "User/setRole", p,
+        "User/setRole", p, {"c"},
         [success, failed](const ge::Value& reply) {
             if (!succeeded(reply, "code")) {
                 if (failed) failed(std::string("信息错误"));
@@ -252,7 +259,7 @@ void doUploadUserOlineTimeBlock(std::function<void(const Text& message)> stop) {
     put(p, "g", session()->gameID());
     put(p, "c", session()->phoneType());
     send(
-        "login/setTime", p,
+        "login/setTime", p, {"g", "c"},
         [stop](const ge::Value& reply) {
             if (!succeeded(reply, "z") && stop) stop(textAt(reply, "b"));
         },

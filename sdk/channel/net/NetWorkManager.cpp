@@ -9,6 +9,7 @@
 #include "channel/core/ShareVale.h"
 #include "channel/net/DecodeGzipBase64.h"
 #include "channel/net/KSResponses.h"
+#include "core/LoggableURL.h"
 #include "core/StringUtils.h"
 #include "foundation/SdkLog.h"
 #include "foundation/MainQueue.h"
@@ -81,6 +82,15 @@ platform::URLRequest scrambledPost(const std::string& url, const std::string& bo
     return request;
 }
 
+// The parameters a request to `url` sends (the session's token put in by
+// sessionScoped), written to the log as the request's builder allows.
+ge::ValueMap outgoing(const std::string& url, const ge::ValueMap& parameters, const sdk_log::ShownParameters& shown) {
+    ge::ValueMap sent = ks_net::sessionScoped(url, parameters);
+    sdk_log::debug("channel request %s %s", ge::loggableURL(url).c_str(),
+                   sdk_log::requestParameters(sent, shown).c_str());
+    return sent;
+}
+
 // Runs `failure` on the main queue, as a transfer's completion would.
 void failLater(ks_net::Failure failure, std::string error) {
     if (!failure) return;
@@ -135,18 +145,18 @@ void NetWorkManager::setTimeoutInterval(double seconds) { g_timeout.store(second
 double NetWorkManager::timeoutInterval() { return g_timeout.load(); }
 
 void NetWorkManager::PostCouponURL(const std::string& path, const ge::ValueMap& parameters, ks_net::Success success,
-                                   ks_net::Failure failure) {
-    POST(ks_net::urlFor(path), parameters, std::move(success), std::move(failure));
+                                   ks_net::Failure failure, const sdk_log::ShownParameters& shown) {
+    POST(ks_net::urlFor(path), parameters, std::move(success), std::move(failure), shown);
 }
 
 void NetWorkManager::POST(const std::string& url, const ge::ValueMap& parameters, ks_net::Success success,
-                          ks_net::Failure failure) {
+                          ks_net::Failure failure, const sdk_log::ShownParameters& shown) {
     std::string refused = ks_net::refusal(url);
     if (!refused.empty()) {
         failLater(std::move(failure), refused);
         return;
     }
-    std::optional<std::string> body = DecodeGzipBase64::codingJSON(ge::Value(ks_net::sessionScoped(url, parameters)));
+    std::optional<std::string> body = DecodeGzipBase64::codingJSON(ge::Value(outgoing(url, parameters, shown)));
     if (!body) {
         // No body to send: the request fails as the server would refuse it.
         failLater(std::move(failure), "the parameters could not be encoded");
@@ -181,7 +191,8 @@ std::string ZOQSdpNetTool::formEncoded(const ge::ValueMap& parameters) {
 }
 
 void ZOQSdpNetTool::requestWithURLString(const std::string& url, const ge::ValueMap& parameters, int method,
-                                         ks_net::Success success, ks_net::Failure failure) {
+                                         ks_net::Success success, ks_net::Failure failure,
+                                         const sdk_log::ShownParameters& shown) {
     if (method != Post && method != Get) return;
     const char* logFormat = method == Post ? "error = %s" : "%s";
     std::string refused = ks_net::refusal(url);
@@ -192,7 +203,7 @@ void ZOQSdpNetTool::requestWithURLString(const std::string& url, const ge::Value
     }
     platform::URLRequest request;
     request.certificateAuthorities = ChannelSettings::current().certificateAuthorities;
-    std::string form = formEncoded(ks_net::sessionScoped(url, parameters));
+    std::string form = formEncoded(outgoing(url, parameters, shown));
     if (method == Post) {
         request.method = "POST";
         request.url = url;
@@ -215,8 +226,8 @@ void ZOQSdpNetTool::requestWithURLString(const std::string& url, const ge::Value
 }
 
 void ZOQSdpNetTool::PostWithURLString(const std::string& path, const ge::ValueMap& parameters, ks_net::Success success,
-                                      ks_net::Failure failure) {
-    requestWithURLString(ks_net::urlFor(path), parameters, Post, std::move(success), std::move(failure));
+                                      ks_net::Failure failure, const sdk_log::ShownParameters& shown) {
+    requestWithURLString(ks_net::urlFor(path), parameters, Post, std::move(success), std::move(failure), shown);
 }
 
 namespace {
@@ -236,13 +247,17 @@ void ZOQNetTool::distroyInstance() {
 }
 
 void ZOQNetTool::POST(const std::string& url, const ge::ValueMap& parameters, ks_net::Success success,
-                      ks_net::Failure failure) {
+                      ks_net::Failure failure, const sdk_log::ShownParameters& shown) {
     successBlock = success;
     failureBlock = failure;
     std::string refused = ks_net::refusal(url);
-    std::optional<std::string> body = DecodeGzipBase64::codingJSON(ge::Value(ks_net::sessionScoped(url, parameters)));
-    if (!refused.empty() || !body) {
-        failLater(std::move(failure), refused.empty() ? "the parameters could not be encoded" : refused);
+    if (!refused.empty()) {
+        failLater(std::move(failure), refused);
+        return;
+    }
+    std::optional<std::string> body = DecodeGzipBase64::codingJSON(ge::Value(outgoing(url, parameters, shown)));
+    if (!body) {
+        failLater(std::move(failure), "the parameters could not be encoded");
         return;
     }
     platform::URLSession::dataTask(

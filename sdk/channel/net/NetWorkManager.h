@@ -12,6 +12,11 @@
 //   every error (transport, status, content type, JSON) is logged and goes
 //   to the failure block.
 // - ZOQNetTool: a scrambled-body post whose reply is only gzipped JSON.
+// Each request is logged (a debug line) with its address's scheme, host,
+// port and path and its parameters' names; a value shows only when the
+// request's builder names it in `shown` (sdk_log::ShownParameters), so the
+// server's short names for passwords, codes and phone numbers ("b", "i",
+// "z", "sj"...) stay out of the log without the redaction table knowing them.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -21,6 +26,7 @@
 #include <vector>
 
 #include "core/Value.h"
+#include "foundation/SdkLog.h"
 
 namespace ks_net {
 using Success = std::function<void(const std::optional<ge::Value>& reply)>;
@@ -53,9 +59,9 @@ class NetWorkManager {
 public:
     static NetWorkManager* sharedInstance();
     void PostCouponURL(const std::string& path, const ge::ValueMap& parameters, ks_net::Success success,
-                       ks_net::Failure failure);
+                       ks_net::Failure failure, const sdk_log::ShownParameters& shown = {});
     void POST(const std::string& url, const ge::ValueMap& parameters, ks_net::Success success,
-              ks_net::Failure failure);
+              ks_net::Failure failure, const sdk_log::ShownParameters& shown = {});
 
     // 10 seconds unless a test shortens it.
     static void setTimeoutInterval(double seconds);
@@ -68,9 +74,10 @@ public:
     static ZOQSdpNetTool* sharedTool();
     // Method 0 posts, 1 gets; any other sends nothing and calls no block.
     void requestWithURLString(const std::string& url, const ge::ValueMap& parameters, int method,
-                              ks_net::Success success, ks_net::Failure failure);
+                              ks_net::Success success, ks_net::Failure failure,
+                              const sdk_log::ShownParameters& shown = {});
     void PostWithURLString(const std::string& path, const ge::ValueMap& parameters, ks_net::Success success,
-                           ks_net::Failure failure);
+                           ks_net::Failure failure, const sdk_log::ShownParameters& shown = {});
     // The form encoding of the parameters (keys in order, values escaped).
     static std::string formEncoded(const ge::ValueMap& parameters);
 };
@@ -83,7 +90,7 @@ public:
     ks_net::Success successBlock;
     ks_net::Failure failureBlock;
     void POST(const std::string& url, const ge::ValueMap& parameters, ks_net::Success success,
-              ks_net::Failure failure);
+              ks_net::Failure failure, const sdk_log::ShownParameters& shown = {});
 };
 
 // Putting possibly-absent values into a parameter dictionary.

@@ -131,7 +131,11 @@ std::string SDKCategory::MD5SignParmWithDic(ge::ValueMap& parameters) {
     for (const std::string& key : sortedKeys(parameters)) text += "&" + key + "=" + parameters.at(key).asString();
     text += "&appkey=" + shareSingle()->pf.value_or("(null)");
     text.erase(0, 1);
-    sdk_log::debug("[行号:%d] \nsignstrig ==%s", kLogLine, sdk_log::redactedPairs(text).c_str());
+    // The signed text holds every parameter: the log shows the values of the
+    // public parameters that are safe, and no other.
+    static const sdk_log::ShownParameters shown{"pid", "gid",  "source", "model", "os",  "net", "dpw",
+                                                "dph", "time", "pvc",    "pvn",   "schl", "ram", "store"};
+    sdk_log::debug("[行号:%d] \nsignstrig ==%s", kLogLine, sdk_log::requestPairs(text, shown).c_str());
     std::string digest = md5WithString(text);
     sdk_log::debug("[行号:%d] \nMD5Sign ==%s", kLogLine, digest.c_str());
     return digest;

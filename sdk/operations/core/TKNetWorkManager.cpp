@@ -120,11 +120,20 @@ std::string TKNetWorkManager::envelope(const std::string& json) {
     return platform::crypto::base64Encode(b1 + digest);
 }
 
-std::string TKNetWorkManager::requestURL(const std::string& path, const ge::ValueMap& privateParame) {
+const sdk_log::ShownParameters& TKNetWorkManager::shownCommonParameters() {
+    static const sdk_log::ShownParameters shown{"pid",    "customchl",      "schl",        "type",     "os",
+                                                "source", "system_version", "phone_model", "timestamp", "gid"};
+    return shown;
+}
+
+std::string TKNetWorkManager::requestURL(const std::string& path, const ge::ValueMap& privateParame,
+                                         const sdk_log::ShownParameters& shown) {
     ge::ValueMap parameters = mergedParameters(path, privateParame);
     std::string json = platform::json::write(ge::Value(parameters), true).value_or("{}");
-    // The parameters may hold tokens and personal data: the log shows them redacted.
-    sdk_log::debug("canshu---%s", sdk_log::redactedParameters(parameters).c_str());
+    // The parameters hold tokens and personal data under many names: the log
+    // shows only the values marked safe.
+    sdk_log::debug("canshu---%s",
+                   sdk_log::requestParameters(parameters, shownCommonParameters().with(shown)).c_str());
     std::string p = envelope(json);
     sdk_log::debug("tijiaoshijian===%s", SDKCategory::getNowTimeTimestamp().c_str());
     std::string t = SDKCategory::getNowTimeTimestamp();
@@ -132,10 +141,10 @@ std::string TKNetWorkManager::requestURL(const std::string& path, const ge::Valu
 }
 
 void TKNetWorkManager::post(const std::string& path, const ge::ValueMap& privateParame, const void*, Success success,
-                            Failure failue) {
+                            Failure failue, const sdk_log::ShownParameters& shown) {
     platform::URLRequest request;
     request.method = "POST";
-    request.url = requestURL(path, privateParame);
+    request.url = requestURL(path, privateParame, shown);
     request.headers = {{"Content-Length", "0"}, {"Content-Type", "application/json"}};
     request.timeoutInterval = g_timeout.load();
     if (const std::string refused = platform::web::transportRefusal(request.url); !refused.empty()) {

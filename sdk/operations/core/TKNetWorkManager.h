@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/Value.h"
+#include "foundation/SdkLog.h"
 
 class TKNetWorkManager {
 public:
@@ -20,12 +21,18 @@ public:
     static TKNetWorkManager* shareManager();
 
     // Returns at once; exactly one handler runs later on the main queue.
-    // `view` is accepted and not used. A missing handler is skipped.
+    // `view` is accepted and not used. A missing handler is skipped. The
+    // log shows the values of the common parameters the writer marks safe
+    // and of the names in `shown` (the caller's own safe ones); every other
+    // value is redacted.
     void post(const std::string& path, const ge::ValueMap& privateParame, const void* view, Success success,
-              Failure failue);
+              Failure failue, const sdk_log::ShownParameters& shown = {});
 
     // The full request URL, percent-encoded (what post sends).
-    static std::string requestURL(const std::string& path, const ge::ValueMap& privateParame);
+    static std::string requestURL(const std::string& path, const ge::ValueMap& privateParame,
+                                  const sdk_log::ShownParameters& shown = {});
+    // The common parameters whose values the log may show.
+    static const sdk_log::ShownParameters& shownCommonParameters();
     // The envelope text P of a JSON text J: base64(base64(J) + digest).
     static std::string envelope(const std::string& json);
     // Whether a request to `path` acts for the logged-in account: every

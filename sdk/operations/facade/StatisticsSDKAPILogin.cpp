@@ -56,7 +56,8 @@ void StatisticsSDKAPI::getchannelLogin(const ge::ValueMap& parameters) {
         },
         [this, generation](const ge::Value&) {
             if (generation == _loginGeneration) loginRefused();
-        });
+        },
+        sdk_log::ShownParameters{"chl_appid", "customchl"});
 }
 
 void StatisticsSDKAPI::loginRefused() {

@@ -1,9 +1,9 @@
-#include "network/MainThreadQueue.h"
+#include "core/MainThreadQueue.h"
 
 #include "core/Director.h"
 #include "core/Scheduler.h"
 
-namespace ge::network {
+namespace ge {
 
 std::shared_ptr<MainThreadQueue> MainThreadQueue::current() {
     Director* director = Director::getInstance();
@@ -38,4 +38,4 @@ void MainThreadQueue::postLast(std::shared_ptr<MainThreadQueue>&& queue, std::fu
         }));
 }
 
-}  // namespace ge::network
+}  // namespace ge

@@ -10,10 +10,8 @@
 #include "core/RefPtr.h"
 
 namespace ge {
-class Scheduler;
-}
 
-namespace ge::network {
+class Scheduler;
 
 class MainThreadQueue {
 public:
@@ -40,4 +38,4 @@ private:
     std::thread::id _mainThread;  // where it was made
 };
 
-}  // namespace ge::network
+}  // namespace ge
