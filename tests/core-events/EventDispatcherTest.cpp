@@ -10,6 +10,7 @@
 #include "scene/EventListenerCustom.h"
 #include "scene/EventListenerFocus.h"
 #include "scene/EventListenerKeyboard.h"
+#include "scene/EventListenerTouch.h"
 
 namespace {
 
@@ -69,6 +70,25 @@ TEST_F(DispatcherTest, EqualPrioritiesKeepRegistrationOrder) {
     EventListenerCustom* moved = addFixed("moved", 5);
     dispatcher->setPriority(moved, -2);
     EXPECT_EQ(dispatch(), (Calls{"moved", "first", "n1", "n2", "n3", "a", "b", "c", "d", "e", "f", "g", "h"}));
+}
+
+TEST_F(DispatcherTest, AListenerWithoutAHandlerIsRefusedWithALine) {
+    ge::Scene* scene = runScene();
+    const std::vector<ge::EventListener*> listeners{ge::EventListenerTouchOneByOne::create(),
+                                                    ge::EventListenerKeyboard::create()};
+    for (ge::EventListener* listener : listeners) {
+        for (bool sceneGraph : {false, true}) {
+            ge::test::LogCapture logs;
+            if (sceneGraph) {
+                dispatcher->addEventListenerWithSceneGraphPriority(listener, scene);
+            } else {
+                dispatcher->addEventListenerWithFixedPriority(listener, 1);
+            }
+            EXPECT_TRUE(logs.contains("ge: EventDispatcher: the listener has no handler for its events"))
+                << (sceneGraph ? "scene graph" : "fixed");
+            EXPECT_FALSE(listener->isRegistered());
+        }
+    }
 }
 
 TEST_F(DispatcherTest, ListenerAddedTwiceIsCalledOnce) {

@@ -1,6 +1,7 @@
 // Engine objects in Lua: one box per object, typed by the dynamic class,
 // forgotten when the engine frees the object.
 #include "LuaTestSupport.h"
+#include "TestSupport.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
 #include "scripting/lua-bindings/manual/LuaBasicConversions.h"
@@ -80,6 +81,40 @@ TEST_F(ObjectIdentity, FreedObjectsLeaveTheRegistryAndStaleCallsRaise) {
     ok("fresh = ge.Node:create()");
     EXPECT_EQ(eval("rawequal(fresh, stale)"), "false");
     EXPECT_EQ(eval("fresh:getTag()"), "-1");
+}
+
+TEST_F(ObjectIdentity, AnEndedObjectGivenAsAnArgumentIsNamedInTheLog) {
+    // Made ahead, used after the frame it was made in: each call says why it
+    // got nothing rather than leaving only the callee's "null" line.
+    ok("aheadScene = ge.Scene:create(); aheadNode = ge.Node:create(); "
+       "aheadAction = ge.MoveBy:create(1, {x = 1, y = 0}); holder = ge.Node:create(); holder:retain()");
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    struct Case {
+        const char* call;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"ge.Director:getInstance():replaceScene(aheadScene)",
+         "ge.Director:replaceScene: the ge.Scene given ended with the frame it was made in"},
+        {"ge.Director:getInstance():pushScene(aheadScene)",
+         "ge.Director:pushScene: the ge.Scene given ended with the frame it was made in"},
+        {"holder:addChild(aheadNode)", "ge.Node:addChild: the ge.Node given ended with the frame it was made in"},
+        {"holder:runAction(aheadAction)",
+         "ge.Node:runAction: the ge.MoveBy given ended with the frame it was made in"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        ok(c.call);
+        bool named = false;
+        for (const std::string& line : log.lines()) named = named || line.rfind(c.line, 0) == 0;
+        EXPECT_TRUE(named) << c.call;
+    }
+    // nil stays a plain nil: no line.
+    LogCapture log;
+    run("holder:addChild(nil)");  // refused or ignored: either way no "ended" line
+    for (const std::string& line : log.lines()) EXPECT_EQ(line.find("ended with the frame"), std::string::npos) << line;
+    EXPECT_EQ(eval("holder:getChildrenCount()"), "0");
+    ok("holder:release()");
 }
 
 TEST_F(ObjectIdentity, RetainFromLuaKeepsTheObject) {

@@ -156,6 +156,38 @@ TEST_F(SpecialNodeBindings, OneFrameDrawsShaderDrawNodeClippingProgressAndRender
     EXPECT_EQ(pixel(58, 4), kMagenta);
 }
 
+TEST_F(SpecialNodeBindings, ASavesFunctionHearsWhetherTheFileWasWritten) {
+    // A name that is a folder fails only when the render writes.
+    std::filesystem::create_directories(writable.path() / "writable" / "taken.png");
+    ok(R"(
+        scene = ge.Scene:create()
+        rt = ge.RenderTexture:create(8, 8)
+        scene:addChild(rt)
+        heard = {}
+        local function note(label)
+            return function(texture, path, written)
+                heard[#heard + 1] = label .. " " .. tostring(rawequal(texture, rt)) .. " " ..
+                                    path:match("[^/]+$") .. " " .. tostring(written)
+            end
+        end
+        answers = table.concat({
+            tostring(rt:saveToFile("kept.png", true, note("kept"))),
+            tostring(rt:saveToFile("taken.png", 1, true, note("taken"))),
+            tostring(rt:saveToFile("no-such-folder/lost.png", true, note("lost"))),
+        }, " ")
+    )");
+    start();
+    frame();
+    frame();
+    // True is a queued save; the function hears whether the file was
+    // written (a folder that does not exist fails when the render writes).
+    EXPECT_EQ(eval("answers"), "true true true");
+    EXPECT_EQ(eval("table.concat(heard, '; ')"),
+              "kept true kept.png true; taken true taken.png false; lost true lost.png false");
+    EXPECT_TRUE(std::filesystem::is_regular_file(writable.path() / "writable" / "kept.png"));
+    EXPECT_FALSE(std::filesystem::exists(writable.path() / "writable" / "no-such-folder"));
+}
+
 TEST_F(SpecialNodeBindings, SheetFramesAndAnAnimationFromTheCacheAdvanceAtTheSteppedClock) {
     ok(R"(
         local frames = ge.SpriteFrameCache:getInstance()

@@ -451,15 +451,15 @@ TEST_F(ClientTest, ReplaysTouchesAndKeysBeforeTheirFrames) {
     const std::string input = dir.write("input.txt",
                                         "# a comment, then a blank line\n"
                                         "\n"
-                                        "2 touch began 10 20\n"
-                                        "3 touch moved 100 200 \n"
-                                        "4 touch began 300 400 5\n"
-                                        "4 touch cancelled 300 400 5\r\n"
-                                        "4 touch ended 100 200\n"
-                                        "5 key pressed 7\n"
-                                        "  6   key   released   7\n"
+                                        "3 touch began 10 20\n"
+                                        "4 touch moved 100 200 \n"
+                                        "5 touch began 300 400 5\n"
+                                        "5 touch cancelled 300 400 5\r\n"
+                                        "5 touch ended 100 200\n"
+                                        "6 key pressed 7\n"
+                                        "  7   key   released   7\n"
                                         "99 key pressed 8\n");
-    RunResult run = runClient(folders() + " --frames 6 --input '" + input + "'");
+    RunResult run = runClient(folders() + " --frames 7 --input '" + input + "'");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     // Screen points from the top left reach the scripts in GL points from
     // the bottom left (the screen is 1136 high), mapped to the design size
@@ -499,6 +499,73 @@ TEST_F(ClientTest, ReplaysTouchesAndKeysBeforeTheirFrames) {
     }
     // A line past the last frame is never delivered.
     EXPECT_EQ(run.output.find("pressed 8"), std::string::npos) << run.output;
+}
+
+// Lines for the frames before the first scene has entered (it enters during
+// frame 2) wait for it: a node's listeners hear them, in file order, before
+// frame 3, with the lines due then.
+TEST_F(ClientTest, InputOfTheFirstFramesReachesTheSceneOnceItHasEntered) {
+    dir.write("resources/src/main.lua",
+              "local director = ge.Director:getInstance()\n"
+              "local scene = ge.Scene:create()\n"
+              "local layer = ge.Layer:create()\n"
+              "scene:addChild(layer)\n"
+              "local function note(what) print('heard ' .. what .. ' at ' .. director:getTotalFrames()) end\n"
+              "local touches = ge.EventListenerTouchOneByOne:create()\n"
+              "touches:registerScriptHandler(function() note('began') return true end, 40)\n"
+              "touches:registerScriptHandler(function() note('ended') end, 42)\n"
+              "director:getEventDispatcher():addEventListenerWithSceneGraphPriority(touches, layer)\n"
+              "local keys = ge.EventListenerKeyboard:create()\n"
+              "keys:registerScriptHandler(function(code) note('pressed ' .. code) end, 38)\n"
+              "director:getEventDispatcher():addEventListenerWithSceneGraphPriority(keys, layer)\n"
+              "director:runWithScene(scene)\n");
+    const std::string input = dir.write("input.txt",
+                                        "1 key pressed 7\n"
+                                        "2 touch began 10 20\n"
+                                        "3 touch ended 10 20\n"
+                                        "4 key pressed 8\n");
+    RunResult run = runClient(folders() + " --frames 5 --input '" + input + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<std::string> heard;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("heard ", 0) == 0) heard.push_back(line);
+    }
+    // Frames 1 to 3 together, frame 4 one frame later.
+    ASSERT_EQ(heard.size(), 4u) << run.output;
+    const std::string first = heard[0].substr(heard[0].rfind(' ') + 1);
+    const std::string next = std::to_string(std::stoi(first) + 1);
+    const std::vector<std::string> expected = {"heard pressed 7 at " + first, "heard began at " + first,
+                                               "heard ended at " + first, "heard pressed 8 at " + next};
+    EXPECT_EQ(heard, expected) << run.output;
+}
+
+// A multi-line edit box is left as on the phone: a touch outside it, or the
+// back key, ends the editing; the back key that ends it reaches no listener.
+TEST_F(ClientTest, ReplayedInputLeavesAnEditBoxByATouchOutsideOrTheBackKey) {
+    const std::string input = dir.write("input.txt",
+                                        "3 touch began 60 30\n"
+                                        "3 touch ended 60 30\n"
+                                        "4 touch began 150 80\n"  // outside the box
+                                        "4 touch ended 150 80\n"
+                                        "5 touch began 60 30\n"
+                                        "5 touch ended 60 30\n"
+                                        "6 key pressed 7\n"
+                                        "6 key released 7\n"
+                                        "7 key pressed 7\n"  // nothing edits: the game's back key
+                                        "7 key released 7\n");
+    const std::string game = std::string(GE_TEST_FIXTURES) + "/games/edit-box";
+    RunResult run = runClient("--resources '" + game + "' --writable '" + (dir.path() / "writable").string() +
+                              "' --width 200 --height 100 --frames 8 --input '" + input + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<std::string> heard;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("BOX ", 0) == 0 || line.rfind("KEY ", 0) == 0) heard.push_back(line);
+    }
+    const std::vector<std::string> expected = {"BOX began []", "BOX ended []", "BOX began []", "BOX ended []",
+                                               "KEY pressed 7"};
+    EXPECT_EQ(heard, expected) << run.output;
 }
 
 TEST_F(ClientTest, RefusesAnInputFileWithABadLineNamingTheLine) {

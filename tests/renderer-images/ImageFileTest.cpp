@@ -122,6 +122,32 @@ TEST_F(ImageFile, MissingFileFails) {
     EXPECT_FALSE(image.initWithImageFile("empty.png"));
 }
 
+TEST_F(ImageFile, ADamagedOrTruncatedFileIsNamedInTheLog) {
+    struct Case {
+        const char* fixture;
+        const char* name;
+        size_t keep;    // bytes kept (0: all)
+        long flipAt;    // byte flipped counted from the end (0: none)
+    };
+    const Case cases[] = {
+        {"rgb.png", "damaged.png", 0, 20},      // inside the last IDAT: its check fails
+        {"rgb.png", "truncated.png", 60, 0},
+        {"rgba_lossless.webp", "truncated.webp", 40, 0},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = toString(readFixture(c.fixture));
+        if (c.keep) bytes.resize(c.keep);
+        if (c.flipAt) bytes[bytes.size() - c.flipAt] ^= 0x5a;
+        const std::string path = _dir.write(c.name, bytes);
+        LogCapture capture;
+        Image image;
+        EXPECT_FALSE(image.initWithImageFile(c.name)) << c.name;
+        bool named = false;
+        for (const std::string& line : capture.lines()) named = named || line.find(path + " was not read") != std::string::npos;
+        EXPECT_TRUE(named) << c.name;
+    }
+}
+
 TEST_F(ImageFile, TgaReaderReadsFiles) {
     const std::string path = place("rle24.tga", "tiles.tga");
     TgaImage* tga = readTGAFile(path);

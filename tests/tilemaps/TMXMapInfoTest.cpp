@@ -134,12 +134,30 @@ TEST(TMXMapInfo, MapsResavedByTheEditorReadTheSame) {
     }
 }
 
-TEST(TMXMapInfo, VersionOtherThanOneIsLoggedButRead) {
-    test::LogCapture log;
-    TMXMapInfo* info = TMXMapInfo::create(fixture("version-1.1.tmx"));
-    ASSERT_NE(info, nullptr);
-    EXPECT_TRUE(log.contains("ge: TMXFormat: Unsupported TMX version: 1.1"));
-    EXPECT_EQ(tilesOf(info->getLayers().at(0)), kGids);
+// The editor writes its own release as the map's version ("1.8" from the
+// Debian one): every 1.x map is read without a word; another major version
+// is named, and read all the same.
+TEST(TMXMapInfo, OnlyAVersionOutsideTheOneFormatIsLoggedAndEveryOneIsRead) {
+    {
+        test::LogCapture log;
+        TMXMapInfo* info = TMXMapInfo::create(fixture("version-1.1.tmx"));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(tilesOf(info->getLayers().at(0)), kGids);
+        ASSERT_NE(TMXMapInfo::create(fixture("resaved/ortho-zlib.tmx")), nullptr);  // version="1.8"
+        EXPECT_FALSE(log.contains("Unsupported TMX version"));
+    }
+    const std::string original = readText(fixture("ortho-zlib.tmx"));
+    const size_t at = original.find("version=\"1.0\" tiledversion");
+    ASSERT_NE(at, std::string::npos);
+    for (const char* version : {"2.0", "1", "1.x", ""}) {
+        std::string xml = original;
+        xml.replace(at, std::string("version=\"1.0\"").size(), std::string("version=\"") + version + "\"");
+        test::LogCapture log;
+        TMXMapInfo* info = TMXMapInfo::createWithXML(xml, fixture(""));
+        ASSERT_NE(info, nullptr) << version;
+        EXPECT_EQ(tilesOf(info->getLayers().at(0)), kGids) << version;
+        EXPECT_TRUE(log.contains(std::string("ge: TMXFormat: Unsupported TMX version: ") + version)) << version;
+    }
 }
 
 TEST(TMXMapInfo, XmlTilesPastTheLayerAreIgnoredAndTheNextLayerStartsAtCellZero) {
@@ -349,6 +367,29 @@ TEST(TMXMapInfo, ObjectPointsAreChargedForEveryEntryThatNamesThem) {
     ASSERT_NE(whole, nullptr);
     ASSERT_EQ(whole->getObjectGroups().size(), 5u);
     EXPECT_EQ(whole->getObjectGroups().at(4)->getObject("o").at("polylinePoints").asValueVector().size(), 300u);
+}
+
+// An object layer moved in the editor keeps the move in pixels as
+// "offsetx"/"offsety"; the map here is the editor's own saving of it.
+TEST(TMXObjectGroup, TheEditorsLayerOffsetMovesItsObjectsAndTheirPoints) {
+    Director::getInstance()->setContentScaleFactor(1.0f);
+    TMXMapInfo* info = TMXMapInfo::create(fixture("resaved/objects-offset.tmx"));
+    ASSERT_NE(info, nullptr);
+    TMXObjectGroup* group = info->getObjectGroups().at(0);
+    EXPECT_EQ(group->getPositionOffset(), Vec2(10, 20));
+    // The map is 4 x 32 = 128 px high; y counts up from its bottom to the
+    // object's lower edge: 128 - (16 + 20) - 16.
+    const ValueMap box = group->getObject("box");
+    EXPECT_FLOAT_EQ(box.at("x").asFloat(), 18.0f);
+    EXPECT_FLOAT_EQ(box.at("y").asFloat(), 76.0f);
+    // getObject gives a copy: kept here, so that the points outlive the line.
+    const ValueMap lineObject = group->getObject("line");
+    const ValueVector& line = lineObject.at("polylinePoints").asValueVector();
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_EQ(line[0].asValueMap().at("x").asInt(), 10);
+    EXPECT_EQ(line[0].asValueMap().at("y").asInt(), 20);
+    EXPECT_EQ(line[1].asValueMap().at("x").asInt(), 26);
+    EXPECT_EQ(line[1].asValueMap().at("y").asInt(), 28);
 }
 
 TEST(TMXObjectGroup, GetObjectReturnsACopyOfTheFirstMatch) {

@@ -241,6 +241,51 @@ TEST_F(WindowInputTest, EscapeAndBackspaceAreTheBackKey) {
     EXPECT_EQ(client.waitExit(10s), 0) << client.output();
 }
 
+// A multi-line edit box (tests/fixtures/games/edit-box) takes Return as a
+// line break; a click outside it, or Escape, ends the editing, and that
+// Escape is no back key for the game; the next one is.
+TEST_F(WindowInputTest, AClickOutsideOrEscapeLeavesAMultiLineEditBox) {
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    const std::string game = std::string(GE_TEST_FIXTURES) + "/games/edit-box";
+    RunningClient client(display.name(),
+                         "--resources '" + game + "' --writable '" + (dir.path() / "writable").string() +
+                             "' --width 200 --height 100 --scale 1 --window",
+                         dir.path() / "client.txt");
+    ASSERT_TRUE(client.waitFor("SCENE RUNNING")) << client.output();
+    const std::string id = windowOf(display.name());
+    ASSERT_FALSE(id.empty()) << client.output();
+    auto linesSoFar = [&client](size_t count) {
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (linesWith(client.output(), "BOX ").size() + linesWith(client.output(), "KEY ").size() < count &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(20ms);
+        }
+    };
+    const std::string inside = "mousemove --window " + id + " 60 30 mousedown 1 mouseup 1";
+    ASSERT_TRUE(xdotool(display.name(), "windowfocus --sync " + id + " " + inside));
+    linesSoFar(1);
+    ASSERT_TRUE(xdotool(display.name(), "key a Return b"));
+    ASSERT_TRUE(xdotool(display.name(), "mousemove --window " + id + " 150 80 mousedown 1 mouseup 1"));
+    linesSoFar(2);
+    ASSERT_TRUE(xdotool(display.name(), inside));
+    linesSoFar(3);
+    ASSERT_TRUE(xdotool(display.name(), "key Escape"));
+    linesSoFar(4);
+    ASSERT_TRUE(xdotool(display.name(), "key Escape"));
+    linesSoFar(5);
+    std::vector<std::string> heard;
+    std::istringstream lines(client.output());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("BOX ", 0) == 0 || line.rfind("KEY ", 0) == 0) heard.push_back(line);
+    }
+    EXPECT_EQ(heard, (std::vector<std::string>{"BOX began []", "BOX ended [a|b]", "BOX began [a|b]",
+                                               "BOX ended [a|b]", "KEY pressed 7"}))
+        << client.output();
+    requestClose(display.name(), std::stoul(id));
+    EXPECT_EQ(client.waitExit(10s), 0) << client.output();
+}
+
 // Minimising needs a window manager: twm, started on the test's display.
 TEST_F(WindowInputTest, MinimisingAndRestoringSendTheBackgroundAndForegroundCallbacks) {
     if (!onPath("twm")) GTEST_SKIP() << "twm is needed (scripts/setup)";

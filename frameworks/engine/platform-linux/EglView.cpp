@@ -12,6 +12,7 @@
 #include "core/IMEDispatcher.h"
 #include "core/StringUtils.h"
 #include "core/Log.h"
+#include "app/TextInputControl.h"
 #include "platform-linux/GLView.h"
 #include "platform-linux/Screen.h"
 
@@ -135,6 +136,18 @@ GLView* EglView::directorView() const { return Director::getInstance()->getOpenG
 void EglView::handleTouches(TouchPhase phase, const std::vector<TouchPoint>& touches) {
     GLView* glView = directorView();
     if (!glView) return;
+    // As on the phone, a touch outside the native text control being edited
+    // ends the editing; the touch itself goes on to the game.
+    if (phase == TouchPhase::BEGAN) {
+        if (platform::TextInputControl* control = platform::TextInputControl::firstResponder()) {
+            for (const TouchPoint& touch : touches) {
+                if (!control->frame().containsPoint(Vec2(touch.x, touch.y))) {
+                    control->resignFirstResponder();
+                    break;
+                }
+            }
+        }
+    }
     // The GL view takes at most ten touches per call: larger sets go in turns.
     for (size_t first = 0; first < touches.size(); first += kMaxTouchesPerCall) {
         intptr_t ids[kMaxTouchesPerCall] = {};

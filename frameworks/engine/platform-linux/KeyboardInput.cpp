@@ -44,6 +44,26 @@ void sendKey(int code, bool pressed) {
     sink->deliverInput(&event);
 }
 
-void sendBackKey(bool pressed) { sendKey(kBackKeyCode, pressed); }
+namespace {
+// The back key's press ended an editing: its release goes nowhere either.
+bool g_backKeyEndedEditing = false;
+}  // namespace
+
+bool endEditing() {
+    platform::TextInputControl* control = platform::TextInputControl::firstResponder();
+    return control && control->resignFirstResponder();
+}
+
+void sendBackKey(bool pressed) {
+    if (pressed && endEditing()) {
+        g_backKeyEndedEditing = true;
+        return;
+    }
+    if (!pressed && g_backKeyEndedEditing) {
+        g_backKeyEndedEditing = false;
+        return;
+    }
+    sendKey(kBackKeyCode, pressed);
+}
 
 }  // namespace ge::keyboard

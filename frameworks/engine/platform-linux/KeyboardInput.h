@@ -25,8 +25,12 @@ void deleteBackward(EglView* view);
 void pressReturn(EglView* view);
 
 // The back key pressed or released, as a keyboard event for the Director's
-// event dispatcher.
+// event dispatcher. While a native text control is edited the back key ends
+// the editing instead, as on the phone, and its release is not sent either.
 void sendBackKey(bool pressed);
+// Ends the editing of the native text control being edited (its delegate
+// hears it, as when the phone's keyboard is put away); false when none was.
+bool endEditing();
 // A key event with `code`, as the Director's event sink hears keys.
 void sendKey(int code, bool pressed);
 

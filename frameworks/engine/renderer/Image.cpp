@@ -64,6 +64,23 @@ bool tgaSizeFits(const unsigned char* data, size_t length) {
     return imageSizeFits(static_cast<uint64_t>(header.width), static_cast<uint64_t>(header.height), bytesPerPixel);
 }
 
+const char* formatName(Image::Format format) {
+    switch (format) {
+        case Image::Format::JPG: return "JPEG";
+        case Image::Format::PNG: return "PNG";
+        case Image::Format::TIFF: return "TIFF";
+        case Image::Format::WEBP: return "WebP";
+        case Image::Format::PVR: return "PVR";
+        case Image::Format::ETC: return "ETC";
+        case Image::Format::S3TC: return "DDS";
+        case Image::Format::ATITC: return "KTX";
+        case Image::Format::TGA: return "TGA";
+        case Image::Format::RAW_DATA: return "raw";
+        case Image::Format::UNKNOWN: break;
+    }
+    return "unknown";
+}
+
 }  // namespace
 
 Image::Image() = default;
@@ -223,6 +240,11 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
     if (!ok && _fileType == Format::UNKNOWN && !_filePath.empty()) {
         log("ge: %s is not an image the engine reads (PNG, JPEG, TIFF, WebP, PVR, ETC, DDS, KTX or TGA)",
             _filePath.c_str());
+    } else if (!ok && !_filePath.empty()) {
+        // The decoders' own lines (libpng's "IDAT: incorrect data check", a
+        // budget's refusal) name no file: this one does.
+        log("ge: %s was not read: the %s image is damaged, truncated or refused (the line above says why)",
+            _filePath.c_str(), formatName(_fileType));
     }
     // A refused image has no size: nothing a reader filled in before it gave
     // up is reported.
@@ -239,6 +261,7 @@ void Image::resetToEmpty() {
     _renderFormat = PixelFormat::NONE;
     _hasPremultipliedAlpha = true;
 }
+
 
 bool Image::initWithImageFile(const std::string& path) {
     FileUtils* fileUtils = FileUtils::getInstance();

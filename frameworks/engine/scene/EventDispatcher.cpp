@@ -29,7 +29,11 @@ bool isEligible(const EventListener* listener) {
 
 // A listener takes part only when its callbacks are set, and only once.
 bool canRegister(EventListener* listener) {
-    if (!listener->checkAvailable()) return false;
+    if (!listener->checkAvailable()) {
+        log("ge: EventDispatcher: the listener has no handler for its events (a touch listener's began, a "
+            "keyboard listener's pressed or released...) and is not added");
+        return false;
+    }
     if (listener->isRegistered()) {
         log("ge: EventDispatcher: the listener is already registered");
         return false;

@@ -71,7 +71,9 @@ public:
 
     // Queues a save of the texture during the next render into the writable
     // folder; the final extension picks the format (".png" PNG, anything
-    // else JPEG). False (logged) when the name leaves the writable folder.
+    // else JPEG). True means the save is queued: whether the file was
+    // written reaches the callback (and the log; a missing folder fails
+    // there). False (logged) when the name leaves the writable folder.
     // Each call is its own request: several saves in one frame each read the
     // texture at their place in the render order, write their own file and
     // call their own callback once.

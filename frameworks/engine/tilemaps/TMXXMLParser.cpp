@@ -115,6 +115,12 @@ private:
 // Whether the character separates the points of a polygon or polyline.
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// "1.0", "1.8", "1.10": a 1 then a dot and digits only.
+bool isFormatOneVersion(const std::string& version) {
+    if (version.size() < 3 || version.compare(0, 2, "1.") != 0) return false;
+    return std::all_of(version.begin() + 2, version.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 float toFloat(const Value& value) { return static_cast<float>(utils::atof(value.asString().c_str())); }
 
 bool toBool(const Value& value) {
@@ -273,7 +279,10 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts) {
 
     if (element == "map") {
         const std::string version = attribute(attributes, "version").asString();
-        if (version != "1.0") log("ge: TMXFormat: Unsupported TMX version: %s", version.c_str());
+        // Every editor release of the 1.x format ("1.0" up to "1.8" and on)
+        // writes what this reader reads; only another major version (or no
+        // version at all) is worth a line.
+        if (!isFormatOneVersion(version)) log("ge: TMXFormat: Unsupported TMX version: %s", version.c_str());
         const std::string orientation = attribute(attributes, "orientation").asString();
         if (orientation == "orthogonal") {
             _orientation = TMXOrientationOrtho;
@@ -310,8 +319,11 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts) {
     } else if (element == "objectgroup") {
         TMXObjectGroup* group = createWith<TMXObjectGroup>();
         group->setGroupName(attribute(attributes, "name").asString());
-        group->setPositionOffset(Vec2(toFloat(attribute(attributes, "x")) * _tileSize.width,
-                                      toFloat(attribute(attributes, "y")) * _tileSize.height));
+        // The old "x"/"y" offset counts tiles; the editor's "Offset" of an
+        // object layer ("offsetx"/"offsety") counts pixels. Both move it.
+        group->setPositionOffset(
+            Vec2(toFloat(attribute(attributes, "x")) * _tileSize.width + toFloat(attribute(attributes, "offsetx")),
+                 toFloat(attribute(attributes, "y")) * _tileSize.height + toFloat(attribute(attributes, "offsety"))));
         _objectGroups.pushBack(group);
         _parentElement = TMXPropertyObjectGroup;
     } else if (element == "image") {

@@ -8,8 +8,10 @@
 #include <sstream>
 
 #include "core/Director.h"
+#include "platform-linux/EglView.h"
 #include "platform-linux/GLView.h"
 #include "platform-linux/KeyboardInput.h"
+#include "scene/Scene.h"
 
 namespace {
 
@@ -186,12 +188,24 @@ bool InputReplay::load(const std::string& path, std::string* error) {
 
 void InputReplay::deliverUpTo(int frame) {
     ge::Director* director = ge::Director::getInstance();
-    ge::GLView* view = director ? director->getOpenGLView() : nullptr;
+    // Before the first scene has entered (during frame 2 when the entry
+    // script runs one at once) no node's listener is running: what is due
+    // waits and goes, in file order, before the first frame after it entered.
+    ge::Scene* scene = director ? director->getRunningScene() : nullptr;
+    if (!scene || !scene->isRunning()) return;
+    ge::GLView* view = director->getOpenGLView();
     for (; _next < _events.size() && _events[_next].frame <= frame; ++_next) {
         const Event& event = _events[_next];
         switch (event.kind) {
             case Event::Kind::KEY_PRESSED:
-            case Event::Kind::KEY_RELEASED: ge::keyboard::sendKey(event.code, event.kind == Event::Kind::KEY_PRESSED); continue;
+            case Event::Kind::KEY_RELEASED:
+                // The back key goes the window's way: it ends an editing first.
+                if (event.code == ge::keyboard::kBackKeyCode) {
+                    ge::keyboard::sendBackKey(event.kind == Event::Kind::KEY_PRESSED);
+                } else {
+                    ge::keyboard::sendKey(event.code, event.kind == Event::Kind::KEY_PRESSED);
+                }
+                continue;
             case Event::Kind::MOUSE_MOVE: _mouse.moved(event.x, event.y); continue;
             case Event::Kind::MOUSE_DOWN:
             case Event::Kind::MOUSE_UP:
@@ -200,6 +214,20 @@ void InputReplay::deliverUpTo(int frame) {
                 continue;
             case Event::Kind::MOUSE_SCROLL: _mouse.scrolled(event.x, event.y); continue;
             default: break;
+        }
+        if (_view) {
+            // Through the platform view, as the window's and the phone's
+            // touches go (a touch outside an edited text control ends it).
+            const float c = _view->getContentScaleFactor();
+            const std::vector<ge::EglView::TouchPoint> touches{
+                {static_cast<intptr_t>(event.id), event.x / c, event.y / c}};
+            switch (event.kind) {
+                case Event::Kind::TOUCH_BEGAN: _view->touchesBegan(touches); break;
+                case Event::Kind::TOUCH_MOVED: _view->touchesMoved(touches); break;
+                case Event::Kind::TOUCH_ENDED: _view->touchesEnded(touches); break;
+                default: _view->touchesCancelled(touches); break;
+            }
+            continue;
         }
         if (!view) continue;
         intptr_t ids[1] = {static_cast<intptr_t>(event.id)};

@@ -9,7 +9,9 @@
 //   FRAME mouse down|up BUTTON X Y
 //   FRAME mouse scroll STEPS_X STEPS_Y
 // FRAME (from 1) is the frame before which the event is delivered; lines
-// come in frame order. X and Y are screen points from the top left; ID
+// come in frame order. Lines due before the first scene has entered (frames
+// 1 and 2 when the entry script runs a scene at once) are delivered together
+// once it has, before the next frame. X and Y are screen points from the top left; ID
 // tells fingers apart (default 0). CODE is the key code the scripts see.
 // BUTTON is 0 left, 1 right, 2 middle (the cursor moves to X Y first; the
 // left button is also a touch, as in a window); a scroll happens where the
@@ -49,13 +51,17 @@ public:
     // Reads the file; false with `error` when it cannot be read or parsed.
     bool load(const std::string& path, std::string* error);
 
-    // The platform view the mouse events go to (not retained).
-    void setView(ge::EglView* view) { _mouse.setView(view); }
+    // The platform view the touches and the mouse go to (not retained).
+    void setView(ge::EglView* view) {
+        _view = view;
+        _mouse.setView(view);
+    }
 
     // Hands the running engine every event due before `frame` runs (those
-    // of earlier frames not yet delivered too): touches to the GL view (the
-    // surface has one pixel per point), keys to the event dispatcher, the
-    // mouse to the platform view.
+    // of earlier frames not yet delivered too): touches and the mouse to the
+    // platform view (one surface pixel per point), keys to the event
+    // dispatcher, the back key as the window sends it (it ends an editing
+    // first). Nothing while no scene has entered.
     void deliverUpTo(int frame);
 
     const std::vector<Event>& events() const { return _events; }
@@ -63,5 +69,6 @@ public:
 private:
     std::vector<Event> _events;
     std::size_t _next = 0;
+    ge::EglView* _view = nullptr;
     ge::MouseInput _mouse;
 };

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/Log.h"
+#include "scripting/lua-bindings/manual/LuaBindingSupport.h"
 
 namespace {
 
@@ -148,6 +149,14 @@ Ref* toRefObject(lua_State* L, int lo) {
     tolua_Error err;
     if (!tolua_isusertype(L, lo, "ge.Ref", 0, &err)) return nullptr;
     return static_cast<Ref*>(tolua_tousertype(L, lo, nullptr));
+}
+
+void logEndedArgument(lua_State* L, int lo, const char* funcName) {
+    std::string what = describeValue(L, lo);  // "a ge.Scene"
+    if (what.rfind("a ", 0) == 0) what.erase(0, 2);
+    log("%s: the %s given ended with the frame it was made in (or when its last holder let it go), "
+        "so it reads as nil; retain an object a later frame uses",
+        funcName && *funcName ? funcName : "a bound function", what.c_str());
 }
 
 }  // namespace ge::lua

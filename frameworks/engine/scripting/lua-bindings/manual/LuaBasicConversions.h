@@ -95,12 +95,21 @@ bool luaval_to_gevector(lua_State* L, int lo, ge::Vector<T*>* out, const char* f
     return true;
 }
 
-// nil gives null; otherwise a value of `type` or a derived class.
+namespace ge::lua {
+// Logs that the box at `lo`, given to `funcName`, holds an object that has
+// ended and so reads as nil: a script keeping an object past the frame it
+// was made in without retaining it learns why the call did nothing.
+void logEndedArgument(lua_State* L, int lo, const char* funcName);
+}  // namespace ge::lua
+
+// nil gives null; otherwise a value of `type` or a derived class. A box
+// whose object has ended gives null too, with a line naming the cause.
 template <class T>
 bool luaval_to_object(lua_State* L, int lo, const char* type, T** out, const char* funcName = "") {
     if (!L || !out || lua_gettop(L) < lo) return false;
     if (!luaval_is_usertype(L, lo, type, 0)) return false;
     void* ptr = tolua_tousertype(L, lo, nullptr);
+    if (!ptr && !lua_isnil(L, lo)) [[unlikely]] ge::lua::logEndedArgument(L, lo, funcName);
     if constexpr (std::is_base_of_v<ge::Ref, T>) {
         *out = static_cast<T*>(static_cast<ge::Ref*>(ptr));
     } else {
@@ -117,6 +126,7 @@ bool luaval_to_object(lua_State* L, int lo, const ge::lua::ClassKey& key, T** ou
     bool known = false;
     void* ptr = ge::lua::cachedUserType(L, lo, key.id, &known);
     if (!known) return luaval_to_object<T>(L, lo, key.luaType, out, funcName);
+    if (!ptr) [[unlikely]] ge::lua::logEndedArgument(L, lo, funcName);
     if constexpr (std::is_base_of_v<ge::Ref, T>) {
         *out = static_cast<T*>(static_cast<ge::Ref*>(ptr));
     } else {

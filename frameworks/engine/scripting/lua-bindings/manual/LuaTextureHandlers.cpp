@@ -4,7 +4,9 @@
 
 #include "core/Director.h"
 #include "core/Scheduler.h"
+#include "core/RefPtr.h"
 #include "renderer/Texture2D.h"
+#include "scene/RenderTexture.h"
 #include "renderer/TextureCache.h"
 #include "scripting/lua-bindings/manual/LuaEngine.h"
 #include "scripting/lua-bindings/manual/LuaFunctionRef.h"
@@ -47,6 +49,29 @@ Texture2D* addImageWithHandler(TextureCache* cache, const std::string& path, int
     }
     cache->addImageAsync(path, [holder](Texture2D* texture) { runOnce(*holder, texture); });
     return nullptr;
+}
+
+bool saveWithHandler(RenderTexture* texture, const std::string& name, int format, bool isRGBA, int handler) {
+    auto holder = std::make_shared<LuaFunctionRef>(handler);
+    auto done = [holder](RenderTexture* saved, const std::string& fullPath, bool written) {
+        // Out of the render: the function runs at the next update, with the
+        // render texture held until then.
+        Director::getInstance()->getScheduler()->performFunctionInEngineThread(
+            [holder, kept = RefPtr<RenderTexture>(saved), fullPath, written] {
+                LuaEngine* engine = LuaFunctionRef::installedEngine();
+                if (!holder->handler() || !engine) return;
+                LuaStack* stack = engine->getLuaStack();
+                stack->pushObject(kept.get(), "ge.RenderTexture");
+                stack->pushString(fullPath.c_str(), static_cast<int>(fullPath.size()));
+                stack->pushBoolean(written);
+                stack->executeFunctionByHandler(holder->handler(), 3);
+                holder->release();
+            });
+    };
+    const bool queued = format < 0 ? texture->saveToFile(name, isRGBA, done)
+                                   : texture->saveToFile(name, static_cast<Image::Format>(format), isRGBA, done);
+    if (!queued) holder->release();
+    return queued;
 }
 
 }  // namespace ge::lua
