@@ -1072,7 +1072,11 @@ TEST_F(AssetsManagerExTest, AStorageThatCannotBeWrittenIsReadAndSaysSo) {
     const std::string folder = "'" + writable.str() + "'";
     const fs::path out = game.path() / "out";
     const std::string script = "mount --bind " + folder + " " + folder + " && mount -o remount,bind,ro " + folder +
-                               " " + folder + " && timeout -s KILL 60 '" + test::clientPath().string() +
+                               " " + folder +
+                               // The leak check stops the process with ptrace, which a
+                               // user namespace refuses; the sanitizer's other checks stay.
+                               " && ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:detect_leaks=0\" timeout -s KILL 60 '" +
+                               test::clientPath().string() +
                                "' --realtime --width 64 --height 64 --resources '" + game.str() + "' --writable " +
                                folder + " >'" + out.string() + "' 2>&1";
     std::ofstream(game.path() / "run.sh") << script << "\n";
