@@ -141,5 +141,54 @@ TEST(RasterComparison, ATranslucentLayerOverAnOpaqueOne) {
     }
 }
 
+// Layer groups (raster/groups.tmx, the editor's own saving): a group's
+// pixel offset moves what it holds, nested groups' offsets add up, a hidden
+// group hides its layers and those of the groups inside it, and a group's
+// opacity (0.5) multiplies its layer's (0.8). The editor's image reaches
+// past the map by the groups' offsets; its top-left corner is the map's.
+// The buffer-drawn layer draws the faded tile opaque (its quads are white),
+// as it draws any translucent layer; the rest matches the editor.
+TEST(RasterComparison, LayerGroupsMoveHideAndFadeWhatTheyHoldAsTheEditorDoes) {
+    Image reference;
+    ASSERT_TRUE(reference.initWithImageFile(raster("groups.png")));
+    const int width = reference.getWidth(), height = reference.getHeight();
+    ASSERT_EQ(width, 180);
+    ASSERT_EQ(height, 146);
+    test::WindowStage stage(width, height);
+    ASSERT_TRUE(stage.ok()) << stage.error();
+    // A point of the editor's image, y down, in our bottom-up rows.
+    auto at = [&](int x, int y) { return stage.pixel(x, height - 1 - y); };
+    const test::RGBA white{255, 255, 255, 255}, green{0, 255, 0, 255};
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast layer" : "sprite-batch layer");
+        Scene* scene = stage.runScene();
+        Node* map = loadMap("groups", fast);
+        ASSERT_NE(map, nullptr);
+        map->setPosition(0, float(height - 96));
+        scene->addChild(map);
+        stage.frame();
+        // The green tile of cell (0, 0), moved by its group 32 right and 16 down.
+        EXPECT_EQ(at(48, 32), green);
+        EXPECT_EQ(at(16, 16), white);
+        // The layer after the groups stands on its own cell (3, 1).
+        EXPECT_EQ(at(112, 48), green);
+        // The hidden group's layers (red at cells (3, 2) and (3, 0)) leave the base.
+        EXPECT_EQ(at(112, 80), white);
+        EXPECT_EQ(at(112, 16), white);
+        // The blue tile of cell (0, 0), moved 48 right and 48 down by the
+        // two groups, at opacity 0.5 x 0.8 over white.
+        const test::RGBA faded = at(64, 64);
+        if (!fast) {
+            EXPECT_NEAR(faded[0], 153, 3);
+            EXPECT_NEAR(faded[2], 255, 3);
+            EXPECT_LT(differingShare(reference, stage.pixels()), 0.01);
+            continue;
+        }
+        EXPECT_EQ(faded, (test::RGBA{0, 0, 255, 255}));
+        // Only the faded tile's 32 x 32 pixels differ.
+        EXPECT_NEAR(differingShare(reference, stage.pixels()), 1024.0 / (width * height), 0.002);
+    }
+}
+
 }  // namespace
 }  // namespace ge

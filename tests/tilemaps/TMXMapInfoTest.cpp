@@ -392,6 +392,66 @@ TEST(TMXObjectGroup, TheEditorsLayerOffsetMovesItsObjectsAndTheirPoints) {
     EXPECT_EQ(line[1].asValueMap().at("y").asInt(), 28);
 }
 
+// Layer groups pass on what they are to what they hold, nested ones too:
+// their pixel offsets add up (kept beside the layer's own offset in cells),
+// a hidden group hides every layer inside it, and their opacities multiply
+// the layers' own. The map is the editor's own saving of
+// tools/fixtures/make_tilemap_fixtures.py's groups_map.
+TEST(TMXMapInfo, GroupsPassTheirOffsetVisibilityAndOpacityToWhatTheyHold) {
+    Director::getInstance()->setContentScaleFactor(1.0f);
+    TMXMapInfo* info = TMXMapInfo::create(fixture("raster/groups.tmx"));
+    ASSERT_NE(info, nullptr);
+    struct Expected {
+        const char* name;
+        bool visible;
+        int opacity;
+        Vec2 groupOffset;
+    };
+    const Expected layers[] = {
+        {"base", true, 255, Vec2(0, 0)},           {"moved", true, 255, Vec2(32, 16)},
+        {"faded", true, 102, Vec2(48, 48)},        {"hidden", false, 255, Vec2(0, 0)},
+        {"inside hidden", false, 255, Vec2(0, 0)}, {"after", true, 255, Vec2(0, 0)},
+    };
+    ASSERT_EQ(info->getLayers().size(), std::size(layers));
+    for (size_t i = 0; i < std::size(layers); ++i) {
+        const TMXLayerInfo* layer = info->getLayers().at(i);
+        SCOPED_TRACE(layers[i].name);
+        EXPECT_EQ(layer->_name, layers[i].name);
+        EXPECT_EQ(layer->_visible, layers[i].visible);
+        EXPECT_NEAR(layer->_opacity, layers[i].opacity, 1);
+        EXPECT_EQ(layer->_groupOffset, layers[i].groupOffset);
+        EXPECT_EQ(layer->_offset, Vec2(0, 0));
+        // The record read on its own decodes hidden layers too.
+        EXPECT_FALSE(tilesOf(layer).empty());
+    }
+    // The object layer's own offset (4, 2) and its groups' (48, 48); the map
+    // is 96 px high: y = 96 - (8 + 50) - 16.
+    ASSERT_EQ(info->getObjectGroups().size(), 1u);
+    const TMXObjectGroup* marks = info->getObjectGroups().at(0);
+    EXPECT_EQ(marks->getPositionOffset(), Vec2(52, 50));
+    const ValueMap spot = marks->getObject("spot");
+    EXPECT_FLOAT_EQ(spot.at("x").asFloat(), 60.0f);
+    EXPECT_FLOAT_EQ(spot.at("y").asFloat(), 22.0f);
+
+    // A group's own properties belong to none of the records, not to the
+    // map or the sheet tile read before it.
+    const std::string xml =
+        "<map version=\"1.0\" orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"32\" "
+        "tileheight=\"32\"><properties><property name=\"level\" value=\"map\"/></properties>"
+        "<tileset firstgid=\"1\" name=\"t\" tilewidth=\"32\" tileheight=\"32\"><image source=\"tiles.png\"/>"
+        "<tile id=\"0\"><properties><property name=\"solid\" value=\"1\"/></properties></tile></tileset>"
+        "<group name=\"g\"><properties><property name=\"level\" value=\"group\"/>"
+        "<property name=\"solid\" value=\"0\"/></properties>"
+        "<layer name=\"l\" width=\"1\" height=\"1\"><data><tile gid=\"1\"/></data></layer></group></map>";
+    test::LogCapture log;
+    TMXMapInfo* withProperties = TMXMapInfo::createWithXML(xml, fixture(""));
+    ASSERT_NE(withProperties, nullptr);
+    EXPECT_EQ(withProperties->getProperties().at("level").asString(), "map");
+    EXPECT_EQ(withProperties->getTileProperties().at(1).asValueMap().size(), 1u);
+    EXPECT_EQ(withProperties->getTileProperties().at(1).asValueMap().at("solid").asString(), "1");
+    EXPECT_FALSE(log.contains("Parent element is unsupported"));
+}
+
 TEST(TMXObjectGroup, GetObjectReturnsACopyOfTheFirstMatch) {
     TMXMapInfo* info = TMXMapInfo::create(fixture("objects.tmx"));
     ASSERT_NE(info, nullptr);

@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "WindowStage.h"
+#include "core/Director.h"
 #include "core/RefPtr.h"
 #include "renderer/TextureAtlas.h"
 #include "scene/Scene.h"
@@ -181,6 +182,14 @@ TEST_F(TMXTiledMapTest, AMapPastTheBudgetIsRefusedBeforeAnyLayerIsInflated) {
         {"fast map", [&] { return experimental::TMXTiledMap::create(file) != nullptr; }},
         {"fast map text", [&] { return experimental::TMXTiledMap::createWithXML(text, fixture("")) != nullptr; }},
         {"map information", [&] { return TMXMapInfo::create(file) != nullptr; }},
+        // Layers inside groups, hidden ones too, are charged as their start tags are read.
+        {"map text in hidden groups",
+         [&] {
+             std::string grouped = text;
+             grouped.insert(grouped.find(" <layer"), "<group visible=\"0\"><group>");
+             grouped.insert(grouped.rfind("</map>"), "</group></group>");
+             return TMXTiledMap::createWithXML(grouped, fixture("")) != nullptr;
+         }},
         // A script can make an empty record and parse into it.
         {"parse into a new record",
          [&] {
@@ -235,6 +244,120 @@ TEST_F(TMXTiledMapTest, AHiddenLayerIsNotDecodedForAMap) {
     ASSERT_EQ(info->getLayers().size(), 3u);
     ASSERT_NE(info->getLayers().at(2)->_tiles, nullptr);
     EXPECT_EQ(info->getLayers().at(2)->_tiles[3], 4u);
+}
+
+// The layers of a hidden group, and of groups inside it, are treated as a
+// hidden layer is: no node, and a map does not decode them. Each map here
+// is the editor's layout of groups around cut-short layers.
+TEST_F(TMXTiledMapTest, AHiddenGroupsLayersAreNeitherBuiltNorDecoded) {
+    const std::string whole = "eJxjZGBgYAJiZiBmAWIAAGAACw==";  // 4 x 1 GIDs 1, 2, 3, 4
+    const std::string cut = "eJxjZGBg";
+    auto zlibLayer = [](const std::string& name, const std::string& data) {
+        return "<layer name=\"" + name + "\" width=\"4\" height=\"1\"><data encoding=\"base64\" "
+               "compression=\"zlib\">" + data + "</data></layer>";
+    };
+    const std::string xml = mapXml(
+        "<group name=\"shown\">" + zlibLayer("shown", whole) + "</group>" +
+        "<group name=\"off\" visible=\"0\">" + zlibLayer("in hidden", cut) +
+        "<group name=\"on\" visible=\"1\"><group name=\"deeper\">" + zlibLayer("below hidden", cut) +
+        layerXml("below hidden xml", 4, 1, {1, 2, 3, 4}) + "</group></group></group>" + zlibLayer("after", whole));
+    const std::pair<const char*, std::function<TMXMapNode*()>> maps[] = {
+        {"map", [&] { return TMXTiledMap::createWithXML(xml, fixture("")); }},
+        {"fast map", [&] { return experimental::TMXTiledMap::createWithXML(xml, fixture("")); }},
+    };
+    for (const auto& [what, make] : maps) {
+        SCOPED_TRACE(what);
+        test::LogCapture log;
+        TMXMapNode* map = make();
+        ASSERT_NE(map, nullptr);
+        EXPECT_EQ(map->getChildrenCount(), 2);
+        EXPECT_FALSE(log.contains("inflate data error"));
+        EXPECT_FALSE(log.contains("below hidden"));
+    }
+    TMXTiledMap* map = TMXTiledMap::createWithXML(xml, fixture(""));
+    ASSERT_NE(map, nullptr);
+    ASSERT_NE(map->getLayer("shown"), nullptr);
+    ASSERT_NE(map->getLayer("after"), nullptr);
+    EXPECT_EQ(map->getLayer("after")->getTag(), 1);
+    EXPECT_EQ(map->getLayer("after")->getTileGIDAt(Vec2(3, 0)), 4u);
+}
+
+// What groups hold moves by every group around it, in both maps: a tile
+// layer's node and the objects of an object layer. The editor's offsets
+// grow downwards, the node's y upwards.
+TEST_F(TMXTiledMapTest, NestedGroupsMoveTheLayersAndObjectsTheyHold) {
+    Director::getInstance()->setContentScaleFactor(1.0f);
+    const std::string xml = mapXml(
+        "<group name=\"outer\" offsetx=\"10\" offsety=\"4\"><group name=\"inner\" offsetx=\"6\" offsety=\"-20\">" +
+        layerXml("moved", 2, 1, {1, 1}) +
+        "<objectgroup name=\"marks\" offsetx=\"1\"><object name=\"m\" x=\"2\" y=\"3\" height=\"5\"/></objectgroup>"
+        "</group>" + layerXml("once", 2, 1, {1, 1}) + "</group>" + layerXml("not moved", 2, 1, {1, 1}));
+    const std::pair<const char*, std::function<TMXMapNode*()>> maps[] = {
+        {"map", [&] { return TMXTiledMap::createWithXML(xml, fixture("")); }},
+        {"fast map", [&] { return experimental::TMXTiledMap::createWithXML(xml, fixture("")); }},
+    };
+    for (const auto& [what, make] : maps) {
+        SCOPED_TRACE(what);
+        TMXMapNode* map = make();
+        ASSERT_NE(map, nullptr);
+        ASSERT_EQ(map->getChildrenCount(), 3);
+        EXPECT_EQ(map->getChildByTag(0)->getPosition(), Vec2(16, 16));
+        EXPECT_EQ(map->getChildByTag(1)->getPosition(), Vec2(10, -4));
+        EXPECT_EQ(map->getChildByTag(2)->getPosition(), Vec2(0, 0));
+        // x: 2 + 1 + 16; y: the map's 96 px less (3 - 16) and the height 5.
+        TMXObjectGroup* marks = map->getObjectGroup("marks");
+        ASSERT_NE(marks, nullptr);
+        const ValueMap mark = marks->getObject("m");
+        EXPECT_FLOAT_EQ(mark.at("x").asFloat(), 19.0f);
+        EXPECT_FLOAT_EQ(mark.at("y").asFloat(), 104.0f);
+    }
+}
+
+// Groups nest at most TMXMapInfo::kMaxGroupDepth deep: what a deeper group
+// holds is left out with one line, and what follows it is read. Past what
+// the XML reader takes the map has nothing in it; neither crashes.
+TEST_F(TMXTiledMapTest, GroupsNestedPastTheLimitLeaveOutWhatTheyHold) {
+    auto nested = [](int depth, const std::string& inside) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "<group name=\"g" + std::to_string(i) + "\" offsetx=\"1\">";
+        text += inside;
+        for (int i = 0; i < depth; ++i) text += "</group>";
+        return text;
+    };
+    const int limit = TMXMapInfo::kMaxGroupDepth;
+    const std::string deepest = layerXml("deepest", 2, 1, {1, 1}) +
+                                "<objectgroup name=\"deep marks\"><object name=\"o\"/></objectgroup>";
+    const std::string xml =
+        mapXml(nested(limit, layerXml("at the limit", 2, 1, {1, 1}) +
+                                 nested(2, deepest) + nested(1, deepest) + layerXml("beside", 2, 1, {2, 2})) +
+               layerXml("after", 2, 1, {1, 1}));
+    const std::pair<const char*, std::function<TMXMapNode*(const std::string&)>> maps[] = {
+        {"map", [&](const std::string& text) { return TMXTiledMap::createWithXML(text, fixture("")); }},
+        {"fast map",
+         [&](const std::string& text) { return experimental::TMXTiledMap::createWithXML(text, fixture("")); }},
+    };
+    for (const auto& [what, make] : maps) {
+        SCOPED_TRACE(what);
+        test::LogCapture log;
+        TMXMapNode* map = make(xml);
+        ASSERT_NE(map, nullptr);
+        ASSERT_EQ(map->getChildrenCount(), 3);
+        EXPECT_EQ(map->getChildByTag(0)->getPosition(), Vec2(float(limit), 0));
+        EXPECT_EQ(map->getChildByTag(1)->getPosition(), Vec2(float(limit), 0));  // "beside"
+        EXPECT_EQ(map->getChildByTag(2)->getPosition(), Vec2(0, 0));             // "after"
+        EXPECT_EQ(map->getObjectGroup("deep marks"), nullptr);
+        ASSERT_NE(map->getObjectGroup("spawns"), nullptr);
+        size_t lines = 0;
+        for (const std::string& line : log.lines()) lines += line.find("is nested deeper than") != std::string::npos;
+        EXPECT_EQ(lines, 1u);
+        EXPECT_TRUE(log.contains("group 'g0' is nested deeper than 32 groups; what it holds is left out"));
+
+        // Deeper than the XML reader goes: nothing is read, nothing breaks.
+        test::LogCapture deeper;
+        if (TMXMapNode* nothing = make(mapXml(nested(1000, deepest)))) {
+            EXPECT_EQ(nothing->getChildrenCount(), 0);
+        }
+    }
 }
 
 }  // namespace

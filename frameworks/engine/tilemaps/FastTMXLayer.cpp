@@ -89,16 +89,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
 
     const float scale = contentScale();
     const float tw = _mapTileSize.width, th = _mapTileSize.height;
-    const Vec2& offset = layerInfo->_offset;
-    Vec2 position;
-    if (_layerOrientation == TMXOrientationOrtho) {
-        position = Vec2(offset.x * tw, -offset.y * th);
-    } else if (_layerOrientation == TMXOrientationIso) {
-        position = Vec2(tw / 2 * (offset.x - offset.y), th / 2 * (-offset.x - offset.y));
-    } else if (_layerOrientation == TMXOrientationStaggered) {
-        const float shift = static_cast<int>(std::fabs(offset.y)) % 2 == 1 ? tw / 2 : 0.0f;
-        position = Vec2(offset.x * tw + shift, -offset.y * th / 2);
-    }
+    const Vec2 position = tmx::layerPosition(*layerInfo, _layerOrientation, _mapTileSize);
     setPosition(position.x / scale, position.y / scale);
     setContentSize(Size(_layerSize.width * tw / scale, _layerSize.height * th / scale));
 

@@ -117,6 +117,29 @@ void addVisibleLayers(Node* map, TMXMapInfo* mapInfo, const LayerMaker& makeLaye
     }
 }
 
+Vec2 layerPosition(const TMXLayerInfo& layerInfo, int orientation, const Size& tileSize) {
+    const Vec2& cells = layerInfo._offset;
+    const float w = tileSize.width, h = tileSize.height;
+    Vec2 position;
+    switch (orientation) {
+        case TMXOrientationOrtho:
+            position = Vec2(cells.x * w, -cells.y * h);
+            break;
+        case TMXOrientationIso:
+            position = Vec2(w / 2 * (cells.x - cells.y), h / 2 * (-cells.x - cells.y));
+            break;
+        case TMXOrientationStaggered: {
+            const float shift = static_cast<int>(std::fabs(cells.y)) % 2 == 1 ? w / 2 : 0.0f;
+            position = Vec2(cells.x * w + shift, -cells.y * h / 2);
+            break;
+        }
+        default:
+            break;
+    }
+    // The editor's pixel offsets grow downwards.
+    return position + Vec2(layerInfo._groupOffset.x, -layerInfo._groupOffset.y);
+}
+
 bool layerTilesFit(const TMXLayerInfo& layerInfo, const TMXTilesetInfo* sheet, const Size& cellSize,
                    const char* owner, long* drawn) {
     *drawn = 0;

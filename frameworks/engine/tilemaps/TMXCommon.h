@@ -37,6 +37,11 @@ using LayerMaker = std::function<Node*(TMXTilesetInfo* sheet, TMXLayerInfo* laye
 // size to the largest layer in each direction.
 void addVisibleLayers(Node* map, TMXMapInfo* mapInfo, const LayerMaker& makeLayer);
 
+// Where a layer node stands in its map, in pixels (y up): the layer's
+// offset in cells placed by the map's orientation (none for hexagonal
+// maps), moved by the pixel offsets of the groups it is in.
+Vec2 layerPosition(const TMXLayerInfo& layerInfo, int orientation, const Size& tileSize);
+
 // A layer draws at most this many tiles, whichever kind of map it belongs
 // to; a layer with more is left out.
 constexpr long kMaxLayerTiles = 1L << 20;

@@ -65,8 +65,8 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     _mapTileSize = mapInfo->getTileSize();
     _layerOrientation = mapInfo->getOrientation();
 
-    const Vec2 offset = calculateLayerOffset(layerInfo->_offset);
-    setPosition(offset.x / _contentScaleFactor, offset.y / _contentScaleFactor);
+    const Vec2 position = tmx::layerPosition(*layerInfo, _layerOrientation, _mapTileSize);
+    setPosition(position.x / _contentScaleFactor, position.y / _contentScaleFactor);
     _atlasIndexArray.clear();
     setContentSize(Size(_layerSize.width * _mapTileSize.width / _contentScaleFactor,
                         _layerSize.height * _mapTileSize.height / _contentScaleFactor));
@@ -88,22 +88,6 @@ void TMXLayer::releaseMap() {
     _tileCount = 0;
     _atlasIndexArray.clear();
     _atlasIndexArray.shrink_to_fit();
-}
-
-Vec2 TMXLayer::calculateLayerOffset(const Vec2& offset) const {
-    const float w = _mapTileSize.width, h = _mapTileSize.height;
-    switch (_layerOrientation) {
-        case TMXOrientationOrtho:
-            return Vec2(offset.x * w, -offset.y * h);
-        case TMXOrientationIso:
-            return Vec2(w / 2 * (offset.x - offset.y), h / 2 * (-offset.x - offset.y));
-        case TMXOrientationStaggered: {
-            const float shift = static_cast<int>(std::fabs(offset.y)) % 2 == 1 ? w / 2 : 0.0f;
-            return Vec2(offset.x * w + shift, -offset.y * h / 2);
-        }
-        default:
-            return Vec2::ZERO;
-    }
 }
 
 void TMXLayer::setupTiles() {

@@ -77,7 +77,6 @@ public:
 private:
     // The cell index of a whole cell inside the layer with a tile array, or -1.
     long cellIndex(const Vec2& tileCoordinate) const;
-    Vec2 calculateLayerOffset(const Vec2& offset) const;
     int vertexZForPos(const Vec2& pos) const;
     Sprite* reusedTileWithRect(const Rect& rect);
     void setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid);

@@ -128,6 +128,17 @@ bool toBool(const Value& value) {
     return text != "0" && text != "false";
 }
 
+// An "opacity" attribute: 1 when absent or not a number, else within [0, 1].
+float toOpacity(const Value& value) {
+    if (value.isNull()) return 1.0f;
+    const float opacity = toFloat(value);
+    return opacity == opacity ? std::clamp(opacity, 0.0f, 1.0f) : 1.0f;
+}
+
+// A pixel offset that is not a finite number (written so, or grown past
+// the float range by adding up) counts as none.
+float finiteOffset(float offset) { return std::isfinite(offset) ? offset : 0.0f; }
+
 // The cell count of a layer, or -1 when its size is negative, not a number
 // or beyond kMaxLayerCells.
 int64_t cellCount(const Size& size) {
@@ -259,6 +270,9 @@ bool TMXMapInfo::finishParse(bool parsed) {
     _inData = false;
     _skipData = false;
     _storingCharacters = false;
+    _groups.clear();
+    _leftOutDepth = 0;
+    _deepGroupsLogged = false;
     if (LoadBudget::exceeded()) {
         _pendingData.clear();
         return false;
@@ -273,6 +287,10 @@ std::string TMXMapInfo::folderOfMap() const {
 }
 
 void TMXMapInfo::startElement(void*, const char* name, const char** atts) {
+    if (_leftOutDepth > 0) {
+        ++_leftOutDepth;
+        return;
+    }
     ValueMap attributes;
     for (int i = 0; atts && atts[i] && atts[i + 1]; i += 2) attributes.emplace(atts[i], Value(atts[i + 1]));
     const std::string element = name ? name : "";
@@ -317,15 +335,9 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts) {
     } else if (element == "layer") {
         startLayer(attributes);
     } else if (element == "objectgroup") {
-        TMXObjectGroup* group = createWith<TMXObjectGroup>();
-        group->setGroupName(attribute(attributes, "name").asString());
-        // The old "x"/"y" offset counts tiles; the editor's "Offset" of an
-        // object layer ("offsetx"/"offsety") counts pixels. Both move it.
-        group->setPositionOffset(
-            Vec2(toFloat(attribute(attributes, "x")) * _tileSize.width + toFloat(attribute(attributes, "offsetx")),
-                 toFloat(attribute(attributes, "y")) * _tileSize.height + toFloat(attribute(attributes, "offsety"))));
-        _objectGroups.pushBack(group);
-        _parentElement = TMXPropertyObjectGroup;
+        startObjectGroup(attributes);
+    } else if (element == "group") {
+        startGroup(attributes);
     } else if (element == "image") {
         if (_tilesets.empty()) return;
         const std::string source = attribute(attributes, "source").asString();
@@ -408,20 +420,64 @@ void TMXMapInfo::readTilesetFile(const std::string& fullPath) {
     if (sheet && LoadBudget::charge(LoadBudget::Kind::StringByte, sheet->textBytes)) sheet->replay(this);
 }
 
+const TMXMapInfo::GroupState& TMXMapInfo::enclosingGroups() const {
+    static const GroupState kNoGroup;
+    return _groups.empty() ? kNoGroup : _groups.back();
+}
+
+// A group passes its offset, visibility and opacity on to every layer and
+// object layer inside it, nested groups included; the group itself makes
+// nothing.
+void TMXMapInfo::startGroup(const ValueMap& attributes) {
+    _parentElement = TMXPropertyGroup;
+    if (static_cast<int>(_groups.size()) >= kMaxGroupDepth) {
+        if (!_deepGroupsLogged) {
+            log("ge: TMXFormat: group '%s' is nested deeper than %d groups; what it holds is left out",
+                attribute(attributes, "name").asString().c_str(), kMaxGroupDepth);
+            _deepGroupsLogged = true;
+        }
+        _leftOutDepth = 1;
+        return;
+    }
+    GroupState group = enclosingGroups();
+    group.offset.x = finiteOffset(group.offset.x + finiteOffset(toFloat(attribute(attributes, "offsetx"))));
+    group.offset.y = finiteOffset(group.offset.y + finiteOffset(toFloat(attribute(attributes, "offsety"))));
+    const Value& visible = attribute(attributes, "visible");
+    group.visible = group.visible && (visible.isNull() || toBool(visible));
+    group.opacity *= toOpacity(attribute(attributes, "opacity"));
+    _groups.push_back(group);
+}
+
 void TMXMapInfo::startLayer(const ValueMap& attributes) {
     TMXLayerInfo* layer = createWith<TMXLayerInfo>();
     layer->_name = attribute(attributes, "name").asString();
     layer->_layerSize = Size(toFloat(attribute(attributes, "width")), toFloat(attribute(attributes, "height")));
+    // Every layer's cells are charged, hidden ones (or in hidden groups) too.
     LoadBudget::charge(LoadBudget::Kind::TileCell, static_cast<size_t>(std::max<int64_t>(cellCount(layer->_layerSize), 0)));
+    const GroupState& groups = enclosingGroups();
     const Value& visible = attribute(attributes, "visible");
-    layer->_visible = visible.isNull() ? true : toBool(visible);
-    const Value& opacity = attribute(attributes, "opacity");
-    layer->_opacity = opacity.isNull() ? 255
-                                       : static_cast<unsigned char>(
-                                             static_cast<int>(std::clamp(toFloat(opacity), 0.0f, 1.0f) * 255.0f));
+    layer->_visible = groups.visible && (visible.isNull() || toBool(visible));
+    layer->_opacity = static_cast<unsigned char>(
+        static_cast<int>(toOpacity(attribute(attributes, "opacity")) * groups.opacity * 255.0f));
     layer->_offset = Vec2(toFloat(attribute(attributes, "x")), toFloat(attribute(attributes, "y")));
+    layer->_groupOffset = groups.offset;
     _layers.pushBack(layer);
     _parentElement = TMXPropertyLayer;
+}
+
+void TMXMapInfo::startObjectGroup(const ValueMap& attributes) {
+    TMXObjectGroup* group = createWith<TMXObjectGroup>();
+    group->setGroupName(attribute(attributes, "name").asString());
+    // The old "x"/"y" offset counts tiles; the editor's "Offset" of an
+    // object layer ("offsetx"/"offsety") counts pixels, as do the offsets
+    // of the groups around it. All of them move it.
+    const Vec2& groups = enclosingGroups().offset;
+    group->setPositionOffset(
+        Vec2(toFloat(attribute(attributes, "x")) * _tileSize.width + toFloat(attribute(attributes, "offsetx")) + groups.x,
+             toFloat(attribute(attributes, "y")) * _tileSize.height + toFloat(attribute(attributes, "offsety")) +
+                 groups.y));
+    _objectGroups.pushBack(group);
+    _parentElement = TMXPropertyObjectGroup;
 }
 
 void TMXMapInfo::startData(const ValueMap& attributes) {
@@ -556,6 +612,8 @@ void TMXMapInfo::addProperty(const ValueMap& attributes) {
                     objects.back().asValueMap()[name] = value;
             }
             break;
+        case TMXPropertyGroup:
+            break;
         case TMXPropertyTile: {
             Value& tile = _tileProperties[_parentGID];
             if (tile.getType() != Value::Type::MAP) tile = Value(ValueMap());
@@ -656,9 +714,16 @@ void TMXMapInfo::decodeLayerData(TMXLayerInfo* layer, const std::string& text, i
 }
 
 void TMXMapInfo::endElement(void*, const char* name) {
+    if (_leftOutDepth > 0) {
+        --_leftOutDepth;
+        return;
+    }
     const std::string element = name ? name : "";
     if (element == "data") {
         endData();
+    } else if (element == "group") {
+        if (!_groups.empty()) _groups.pop_back();
+        _parentElement = TMXPropertyNone;
     } else if (element == "map" || element == "layer" || element == "objectgroup" || element == "object") {
         _parentElement = TMXPropertyNone;
     } else if (element == "tileset") {

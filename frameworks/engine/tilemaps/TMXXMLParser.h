@@ -42,6 +42,8 @@ enum TMXParentElement {
     TMXPropertyObjectGroup = 3,
     TMXPropertyObject = 4,
     TMXPropertyTile = 5,
+    // A group's own properties are not kept.
+    TMXPropertyGroup = 6,
 };
 
 enum TMXDataAttributes {
@@ -69,7 +71,12 @@ public:
     bool _visible = true;
     unsigned char _opacity = 255;
     bool _ownTiles = true;
+    // The layer's own offset, in cells ("x", "y").
     Vec2 _offset;
+    // The offsets of the groups the layer is in, added up, in pixels as the
+    // editor writes them (x right, y down). Their visibility and opacity are
+    // already in _visible and _opacity.
+    Vec2 _groupOffset;
 };
 
 class TMXTilesetInfo : public Ref {
@@ -100,6 +107,9 @@ public:
     static constexpr int64_t kMaxLayerCells = int64_t(1) << 24;
     // External tile-sheet files nest no deeper than this.
     static constexpr int kMaxTilesetDepth = 8;
+    // Layer groups nest no deeper than this: what a deeper group holds is
+    // left out (one line).
+    static constexpr int kMaxGroupDepth = 32;
 
     static TMXMapInfo* create(const std::string& tmxFile);
     static TMXMapInfo* createWithXML(const std::string& tmxString, const std::string& resourcePath);
@@ -160,7 +170,9 @@ private:
     // Reads an external tile-sheet file into the map: parsed once per load,
     // whatever number of entries name it, and replayed for each.
     void readTilesetFile(const std::string& fullPath);
+    void startGroup(const ValueMap& attributes);
     void startLayer(const ValueMap& attributes);
+    void startObjectGroup(const ValueMap& attributes);
     void startData(const ValueMap& attributes);
     void startObject(const ValueMap& attributes);
     void readPoints(const ValueMap& attributes, const char* key);
@@ -209,6 +221,20 @@ private:
     // Full paths of the external tile-sheet files being read, outermost
     // first: a file that names itself (or an ancestor) is refused.
     std::vector<std::string> _openTilesetFiles;
+    // What the groups open around the element being read give what they
+    // hold: their offsets added up (pixels, y down), whether every one of
+    // them is shown, and their opacities multiplied.
+    struct GroupState {
+        Vec2 offset;
+        bool visible = true;
+        float opacity = 1.0f;
+    };
+    const GroupState& enclosingGroups() const;
+    std::vector<GroupState> _groups;
+    // Elements open inside a group nested past kMaxGroupDepth, which are
+    // all left out; 0 outside one.
+    int _leftOutDepth = 0;
+    bool _deepGroupsLogged = false;
 };
 
 }  // namespace ge
