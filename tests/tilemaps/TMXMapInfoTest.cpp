@@ -450,6 +450,18 @@ TEST(TMXMapInfo, GroupsPassTheirOffsetVisibilityAndOpacityToWhatTheyHold) {
     EXPECT_EQ(withProperties->getTileProperties().at(1).asValueMap().size(), 1u);
     EXPECT_EQ(withProperties->getTileProperties().at(1).asValueMap().at("solid").asString(), "1");
     EXPECT_FALSE(log.contains("Parent element is unsupported"));
+
+    // Values that are not numbers: no offset, full opacity.
+    const std::string odd =
+        "<map version=\"1.0\" orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"32\" "
+        "tileheight=\"32\"><group offsetx=\"inf\" offsety=\"3e38\" opacity=\"nan\"><group offsety=\"3e38\">"
+        "<layer name=\"l\" width=\"1\" height=\"1\" opacity=\"nan\"><data><tile gid=\"1\"/></data></layer>"
+        "</group></group></map>";
+    TMXMapInfo* oddInfo = TMXMapInfo::createWithXML(odd, fixture(""));
+    ASSERT_NE(oddInfo, nullptr);
+    ASSERT_EQ(oddInfo->getLayers().size(), 1u);
+    EXPECT_EQ(oddInfo->getLayers().at(0)->_groupOffset, Vec2(0, 0));
+    EXPECT_EQ(oddInfo->getLayers().at(0)->_opacity, 255);
 }
 
 TEST(TMXObjectGroup, GetObjectReturnsACopyOfTheFirstMatch) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
@@ -41,6 +42,22 @@ std::string mapXml(const std::string& layers) {
            "<image source=\"tiles.png\"/></tileset>" +
            layers + "<objectgroup name=\"spawns\"><object name=\"p\" x=\"1\" y=\"2\"/></objectgroup></map>";
 }
+
+// A 4 x 1 layer of GIDs 1, 2, 3, 4 in base64 zlib, and the same stream cut
+// short (a map that inflates it logs an inflate error).
+const std::string kWholeZlib = "eJxjZGBgYAJiZiBmAWIAAGAACw==";
+const std::string kCutZlib = "eJxjZGBg";
+
+std::string zlibLayer(const std::string& name, const std::string& data, bool visible = true) {
+    return "<layer name=\"" + name + "\" width=\"4\" height=\"1\"" + (visible ? "" : " visible=\"0\"") +
+           "><data encoding=\"base64\" compression=\"zlib\">" + data + "</data></layer>";
+}
+
+// Both kinds of map, made from a map text.
+const std::pair<const char*, std::function<TMXMapNode*(const std::string&)>> kBothMaps[] = {
+    {"map", [](const std::string& xml) { return TMXTiledMap::createWithXML(xml, fixture("")); }},
+    {"fast map", [](const std::string& xml) { return experimental::TMXTiledMap::createWithXML(xml, fixture("")); }},
+};
 
 class TMXTiledMapTest : public ::testing::Test {
 protected:
@@ -212,23 +229,12 @@ TEST_F(TMXTiledMapTest, AMapPastTheBudgetIsRefusedBeforeAnyLayerIsInflated) {
 // A hidden layer makes no node, so a map does not decode it; the map
 // information read on its own still decodes every layer.
 TEST_F(TMXTiledMapTest, AHiddenLayerIsNotDecodedForAMap) {
-    // 4 x 1 GIDs 1, 2, 3, 4, whole and cut short.
-    const std::string whole = "eJxjZGBgYAJiZiBmAWIAAGAACw==";
-    const std::string cut = "eJxjZGBg";
-    auto zlibLayer = [](const std::string& name, const std::string& data, bool visible) {
-        return "<layer name=\"" + name + "\" width=\"4\" height=\"1\"" + (visible ? "" : " visible=\"0\"") +
-               "><data encoding=\"base64\" compression=\"zlib\">" + data + "</data></layer>";
-    };
-    const std::string xml = mapXml(zlibLayer("shown", whole, true) + zlibLayer("hidden", cut, false) +
+    const std::string xml = mapXml(zlibLayer("shown", kWholeZlib) + zlibLayer("hidden", kCutZlib, false) +
                                    layerXml("hidden xml", 4, 1, {1, 2, 3, 4}, false));
-    const std::pair<const char*, std::function<Node*()>> maps[] = {
-        {"map", [&] { return TMXTiledMap::createWithXML(xml, fixture("")); }},
-        {"fast map", [&] { return experimental::TMXTiledMap::createWithXML(xml, fixture("")); }},
-    };
-    for (const auto& [what, make] : maps) {
+    for (const auto& [what, make] : kBothMaps) {
         SCOPED_TRACE(what);
         test::LogCapture log;
-        Node* map = make();
+        Node* map = make(xml);
         ASSERT_NE(map, nullptr);
         EXPECT_EQ(map->getChildrenCount(), 1);
         EXPECT_FALSE(log.contains("inflate data error"));
@@ -250,25 +256,16 @@ TEST_F(TMXTiledMapTest, AHiddenLayerIsNotDecodedForAMap) {
 // hidden layer is: no node, and a map does not decode them. Each map here
 // is the editor's layout of groups around cut-short layers.
 TEST_F(TMXTiledMapTest, AHiddenGroupsLayersAreNeitherBuiltNorDecoded) {
-    const std::string whole = "eJxjZGBgYAJiZiBmAWIAAGAACw==";  // 4 x 1 GIDs 1, 2, 3, 4
-    const std::string cut = "eJxjZGBg";
-    auto zlibLayer = [](const std::string& name, const std::string& data) {
-        return "<layer name=\"" + name + "\" width=\"4\" height=\"1\"><data encoding=\"base64\" "
-               "compression=\"zlib\">" + data + "</data></layer>";
-    };
     const std::string xml = mapXml(
-        "<group name=\"shown\">" + zlibLayer("shown", whole) + "</group>" +
-        "<group name=\"off\" visible=\"0\">" + zlibLayer("in hidden", cut) +
-        "<group name=\"on\" visible=\"1\"><group name=\"deeper\">" + zlibLayer("below hidden", cut) +
-        layerXml("below hidden xml", 4, 1, {1, 2, 3, 4}) + "</group></group></group>" + zlibLayer("after", whole));
-    const std::pair<const char*, std::function<TMXMapNode*()>> maps[] = {
-        {"map", [&] { return TMXTiledMap::createWithXML(xml, fixture("")); }},
-        {"fast map", [&] { return experimental::TMXTiledMap::createWithXML(xml, fixture("")); }},
-    };
-    for (const auto& [what, make] : maps) {
+        "<group name=\"shown\">" + zlibLayer("shown", kWholeZlib) + "</group>" +
+        "<group name=\"off\" visible=\"0\">" + zlibLayer("in hidden", kCutZlib) +
+        "<group name=\"on\" visible=\"1\"><group name=\"deeper\">" + zlibLayer("below hidden", kCutZlib) +
+        layerXml("below hidden xml", 4, 1, {1, 2, 3, 4}) + "</group></group></group>" +
+        zlibLayer("after", kWholeZlib));
+    for (const auto& [what, make] : kBothMaps) {
         SCOPED_TRACE(what);
         test::LogCapture log;
-        TMXMapNode* map = make();
+        TMXMapNode* map = make(xml);
         ASSERT_NE(map, nullptr);
         EXPECT_EQ(map->getChildrenCount(), 2);
         EXPECT_FALSE(log.contains("inflate data error"));
@@ -292,13 +289,9 @@ TEST_F(TMXTiledMapTest, NestedGroupsMoveTheLayersAndObjectsTheyHold) {
         layerXml("moved", 2, 1, {1, 1}) +
         "<objectgroup name=\"marks\" offsetx=\"1\"><object name=\"m\" x=\"2\" y=\"3\" height=\"5\"/></objectgroup>"
         "</group>" + layerXml("once", 2, 1, {1, 1}) + "</group>" + layerXml("not moved", 2, 1, {1, 1}));
-    const std::pair<const char*, std::function<TMXMapNode*()>> maps[] = {
-        {"map", [&] { return TMXTiledMap::createWithXML(xml, fixture("")); }},
-        {"fast map", [&] { return experimental::TMXTiledMap::createWithXML(xml, fixture("")); }},
-    };
-    for (const auto& [what, make] : maps) {
+    for (const auto& [what, make] : kBothMaps) {
         SCOPED_TRACE(what);
-        TMXMapNode* map = make();
+        TMXMapNode* map = make(xml);
         ASSERT_NE(map, nullptr);
         ASSERT_EQ(map->getChildrenCount(), 3);
         EXPECT_EQ(map->getChildByTag(0)->getPosition(), Vec2(16, 16));
@@ -331,12 +324,7 @@ TEST_F(TMXTiledMapTest, GroupsNestedPastTheLimitLeaveOutWhatTheyHold) {
         mapXml(nested(limit, layerXml("at the limit", 2, 1, {1, 1}) +
                                  nested(2, deepest) + nested(1, deepest) + layerXml("beside", 2, 1, {2, 2})) +
                layerXml("after", 2, 1, {1, 1}));
-    const std::pair<const char*, std::function<TMXMapNode*(const std::string&)>> maps[] = {
-        {"map", [&](const std::string& text) { return TMXTiledMap::createWithXML(text, fixture("")); }},
-        {"fast map",
-         [&](const std::string& text) { return experimental::TMXTiledMap::createWithXML(text, fixture("")); }},
-    };
-    for (const auto& [what, make] : maps) {
+    for (const auto& [what, make] : kBothMaps) {
         SCOPED_TRACE(what);
         test::LogCapture log;
         TMXMapNode* map = make(xml);
