@@ -14,9 +14,19 @@ templates (standard containers, pairs, tuples, arrays, optional values);
 `RefPtr`, `WeakRef` and the engine's retaining containers (`ge::Vector`,
 `ge::Map`) hold what they name, and a function signature (`std::function`)
 names no object. Members of classes declared inside a function body are not
-looked at (they live no longer than the call). An allowance nothing uses
-any more fails too, so the list only shrinks. Exits 1 when anything is
-reported.
+looked at (they live no longer than the call).
+
+The engine's singletons that can end while it runs are judged the same way:
+a script destroys them (`ge.FileUtils:destroyInstance()`, the caches', the
+readers' and the sound engine's), or the Director's end and purge does
+(`endToLua`). Each is found in the compiler's view as a class with a
+`destroyInstance` of its own, or ends through a function ENDS names. A member
+that points or refers to one (a class derived from Ref is judged above) is
+refused outside the members ALLOWED: hold the instance
+(`FileUtils::holdInstance`, a `std::shared_ptr`) or ask `getInstance()` where
+it is used. An allowance nothing uses any more fails too, so the list only
+shrinks, and so does an ending function the engine no longer defines. Exits
+1 when anything is reported.
 
     check_weak_members.py ROOT BUILD
 """
@@ -381,30 +391,87 @@ FOUND_BY_TYPES = {
     "frameworks/engine/text/FontAtlasCache.h": {"s_atlasMap": NOT_HELD + "the cached font atlases"},
     "frameworks/engine/text/Label.h": {"_letters": NOT_YET + "the label's letter sprites"},
 }
-for _path, _members in FOUND_BY_TYPES.items():
-    ALLOWED.setdefault(_path, {}).update(_members)
+# Found once the check judged the singletons that can end too.
+KEEPS_SINGLETONS = {
+    "frameworks/engine/core/FileUtils.h": {
+        "s_sharedFileUtils": "the class's one instance: owned by s_instanceOwner and cleared with it in "
+                             "destroyInstance",
+        "_previous": "the thread's earlier hold, put back when this one closes: holds nest on one thread's "
+                     "stack, so the enclosing ThreadHold holds it as long",
+    },
+    "frameworks/engine/core/ObjectFactory.h": {"_sharedFactory": SINGLETON},
+    "frameworks/engine/studio-base/DictionaryHelper.h": {"_instance": SINGLETON},
+    "frameworks/engine/studio-nodes/ActionTimelineCache.h": {"_instance": SINGLETON},
+    "frameworks/engine/studio-nodes/CSLoader.h": {"_instance": SINGLETON},
+    "frameworks/engine/studio-nodes/CSLoader.cpp": {
+        "loader": "a load's saved state, on the stack of the loader's own entry point, naming the loader that "
+                  "runs it (not yet: a script's create function that destroys the loader during its load frees "
+                  "the running loader itself; a destroy asked during a load is to wait for its end)",
+    },
+    "frameworks/engine/studio/StudioXmlConverter.h": {"_instance": SINGLETON},
+}
+for _found in (FOUND_BY_TYPES, KEEPS_SINGLETONS):
+    for _path, _members in _found.items():
+        ALLOWED.setdefault(_path, {}).update(_members)
 
 
-def judge(facts, allowed=None):
+# Singletons that end through a function other than a destroyInstance of
+# their own: class -> the function that ends its instance. (Those derived
+# from Ref, the Director and the texture cache among them, are judged as
+# counted objects.)
+ENDS = {
+    # A script's ge.SimpleAudioEngine:destroyInstance(), and the Director's purge.
+    "simpleaudio::SimpleAudioEngine": "simpleaudio::SimpleAudioEngine::end",
+    # The platform side, ended with the simple engine.
+    "ge::audio::SimpleAudioEngine": "ge::audio::SimpleAudioEngine::end",
+}
+
+
+def ending_singletons(facts, ends=None):
+    """The classes whose one instance can end while the engine runs, and the
+    problems of `ends` (a function the engine no longer defines)."""
+    ends = ENDS if ends is None else ends
+    functions = [fact for fact in facts if fact["k"] == "fn"]
+    defined = {fact["n"] for fact in functions}
+    singletons = {fact["cls"] for fact in functions
+                  if fact.get("cls") and fact["n"] == fact["cls"] + "::destroyInstance"}
+    problems = []
+    for cls, function in sorted(ends.items()):
+        if function in defined:
+            singletons.add(cls)
+        else:
+            problems.append(f"{cls}: listed as ending through {function}, which the engine does not define: "
+                            "narrow ENDS")
+    return singletons, problems
+
+
+def judge(facts, allowed=None, ends=None):
     """The problems of a set of facts: raw members outside `allowed`, and
     allowances nothing uses."""
     allowed = ALLOWED if allowed is None else allowed
     counted = {fact["n"] for fact in facts if fact["k"] == "ref"}
-    problems, used, seen = [], set(), set()
+    singletons, problems = ending_singletons(facts, ends)
+    used, seen = set(), set()
     for fact in sorted((f for f in facts if f["k"] == "field"), key=lambda f: (f["f"], f["l"], f["n"])):
         key = (fact["f"], fact["c"], fact["n"])
         if key in seen:
             continue
         seen.add(key)
         named = sorted(p for p in fact["p"] if p in counted)
-        if not named:
+        ending = sorted(p for p in fact["p"] if p in singletons and p not in counted)
+        if not named and not ending:
             continue
         used.add((fact["f"], fact["n"]))
         if fact["n"] in allowed.get(fact["f"], {}):
             continue
-        problems.append(f"{fact['f']}:{fact['l']}: member {fact['c']}::{fact['n']} of type {fact['t']} names "
-                        f"{', '.join(named)} without a hold: name the object with ge::WeakRef (null once it ends) "
-                        "or hold it with ge::RefPtr")
+        where = f"{fact['f']}:{fact['l']}: member {fact['c']}::{fact['n']} of type {fact['t']}"
+        if named:
+            problems.append(f"{where} names {', '.join(named)} without a hold: name the object with ge::WeakRef "
+                            "(null once it ends) or hold it with ge::RefPtr")
+        else:
+            problems.append(f"{where} keeps the singleton {', '.join(ending)}, which a script or the Director's "
+                            "end can destroy: hold the instance (FileUtils::holdInstance) or ask getInstance() "
+                            "where it is used")
     for path, members in sorted(allowed.items()):
         for name in sorted(set(members) - {m for p, m in used if p == path}):
             problems.append(f"{path}: allowed to use member {name} but does not: narrow the list")
@@ -418,7 +485,8 @@ def main(argv):
     problems = judge(ast_facts.load(argv[2]))
     for problem in problems:
         print(problem)
-    print(f"weak members: {len(problems)} member(s) naming counted objects without a hold")
+    print(f"weak members: {len(problems)} problem(s) with members naming counted objects or ending singletons "
+          "without a hold")
     return 1 if problems else 0
 
 

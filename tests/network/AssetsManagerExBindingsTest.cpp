@@ -75,6 +75,36 @@ TEST_F(AssetsManagerExBindingsTest, AScriptFollowsAnUpdateThroughItsListener) {
        "am:release()\n");
 }
 
+// A script may destroy the files' instance whenever it likes: here right
+// after starting the update and again at every event it hears before the
+// last, so each download finishes, and each step reads and writes, after the
+// instance the manager started with is gone. The update still lands whole,
+// and its folder goes in front of the search paths of the instance in force.
+TEST_F(AssetsManagerExBindingsTest, AnUpdateGoesOnWhileTheScriptDestroysTheFilesInstance) {
+    server.write("pkg/a.lua", "return 2");
+    server.write("pkg/b.png", "new");
+    server.write("project.manifest", manifest("2.0", "return 2", "new"));
+    std::string initial = app.write("project.manifest", manifest("1.0", "return 1", "old"));
+    ok("codes, done = {}, false\n"
+       "am = ge.AssetsManagerEx:create('" + initial + "', '" + storage.str() + "')\n"
+       "am:retain()\n"
+       "listener = ge.EventListenerAssetsManagerEx:create(am, function(event)\n"
+       "  local code = event:getEventCode()\n"
+       "  if code ~= 5 then codes[#codes + 1] = code end\n"
+       "  if code == 8 then done = true else ge.FileUtils:destroyInstance() end\n"
+       "end)\n"
+       "ge.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)\n"
+       "am:update()\n"
+       "ge.FileUtils:destroyInstance()\n");
+    ASSERT_TRUE(ge::test::pumpUntil([&] { return eval("done") == "true"; }, 10)) << eval("table.concat(codes, ',')");
+    EXPECT_EQ(eval("table.concat(codes, ',')"), "3,6,6,8");
+    EXPECT_EQ(eval("am:getLocalManifest():getVersion()"), "2.0");
+    EXPECT_EQ(eval("ge.FileUtils:getInstance():getSearchPaths()[1]"), storage.str() + "/");
+    EXPECT_EQ(eval("ge.FileUtils:getInstance():getStringFromFile('a.lua')"), "return 2");
+    ok("ge.Director:getInstance():getEventDispatcher():removeEventListener(listener)\n"
+       "am:release()\n");
+}
+
 TEST_F(AssetsManagerExBindingsTest, ListenerCreationChecksItsArguments) {
     ok("am = ge.AssetsManagerEx:create('" + app.str() + "/none', '" + storage.str() + "')");
     std::string error = run("ge.EventListenerAssetsManagerEx:create(am)");

@@ -81,6 +81,35 @@ int compareVersionTexts(const std::string& a, const std::string& b) {
     return x.size() < y.size() ? -1 : 1;
 }
 
+// What the manager does with files goes through the files' instance in force
+// at that moment, never one kept from the manager's start: a script may
+// destroy it (ge.FileUtils:destroyInstance()) while a download is under way,
+// and the next getInstance makes another. Each fails when there is none.
+bool fileExists(const std::string& path) {
+    const FileUtils* files = FileUtils::getInstance();
+    return files && files->isFileExist(path);
+}
+
+bool makeFolder(const std::string& path) {
+    FileUtils* files = FileUtils::getInstance();
+    return files && files->createDirectory(path);
+}
+
+bool removeFolder(const std::string& path) {
+    FileUtils* files = FileUtils::getInstance();
+    return files && files->removeDirectory(path);
+}
+
+bool removeFile(const std::string& path) {
+    FileUtils* files = FileUtils::getInstance();
+    return files && files->removeFile(path);
+}
+
+bool renameInFolder(const std::string& folder, const std::string& from, const std::string& to) {
+    FileUtils* files = FileUtils::getInstance();
+    return files && files->renameFile(folder, from, to);
+}
+
 }  // namespace
 
 const std::string AssetsManagerEx::VERSION_ID = "@version";
@@ -94,7 +123,7 @@ AssetsManagerEx* AssetsManagerEx::create(const std::string& manifestUrl, const s
 }
 
 AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::string& storagePath)
-    : _fileUtils(FileUtils::getInstance()), _initialManifestPath(manifestUrl) {
+    : _initialManifestPath(manifestUrl) {
     _eventName = EventListenerAssetsManagerEx::listenerIdOf(this);
     Director* director = Director::getInstance();
     _eventDispatcher = director ? director->getEventDispatcher() : nullptr;
@@ -119,14 +148,15 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
         releaseStorageIfResting();
     };
 
-    _storagePath = _fileUtils ? network::checkedStorageFolder(*_fileUtils, storagePath, "AssetsManagerEx") : "";
+    const FileUtils* files = FileUtils::getInstance();
+    _storagePath = files ? network::checkedStorageFolder(*files, storagePath, "AssetsManagerEx") : "";
     if (_storagePath.empty()) {
         // Nothing is read, made or removed: every operation reports the
         // manager not ready.
         _state = State::UPDATE_FAILED;
         return;
     }
-    _fileUtils->createDirectory(_storagePath);
+    makeFolder(_storagePath);
     _versionFilePath = _storagePath + kVersionFile;
     _cachedManifestPath = _storagePath + kCachedManifest;
     _tempManifestPath = _storagePath + kTempManifest;
@@ -158,7 +188,7 @@ void AssetsManagerEx::openStorage() {
     _openingStorage = true;
     // An update that was being put in force when the process stopped is
     // finished before anything reads the storage folder.
-    if (_fileUtils->isFileExist(_journalPath)) finishJournal();
+    if (fileExists(_journalPath)) finishJournal();
     _state = State::IDLE;
     _updateRequested = false;
     createManifests();
@@ -224,7 +254,7 @@ void AssetsManagerEx::sendEvent(EventCode code, const std::string& assetId, cons
 // --- manifests ----------------------------------------------------------------------------
 
 void AssetsManagerEx::createManifests() {
-    _ready = _fileUtils != nullptr;
+    _ready = FileUtils::getInstance() != nullptr;
     _localManifest = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest());
     _tempManifest = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest());
     _remoteManifest = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest());
@@ -237,16 +267,16 @@ void AssetsManagerEx::createManifests() {
     }
     chooseLocalManifest();
     _tempManifest->parseManifestFile(_tempManifestPath);
-    if (!_tempManifest->isLoaded()) _fileUtils->removeFile(_tempManifestPath);
+    if (!_tempManifest->isLoaded()) removeFile(_tempManifestPath);
 }
 
 void AssetsManagerEx::chooseLocalManifest() {
     RefPtr<Manifest> cached;
-    if (_fileUtils->isFileExist(_cachedManifestPath)) {
+    if (fileExists(_cachedManifestPath)) {
         cached = RefPtr<Manifest>::adopt(new (std::nothrow) Manifest());
         if (cached) cached->parseManifestFile(_cachedManifestPath);
         if (!cached || !cached->isLoaded()) {
-            _fileUtils->removeFile(_cachedManifestPath);
+            removeFile(_cachedManifestPath);
             cached = nullptr;
         }
     }
@@ -255,8 +285,8 @@ void AssetsManagerEx::chooseLocalManifest() {
         // Dotted versions compare by number, so the app's 1.10 is newer
         // than a cached 1.9.
         if (compareVersionTexts(_localManifest->getVersion(), cached->getVersion()) > 0) {
-            _fileUtils->removeDirectory(_storagePath);
-            _fileUtils->createDirectory(_storagePath);
+            removeFolder(_storagePath);
+            makeFolder(_storagePath);
         } else {
             _localManifest = cached;
         }
@@ -405,7 +435,7 @@ void AssetsManagerEx::readRemoteManifest() {
         if (_tempManifest && _tempManifest->isLoaded()) {
             saveDownloadStates();
         } else {
-            _fileUtils->removeFile(_tempManifestPath);
+            removeFile(_tempManifestPath);
         }
         _state = State::IDLE;
         sendEvent(EventCode::MANIFEST_PARSE_FAILED);
@@ -452,15 +482,15 @@ void AssetsManagerEx::beginUpdate() {
         for (auto& [key, unit] : units) {
             const std::string& path = _tempManifest->getAssets().at(key).path;
             unit.storagePath = stagedPathOf(path);
-            _fileUtils->createDirectory(folderOf(unit.storagePath));
+            makeFolder(folderOf(unit.storagePath));
         }
         _downloadUnits = units;
         startBatch("Resuming from previous unfinished update, %d files remains to be finished.");
     } else {
         _tempManifest = _remoteManifest;
         // Files staged for another version are never put in force.
-        _fileUtils->removeDirectory(_stagingPath);
-        _fileUtils->createDirectory(_stagingPath);
+        removeFolder(_stagingPath);
+        makeFolder(_stagingPath);
         auto diff = _localManifest->diffAssets(_remoteManifest.get());
         if (diff.empty()) {
             finishUpdate();
@@ -473,7 +503,7 @@ void AssetsManagerEx::beginUpdate() {
             unit.srcUrl = packageUrl + change.entry.path;
             unit.storagePath = stagedPathOf(change.entry.path);
             unit.customId = key;
-            _fileUtils->createDirectory(folderOf(unit.storagePath));
+            makeFolder(folderOf(unit.storagePath));
             _downloadUnits.emplace(key, unit);
         }
         for (const auto& [key, entry] : _remoteManifest->getAssets()) {
@@ -597,7 +627,7 @@ void AssetsManagerEx::onDownloadSuccess(const std::string&, const std::string& s
     const auto& assets = _remoteManifest ? _remoteManifest->getAssets() : kNone;
     auto asset = assets.find(customId);
     if (asset != assets.end() && !verifyStaged(customId, asset->second)) {
-        _fileUtils->removeFile(storagePath);
+        removeFile(storagePath);
         auto unit = _downloadUnits.find(customId);
         if (unit != _downloadUnits.end()) _failedUnits.emplace(unit->first, unit->second);
         sendEvent(EventCode::ASSET_FAILED, customId, "The file does not match its MD5: " + asset->second.path);
@@ -688,7 +718,7 @@ void AssetsManagerEx::finishUpdate() {
             removed.push_back(change.entry.path);
             continue;
         }
-        _fileUtils->removeFile(stagedPathOf(change.entry.path) + kPartialSuffix);
+        removeFile(stagedPathOf(change.entry.path) + kPartialSuffix);
         if (!verifyStaged(key, change.entry)) {
             markFailed(key);
             sendEvent(EventCode::ASSET_FAILED, key, "The file does not match its MD5: " + change.entry.path);
@@ -702,7 +732,7 @@ void AssetsManagerEx::finishUpdate() {
             std::string path = stagedPathOf(_remoteManifest->getAssets().at(key).path);
             if (unzipArchive(path)) continue;
             sendEvent(EventCode::DECOMPRESS_FAILED, "", "Unable to decompress file " + path);
-            _fileUtils->removeFile(path);
+            removeFile(path);
             markFailed(key);
             failed = true;
         }
@@ -712,7 +742,7 @@ void AssetsManagerEx::finishUpdate() {
         return;
     }
     for (const std::string& key : archives) {
-        _fileUtils->removeFile(stagedPathOf(_remoteManifest->getAssets().at(key).path));
+        removeFile(stagedPathOf(_remoteManifest->getAssets().at(key).path));
     }
 
     // Every staged file is checked before the first one moves.
@@ -782,15 +812,15 @@ bool AssetsManagerEx::applyStaged(const std::vector<StagedMove>& moves, const st
     for (const std::string& path : removedPaths) {
         if (!Manifest::isContainedPath(path)) continue;
         const std::string checked = FileUtils::checkedPathInFolder(_storagePath, path);
-        if (!checked.empty()) _fileUtils->removeFile(checked);
+        if (!checked.empty()) removeFile(checked);
     }
-    if (_fileUtils->isFileExist(_tempManifestPath) &&
-        !_fileUtils->renameFile(_storagePath, kTempManifest, kCachedManifest)) {
+    if (fileExists(_tempManifestPath) &&
+        !renameInFolder(_storagePath, kTempManifest, kCachedManifest)) {
         ge::log("AssetsManagerEx : can not put %s in force: errno %d\n", _tempManifestPath.c_str(), errno);
         return false;
     }
-    _fileUtils->removeDirectory(_stagingPath);
-    _fileUtils->removeFile(_journalPath);
+    removeFolder(_stagingPath);
+    removeFile(_journalPath);
     return true;
 }
 

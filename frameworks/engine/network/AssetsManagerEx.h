@@ -27,7 +27,6 @@
 
 namespace ge {
 class EventDispatcher;
-class FileUtils;
 }  // namespace ge
 
 namespace ge::extension {
@@ -142,7 +141,6 @@ private:
 
     std::string _eventName;
     EventDispatcher* _eventDispatcher = nullptr;
-    FileUtils* _fileUtils = nullptr;
     State _state = State::IDLE;
     std::shared_ptr<Downloader> _downloader;
     std::string _storagePath;

@@ -41,7 +41,7 @@ std::string name(const rapidjson::Value& value) {
 
 }  // namespace
 
-Manifest::Manifest(const std::string& manifestUrl) : _fileUtils(FileUtils::getInstance()) {
+Manifest::Manifest(const std::string& manifestUrl) {
     if (!manifestUrl.empty()) parseManifestFile(manifestUrl);
 }
 
@@ -82,15 +82,18 @@ void Manifest::reset() {
 bool Manifest::loadJsonFile(const std::string& path) {
     reset();
     _document.SetNull();
-    if (!_fileUtils || !_fileUtils->isFileExist(path)) return false;
+    // The files' instance in force now: a script may have destroyed the one
+    // there was when this manifest was made (getInstance then makes another).
+    FileUtils* files = FileUtils::getInstance();
+    if (!files || !files->isFileExist(path)) return false;
     // A text the JSON reader would refuse is not read into memory at all.
-    long size = _fileUtils->getFileSize(path);
+    long size = files->getFileSize(path);
     if (size < 0 || static_cast<unsigned long>(size) > json::kMaxTextBytes) {
         ge::log("Manifest file %s is larger than %lu bytes, or unreadable\n", path.c_str(),
                 static_cast<unsigned long>(json::kMaxTextBytes));
         return false;
     }
-    std::string content = _fileUtils->getStringFromFile(path);
+    std::string content = files->getStringFromFile(path);
     if (content.empty()) {
         ge::log("Fail to retrieve local file content: %s\n", path.c_str());
         return false;
@@ -236,14 +239,17 @@ void Manifest::collectUnfinishedDownloads(Downloader::DownloadUnits& units) cons
 }
 
 void Manifest::prependToSearchPaths() {
-    std::vector<std::string> paths = _fileUtils->getSearchPaths();
+    // Into the instance the game reads through from now on.
+    FileUtils* files = FileUtils::getInstance();
+    if (!files) return;
+    std::vector<std::string> paths = files->getSearchPaths();
     paths.insert(paths.begin(), _manifestRoot);
     for (auto it = _searchPaths.rbegin(); it != _searchPaths.rend(); ++it) {
         std::string path = *it;
         if (!path.empty() && path.back() != '/') path += '/';
         paths.insert(paths.begin(), _manifestRoot + path);
     }
-    _fileUtils->setSearchPaths(paths);
+    files->setSearchPaths(paths);
 }
 
 void Manifest::setAssetDownloadState(const std::string& key, DownloadState state) {

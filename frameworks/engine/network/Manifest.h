@@ -13,10 +13,6 @@
 #include "core/Ref.h"
 #include "network/Downloader.h"
 
-namespace ge {
-class FileUtils;
-}
-
 namespace ge::extension {
 
 class Manifest : public Ref {
@@ -79,7 +75,6 @@ private:
 
     bool _versionLoaded = false;
     bool _loaded = false;
-    FileUtils* _fileUtils = nullptr;
     std::string _manifestRoot;
     std::string _packageUrl;
     std::string _remoteManifestUrl;
