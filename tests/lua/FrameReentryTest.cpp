@@ -149,6 +149,19 @@ protected:
         lua::register_ui_module(L);
     }
 
+    // After input whose handler asked for the Director's end and then a
+    // main loop: the loop raised, the Director is the one the delivery
+    // started with, and the next main loop ends it.
+    void expectTheEndWaitsForTheNextLoop(Director* before) {
+        EXPECT_EQ(eval("#raised"), "1");
+        EXPECT_NE(eval("raised[1]").find("ge.Director:mainLoop: called inside a frame; refused"), std::string::npos)
+            << eval("raised[1]");
+        EXPECT_EQ(Director::getInstance(), before);
+        LogCapture log;
+        Director::getInstance()->mainLoop();  // the purge
+        EXPECT_FALSE(log.contains("refused"));
+    }
+
 public:
     // Through the GL view, as a test or the console hands it touches.
     void touchAt(float x, float y) {
@@ -268,13 +281,7 @@ TEST_P(InputReentry, AnEndAndAMainLoopAskedByInputBetweenFramesWaitForTheNextLoo
     frame();
     Director* before = director();
     input.deliver(*this);
-    EXPECT_EQ(eval("#raised"), "1");
-    EXPECT_NE(eval("raised[1]").find("ge.Director:mainLoop: called inside a frame; refused"), std::string::npos)
-        << eval("raised[1]");
-    EXPECT_EQ(Director::getInstance(), before);
-    LogCapture log;
-    Director::getInstance()->mainLoop();  // the purge
-    EXPECT_FALSE(log.contains("refused"));
+    expectTheEndWaitsForTheNextLoop(before);
 }
 
 // A row's name as a test's name: spaces become underscores.
@@ -316,13 +323,7 @@ TEST_P(EditingEndReentry, FrameEntriesFromTheEndingHandlersRaiseAndAnEndWaitsFor
     ok("raised = {}; hookedEvent = 'ended'; function hook() director:popScene() reenter('mainLoop') end");
     Director* before = director();
     editThenEnd(*this, GetParam());
-    EXPECT_EQ(eval("#raised"), "1");
-    EXPECT_NE(eval("raised[1]").find("ge.Director:mainLoop: called inside a frame; refused"), std::string::npos)
-        << eval("raised[1]");
-    EXPECT_EQ(Director::getInstance(), before);
-    LogCapture log;
-    Director::getInstance()->mainLoop();  // the purge
-    EXPECT_FALSE(log.contains("refused"));
+    expectTheEndWaitsForTheNextLoop(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(EditBox, EditingEndReentry, ::testing::ValuesIn(kEditingEnds), rowName<EditingEnd>);
