@@ -7,6 +7,7 @@
 // would have no elapsed time and be skipped whole, hiding the fault.
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,9 @@ struct EditingEnd {
     std::function<void(InputFrames&)> end;
 };
 
+// A row shows as its name (not its bytes) in the test's listing.
+void PrintTo(const EditingEnd& row, std::ostream* out) { *out << row.name; }
+
 void editThenEnd(InputFrames& test, const EditingEnd& way) {
     test.tapPlatformView(30, 45);
     way.end(test);
@@ -227,6 +231,8 @@ struct InputCase {
     const char* install;  // Lua: a handler of the input that calls `hook()`
     std::function<void(InputReentry&)> deliver;
 };
+
+void PrintTo(const InputCase& row, std::ostream* out) { *out << row.name; }
 
 class InputReentry : public InputFrames, public ::testing::WithParamInterface<InputCase> {
 protected:

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -37,6 +38,9 @@ const WindowEnding kWindowEndings[] = {
     {"escape", "ended", "key Escape"},
     {"return", "return", "key Return"},
 };
+
+// A row shows as its name (not its bytes) in the test's listing.
+void PrintTo(const WindowEnding& row, std::ostream* out) { *out << row.name; }
 
 // Handles the window's events until the condition holds (at most 10 s).
 bool pumpUntil(DesktopWindow& window, const std::function<bool()>& done) {
