@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "BenchStage.h"
 #include "EngineReset.h"
 #include "FakeGLView.h"
 #include "core/Director.h"
@@ -13,7 +14,9 @@
 #include "scene/EventDispatcher.h"
 #include "scene/EventListenerCustom.h"
 #include "scene/EventListenerTouch.h"
+#include "platform-linux/EglView.h"
 #include "platform-linux/GLView.h"
+#include "platform-linux/GLViewImpl.h"
 #include "core/Log.h"
 #include "scene/Node.h"
 #include "scene/Scene.h"
@@ -84,6 +87,42 @@ void BM_TapAfterZOrderChange(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TapAfterZOrderChange)->Arg(100)->Arg(1000);
+
+// One tap through the platform view, as the window's left button and the
+// replayed input deliver it (the input stage opened before an edited text
+// control is looked for; none is), beside the same tap handed straight to
+// the GL view (platform:0), over 100 scene-graph listeners.
+void BM_TapThroughThePlatformView(benchmark::State& state) {
+    ge::bench::Stage stage;
+    if (!stage.ok()) {
+        state.SkipWithError(stage.error().c_str());
+        return;
+    }
+    for (int i = 0; i < 100; ++i) {
+        ge::Node* node = ge::Node::create();
+        stage.scene->addChild(node);
+        auto* listener = ge::EventListenerTouchOneByOne::create();
+        listener->onTouchBegan = [](ge::Touch*, ge::Event*) { return false; };
+        stage.director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, node);
+    }
+    stage.frame();
+    const bool platform = state.range(0) != 0;
+    ge::EglView* view = stage.view->getView();
+    const std::vector<ge::EglView::TouchPoint> touch{{1, 10, 10}};
+    intptr_t id = 1;
+    float x = 10, y = 10;
+    for (auto _ : state) {
+        if (platform) {
+            view->touchesBegan(touch);
+            view->touchesEnded(touch);
+        } else {
+            stage.view->handleTouchesBegin(1, &id, &x, &y);
+            stage.view->handleTouchesEnd(1, &id, &x, &y);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+BENCHMARK(BM_TapThroughThePlatformView)->ArgName("platform")->Arg(0)->Arg(1);
 
 // A named event to 100 fixed-priority listeners.
 void BM_CustomEventToFixedListeners(benchmark::State& state) {

@@ -16,7 +16,15 @@ names its entry (`Loop = 1,  // Director::mainLoop`). Then:
 - input reaches the dispatcher only through the input stage's entry: a file
   that names an input event (a touch, key, mouse or acceleration event) and
   calls a `dispatchEvent` member is refused, outside the file that defines
-  the entry.
+  the entry;
+- what a user does to a native text control (typing, deleting, Return,
+  leaving it: the edit box's editing callbacks, scripts among them) is input
+  too: in a file that names `TextInputControl`, every call of one of its
+  user actions lies in a function (or lambda) that opens
+  `FrameScope scope(FrameStage::Input, ...)` first, like an entry; only the
+  control's owner (a member of a class deriving from
+  `TextInputControlDelegate`) acts on its own control on its caller's stage,
+  and never on the one being edited (`firstResponder()`).
 The engine and the game's code (frameworks/runtime-src, where the
 application's life-cycle handlers are defined) are read. Comments and
 literals do not count. Exits 1 when anything is reported.
@@ -28,7 +36,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from source_scan import blank_comments_and_strings, definition_body, line_of, source_files  # noqa: E402
+from source_scan import blank_comments_and_strings, definition_body, line_of, matching, source_files  # noqa: E402
 
 GUARD = "frameworks/engine/core/FrameScope.h"
 ENGINE = ("frameworks/engine", "frameworks/runtime-src")
@@ -37,6 +45,15 @@ INPUT_EVENTS = re.compile(r"\b(?:EventTouch|EventKeyboard|EventMouse|EventAccele
 BINDINGS = "frameworks/engine/scripting/lua-bindings"
 DESCRIPTION = "tools/bindings/ge.yaml"
 
+TEXT_CONTROL = re.compile(r"\bTextInputControl\b")
+TEXT_CONTROL_OWNER = "TextInputControlDelegate"
+# A control's members that act as its user does; each may call the owner's
+# editing callbacks.
+USER_ACTIONS = re.compile(r"(?:->|\.)\s*(typeText|deleteBackward|pressReturn|replaceCharacters|changeTextWithoutAsking|"
+                          r"becomeFirstResponder|resignFirstResponder)\s*\(")
+NOT_FUNCTIONS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "decltype", "alignof"}
+FUNCTION_HEAD = re.compile(r"(?:\b((?:\w+\s*::\s*)*)(~?\w+)|(\]))\s*\(")
+LAMBDA_WITHOUT_PARAMETERS = re.compile(r"\]\s*(?:mutable\s*)?\{")
 STAGE = re.compile(r"^\s*(\w+)\s*=\s*\d+\s*,?\s*//\s*(\w+)::(\w+)\s*$", re.M)
 CLASS_HEAD = re.compile(r"\b(?:class|struct)\s+(?:\w+\s+)*?(\w+)\s*(?:final\s*)?:\s*([^{;]*)\{")
 BASE_WORDS = re.compile(r"\b(?:public|protected|private|virtual)\b")
@@ -90,6 +107,18 @@ def ancestors(bases, name):
     return found
 
 
+def opens_stage(code, body, stage):
+    """Whether the body opens `stage`'s scope as its first statement and
+    returns unless it was entered as its second."""
+    statements = [s.strip() for s in code[body[0] + 1:body[1] - 1].split(";")]
+    opens = len(statements) > 1 and re.fullmatch(
+        r"(?:ge\s*::\s*)?FrameScope\s+(\w+)\s*[({]\s*(?:ge\s*::\s*)?FrameStage\s*::\s*" + stage + r"\s*,.*",
+        statements[0], re.S)
+    return bool(opens and re.fullmatch(
+        r"if\s*\(\s*!\s*" + opens.group(1) + r"\s*\.\s*entered\s*\(\s*\)\s*\)\s*return(?:\s+\w+)?",
+        statements[1], re.S))
+
+
 def definition_problems(path, code, stage, classes, function):
     found = []
     for match in re.finditer(r"\b(\w+)\s*::\s*" + function + r"\s*\(", code):
@@ -98,13 +127,7 @@ def definition_problems(path, code, stage, classes, function):
         body = definition_body(code, match.end())
         if not body:
             continue
-        statements = [s.strip() for s in code[body[0] + 1:body[1] - 1].split(";")]
-        opens = len(statements) > 1 and re.fullmatch(
-            r"(?:ge\s*::\s*)?FrameScope\s+(\w+)\s*[({]\s*(?:ge\s*::\s*)?FrameStage\s*::\s*" + stage + r"\s*,.*",
-            statements[0], re.S)
-        checks = opens and re.fullmatch(r"if\s*\(\s*!\s*" + opens.group(1) + r"\s*\.\s*entered\s*\(\s*\)\s*\)\s*return",
-                                        statements[1], re.S)
-        if not checks:
+        if not opens_stage(code, body, stage):
             found.append(f"{path}:{line_of(code, match.start())}: {match.group(1)}::{function} is a frame entry: "
                          f"open FrameScope scope(FrameStage::{stage}, ...) first and return unless scope.entered()")
     return found
@@ -189,6 +212,48 @@ def input_problems(files, found_entries):
     return problems
 
 
+def function_bodies(code):
+    """[(class or "", name, (start, end))] of every function and lambda
+    defined in the code; a lambda's name is "]"."""
+    found = []
+    for match in FUNCTION_HEAD.finditer(code):
+        name = match.group(2) or "]"
+        if name in NOT_FUNCTIONS:
+            continue
+        body = definition_body(code, match.end())
+        if body:
+            qualifier = re.sub(r"\s", "", match.group(1) or "").rstrip(":").split("::")[-1]
+            found.append((qualifier, name, body))
+    for match in LAMBDA_WITHOUT_PARAMETERS.finditer(code):
+        end = matching(code, match.end() - 1, "{", "}")
+        if end is not None:
+            found.append(("", "]", (match.end() - 1, end)))
+    return found
+
+
+def text_control_problems(files, bases):
+    """A native text control acted on as its user outside the input stage."""
+    owners = family(bases, TEXT_CONTROL_OWNER) - {TEXT_CONTROL_OWNER}
+    problems = []
+    for path, code in files:
+        if not TEXT_CONTROL.search(code):
+            continue
+        bodies = function_bodies(code)
+        for match in USER_ACTIONS.finditer(code):
+            around = [b for b in bodies if b[2][0] < match.start() < b[2][1]]
+            if not around:
+                continue
+            cls, name, body = min(around, key=lambda b: b[2][1] - b[2][0])
+            if opens_stage(code, body, INPUT_STAGE):
+                continue
+            if cls in owners and not re.search(r"\bfirstResponder\s*\(", code[body[0]:body[1]]):
+                continue
+            problems.append(f"{path}:{line_of(code, match.start())}: {match.group(1)} acts on a text control as its "
+                            f"user outside the input stage: open FrameScope scope(FrameStage::{INPUT_STAGE}, ...) "
+                            "first in the function that calls it")
+    return problems
+
+
 def check(root):
     found_entries = entries(root)
     if not found_entries:
@@ -207,6 +272,7 @@ def check(root):
             problems.append(f"{GUARD}: the stage {stage} names {cls}::{function}, which nothing defines")
     problems += binding_problems(root, files, bases, found_entries)
     problems += input_problems(files, found_entries)
+    problems += text_control_problems(files, bases)
     return problems
 
 

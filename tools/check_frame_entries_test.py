@@ -5,7 +5,7 @@ entry without the scope, with it late or of another stage, an override in a
 derived class, a binding without a helper, a helper that does not ask the
 guard, a hand-written binding calling the entry, input handed to the
 dispatcher around its entry, a life-cycle handler of the game's code without
-the scope).
+the scope, a text control acted on as its user outside the input stage).
 
     tools/check_frame_entries_test.py
 """
@@ -46,6 +46,41 @@ KEYS = """
 void sendKey(int code) {
     EventKeyboard event(code, true);
     Director::getInstance()->getEventSink()->deliverInput(&event);
+}
+"""
+EDITING = """
+bool endEditing() {
+    FrameScope scope(FrameStage::Input, "keyboard::endEditing");
+    if (!scope.entered()) return false;
+    platform::TextInputControl* control = platform::TextInputControl::firstResponder();
+    return control && control->resignFirstResponder();
+}
+void pressReturn(EglView* view) {
+    FrameScope scope(FrameStage::Input, "keyboard::pressReturn");
+    if (!scope.entered()) return;
+    if (auto* control = platform::TextInputControl::firstResponder()) {
+        control->pressReturn();
+    } else if (view) {
+        view->insertText("\\n");
+    }
+}
+"""
+TOUCHES = """
+void EglView::handleTouches(const std::vector<TouchPoint>& touches) {
+    FrameScope scope(FrameStage::Input, "EglView::handleTouches");
+    if (!scope.entered()) return;
+    if (platform::TextInputControl* control = platform::TextInputControl::firstResponder()) {
+        if (!control->frame().containsPoint(touches[0])) control->resignFirstResponder();
+    }
+    glView()->handleTouchesBegin(touches);
+}
+"""
+OWNER = """
+class EditBoxImplLinux : public EditBoxImplCommon, public platform::TextInputControlDelegate {};
+void EditBoxImplLinux::nativeCloseKeyboard() { _textInput->resignFirstResponder(); }
+bool EditBoxImplLinux::shouldReturn(platform::TextInputControl* control) {
+    if (control == _textInput.get()) control->resignFirstResponder();
+    return false;
 }
 """
 APP = """
@@ -103,6 +138,9 @@ def tree(**changes):
         "frameworks/engine/scene/EventDispatcher.cpp": DELIVERY,
         "frameworks/engine/platform-linux/KeyboardInput.cpp": KEYS,
         "frameworks/runtime-src/Classes/AppDelegate.cpp": APP,
+        "frameworks/engine/platform-linux/KeyboardEditing.cpp": EDITING,
+        "frameworks/engine/platform-linux/EglView.cpp": TOUCHES,
+        "frameworks/engine/ui/EditBoxImplLinux.cpp": OWNER,
     }
     files.update(changes)
     return files
@@ -152,6 +190,30 @@ class FrameEntriesCheck(unittest.TestCase):
             "a touch dispatched by the game's code": {
                 "frameworks/runtime-src/Classes/Touches.cpp":
                 "void tap(EventDispatcher* d) { EventTouch touch; d->dispatchEvent(&touch); }"},
+            "editing ended around the input stage": {"frameworks/engine/platform-linux/KeyboardEditing.cpp":
+                                                     EDITING.replace(
+                '    FrameScope scope(FrameStage::Input, "keyboard::endEditing");\n'
+                '    if (!scope.entered()) return false;\n', "")},
+            "a touch ending the editing before its input stage": {
+                "frameworks/engine/platform-linux/EglView.cpp":
+                "void EglView::handleTouches(const std::vector<TouchPoint>& touches) {\n"
+                "    if (auto* control = platform::TextInputControl::firstResponder()) control->resignFirstResponder();\n"
+                "    deliver(touches);\n}\n"
+                "void EglView::deliver(const std::vector<TouchPoint>& touches) {\n"
+                "    FrameScope scope(FrameStage::Input, \"EglView::handleTouches\");\n"
+                "    if (!scope.entered()) return;\n"
+                "    glView()->handleTouchesBegin(touches);\n}\n"},
+            "the editing ended in a lambda the input stage only makes": {
+                "frameworks/engine/platform-linux/KeyboardEditing.cpp": EDITING.replace(
+                    "return control && control->resignFirstResponder();",
+                    "later([control] { control->resignFirstResponder(); });\n    return true;")},
+            "return pressed by the game's code": {
+                "frameworks/runtime-src/app-linux/Replay.cpp":
+                "void replayReturn() { if (auto* c = platform::TextInputControl::firstResponder()) c->pressReturn(); }"},
+            "an owner ending the editing of the control being edited": {
+                "frameworks/engine/ui/EditBoxImplLinux.cpp": OWNER.replace(
+                    "_textInput->resignFirstResponder();",
+                    "platform::TextInputControl::firstResponder()->resignFirstResponder();")},
             "a life-cycle handler without the scope": {
                 "frameworks/runtime-src/Classes/AppDelegate.cpp":
                 "class AppDelegate : public ge::Application {};\n"

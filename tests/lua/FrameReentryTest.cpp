@@ -7,7 +7,9 @@
 // would have no elapsed time and be skipped whole, hiding the fault.
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "AppDelegate.h"
 #include "LuaFrameSupport.h"
@@ -15,6 +17,7 @@
 #include "core/Director.h"
 #include "core/EventMouse.h"
 #include "core/EventSink.h"
+#include "platform-linux/EglView.h"
 #include "platform-linux/GLViewImpl.h"
 #include "platform-linux/KeyboardInput.h"
 #include "scripting/lua-bindings/manual/LuaModules.h"
@@ -135,11 +138,92 @@ TEST_F(FrameReentry, AnEndAskedInsideAFrameTakesEffectAtTheNextLoop) {
     EXPECT_FALSE(log.contains("refused"));
 }
 
-// Input between frames (a key, a touch, a mouse button, a button's touch)
-// and the application's life-cycle handlers are part of the frame: a
-// listener that asks for the Director's end and then a main loop gets a Lua
-// error, the delivery finishes with the Director it started with, and the
-// next main loop ends it.
+// Input between frames (a key, a touch, a mouse button, a button's touch,
+// the end of an edit box's editing) and the application's life-cycle
+// handlers are part of the frame: a listener that asks for the Director's
+// end and then a main loop gets a Lua error, the delivery finishes with the
+// Director it started with, and the next main loop ends it.
+class InputFrames : public FrameReentry {
+protected:
+    void SetUp() override {
+        FrameReentry::SetUp();
+        lua::register_ui_module(L);
+    }
+
+    // After input whose handler asked for the Director's end and then a
+    // main loop: the loop raised, the Director is the one the delivery
+    // started with, and the next main loop ends it.
+    void expectTheEndWaitsForTheNextLoop(Director* before) {
+        EXPECT_EQ(eval("#raised"), "1");
+        EXPECT_NE(eval("raised[1]").find("ge.Director:mainLoop: called inside a frame; refused"), std::string::npos)
+            << eval("raised[1]");
+        EXPECT_EQ(Director::getInstance(), before);
+        LogCapture log;
+        Director::getInstance()->mainLoop();  // the purge
+        EXPECT_FALSE(log.contains("refused"));
+    }
+
+public:
+    // Through the GL view, as a test or the console hands it touches.
+    void touchAt(float x, float y) {
+        intptr_t id = 1;
+        float px = x, py = static_cast<float>(kSide) - y;
+        stage->view->handleTouchesBegin(1, &id, &px, &py);
+        stage->view->handleTouchesEnd(1, &id, &px, &py);
+    }
+    // Through the platform view, as the window's left button and the
+    // replayed touches go (points from the top left).
+    void tapPlatformView(float x, float y) {
+        const std::vector<EglView::TouchPoint> touch{{1, x, static_cast<float>(kSide) - y}};
+        platformView()->touchesBegan(touch);
+        platformView()->touchesEnded(touch);
+    }
+    EglView* platformView() const { return stage->view->getView(); }
+    // The game's application, for its life-cycle handlers. It ends the
+    // script engine when it goes, so it outlives the test's own teardown.
+    std::optional<AppDelegate> application;
+};
+
+// A single-line edit box over x 12..52, y 40..50 (clear of the red quarter),
+// whose script handler calls `hook()` when it hears the event named by
+// `hookedEvent` ("ended" or "return": editing that ends sends both).
+const char* const kEditBox = R"(
+    hookedEvent = "return"
+    box = geui.EditBox:create({width = 40, height = 10}, "red2.png")
+    box:setAnchorPoint({x = 0, y = 0})
+    box:setPosition({x = 12, y = 40})
+    box:setInputMode(6)
+    scene:addChild(box)
+    box:registerScriptEditBoxHandler(function(name) if name == hookedEvent then hook() end end))";
+
+// The ways a user ends the editing of an edit box, each through the entry
+// the client's input takes, after a tap on the box began it.
+struct EditingEnd {
+    const char* name;
+    std::function<void(InputFrames&)> end;
+};
+
+// A row shows as its name (not its bytes) in the test's listing.
+void PrintTo(const EditingEnd& row, std::ostream* out) { *out << row.name; }
+
+void editThenEnd(InputFrames& test, const EditingEnd& way) {
+    test.tapPlatformView(30, 45);
+    way.end(test);
+}
+
+const EditingEnd kEditingEnds[] = {
+    // A touch outside the box, through the platform view.
+    {"touch outside", [](InputFrames& test) { test.tapPlatformView(4, 4); }},
+    // The back key, the window's Escape and the replayed key 7.
+    {"back key",
+     [](InputFrames&) {
+         keyboard::sendBackKey(true);
+         keyboard::sendBackKey(false);
+     }},
+    // Return, as the window's key and the console's keyboard command press it.
+    {"return key", [](InputFrames& test) { keyboard::pressReturn(test.platformView()); }},
+};
+
 class InputReentry;
 
 struct InputCase {
@@ -148,24 +232,14 @@ struct InputCase {
     std::function<void(InputReentry&)> deliver;
 };
 
-class InputReentry : public FrameReentry, public ::testing::WithParamInterface<InputCase> {
+void PrintTo(const InputCase& row, std::ostream* out) { *out << row.name; }
+
+class InputReentry : public InputFrames, public ::testing::WithParamInterface<InputCase> {
 protected:
     void SetUp() override {
-        FrameReentry::SetUp();
-        lua::register_ui_module(L);
+        InputFrames::SetUp();
         ok("function hook() director:endToLua() reenter('mainLoop') end");
     }
-
-public:
-    void touchAt(float x, float y) {
-        intptr_t id = 1;
-        float px = x, py = static_cast<float>(kSide) - y;
-        stage->view->handleTouchesBegin(1, &id, &px, &py);
-        stage->view->handleTouchesEnd(1, &id, &px, &py);
-    }
-    // The game's application, for its life-cycle handlers. It ends the
-    // script engine when it goes, so it outlives the test's own teardown.
-    std::optional<AppDelegate> application;
 };
 
 const InputCase kInputCases[] = {
@@ -202,6 +276,9 @@ const InputCase kInputCases[] = {
      [](InputReentry& test) { test.touchAt(32, 32); }},
     {"background", "function __G__ONBACKGROUND__(entering) if entering then hook() end end",
      [](InputReentry& test) { test.application.emplace().applicationDidEnterBackground(); }},
+    {"edit box left by a touch outside", kEditBox, [](InputReentry& test) { editThenEnd(test, kEditingEnds[0]); }},
+    {"edit box left by the back key", kEditBox, [](InputReentry& test) { editThenEnd(test, kEditingEnds[1]); }},
+    {"edit box left by return", kEditBox, [](InputReentry& test) { editThenEnd(test, kEditingEnds[2]); }},
 };
 
 TEST_P(InputReentry, AnEndAndAMainLoopAskedByInputBetweenFramesWaitForTheNextLoop) {
@@ -210,21 +287,52 @@ TEST_P(InputReentry, AnEndAndAMainLoopAskedByInputBetweenFramesWaitForTheNextLoo
     frame();
     Director* before = director();
     input.deliver(*this);
-    EXPECT_EQ(eval("#raised"), "1");
-    EXPECT_NE(eval("raised[1]").find("ge.Director:mainLoop: called inside a frame; refused"), std::string::npos)
-        << eval("raised[1]");
-    EXPECT_EQ(Director::getInstance(), before);
-    LogCapture log;
-    Director::getInstance()->mainLoop();  // the purge
-    EXPECT_FALSE(log.contains("refused"));
+    expectTheEndWaitsForTheNextLoop(before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, InputReentry, ::testing::ValuesIn(kInputCases),
-                         [](const ::testing::TestParamInfo<InputCase>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c) name += *c == ' ' ? '_' : *c;
-                             return name;
-                         });
+// A row's name as a test's name: spaces become underscores.
+template <class Row>
+std::string rowName(const ::testing::TestParamInfo<Row>& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c) name += *c == ' ' ? '_' : *c;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, InputReentry, ::testing::ValuesIn(kInputCases), rowName<InputCase>);
+
+// An edit box's "ended" and "return" handlers run inside the input stage
+// whichever way the editing ends: a frame entry they call raises and
+// nothing runs, and the Director's end they ask for (the last scene popped)
+// waits for the next main loop, while the control that ended the editing
+// and the view that delivered it are still in use.
+class EditingEndReentry : public InputFrames, public ::testing::WithParamInterface<EditingEnd> {};
+
+TEST_P(EditingEndReentry, FrameEntriesFromTheEndingHandlersRaiseAndAnEndWaitsForTheNextLoop) {
+    ok(kEditBox);
+    frame();
+    for (const char* event : {"ended", "return"}) {
+        for (const char* entry : {"mainLoop", "drawScene"}) {
+            SCOPED_TRACE(std::string(event) + " calls " + entry);
+            ok("raised = {}; hookedEvent = '" + std::string(event) + "'; function hook() reenter('" +
+               std::string(entry) + "') end");
+            const unsigned int framesBefore = director()->getTotalFrames();
+            editThenEnd(*this, GetParam());
+            EXPECT_EQ(eval("#raised"), "1");
+            EXPECT_NE(eval("raised[1]").find("ge.Director:" + std::string(entry) + ": called inside a frame; refused"),
+                      std::string::npos)
+                << eval("raised[1]");
+            EXPECT_EQ(director()->getTotalFrames(), framesBefore);
+            frame();
+            EXPECT_EQ(pixel(4, 4), kRed);
+        }
+    }
+    ok("raised = {}; hookedEvent = 'ended'; function hook() director:popScene() reenter('mainLoop') end");
+    Director* before = director();
+    editThenEnd(*this, GetParam());
+    expectTheEndWaitsForTheNextLoop(before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EditBox, EditingEndReentry, ::testing::ValuesIn(kEditingEnds), rowName<EditingEnd>);
 
 }  // namespace
 }  // namespace ge::test

@@ -17,16 +17,19 @@
 //   }
 //
 // Events from outside reach scripts through entries of their own: input
-// (keys, touches, mouse buttons, acceleration: the event sink's one entry)
-// and the application's life-cycle handlers. They arrive between frames or
+// (keys, touches, mouse buttons, acceleration: the event sink's one entry;
+// what a user does to a native text control, whose edit box callbacks run
+// scripts: the platform's touch and keyboard producers open the input stage
+// before they reach it) and the application's life-cycle handlers. They arrive between frames or
 // inside one (the draw polls for input), so they are never refused; while
 // one is delivered the frame counts as drawing at least, so a script that
 // asks for a frame from its listener is refused as from the draw, and the
 // Director's end it asks waits for the next main loop.
 //
 // tools/check_frame_entries.py keeps every entry on it: the stages below
-// name their entry points, whose definitions open the scope first, and
-// input reaches the dispatcher only through its entry.
+// name their entry points, whose definitions open the scope first, input
+// reaches the dispatcher only through its entry, and a text control is
+// acted on as its user only inside the input stage.
 //
 // Main thread only, as the frame is.
 

@@ -9,6 +9,7 @@
 #include "core/Director.h"
 #include "core/EventMouse.h"
 #include "core/EventSink.h"
+#include "core/FrameScope.h"
 #include "core/IMEDispatcher.h"
 #include "core/StringUtils.h"
 #include "core/Log.h"
@@ -134,6 +135,10 @@ std::string EglView::getDescription() const {
 GLView* EglView::directorView() const { return Director::getInstance()->getOpenGLView(); }
 
 void EglView::handleTouches(TouchPhase phase, const std::vector<TouchPoint>& touches) {
+    // The touch is input from its first effect on: the editing it ends runs
+    // the edit box's callbacks, scripts among them, inside the input stage.
+    FrameScope scope(FrameStage::Input, "EglView::handleTouches");
+    if (!scope.entered()) return;
     GLView* glView = directorView();
     if (!glView) return;
     // As on the phone, a touch outside the native text control being edited

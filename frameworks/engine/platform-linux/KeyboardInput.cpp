@@ -4,6 +4,7 @@
 #include "core/Director.h"
 #include "core/EventKeyboard.h"
 #include "core/EventSink.h"
+#include "core/FrameScope.h"
 #include "platform-linux/EglView.h"
 
 namespace ge::keyboard {
@@ -12,7 +13,12 @@ bool isTaken(const EglView* view) {
     return platform::TextInputControl::firstResponder() != nullptr || (view && view->isFirstResponder());
 }
 
+// What a user does to the text being edited is input: the editing
+// callbacks it raises (an edit box's "changed", "ended" and "return" to
+// scripts) run inside the input stage, as a listener's would.
 void typeText(EglView* view, const std::string& utf8) {
+    FrameScope scope(FrameStage::Input, "keyboard::typeText");
+    if (!scope.entered()) return;
     if (platform::TextInputControl* control = platform::TextInputControl::firstResponder()) {
         control->typeText(utf8);
     } else if (view) {
@@ -21,6 +27,8 @@ void typeText(EglView* view, const std::string& utf8) {
 }
 
 void deleteBackward(EglView* view) {
+    FrameScope scope(FrameStage::Input, "keyboard::deleteBackward");
+    if (!scope.entered()) return;
     if (platform::TextInputControl* control = platform::TextInputControl::firstResponder()) {
         control->deleteBackward();
     } else if (view) {
@@ -29,6 +37,8 @@ void deleteBackward(EglView* view) {
 }
 
 void pressReturn(EglView* view) {
+    FrameScope scope(FrameStage::Input, "keyboard::pressReturn");
+    if (!scope.entered()) return;
     if (platform::TextInputControl* control = platform::TextInputControl::firstResponder()) {
         control->pressReturn();
     } else if (view) {
@@ -50,6 +60,8 @@ bool g_backKeyEndedEditing = false;
 }  // namespace
 
 bool endEditing() {
+    FrameScope scope(FrameStage::Input, "keyboard::endEditing");
+    if (!scope.entered()) return false;
     platform::TextInputControl* control = platform::TextInputControl::firstResponder();
     return control && control->resignFirstResponder();
 }

@@ -4,7 +4,10 @@
 // platform view and through it to the input-method dispatcher. The phone's
 // back key goes to the keyboard listeners as key code 7, the code the
 // scripts' keypad handlers read as "backClicked". The console's keyboard
-// command and the desktop window both type through here. Main thread only.
+// command and the desktop window both type through here. Each is input:
+// it opens the frame guard's input stage (core/FrameScope.h) before it
+// reaches the control, whose edit box callbacks run scripts, so a frame
+// entry such a script calls raises. Main thread only.
 #include <string>
 
 namespace ge {
