@@ -79,10 +79,12 @@ TEST_F(UiActionTest, PlayRunsToTheEndAndCallsBackOnce) {
 TEST_F(UiActionTest, ReadingAndFindingActionsShowNoLineAtTheDefaultLevel) {
     ASSERT_EQ(ge::getLogLevel(), ge::LogLevel::Info);
     ge::test::LogCapture capture;
+    ge::setLogToStdout(true);  // the fixture keeps the console quiet
     testing::internal::CaptureStderr();
     load();
     studio::ActionManagerEx::getInstance()->getActionByName("Start.json", "slide");
     const std::string shown = testing::internal::GetCapturedStderr();
+    ge::setLogToStdout(false);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(capture.contains("filename == ")) << "the debug line reaches the sinks";
     EXPECT_EQ(shown.find("filename =="), std::string::npos) << shown;
