@@ -256,7 +256,7 @@ TEST_F(ArmatureFormsTest, JsonMembersOfTheWrongTypeReadAsDefaults) {
     for (const std::string& text : parseErrors) {
         LogCapture errors;
         EXPECT_FALSE(readJson(text));
-        EXPECT_TRUE(errors.contains("GetParseError ")) << text.substr(0, 10);
+        EXPECT_TRUE(errors.contains("studio: armature JSON test.json does not parse: ")) << text.substr(0, 10);
     }
     EXPECT_FALSE(readJson("[1, 2]"));
 }

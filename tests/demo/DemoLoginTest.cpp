@@ -3,9 +3,13 @@
 // at it, the channel's stand-in answers the start and the log-in, the
 // server's replies come back to Lua as "initDone" and "loginDone", and the
 // title shows the player.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,6 +114,27 @@ private:
     fs::path _output;
 };
 
+// One plain HTTP/1.1 request to 127.0.0.1:port; the whole reply as it came
+// (empty when the server could not be reached). Reads end after five seconds.
+std::string httpExchange(int port, const std::string& request) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return {};
+    const timeval wait{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        char buffer[4096];
+        for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return reply;
+}
+
 class DemoLoginTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -157,6 +182,23 @@ TEST_F(DemoLoginTest, TheTitleShowsThePlayerLoggedInThroughTheLocalSdkServer) {
     EXPECT_EQ(requests.find("refused"), std::string::npos) << requests;
     server.signal(SIGTERM);
     EXPECT_EQ(server.exitCode(10s), 0) << requests;
+}
+
+// The SDK's requests are POSTs: a GET (a browser opening the address) is
+// answered 405 with "Allow: POST", and the server's line says why.
+TEST_F(DemoLoginTest, TheServerProgramRefusesAGetAndSaysWhy) {
+    Child server({serverPath().string(), "--config", (demo() / "sdk-server.json").string()}, dir.path() / "server.txt");
+    ASSERT_TRUE(server.waitFor("\n", 20s)) << server.output();
+    const std::string first = server.output().substr(0, server.output().find('\n'));
+    const int port = std::stoi(first.substr(first.rfind(':') + 1));
+    const std::string reply =
+        httpExchange(port, "GET /init?param=x HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(reply.rfind("HTTP/1.1 405 ", 0), 0u) << reply;
+    EXPECT_NE(reply.find("\r\nAllow: POST\r\n"), std::string::npos) << reply;
+    EXPECT_TRUE(server.waitFor("ge-sdk-server: /init refused: a GET, answered 405: the SDK's requests are POSTs", 10s))
+        << server.output();
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.exitCode(10s), 0) << server.output();
 }
 
 // Without a server the log-in is reported missing and the game goes on.

@@ -157,6 +157,17 @@ TEST_F(PhysicsBindingsTest, AJointKeptAfterItIsFreedRaisesInsteadOfReadingIt) {
         EXPECT_NE(error.find("invalid 'self'"), std::string::npos) << error;
         EXPECT_EQ(run(std::string(joint) + ":setEnable(false)").find("invalid 'self'") != std::string::npos, true);
     }
+    // Given to a call, a deleted joint reads as nil, with a line that names
+    // its real cause: no retain would have kept it.
+    ge::test::LogCapture log;
+    ok("world:addJoint(removed)");
+    bool named = false;
+    for (const std::string& line : log.lines()) {
+        named = named || line.rfind("ge.PhysicsWorld:addJoint: the ge.PhysicsJointFixed given was deleted by its owner",
+                                    0) == 0;
+        EXPECT_EQ(line.find("retain"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(named);
 }
 
 // A physics world belongs to its scene: a script that keeps it past the

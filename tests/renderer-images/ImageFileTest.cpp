@@ -133,6 +133,7 @@ TEST_F(ImageFile, ADamagedOrTruncatedFileIsNamedInTheLog) {
         {"rgb.png", "damaged.png", 0, 20},      // inside the last IDAT: its check fails
         {"rgb.png", "truncated.png", 60, 0},
         {"rgba_lossless.webp", "truncated.webp", 40, 0},
+        {"rgba_lossless.webp", "damaged.webp", 0, 8},
     };
     for (const Case& c : cases) {
         std::string bytes = toString(readFixture(c.fixture));
@@ -142,9 +143,15 @@ TEST_F(ImageFile, ADamagedOrTruncatedFileIsNamedInTheLog) {
         LogCapture capture;
         Image image;
         EXPECT_FALSE(image.initWithImageFile(c.name)) << c.name;
-        bool named = false;
-        for (const std::string& line : capture.lines()) named = named || line.find(path + " was not read") != std::string::npos;
-        EXPECT_TRUE(named) << c.name;
+        // The line naming the file comes after the decoder's own line, which
+        // says why (it names no file).
+        const std::vector<std::string> lines = capture.lines();
+        size_t named = lines.size();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].find(path + " was not read") != std::string::npos) named = i;
+        }
+        ASSERT_LT(named, lines.size()) << c.name;
+        EXPECT_GT(named, 0u) << c.name << ": no line before " << lines[named];
     }
 }
 

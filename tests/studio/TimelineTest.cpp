@@ -254,7 +254,11 @@ TEST_F(TimelineTest, RefusedTimelineFiles) {
     ge::test::LogCapture log;
     write("broken.json", "{\"action\": ");
     EXPECT_EQ(cache->createActionFromJson("broken.json"), nullptr);
-    EXPECT_TRUE(log.contains("GetParseError"));
+    EXPECT_TRUE(log.contains("studio: timeline file broken.json does not parse: "));
+    // A node file that does not parse is named the same way (by its full path).
+    write("broken-node.json", "{\"nodeTree\": ");
+    ge::CSLoader::getInstance()->createNode("broken-node.json");
+    EXPECT_TRUE(log.contains("broken-node.json does not parse: ")) << "node file";
     write("broken.json", R"({"action":{"duration":3}})");
     ActionTimeline* fixed = cache->createActionFromJson("broken.json");
     ASSERT_NE(fixed, nullptr) << "a failed parse is not cached";

@@ -9,6 +9,8 @@
 #include <cmath>
 
 #include "StudioFixture.h"
+#include "TestSupport.h"
+#include "core/LogLevel.h"
 #include "actions/ActionInstant.h"
 #include "actions/ActionInterval.h"
 #include "studio/ActionFrame.h"
@@ -70,6 +72,22 @@ TEST_F(UiActionTest, PlayRunsToTheEndAndCallsBackOnce) {
     frames(30);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(studio::ActionManagerEx::getInstance()->playActionByName("Start.json", "nothing"), nullptr);
+}
+
+// Reading a file's actions and looking one up are loading chatter: lines for
+// --verbose, not for the default level.
+TEST_F(UiActionTest, ReadingAndFindingActionsShowNoLineAtTheDefaultLevel) {
+    ASSERT_EQ(ge::getLogLevel(), ge::LogLevel::Info);
+    ge::test::LogCapture capture;
+    ge::setLogToStdout(true);  // the fixture keeps the console quiet
+    testing::internal::CaptureStderr();
+    load();
+    studio::ActionManagerEx::getInstance()->getActionByName("Start.json", "slide");
+    const std::string shown = testing::internal::GetCapturedStderr();
+    ge::setLogToStdout(false);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(capture.contains("filename == ")) << "the debug line reaches the sinks";
+    EXPECT_EQ(shown.find("filename =="), std::string::npos) << shown;
 }
 
 TEST_F(UiActionTest, ALoopCallsBackOncePerCycle) {

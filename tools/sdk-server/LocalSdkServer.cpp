@@ -9,6 +9,8 @@ namespace sdktest {
 
 namespace {
 constexpr const char* kNoSessionToken = "no session token";
+constexpr const char* kGetOfAPostPath =
+    "a GET, answered 405: the SDK's requests are POSTs (a GET is answered only for a path given a plain reply)";
 }  // namespace
 namespace {
 
@@ -159,7 +161,8 @@ LocalSdkServer::LocalSdkServer(std::string saltWord, int port)
         answerWith(canned, res);
     });
     // Plain GETs (pictures, pages): the reply set for the path, without an
-    // envelope; 404 for a path without one.
+    // envelope. Any other GET is refused as the wrong method (405, "Allow:
+    // POST"), recorded with why: the SDK's requests are POSTs.
     _server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         ReceivedRequest request;
         request.rawTarget = req.target;
@@ -170,12 +173,14 @@ LocalSdkServer::LocalSdkServer(std::string saltWord, int port)
         {
             std::lock_guard<std::mutex> lock(_mutex);
             known = nextReply(path, &canned);
+            if (!known) request.problem = kGetOfAPostPath;
             record(std::move(request));
         }
         waitWhileHeld(path);
         if (!known) {
-            res.status = 404;
-            res.set_content("not found", "text/plain");
+            res.status = 405;
+            res.set_header("Allow", "POST");
+            res.set_content(std::string(kGetOfAPostPath) + "\n", "text/plain");
             return;
         }
         answerWith(canned, res);

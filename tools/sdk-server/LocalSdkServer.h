@@ -60,7 +60,8 @@ public:
     bool listening() const { return _port > 0; }
     std::string baseURL() const;  // "http://127.0.0.1:<port>"
     // The reply to the path's requests: enveloped POSTs ("/v1/game/x?"), and
-    // plain GETs of a path without a query ("/icons/a.png").
+    // plain GETs of a path without a query ("/icons/a.png"). A GET of a path
+    // without a reply is refused with 405 and "Allow: POST".
     void reply(const std::string& path, CannedReply canned);
     // Replies to the path's requests in turn; the last one stays.
     void replySequence(const std::string& path, std::vector<CannedReply> replies);

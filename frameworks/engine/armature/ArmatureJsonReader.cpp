@@ -227,7 +227,8 @@ bool DataReaderHelper::readJsonDocument(const std::string& content, ReadContext*
     rapidjson::Document document;
     std::string error;
     if (!ge::json::parseDocument(content.data(), content.size(), &document, &error)) {
-        ge::log("GetParseError %s", error.c_str());
+        ge::log("studio: armature JSON %s does not parse: %s", context ? context->filePath.c_str() : "",
+                error.c_str());
         return false;
     }
     if (!document.IsObject()) {

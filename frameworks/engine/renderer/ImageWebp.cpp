@@ -3,10 +3,33 @@
 
 #include <cstdlib>
 
+#include "core/Log.h"
 #include "renderer/Image.h"
 #include "renderer/ImagePixels.h"
 
 namespace ge {
+namespace {
+
+// libwebp reports a failure by its status alone; this is its line, as
+// libpng's and libjpeg's error handlers write theirs (the image's own line
+// after it names the file).
+bool refusedWebp(VP8StatusCode status) {
+    const char* why = "an unknown status";
+    switch (status) {
+        case VP8_STATUS_OK: return false;
+        case VP8_STATUS_OUT_OF_MEMORY: why = "out of memory"; break;
+        case VP8_STATUS_INVALID_PARAM: why = "invalid parameter"; break;
+        case VP8_STATUS_BITSTREAM_ERROR: why = "the bitstream is damaged"; break;
+        case VP8_STATUS_UNSUPPORTED_FEATURE: why = "a feature the decoder does not support"; break;
+        case VP8_STATUS_SUSPENDED: why = "the decode was suspended"; break;
+        case VP8_STATUS_USER_ABORT: why = "the decode was aborted"; break;
+        case VP8_STATUS_NOT_ENOUGH_DATA: why = "the data ends early (truncated)"; break;
+    }
+    log("libwebp error: %s", why);
+    return true;
+}
+
+}  // namespace
 
 bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen <= 0) {
@@ -16,12 +39,13 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     if (!WebPInitDecoderConfig(&config)) {
         return false;
     }
-    if (WebPGetFeatures(data, static_cast<size_t>(dataLen), &config.input) != VP8_STATUS_OK) {
+    if (refusedWebp(WebPGetFeatures(data, static_cast<size_t>(dataLen), &config.input))) {
         return false;
     }
     const int width = config.input.width;
     const int height = config.input.height;
     if (width <= 0 || height <= 0) {
+        log("libwebp error: an image of %d x %d pixels", width, height);
         return false;
     }
     size_t size = 0;
@@ -34,7 +58,7 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     config.output.u.RGBA.rgba = pixels;
     config.output.u.RGBA.stride = width * 4;
     config.output.u.RGBA.size = size;
-    const bool decoded = WebPDecode(data, static_cast<size_t>(dataLen), &config) == VP8_STATUS_OK;
+    const bool decoded = !refusedWebp(WebPDecode(data, static_cast<size_t>(dataLen), &config));
     WebPFreeDecBuffer(&config.output);  // releases nothing external; keeps the API balanced
     if (!decoded) {
         free(pixels);

@@ -227,7 +227,7 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::s
     rapidjson::Document document;
     std::string error;
     if (!ge::json::parseDocument(content, &document, &error)) {
-        ge::log("GetParseError %s\n", error.c_str());
+        ge::log("studio: timeline file %s does not parse: %s", fileName.c_str(), error.c_str());
         // A text that does not parse is not kept: a corrected file loads
         // on the next call.
         return nullptr;

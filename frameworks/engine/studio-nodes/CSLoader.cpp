@@ -449,7 +449,7 @@ Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
         LoadBudget::readOnce<ParsedNodeFile>("node file", fullPath, [&]() -> std::shared_ptr<const ParsedNodeFile> {
             auto read = std::make_shared<ParsedNodeFile>();
             read->content = files->getStringFromFile(fullPath);
-            read->parsed = parseNodeFile(read->content, &read->document);
+            read->parsed = parseNodeFile(read->content, &read->document, fullPath);
             return read;
         });
     // Held past the timeline read below, which may drain nothing but is
@@ -462,10 +462,10 @@ Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
     return loadedTreeFits(budget, node.get()) ? node.get() : nullptr;
 }
 
-bool CSLoader::parseNodeFile(std::string& content, rapidjson::Document* document) {
+bool CSLoader::parseNodeFile(std::string& content, rapidjson::Document* document, const std::string& what) {
     std::string error;
     if (json::parseDocumentInPlace(content, document, &error)) return true;
-    log("GetParseError %s\n", error.c_str());
+    log("studio: node file %s does not parse: %s", what.c_str(), error.c_str());
     document->SetObject();
     return false;
 }
@@ -475,7 +475,7 @@ Node* CSLoader::loadNodeWithContent(const std::string& content) {
     LoadBudget::Scope budget("a node file text");
     std::string text = content;
     rapidjson::Document document;
-    parseNodeFile(text, &document);
+    parseNodeFile(text, &document, "given as text");
     Node* node = loadNodeWithDocument(document);
     return loadedTreeFits(budget, node) ? node : nullptr;
 }

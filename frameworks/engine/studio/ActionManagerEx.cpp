@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/Log.h"
+#include "core/LogLevel.h"
 #include "studio-base/DictionaryHelper.h"
 #include "studio-base/StudioLoader.h"
 
@@ -51,7 +52,7 @@ void ActionManagerEx::store(const std::string& key, ge::Vector<ActionObject*>&& 
 void ActionManagerEx::initWithDictionary(const char* file, const rapidjson::Value& animation, ge::Ref* root) {
     ge::LoadBudget::Scope budget(file ? file : "");
     const std::string key = fileKey(file);
-    ge::log("filename == %s", key.c_str());
+    ge::logDebug("filename == %s", key.c_str());  // loading chatter
     DictionaryHelper* dh = DictionaryHelper::getInstance();
     ge::Vector<ActionObject*> list;
     const int count = dh->getArrayCount_json(animation, "actionlist");
@@ -69,7 +70,7 @@ void ActionManagerEx::initWithBinary(const char* file, ge::Ref* root, StudioLoad
                                      const stExpStudioNode* animation) {
     ge::LoadBudget::Scope budget(file ? file : "");
     const std::string key = fileKey(file);
-    ge::log("filename == %s", key.c_str());
+    ge::logDebug("filename == %s", key.c_str());  // loading chatter
     ge::Vector<ActionObject*> list;
     if (loader && animation) {
         const stExpStudioNode* members = animation->GetChildArray(loader);
@@ -91,7 +92,7 @@ void ActionManagerEx::initWithBinary(const char* file, ge::Ref* root, StudioLoad
 
 ActionObject* ActionManagerEx::getActionByName(const char* file, const char* actionName) {
     const std::string key = fileKey(file);
-    ge::log("find filename == %s", key.c_str());
+    ge::logDebug("find filename == %s", key.c_str());
     auto found = _actionDic.find(key);
     if (found == _actionDic.end() || !actionName) return nullptr;
     for (ActionObject* object : found->second) {

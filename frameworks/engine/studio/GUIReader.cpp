@@ -196,7 +196,7 @@ Widget* GUIReader::readJsonFile(const char* fileName) {
     rapidjson::Document document;
     std::string error;
     if (!ge::json::parseDocumentInPlace(text, &document, &error)) {
-        ge::log("GetParseError %s\n", error.c_str());
+        ge::log("studio: UI file %s does not parse: %s", fileName ? fileName : "(none)", error.c_str());
         return nullptr;
     }
     const char* version = DictionaryHelper::getInstance()->getStringValue_json(document, "version", nullptr);

@@ -154,9 +154,21 @@ Ref* toRefObject(lua_State* L, int lo) {
 void logEndedArgument(lua_State* L, int lo, const char* funcName) {
     std::string what = describeValue(L, lo);  // "a ge.Scene"
     if (what.rfind("a ", 0) == 0) what.erase(0, 2);
-    log("%s: the %s given ended with the frame it was made in (or when its last holder let it go), "
-        "so it reads as nil; retain an object a later frame uses",
-        funcName && *funcName ? funcName : "a bound function", what.c_str());
+    const char* function = funcName && *funcName ? funcName : "a bound function";
+    // The box's class says how its object ends: a reference-counted one when
+    // its last holder lets it go (a script's retain keeps it); any other
+    // (a physics joint or world, a contact record, the audio engine's
+    // profile) when its owner deletes it, which no retain prevents.
+    tolua_Error err;
+    if (tolua_isusertype(L, absIndex(L, lo), "ge.Ref", 0, &err)) {
+        log("%s: the %s given ended with the frame it was made in (or when its last holder let it go), "
+            "so it reads as nil; retain an object a later frame uses",
+            function, what.c_str());
+    } else {
+        log("%s: the %s given was deleted by its owner (it is not reference counted: removing it, or the end of "
+            "what holds it, deletes it), so it reads as nil",
+            function, what.c_str());
+    }
 }
 
 }  // namespace ge::lua
