@@ -27,7 +27,8 @@ namespace ge {
 class StoreLock {
 public:
     // Waits for the lock up to `waitSeconds` (a holder is a write of a few
-    // milliseconds; a holder stopped for longer makes this fail, not hang).
+    // milliseconds; a holder stopped for longer makes this fail, not hang;
+    // 0 only tries). errno is EBUSY when another holder kept it.
     explicit StoreLock(const std::string& storePath, double waitSeconds = 3.0);
     ~StoreLock();
     StoreLock(const StoreLock&) = delete;
@@ -44,15 +45,19 @@ struct MergedStore {
     enum class Edit { Keep, Write, Remove };
     Edit edit = Edit::Keep;
     std::string bytes;  // for Write
+    // Runs once the edit succeeded, still under the lock (what the merge
+    // took in from elsewhere can go now).
+    std::function<void()> whenDone;
 };
 
 // Rewrites the store `path` under its lock: `merge` gets the file's bytes
 // now (nullopt when there is no file) and says what becomes of it. False,
 // with the file left as it was and errno telling why, when the lock could
-// not be had, the file exists but cannot be read, or the write failed.
+// not be had within `waitSeconds` (EBUSY), the file exists but cannot be
+// read, or the write failed.
 bool rewriteSharedStore(const std::string& path,
                         const std::function<MergedStore(const std::optional<std::string>& current)>& merge,
-                        unsigned permissions = 0600);
+                        unsigned permissions = 0600, double waitSeconds = 3.0);
 
 // A stamp of a file's identity and last change ("" when it is absent): two
 // equal stamps mean nobody replaced or changed the file in between.
