@@ -51,7 +51,8 @@ public:
     // The singleton: on creation computes the legacy file path and loads the
     // store from the writable folder of FileUtils.
     static UserDefault* getInstance();
-    // Deletes the singleton; values set since the last flush are written first.
+    // Deletes the singleton; values set since the last flush are written
+    // first (beside the store when another process holds it: logged).
     static void destroyInstance();
     // The legacy file's path; empty until the first getInstance.
     static const std::string& getXMLFilePath();
