@@ -100,7 +100,9 @@ bool rewriteSharedStore(const std::string& path,
             done = writeFileAtomically(path, merged.bytes, permissions);
             break;
     }
-    if (done && merged.whenDone) merged.whenDone();
+    if (done) {
+        for (const std::string& taken : merged.takenIn) ::unlink(taken.c_str());
+    }
     return done;
 }
 

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ge {
 
@@ -45,9 +46,9 @@ struct MergedStore {
     enum class Edit { Keep, Write, Remove };
     Edit edit = Edit::Keep;
     std::string bytes;  // for Write
-    // Runs once the edit succeeded, still under the lock (what the merge
-    // took in from elsewhere can go now).
-    std::function<void()> whenDone;
+    // Files the merge took in from elsewhere: removed once the edit
+    // succeeded, still under the lock, so no later merge takes them again.
+    std::vector<std::string> takenIn;
 };
 
 // Rewrites the store `path` under its lock: `merge` gets the file's bytes

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <algorithm>
@@ -105,25 +106,32 @@ bool valueOf(const tinyxml2::XMLElement& element, Value* out) {
     return false;
 }
 
-// The store's entries from its text; false (logged) when it is not a store.
-bool parseStore(const std::string& text, const std::string& path, std::map<std::string, Value>* values) {
+// Calls `entry` with each element of a store's text and its key (null when
+// it has none), in order; false when the text is not a store.
+bool readEntries(const std::string& text,
+                 const std::function<void(const tinyxml2::XMLElement&, const char* key)>& entry) {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     const tinyxml2::XMLElement* root = nullptr;
     if (document.Parse(text.c_str(), text.size()) == tinyxml2::XML_SUCCESS) root = document.RootElement();
-    if (!root || strcmp(root->Name(), kRootName) != 0) {
-        log("ge: UserDefault: the store %s cannot be read; starting with no settings", path.c_str());
-        return false;
-    }
+    if (!root || strcmp(root->Name(), kRootName) != 0) return false;
     for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
-        const char* key = e->Attribute("key");
-        Value value;
-        if (!key || !valueOf(*e, &value)) {
-            log("ge: UserDefault: skipped a malformed entry (line %d) of %s", e->GetLineNum(), path.c_str());
-            continue;
-        }
-        (*values)[key] = std::move(value);
+        entry(*e, e->Attribute("key"));
     }
     return true;
+}
+
+// The store's entries from its text; false (logged) when it is not a store.
+bool parseStore(const std::string& text, const std::string& path, std::map<std::string, Value>* values) {
+    const bool read = readEntries(text, [&](const tinyxml2::XMLElement& e, const char* key) {
+        Value value;
+        if (!key || !valueOf(e, &value)) {
+            log("ge: UserDefault: skipped a malformed entry (line %d) of %s", e.GetLineNum(), path.c_str());
+            return;
+        }
+        (*values)[key] = std::move(value);
+    });
+    if (!read) log("ge: UserDefault: the store %s cannot be read; starting with no settings", path.c_str());
+    return read;
 }
 
 std::string printStore(const std::map<std::string, Value>& values) {
@@ -199,23 +207,16 @@ std::string printChanges(const Changes& changes) {
 
 // Applies a file of changes to `values`; false (logged) when it is not one.
 bool applyChangesFile(const std::string& text, const std::string& path, std::map<std::string, Value>* values) {
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    const tinyxml2::XMLElement* root = nullptr;
-    if (document.Parse(text.c_str(), text.size()) == tinyxml2::XML_SUCCESS) root = document.RootElement();
-    if (!root || strcmp(root->Name(), kRootName) != 0) {
-        log("ge: UserDefault: the changes %s cannot be read; left out", path.c_str());
-        return false;
-    }
-    for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
-        const char* key = e->Attribute("key");
+    const bool read = readEntries(text, [&](const tinyxml2::XMLElement& e, const char* key) {
         Value value;
-        if (key && strcmp(e->Name(), kDeletedName) == 0) {
+        if (key && strcmp(e.Name(), kDeletedName) == 0) {
             values->erase(key);
-        } else if (key && valueOf(*e, &value)) {
+        } else if (key && valueOf(e, &value)) {
             (*values)[key] = std::move(value);
         }
-    }
-    return true;
+    });
+    if (!read) log("ge: UserDefault: the changes %s cannot be read; left out", path.c_str());
+    return read;
 }
 
 // Applies every file of changes waiting in `folder` to `values`, oldest
@@ -343,10 +344,7 @@ UserDefault::Written UserDefault::write() {
             if (!current && merged.empty() && taken.empty()) return result;  // nothing stored, nothing to store
             result.edit = MergedStore::Edit::Write;
             result.bytes = printStore(merged);
-            // Still under the lock: no later write may take these in again.
-            result.whenDone = [&] {
-                for (const std::string& name : taken) ::unlink((pendingFolder + "/" + name).c_str());
-            };
+            for (const std::string& name : taken) result.takenIn.push_back(pendingFolder + "/" + name);
             return result;
         },
         0600, /*waitSeconds=*/0);
