@@ -8,7 +8,9 @@
 //   1. lock the store against the other writers (StoreLock),
 //   2. read the file as it is now,
 //   3. apply this writer's own changes (the caller's merge),
-//   4. replace the file whole (core/AtomicFile.h), then let the lock go.
+//   4. replace the file whole (core/AtomicFile.h), remove the files the
+//      merge took in from elsewhere (the settings store's waiting changes),
+//      then let the lock go.
 //
 // A writer killed at any step leaves the old file (or the new one) whole and
 // its lock gone with it.
