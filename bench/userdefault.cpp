@@ -3,7 +3,9 @@
 // the legacy settings file of an earlier version beside it (300 KB, 6,000
 // entries, none of them the keys read here). Baselines: a look-up in a
 // plain std::map of the same values, and the same bytes written whole with
-// the atomic writer.
+// the atomic writer. A set written while another process holds the store's
+// lock (stopped inside its write) is measured too: the frame's cost of a
+// flush that finds the store busy.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include "SettingsFolder.h"
 #include "core/AtomicFile.h"
 #include "core/Log.h"
+#include "core/SharedStore.h"
 #include "core/UserDefault.h"
 #include "core/Value.h"
 
@@ -90,6 +93,22 @@ void BM_SetKeyAndFlush(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SetKeyAndFlush)->ArgName("legacy")->Arg(0)->Arg(1);
+
+void BM_SetKeyAndFlushWhileTheStoreIsBusy(benchmark::State& state) {
+    Settings settings(false);
+    ge::UserDefault* store = ge::UserDefault::getInstance();
+    int i = 0;
+    {
+        // Its own open of the folder: this process's writes find it held
+        // as they would find another process's lock.
+        ge::StoreLock holder(store->getStorePath());
+        for (auto _ : state) {
+            store->setIntegerForKey("key17", ++i);
+            store->flush();
+        }
+    }
+}
+BENCHMARK(BM_SetKeyAndFlushWhileTheStoreIsBusy)->Iterations(20)->UseRealTime();
 
 void BM_SetKeyAndFlushBaseline(benchmark::State& state) {
     Settings settings(false);

@@ -5,7 +5,9 @@ writer (frameworks/engine/core/AtomicFile.h, `AtomicFileWriter`).
 Refuses, in the engine, the platform stand-ins and the SDKs, every other way
 to write or replace a file: fopen, freopen and fdopen in a writing mode (or a
 mode that is not a literal), output file streams, open, openat and creat with
-a writing flag, creat, mkstemp, rename and copy_file. The few places that
+a writing flag, creat, mkstemp, rename, link and copy_file (a name is
+given a file only by the writer's commit, which never replaces one when
+asked for a free name). The few places that
 stream data into a temporary of their own and then move it into place (with
 the reason each may) are listed in ALLOWED; anything else fails. Comments
 and literals do not count as calls. Exits 1 when anything is reported.
@@ -23,7 +25,7 @@ FOLDERS = ("frameworks", "platform", "sdk")
 
 FOPEN = re.compile(r"\b(fopen|freopen|fdopen|fopen64)\s*\(")
 OPEN = re.compile(r"\b(open|openat|open64)\s*\(")
-ALWAYS = re.compile(r"\b(creat|mkstemp|mkostemp|mkstemps|rename|renameat|renameat2|copy_file)\s*\(")
+ALWAYS = re.compile(r"\b(creat|mkstemp|mkostemp|mkstemps|rename|renameat|renameat2|link|linkat|create_hard_link|copy_file)\s*\(")
 # Qualifiers that still name the C or the standard library.
 LIBRARY_SCOPES = ("std", "filesystem", "fs")
 STREAM = re.compile(r"\b((?:std\s*::\s*)?(?:basic_)?o?fstream)\b")
@@ -32,7 +34,7 @@ WRITE_FLAGS = re.compile(r"\bO_(?:WRONLY|RDWR|CREAT|TRUNC|APPEND)\b")
 
 # file -> kinds it may use, and why.
 ALLOWED = {
-    "frameworks/engine/core/AtomicFile.cpp": ({"open", "rename", "fdopen"},
+    "frameworks/engine/core/AtomicFile.cpp": ({"open", "rename", "link", "fdopen"},
                                              "the atomic writer itself"),
     "frameworks/engine/core/FileUtils.cpp": ({"rename"}, "FileUtils::renameFile, the scripts' move of a whole file"),
     "frameworks/engine/network/Downloader.cpp": ({"fopen", "rename"}, "streams a batch's download into its "
@@ -113,7 +115,10 @@ def problems_in(path, text, used=None):
             report(match, "open", f"{match.group(1)} with a writing flag")
     for match in ALWAYS.finditer(code):
         kind = match.group(1)
-        kind = {"renameat": "rename", "renameat2": "rename", "mkostemp": "mkstemp", "mkstemps": "mkstemp"}.get(kind, kind)
+        kind = {"renameat": "rename", "renameat2": "rename", "mkostemp": "mkstemp", "mkstemps": "mkstemp",
+                 "linkat": "link", "create_hard_link": "link"}.get(kind, kind)
+        if kind == "link" and not call_arguments(code, code.index("(", match.start(1))).strip():
+            continue  # a member of ours declared or called without arguments (a program's link())
         report(match, kind, match.group(1))
     for match in STREAM.finditer(code):
         if "ofstream" in match.group(1) or re.search(r"\bfstream\b", match.group(1)):

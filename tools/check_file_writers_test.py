@@ -32,6 +32,9 @@ REFUSED = [
     'std::rename(a, b);',
     'std::filesystem::rename(a, b, ec);',
     'fs::copy_file(a, b);',
+    'link(temporary, name);',
+    '::linkat(AT_FDCWD, a, AT_FDCWD, b, 0);',
+    'std::filesystem::create_hard_link(a, b);',
 ]
 
 ACCEPTED = [
@@ -42,6 +45,9 @@ ACCEPTED = [
     'file.open(path);',
     'writer->rename(a, b);',
     'FileUtils::rename(a, b);',
+    'program->link();',
+    'bool link();',
+    'unlink(path);',
     '// fopen(path, "w") in a comment',
     'const char* help = "rename(a, b) and fopen(p, \\"w\\")";',
     '#include <fstream>',

@@ -15,6 +15,9 @@
 namespace platform {
 namespace {
 
+// Pictures are named IMG_1.png up to this.
+constexpr unsigned kMaxPictures = 99999;
+
 std::string defaultFolder() {
     if (const char* pictures = std::getenv("XDG_PICTURES_DIR"); pictures && *pictures) return pictures;
     const char* home = std::getenv("HOME");
@@ -81,16 +84,19 @@ std::optional<std::string> PhotoAlbum::write(const ui::Image* image) {
     if (::mkdir(_folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return "the pictures folder cannot be made: " + std::string(std::strerror(errno));
     }
-    // A new name each time: an existing picture is never replaced.
-    for (int n = 1; n < 100000; ++n) {
-        std::string path = _folder + "/IMG_" + std::to_string(n) + ".png";
-        struct stat existing {};
-        if (::stat(path.c_str(), &existing) == 0) continue;
-        if (!ge::writeFileAtomically(path, *png, 0600)) return "the picture could not be written to " + path;
-        _saved.push_back(path);
-        return std::nullopt;
+    // A new name each time, taken so that no picture is ever replaced:
+    // another process of the game saving at the same moment takes the
+    // next free name, and a success means this picture is in the album.
+    ge::AtomicFileWriter writer(_folder + "/IMG.png", 0600);
+    writer.write(png->data(), png->size());
+    std::string path;
+    const auto nameOf = [this](unsigned attempt) { return _folder + "/IMG_" + std::to_string(attempt + 1) + ".png"; };
+    if (!writer.commitUnderFreeName(nameOf, kMaxPictures, &path)) {
+        if (errno == EEXIST) return std::string("the pictures folder is full");
+        return "the picture could not be written to " + _folder + ": " + std::strerror(errno);
     }
-    return std::string("the pictures folder is full");
+    _saved.push_back(path);
+    return std::nullopt;
 }
 
 void PhotoAlbum::saveImage(const ui::Image* image, Completion completion) {

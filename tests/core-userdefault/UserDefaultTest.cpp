@@ -19,11 +19,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ForkedChildren.h"
 #include "SettingsFolder.h"
 #include "StoredStrings.h"
 #include "TestSupport.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/SharedStore.h"
 #include "core/UserDefault.h"
 #include "platform-linux/FileUtilsLinux.h"
 
@@ -396,6 +398,89 @@ TEST_F(UserDefaultTest, TwoProcessesWritingTheStoreLoseNothing) {
         if (lastWritten[0] >= 0) EXPECT_NE(readFile(storePath()).find("from the old version"), std::string::npos);
         EXPECT_EQ(store->getStringForKey("moved"), "from the old version");
     }
+}
+
+// Another client stopped inside its write of the store (a debugger, Ctrl-Z
+// in its terminal) holds the store's lock across this client's sets,
+// flushes and exit. No flush waits for the lock, and nothing stored and
+// flushed is lost: the next process reads it while the lock is still held,
+// the exit says in the log that its write could not complete, and the
+// first write once the lock is free takes everything in, oldest first, with
+// a value another process flushed later kept over the older ones.
+TEST_F(UserDefaultTest, AWriterStoppedInItsWriteStallsNoFlushAndLosesNoValue) {
+    UserDefault* store = UserDefault::getInstance();
+    store->setStringForKey("base", "kept");
+    store->setStringForKey("shared", "at start");
+    ASSERT_TRUE(store->flush());
+    UserDefault::destroyInstance();
+
+    ge::test::ForkedChildren children;
+    int locked[2];
+    ASSERT_EQ(pipe(locked), 0);
+    const std::string path = storePath();
+    const pid_t holder = children.start([&] {
+        ge::StoreLock lock(path);
+        if (!lock.held() || write(locked[1], "l", 1) != 1) return 2;
+        raise(SIGSTOP);  // stopped inside its write, the lock held
+        return 0;
+    });
+    ASSERT_GT(holder, 0);
+    close(locked[1]);
+    char byte = 0;
+    ASSERT_EQ(read(locked[0], &byte, 1), 1);
+    close(locked[0]);
+    ASSERT_FALSE(ge::StoreLock(path, 0).held());
+
+    {
+        ge::test::LogCapture logs;
+        store = UserDefault::getInstance();
+        store->setStringForKey("saved", "flushed while the store was busy");
+        store->setStringForKey("shared", "older");
+        store->deleteValueForKey("base");
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_TRUE(store->flush());
+        // The lock is never released meanwhile: a flush that waited for it
+        // would have taken its whole timeout.
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 1.5);
+        store->setIntegerForKey("set at exit", 7);
+        UserDefault::destroyInstance();
+        EXPECT_TRUE(logs.contains("could not write " + path + " at exit")) << ::testing::PrintToString(logs.lines());
+    }
+    // A later process, the lock still held: it reads what the first stored,
+    // and flushes a newer value of a key the first flushed.
+    store = UserDefault::getInstance();
+    EXPECT_EQ(store->getStringForKey("saved"), "flushed while the store was busy");
+    EXPECT_EQ(store->getIntegerForKey("set at exit"), 7);
+    EXPECT_EQ(store->getStringForKey("shared"), "older");
+    EXPECT_EQ(store->getValueForKey("base").getType(), ge::Value::Type::NONE);
+    store->setStringForKey("shared", "newer");
+    EXPECT_TRUE(store->flush());
+    UserDefault::destroyInstance();
+
+    EXPECT_EQ(kill(holder, SIGKILL), 0);
+    EXPECT_NE(children.wait(holder, 10), -1);
+
+    // The first write with the lock free (by a process that changed
+    // something else) takes the waiting changes into the store file itself,
+    // in the order they were flushed, and removes them.
+    store = UserDefault::getInstance();
+    store->setIntegerForKey("unrelated", 1);
+    ASSERT_TRUE(store->flush());
+    UserDefault::destroyInstance();
+    const std::string stored = readFile(path);
+    EXPECT_NE(stored.find("flushed while the store was busy"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("newer"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("older"), std::string::npos) << stored;
+    EXPECT_EQ(stored.find("kept"), std::string::npos) << stored;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "writable")) {
+        if (entry.is_directory()) {
+            EXPECT_TRUE(std::filesystem::is_empty(entry.path())) << entry.path();
+        }
+    }
+    store = UserDefault::getInstance();
+    EXPECT_EQ(store->getStringForKey("shared"), "newer");
+    EXPECT_EQ(store->getIntegerForKey("set at exit"), 7);
+    EXPECT_EQ(store->getIntegerForKey("unrelated"), 1);
 }
 
 // Every string reads back as it was stored once the store has been written

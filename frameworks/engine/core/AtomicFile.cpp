@@ -288,38 +288,80 @@ bool AtomicFileWriter::linkUnderTemporaryName(std::string* temporary) {
     return false;
 }
 
-bool AtomicFileWriter::commit() {
+bool AtomicFileWriter::prepareToName(std::string* temporary) {
     if (_fd < 0) {
         errno = _error ? _error : EBADF;
         return false;
     }
     if (_stream && !_error && (std::fflush(_stream) != 0 || std::ferror(_stream))) _error = errno ? errno : EIO;
     if (!_error && ::fsync(_fd) != 0) _error = errno;
-    std::string temporary;
-    if (!_error && !linkUnderTemporaryName(&temporary)) _error = errno;
-    // The lock stays on the file until the rename, through a second descriptor.
+    if (!_error && !linkUnderTemporaryName(temporary)) _error = errno;
+    // The lock stays on the file until it has its name, through a second descriptor.
     if (!_error) _lockFd = ::fcntl(_fd, F_DUPFD_CLOEXEC, 0);
     // The close reports what a delayed write could not store.
     const int closed = _stream ? std::fclose(_stream) : ::close(_fd);
     if (closed != 0 && !_error) _error = errno;
     _stream = nullptr;
     _fd = -1;
-    if (!_error && ::rename(temporary.c_str(), _path.c_str()) != 0) _error = errno;
-    if (_error) {
-        const int error = _error;
-        discard();
-        errno = error;
-        return false;
-    }
+    return _error == 0 || failCommit();
+}
+
+// Always false: the writer is discarded and errno tells why.
+bool AtomicFileWriter::failCommit() {
+    const int error = _error;
+    discard();
+    errno = error;
+    return false;
+}
+
+// The new name itself is durable once the folder is synced.
+void AtomicFileWriter::syncFolder() {
     _namedTemporary.clear();
     releaseLock();
-    // The rename itself is durable once the folder is synced.
-    int folder = ::open(folderOf(_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(folderOf(_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
     }
+}
+
+bool AtomicFileWriter::commit() {
+    std::string temporary;
+    if (!prepareToName(&temporary)) return false;
+    if (::rename(temporary.c_str(), _path.c_str()) != 0) {
+        _error = errno;
+        return failCommit();
+    }
+    syncFolder();
     return true;
+}
+
+bool AtomicFileWriter::commitUnderFreeName(const std::function<std::string(unsigned)>& candidate, unsigned attempts,
+                                           std::string* taken) {
+    std::string temporary;
+    if (!prepareToName(&temporary)) return false;
+    errno = EEXIST;
+    for (unsigned attempt = 0; attempt < attempts; ++attempt) {
+        const std::string name = candidate(attempt);
+        // Neither step follows a link at `name` or replaces what is there.
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+            *taken = name;
+            syncFolder();
+            return true;
+        }
+        if (errno == EEXIST) continue;
+        // A file system without the exclusive rename: a link is exclusive too.
+        if (errno != EINVAL && errno != ENOSYS) break;
+        if (::link(temporary.c_str(), name.c_str()) == 0) {
+            ::unlink(temporary.c_str());
+            *taken = name;
+            syncFolder();
+            return true;
+        }
+        if (errno != EEXIST) break;
+    }
+    _error = errno;
+    return failCommit();
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes, unsigned permissions) {

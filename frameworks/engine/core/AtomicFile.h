@@ -3,6 +3,7 @@
 // one, also across a crash, a kill or a full disk.
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace ge {
@@ -39,11 +40,25 @@ public:
     // True when the target now holds exactly what was written. On failure
     // errno tells why (the caller logs it).
     bool commit();
+    // The same, but the file never replaces another: it takes the first of
+    // `candidate(0)`, `candidate(1)`, ... (`attempts` names in the target's
+    // folder) that nothing holds at that moment, taken atomically (a rename
+    // that refuses an existing name, or a link), so a name another process
+    // takes meanwhile is passed over. `*taken` gets the name. On failure
+    // errno tells why: EEXIST when every name was held.
+    bool commitUnderFreeName(const std::function<std::string(unsigned)>& candidate, unsigned attempts,
+                             std::string* taken);
 
 private:
     void discard();
     void releaseLock();
     bool linkUnderTemporaryName(std::string* temporary);
+    // The commit's steps before the file gets its name: the file synced,
+    // closed and linked under `*temporary`, its lock kept. False (and the
+    // writer discarded, errno set) when one failed.
+    bool prepareToName(std::string* temporary);
+    bool failCommit();
+    void syncFolder();
 
     std::string _path;
     std::string _namedTemporary;  // set only when the file system has no unnamed files

@@ -74,26 +74,36 @@ StoreLock::~StoreLock() {
 
 bool rewriteSharedStore(const std::string& path,
                         const std::function<MergedStore(const std::optional<std::string>& current)>& merge,
-                        unsigned permissions) {
-    StoreLock lock(path);
+                        unsigned permissions, double waitSeconds) {
+    StoreLock lock(path, waitSeconds);
     if (!lock.held()) {
         const int error = errno;
-        log("ge: cannot lock the store %s against other writers: %s", path.c_str(), std::strerror(error));
+        // A caller that only tries says itself what it does instead.
+        if (waitSeconds > 0 || error != EBUSY) {
+            log("ge: cannot lock the store %s against other writers: %s", path.c_str(), std::strerror(error));
+        }
         errno = error;
         return false;
     }
     std::optional<std::string> current = readWhole(path);
     if (!current && errno != ENOENT) return false;  // what it holds would be lost
     const MergedStore merged = merge(current);
+    bool done = false;
     switch (merged.edit) {
         case MergedStore::Edit::Keep:
-            return true;
+            done = true;
+            break;
         case MergedStore::Edit::Remove:
-            return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+            done = ::unlink(path.c_str()) == 0 || errno == ENOENT;
+            break;
         case MergedStore::Edit::Write:
-            return writeFileAtomically(path, merged.bytes, permissions);
+            done = writeFileAtomically(path, merged.bytes, permissions);
+            break;
     }
-    return false;
+    if (done) {
+        for (const std::string& taken : merged.takenIn) ::unlink(taken.c_str());
+    }
+    return done;
 }
 
 std::string fileChangeStamp(const std::string& path) {

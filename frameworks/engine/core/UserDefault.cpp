@@ -7,12 +7,20 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <tinyxml2.h>
+
+#include "core/AtomicFile.h"
 
 #include "core/SharedStore.h"
 #include "core/ExactXmlPrinter.h"
@@ -98,25 +106,32 @@ bool valueOf(const tinyxml2::XMLElement& element, Value* out) {
     return false;
 }
 
-// The store's entries from its text; false (logged) when it is not a store.
-bool parseStore(const std::string& text, const std::string& path, std::map<std::string, Value>* values) {
+// Calls `entry` with each element of a store's text and its key (null when
+// it has none), in order; false when the text is not a store.
+bool readEntries(const std::string& text,
+                 const std::function<void(const tinyxml2::XMLElement&, const char* key)>& entry) {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     const tinyxml2::XMLElement* root = nullptr;
     if (document.Parse(text.c_str(), text.size()) == tinyxml2::XML_SUCCESS) root = document.RootElement();
-    if (!root || strcmp(root->Name(), kRootName) != 0) {
-        log("ge: UserDefault: the store %s cannot be read; starting with no settings", path.c_str());
-        return false;
-    }
+    if (!root || strcmp(root->Name(), kRootName) != 0) return false;
     for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
-        const char* key = e->Attribute("key");
-        Value value;
-        if (!key || !valueOf(*e, &value)) {
-            log("ge: UserDefault: skipped a malformed entry (line %d) of %s", e->GetLineNum(), path.c_str());
-            continue;
-        }
-        (*values)[key] = std::move(value);
+        entry(*e, e->Attribute("key"));
     }
     return true;
+}
+
+// The store's entries from its text; false (logged) when it is not a store.
+bool parseStore(const std::string& text, const std::string& path, std::map<std::string, Value>* values) {
+    const bool read = readEntries(text, [&](const tinyxml2::XMLElement& e, const char* key) {
+        Value value;
+        if (!key || !valueOf(e, &value)) {
+            log("ge: UserDefault: skipped a malformed entry (line %d) of %s", e.GetLineNum(), path.c_str());
+            return;
+        }
+        (*values)[key] = std::move(value);
+    });
+    if (!read) log("ge: UserDefault: the store %s cannot be read; starting with no settings", path.c_str());
+    return read;
 }
 
 std::string printStore(const std::map<std::string, Value>& values) {
@@ -131,6 +146,100 @@ std::string printStore(const std::map<std::string, Value>& values) {
         root->InsertEndChild(e);
     }
     return printXmlExactly(document);
+}
+
+// --- changes waiting beside the store -------------------------------------------
+//
+// A write that finds the store locked by another process (one stopped in
+// its write by a debugger or a terminal's Ctrl-Z holds it as long as it is
+// stopped) does not wait for it: its changes go to a file of their own in
+// the folder "<store>.pending", named by the time of the write, and the
+// next write of the store by any process takes them in, oldest first, before
+// its own changes, and removes the files under the store's lock. Every
+// reader applies them over the store as well.
+
+using Changes = std::map<std::string, std::optional<Value>>;
+
+// Marks a deletion in a file of changes (the store itself holds values only).
+const char* const kDeletedName = "deleted";
+
+std::string pendingFolderOf(const std::string& storePath) { return storePath + ".pending"; }
+
+// The files of changes waiting in `folder`, oldest first (their names start
+// with the write's time, zero-padded).
+std::vector<std::string> pendingFiles(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* entries = ::opendir(folder.c_str());
+    if (!entries) return names;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string name = entry->d_name;
+        const bool ours = !name.empty() && isdigit(static_cast<unsigned char>(name[0])) && name.size() > 4 &&
+                          name.compare(name.size() - 4, 4, ".xml") == 0;
+        if (ours) names.push_back(name);
+    }
+    ::closedir(entries);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<std::string> readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return text;
+}
+
+// A file of changes: the store's form, with deletions as <deleted key="..."/>.
+std::string printChanges(const Changes& changes) {
+    tinyxml2::XMLDocument document;
+    document.InsertEndChild(document.NewDeclaration());
+    tinyxml2::XMLElement* root = document.NewElement(kRootName);
+    document.InsertEndChild(root);
+    for (const auto& [key, change] : changes) {
+        tinyxml2::XMLElement* e = document.NewElement(change ? elementNameOf(change->getType()) : kDeletedName);
+        e->SetAttribute("key", key.c_str());
+        if (change) e->SetText(textOf(*change).c_str());
+        root->InsertEndChild(e);
+    }
+    return printXmlExactly(document);
+}
+
+// Applies a file of changes to `values`; false (logged) when it is not one.
+bool applyChangesFile(const std::string& text, const std::string& path, std::map<std::string, Value>* values) {
+    const bool read = readEntries(text, [&](const tinyxml2::XMLElement& e, const char* key) {
+        Value value;
+        if (key && strcmp(e.Name(), kDeletedName) == 0) {
+            values->erase(key);
+        } else if (key && valueOf(e, &value)) {
+            (*values)[key] = std::move(value);
+        }
+    });
+    if (!read) log("ge: UserDefault: the changes %s cannot be read; left out", path.c_str());
+    return read;
+}
+
+// Applies every file of changes waiting in `folder` to `values`, oldest
+// first; `taken` (when given) gets the names of those read.
+void applyPendingChanges(const std::string& folder, std::map<std::string, Value>* values,
+                         std::vector<std::string>* taken) {
+    for (const std::string& name : pendingFiles(folder)) {
+        const std::string path = folder + "/" + name;
+        const std::optional<std::string> text = readText(path);
+        if (!text) continue;  // removed meanwhile, or unreadable: left for a later write
+        applyChangesFile(*text, path, values);
+        if (taken) taken->push_back(name);  // a damaged one goes too, logged once
+    }
+}
+
+// Realtime nanoseconds, zero-padded: names that sort as the writes came.
+std::string timeStampName() {
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    char text[32];
+    snprintf(text, sizeof text, "%020lld",
+             static_cast<long long>(now.tv_sec) * 1000000000LL + static_cast<long long>(now.tv_nsec));
+    return text;
 }
 
 }  // namespace
@@ -165,7 +274,21 @@ bool UserDefault::isXMLFileExist() {
 UserDefault::UserDefault(std::string storePath) : _storePath(std::move(storePath)) { load(); }
 
 UserDefault::~UserDefault() {
-    if (!_changes.empty()) flush();
+    if (_changes.empty()) return;
+    // The last write of the process: nothing comes after it to retry.
+    switch (write()) {
+        case Written::Store:
+            break;
+        case Written::Pending:
+            log("ge: UserDefault: could not write %s at exit: another process holds it; the changes wait in %s "
+                "for the next write of the store",
+                _storePath.c_str(), pendingFolderOf(_storePath).c_str());
+            break;
+        case Written::Failed:
+            log("ge: UserDefault: could not write %s at exit: the settings changed since the last write are lost",
+                _storePath.c_str());
+            break;
+    }
 }
 
 void UserDefault::load() {
@@ -174,44 +297,98 @@ void UserDefault::load() {
         return;
     }
     struct stat st;
-    if (::stat(_storePath.c_str(), &st) != 0) return;  // nothing stored yet
+    if (::stat(_storePath.c_str(), &st) != 0) {  // nothing stored yet, but maybe changes waiting
+        applyPendingChanges(pendingFolderOf(_storePath), &_values, nullptr);
+        return;
+    }
     std::ifstream in(_storePath, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     parseStore(text, _storePath, &_values);
+    // Then what writes that found the store busy left beside it: read after
+    // the store, so a write taking them in meanwhile leaves an older view,
+    // never one with older values over newer ones.
+    applyPendingChanges(pendingFolderOf(_storePath), &_values, nullptr);
 }
 
-bool UserDefault::flush() {
-    if (_changes.empty()) return true;
-    if (_storePath.empty()) return false;
+bool UserDefault::flush() { return write() != Written::Failed; }
+
+UserDefault::Written UserDefault::write() {
+    if (!_legacyUnremoved.empty()) removeLegacyEntries(std::set<std::string>(_legacyUnremoved));
+    if (_changes.empty()) return Written::Store;
+    if (_storePath.empty()) return Written::Failed;
+    // Taken before the lock is tried: the order of this write among others.
+    const std::string stamp = timeStampName();
+    const std::string pendingFolder = pendingFolderOf(_storePath);
     // Another process may have written the store since this one read it:
-    // its keys are kept, and only this process's own changes are applied.
+    // its keys are kept, then what writes that found the store busy left
+    // beside it is taken in, oldest first, and this process's own changes
+    // go last. The lock is only tried: a holder stopped in its write must
+    // not stall this process's frames.
     std::map<std::string, Value> merged;
-    const bool written = rewriteSharedStore(_storePath, [&](const std::optional<std::string>& current) {
-        merged.clear();
-        if (current) parseStore(*current, _storePath, &merged);
-        for (const auto& [key, change] : _changes) {
-            if (change) {
-                merged[key] = *change;
-            } else {
-                merged.erase(key);
+    std::vector<std::string> taken;
+    const bool written = rewriteSharedStore(
+        _storePath,
+        [&](const std::optional<std::string>& current) {
+            merged.clear();
+            taken.clear();
+            if (current) parseStore(*current, _storePath, &merged);
+            applyPendingChanges(pendingFolder, &merged, &taken);
+            for (const auto& [key, change] : _changes) {
+                if (change) {
+                    merged[key] = *change;
+                } else {
+                    merged.erase(key);
+                }
             }
-        }
-        MergedStore result;
-        if (!current && merged.empty()) return result;  // nothing stored, nothing to store
-        result.edit = MergedStore::Edit::Write;
-        result.bytes = printStore(merged);
-        return result;
-    });
-    if (!written) {
-        log("ge: UserDefault: cannot write %s: %s", _storePath.c_str(), strerror(errno));
-        return false;
+            MergedStore result;
+            if (!current && merged.empty() && taken.empty()) return result;  // nothing stored, nothing to store
+            result.edit = MergedStore::Edit::Write;
+            result.bytes = printStore(merged);
+            for (const std::string& name : taken) result.takenIn.push_back(pendingFolder + "/" + name);
+            return result;
+        },
+        0600, /*waitSeconds=*/0);
+    const int error = errno;
+    Written outcome = Written::Store;
+    if (written) {
+        _values = std::move(merged);
+        _storeBusyLogged = false;
+    } else if (error == EBUSY && writePending(pendingFolder, stamp)) {
+        outcome = Written::Pending;
+    } else {
+        log("ge: UserDefault: cannot write %s: %s", _storePath.c_str(), strerror(error));
+        return Written::Failed;
     }
-    _values = std::move(merged);
     std::set<std::string> keys;
     for (const auto& change : _changes) keys.insert(change.first);
     _changes.clear();
-    // Only now that the store holds these keys may their legacy entries go.
+    // Only now that the store (or the changes beside it, which every reader
+    // and writer applies) holds these keys may their legacy entries go.
     removeLegacyEntries(keys);
+    return outcome;
+}
+
+bool UserDefault::writePending(const std::string& folder, const std::string& stamp) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        log("ge: UserDefault: cannot make %s: %s", folder.c_str(), strerror(errno));
+        return false;
+    }
+    const std::string bytes = printChanges(_changes);
+    AtomicFileWriter writer(folder + "/changes.xml", 0600);
+    writer.write(bytes.data(), bytes.size());
+    static unsigned s_written = 0;
+    const std::string process = std::to_string(::getpid());
+    std::string path;
+    const auto nameOf = [&](unsigned) { return folder + "/" + stamp + "-" + process + "-" + std::to_string(++s_written) + ".xml"; };
+    if (!writer.commitUnderFreeName(nameOf, 4, &path)) {
+        log("ge: UserDefault: cannot write %s: %s", folder.c_str(), strerror(errno));
+        return false;
+    }
+    if (!_storeBusyLogged) {
+        _storeBusyLogged = true;
+        log("ge: UserDefault: %s is being written by another process; changes wait in %s for the next write",
+            _storePath.c_str(), folder.c_str());
+    }
     return true;
 }
 
@@ -280,7 +457,7 @@ bool UserDefault::hasLegacyEntry(const std::string& key) {
 bool UserDefault::legacyText(const char* key, std::string* text) {
     if (!key) return false;
     const std::string name(key);
-    const bool changedHere = _changes.count(name) > 0;
+    const bool changedHere = _changes.count(name) > 0 || _legacyUnremoved.count(name) > 0;
     if (changedHere || _values.count(name)) {
         // The store answers for the key. A legacy entry left beside a key
         // the store file holds (a run ended between the two writes) is stale.
@@ -329,8 +506,17 @@ void UserDefault::removeLegacyEntries(const std::set<std::string>& keys) {
             result.bytes = printXmlExactly(document);
         }
         return result;
-    });
-    if (!written) log("ge: UserDefault: cannot write %s: %s", s_legacyFilePath.c_str(), strerror(errno));
+    }, 0600, /*waitSeconds=*/0);
+    // A busy legacy file is tried again by the next write; until then the
+    // store answers for these keys.
+    for (const std::string& key : present) {
+        if (written) {
+            _legacyUnremoved.erase(key);
+        } else {
+            _legacyUnremoved.insert(key);
+        }
+    }
+    if (!written && errno != EBUSY) log("ge: UserDefault: cannot write %s: %s", s_legacyFilePath.c_str(), strerror(errno));
     loadLegacyEntries();
 }
 

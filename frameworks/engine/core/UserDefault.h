@@ -9,8 +9,11 @@
 // store's lock, reads the file as it is now, applies this process's own
 // sets and deletions since its last write and replaces the file whole
 // (core/SharedStore.h), so neither drops the other's keys, and a write cut
-// short leaves the previous store whole. A store that cannot be read or
-// parsed loads as empty (logged).
+// short leaves the previous store whole. A write that finds the store locked
+// (another process stopped in its write) leaves its changes beside it in
+// "<store>.pending", which readers apply and the next write takes in; the
+// write at exit says so in the log. A store that cannot be read or parsed
+// loads as empty (logged).
 //
 // Settings of earlier versions sit in a legacy file, "UserDefault.xml" in
 // the cache folder ($XDG_CACHE_HOME/ge-client, or ~/.cache/ge-client): a
@@ -48,7 +51,8 @@ public:
     // The singleton: on creation computes the legacy file path and loads the
     // store from the writable folder of FileUtils.
     static UserDefault* getInstance();
-    // Deletes the singleton; values set since the last flush are written first.
+    // Deletes the singleton; values set since the last flush are written
+    // first (beside the store when another process holds it: logged).
     static void destroyInstance();
     // The legacy file's path; empty until the first getInstance.
     static const std::string& getXMLFilePath();
@@ -86,8 +90,11 @@ public:
 
     // Writes this process's changes since its last write into the store as
     // the file holds it now (keys other processes wrote are kept and become
-    // visible here). False (logged) when the file could not be written; the
-    // values and changes stay in memory.
+    // visible here). It never waits for the store's lock: when another
+    // process holds it, the changes go to a file beside the store that every
+    // reader applies and the next write of any process takes in (logged
+    // once), and the flush returns at once. False (logged) when neither
+    // could be written; the values and changes stay in memory.
     bool flush();
 
     // The store file's full path.
@@ -99,6 +106,14 @@ public:
 
 private:
     explicit UserDefault(std::string storePath);
+
+    // Where a write ended: in the store, in a file of changes beside it (the
+    // store was locked by another process), or nowhere (logged).
+    enum class Written { Store, Pending, Failed };
+    Written write();
+    // Writes `_changes` as a file of their own in `folder`, named after
+    // `stamp` (the write's time); logged the first time the store is busy.
+    bool writePending(const std::string& folder, const std::string& stamp);
 
     void load();
     // The stored value, or null when the key is absent.
@@ -122,6 +137,11 @@ private:
     // write: what the next write applies to the file, and whose legacy
     // entries leave the legacy file after it.
     std::map<std::string, std::optional<Value>> _changes;
+    // Keys whose legacy entries could not leave the legacy file yet (busy):
+    // the store answers for them, and the next write tries again.
+    std::set<std::string> _legacyUnremoved;
+    // Whether the busy store was logged since the last write into it.
+    bool _storeBusyLogged = false;
     // The legacy file's entries (the first of each name: its text, or none
     // for an entry without a value), read once, with the file's stamp then.
     bool _legacyLoaded = false;
