@@ -85,6 +85,7 @@ const Shape kShapes[] = {
      "'http://h.example/p'"},
     {"JSON fields after a quoted address", R"({"url":"http://h.example/p?x=SECRET","mail":"a@b.example"})",
      R"({"url":"http://h.example/p","mail":"a@b.example"})"},
+    {"an address after sixteen bytes of text", "0123456789abcdef//u:SECRET@h.example", "0123456789abcdef//h.example"},
     {"no address at all", "loaded 50% of a/b in 3 ms", "loaded 50% of a/b in 3 ms"},
     {"slashes with nothing after them", "a comment // follows", "a comment // follows"},
     {"slashes at the end", "http://", "http://"},

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ge {
 namespace {
 
@@ -158,33 +162,65 @@ char closerOf(char opener) {
 // punctuation.
 bool continuesAddress(char c) { return isAlnum(c) || std::strchr("&=%+-_~@/\\?#", c) != nullptr; }
 
-// The line may hold "//", "\/", a slash or backslash after a ':', or an
-// escaped slash or backslash ("%2F", "%5C"): the cheap test every line
-// takes before any parsing (three vectorised byte searches for a line of
-// plain text).
+// Whether the '/', '\\' or '%' at `at` may start an address's slashes:
+// "//", "\/", a slash or backslash after a ':', or an escaped slash or
+// backslash ("%2F", "%5C").
+bool startsSlashes(const char* text, size_t at, size_t length) {
+    const char c = text[at];
+    const char before = at > 0 ? text[at - 1] : '\0';
+    if (c == '/') return (at + 1 < length && text[at + 1] == '/') || before == '\\' || before == ':';
+    if (c == '\\') return before == ':';
+    return isPercentEscape(text, at, length, '2', 'f') || isPercentEscape(text, at, length, '5', 'c');
+}
+
+inline bool isMarkByte(char c) { return c == '/' || c == '\\' || c == '%'; }
+
+#if defined(__SSE2__)
+// The bits of the sixteen bytes at `text` that are '/', '\\' or '%'.
+inline unsigned markBits(const char* text) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i marks = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('/')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))),
+        _mm_cmpeq_epi8(block, _mm_set1_epi8('%')));
+    return static_cast<unsigned>(_mm_movemask_epi8(marks));
+}
+
+// Whether a mark among `bits` (of the bytes from `base` on) starts slashes.
+inline bool anyStartsSlashes(const char* text, size_t base, unsigned bits, size_t length) {
+    for (; bits != 0; bits &= bits - 1) {
+        if (startsSlashes(text, base + static_cast<size_t>(__builtin_ctz(bits)), length)) return true;
+    }
+    return false;
+}
+#endif
+
+// The cheap test every line takes before any parsing: one pass over the
+// line, sixteen bytes at a time where the processor can, that looks closer
+// only at '/', '\\' and '%'. A line of plain text costs what two byte
+// searches did when the test looked for "//" and "%2F" alone.
 bool mayHoldAddress(const char* text, size_t length) {
-    const char* end = text + length;
-    for (const char* p = static_cast<const char*>(std::memchr(text, '/', length)); p != nullptr;
-         p = static_cast<const char*>(std::memchr(p + 1, '/', static_cast<size_t>(end - p - 1)))) {
-        if ((p + 1 < end && p[1] == '/') || (p > text && (p[-1] == '\\' || p[-1] == ':'))) return true;
+    size_t at = 0;
+#if defined(__SSE2__)
+    constexpr size_t kBlock = 16;
+    for (; at + kBlock <= length; at += kBlock) {
+        if (anyStartsSlashes(text, at, markBits(text + at), length)) return true;
     }
-    for (const char* p = static_cast<const char*>(std::memchr(text, '\\', length)); p != nullptr;
-         p = static_cast<const char*>(std::memchr(p + 1, '\\', static_cast<size_t>(end - p - 1)))) {
-        if (p > text && p[-1] == ':') return true;
+    if (at < length && length >= kBlock) {
+        // The last block ends with the line; the bytes it shares with the
+        // one before were looked at.
+        const size_t base = length - kBlock;
+        return anyStartsSlashes(text, base, markBits(text + base) & (~0u << (at - base)), length);
     }
-    for (const char* p = static_cast<const char*>(std::memchr(text, '%', length)); p != nullptr;
-         p = static_cast<const char*>(std::memchr(p + 1, '%', static_cast<size_t>(end - p - 1)))) {
-        if (isPercentEscape(p, 0, static_cast<size_t>(end - p), '2', 'f') ||
-            isPercentEscape(p, 0, static_cast<size_t>(end - p), '5', 'c')) {
-            return true;
-        }
+#endif
+    for (; at < length; ++at) {
+        if (isMarkByte(text[at]) && startsSlashes(text, at, length)) return true;
     }
     return false;
 }
 
 // Where the next byte that may start an address's slashes is, from `at` on.
 size_t nextSlashOrEscape(const char* text, size_t at, size_t length) {
-    while (at < length && text[at] != '/' && text[at] != '\\' && text[at] != '%') ++at;
+    while (at < length && !isMarkByte(text[at])) ++at;
     return at;
 }
 
