@@ -168,6 +168,8 @@ struct LoopbackHost {
     const char* named;   // how an address names it
 };
 
+void PrintTo(const LoopbackHost& host, std::ostream* out) { *out << host.listen; }
+
 class WebSocketHandshakeTest : public WebSocketTest, public testing::WithParamInterface<LoopbackHost> {};
 
 TEST_P(WebSocketHandshakeTest, HostAndOriginNameTheAddressWithItsPort) {
