@@ -23,8 +23,8 @@
 // - the host and port run from there to the first '/', '\', '?' or '#';
 // - the path runs from its '/' to the first '?' or '#'; the rest is cut.
 // A line without "//", a slash or backslash after a ':' or an escaped slash
-// or backslash is left as it is after a scan for '/', for '\' and for '%';
-// the log pays that for every line (bench/log_lines.cpp).
+// or backslash is left as it is after one pass that stops at '/', '\' and
+// '%' only; the log pays that for every line (bench/log_lines.cpp).
 #include <cstddef>
 #include <string>
 #include <string_view>
