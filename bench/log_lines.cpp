@@ -1,6 +1,6 @@
 // The log's cost per line, with its address rule (core/LogAddresses.h) that
 // every line pays: a line of plain text (the common case: the rule only
-// scans it for "//" and '%'), a line naming an address with user information
+// looks closer at '/', '\' and '%'), a line naming an address with user information
 // and a query, and the rule alone on each. The baseline formats the same line
 // into a buffer (what the log does before the rule), so the ratio shows what
 // the rule adds.

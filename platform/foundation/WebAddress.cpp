@@ -98,6 +98,16 @@ std::optional<Address> parseWebSocket(const std::string& url) {
     return addressIn(handle.get());
 }
 
+std::string hostHeader(const Address& address) {
+    std::string header = address.host.find(':') == std::string::npos ? address.host : "[" + address.host + "]";
+    const bool secure = address.scheme == "https" || address.scheme == "wss";
+    const bool defaultPort = address.port.empty() || address.port == (secure ? "443" : "80");
+    if (!defaultPort) header += ":" + address.port;
+    return header;
+}
+
+std::string origin(const Address& address) { return address.scheme + "://" + hostHeader(address); }
+
 bool isLoopbackHost(const std::string& host) {
     if (host == "localhost") return true;
     if (host.find('\0') != std::string::npos) return false;
@@ -132,12 +142,7 @@ std::optional<std::pair<std::string, std::string>> referrerHeader(const std::str
     const std::optional<Address> to = parse(target);
     if (!from || !to) return std::nullopt;
     if (from->scheme == "https" && to->scheme != "https") return std::nullopt;
-    std::string origin = from->scheme + "://";
-    origin += from->host.find(':') == std::string::npos ? from->host : "[" + from->host + "]";
-    const bool defaultPort = from->port.empty() || (from->scheme == "http" && from->port == "80") ||
-                             (from->scheme == "https" && from->port == "443");
-    if (!defaultPort) origin += ":" + from->port;
-    return std::make_pair(std::string("Referer"), origin + "/");
+    return std::make_pair(std::string("Referer"), origin(*from) + "/");
 }
 
 }  // namespace platform::web

@@ -31,6 +31,15 @@ std::optional<Address> parse(const std::string& url);
 // none.
 std::optional<Address> parseWebSocket(const std::string& url);
 
+// The authority as a request names it in its "Host" header: the host (an
+// IPv6 address in brackets), then ":port" unless the address names none or
+// the scheme's own (80 for http and ws, 443 for https and wss).
+std::string hostHeader(const Address& address);
+
+// The address's origin as its "Origin" header and its referrer name it:
+// "scheme://" and the host header ("https://[::1]:8443", "ws://host").
+std::string origin(const Address& address);
+
 // "localhost" and the loopback addresses (127.0.0.0/8, ::1 and the
 // IPv4-mapped 127.0.0.0/8), as `parse` gives hosts. Any other name, one
 // that merely starts with "127." or ends in a dot among them, is not.

@@ -60,5 +60,22 @@ TEST_F(LuaStackTest, PrintGoesToTheLog) {
     EXPECT_TRUE(capture.contains("a\t1\tnil\ttrue"));
 }
 
+// A script's output and its errors go through the log's rule for
+// addresses: an apostrophe in a query, or slashes written as a browser reads
+// them, leave no secret in either line.
+TEST_F(LuaStackTest, PrintAndErrorLinesShowAddressesWithoutTheirSecrets) {
+    LogCapture capture;
+    engine->executeString(R"(print("GET http://h.example/p?who=O'Brien&token=SECRET done"))");
+    engine->executeString(R"(print("open http:\\\\user:PASSWORD@h.example/p"))");
+    engine->executeString(R"(error("no page at https:/\\user:PASSWORD@h.example/p?who=O'Brien&token=SECRET"))");
+    EXPECT_TRUE(capture.contains("GET http://h.example/p done"));
+    EXPECT_TRUE(capture.contains(R"(open http:\\h.example/p)"));
+    EXPECT_TRUE(capture.contains(R"(no page at https:/\h.example/p)"));
+    for (const std::string& line : capture.lines()) {
+        EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+        EXPECT_EQ(line.find("PASSWORD"), std::string::npos) << line;
+    }
+}
+
 }  // namespace
 }  // namespace ge::test

@@ -23,6 +23,21 @@ TEST(LoggableURL, KeepsSchemeHostPortAndPathOnly) {
         {"//user:PASS@host/p?x=SECRET", "//host/p"},               // protocol-relative
         {" \thttp://user:PASS@host/p", "http://host/p"},           // leading blanks
         {"\\\\user:PASS@host/p", "\\\\host/p"},
+        // After http(s), ws(s) and ftp any run of '/' and '\' starts the
+        // authority, as browsers read it; one slash, or none, too.
+        {"http:\\\\user:PASS@host/p?x=SECRET", "http:\\\\host/p"},
+        {"https:/\\user:PASS@host/p", "https:/\\host/p"},
+        {"http:\\/user:PASS@host", "http:\\/host"},
+        {"http:/user:PASS@host/p", "http:/host/p"},
+        {"http:///user:PASS@host/p", "http:///host/p"},
+        {"HTTPS:\\\\\\user:PASS@host/p", "HTTPS:\\\\\\host/p"},
+        {"http:user:PASS@host/p", "http:host/p"},
+        {"wss:\\\\user:PASS@host:9/s?t=SECRET", "wss:\\\\host:9/s"},
+        {"///user:PASS@host/p", "///host/p"},                     // protocol-relative, more slashes
+        {"foo:\\\\user@host", "foo:\\\\user@host"},              // another scheme's path
+        // An apostrophe is part of the address.
+        {"http://host/p?who=O'Brien&token=SECRET", "http://host/p"},
+        {"http://user:pa'SECRET@host/p", "http://host/p"},
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -51,7 +66,9 @@ TEST(LoggableURL, CutsAndChangedBytesNeverShowTheSecrets) {
                 const std::string shown = ge::loggableURL(changed);
                 EXPECT_LE(shown.size(), changed.size());
                 // The query stays out whatever happens inside it or after it.
-                if (at > url.find('?')) EXPECT_EQ(shown.find("SECRET"), std::string::npos) << shown;
+                if (at > url.find('?')) {
+                    EXPECT_EQ(shown.find("SECRET"), std::string::npos) << shown;
+                }
                 for (char byte : shown) EXPECT_TRUE(byte >= 0x20 && byte < 0x7f) << shown;
             }
         }

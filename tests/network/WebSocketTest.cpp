@@ -160,6 +160,67 @@ TEST_F(WebSocketTest, OnlyAddressesWithoutUserInformationConnect) {
     }
 }
 
+// The handshake names the address as servers expect it: a peer that takes
+// only a Host of its own address (its port, an IPv6 host in brackets) opens,
+// and sees the address's origin. Each loopback address the machine has.
+struct LoopbackHost {
+    const char* listen;  // what the peer listens at
+    const char* named;   // how an address names it
+};
+
+void PrintTo(const LoopbackHost& host, std::ostream* out) { *out << host.listen; }
+
+class WebSocketHandshakeTest : public WebSocketTest, public testing::WithParamInterface<LoopbackHost> {};
+
+TEST_P(WebSocketHandshakeTest, HostAndOriginNameTheAddressWithItsPort) {
+    const LoopbackHost& host = GetParam();
+    test::PeerProcess server{{"ws", host.listen}};
+    if (server.port() == 0 && std::string(host.listen) != "127.0.0.1") {
+        GTEST_SKIP() << "this machine has no loopback address " << host.listen;
+    }
+    ASSERT_NE(server.port(), 0);
+    const std::string authority = std::string(host.named) + ":" + std::to_string(server.port());
+    Recorder recorder;
+    WebSocket ws;
+    ws.init(recorder, "ws://" + authority + "/chat?room=1");
+    ASSERT_TRUE(recorder.waitFor(1));
+    ASSERT_EQ(recorder.events[0], "open") << "the peer refused the handshake's Host";
+    EXPECT_EQ(ask(ws, recorder, "handshake?"), "text:Host: " + authority + "\nOrigin: ws://" + authority);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, WebSocketHandshakeTest,
+                         testing::Values(LoopbackHost{"127.0.0.1", "127.0.0.1"}, LoopbackHost{"127.0.0.2", "127.0.0.2"},
+                                         LoopbackHost{"::1", "[::1]"}),
+                         [](const testing::TestParamInfo<LoopbackHost>& info) {
+                             return std::string(info.index == 0 ? "First" : info.index == 1 ? "Alias" : "IPv6");
+                         });
+
+// A handshake answered with a redirect fails, as in browsers: an error, then
+// a close, and a line that says why. The library would follow it to a host
+// no check of the address read: the peer it names gets no connection.
+TEST_F(WebSocketTest, AHandshakeAnsweredWithARedirectFailsAndGoesNowhere) {
+    test::TempDir root;
+    test::PeerProcess redirecting{{"http", root.str()}};
+    ASSERT_NE(redirecting.port(), 0);
+    const std::string from = "ws://127.0.0.1:" + std::to_string(redirecting.port());
+    for (int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        test::LogCapture log;
+        Recorder recorder;
+        WebSocket ws;
+        const std::string path = "/goto/" + std::to_string(status);
+        ws.init(recorder, from + path + "?" + url("/elsewhere"));
+        ASSERT_TRUE(recorder.waitFor(2));
+        test::pumpFor(0.1);
+        EXPECT_EQ(recorder.events, (std::vector<std::string>{"error", "close"}));
+        EXPECT_TRUE(log.contains("websocket: " + from + path + ": the handshake was answered with a redirect (" +
+                                 std::to_string(status) + ")"));
+    }
+    Recorder recorder;
+    auto ws = open(recorder);
+    EXPECT_EQ(ask(*ws, recorder, "handshakes?"), "text:GET / HTTP/1.1") << "only this handshake reached the peer";
+}
+
 TEST_F(WebSocketTest, TheQueryStaysOutOfTheLog) {
     test::LogCapture log;
     Recorder recorder;

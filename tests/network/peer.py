@@ -3,7 +3,8 @@
 
   peer.py http ROOT   an HTTP/1.1 server of the files under ROOT (Range and
                       HEAD), with the special paths below
-  peer.py ws          a frame-level WebSocket server
+  peer.py ws [HOST]   a frame-level WebSocket server (on HOST: 127.0.0.1 by
+                      default, another loopback address, or ::1)
   peer.py wss CERT KEY the same over TLS with that certificate and key
   peer.py https ROOT CERT KEY  the HTTP server over TLS
 
@@ -33,10 +34,14 @@ HTTP special paths:
   /drip                answers 200 and then 2 bytes every 0.5 s, without end
   /stats               "max=<most concurrent /slow transfers> requests=<lines>"
                        where lines are "METHOD PATH RANGE" of every request
-WebSocket: every complete message is echoed with its own type. The text
+WebSocket: a handshake whose Host header is not the address the peer listens
+at ("HOST:PORT", an IPv6 host in brackets; "localhost:PORT" too) is answered
+400, as servers that check it do. Every complete message is echoed with its own type. The text
 "frames?" answers a text listing the frames received so far as
 "opcode:fin:length" items joined by " ", and "protocol?" answers the protocol
-list the client offered. "fragment-me" is answered by the text "abcdefghi" in
+list the client offered. "handshake?" answers the handshake's Host and Origin
+header lines ("Host: ...\nOrigin: ..."), "handshakes?" the request lines of
+every handshake the peer received so far, joined by "|". "fragment-me" is answered by the text "abcdefghi" in
 three fragments. "fragments:COUNT:SIZE" is answered by a text of COUNT
 fragments of SIZE letters each, fragment i starting at letter (7 * i) mod 26
 of the repeated alphabet. "close-me" is answered by a close frame.
@@ -247,7 +252,7 @@ def read_exact(conn, n):
     return data
 
 
-def ws_client(conn):
+def ws_client(conn, own_hosts):
     request = b""
     while b"\r\n\r\n" not in request:
         chunk = conn.recv(4096)
@@ -259,6 +264,13 @@ def ws_client(conn):
         if b":" in line:
             k, v = line.split(b":", 1)
             headers[k.strip().lower().decode()] = v.strip().decode()
+    with lock:
+        state["log"].append(request.split(b"\r\n")[0].decode(errors="replace"))
+    if headers.get("host") not in own_hosts:
+        conn.sendall(b"HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
+        conn.close()
+        return
+    handshake = "Host: %s\nOrigin: %s" % (headers.get("host"), headers.get("origin", "(none)"))
     key = headers.get("sec-websocket-key", "")
     accept = base64.b64encode(hashlib.sha1((key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11").encode()).digest()).decode()
     offered = headers.get("sec-websocket-protocol", "")
@@ -294,6 +306,11 @@ def ws_client(conn):
                 if message == b"frames?":
                     frames.pop()
                     conn.sendall(ws_frame(1, " ".join(frames).encode()))
+                elif message == b"handshake?":
+                    conn.sendall(ws_frame(1, handshake.encode()))
+                elif message == b"handshakes?":
+                    with lock:
+                        conn.sendall(ws_frame(1, "|".join(state["log"]).encode()))
                 elif message == b"protocol?":
                     conn.sendall(ws_frame(1, offered.encode()))
                 elif message == b"fragment-me":
@@ -335,10 +352,13 @@ def main():
         print("PORT %d" % server.server_address[1], flush=True)
         server.serve_forever()
     else:
-        listener = socket.socket()
-        listener.bind(("127.0.0.1", 0))
+        host = sys.argv[2] if mode == "ws" and len(sys.argv) > 2 else "127.0.0.1"
+        listener = socket.socket(socket.AF_INET6 if ":" in host else socket.AF_INET)
+        listener.bind((host, 0))
         listener.listen(16)
-        print("PORT %d" % listener.getsockname()[1], flush=True)
+        port = listener.getsockname()[1]
+        own_hosts = {"%s:%d" % ("[%s]" % host if ":" in host else host, port), "localhost:%d" % port}
+        print("PORT %d" % port, flush=True)
         tls = None
         if mode == "wss":
             import ssl
@@ -354,7 +374,7 @@ def main():
                     except (OSError, ValueError):
                         conn.close()
                         return
-                ws_client(conn)
+                ws_client(conn, own_hosts)
             threading.Thread(target=serve, daemon=True).start()
 
 

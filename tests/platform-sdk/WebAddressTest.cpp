@@ -120,4 +120,33 @@ TEST(WebAddress, AReferrerIsTheLeavingPagesOriginAtMost) {
     }
 }
 
+// What a handshake or a request names as its Host and Origin: the port
+// unless it is the scheme's own, an IPv6 host in brackets.
+TEST(WebAddress, HostHeaderAndOriginNameThePortUnlessItIsTheSchemes) {
+    const struct {
+        const char* url;
+        const char* host;
+        const char* origin;
+    } cases[] = {
+        {"ws://127.0.0.2:18767/chat?t=1", "127.0.0.2:18767", "ws://127.0.0.2:18767"},
+        {"ws://Game.Example/chat", "game.example", "ws://game.example"},
+        {"ws://game.example:80/", "game.example", "ws://game.example"},
+        {"ws://game.example:443/", "game.example:443", "ws://game.example:443"},
+        {"wss://game.example:443/", "game.example", "wss://game.example"},
+        {"wss://game.example:80/", "game.example:80", "wss://game.example:80"},
+        {"ws://[::1]:9000/", "[::1]:9000", "ws://[::1]:9000"},
+        {"wss://[::1]/", "[::1]", "wss://[::1]"},
+        {"ws://game.example:080/", "game.example", "ws://game.example"},
+    };
+    for (const auto& c : cases) {
+        const auto address = web::parseWebSocket(c.url);
+        ASSERT_TRUE(address.has_value()) << c.url;
+        EXPECT_EQ(web::hostHeader(*address), c.host) << c.url;
+        EXPECT_EQ(web::origin(*address), c.origin) << c.url;
+    }
+    const auto page = web::parse("https://[2001:db8::1]:8443/a?b=1");
+    ASSERT_TRUE(page.has_value());
+    EXPECT_EQ(web::origin(*page), "https://[2001:db8::1]:8443");
+}
+
 }  // namespace

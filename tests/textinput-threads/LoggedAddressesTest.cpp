@@ -133,6 +133,24 @@ TEST_F(LoggedAddressesTest, EveryEngineLineNamingAnAddressLeavesOutItsSecrets) {
              player->setURL(a);
              player->play();
          }},
+        // Slashes written as browsers read them ("http:\\", "http:/\",
+        // "http:/"): the authority follows them all the same.
+        {"a page the policy refuses, its slashes written as backslashes",
+         R"(http:\\user:PASSWORD@example.com/pay)" + secrets, R"(navigation to "http:\\example.com/pay" refused)",
+         [&](const std::string& a) {
+             WebView* web = WebView::create();
+             scene->addChild(web);
+             web->loadURL(a);
+         }},
+        {"a video whose address has a slash and a backslash",
+         R"(http:/\user:PASSWORD@127.0.0.1:1/clip.mp4)" + secrets,
+         R"(the video "http:/\127.0.0.1:1/clip.mp4" cannot be played)",
+         [&](const std::string& a) {
+             VideoPlayer* player = VideoPlayer::create();
+             scene->addChild(player);
+             player->setURL(a);
+             player->play();
+         }},
         {"an icon that did not come", "http://127.0.0.1:1/icon.png" + secrets,
          "image loader: http://127.0.0.1:1/icon.png gave status",
          [&](const std::string& a) { platform::ui::ImageLoader::shared().load(a, [](platform::ui::Image*) {}); }},

@@ -8,7 +8,9 @@
 namespace ge {
 
 // "scheme://host[:port]/path" of `url`, without "user:password@", "?..." or
-// "#..."; bytes that are not printable ASCII become '?'.
+// "#..."; bytes that are not printable ASCII become '?'. After http, https,
+// ws, wss and ftp any run of '/' and '\' starts the authority, as browsers
+// read "http:\\host" or "http:/host" (core/LogAddresses.h).
 std::string loggableURL(const std::string& url);
 
 }  // namespace ge

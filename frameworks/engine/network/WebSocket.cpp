@@ -164,6 +164,8 @@ WebSocket::~WebSocket() {
 
 void WebSocket::parseUrl(const std::string& url) {
     _host.clear();
+    _hostHeader.clear();
+    _origin.clear();
     _port = 0;
     _path = "/";
     _usesTls = false;
@@ -191,6 +193,11 @@ void WebSocket::parseUrl(const std::string& url) {
     _usesTls = secure;
     _host = address->host;
     _port = port;
+    // What servers check in the handshake: "Host" as the address names it
+    // (its port unless the scheme's, an IPv6 host in brackets) and the
+    // origin of the address.
+    _hostHeader = platform::web::hostHeader(*address);
+    _origin = platform::web::origin(*address);
     // The fragment is never sent.
     _path = address->query.empty() ? address->path : address->path + "?" + address->query;
 }
@@ -199,6 +206,7 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     silenceLibraryLog();
     _delegate = &delegate;
     parseUrl(url);
+    _shownAddress = ge::loggableURL(url);
     if (_refusal.empty()) {
         // The query often carries session tokens: it stays out of the log.
         std::string loggedPath = _path.substr(0, _path.find_first_of("?#"));
@@ -206,7 +214,7 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     } else {
         // Only the address's scheme, host, port and path are shown, whatever
         // shape the refused text has.
-        ge::logWarning("websocket: %s: %s", ge::loggableURL(url).c_str(), _refusal.c_str());
+        ge::logWarning("websocket: %s: %s", _shownAddress.c_str(), _refusal.c_str());
     }
 
     _protocolNames.clear();
@@ -310,6 +318,9 @@ void WebSocket::onSubThreadStart() {
     // Only a secure socket sets up TLS (and loads the system's CA store);
     // a plain one has no use for it.
     info.options = _usesTls ? LWS_SERVER_OPTION_DO_SSL_GLOBAL_INIT : 0;
+    // The Origin header is sent as given (the library otherwise puts
+    // "http://" in front of it).
+    info.options |= LWS_SERVER_OPTION_JUST_USE_RAW_ORIGIN;
     info.pt_serv_buf_size = kReceiveBufferBytes;
     // Peers are verified against the system's store, and against the
     // configured CA file when there is one.
@@ -334,10 +345,12 @@ void WebSocket::onSubThreadStart() {
     connect.context = context;
     connect.address = _host.c_str();
     connect.port = _port;
-    connect.ssl_connection = _usesTls ? kClientTlsFlag : 0;
+    // A handshake answered with a redirect fails, as in browsers: the
+    // library would follow it to a host no check of this address read.
+    connect.ssl_connection = (_usesTls ? kClientTlsFlag : 0) | LCCSCF_HTTP_NO_FOLLOW_REDIRECT;
     connect.path = _path.c_str();
-    connect.host = _host.c_str();
-    connect.origin = _host.c_str();
+    connect.host = _hostHeader.c_str();
+    connect.origin = _origin.c_str();
     connect.protocol = protocolList.c_str();
     connect.ietf_version_or_minus_one = -1;
     connect.pwsi = &_connection;
@@ -384,6 +397,10 @@ int WebSocket::protocolCallback(lws* wsi, int reason, void* /*user*/, void* in, 
 int WebSocket::onSocketCallback(lws* wsi, int reason, void* in, size_t len) {
     switch (reason) {
         case LWS_CALLBACK_CLIENT_CONNECTION_ERROR:
+            if (const unsigned status = wsi ? lws_http_client_http_response(wsi) : 0; status >= 300 && status < 400) {
+                ge::logWarning("websocket: %s: the handshake was answered with a redirect (%u), which is not followed",
+                               _shownAddress.c_str(), status);
+            }
             _connection = nullptr;
             if (_readyState != State::CLOSED && _readyState != State::CLOSING) onConnectionError();
             break;

@@ -113,6 +113,9 @@ private:
 
     std::atomic<State> _readyState{State::CONNECTING};
     std::string _host;
+    std::string _hostHeader;    // "host[:port]", as the handshake's Host header names it
+    std::string _origin;        // "ws://host[:port]", the handshake's Origin header
+    std::string _shownAddress;  // what log lines show of the address (ge::loggableURL)
     int _port = 80;
     std::string _path;
     std::string _refusal;  // why the address is refused; empty when it is not
