@@ -53,6 +53,19 @@ protected:
     }
     fs::path captures() const { return dir.path() / "frames"; }
 
+    // A game built with the channel SDK: its settings in the information
+    // dictionary, beside `more` of it, and the SDK's own property list.
+    void writeChannelSdkSettings(const std::string& more = "") {
+        dir.write("resources/Info.plist",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + more +
+                      "<key>ChannelSDK</key><dict><key>ChannelType</key><integer>7</integer></dict>"
+                      "</dict></plist>\n");
+        dir.write("resources/KS.plist",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                  "<key>KESTRO_APPID</key><string>5</string><key>KESTRO_GAMEID</key><string>77</string>"
+                  "</dict></plist>\n");
+    }
+
     ge::test::TempDir dir;
 };
 
@@ -320,14 +333,7 @@ TEST_F(ClientTest, APaymentResultUrlGivenAtLaunchReachesThePaymentApp) {
     // A game built with the channel SDK: its payment app answers on the
     // game's own scheme. Nothing waits for a payment, so the result is read
     // and then dropped.
-    dir.write("resources/Info.plist",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-              "<key>ChannelSDK</key><dict><key>ChannelType</key><integer>7</integer></dict>"
-              "</dict></plist>\n");
-    dir.write("resources/KS.plist",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-              "<key>KESTRO_APPID</key><string>5</string><key>KESTRO_GAMEID</key><string>77</string>"
-              "</dict></plist>\n");
+    writeChannelSdkSettings();
     RunResult run = runClient(folders() + " --frames 1 --width 16 --height 16 --open-url "
                                           "'KestroAliPayScheme77://safepay/?resultStatus=9000&memo=paid%20secret'");
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -597,16 +603,9 @@ float loginModeMarker(const fs::path& capture) {
 // sheet has been drawn, before frame 2, the one of frame 4 before frame 4;
 // the sheet takes them, so the game's own listener hears none.
 TEST_F(ClientTest, ReplayedTapsReachAnSdkSheetOpenedBeforeAnyScene) {
-    dir.write("resources/Info.plist",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-              "<key>PluginAggregator</key><dict><key>Plugins</key><array>"
-              "<dict><key>name</key><string>Plugin</string></dict></array></dict>"
-              "<key>ChannelSDK</key><dict><key>ChannelType</key><integer>7</integer></dict>"
-              "</dict></plist>\n");
-    dir.write("resources/KS.plist",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-              "<key>KESTRO_APPID</key><string>5</string><key>KESTRO_GAMEID</key><string>77</string>"
-              "</dict></plist>\n");
+    // The plug-in aggregator's plug-in takes the game's log-in to the channel.
+    writeChannelSdkSettings("<key>PluginAggregator</key><dict><key>Plugins</key><array>"
+                            "<dict><key>name</key><string>Plugin</string></dict></array></dict>");
     dir.write("resources/src/main.lua",
               "local director = ge.Director:getInstance()\n"
               "local touches = ge.EventListenerTouchOneByOne:create()\n"
