@@ -53,6 +53,19 @@ protected:
     }
     fs::path captures() const { return dir.path() / "frames"; }
 
+    // A game built with the channel SDK: its settings in the information
+    // dictionary, beside `more` of it, and the SDK's own property list.
+    void writeChannelSdkSettings(const std::string& more = "") {
+        dir.write("resources/Info.plist",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" + more +
+                      "<key>ChannelSDK</key><dict><key>ChannelType</key><integer>7</integer></dict>"
+                      "</dict></plist>\n");
+        dir.write("resources/KS.plist",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                  "<key>KESTRO_APPID</key><string>5</string><key>KESTRO_GAMEID</key><string>77</string>"
+                  "</dict></plist>\n");
+    }
+
     ge::test::TempDir dir;
 };
 
@@ -320,14 +333,7 @@ TEST_F(ClientTest, APaymentResultUrlGivenAtLaunchReachesThePaymentApp) {
     // A game built with the channel SDK: its payment app answers on the
     // game's own scheme. Nothing waits for a payment, so the result is read
     // and then dropped.
-    dir.write("resources/Info.plist",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-              "<key>ChannelSDK</key><dict><key>ChannelType</key><integer>7</integer></dict>"
-              "</dict></plist>\n");
-    dir.write("resources/KS.plist",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-              "<key>KESTRO_APPID</key><string>5</string><key>KESTRO_GAMEID</key><string>77</string>"
-              "</dict></plist>\n");
+    writeChannelSdkSettings();
     RunResult run = runClient(folders() + " --frames 1 --width 16 --height 16 --open-url "
                                           "'KestroAliPayScheme77://safepay/?resultStatus=9000&memo=paid%20secret'");
     ASSERT_EQ(run.exitCode, 0) << run.output;
@@ -538,6 +544,188 @@ TEST_F(ClientTest, InputOfTheFirstFramesReachesTheSceneOnceItHasEntered) {
     const std::vector<std::string> expected = {"heard pressed 7 at " + first, "heard began at " + first,
                                                "heard ended at " + first, "heard pressed 8 at " + next};
     EXPECT_EQ(heard, expected) << run.output;
+}
+
+// The client's lines about replayed lines that reached no listener, and
+// the one about lines never delivered, in the order written.
+std::vector<std::string> replayReports(const std::string& output) {
+    std::vector<std::string> reports;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("reached no listener") != std::string::npos ||
+            line.find("never delivered") != std::string::npos) {
+            reports.push_back(line);
+        }
+    }
+    return reports;
+}
+
+// The lines of the game's output that start with `prefix`.
+std::vector<std::string> linesStarting(const std::string& output, const std::string& prefix) {
+    std::vector<std::string> found;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    }
+    return found;
+}
+
+// Where the channel SDK's log-in sheet marks its chosen mode: the centre
+// of the accent-coloured bar (40 points wide) under the mode buttons, in
+// screen points from the left; -1 when none shows.
+float loginModeMarker(const fs::path& capture) {
+    ge::AutoreleasePool pool;
+    ge::Image image;
+    if (!image.initWithImageFileFullPath(capture.string())) return -1;
+    const int channels = image.hasAlpha() ? 4 : 3;
+    const auto accent = [&](int x, int y) {
+        const unsigned char* p = image.getData() + (y * image.getWidth() + x) * channels;
+        return p[0] > 200 && p[1] > 90 && p[1] < 140 && p[2] < 60;
+    };
+    for (int y = 0; y < image.getHeight(); ++y) {
+        int run = 0;
+        for (int x = 0; x <= image.getWidth(); ++x) {
+            if (x < image.getWidth() && accent(x, y)) {
+                ++run;
+                continue;
+            }
+            // The bar, not a title's stroke nor a wide orange button.
+            if (run >= 30 && run <= 60) return static_cast<float>(x) - static_cast<float>(run) / 2.0f;
+            run = 0;
+        }
+    }
+    return -1;
+}
+
+// A game whose first screen is the SDK's: it opens the channel SDK's log-in
+// sheet before any scene runs. The replayed taps reach the sheet as a
+// player's would: the one of frame 1 (nothing was shown before it) once the
+// sheet has been drawn, before frame 2, the one of frame 4 before frame 4;
+// the sheet takes them, so the game's own listener hears none.
+TEST_F(ClientTest, ReplayedTapsReachAnSdkSheetOpenedBeforeAnyScene) {
+    // The plug-in aggregator's plug-in takes the game's log-in to the channel.
+    writeChannelSdkSettings("<key>PluginAggregator</key><dict><key>Plugins</key><array>"
+                            "<dict><key>name</key><string>Plugin</string></dict></array></dict>");
+    dir.write("resources/src/main.lua",
+              "local director = ge.Director:getInstance()\n"
+              "local touches = ge.EventListenerTouchOneByOne:create()\n"
+              "touches:registerScriptHandler(function() print('GAME heard a touch') return true end, 40)\n"
+              "director:getEventDispatcher():addEventListenerWithFixedPriority(touches, 1)\n"
+              "pmx.Sdk.init()\n"
+              "pmx.Sdk.openLogin()\n");
+    // The three mode buttons sit 100 points apart across the 300-point
+    // panel, centred on the 400 x 600 screen.
+    const std::string input = dir.write("input.txt",
+                                        "1 touch began 190 215\n"
+                                        "1 touch ended 190 215\n"
+                                        "4 touch began 290 215\n"
+                                        "4 touch ended 290 215\n");
+    RunResult run = runClient(folders() + " --frames 4 --capture-every 1 --width 400 --height 600 --input '" +
+                              input + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const float first = loginModeMarker(captures() / "frame-00001.png");
+    ASSERT_GT(first, 0.0f) << run.output;
+    EXPECT_NEAR(loginModeMarker(captures() / "frame-00002.png") - first, 100.0f, 2.0f) << run.output;
+    EXPECT_NEAR(loginModeMarker(captures() / "frame-00003.png") - first, 100.0f, 2.0f) << run.output;
+    EXPECT_NEAR(loginModeMarker(captures() / "frame-00004.png") - first, 200.0f, 2.0f) << run.output;
+    EXPECT_EQ(run.output.find("GAME heard"), std::string::npos) << run.output;
+    EXPECT_EQ(replayReports(run.output), std::vector<std::string>{}) << run.output;
+}
+
+// Each line that no listener took is logged once with its line and frame:
+// a touch the scene's listener declines and its end, a key and a mouse
+// move nothing listens to. What a listener took is not; the lines the run
+// ended before are counted in one line.
+TEST_F(ClientTest, EachReplayedLineThatReachedNoListenerIsLoggedWithItsFrame) {
+    dir.write("resources/src/main.lua",
+              "local director = ge.Director:getInstance()\n"
+              "local scene = ge.Scene:create()\n"
+              "local layer = ge.Layer:create()\n"
+              "scene:addChild(layer)\n"
+              "local touches = ge.EventListenerTouchOneByOne:create()\n"
+              "touches:registerScriptHandler(function(touch)\n"
+              "  print(string.format('TOUCH offered %.0f', touch:getLocation().x))\n"
+              "  return touch:getLocation().x < 100\n"
+              "end, 40)\n"
+              "touches:registerScriptHandler(function() print('TOUCH ended') end, 42)\n"
+              "director:getEventDispatcher():addEventListenerWithSceneGraphPriority(touches, layer)\n"
+              "director:runWithScene(scene)\n");
+    const std::string input = dir.write("input.txt",
+                                        "3 touch began 50 50\n"
+                                        "3 touch ended 50 50\n"
+                                        "4 touch began 150 50\n"
+                                        "4 touch ended 150 50\n"
+                                        "5 key pressed 30\n"
+                                        "# a comment counts as a line\n"
+                                        "6 mouse move 10 10\n"
+                                        "9 key pressed 30\n"
+                                        "10 key released 30\n");
+    RunResult run = runClient(folders() + " --frames 7 --width 200 --height 100 --input '" + input + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(linesStarting(run.output, "TOUCH "),
+              (std::vector<std::string>{"TOUCH offered 50", "TOUCH ended", "TOUCH offered 150"}))
+        << run.output;
+    const std::string file = "ge-client: --input " + input + ": ";
+    const std::vector<std::string> expected = {
+        file + "line 3 (frame 4) reached no listener: \"4 touch began 150 50\"",
+        file + "line 4 (frame 4) reached no listener: \"4 touch ended 150 50\"",
+        file + "line 5 (frame 5) reached no listener: \"5 key pressed 30\"",
+        file + "line 7 (frame 6) reached no listener: \"6 mouse move 10 10\"",
+        file + "2 lines from line 8 (frame 9) never delivered: the run ended after frame 7",
+    };
+    EXPECT_EQ(replayReports(run.output), expected) << run.output;
+
+    // A game that shows nothing gets nothing, and the run says so.
+    dir.write("resources/src/main.lua", "-- nothing to show\n");
+    run = runClient(folders() + " --frames 3 --width 16 --height 16 --input '" + input + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(replayReports(run.output),
+              std::vector<std::string>{file + "8 lines from line 1 (frame 3) never delivered: nothing was shown (no "
+                                              "scene entered and no SDK window was drawn)"})
+        << run.output;
+}
+
+// A first scene shown through a transition: input is off until it has
+// ended, for a window's touch as for a replayed one (the lines take the
+// platform view's touch entry, the window's). The lines of frames 1 and 2,
+// held until the transition showed, and those of frame 5 reach nothing and
+// each says so; those after the transition reach the scene.
+TEST_F(ClientTest, ReplayedLinesDuringAFirstTransitionGoWhereATouchGoesAndSaySoWhenNothingHeard) {
+    dir.write("resources/src/main.lua",
+              "local director = ge.Director:getInstance()\n"
+              "local scene = ge.Scene:create()\n"
+              "local layer = ge.Layer:create()\n"
+              "scene:addChild(layer)\n"
+              "local function note(what) print('HEARD ' .. what .. ' at ' .. director:getTotalFrames()) end\n"
+              "local touches = ge.EventListenerTouchOneByOne:create()\n"
+              "touches:registerScriptHandler(function() note('began') return true end, 40)\n"
+              "touches:registerScriptHandler(function() note('ended') end, 42)\n"
+              "director:getEventDispatcher():addEventListenerWithSceneGraphPriority(touches, layer)\n"
+              "director:runWithScene(ge.TransitionFade:create(0.1, scene))\n");
+    const std::string input = dir.write("input.txt",
+                                        "1 touch began 10 20\n"
+                                        "2 touch ended 10 20\n"
+                                        "5 touch began 10 20\n"
+                                        "5 touch ended 10 20\n"
+                                        "16 touch began 10 20\n"
+                                        "16 touch ended 10 20\n");
+    RunResult run = runClient(folders() + " --frames 17 --width 200 --height 100 --input '" + input + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> heard = linesStarting(run.output, "HEARD ");
+    ASSERT_EQ(heard.size(), 2u) << run.output;
+    EXPECT_EQ(heard[0].rfind("HEARD began at ", 0), 0u) << run.output;
+    EXPECT_EQ(heard[1].rfind("HEARD ended at ", 0), 0u) << run.output;
+    const std::string file = "ge-client: --input " + input + ": ";
+    const std::string off = " reached no listener (input is off while a scene transition runs): ";
+    const std::vector<std::string> expected = {
+        file + "line 1 (frame 1, held until frame 3, the first after something was shown)" + off +
+            "\"1 touch began 10 20\"",
+        file + "line 2 (frame 2, held until frame 3, the first after something was shown)" + off +
+            "\"2 touch ended 10 20\"",
+        file + "line 3 (frame 5)" + off + "\"5 touch began 10 20\"",
+        file + "line 4 (frame 5)" + off + "\"5 touch ended 10 20\"",
+    };
+    EXPECT_EQ(replayReports(run.output), expected) << run.output;
 }
 
 // A multi-line edit box is left as on the phone: a touch outside it, or the

@@ -35,12 +35,17 @@ public:
     // listeners, and once that node has ended (a listener may free it).
     Node* getCurrentTarget() const { return _currentTarget; }
 
+    // Whether a listener took the event in its dispatch: claimed a touch
+    // (or heard it among all at once), or heard any other event.
+    bool wasTaken() const { return _taken; }
+
 protected:
     friend class EventDispatcher;
     void setCurrentTarget(const WeakRef<Node>& target) { _currentTarget = target; }
 
     Type _type;
     bool _isStopped = false;
+    bool _taken = false;
     WeakRef<Node> _currentTarget;
 };
 

@@ -302,6 +302,7 @@ void EventDispatcher::deliverInput(Event* event) {
     FrameScope scope(FrameStage::Input, "EventSink::deliverInput");
     if (!scope.entered()) return;
     dispatchEvent(event);
+    if (event && event->wasTaken()) ++_inputEventsTaken;
 }
 
 void EventDispatcher::dispatchEvent(Event* event) {
@@ -319,7 +320,10 @@ void EventDispatcher::dispatchEvent(Event* event) {
     if (ListenerLists* lists = findLists(id)) {
         dispatchToListeners(lists, [event](EventListener* listener) {
             event->setCurrentTarget(listener->getAssociatedNode());
-            if (listener->_onEvent) listener->_onEvent(event);
+            if (listener->_onEvent) {
+                event->_taken = true;
+                listener->_onEvent(event);
+            }
             return event->isStopped();
         });
     }
@@ -413,6 +417,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                     }
                 }
 
+                if (claimed) event->_taken = true;
                 if (event->isStopped()) {
                     cleanUpAfterDispatch(event);
                     return true;
@@ -437,21 +442,14 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
             auto* listener = static_cast<EventListenerTouchAllAtOnce*>(base);
             if (!listener->isRegistered()) return false;
             event->setCurrentTarget(listener->getAssociatedNode());
-            switch (code) {
-                case EventTouch::EventCode::BEGAN:
-                    if (listener->onTouchesBegan) listener->onTouchesBegan(mutableTouches, event);
-                    break;
-                case EventTouch::EventCode::MOVED:
-                    if (listener->onTouchesMoved) listener->onTouchesMoved(mutableTouches, event);
-                    break;
-                case EventTouch::EventCode::ENDED:
-                    if (listener->onTouchesEnded) listener->onTouchesEnded(mutableTouches, event);
-                    break;
-                case EventTouch::EventCode::CANCELLED:
-                    if (listener->onTouchesCancelled) listener->onTouchesCancelled(mutableTouches, event);
-                    break;
-                default:
-                    break;
+            const auto* handler = code == EventTouch::EventCode::BEGAN     ? &listener->onTouchesBegan
+                                  : code == EventTouch::EventCode::MOVED   ? &listener->onTouchesMoved
+                                  : code == EventTouch::EventCode::ENDED   ? &listener->onTouchesEnded
+                                  : code == EventTouch::EventCode::CANCELLED ? &listener->onTouchesCancelled
+                                                                             : nullptr;
+            if (handler && *handler) {
+                event->_taken = true;
+                (*handler)(mutableTouches, event);
             }
             if (event->isStopped()) {
                 cleanUpAfterDispatch(event);

@@ -59,6 +59,10 @@ public:
     void dispatchEvent(Event* event);
     // The event sink's entry: dispatchEvent inside the frame guard's input stage.
     void deliverInput(Event* event) override;
+    // How many events delivered through deliverInput a listener took
+    // (Event::wasTaken): what the replayed input compares around a line to
+    // tell one that reached no listener.
+    uint64_t inputEventsTaken() const { return _inputEventsTaken; }
     void dispatchCustomEvent(const std::string& eventName, void* optionalUserData = nullptr);
 
     // The node's z-order changed: its listeners (and its children's) are
@@ -122,6 +126,7 @@ private:
     ListenerVector _toAddedListeners;
     std::set<Node*> _dirtyNodes;
     int _inDispatch = 0;
+    uint64_t _inputEventsTaken = 0;
     bool _isEnabled = false;
     int _nodePriorityIndex = 0;
     std::set<std::string> _internalCustomListenerIDs;

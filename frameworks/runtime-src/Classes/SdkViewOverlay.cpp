@@ -183,6 +183,7 @@ void SdkViewOverlay::rebuild() {
         if (it->second.used) ++it;
         else it = _labels.erase(it);
     }
+    _showsViews = !getChildren().empty();
 }
 
 SdkViewOverlay::Placement SdkViewOverlay::Placement::child(const ui::View* view) const {

@@ -42,6 +42,9 @@ public:
 
     // Rebuilds the drawing from the toolkit's windows (each visit does).
     void rebuild();
+    // Whether the last drawing put any of the SDK's views on the screen (a
+    // log-in or pay sheet the game opened before any scene runs shows so).
+    bool showsViews() const { return _showsViews; }
     // TTF labels kept for the toolkit's labels (tests).
     size_t cachedLabels() const { return _labels.size(); }
     // The font file of the labels, found on first use (empty when none is
@@ -79,6 +82,7 @@ private:
     mutable bool _fontResolved = false;
     float _screenHeight = 0;
     int _order = 0;
+    bool _showsViews = false;
 };
 
 }  // namespace ge

@@ -7,11 +7,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "SdkViewOverlay.h"
+#include "app/TextInputControl.h"
 #include "core/Director.h"
+#include "core/LogLevel.h"
 #include "platform-linux/EglView.h"
 #include "platform-linux/GLView.h"
 #include "platform-linux/KeyboardInput.h"
+#include "scene/EventDispatcher.h"
 #include "scene/Scene.h"
+#include "transitions/TransitionScene.h"
 
 namespace {
 
@@ -153,6 +158,8 @@ bool InputReplay::parse(const std::string& text, std::string* error) {
         for (std::string word; split >> word;) words.push_back(word);
         if (words.empty() || words[0][0] == '#') continue;
         Event event;
+        event.line = number;
+        event.text = line;
         std::string reason;
         if (parseLine(words, &event, &reason)) {
             if (!events.empty() && event.frame < events.back().frame) {
@@ -186,58 +193,123 @@ bool InputReplay::load(const std::string& path, std::string* error) {
     return parse(text.str(), error);
 }
 
-void InputReplay::deliverUpTo(int frame) {
+bool InputReplay::somethingShown() {
     ge::Director* director = ge::Director::getInstance();
-    // Before the first scene has entered (during frame 2 when the entry
-    // script runs one at once) no node's listener is running: what is due
-    // waits and goes, in file order, before the first frame after it entered.
-    ge::Scene* scene = director ? director->getRunningScene() : nullptr;
-    if (!scene || !scene->isRunning()) return;
-    ge::GLView* view = director->getOpenGLView();
+    if (!director) return false;
+    ge::Scene* scene = director->getRunningScene();
+    if (scene && scene->isRunning()) return true;
+    const ge::SdkViewOverlay* overlay = ge::SdkViewOverlay::current();
+    return overlay && overlay->showsViews();
+}
+
+void InputReplay::deliverUpTo(int frame) {
+    // Before anything is shown (during frame 2 a scene the entry script runs
+    // at once enters) a player has nothing to touch: what is due waits and
+    // goes, in file order, before the first frame after something was.
+    if (!_shown) {
+        _shown = somethingShown();
+        if (!_shown) return;
+    }
     for (; _next < _events.size() && _events[_next].frame <= frame; ++_next) {
         const Event& event = _events[_next];
-        switch (event.kind) {
-            case Event::Kind::KEY_PRESSED:
-            case Event::Kind::KEY_RELEASED:
-                // The back key goes the window's way: it ends an editing first.
-                if (event.code == ge::keyboard::kBackKeyCode) {
-                    ge::keyboard::sendBackKey(event.kind == Event::Kind::KEY_PRESSED);
-                } else {
-                    ge::keyboard::sendKey(event.code, event.kind == Event::Kind::KEY_PRESSED);
-                }
-                continue;
-            case Event::Kind::MOUSE_MOVE: _mouse.moved(event.x, event.y); continue;
-            case Event::Kind::MOUSE_DOWN:
-            case Event::Kind::MOUSE_UP:
-                if (event.x != _mouse.x() || event.y != _mouse.y()) _mouse.moved(event.x, event.y);
-                _mouse.button(event.code, event.kind == Event::Kind::MOUSE_DOWN);
-                continue;
-            case Event::Kind::MOUSE_SCROLL: _mouse.scrolled(event.x, event.y); continue;
-            default: break;
-        }
-        if (_view) {
-            // Through the platform view, as the window's and the phone's
-            // touches go (a touch outside an edited text control ends it).
-            const float c = _view->getContentScaleFactor();
-            const std::vector<ge::EglView::TouchPoint> touches{
-                {static_cast<intptr_t>(event.id), event.x / c, event.y / c}};
-            switch (event.kind) {
-                case Event::Kind::TOUCH_BEGAN: _view->touchesBegan(touches); break;
-                case Event::Kind::TOUCH_MOVED: _view->touchesMoved(touches); break;
-                case Event::Kind::TOUCH_ENDED: _view->touchesEnded(touches); break;
-                default: _view->touchesCancelled(touches); break;
+        if (!deliver(event)) reportUnheard(event, frame);
+    }
+}
+
+bool InputReplay::deliver(const Event& event) {
+    ge::Director* director = ge::Director::getInstance();
+    if (!director) return false;
+    ge::EventDispatcher* dispatcher = director->getEventDispatcher();
+    const uint64_t takenBefore = dispatcher ? dispatcher->inputEventsTaken() : 0;
+    // A touch outside the native control being edited, and the back key,
+    // end the editing: that is what they reached.
+    const platform::TextInputControl* editedBefore = platform::TextInputControl::firstResponder();
+    const auto endedEditing = [editedBefore] {
+        return editedBefore && platform::TextInputControl::firstResponder() != editedBefore;
+    };
+    const auto reached = [&] {
+        return endedEditing() || (dispatcher && dispatcher == director->getEventDispatcher() &&
+                                  dispatcher->inputEventsTaken() != takenBefore);
+    };
+    switch (event.kind) {
+        case Event::Kind::KEY_PRESSED:
+        case Event::Kind::KEY_RELEASED: {
+            const bool pressed = event.kind == Event::Kind::KEY_PRESSED;
+            if (event.code != ge::keyboard::kBackKeyCode) {
+                ge::keyboard::sendKey(event.code, pressed);
+                return reached();
             }
-            continue;
+            // The back key goes the window's way: it ends an editing first,
+            // and the release of that press goes nowhere.
+            const bool releaseOfAnEnd = !pressed && _backKeyEndedEditing;
+            ge::keyboard::sendBackKey(pressed);
+            _backKeyEndedEditing = pressed && endedEditing();
+            return reached() || releaseOfAnEnd;
         }
-        if (!view) continue;
-        intptr_t ids[1] = {static_cast<intptr_t>(event.id)};
-        float xs[1] = {event.x};
-        float ys[1] = {event.y};
+        case Event::Kind::MOUSE_MOVE: _mouse.moved(event.x, event.y); return reached();
+        case Event::Kind::MOUSE_DOWN:
+        case Event::Kind::MOUSE_UP:
+            if (event.x != _mouse.x() || event.y != _mouse.y()) _mouse.moved(event.x, event.y);
+            _mouse.button(event.code, event.kind == Event::Kind::MOUSE_DOWN);
+            return reached();
+        case Event::Kind::MOUSE_SCROLL: _mouse.scrolled(event.x, event.y); return reached();
+        default: break;
+    }
+    if (_view) {
+        // Through the platform view, as the window's and the phone's
+        // touches go (a touch outside an edited text control ends it).
+        const float c = _view->getContentScaleFactor();
+        const std::vector<ge::EglView::TouchPoint> touches{
+            {static_cast<intptr_t>(event.id), event.x / c, event.y / c}};
         switch (event.kind) {
-            case Event::Kind::TOUCH_BEGAN: view->handleTouchesBegin(1, ids, xs, ys); break;
-            case Event::Kind::TOUCH_MOVED: view->handleTouchesMove(1, ids, xs, ys); break;
-            case Event::Kind::TOUCH_ENDED: view->handleTouchesEnd(1, ids, xs, ys); break;
-            default: view->handleTouchesCancel(1, ids, xs, ys); break;
+            case Event::Kind::TOUCH_BEGAN: _view->touchesBegan(touches); break;
+            case Event::Kind::TOUCH_MOVED: _view->touchesMoved(touches); break;
+            case Event::Kind::TOUCH_ENDED: _view->touchesEnded(touches); break;
+            default: _view->touchesCancelled(touches); break;
         }
+        return reached();
+    }
+    ge::GLView* view = director->getOpenGLView();
+    if (!view) return false;
+    intptr_t ids[1] = {static_cast<intptr_t>(event.id)};
+    float xs[1] = {event.x};
+    float ys[1] = {event.y};
+    switch (event.kind) {
+        case Event::Kind::TOUCH_BEGAN: view->handleTouchesBegin(1, ids, xs, ys); break;
+        case Event::Kind::TOUCH_MOVED: view->handleTouchesMove(1, ids, xs, ys); break;
+        case Event::Kind::TOUCH_ENDED: view->handleTouchesEnd(1, ids, xs, ys); break;
+        default: view->handleTouchesCancel(1, ids, xs, ys); break;
+    }
+    return reached();
+}
+
+void InputReplay::reportUnheard(const Event& event, int frame) const {
+    ge::Director* director = ge::Director::getInstance();
+    const ge::EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr;
+    const char* why = "";
+    if (director && dynamic_cast<ge::TransitionScene*>(director->getRunningScene())) {
+        why = " (input is off while a scene transition runs)";
+    } else if (dispatcher && !dispatcher->isEnabled()) {
+        why = " (the event dispatcher is off)";
+    }
+    const std::string held =
+        frame > event.frame ? ", held until frame " + std::to_string(frame) + ", the first after something was shown"
+                            : "";
+    ge::logWarning("ge-client: --input %s: line %d (frame %d%s) reached no listener%s: \"%s\"", _name.c_str(),
+                   event.line, event.frame, held.c_str(), why, event.text.c_str());
+}
+
+void InputReplay::finish(int framesRun) {
+    if (_next >= _events.size()) return;
+    const Event& first = _events[_next];
+    const size_t left = _events.size() - _next;
+    if (!_shown) {
+        ge::logWarning("ge-client: --input %s: %zu line%s from line %d (frame %d) never delivered: nothing was shown "
+                       "(no scene entered and no SDK window was drawn)",
+                       _name.c_str(), left, left == 1 ? "" : "s", first.line, first.frame);
+    } else {
+        ge::logWarning("ge-client: --input %s: %zu line%s from line %d (frame %d) never delivered: the run ended "
+                       "after frame %d",
+                       _name.c_str(), left, left == 1 ? "" : "s", first.line, first.frame, framesRun);
     }
 }

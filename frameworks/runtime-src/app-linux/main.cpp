@@ -74,14 +74,17 @@ constexpr const char* kUsage =
     "                        FRAME mouse move X Y\n"
     "                        FRAME mouse down|up BUTTON X Y\n"
     "                        FRAME mouse scroll STEPS_X STEPS_Y\n"
-    "                      delivered before frame FRAME (from 1), lines in frame order (those due\n"
-    "                      before the first scene has entered, frames 1 and 2 when the entry script\n"
-    "                      runs one at once, go together once it has, before frame 3); X and Y in\n"
-    "                      screen points from the top left (mapped to the game's design size as a\n"
-    "                      real touch is), ID the finger (default 0), CODE the key code scripts\n"
-    "                      receive, BUTTON 0 left (also a touch), 1 right, 2 middle, a scroll in\n"
-    "                      wheel steps at the cursor (up positive); a bad line is refused with\n"
-    "                      its number\n"
+    "                      delivered before frame FRAME (from 1), lines in frame order, to what a\n"
+    "                      real one reaches then (the SDK's windows over the game included; nothing\n"
+    "                      while a scene transition has input off); those due before anything is\n"
+    "                      shown (a scene or an SDK window: frames 1 and 2 when the entry script\n"
+    "                      runs a scene at once) go together before the first frame after it was;\n"
+    "                      X and Y in screen points from the top left (mapped to the game's design\n"
+    "                      size as a real touch is), ID the finger (default 0), CODE the key code\n"
+    "                      scripts receive, BUTTON 0 left (also a touch), 1 right, 2 middle, a\n"
+    "                      scroll in wheel steps at the cursor (up positive); a bad line is refused\n"
+    "                      with its number; a line that reached no listener, and lines the run\n"
+    "                      ended before, are logged with their line and frame\n"
     "  --stats             print the start-up time (to the end of frame 2, the first drawn) and the\n"
     "                      milliseconds per frame from frame 3 at the end: median and worst\n"
     "  --verbose           show the engine's debug lines too (by default: warnings, errors, the\n"
@@ -344,6 +347,7 @@ int runClient(int argc, char** argv) {
             ge::logError("ge-client: --input %s: %s", options.inputFile.c_str(), error.c_str());
             return 2;
         }
+        replay.setName(options.inputFile);
     }
     if (int checked = checkResources(&options)) return checked;
     // For the whole process, so that a file-access object a script destroys
@@ -472,6 +476,7 @@ int runClient(int argc, char** argv) {
     } else {
         frames = ge::GEDirectorCaller::runStepped(options.frames > 0 ? options.frames : kDefaultFrames, 0, afterFrame);
     }
+    replay.finish(frames);
     controller.applicationWillResignActive();
     controller.applicationWillTerminate();
     // Every normal end (the frames run out, the game quits or ends the
