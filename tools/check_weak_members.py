@@ -405,8 +405,8 @@ KEEPS_SINGLETONS = {
     "frameworks/engine/studio-nodes/CSLoader.h": {"_instance": SINGLETON},
     "frameworks/engine/studio-nodes/CSLoader.cpp": {
         "loader": "a load's saved state, on the stack of the loader's own entry point, naming the loader that "
-                  "runs it (not yet: a script's create function that destroys the loader during its load frees "
-                  "the running loader itself; a destroy asked during a load is to wait for its end)",
+                  "runs it: the entry point opened the loader's calls first (core/SingletonCalls.h), so a "
+                  "script's destroy during the load waits until the state has been given back",
     },
     "frameworks/engine/studio/StudioXmlConverter.h": {"_instance": SINGLETON},
 }

@@ -83,6 +83,33 @@ TEST_F(NodeFileLua, LoaderBoxes) {
     EXPECT_EQ(eval("ge.CSLoader:getInstance():getJsonPath()"), "");
 }
 
+// A custom widget's create function that destroys the loader in the middle
+// of its load: the load runs to its end on the loader it started with, and
+// the destroy takes effect then (a fresh loader for the next getInstance).
+TEST_F(NodeFileLua, ACreateFunctionDestroysTheLoaderDuringItsLoad) {
+    files.write("mine.json", R"({"nodeTree":{"classname":"Node","options":{"name":"root"},"children":[
+        {"classname":"Widget","options":{"classname":"MyW","name":"first"}},
+        {"classname":"Widget","options":{"classname":"MyW","name":"second"}}]}})");
+    ok(R"(
+        studio.CustomGUIReader:create('MyW', function()
+            local loader = ge.CSLoader:getInstance()
+            ge.CSLoader:destroyInstance()
+            hear(rawequal(loader, ge.CSLoader:getInstance()))
+            return geui.Widget:create()
+        end, nil)
+    )");
+    // Through the class's entry and through the instance's own.
+    for (const char* load : {"ge.CSLoader:createNode('mine.json')",
+                             "ge.CSLoader:getInstance():loadNodeWithFile('mine.json')"}) {
+        SCOPED_TRACE(load);
+        ok(std::string("heard = {}; before = ge.CSLoader:getInstance(); root = ") + load);
+        EXPECT_EQ(eval("root:getChildByName('second') ~= nil"), "true");
+        EXPECT_EQ(heard(), "true,true,true,true");  // the running loader, to the load's end
+        EXPECT_EQ(eval("rawequal(before, ge.CSLoader:getInstance())"), "false");
+        EXPECT_EQ(eval("ge.CSLoader:getInstance():getJsonPath()"), "");
+    }
+}
+
 TEST_F(NodeFileLua, TimelineCallbacksOnTheClock) {
     ok(R"(
         node = ge.CSLoader:createNode('hero.csb')

@@ -4,6 +4,7 @@
 // what a script can get wrong with each.
 #include <gtest/gtest.h>
 
+#include "StudioFiles.h"
 #include "StudioLuaFixture.h"
 #include "studio-scenes/SceneReader.h"
 
@@ -54,6 +55,30 @@ TEST_F(SceneLua, DestroyEmptiesTheScriptsBox) {
     ok("fresh = studio.SceneReader:getInstance()");
     EXPECT_EQ(eval("fresh:getNodeByTag(5)"), "nil");
     EXPECT_EQ(eval("fresh:getAttachComponentType()"), "0");
+}
+
+// A scene whose UI component holds a custom widget whose create function
+// destroys the scene reader: the read runs to its end on the reader it
+// started with, and the next getInstance gives a fresh reader.
+TEST_F(SceneLua, ACreateFunctionDestroysTheReaderDuringItsRead) {
+    files.write("custom.json", kCustom);
+    files.write("ui-scene.json", R"({"classname":"GENode","name":"root","gameobjects":[
+        {"classname":"GENode","name":"panel","objecttag":4,"components":[
+            {"classname":"GUIComponent","name":"ui","fileData":{"path":"custom.json","resourceType":0}}]},
+        {"classname":"GENode","name":"after","objecttag":5}]})");
+    ok(R"(
+        heard = {}
+        studio.CustomGUIReader:create('MyW', function()
+            studio.SceneReader:destroyInstance()
+            hear(rawequal(reader, studio.SceneReader:getInstance()))
+            return geui.Button:create()
+        end, nil)
+        root = reader:createNodeWithSceneFile('ui-scene.json')
+    )");
+    EXPECT_EQ(heard(), "true,true");
+    EXPECT_EQ(eval("root:getChildByName('after') ~= nil"), "true");
+    EXPECT_EQ(eval("rawequal(reader, studio.SceneReader:getInstance())"), "false");
+    EXPECT_EQ(eval("studio.SceneReader:getInstance():createNodeWithSceneFile('scene.json'):getName()"), "root");
 }
 
 TEST_F(SceneLua, AttributeReadsWithDefaultsAndFiles) {

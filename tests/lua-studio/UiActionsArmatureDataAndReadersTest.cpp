@@ -193,6 +193,31 @@ TEST_F(StudioLua, CustomReaderMakesTheWidgetsOfItsClass) {
     });
 }
 
+// A custom class's create or property function that destroys the UI reader
+// while it reads a file: the read runs to its end on the reader it started
+// with, and the next getInstance gives a fresh reader.
+TEST_F(StudioLua, AReaderFunctionDestroysTheUiReaderDuringItsRead) {
+    for (const char* destroyIn : {"create", "properties"}) {
+        SCOPED_TRACE(destroyIn);
+        ok(std::string("destroyIn = '") + destroyIn + "'" + R"(
+            heard = {}
+            before = studio.GUIReader:getInstance()
+            local function destroy(where)
+                if where ~= destroyIn then return end
+                studio.GUIReader:destroyInstance()
+                hear(rawequal(before, studio.GUIReader:getInstance()))
+            end
+            studio.CustomGUIReader:create('MyW', function() destroy('create') return geui.Button:create() end,
+                                          function() destroy('properties') end)
+            root = before:widgetFromJsonFile('custom.json')
+        )");
+        EXPECT_EQ(eval("root:getChildByName('second') ~= nil"), "true");
+        EXPECT_EQ(heard(), "true,true");
+        EXPECT_EQ(eval("rawequal(before, studio.GUIReader:getInstance())"), "false");
+        EXPECT_EQ(eval("tolua.type(studio.GUIReader:getInstance():widgetFromJsonFile('slide.json'))"), "geui.Layout");
+    }
+}
+
 TEST_F(StudioLua, SecondReaderTakesThePropertiesAndFailuresAreContained) {
     ok(R"(
         studio.CustomGUIReader:create('MyW', function() hear('create 1') return geui.Widget:create() end,

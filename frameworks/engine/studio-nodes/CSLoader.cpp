@@ -13,6 +13,7 @@
 #include "core/ObjectFactory.h"
 #include "core/RefPtr.h"
 #include "core/ScriptEngine.h"
+#include "core/SingletonCalls.h"
 #include "effects/ParticleSystemQuad.h"
 #include "scene/Component.h"
 #include "scene/DrawnTree.h"
@@ -51,6 +52,9 @@ using studio::timeline::ActionTimelineCache;
 CSLoader* CSLoader::_instance = nullptr;
 
 namespace {
+// The loads under way: a script's destroy during one (a custom widget's
+// create function) waits for the outermost to return.
+SingletonCalls s_loads(&CSLoader::destroyInstance);
 
 // Node trees keep at most this many levels; deeper entries are left out.
 constexpr int kMaxTreeDepth = 200;
@@ -113,6 +117,7 @@ CSLoader* CSLoader::getInstance() {
 }
 
 void CSLoader::destroyInstance() {
+    if (s_loads.deferDestroy()) return;
     // Not reference counted: a script's value of it is emptied (core/ScriptEngine.h).
     ScriptEngineManager::uncountedObjectEnded(_instance);
     delete _instance;
@@ -157,6 +162,7 @@ std::string CSLoader::toWidgetClassName(const std::string& name) { return studio
 // ------------------------------------------------------------------ entry points
 
 Node* CSLoader::createNode(const std::string& fileName, const std::string& pathPrefix) {
+    SingletonCalls::Scope load(s_loads);
     CSLoader* loader = getInstance();
     if (!loader) return nullptr;
     const std::string suffix = suffixOf(fileName);
@@ -183,6 +189,7 @@ ActionTimeline* CSLoader::createTimeline(const std::string& fileName) {
 }
 
 Node* CSLoader::createNodeWithFlatBuffersFile(const std::string& fileName) {
+    SingletonCalls::Scope load(s_loads);
     LoadState state(this);
     LoadBudget::Scope budget(fileName);
     Node* node = loadFlatBuffersFile(fileName);
@@ -222,6 +229,7 @@ Node* CSLoader::loadFlatBuffersFile(const std::string& fileName) {
 }
 
 Node* CSLoader::createNodeWithFlatBuffersForSimulator(const std::string& xmlFileName) {
+    SingletonCalls::Scope load(s_loads);
     studio::StudioXmlConverter* converter = studio::StudioXmlConverter::getInstance();
     if (!converter) return nullptr;
     converter->_simulatorMode = true;
@@ -427,6 +435,7 @@ bool CSLoader::bindCallback(const std::string& callbackName, const std::string& 
 // -------------------------------------------------------------------- JSON files
 
 Node* CSLoader::createNodeFromJson(const std::string& fileName) {
+    SingletonCalls::Scope load(s_loads);
     std::string folder;
     if (_recordJsonPath) {
         const size_t slash = fileName.rfind('/');
@@ -440,6 +449,7 @@ Node* CSLoader::createNodeFromJson(const std::string& fileName) {
 }
 
 Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
+    SingletonCalls::Scope load(s_loads);
     LoadBudget::Scope budget(fileName);
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(fileName);
@@ -471,6 +481,7 @@ bool CSLoader::parseNodeFile(std::string& content, rapidjson::Document* document
 }
 
 Node* CSLoader::loadNodeWithContent(const std::string& content) {
+    SingletonCalls::Scope load(s_loads);
     // The text's sub-graphs and everything they name are one load.
     LoadBudget::Scope budget("a node file text");
     std::string text = content;

@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "core/ObjectFactory.h"
 #include "core/ScriptEngine.h"
+#include "core/SingletonCalls.h"
 #include "core/Utils.h"
 #include "scene/Component.h"
 #include "scene/DrawnTree.h"
@@ -29,6 +30,9 @@ namespace studio {
 
 namespace {
 SceneReader* s_instance = nullptr;
+// The reads under way: a script run by one (a UI file's custom widget) that
+// destroys the reader has the destroy wait for the outermost read.
+ge::SingletonCalls s_reads(&SceneReader::destroyInstance);
 constexpr int kObjectKind = 3;
 // Attribute positions of the binary form.
 constexpr int kRootGameObjects = 11;
@@ -78,6 +82,7 @@ SceneReader* SceneReader::getInstance() {
 }
 
 void SceneReader::destroyInstance() {
+    if (s_reads.deferDestroy()) return;
     DictionaryHelper::destroyInstance();
     TriggerMng::destroyInstance();
     simpleaudio::SimpleAudioEngine::end();
@@ -114,6 +119,7 @@ ge::Node* SceneReader::getNodeByTag(int tag) {
 }
 
 ge::Node* SceneReader::createNodeWithSceneFile(const std::string& fileName, AttachComponentType attach) {
+    ge::SingletonCalls::Scope read(s_reads);
     ge::LoadBudget::Scope budget(fileName);
     _rendersBeside.clear();
     ge::Node* node = readSceneFile(fileName, attach);

@@ -12,6 +12,7 @@
 #include "core/JsonReader.h"
 #include "core/Log.h"
 #include "core/ObjectFactory.h"
+#include "core/SingletonCalls.h"
 #include "studio/ButtonReader.h"
 #include "studio/CheckBoxReader.h"
 #include "studio/ImageViewReader.h"
@@ -48,6 +49,12 @@ using ge::ObjectFactory;
 using ge::ui::Widget;
 
 GUIReader* GUIReader::_instance = nullptr;
+
+namespace {
+// The reader's calls that run scripts (custom widgets' create and property
+// functions): a script's destroy during one waits for the outermost.
+ge::SingletonCalls s_calls(&GUIReader::destroyInstance);
+}  // namespace
 
 namespace {
 
@@ -102,6 +109,7 @@ GUIReader* GUIReader::getInstance() {
 }
 
 void GUIReader::destroyInstance() {
+    if (s_calls.deferDestroy()) return;
     delete _instance;
     _instance = nullptr;
 }
@@ -182,7 +190,17 @@ void GUIReader::registerTypeAndCallBack(const std::string& className, ge::Ref* o
     customReaderCallbacks[className] = callback;
 }
 
+void GUIReader::applyCustomProperties(const std::string& className, Widget* widget,
+                                      const rapidjson::Value& customOptions) {
+    ge::SingletonCalls::Scope call(s_calls);
+    auto object = customReaderObjects.find(className);
+    auto callback = customReaderCallbacks.find(className);
+    if (object == customReaderObjects.end() || callback == customReaderCallbacks.end()) return;
+    if (object->second && callback->second) (object->second->*(callback->second))(className, widget, customOptions);
+}
+
 Widget* GUIReader::widgetFromJsonFile(const char* fileName) {
+    ge::SingletonCalls::Scope call(s_calls);
     ge::LoadBudget::Scope budget(fileName ? fileName : "");
     Widget* root = readJsonFile(fileName);
     return ge::loadedTreeFits(budget, root) ? root : nullptr;
@@ -209,6 +227,7 @@ Widget* GUIReader::readJsonFile(const char* fileName) {
 }
 
 Widget* GUIReader::widgetFromBinaryFile(const char* fileName) {
+    ge::SingletonCalls::Scope call(s_calls);
     ge::LoadBudget::Scope budget(fileName ? fileName : "");
     Widget* root = readBinaryFile(fileName);
     return ge::loadedTreeFits(budget, root) ? root : nullptr;

@@ -56,6 +56,10 @@ public:
     // A custom class's reader object (not retained) and callback.
     void registerTypeAndCallBack(const std::string& className, ge::Ref* object, SEL_ParseEvent callback);
 
+    // Calls the class's registered callback, if any, with its reader object.
+    void applyCustomProperties(const std::string& className, ge::ui::Widget* widget,
+                               const rapidjson::Value& customOptions);
+
     std::map<std::string, SEL_ParseEvent> customReaderCallbacks;
     std::map<std::string, ge::Ref*> customReaderObjects;
 

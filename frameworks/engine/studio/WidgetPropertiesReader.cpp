@@ -170,12 +170,7 @@ void WidgetPropertiesReader0300::applyReaderPropsFromJson(WidgetReaderProtocol* 
 
 void WidgetPropertiesReader0300::applyCustomPropsFromJson(const std::string& className, Widget* widget,
                                                           const rapidjson::Value& customOptions) {
-    GUIReader* guiReader = GUIReader::getInstance();
-    if (!guiReader) return;
-    auto object = guiReader->customReaderObjects.find(className);
-    auto callback = guiReader->customReaderCallbacks.find(className);
-    if (object == guiReader->customReaderObjects.end() || callback == guiReader->customReaderCallbacks.end()) return;
-    if (object->second && callback->second) (object->second->*(callback->second))(className, widget, customOptions);
+    if (GUIReader* guiReader = GUIReader::getInstance()) guiReader->applyCustomProperties(className, widget, customOptions);
 }
 
 WidgetPropertiesReader0300::ChildSlot WidgetPropertiesReader0300::childSlotOf(Widget* parent) {
