@@ -1,5 +1,7 @@
-// Resolving a relative name that is already in the full-path cache: the cost
-// every texture, sprite-sheet and script lookup pays after the first.
+// Resolving a relative name: already in the full-path cache (the cost every
+// texture, sprite-sheet and script lookup pays after the first), and not in
+// it (a name found at the last of six candidates after the cache was
+// emptied, and a missing name, which is never cached).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -26,18 +28,48 @@ struct Resources {
     }
 };
 
+// Three search paths and two resolution folders: six candidates a name.
+void configure(ge::FileUtilsLinux* files) {
+    files->init();
+    files->setSearchPaths({"patch", "base", ""});
+    files->setSearchResolutionsOrder({"hd", ""});
+    for (int i = 0; i < 200; ++i) files->fullPathForFilename("ui/image" + std::to_string(i) + ".png");
+}
+
 void BM_FullPathCacheHit(benchmark::State& state) {
     Resources resources;
     ge::setLogToStdout(false);
     ge::FileUtilsLinux files((resources.root / "res").string(), (resources.root / "writable").string());
-    files.init();
-    files.setSearchPaths({"patch", "base", ""});
-    files.setSearchResolutionsOrder({"hd", ""});
-    for (int i = 0; i < 200; ++i) files.fullPathForFilename("ui/image" + std::to_string(i) + ".png");
+    configure(&files);
     const std::string name = "ui/image123.png";
     for (auto _ : state) benchmark::DoNotOptimize(files.fullPathForFilename(name));
     ge::setLogToStdout(true);
 }
 BENCHMARK(BM_FullPathCacheHit);
+
+void BM_FullPathUncached(benchmark::State& state) {
+    Resources resources;
+    ge::setLogToStdout(false);
+    ge::FileUtilsLinux files((resources.root / "res").string(), (resources.root / "writable").string());
+    configure(&files);
+    const std::string name = "ui/image123.png";  // under "", plain: the sixth candidate
+    for (auto _ : state) {
+        files.purgeCachedEntries();
+        benchmark::DoNotOptimize(files.fullPathForFilename(name));
+    }
+    ge::setLogToStdout(true);
+}
+BENCHMARK(BM_FullPathUncached);
+
+void BM_FullPathMissing(benchmark::State& state) {
+    Resources resources;
+    ge::setLogToStdout(false);
+    ge::FileUtilsLinux files((resources.root / "res").string(), (resources.root / "writable").string());
+    configure(&files);
+    const std::string name = "ui/missing.png";
+    for (auto _ : state) benchmark::DoNotOptimize(files.fullPathForFilename(name));
+    ge::setLogToStdout(true);
+}
+BENCHMARK(BM_FullPathMissing);
 
 }  // namespace

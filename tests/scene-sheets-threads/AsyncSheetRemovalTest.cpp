@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "../scene-sheets/SheetsTestSupport.h"
+#include "CountingFileUtils.h"
 #include "TestSupport.h"
 #include "core/Director.h"
 #include "core/Scheduler.h"
@@ -141,6 +144,47 @@ TEST_F(AsyncSheetRemoval, UnreadableSheetsAndADestroyedCacheAreSafe) {
         scheduler->update(0.016f);
     }
     EXPECT_FALSE(orphanCalled);
+}
+
+TEST_F(AsyncSheetRemoval, TheWorkersLookUpSeesTheSearchPathsWholeBeforeOrAfterAChange) {
+    // The sheet is only in the pack the game puts on the search paths (a
+    // download) while the worker looks for it: held there (ASan judges
+    // the old lists freed under it) and going on (TSan judges the race).
+    test::TempDir packs;
+    for (const bool whileHeld : {true, false}) {
+        SCOPED_TRACE(whileHeld ? "while the look-up is held" : "as it goes on");
+        test::LogCapture log;
+        test::CountingFiles counting;
+        test::CountingFileUtils* files = counting.files;
+        files->setSearchResolutionsOrder({"sd"});  // two candidates: the look-up goes on after the first
+        const std::string pack = packs.str() + (whileHeld ? "/held/" : "/going/");
+        std::filesystem::create_directories(pack);
+        std::filesystem::copy_file(std::string(GE_TEST_FIXTURES) + "/sheets/sheet-v1.plist", pack + "late.plist");
+
+        files->holdLoaderAt("sd/late.plist");
+        bool called = false;
+        cache()->removeSpriteFramesFromFileAsync("late.plist", [&] { called = true; });
+        bool laterDone = false;
+        cache()->removeSpriteFramesFromFileAsync("missing.plist", [&] { laterDone = true; });
+        ASSERT_TRUE(files->waitForStop(1));
+        files->goOn();
+        ASSERT_TRUE(files->waitForStop(2));
+        const std::vector<std::string> paths = {pack, packs.str() + "/more"};
+        if (whileHeld) {
+            files->setSearchPaths(paths);
+            files->goOn();
+        } else {
+            files->goOn();
+            files->setSearchPaths(paths);
+        }
+        // Both are answered, in order: the sheet read through the search
+        // before the change (not found) or after it (found and removed).
+        ASSERT_TRUE(pumpUntil([&] { return log.contains("create dict by missing.plist fail."); }));
+        EXPECT_FALSE(laterDone);
+        EXPECT_NE(called, log.contains("create dict by late.plist fail."));
+        EXPECT_EQ(files->fullPathForFilename("late.plist"), pack + "late.plist");
+        SpriteFrameCache::destroyInstance();  // its worker goes before the files do
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "core/LoadBudget.h"
 #include "core/Log.h"
@@ -134,32 +135,56 @@ void FileUtils::destroyInstance() {
     s_instanceOwner.reset();
 }
 
-FileUtils::FileUtils() = default;
+FileUtils::FileUtils() : _search(std::make_shared<const SearchState>()) {}
 FileUtils::~FileUtils() = default;
 
 bool FileUtils::init() {
-    _searchPaths.push_back(_defaultRootPath);
-    _resolutionDirs.push_back("");
+    changeSearch(true, [this](SearchState& state) {
+        state.searchPaths = {_defaultRootPath};
+        state.resolutionDirs = {""};
+    });
     return true;
 }
 
 // --- search configuration ---------------------------------------------------
 
+FileUtils::SearchView FileUtils::currentSearch() const {
+    std::lock_guard<std::mutex> lock(_searchMutex);
+    return {_search, _cacheGeneration};
+}
+
+void FileUtils::changeSearch(bool purge, const std::function<void(SearchState&)>& change) {
+    std::shared_ptr<const SearchState> replaced;  // freed after the lock, maybe by a reader
+    std::lock_guard<std::mutex> lock(_searchMutex);
+    auto changed = std::make_shared<SearchState>(*_search);
+    change(*changed);
+    replaced = std::exchange(_search, std::move(changed));
+    if (purge) {
+        _resolvedPaths.clear();
+        ++_cacheGeneration;
+    }
+}
+
 void FileUtils::purgeCachedEntries() {
-    std::lock_guard<std::mutex> lock(_resolvedPathsMutex);
+    std::lock_guard<std::mutex> lock(_searchMutex);
     _resolvedPaths.clear();
+    ++_cacheGeneration;
 }
 
-bool FileUtils::lookUpCache(const std::string& key, std::string* path) const {
-    std::lock_guard<std::mutex> lock(_resolvedPathsMutex);
+bool FileUtils::lookUpCache(const std::string& key, std::string* path, SearchView* view) const {
+    std::lock_guard<std::mutex> lock(_searchMutex);
     auto it = _resolvedPaths.find(key);
-    if (it == _resolvedPaths.end()) return false;
-    *path = it->second;
-    return true;
+    if (it != _resolvedPaths.end()) {
+        *path = it->second;
+        return true;
+    }
+    *view = {_search, _cacheGeneration};
+    return false;
 }
 
-void FileUtils::storeInCache(const std::string& key, const std::string& path) const {
-    std::lock_guard<std::mutex> lock(_resolvedPathsMutex);
+void FileUtils::storeInCache(const std::string& key, const std::string& path, const SearchView& view) const {
+    std::lock_guard<std::mutex> lock(_searchMutex);
+    if (view.generation != _cacheGeneration) return;
     _resolvedPaths.emplace(key, path);  // an entry already there stays
 }
 
@@ -167,55 +192,51 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
     std::string prefixed = isAbsolutePath(path) ? path : _defaultRootPath + path;
     appendSlashIfMissing(&prefixed);
     logDebug("addServerPath:%s", prefixed.c_str());
-    if (front) {
-        _searchPaths.insert(_searchPaths.begin(), prefixed);
-    } else {
-        _searchPaths.push_back(prefixed);
-    }
+    changeSearch(false, [&](SearchState& state) {
+        state.searchPaths.insert(front ? state.searchPaths.begin() : state.searchPaths.end(), prefixed);
+    });
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths) {
-    purgeCachedEntries();
-    _searchPaths.clear();
+    std::vector<std::string> paths;
     bool hasDefaultRoot = false;
     for (const auto& path : searchPaths) {
         std::string prefixed = isAbsolutePath(path) ? path : _defaultRootPath + path;
         appendSlashIfMissing(&prefixed);
         if (prefixed == _defaultRootPath) hasDefaultRoot = true;
-        _searchPaths.push_back(prefixed);
+        paths.push_back(std::move(prefixed));
     }
-    if (!hasDefaultRoot) _searchPaths.push_back(_defaultRootPath);
+    if (!hasDefaultRoot) paths.push_back(_defaultRootPath);
+    changeSearch(true, [&](SearchState& state) { state.searchPaths = std::move(paths); });
 }
 
-const std::vector<std::string>& FileUtils::getSearchPaths() const { return _searchPaths; }
+std::vector<std::string> FileUtils::getSearchPaths() const { return currentSearch().state->searchPaths; }
 
 void FileUtils::setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder) {
-    purgeCachedEntries();
-    _resolutionDirs.clear();
+    std::vector<std::string> dirs;
     bool hasEmpty = false;
     for (std::string dir : searchResolutionsOrder) {
         if (dir.empty()) hasEmpty = true;
         appendSlashIfMissing(&dir);
-        _resolutionDirs.push_back(dir);
+        dirs.push_back(std::move(dir));
     }
-    if (!hasEmpty) _resolutionDirs.push_back("");
+    if (!hasEmpty) dirs.push_back("");
+    changeSearch(true, [&](SearchState& state) { state.resolutionDirs = std::move(dirs); });
 }
 
 void FileUtils::addSearchResolutionsOrder(const std::string& order, bool front) {
     std::string dir = order;
     appendSlashIfMissing(&dir);
-    if (front) {
-        _resolutionDirs.insert(_resolutionDirs.begin(), dir);
-    } else {
-        _resolutionDirs.push_back(dir);
-    }
+    changeSearch(false, [&](SearchState& state) {
+        state.resolutionDirs.insert(front ? state.resolutionDirs.begin() : state.resolutionDirs.end(), dir);
+    });
 }
 
-const std::vector<std::string>& FileUtils::getSearchResolutionsOrder() const { return _resolutionDirs; }
+std::vector<std::string> FileUtils::getSearchResolutionsOrder() const { return currentSearch().state->resolutionDirs; }
 
 void FileUtils::setFilenameLookupDictionary(const ValueMap& filenameLookupDict) {
-    purgeCachedEntries();
-    if (&filenameLookupDict != &_filenameLookup) _filenameLookup = filenameLookupDict;
+    auto dictionary = std::make_shared<const ValueMap>(filenameLookupDict);
+    changeSearch(true, [&](SearchState& state) { state.filenameLookup = std::move(dictionary); });
 }
 
 void FileUtils::loadFilenameLookupDictionaryFromFile(const std::string& filename) {
@@ -247,9 +268,14 @@ bool FileUtils::isPopupNotify() const { return g_popupNotify; }
 
 // --- resolution --------------------------------------------------------------
 
+std::string FileUtils::lookedUpName(const SearchState& state, const std::string& filename) {
+    if (!state.filenameLookup) return filename;
+    auto it = state.filenameLookup->find(filename);
+    return it == state.filenameLookup->end() ? filename : it->second.asString();
+}
+
 std::string FileUtils::getNewFilename(const std::string& filename) const {
-    auto it = _filenameLookup.find(filename);
-    return it == _filenameLookup.end() ? filename : it->second.asString();
+    return lookedUpName(*currentSearch().state, filename);
 }
 
 std::string FileUtils::getPathForFilename(const std::string& filename, const std::string& resolutionDirectory,
@@ -272,14 +298,18 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (filename.empty()) return "";
     if (isAbsolutePath(filename)) return filename;
     std::string cached;
-    if (lookUpCache(filename, &cached)) return cached;
+    SearchView view;
+    if (lookUpCache(filename, &cached, &view)) return cached;
 
-    const std::string newName = getNewFilename(filename);
-    for (const auto& searchPath : _searchPaths) {
-        for (const auto& resolution : _resolutionDirs) {
+    // The whole look-up goes through the one snapshot, whatever a setter
+    // publishes meanwhile.
+    const SearchState& search = *view.state;
+    const std::string newName = lookedUpName(search, filename);
+    for (const auto& searchPath : search.searchPaths) {
+        for (const auto& resolution : search.resolutionDirs) {
             std::string path = getPathForFilename(newName, resolution, searchPath);
             if (!path.empty()) {
-                storeInCache(filename, path);
+                storeInCache(filename, path, view);
                 return path;
             }
         }
@@ -327,12 +357,13 @@ bool FileUtils::isDirectoryExistInternal(const std::string& dirPath) const {
 bool FileUtils::isDirectoryExist(const std::string& dirPath) const {
     if (isAbsolutePath(dirPath)) return isDirectoryExistInternal(dirPath);
     std::string cached;
-    if (lookUpCache(dirPath, &cached)) return isDirectoryExistInternal(cached);
-    for (const auto& searchPath : _searchPaths) {
-        for (const auto& resolution : _resolutionDirs) {
+    SearchView view;
+    if (lookUpCache(dirPath, &cached, &view)) return isDirectoryExistInternal(cached);
+    for (const auto& searchPath : view.state->searchPaths) {
+        for (const auto& resolution : view.state->resolutionDirs) {
             std::string path = searchPath + dirPath + resolution;
             if (isDirectoryExistInternal(path)) {
-                storeInCache(dirPath, path);
+                storeInCache(dirPath, path, view);
                 return true;
             }
         }

@@ -5,9 +5,18 @@
 // the answer is cached. Every whole-file read goes through getData, which
 // deciphers encrypted resource files on the way.
 //
+// Loader threads resolve names through the instance they hold while the
+// script thread changes its search: what a look-up resolves through (search
+// paths, resolution folders, the lookup dictionary) is one immutable
+// snapshot that every setter replaces whole, so a look-up sees the state
+// before a change or after it, never a half-changed one; a look-up that
+// began before a change that empties the cache keeps its answer out of it.
+//
 // The platform subclass says where the read-only resources (the bundle) and
 // the writable folder are, and how existence is tested; getInstance makes
 // one through the creator the platform's registrar installs.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -86,20 +95,21 @@ public:
     virtual std::string fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile) const;
 
     // Resolution folders; an empty entry is always kept (appended when missing).
+    // The getters answer a copy: the lists may change on another thread.
     virtual void setSearchResolutionsOrder(const std::vector<std::string>& searchResolutionsOrder);
     virtual void addSearchResolutionsOrder(const std::string& order, bool front = false);
-    virtual const std::vector<std::string>& getSearchResolutionsOrder() const;
+    virtual std::vector<std::string> getSearchResolutionsOrder() const;
 
     // Search paths; relative ones get the default root in front.
     virtual void setSearchPaths(const std::vector<std::string>& searchPaths);
-    virtual const std::vector<std::string>& getSearchPaths() const;
+    virtual std::vector<std::string> getSearchPaths() const;
 
     // The writable folder, ending with '/'.
     virtual std::string getWritablePath() const = 0;
     // The read-only resource root (the bundle) ending with '/', where the
     // platform has one; here the default root that relative search paths
-    // are prefixed with.
-    virtual const std::string& getResourceRoot() const { return _defaultRootPath; }
+    // are prefixed with. A copy, like the lists above.
+    virtual std::string getResourceRoot() const { return _defaultRootPath; }
 
     // While set, a name found nowhere is logged. Shared by all instances.
     virtual void setPopupNotify(bool notify);
@@ -164,7 +174,8 @@ protected:
     static std::string checkedPath(const std::string& folder, const std::string& name, const char* folderName);
 
     // Puts the default root as the first search path and "" as the first
-    // resolution folder.
+    // resolution folder. A subclass sets _defaultRootPath before it calls
+    // this; it stays as it is afterwards.
     virtual bool init();
 
     virtual bool isFileExistInternal(const std::string& filePath) const = 0;
@@ -180,17 +191,41 @@ protected:
     // Owns s_sharedFileUtils; holdInstance hands out copies.
     static std::shared_ptr<FileUtils> s_instanceOwner;
 
-    ValueMap _filenameLookup;
-    std::vector<std::string> _resolutionDirs;
-    std::vector<std::string> _searchPaths;
     std::string _defaultRootPath;
 
 private:
-    bool lookUpCache(const std::string& key, std::string* path) const;
-    void storeInCache(const std::string& key, const std::string& path) const;
+    // What a look-up resolves through. Never changed once published: a
+    // setter publishes a changed copy.
+    struct SearchState {
+        std::vector<std::string> searchPaths;
+        std::vector<std::string> resolutionDirs;
+        // Shared between snapshots: the path setters copy no dictionary.
+        std::shared_ptr<const ValueMap> filenameLookup;
+    };
+    // The current snapshot, and the cache's generation it was taken in.
+    struct SearchView {
+        std::shared_ptr<const SearchState> state;
+        uint64_t generation = 0;
+    };
 
-    // Loader threads resolve names too: the cache has its own lock.
-    mutable std::mutex _resolvedPathsMutex;
+    SearchView currentSearch() const;
+    // The cached answer for `key`; else false, with the snapshot to resolve
+    // it through in *view (one lock for both).
+    bool lookUpCache(const std::string& key, std::string* path, SearchView* view) const;
+    // Kept only while the cache is still of the view's generation: an answer
+    // found through a snapshot a purge has replaced is not kept.
+    void storeInCache(const std::string& key, const std::string& path, const SearchView& view) const;
+    // Publishes `change` applied to a copy of the current snapshot (under
+    // the lock, so two setters never lose each other's change); empties the
+    // cache when `purge`.
+    void changeSearch(bool purge, const std::function<void(SearchState&)>& change);
+    static std::string lookedUpName(const SearchState& state, const std::string& filename);
+
+    // One lock for the snapshot, the cache and its generation; held only to
+    // read or swap them, never while the file system is asked.
+    mutable std::mutex _searchMutex;
+    std::shared_ptr<const SearchState> _search;
+    uint64_t _cacheGeneration = 0;
     mutable std::unordered_map<std::string, std::string> _resolvedPaths;
 };
 

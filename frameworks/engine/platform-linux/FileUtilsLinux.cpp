@@ -102,36 +102,53 @@ std::string FileUtilsLinux::defaultWritablePathFor(const std::string& gameName) 
 void FileUtilsLinux::setDefaultWritablePath(const std::string& path) { setDefaultFolder(&g_defaultWritablePath, path); }
 
 bool FileUtilsLinux::init() {
-    if (!makeFolders(_writablePath)) log("ge: FileUtils: cannot create the writable folder %s", _writablePath.c_str());
+    const std::string writable = getWritablePath();
+    if (!makeFolders(writable)) log("ge: FileUtils: cannot create the writable folder %s", writable.c_str());
     return FileUtils::init();
 }
 
 void FileUtilsLinux::setResourceRoot(const std::string& path) {
-    _resourceRoot = withTrailingSlash(absolute(path));
+    std::string root = withTrailingSlash(absolute(path));
+    {
+        std::lock_guard<std::mutex> lock(_foldersMutex);
+        _resourceRoot.swap(root);
+    }
     purgeCachedEntries();
 }
 
 void FileUtilsLinux::setWritablePath(const std::string& path) {
-    _writablePath = withTrailingSlash(absolute(path));
-    if (!makeFolders(_writablePath)) log("ge: FileUtils: cannot create the writable folder %s", _writablePath.c_str());
+    std::string writable = withTrailingSlash(absolute(path));
+    if (!makeFolders(writable)) log("ge: FileUtils: cannot create the writable folder %s", writable.c_str());
+    {
+        std::lock_guard<std::mutex> lock(_foldersMutex);
+        _writablePath.swap(writable);
+    }
     purgeCachedEntries();
 }
 
-std::string FileUtilsLinux::getWritablePath() const { return _writablePath; }
+std::string FileUtilsLinux::getResourceRoot() const {
+    std::lock_guard<std::mutex> lock(_foldersMutex);
+    return _resourceRoot;
+}
+
+std::string FileUtilsLinux::getWritablePath() const {
+    std::lock_guard<std::mutex> lock(_foldersMutex);
+    return _writablePath;
+}
 
 bool FileUtilsLinux::isFileExistInternal(const std::string& filePath) const {
     if (filePath.empty()) return false;
-    return isRegularFile(isAbsolutePath(filePath) ? filePath : _resourceRoot + filePath);
+    return isRegularFile(isAbsolutePath(filePath) ? filePath : getResourceRoot() + filePath);
 }
 
 bool FileUtilsLinux::isDirectoryExistInternal(const std::string& dirPath) const {
-    return FileUtils::isDirectoryExistInternal(isAbsolutePath(dirPath) ? dirPath : _resourceRoot + dirPath);
+    return FileUtils::isDirectoryExistInternal(isAbsolutePath(dirPath) ? dirPath : getResourceRoot() + dirPath);
 }
 
 std::string FileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& directory,
                                                                const std::string& filename) const {
     // Absolute folders: joined as they are. Relative ones: inside the resource root.
-    std::string candidate = (isAbsolutePath(directory) ? directory : _resourceRoot + directory) + filename;
+    std::string candidate = (isAbsolutePath(directory) ? directory : getResourceRoot() + directory) + filename;
     return isRegularFile(candidate) ? candidate : "";
 }
 

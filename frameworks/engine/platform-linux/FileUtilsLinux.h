@@ -5,6 +5,7 @@
 // (which the client sets from its command line), else from the environment
 // (GE_RESOURCE_ROOT, GE_WRITABLE_PATH), so an instance recreated after
 // destroyInstance finds the same folders.
+#include <mutex>
 #include <string>
 
 #include "core/FileUtils.h"
@@ -38,10 +39,13 @@ public:
     static std::string defaultWritablePathFor(const std::string& gameName);
 
     // Both clear the path cache. The writable folder is created when missing.
+    // Loader threads read the folders while these run: they are read and
+    // changed under a lock, and a look-up under way when the root changes
+    // keeps its answer out of the cache.
     void setResourceRoot(const std::string& path);
     void setWritablePath(const std::string& path);
     // The resource root, ending with '/'.
-    const std::string& getResourceRoot() const override { return _resourceRoot; }
+    std::string getResourceRoot() const override;
 
     std::string getWritablePath() const override;
 
@@ -54,6 +58,7 @@ protected:
                                                    const std::string& filename) const override;
 
 private:
+    mutable std::mutex _foldersMutex;
     std::string _resourceRoot;
     std::string _writablePath;
 };

@@ -1,6 +1,7 @@
 #include "renderer/Texture2D.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +21,9 @@
 namespace ge {
 namespace {
 
-PixelFormat g_defaultAlphaPixelFormat = PixelFormat::AUTO;
+// Set by scripts on the main thread; read there and by the texture cache's
+// loader, which weighs a decode by the texture it becomes.
+std::atomic<PixelFormat> g_defaultAlphaPixelFormat{PixelFormat::AUTO};
 
 // A pixel spread into its components; grey sources keep their intensity as
 // luminance so that grey-to-grey conversions stay exact.
@@ -285,7 +288,7 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, PixelFormat pixe
     return initWithMipmaps(&mipmap, 1, pixelFormat, pixelsWide, pixelsHigh);
 }
 
-bool Texture2D::initWithImage(Image* image) { return initWithImage(image, g_defaultAlphaPixelFormat); }
+bool Texture2D::initWithImage(Image* image) { return initWithImage(image, getDefaultAlphaPixelFormat()); }
 
 bool Texture2D::initWithImage(Image* image, PixelFormat format) {
     if (!image) {
@@ -441,9 +444,13 @@ const char* Texture2D::getStringForFormat() const {
     return name;
 }
 
-void Texture2D::setDefaultAlphaPixelFormat(PixelFormat format) { g_defaultAlphaPixelFormat = format; }
+void Texture2D::setDefaultAlphaPixelFormat(PixelFormat format) {
+    g_defaultAlphaPixelFormat.store(format, std::memory_order_relaxed);
+}
 
-Texture2D::PixelFormat Texture2D::getDefaultAlphaPixelFormat() { return g_defaultAlphaPixelFormat; }
+Texture2D::PixelFormat Texture2D::getDefaultAlphaPixelFormat() {
+    return g_defaultAlphaPixelFormat.load(std::memory_order_relaxed);
+}
 
 const Texture2D::PixelFormatInfoMap& Texture2D::getPixelFormatInfoMap() { return ge::getPixelFormatInfoMap(); }
 
