@@ -1,21 +1,25 @@
 #include "core/ScriptEngine.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace ge {
 namespace {
-ScriptEngineManager* g_manager = nullptr;
+// Every object's end asks for the manager (Ref::~Ref), also on a loader
+// thread that frees objects of its own: the first ask may come from there.
+std::atomic<ScriptEngineManager*> g_manager{nullptr};
 }
 
 ScriptEngineManager* ScriptEngineManager::getInstance() {
-    if (!g_manager) g_manager = new ScriptEngineManager();
-    return g_manager;
+    ScriptEngineManager* manager = g_manager.load(std::memory_order_acquire);
+    if (manager) return manager;
+    auto* fresh = new ScriptEngineManager();
+    if (g_manager.compare_exchange_strong(manager, fresh, std::memory_order_acq_rel)) return fresh;
+    delete fresh;  // another thread made it first
+    return manager;
 }
 
-void ScriptEngineManager::destroyInstance() {
-    delete g_manager;
-    g_manager = nullptr;
-}
+void ScriptEngineManager::destroyInstance() { delete g_manager.exchange(nullptr, std::memory_order_acq_rel); }
 
 ScriptEngineManager::~ScriptEngineManager() { removeScriptEngine(); }
 
@@ -33,7 +37,8 @@ void ScriptEngineManager::removeScriptEngine() {
 }
 
 void ScriptEngineManager::uncountedObjectEnded(const void* object) {
-    if (object && g_manager && g_manager->_scriptEngine) g_manager->_scriptEngine->forgetUncountedObject(object);
+    ScriptEngineManager* manager = g_manager.load(std::memory_order_acquire);
+    if (object && manager && manager->_scriptEngine) manager->_scriptEngine->forgetUncountedObject(object);
 }
 
 bool ScriptEngineManager::sendNodeEventExtended(void* node, int action) {
