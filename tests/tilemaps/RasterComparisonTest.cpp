@@ -192,3 +192,95 @@ TEST(RasterComparison, LayerGroupsMoveHideAndFadeWhatTheyHoldAsTheEditorDoes) {
 
 }  // namespace
 }  // namespace ge
+
+namespace ge {
+namespace {
+
+// What the editor saves beyond tile layers and the engine does not draw,
+// against the editor's render of the same file (tools/fixtures/
+// make_tilemap_fixtures.py, editor_feature_maps: each saved by the editor).
+// Each is left out with a line that names it and the map.
+class EditorFeatures : public ::testing::Test {
+protected:
+    // The map drawn by each map class over a black clear, beside the
+    // editor's image of it, and the lines the load logged.
+    struct Drawn {
+        std::vector<uint8_t> pixels;
+        std::string log;
+    };
+    std::vector<Drawn> drawBoth(const std::string& name, const Image& reference) {
+        std::vector<Drawn> drawn;
+        test::WindowStage stage(reference.getWidth(), reference.getHeight());
+        EXPECT_TRUE(stage.ok()) << stage.error();
+        if (!stage.ok()) return drawn;
+        for (bool fast : {false, true}) {
+            Scene* scene = stage.runScene();
+            test::LogCapture log;
+            Node* map = loadMap(name, fast);
+            EXPECT_NE(map, nullptr) << name;
+            if (!map) return drawn;
+            scene->addChild(map);
+            stage.frame();
+            std::string lines;
+            for (const std::string& line : log.lines()) lines += line + "\n";
+            drawn.push_back({stage.pixels(), lines});
+        }
+        return drawn;
+    }
+};
+
+// An image layer (a background picture) under the tiles. The reader reads
+// the sheet's own picture only: every tile is cut from the sheet, and the
+// background is left out (the reference is the editor's render without it).
+TEST_F(EditorFeatures, AnImageLayerIsLeftOutAndEveryTileIsCutFromItsSheet) {
+    Image reference;
+    ASSERT_TRUE(reference.initWithImageFile(raster("image-layer.png")));
+    for (const Drawn& drawn : drawBoth("image-layer", reference)) {
+        EXPECT_LT(differingShare(reference, drawn.pixels), 0.01);
+        EXPECT_NE(drawn.log.find("image layer 'backdrop'"), std::string::npos) << drawn.log;
+        EXPECT_NE(drawn.log.find("image-layer.tmx"), std::string::npos) << drawn.log;
+    }
+}
+
+// A layer painted from two sheets draws the tiles of one: the cells of the
+// other are left clear, and a line names the layer, the sheet drawn and the
+// count of tiles left out. Everything else is the editor's render.
+TEST_F(EditorFeatures, ALayerOfTwoSheetsNamesTheTilesItDoesNotDraw) {
+    Image reference;
+    ASSERT_TRUE(reference.initWithImageFile(raster("two-sheets.png")));
+    ASSERT_EQ(reference.getWidth(), 128);
+    ASSERT_EQ(reference.getHeight(), 64);
+    for (const Drawn& drawn : drawBoth("two-sheets", reference)) {
+        // Cells (column, row from the top) of the first sheet: clear.
+        for (const auto& [column, row] : {std::pair{0, 0}, {2, 0}, {1, 1}, {3, 1}}) {
+            const uint8_t* pixel = drawn.pixels.data() + (size_t((1 - row) * 32 + 16) * 128 + size_t(column * 32 + 16)) * 4;
+            EXPECT_EQ(pixel[0] + pixel[1] + pixel[2], 0) << "cell " << column << "," << row;
+        }
+        // Only those four cells, a half of the map, differ from the editor.
+        EXPECT_NEAR(differingShare(reference, drawn.pixels), 0.5, 0.01);
+        EXPECT_NE(drawn.log.find("layer 'mixed'"), std::string::npos) << drawn.log;
+        EXPECT_NE(drawn.log.find("two-sheets.tmx"), std::string::npos) << drawn.log;
+        EXPECT_NE(drawn.log.find("only the tiles of sheet 'shades': 4 tiles of other sheets are not drawn"),
+                  std::string::npos)
+            << drawn.log;
+    }
+}
+
+// A "collection of images" sheet (a picture per tile) is not drawn: its
+// layer is left out with a line naming the sheet, and no tile is cut from
+// one of its pictures. The reference is the editor's render without that
+// layer.
+TEST_F(EditorFeatures, ACollectionOfImagesIsLeftOutNotDrawnFromItsLastPicture) {
+    Image reference;
+    ASSERT_TRUE(reference.initWithImageFile(raster("collection.png")));
+    for (const Drawn& drawn : drawBoth("collection", reference)) {
+        EXPECT_LT(differingShare(reference, drawn.pixels), 0.01);
+        EXPECT_NE(drawn.log.find("sheet 'gems'"), std::string::npos) << drawn.log;
+        EXPECT_NE(drawn.log.find("is a collection of images"), std::string::npos) << drawn.log;
+        EXPECT_NE(drawn.log.find("collection.tmx"), std::string::npos) << drawn.log;
+        EXPECT_NE(drawn.log.find("layer 'gems'"), std::string::npos) << drawn.log;
+    }
+}
+
+}  // namespace
+}  // namespace ge

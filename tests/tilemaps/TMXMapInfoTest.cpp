@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -17,6 +18,8 @@
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
 #include "core/RefPtr.h"
+#include "tilemaps/FastTMXTiledMap.h"
+#include "tilemaps/TMXTiledMap.h"
 #include "tilemaps/TMXXMLParser.h"
 
 namespace ge {
@@ -305,12 +308,12 @@ TEST(TMXMapInfo, BlanksInARowMakeNoPoint) {
 
 // An external sheet that many tileset entries of one map name is parsed once
 // for the load (a sheet that does not parse says so once), while every
-// entry still gets what the sheet holds, its object points included.
+// entry still gets what the sheet holds, its tiles' properties included.
 TEST(TMXMapInfo, AnExternalSheetManyEntriesNameIsParsedOncePerLoad) {
     test::TempDir dir;
     const std::string sheet =
-        "<tileset name=\"t\" tilewidth=\"8\" tileheight=\"8\"><image source=\"t.png\"/><objectgroup name=\"g\">"
-        "<object name=\"o\" x=\"0\" y=\"0\"><polygon points=\"0,0 4,0 4,4\"/></object></objectgroup></tileset>";
+        "<tileset name=\"t\" tilewidth=\"8\" tileheight=\"8\"><image source=\"t.png\"/><tile id=\"1\">"
+        "<properties><property name=\"solid\" value=\"1\"/></properties></tile></tileset>";
     dir.write("good.tsx", sheet);
     dir.write("bad.tsx", sheet.substr(0, sheet.size() - 10));  // cut short: does not parse
     std::string map = "<map version=\"1.0\" orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"8\" "
@@ -326,29 +329,27 @@ TEST(TMXMapInfo, AnExternalSheetManyEntriesNameIsParsedOncePerLoad) {
     for (const std::string& line : log.lines()) unparsed += line.find("the XML does not parse") != std::string::npos;
     EXPECT_EQ(unparsed, 1u);
     ASSERT_EQ(info->getTilesets().size(), 5u);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(info->getTilesets().at(i)->_firstGid, uint32_t(1 + i * 4));
-    ASSERT_EQ(info->getObjectGroups().size(), 5u);
-    for (TMXObjectGroup* group : info->getObjectGroups()) {
-        EXPECT_EQ(group->getObject("o").at("points").asValueVector().size(), 3u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(info->getTilesets().at(i)->_firstGid, uint32_t(1 + i * 4));
+        ASSERT_EQ(info->getTileProperties().count(2 + i * 4), 1u) << i;
+        EXPECT_EQ(info->getTileProperties().at(2 + i * 4).asValueMap().at("solid").asString(), "1");
     }
 }
 
 // The points of map objects are charged to the load, for every entry that
-// names them: a sheet of 300 points named 5 times passes a limit of 1000,
-// which the sheet alone fits. Past it the map is refused with one line.
+// names them: a template of 300 points placed 5 times passes a limit of
+// 1000, which one object fits. Past it the map is refused with one line.
 TEST(TMXMapInfo, ObjectPointsAreChargedForEveryEntryThatNamesThem) {
     test::TempDir dir;
     std::string points;
     for (int i = 0; i < 300; ++i) points += std::to_string(i) + ",0 ";
-    dir.write("points.tsx", "<tileset name=\"t\" tilewidth=\"8\" tileheight=\"8\"><objectgroup name=\"g\">"
-                            "<object name=\"o\" x=\"0\" y=\"0\"><polyline points=\"" + points +
-                            "\"/></object></objectgroup></tileset>");
+    dir.write("points.tx", "<template><object name=\"o\"><polyline points=\"" + points + "\"/></object></template>");
     const std::string head = "<map version=\"1.0\" orientation=\"orthogonal\" width=\"1\" height=\"1\" "
-                             "tilewidth=\"8\" tileheight=\"8\">";
+                             "tilewidth=\"8\" tileheight=\"8\"><objectgroup name=\"g\">";
     std::string many = head;
-    for (int i = 0; i < 5; ++i) many += "<tileset firstgid=\"1\" source=\"points.tsx\"/>";
-    dir.write("many.tmx", many + "</map>");
-    dir.write("one.tmx", head + "<tileset firstgid=\"1\" source=\"points.tsx\"/></map>");
+    for (int i = 0; i < 5; ++i) many += "<object template=\"points.tx\" x=\"0\" y=\"0\"/>";
+    dir.write("many.tmx", many + "</objectgroup></map>");
+    dir.write("one.tmx", head + "<object template=\"points.tx\" x=\"0\" y=\"0\"/></objectgroup></map>");
 
     LoadBudget::Limits limits;
     limits.objectPoints = 1000;
@@ -365,8 +366,9 @@ TEST(TMXMapInfo, ObjectPointsAreChargedForEveryEntryThatNamesThem) {
     LoadBudget::setLimits({});
     TMXMapInfo* whole = TMXMapInfo::create(dir.str() + "/many.tmx");
     ASSERT_NE(whole, nullptr);
-    ASSERT_EQ(whole->getObjectGroups().size(), 5u);
-    EXPECT_EQ(whole->getObjectGroups().at(4)->getObject("o").at("polylinePoints").asValueVector().size(), 300u);
+    ASSERT_EQ(whole->getObjectGroups().size(), 1u);
+    EXPECT_EQ(whole->getObjectGroups().at(0)->getObjects().at(4).asValueMap().at("polylinePoints").asValueVector().size(),
+              300u);
 }
 
 // An object layer moved in the editor keeps the move in pixels as
@@ -670,6 +672,179 @@ TEST(TMXMapInfo, DamagedMapsNeverCrash) {
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace ge
+
+namespace ge {
+namespace {
+
+// The object layers of a map are those in the map and its groups: a sheet
+// tile's collision shape (an object group inside the tile, inline or in a
+// sheet file) is none of them. An image layer's picture is not a sheet's.
+// raster/image-layer.tmx is the editor's own saving.
+TEST(TMXMapInfo, ObjectLayersAndSheetPicturesAreOnlyTheMapsOwn) {
+    test::LogCapture log;
+    RefPtr<TMXMapInfo> info = TMXMapInfo::create(fixture("raster/image-layer.tmx"));
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->getObjectGroups().size(), 1u);
+    EXPECT_EQ(info->getObjectGroups().at(0)->getGroupName(), "marks");
+    ASSERT_EQ(info->getTilesets().size(), 1u);
+    EXPECT_EQ(std::filesystem::path(info->getTilesets().at(0)->_sourceImage).filename(), "tiles.png");
+    EXPECT_TRUE(log.contains("image layer 'backdrop'"));
+
+    test::TempDir dir;
+    dir.write("shaped.tsx",
+              "<tileset name=\"t\" tilewidth=\"8\" tileheight=\"8\"><image source=\"t.png\"/><tile id=\"1\">"
+              "<properties><property name=\"solid\" value=\"1\"/></properties><objectgroup draworder=\"index\">"
+              "<object id=\"1\" x=\"0\" y=\"0\" width=\"8\" height=\"4\"><properties><property name=\"p\" "
+              "value=\"shape\"/></properties></object></objectgroup><properties><property name=\"after\" "
+              "value=\"2\"/></properties></tile></tileset>");
+    dir.write("map.tmx",
+              "<map version=\"1.0\" orientation=\"orthogonal\" width=\"1\" height=\"1\" tilewidth=\"8\" "
+              "tileheight=\"8\"><tileset firstgid=\"1\" source=\"shaped.tsx\"/><objectgroup name=\"own\">"
+              "<object name=\"o\" x=\"0\" y=\"0\"/></objectgroup></map>");
+    RefPtr<TMXMapInfo> external = TMXMapInfo::create(dir.str() + "/map.tmx");
+    ASSERT_NE(external, nullptr);
+    ASSERT_EQ(external->getObjectGroups().size(), 1u);
+    EXPECT_EQ(external->getObjectGroups().at(0)->getGroupName(), "own");
+    // The tile keeps its own properties, those after its shape too.
+    const ValueMap& tile = external->getTileProperties().at(2).asValueMap();
+    EXPECT_EQ(tile.size(), 2u);
+    EXPECT_EQ(tile.at("solid").asString(), "1");
+    EXPECT_EQ(tile.at("after").asString(), "2");
+}
+
+// Objects placed from templates read as the editor writes them when it
+// detaches the templates (templates/detached.tmx, its --detach-templates
+// saving of templates/map.tmx): the template's name, type, size,
+// properties and points, the instance's own attributes and properties over
+// them, and a tile object's GID moved to the map's entry for its sheet.
+TEST(TMXMapInfo, ObjectsPlacedFromTemplatesReadAsTheEditorDetachesThem) {
+    Director::getInstance()->setContentScaleFactor(1.0f);
+    test::LogCapture log;
+    RefPtr<TMXMapInfo> placed = TMXMapInfo::create(fixture("templates/map.tmx"));
+    RefPtr<TMXMapInfo> detached = TMXMapInfo::create(fixture("templates/detached.tmx"));
+    ASSERT_NE(placed, nullptr);
+    ASSERT_NE(detached, nullptr);
+    ASSERT_EQ(placed->getObjectGroups().size(), 1u);
+    ASSERT_EQ(detached->getObjectGroups().size(), 1u);
+    const ValueVector& objects = placed->getObjectGroups().at(0)->getObjects();
+    const ValueVector& expected = detached->getObjectGroups().at(0)->getObjects();
+    ASSERT_EQ(objects.size(), 3u);
+    ASSERT_EQ(expected.size(), 3u);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(objects[i] == expected[i]) << objects[i].getDescription() << "\n" << expected[i].getDescription();
+    }
+    const ValueMap& boss = objects[1].asValueMap();
+    EXPECT_EQ(boss.at("name").asString(), "boss");
+    EXPECT_EQ(boss.at("type").asString(), "foe");
+    EXPECT_EQ(boss.at("hp").asString(), "9");
+    EXPECT_EQ(boss.at("kind").asString(), "slime");
+    EXPECT_FLOAT_EQ(boss.at("width").asFloat(), 48.0f);
+    EXPECT_EQ(objects[0].asValueMap().at("polylinePoints").asValueVector().size(), 3u);
+    EXPECT_EQ(objects[2].asValueMap().at("gid").asString(), "7");
+    EXPECT_FALSE(log.contains("template"));
+}
+
+// A template file is read once per load however many objects name it; one
+// that is missing or damaged is named in one line, and its objects keep
+// their own attributes. Its text is charged to the load for every object
+// placed from it, as a sheet file's is for every entry.
+TEST(TMXMapInfo, TemplatesAreReadOncePerLoadAndAFailureIsNamed) {
+    Director::getInstance()->setContentScaleFactor(1.0f);
+    test::TempDir dir;
+    const std::string head = "<map version=\"1.0\" orientation=\"orthogonal\" width=\"1\" height=\"1\" "
+                             "tilewidth=\"8\" tileheight=\"8\"><objectgroup name=\"g\">";
+    std::string objects;
+    for (int i = 0; i < 20; ++i) {
+        objects += "<object template=\"missing.tx\" x=\"1\" y=\"2\"/><object template=\"cut.tx\" name=\"own\" "
+                   "x=\"3\" y=\"4\"/><object template=\"not-one.tx\" x=\"0\" y=\"0\"/>";
+    }
+    dir.write("cut.tx", "<template><object name=\"t\" width=\"4\" hei");
+    dir.write("not-one.tx", "<tileset name=\"t\"/>");
+    dir.write("map.tmx", head + objects + "</objectgroup></map>");
+    {
+        test::LogCapture log;
+        RefPtr<TMXMapInfo> info = TMXMapInfo::create(dir.str() + "/map.tmx");
+        ASSERT_NE(info, nullptr);
+        const ValueVector& read = info->getObjectGroups().at(0)->getObjects();
+        ASSERT_EQ(read.size(), 60u);
+        EXPECT_EQ(read[1].asValueMap().at("name").asString(), "own");
+        EXPECT_FLOAT_EQ(read[1].asValueMap().at("x").asFloat(), 3.0f);
+        EXPECT_FLOAT_EQ(read[0].asValueMap().at("width").asFloat(), 0.0f);
+        for (const char* name : {"missing.tx", "cut.tx", "not-one.tx"}) {
+            size_t lines = 0;
+            for (const std::string& line : log.lines()) {
+                lines += line.find("template") != std::string::npos && line.find(name) != std::string::npos;
+            }
+            EXPECT_EQ(lines, 1u) << name;
+        }
+    }
+    // 200 objects placed from a template of about 200 bytes pass a limit of
+    // 20,000 string bytes that one object fits.
+    std::string many;
+    for (int i = 0; i < 200; ++i) many += "<object template=\"enemy.tx\" x=\"0\" y=\"0\"/>";
+    dir.write("enemy.tx", "<template><object name=\"enemy\" type=\"foe\" width=\"24\" height=\"16\"><properties>"
+                          "<property name=\"hp\" value=\"3\"/></properties></object></template>");
+    dir.write("many.tmx", head + many + "</objectgroup></map>");
+    dir.write("one.tmx", head + "<object template=\"enemy.tx\" x=\"0\" y=\"0\"/></objectgroup></map>");
+    LoadBudget::Limits limits;
+    limits.stringBytes = 20000;
+    LoadBudget::setLimits(limits);
+    {
+        test::LogCapture log;
+        EXPECT_EQ(TMXMapInfo::create(dir.str() + "/many.tmx"), nullptr);
+        EXPECT_TRUE(log.contains("load budget:"));
+    }
+    EXPECT_NE(TMXMapInfo::create(dir.str() + "/one.tmx"), nullptr);
+    LoadBudget::setLimits({});
+    RefPtr<TMXMapInfo> whole = TMXMapInfo::create(dir.str() + "/many.tmx");
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->getObjectGroups().at(0)->getObjects().at(199).asValueMap().at("hp").asString(), "3");
+}
+
+// The record and both map classes, read from a file.
+const std::pair<const char*, std::function<Ref*(const std::string&)>> kBothReaders[] = {
+    {"record", [](const std::string& file) -> Ref* { return TMXMapInfo::create(file); }},
+    {"map", [](const std::string& file) -> Ref* { return TMXTiledMap::create(file); }},
+    {"fast map", [](const std::string& file) -> Ref* { return experimental::TMXTiledMap::create(file); }},
+};
+
+// A map cut short, or cut inside a tag, is no map: nil from the record and
+// from both map classes, with a line naming the file.
+TEST(TMXMapInfo, ADamagedMapIsNilWithALineNamingTheFile) {
+    const std::string whole = readText(fixture("resaved/ortho-zlib.tmx"));
+    const size_t layerTag = whole.find("<layer");
+    ASSERT_NE(layerTag, std::string::npos);
+    const std::pair<const char*, size_t> cuts[] = {
+        {"cut inside a tag", layerTag + 12},
+        {"cut after a tag", layerTag + whole.substr(layerTag).find('>') + 1},
+        {"cut before the end tag", whole.rfind("</map>")},
+        {"cut in the first line", 10},
+    };
+    test::TempDir dir;
+    for (const auto& [what, at] : cuts) {
+        SCOPED_TRACE(what);
+        dir.write("cut.tmx", whole.substr(0, at));
+        const std::string file = dir.str() + "/cut.tmx";
+        for (const auto& [kind, create] : kBothReaders) {
+            SCOPED_TRACE(kind);
+            test::LogCapture log;
+            EXPECT_EQ(create(file), nullptr);
+            bool named = false;
+            for (const std::string& line : log.lines()) named = named || line.find(file) != std::string::npos;
+            EXPECT_TRUE(named);
+        }
+    }
+    dir.write("whole.tmx", whole);
+    EXPECT_NE(TMXMapInfo::create(dir.str() + "/whole.tmx"), nullptr);
+    // A text that does not parse is no map either.
+    test::LogCapture log;
+    EXPECT_EQ(TMXMapInfo::createWithXML(whole.substr(0, layerTag + 12), fixture("")), nullptr);
+    EXPECT_TRUE(log.contains("a tile map text"));
 }
 
 }  // namespace
