@@ -783,8 +783,8 @@ TEST(TMXMapInfo, TemplatesAreReadOncePerLoadAndAFailureIsNamed) {
             EXPECT_EQ(lines, 1u) << name;
         }
     }
-    // 200 objects placed from a template of about 200 bytes pass a limit of
-    // 20,000 string bytes that one object fits.
+    // Each object placed from the template copies its 34 bytes of names and
+    // values: 200 objects pass a limit of 5,000 string bytes that one fits.
     std::string many;
     for (int i = 0; i < 200; ++i) many += "<object template=\"enemy.tx\" x=\"0\" y=\"0\"/>";
     dir.write("enemy.tx", "<template><object name=\"enemy\" type=\"foe\" width=\"24\" height=\"16\"><properties>"
@@ -792,7 +792,7 @@ TEST(TMXMapInfo, TemplatesAreReadOncePerLoadAndAFailureIsNamed) {
     dir.write("many.tmx", head + many + "</objectgroup></map>");
     dir.write("one.tmx", head + "<object template=\"enemy.tx\" x=\"0\" y=\"0\"/></objectgroup></map>");
     LoadBudget::Limits limits;
-    limits.stringBytes = 20000;
+    limits.stringBytes = 5000;
     LoadBudget::setLimits(limits);
     {
         test::LogCapture log;

@@ -55,10 +55,12 @@ private:
 bool SAXParser::init(const char*) { return true; }
 
 bool SAXParser::parse(const char* xmlData, size_t dataLength) {
+    _parseError.clear();
     if (!_delegator || !xmlData || dataLength == 0) return false;
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(xmlData, dataLength) != tinyxml2::XML_SUCCESS) {
-        log("ge: SAXParser: the XML does not parse: %s", document.ErrorStr());
+        _parseError = document.ErrorStr();
+        log("ge: SAXParser: the XML does not parse: %s", _parseError.c_str());
         return true;
     }
     XmlSaxHander handler(this);
@@ -66,6 +68,7 @@ bool SAXParser::parse(const char* xmlData, size_t dataLength) {
 }
 
 bool SAXParser::parse(const std::string& filename) {
+    _parseError.clear();
     // Read once per load of content: the map many entries of a load name.
     FileUtils* files = FileUtils::getInstance();
     const std::shared_ptr<const Data> data = LoadBudget::readOnce<Data>(

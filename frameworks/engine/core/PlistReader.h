@@ -37,9 +37,14 @@ public:
     // Reads the file through FileUtils (deciphering resource files); false
     // when it is empty or unreadable.
     bool parse(const std::string& filename);
+    // What was wrong with the last document that did not parse; empty when
+    // it parsed. A reader that must tell a damaged file from an empty one
+    // asks it.
+    const std::string& parseError() const { return _parseError; }
 
 private:
     SAXDelegator* _delegator = nullptr;
+    std::string _parseError;
 };
 
 // Builds Values from one property list. One object serves one read.

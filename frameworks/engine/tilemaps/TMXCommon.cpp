@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "core/DrawnArea.h"
@@ -81,22 +83,65 @@ bool flatRectOf(const V3F_C4B_T2F_Quad& quad, float* minX, float* maxX, float* m
 
 TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
     const Vector<TMXTilesetInfo*>& tilesets = mapInfo->getTilesets();
+    // A tile is of the sheet with the highest first GID at or below its own
+    // (the later of sheets starting at the same GID), as the editor counts.
+    struct Owner {
+        uint32_t firstGid;
+        ssize_t sheet;
+        long tiles;
+    };
+    std::vector<Owner> owners;
+    for (ssize_t i = 0; i < static_cast<ssize_t>(tilesets.size()); ++i) {
+        if (tilesets.at(i)) owners.push_back({tilesets.at(i)->_firstGid, i, 0});
+    }
+    std::stable_sort(owners.begin(), owners.end(), [](const Owner& a, const Owner& b) { return a.firstGid < b.firstGid; });
+    // Of sheets starting at the same GID the later owns the tiles: the
+    // unique pass runs from the end, keeping the last of each run.
+    const auto kept = std::unique(owners.rbegin(), owners.rend(),
+                                  [](const Owner& a, const Owner& b) { return a.firstGid == b.firstGid; });
+    owners.erase(owners.begin(), kept.base());
+    long tiles = 0;
     if (layerInfo->_tiles) {
-        const int width = static_cast<int>(layerInfo->_layerSize.width);
-        const int height = static_cast<int>(layerInfo->_layerSize.height);
-        for (ssize_t i = static_cast<ssize_t>(tilesets.size()) - 1; i >= 0; --i) {
-            TMXTilesetInfo* tileset = tilesets.at(i);
-            if (!tileset) continue;
-            for (int y = 0; y < height; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    const uint32_t gid = layerInfo->_tiles[x + y * width];
-                    if (gid != 0 && (gid & GID_MASK) >= tileset->_firstGid) return tileset;
-                }
-            }
+        const double cells = double(layerInfo->_layerSize.width) * double(layerInfo->_layerSize.height);
+        const long count = cells >= 1.0 ? static_cast<long>(std::min(cells, double(TMXMapInfo::kMaxLayerCells))) : 0;
+        for (long cell = 0; cell < count; ++cell) {
+            const uint32_t gid = layerInfo->_tiles[cell];
+            if (gid == 0) continue;
+            ++tiles;
+            auto after = std::upper_bound(owners.begin(), owners.end(), gid & GID_MASK,
+                                          [](uint32_t id, const Owner& owner) { return id < owner.firstGid; });
+            if (after != owners.begin()) ++std::prev(after)->tiles;
         }
     }
-    log("ge: Warning: TMX Layer '%s' has no tiles", layerInfo->_name.c_str());
-    return nullptr;
+    if (tiles == 0) {
+        log("ge: Warning: TMX Layer '%s' has no tiles", layerInfo->_name.c_str());
+        return nullptr;
+    }
+    // One sheet's tiles are drawn: the last in the map's order that the
+    // layer uses and that is one picture cut in cells (a collection of
+    // images has none).
+    const Owner* drawn = nullptr;
+    for (const Owner& owner : owners) {
+        if (owner.tiles > 0 && !tilesets.at(owner.sheet)->_sourceImage.empty() &&
+            (!drawn || owner.sheet > drawn->sheet)) {
+            drawn = &owner;
+        }
+    }
+    const std::string map =
+        mapInfo->getTMXFileName().empty() ? std::string("a tile map text") : "'" + mapInfo->getTMXFileName() + "'";
+    if (!drawn) {
+        log("ge: TMXFormat: layer '%s' of %s: none of its %ld tiles is of a sheet that is drawn: it is left "
+            "out",
+            layerInfo->_name.c_str(), map.c_str(), tiles);
+        return nullptr;
+    }
+    TMXTilesetInfo* sheet = tilesets.at(drawn->sheet);
+    if (drawn->tiles < tiles) {
+        log("ge: TMXFormat: layer '%s' of %s draws only the tiles of sheet '%s': %ld tiles of other sheets are "
+            "not drawn",
+            layerInfo->_name.c_str(), map.c_str(), sheet->_name.c_str(), tiles - drawn->tiles);
+    }
+    return sheet;
 }
 
 void addVisibleLayers(Node* map, TMXMapInfo* mapInfo, const LayerMaker& makeLayer) {

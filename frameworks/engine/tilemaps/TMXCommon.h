@@ -25,8 +25,11 @@ class TMXTilesetInfo;
 
 namespace tmx {
 
-// The sheet a layer draws from: the one with the highest first GID among
-// those its tiles use; null (logged) for a layer without tiles.
+// The sheet a layer draws from: of the sheets its tiles are of (each tile
+// the sheet with the highest first GID at or below its own), the last in the
+// map's order that is one picture cut in cells. A layer draws one sheet: the
+// tiles of the others are not drawn, said in one line naming the layer and
+// the map. Null (logged) for a layer without tiles or none of such a sheet.
 TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo);
 
 // Makes a layer node for a record with its sheet; null skips the record.

@@ -13,6 +13,7 @@
 
 #include "core/Base64.h"
 #include "core/Director.h"
+#include "core/FileIdentity.h"
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
 #include "core/Log.h"
@@ -166,6 +167,94 @@ bool inflateInto(const unsigned char* in, size_t inLength, unsigned char* out, s
     return result == Z_STREAM_END && produced > 0;
 }
 
+// The folder part of a path, through its last '/'; empty without one.
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+struct TMXObjectTemplate {
+    bool objectRead = false;
+    // The template's object: its attributes, its own properties in order
+    // and its polygon's or polyline's points.
+    ValueMap attributes;
+    std::vector<std::pair<std::string, std::string>> properties;
+    std::string points;
+    const char* pointsKey = nullptr;
+    // The sheet a tile object's GID counts in: its file's identity and the
+    // template's first GID for it.
+    std::string sheetIdentity;
+    uint32_t sheetFirstGid = 0;
+    // Every name, value and point the template copies into each object.
+    size_t textBytes = 0;
+};
+
+namespace {
+
+// Reads an object template file: a "template" root holding at most one
+// sheet entry and the object (its properties and shape). Nothing else is
+// read, as in a map.
+class TemplateReader : public SAXDelegator {
+public:
+    TemplateReader(TMXObjectTemplate* out, std::string folder) : _out(out), _folder(std::move(folder)) {}
+    bool rootIsTemplate() const { return _rootIsTemplate; }
+
+    void startElement(void*, const char* name, const char** atts) override {
+        const std::string element = name ? name : "";
+        ++_depth;
+        if (_depth == 1) {
+            _rootIsTemplate = element == "template";
+            return;
+        }
+        if (!_rootIsTemplate) return;
+        auto value = [atts](const char* key) -> const char* {
+            for (int i = 0; atts && atts[i] && atts[i + 1]; i += 2) {
+                if (std::strcmp(atts[i], key) == 0) return atts[i + 1];
+            }
+            return nullptr;
+        };
+        if (_depth == 2 && element == "tileset" && _out->sheetIdentity.empty()) {
+            const char* source = value("source");
+            if (source && *source) {
+                _out->sheetIdentity = fileIdentity(_folder + source);
+                _out->sheetFirstGid = static_cast<uint32_t>(std::max(0, toInt(Value(value("firstgid") ? value("firstgid") : ""))));
+            }
+        } else if (_depth == 2 && element == "object" && !_out->objectRead) {
+            _out->objectRead = true;
+            _inObject = true;
+            for (int i = 0; atts && atts[i] && atts[i + 1]; i += 2) {
+                if (_out->attributes.emplace(atts[i], Value(atts[i + 1])).second) {
+                    _out->textBytes += std::strlen(atts[i]) + std::strlen(atts[i + 1]);
+                }
+            }
+        } else if (_inObject && _depth == 4 && element == "property") {
+            const char* key = value("name");
+            const char* text = value("value");
+            _out->properties.emplace_back(key ? key : "", text ? text : "");
+            _out->textBytes += _out->properties.back().first.size() + _out->properties.back().second.size();
+        } else if (_inObject && _depth == 3 && (element == "polygon" || element == "polyline")) {
+            const char* points = value("points");
+            _out->points = points ? points : "";
+            _out->pointsKey = element == "polygon" ? "points" : "polylinePoints";
+            _out->textBytes += _out->points.size();
+        }
+    }
+    void endElement(void*, const char*) override {
+        if (_depth == 2) _inObject = false;
+        --_depth;
+    }
+    void textHandler(void*, const char*, int) override {}
+
+private:
+    TMXObjectTemplate* _out;
+    std::string _folder;
+    int _depth = 0;
+    bool _rootIsTemplate = false;
+    bool _inObject = false;
+};
+
 }  // namespace
 
 // ------------------------------------------------------------ TMXLayerInfo
@@ -247,43 +336,67 @@ bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& re
 
 bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename) {
     LoadBudget::Scope budget(xmlFilename);
+    // An external tile sheet is read inside its map's parse.
+    const bool outermost = _openTilesetFiles.empty();
+    if (outermost) _mapRead = false;
     SAXParser parser;
     parser.init("UTF-8");
     parser.setDelegator(this);
-    const bool parsed = parser.parse(FileUtils::getInstance()->fullPathForFilename(xmlFilename));
-    // An external tile sheet is read inside its map's parse.
-    return _openTilesetFiles.empty() ? finishParse(parsed) : parsed;
+    const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(xmlFilename);
+    const bool parsed = parser.parse(fullPath);
+    return outermost ? finishParse(parsed, parser.parseError(), "'" + fullPath + "'") : parsed;
 }
 
 bool TMXMapInfo::parseXMLString(const std::string& xmlString) {
     if (xmlString.empty()) return false;
     LoadBudget::Scope budget("a tile map text");
+    _mapRead = false;
     SAXParser parser;
     parser.init("UTF-8");
     parser.setDelegator(this);
-    return finishParse(parser.parse(xmlString.data(), xmlString.size()));
+    const bool parsed = parser.parse(xmlString.data(), xmlString.size());
+    return finishParse(parsed, parser.parseError(), "a tile map text");
 }
 
 // Every layer's declared cells were charged as its start tag was read; only
-// now, with the whole map within the budget, is any tile data decoded.
-bool TMXMapInfo::finishParse(bool parsed) {
+// now, with the whole map within the budget, is any tile data decoded. A
+// document that gave no map (damaged: cut short, a tag cut in half; or not
+// a map) is refused, naming it.
+bool TMXMapInfo::finishParse(bool parsed, const std::string& parseError, const std::string& source) {
     _inData = false;
     _skipData = false;
     _storingCharacters = false;
     _groups.clear();
     _leftOutDepth = 0;
     _deepGroupsLogged = false;
+    _open.clear();
+    _openTilesets = 0;
     if (LoadBudget::exceeded()) {
         _pendingData.clear();
+        return false;
+    }
+    if (parsed && !_mapRead) {
+        _pendingData.clear();
+        if (!parseError.empty()) {
+            log("ge: TMXFormat: %s is damaged (%s): it is not read", source.c_str(), parseError.c_str());
+        } else {
+            log("ge: TMXFormat: %s holds no map element: it is not read", source.c_str());
+        }
         return false;
     }
     decodePendingData();
     return parsed;
 }
 
-std::string TMXMapInfo::folderOfMap() const {
-    const size_t slash = _TMXFileName.find_last_of('/');
-    return slash == std::string::npos ? std::string() : _TMXFileName.substr(0, slash + 1);
+std::string TMXMapInfo::folderOfMap() const { return folderOf(_TMXFileName); }
+
+std::string TMXMapInfo::mapName() const {
+    return _TMXFileName.empty() ? std::string("a tile map text") : "'" + _TMXFileName + "'";
+}
+
+std::string TMXMapInfo::besideMap(const std::string& source) const {
+    const std::string folder = folderOfMap();
+    return FileUtils::getInstance()->fullPathForFilename(!folder.empty() ? folder + source : _resources + "/" + source);
 }
 
 void TMXMapInfo::startElement(void*, const char* name, const char** atts) {
@@ -294,8 +407,11 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts) {
     ValueMap attributes;
     for (int i = 0; atts && atts[i] && atts[i + 1]; i += 2) attributes.emplace(atts[i], Value(atts[i + 1]));
     const std::string element = name ? name : "";
+    Open open = Open::Other;
 
     if (element == "map") {
+        _mapRead = true;
+        open = Open::Map;
         const std::string version = attribute(attributes, "version").asString();
         // Every editor release of the 1.x format ("1.0" up to "1.8" and on)
         // writes what this reader reads; only another major version (or no
@@ -317,17 +433,20 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts) {
         _tileSize = Size(toFloat(attribute(attributes, "tilewidth")), toFloat(attribute(attributes, "tileheight")));
         _parentElement = TMXPropertyMap;
     } else if (element == "tileset") {
+        open = Open::Tileset;
         startTileset(attributes);
     } else if (element == "tile") {
         if (_parentElement == TMXPropertyLayer) {
             TMXLayerInfo* layer = _layers.empty() ? nullptr : _layers.back();
-            if (!layer || !layer->_tiles) return;
-            const int64_t cells = cellCount(layer->_layerSize);
-            if (_xmlTileIndex < cells) {
-                layer->_tiles[_xmlTileIndex] = toGid(attribute(attributes, "gid"));
-                ++_xmlTileIndex;
+            if (layer && layer->_tiles) {
+                const int64_t cells = cellCount(layer->_layerSize);
+                if (_xmlTileIndex < cells) {
+                    layer->_tiles[_xmlTileIndex] = toGid(attribute(attributes, "gid"));
+                    ++_xmlTileIndex;
+                }
             }
         } else if (!_tilesets.empty()) {
+            if (_openTilesets > 0) open = Open::SheetTile;
             _parentGID = static_cast<int>(_tilesets.back()->_firstGid + static_cast<uint32_t>(toInt(attribute(attributes, "id"))));
             _tileProperties[_parentGID] = Value(ValueMap());
             _parentElement = TMXPropertyTile;
@@ -335,27 +454,23 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts) {
     } else if (element == "layer") {
         startLayer(attributes);
     } else if (element == "objectgroup") {
-        startObjectGroup(attributes);
+        // A sheet tile's collision shape is no object layer of the map: it
+        // is left out with what it holds.
+        if (_openTilesets > 0) {
+            _leftOutDepth = 1;
+        } else {
+            startObjectGroup(attributes);
+        }
+    } else if (element == "imagelayer") {
+        // A picture drawn as a layer of its own is not read: its picture is
+        // no sheet's, and its properties belong to nothing read.
+        log("ge: TMXFormat: image layer '%s' of %s is not read: it is left out",
+            attribute(attributes, "name").asString().c_str(), mapName().c_str());
+        _leftOutDepth = 1;
     } else if (element == "group") {
         startGroup(attributes);
     } else if (element == "image") {
-        if (_tilesets.empty()) return;
-        const std::string source = attribute(attributes, "source").asString();
-        const std::string folder = folderOfMap();
-        std::string path;
-        if (!folder.empty()) {
-            path = folder + source;
-        } else {
-            path = _resources.empty() ? source : _resources + "/" + source;
-        }
-        // An external sheet names its image relative to its own file.
-        if (!_openTilesetFiles.empty() && !source.empty() && source[0] != '/') {
-            const std::string& sheetFile = _openTilesetFiles.back();
-            const size_t slash = sheetFile.find_last_of('/');
-            const std::string besideSheet = (slash == std::string::npos ? "" : sheetFile.substr(0, slash + 1)) + source;
-            if (FileUtils::getInstance()->isFileExist(besideSheet)) path = besideSheet;
-        }
-        _tilesets.back()->_sourceImage = path;
+        startImage(attributes);
     } else if (element == "data") {
         startData(attributes);
     } else if (element == "chunk") {
@@ -365,10 +480,44 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts) {
     } else if (element == "property") {
         addProperty(attributes);
     } else if (element == "polygon") {
-        readPoints(attributes, "points");
+        readPoints(attribute(attributes, "points").asString(), "points");
     } else if (element == "polyline") {
-        readPoints(attributes, "polylinePoints");
+        readPoints(attribute(attributes, "points").asString(), "polylinePoints");
     }
+    // An element that left itself out (and all it holds) is not open.
+    if (_leftOutDepth > 0) return;
+    _open.push_back(open);
+    if (open == Open::Tileset) ++_openTilesets;
+}
+
+// Only a sheet's own picture is its image: a picture per tile makes a
+// collection of images, whose tiles are not drawn.
+void TMXMapInfo::startImage(const ValueMap& attributes) {
+    if (_tilesets.empty() || _open.empty()) return;
+    if (_open.back() == Open::SheetTile) {
+        if (!_collectionLogged) {
+            log("ge: TMXFormat: tile sheet '%s' of %s is a collection of images, which is not supported: its tiles "
+                "are not drawn",
+                _tilesets.back()->_name.c_str(), mapName().c_str());
+            _collectionLogged = true;
+        }
+        return;
+    }
+    if (_open.back() != Open::Tileset) return;
+    const std::string source = attribute(attributes, "source").asString();
+    const std::string folder = folderOfMap();
+    std::string path;
+    if (!folder.empty()) {
+        path = folder + source;
+    } else {
+        path = _resources.empty() ? source : _resources + "/" + source;
+    }
+    // An external sheet names its image relative to its own file.
+    if (!_openTilesetFiles.empty() && !source.empty() && source[0] != '/') {
+        const std::string besideSheet = folderOf(_openTilesetFiles.back()) + source;
+        if (FileUtils::getInstance()->isFileExist(besideSheet)) path = besideSheet;
+    }
+    _tilesets.back()->_sourceImage = path;
 }
 
 void TMXMapInfo::startTileset(const ValueMap& attributes) {
@@ -376,21 +525,30 @@ void TMXMapInfo::startTileset(const ValueMap& attributes) {
     if (!source.empty()) {
         const std::string folder = folderOfMap();
         const std::string path = !folder.empty() ? folder + source : _resources + "/" + source;
-        const std::string fullPath = FileUtils::getInstance()->fullPathForFilename(path);
+        const std::string fullPath = besideMap(source);
         if (std::find(_openTilesetFiles.begin(), _openTilesetFiles.end(), fullPath) != _openTilesetFiles.end() ||
             static_cast<int>(_openTilesetFiles.size()) >= kMaxTilesetDepth) {
             log("ge: TMXFormat: external tile sheet '%s' refers to itself; not read again", path.c_str());
             return;
         }
         _currentFirstGID = std::max(0, toInt(attribute(attributes, "firstgid")));
+        // A template's tile counts in the map's entry for its sheet file.
+        if (_openTilesetFiles.empty()) _sheetFiles.emplace_back(fileIdentity(fullPath), uint32_t(_currentFirstGID));
         _recordFirstGID = false;
         _openTilesetFiles.push_back(fullPath);
+        const size_t open = _open.size();
+        const int openTilesets = _openTilesets;
         readTilesetFile(fullPath);
         _openTilesetFiles.pop_back();
-        // A file without a root "tileset" end tag must not leave the flag off.
+        // A file without a root "tileset" end tag must not leave the flag
+        // off, nor its elements open around the map's next ones.
         _recordFirstGID = true;
+        _open.resize(std::min(open, _open.size()));
+        _openTilesets = openTilesets;
+        _leftOutDepth = 0;
         return;
     }
+    _collectionLogged = false;
     TMXTilesetInfo* tileset = createWith<TMXTilesetInfo>();
     tileset->_name = attribute(attributes, "name").asString();
     if (_recordFirstGID) {
@@ -533,12 +691,20 @@ void TMXMapInfo::startData(const ValueMap& attributes) {
 void TMXMapInfo::startObject(const ValueMap& attributes) {
     if (_objectGroups.empty()) return;
     TMXObjectGroup* group = _objectGroups.back();
+    // An object placed from a template takes the template's attributes,
+    // properties and shape under its own.
+    const std::string templateName = attribute(attributes, "template").asString();
+    const std::shared_ptr<const TMXObjectTemplate> objectTemplate =
+        templateName.empty() ? nullptr : readTemplate(templateName);
+    ValueMap placed;
+    if (objectTemplate) placed = placeFromTemplate(*objectTemplate, templateName, attributes);
+    const ValueMap& read = objectTemplate ? placed : attributes;
     ValueMap dict;
-    for (const char* key : {"name", "type", "width", "height", "gid"}) dict[key] = attribute(attributes, key);
-    const int x = toInt(attribute(attributes, "x"));
-    const int y = toInt(attribute(attributes, "y"));
-    const int h = toInt(attribute(attributes, "height"));
-    const int w = toInt(attribute(attributes, "width"));
+    for (const char* key : {"name", "type", "width", "height", "gid"}) dict[key] = attribute(read, key);
+    const int x = toInt(attribute(read, "x"));
+    const int y = toInt(attribute(read, "y"));
+    const int h = toInt(attribute(read, "height"));
+    const int w = toInt(attribute(read, "width"));
     const float px = static_cast<float>(x) + group->getPositionOffset().x;
     const float py = _mapSize.height * _tileSize.height - static_cast<float>(y) - group->getPositionOffset().y -
                      static_cast<float>(h);
@@ -547,16 +713,81 @@ void TMXMapInfo::startObject(const ValueMap& attributes) {
     dict["y"] = Value(py / scale);
     dict["width"] = Value(static_cast<float>(w) / scale);
     dict["height"] = Value(static_cast<float>(h) / scale);
+    // The template's properties, as if the object listed them first: its
+    // own, read next, replace them.
+    if (objectTemplate) {
+        for (const auto& [name, value] : objectTemplate->properties) dict[name] = Value(value);
+    }
     group->getObjects().push_back(Value(std::move(dict)));
     _parentElement = TMXPropertyObject;
+    if (objectTemplate && objectTemplate->pointsKey) readPoints(objectTemplate->points, objectTemplate->pointsKey);
 }
 
-void TMXMapInfo::readPoints(const ValueMap& attributes, const char* key) {
+std::shared_ptr<const TMXObjectTemplate> TMXMapInfo::readTemplate(const std::string& source) {
+    const std::string fullPath = besideMap(source);
+    const std::string map = mapName();
+    return LoadBudget::readOnce<TMXObjectTemplate>(
+        "object template", fullPath, [&]() -> std::shared_ptr<const TMXObjectTemplate> {
+            auto objectTemplate = std::make_shared<TMXObjectTemplate>();
+            TemplateReader reader(objectTemplate.get(), folderOf(fullPath));
+            SAXParser parser;
+            parser.init("UTF-8");
+            parser.setDelegator(&reader);
+            const bool parsed = parser.parse(fullPath);
+            const char* wrong = !parsed                         ? "cannot be read"
+                                : !parser.parseError().empty()  ? "is damaged"
+                                : !reader.rootIsTemplate()      ? "is not a template"
+                                : !objectTemplate->objectRead   ? "holds no object"
+                                                                : nullptr;
+            if (!wrong) return objectTemplate;
+            log("ge: TMXFormat: object template '%s' of %s %s: the objects placed from it keep only their own "
+                "attributes",
+                fullPath.c_str(), map.c_str(), wrong);
+            return nullptr;
+        });
+}
+
+ValueMap TMXMapInfo::placeFromTemplate(const TMXObjectTemplate& objectTemplate, const std::string& source,
+                                       const ValueMap& attributes) {
+    // What the template copies is charged for every object placed from it.
+    if (!LoadBudget::charge(LoadBudget::Kind::StringByte, objectTemplate.textBytes)) return attributes;
+    ValueMap placed = objectTemplate.attributes;
+    const Value& gid = attribute(placed, "gid");
+    if (!gid.isNull() && attribute(attributes, "gid").isNull()) {
+        // A tile object's GID counts in the template's entry for its sheet;
+        // the map's entry for the same file may start elsewhere.
+        const uint32_t templateGid = toGid(gid);
+        const uint32_t id = templateGid & GID_MASK;
+        auto entry = std::find_if(_sheetFiles.begin(), _sheetFiles.end(), [&](const auto& sheet) {
+            return !objectTemplate.sheetIdentity.empty() && sheet.first == objectTemplate.sheetIdentity;
+        });
+        if (entry != _sheetFiles.end() && id >= objectTemplate.sheetFirstGid) {
+            const uint32_t moved = ((id - objectTemplate.sheetFirstGid + entry->second) & GID_MASK) |
+                                   (templateGid & GID_FLAGS_MASK);
+            placed["gid"] = Value(std::to_string(moved));
+        } else {
+            placed.erase("gid");
+            const std::string identity = fileIdentity(besideMap(source));
+            if (std::find(_templateSheetsMissing.begin(), _templateSheetsMissing.end(), identity) ==
+                _templateSheetsMissing.end()) {
+                _templateSheetsMissing.push_back(identity);
+                log("ge: TMXFormat: object template '%s' of %s places a tile of a sheet the map does not name: its "
+                    "\"gid\" is left out",
+                    identity.c_str(), mapName().c_str());
+            }
+        }
+    }
+    for (const auto& [name, value] : attributes) {
+        if (name != "template") placed[name] = value;
+    }
+    return placed;
+}
+
+void TMXMapInfo::readPoints(const std::string& points, const char* key) {
     if (_objectGroups.empty()) return;
     TMXObjectGroup* group = _objectGroups.back();
     ValueVector& objects = group->getObjects();
     if (objects.empty() || objects.back().getType() != Value::Type::MAP) return;
-    const std::string points = attribute(attributes, "points").asString();
     if (points.empty()) return;
     // One point per blank-separated piece; blanks in a row make no point.
     std::vector<std::pair<size_t, size_t>> pieces;
@@ -717,6 +948,10 @@ void TMXMapInfo::endElement(void*, const char* name) {
     if (_leftOutDepth > 0) {
         --_leftOutDepth;
         return;
+    }
+    if (!_open.empty()) {
+        if (_open.back() == Open::Tileset) --_openTilesets;
+        _open.pop_back();
     }
     const std::string element = name ? name : "";
     if (element == "data") {

@@ -3,6 +3,7 @@
 // information, its tile sheets, its tile layers with their decoded GID arrays
 // and its object groups. Nothing here draws.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,10 @@ public:
     Size _imageSize;
 };
 
+// What one object template file (.tx) gives the objects placed from it
+// (the map reader's own record).
+struct TMXObjectTemplate;
+
 class TMXMapInfo : public Ref, public SAXDelegator {
 public:
     // Layers larger than this many cells are refused (a corrupt or hostile
@@ -166,7 +171,12 @@ protected:
     void initParseState(const std::string& tmxFile, const std::string& resourcePath);
 
 private:
+    // Where an element stands decides what it is: a sheet's picture or an
+    // image layer's, a tile of a sheet or a collision shape inside one.
+    enum class Open : uint8_t { Other, Map, Tileset, SheetTile };
+
     void startTileset(const ValueMap& attributes);
+    void startImage(const ValueMap& attributes);
     // Reads an external tile-sheet file into the map: parsed once per load,
     // whatever number of entries name it, and replayed for each.
     void readTilesetFile(const std::string& fullPath);
@@ -175,7 +185,14 @@ private:
     void startObjectGroup(const ValueMap& attributes);
     void startData(const ValueMap& attributes);
     void startObject(const ValueMap& attributes);
-    void readPoints(const ValueMap& attributes, const char* key);
+    // The template an object names, read once per load; null (logged once)
+    // when it cannot be read.
+    std::shared_ptr<const TMXObjectTemplate> readTemplate(const std::string& source);
+    // The object's attributes over its template's, a tile's GID moved from
+    // the template's sheet entry to the map's.
+    ValueMap placeFromTemplate(const TMXObjectTemplate& objectTemplate, const std::string& source,
+                               const ValueMap& attributes);
+    void readPoints(const std::string& points, const char* key);
     void addProperty(const ValueMap& attributes);
     void endData();
     void startChunk();
@@ -183,8 +200,12 @@ private:
     void decodePendingData();
     void decodeLayerData(TMXLayerInfo* layer, const std::string& text, int attribs);
     // What the outermost parse of a map does once the parser is done.
-    bool finishParse(bool parsed);
+    bool finishParse(bool parsed, const std::string& parseError, const std::string& source);
     std::string folderOfMap() const;
+    // The map's file, or "a tile map text", for the lines that name it.
+    std::string mapName() const;
+    // A file a map entry names, resolved as an external sheet's is.
+    std::string besideMap(const std::string& source) const;
 
     int _orientation = TMXOrientationOrtho;
     Size _mapSize;
@@ -235,6 +256,20 @@ private:
     // all left out; 0 outside one.
     int _leftOutDepth = 0;
     bool _deepGroupsLogged = false;
+    // The elements open (those left out not counted), outermost first, and
+    // how many of them are sheets.
+    std::vector<Open> _open;
+    int _openTilesets = 0;
+    // Whether the outermost parse read a "map" element: a file without one
+    // (damaged, or another kind) is no map.
+    bool _mapRead = false;
+    // The sheet being read holds a picture per tile, which is not drawn (said once).
+    bool _collectionLogged = false;
+    // The map's sheet-file entries (by the file's identity) with their
+    // first GIDs, to move a template's tile GID into the map's.
+    std::vector<std::pair<std::string, uint32_t>> _sheetFiles;
+    // Templates whose tile's sheet the map does not name (said once each).
+    std::vector<std::string> _templateSheetsMissing;
 };
 
 }  // namespace ge
