@@ -22,6 +22,12 @@
 // A 256 x 256 layer holds 65,536 tiles, four times what 16-bit indices
 // address in one block.
 //
+// BM_TileMapLoad/kind:K/N reads and builds the same map (XML tiles) into
+// each kind of map node, the texture already cached: load_ms per map, and
+// beside it record_ms, the map's record read alone (TMXMapInfo, the
+// parse and decode every map starts with), and their ratio: what choosing
+// each layer's sheet and making its quads adds to the read.
+//
 // Run (Release or RelWithDebInfo build with -DGE_BUILD_BENCH=ON):
 //   build/bench/bench_tilemap_scroll --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -37,12 +43,14 @@
 #include "BenchStage.h"
 #include "TestPaths.h"
 #include "core/Director.h"
+#include "core/Ref.h"
 #include "platform-linux/GLViewImpl.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 #include "tilemaps/FastTMXTiledMap.h"
 #include "tilemaps/TMXTiledMap.h"
+#include "tilemaps/TMXXMLParser.h"
 
 namespace {
 
@@ -258,5 +266,45 @@ BENCHMARK(BM_TileMapScroll)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+void BM_TileMapLoad(benchmark::State& state) {
+    ge::bench::Stage stage;
+    if (!stage.ok()) {
+        state.SkipWithError("no EGL surface");
+        return;
+    }
+    const bool fast = state.range(0) == 1;
+    const std::string xml = mapXml(static_cast<int>(state.range(1)));
+    auto load = [&]() -> ge::Ref* {
+        return fast ? static_cast<ge::Ref*>(ge::experimental::TMXTiledMap::createWithXML(xml, fixtures()))
+                    : static_cast<ge::Ref*>(ge::TMXTiledMap::createWithXML(xml, fixtures()));
+    };
+    if (!load()) {
+        state.SkipWithError("map not built");
+        return;
+    }
+    double ours = 0, record = 0;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(load());
+        const double elapsed = seconds(start);
+        ours += elapsed;
+        state.SetIterationTime(elapsed);
+        start = Clock::now();
+        benchmark::DoNotOptimize(ge::TMXMapInfo::createWithXML(xml, fixtures()));
+        record += seconds(start);
+        ge::PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    const double loads = static_cast<double>(state.iterations());
+    state.counters["load_ms"] = ours * 1e3 / loads;
+    state.counters["record_ms"] = record * 1e3 / loads;
+    state.counters["ratio"] = ours / record;
+}
+BENCHMARK(BM_TileMapLoad)
+    ->ArgNames({"kind", "side"})
+    ->ArgsProduct({{0, 1}, {256}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 }  // namespace

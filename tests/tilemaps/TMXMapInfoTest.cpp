@@ -336,6 +336,23 @@ TEST(TMXMapInfo, AnExternalSheetManyEntriesNameIsParsedOncePerLoad) {
     }
 }
 
+// Under `limits` the map `many` is refused with one budget line naming
+// `what`, and the map `one` is read; the default limits are put back.
+void expectRefusedPastTheLimit(const LoadBudget::Limits& limits, const char* what, const std::string& many,
+                               const std::string& one) {
+    LoadBudget::setLimits(limits);
+    {
+        test::LogCapture log;
+        EXPECT_EQ(TMXMapInfo::create(many), nullptr);
+        size_t refusals = 0;
+        for (const std::string& line : log.lines()) refusals += line.find("load budget:") != std::string::npos;
+        EXPECT_EQ(refusals, 1u);
+        EXPECT_TRUE(log.contains(what));
+    }
+    EXPECT_NE(TMXMapInfo::create(one), nullptr);
+    LoadBudget::setLimits({});
+}
+
 // The points of map objects are charged to the load, for every entry that
 // names them: a template of 300 points placed 5 times passes a limit of
 // 1000, which one object fits. Past it the map is refused with one line.
@@ -353,17 +370,7 @@ TEST(TMXMapInfo, ObjectPointsAreChargedForEveryEntryThatNamesThem) {
 
     LoadBudget::Limits limits;
     limits.objectPoints = 1000;
-    LoadBudget::setLimits(limits);
-    {
-        test::LogCapture log;
-        EXPECT_EQ(TMXMapInfo::create(dir.str() + "/many.tmx"), nullptr);
-        size_t refusals = 0;
-        for (const std::string& line : log.lines()) refusals += line.find("load budget:") != std::string::npos;
-        EXPECT_EQ(refusals, 1u);
-        EXPECT_TRUE(log.contains("object points"));
-    }
-    EXPECT_NE(TMXMapInfo::create(dir.str() + "/one.tmx"), nullptr);
-    LoadBudget::setLimits({});
+    expectRefusedPastTheLimit(limits, "object points", dir.str() + "/many.tmx", dir.str() + "/one.tmx");
     TMXMapInfo* whole = TMXMapInfo::create(dir.str() + "/many.tmx");
     ASSERT_NE(whole, nullptr);
     ASSERT_EQ(whole->getObjectGroups().size(), 1u);
@@ -630,7 +637,8 @@ TEST(TMXMapInfo, EachLayerIsReadByItsOwnEncoding) {
 TEST(TMXMapInfo, DamagedMapsNeverCrash) {
     const char* files[] = {"ortho-xml.tmx",  "ortho-base64-wrapped.tmx", "ortho-zlib.tmx", "ortho-gzip.tmx",
                            "iso-zlib.tmx",   "objects.tmx",              "external.tmx",   "xml-extra-tiles.tmx",
-                           "ortho-csv.tmx",  "infinite-chunks.tmx"};
+                           "ortho-csv.tmx",  "infinite-chunks.tmx",      "raster/image-layer.tmx",
+                           "raster/collection.tmx", "raster/two-sheets.tmx", "templates/map.tmx"};
     const char* numbers[] = {"-1", "0", "4294967295", "99999999999", "nan", "1e30", "-1e30", ""};
     std::mt19937 random(30);
     test::LogCapture quiet;
@@ -656,7 +664,9 @@ TEST(TMXMapInfo, DamagedMapsNeverCrash) {
                     break;
                 }
             }
-            RefPtr<TMXMapInfo> info = TMXMapInfo::createWithXML(damaged, fixture(""));
+            // Sheets and templates are named relative to the map's folder.
+            RefPtr<TMXMapInfo> info =
+                TMXMapInfo::createWithXML(damaged, std::filesystem::path(fixture(file)).parent_path().string());
             if (!info) continue;
             for (TMXLayerInfo* layer : info->getLayers()) {
                 if (layer->_tiles) {
@@ -793,14 +803,7 @@ TEST(TMXMapInfo, TemplatesAreReadOncePerLoadAndAFailureIsNamed) {
     dir.write("one.tmx", head + "<object template=\"enemy.tx\" x=\"0\" y=\"0\"/></objectgroup></map>");
     LoadBudget::Limits limits;
     limits.stringBytes = 5000;
-    LoadBudget::setLimits(limits);
-    {
-        test::LogCapture log;
-        EXPECT_EQ(TMXMapInfo::create(dir.str() + "/many.tmx"), nullptr);
-        EXPECT_TRUE(log.contains("load budget:"));
-    }
-    EXPECT_NE(TMXMapInfo::create(dir.str() + "/one.tmx"), nullptr);
-    LoadBudget::setLimits({});
+    expectRefusedPastTheLimit(limits, "string bytes", dir.str() + "/many.tmx", dir.str() + "/one.tmx");
     RefPtr<TMXMapInfo> whole = TMXMapInfo::create(dir.str() + "/many.tmx");
     ASSERT_NE(whole, nullptr);
     EXPECT_EQ(whole->getObjectGroups().at(0)->getObjects().at(199).asValueMap().at("hp").asString(), "3");
