@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -104,13 +105,26 @@ TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
     if (layerInfo->_tiles) {
         const double cells = double(layerInfo->_layerSize.width) * double(layerInfo->_layerSize.height);
         const long count = cells >= 1.0 ? static_cast<long>(std::min(cells, double(TMXMapInfo::kMaxLayerCells))) : 0;
+        // The GIDs of the last sheet found: a layer's tiles are mostly of
+        // one sheet, so the search runs only when a tile leaves them.
+        Owner* last = nullptr;
+        uint32_t lastFrom = 1, lastTo = 0;
         for (long cell = 0; cell < count; ++cell) {
             const uint32_t gid = layerInfo->_tiles[cell];
             if (gid == 0) continue;
             ++tiles;
-            auto after = std::upper_bound(owners.begin(), owners.end(), gid & GID_MASK,
-                                          [](uint32_t id, const Owner& owner) { return id < owner.firstGid; });
-            if (after != owners.begin()) ++std::prev(after)->tiles;
+            const uint32_t id = gid & GID_MASK;
+            if (id >= lastFrom && id < lastTo) {
+                ++last->tiles;
+                continue;
+            }
+            auto after = std::upper_bound(owners.begin(), owners.end(), id,
+                                          [](uint32_t value, const Owner& owner) { return value < owner.firstGid; });
+            if (after == owners.begin()) continue;
+            last = &*std::prev(after);
+            ++last->tiles;
+            lastFrom = last->firstGid;
+            lastTo = after == owners.end() ? UINT32_MAX : after->firstGid;
         }
     }
     if (tiles == 0) {
