@@ -875,13 +875,14 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
     dir.write("tiles.png", std::string(reinterpret_cast<const char*>(tiles.getBytes()), size_t(tiles.getSize())));
     dir.write("fx.plist", particlePlist(100));
     dir.write("map.tmx", tileMap(16));
-    // A map naming one sheet of a 200-point polygon 8 times.
+    // A map placing 8 objects from one template of a 200-point polygon.
     std::string points;
     for (int i = 0; i < 200; ++i) points += std::to_string(i) + ",1 ";
-    dir.write("points.tsx", R"(<tileset name="t" tilewidth="32" tileheight="32"><objectgroup name="g"><object x="0" y="0">)"
-                            R"(<polygon points=")" + points + R"("/></object></objectgroup></tileset>)");
+    dir.write("points.tx", R"(<template><object name="o"><polygon points=")" + points + R"("/></object></template>)");
     std::string pointsMap = tileMap(2);
-    for (int i = 0; i < 8; ++i) pointsMap.insert(pointsMap.find("<layer"), R"(<tileset firstgid="5" source="points.tsx"/>)");
+    std::string placed;
+    for (int i = 0; i < 8; ++i) placed += R"(<object template="points.tx" x="0" y="0"/>)";
+    pointsMap.insert(pointsMap.find("</map>"), R"(<objectgroup name="g">)" + placed + "</objectgroup>");
     dir.write("points.tmx", pointsMap);
     dir.write("particles.csb", sharedEntries(5, [](CsbWriter& w) {
                   return w.entry("Particle", studio::csb::CreateParticleOptions(w.b, w.common(), w.file("fx.plist", 0)));
@@ -988,7 +989,7 @@ TEST_F(LoadBudgetTest, FewEntriesAskingForMuchWorkAreRefusedWithOneLine) {
     ge::LoadBudget::Limits nodes;
     nodes.nodes = 100;  // 8 sub-graphs of 15 nodes each
     ge::LoadBudget::Limits objectPoints;
-    objectPoints.objectPoints = 1000;  // the sheet's 200 points read for 8 entries
+    objectPoints.objectPoints = 1000;  // the template's 200 points read for 8 objects
     ge::LoadBudget::Limits frameValues;
     frameValues.frameValues = 10000;  // 10 frames of a deform of 2000 numbers
     ge::LoadBudget::Limits strings;

@@ -771,21 +771,28 @@ TEST(TMXMapInfo, TemplatesAreReadOncePerLoadAndAFailureIsNamed) {
     std::string objects;
     for (int i = 0; i < 20; ++i) {
         objects += "<object template=\"missing.tx\" x=\"1\" y=\"2\"/><object template=\"cut.tx\" name=\"own\" "
-                   "x=\"3\" y=\"4\"/><object template=\"not-one.tx\" x=\"0\" y=\"0\"/>";
+                   "x=\"3\" y=\"4\"/><object template=\"not-one.tx\" x=\"0\" y=\"0\"/><object "
+                   "template=\"tile.tx\" x=\"0\" y=\"8\"/>";
     }
     dir.write("cut.tx", "<template><object name=\"t\" width=\"4\" hei");
     dir.write("not-one.tx", "<tileset name=\"t\"/>");
+    // A tile of a sheet the map has no entry for: its GID is left out.
+    dir.write("tile.tx", "<template><tileset firstgid=\"1\" source=\"other.tsx\"/><object name=\"tile\" gid=\"2\" "
+                         "width=\"8\" height=\"8\"/></template>");
     dir.write("map.tmx", head + objects + "</objectgroup></map>");
     {
         test::LogCapture log;
         RefPtr<TMXMapInfo> info = TMXMapInfo::create(dir.str() + "/map.tmx");
         ASSERT_NE(info, nullptr);
         const ValueVector& read = info->getObjectGroups().at(0)->getObjects();
-        ASSERT_EQ(read.size(), 60u);
+        ASSERT_EQ(read.size(), 80u);
         EXPECT_EQ(read[1].asValueMap().at("name").asString(), "own");
         EXPECT_FLOAT_EQ(read[1].asValueMap().at("x").asFloat(), 3.0f);
         EXPECT_FLOAT_EQ(read[0].asValueMap().at("width").asFloat(), 0.0f);
-        for (const char* name : {"missing.tx", "cut.tx", "not-one.tx"}) {
+        EXPECT_EQ(read[3].asValueMap().at("name").asString(), "tile");
+        EXPECT_TRUE(read[3].asValueMap().at("gid").isNull());
+        EXPECT_FLOAT_EQ(read[3].asValueMap().at("height").asFloat(), 8.0f);
+        for (const char* name : {"missing.tx", "cut.tx", "not-one.tx", "tile.tx"}) {
             size_t lines = 0;
             for (const std::string& line : log.lines()) {
                 lines += line.find("template") != std::string::npos && line.find(name) != std::string::npos;
