@@ -352,14 +352,14 @@ void EditBoxImplLinux::showEditingText() {
         _editingLabel = Label::create();
         if (!_editingLabel) return;
         _editingLabel->setAnchorPoint(Vec2(0.0f, 0.5f));
-        _editBox->addChild(_editingLabel, kEditingZOrder);
+        _editBox->addChild(_editingLabel.get(), kEditingZOrder);
         _editingLabel->markAsPartOf(_editBox);
     }
     if (!_caret) {
         _caret = createCaretSprite();
         if (!_caret) return;
         _caret->setAnchorPoint(Vec2(0.0f, 0.5f));
-        _editBox->addChild(_caret, kEditingZOrder);
+        _editBox->addChild(_caret.get(), kEditingZOrder);
         _caret->markAsPartOf(_editBox);
     }
     // In the text label's font, colour and place, inside the box's insets
@@ -374,8 +374,8 @@ void EditBoxImplLinux::showEditingText() {
     const size_t lineStart = text.rfind('\n');
     const std::string line = lineStart == std::string::npos ? text : text.substr(lineStart + 1);
     const float room = std::max(0.0f, _editBox->getContentSize().width - 2 * at.x - kCaretWidthPoints);
-    _editingLabel->setString(line);
-    if (_editingLabel->getContentSize().width > room) _editingLabel->setString(endThatFits(*_editingLabel, line, room));
+    // Measured before it is drawn: the label draws its text once a change.
+    _editingLabel->setString(endThatFits(*_editingLabel, line, room));
     _editingLabel->setVisible(!line.empty());
     inactive->setVisible(false);
     placeholder->setVisible(text.empty());

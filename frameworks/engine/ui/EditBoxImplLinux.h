@@ -20,6 +20,7 @@
 #include <string>
 
 #include "app/TextInputControl.h"
+#include "core/RefPtr.h"
 #include "ui/EditBoxImpl.h"
 
 namespace ge {
@@ -90,8 +91,9 @@ private:
     Vec2 _controlAnchorPoint{0.5f, 0.5f};
     std::string _textCache;
     std::string _defaultFontName;
-    Label* _editingLabel = nullptr;  // parts of the edit box, made at the first editing
-    Sprite* _caret = nullptr;
+    // Parts of the edit box, made at its first editing.
+    RefPtr<Label> _editingLabel;
+    RefPtr<Sprite> _caret;
 };
 
 }  // namespace ge::ui
