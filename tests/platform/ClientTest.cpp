@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <chrono>
@@ -754,6 +755,105 @@ TEST_F(ClientTest, ReplayedInputLeavesAnEditBoxByATouchOutsideOrTheBackKey) {
     const std::vector<std::string> expected = {"BOX began []", "BOX ended []", "BOX began []", "BOX ended []",
                                                "KEY pressed 7"};
     EXPECT_EQ(heard, expected) << run.output;
+}
+
+// What a captured frame shows inside a box given in screen pixels from the
+// top left: per column, the sum of every channel of the column's pixels
+// above what the box's own ground (10, 20, 30) gives, so text and caret
+// alone count.
+std::vector<long> shownByColumn(const fs::path& capture, int x0, int y0, int x1, int y1) {
+    ge::AutoreleasePool pool;
+    ge::Image image;
+    std::vector<long> columns(static_cast<size_t>(x1 - x0), 0);
+    if (!image.initWithImageFileFullPath(capture.string())) return columns;
+    const int channels = image.hasAlpha() ? 4 : 3;
+    for (int x = x0; x < x1 && x < image.getWidth(); ++x) {
+        for (int y = y0; y < y1 && y < image.getHeight(); ++y) {
+            const unsigned char* p = image.getData() + (y * image.getWidth() + x) * channels;
+            columns[static_cast<size_t>(x - x0)] += p[0] + p[1] + p[2] - (10 + 20 + 30);
+        }
+    }
+    return columns;
+}
+
+// The columns [from, to) of a box that show anything: the first and one
+// past the last holding more than a faint fringe; -1 for none.
+std::pair<int, int> shownColumns(const std::vector<long>& columns) {
+    int first = -1, end = -1;
+    for (size_t x = 0; x < columns.size(); ++x) {
+        if (columns[x] < 300) continue;
+        if (first < 0) first = static_cast<int>(x);
+        end = static_cast<int>(x) + 1;
+    }
+    return {first, end};
+}
+
+long shownIn(const std::vector<long>& columns, int from, int to) {
+    long sum = 0;
+    for (int x = std::max(from, 0); x < to && x < static_cast<int>(columns.size()); ++x) sum += columns[static_cast<size_t>(x)];
+    return sum;
+}
+
+// A name field filled by replayed keys: while the box is edited a key line
+// types its key's character into it (no listener hears it), Return ends
+// the editing and so does Escape; the box shows what is typed, and a caret
+// after it, before Return. Once the editing ended, keys reach the game again.
+TEST_F(ClientTest, ReplayedKeysFillAnEditedNameFieldAndReturnOrEscapeEndIt) {
+    const std::string input = dir.write("input.txt",
+                                        "3 touch began 50 25\n"
+                                        "3 touch ended 50 25\n"
+                                        "4 key pressed 93\n"  // A
+                                        "4 key released 93\n"
+                                        "5 key pressed 127\n"  // d
+                                        "5 key released 127\n"
+                                        "5 key pressed 124\n"  // a
+                                        "5 key released 124\n"
+                                        "6 key pressed 59\n"  // space
+                                        "6 key pressed 83\n"  // 7
+                                        "6 key pressed 60\n"  // !
+                                        "8 key pressed 164\n"  // Return
+                                        "8 key released 164\n"
+                                        "9 touch began 50 25\n"
+                                        "9 touch ended 50 25\n"
+                                        "10 key pressed 76\n"  // 0
+                                        "11 key pressed 6\n"  // Escape
+                                        "11 key released 6\n"
+                                        "12 key pressed 124\n");  // nothing edits: the game's key
+    const std::string game = std::string(GE_TEST_FIXTURES) + "/games/name-box";
+    RunResult run = runClient("--resources '" + game + "' --writable '" + (dir.path() / "writable").string() +
+                              "' --capture-dir '" + captures().string() +
+                              "' --capture-every 1 --width 200 --height 100 --frames 12 --input '" + input + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<std::string> heard = linesStarting(run.output, "BOX ");
+    for (const std::string& key : linesStarting(run.output, "KEY ")) heard.push_back(key);
+    const std::vector<std::string> expected = {
+        "BOX began []",         "BOX changed [A]",         "BOX changed [Ad]",       "BOX changed [Ada]",
+        "BOX changed [Ada ]",   "BOX changed [Ada 7]",     "BOX changed [Ada 7!]",   "BOX ended [Ada 7!]",
+        "BOX return [Ada 7!]",  "BOX began [Ada 7!]",      "BOX changed [Ada 7!0]",  "BOX ended [Ada 7!0]",
+        "BOX return [Ada 7!0]", "KEY pressed 124"};
+    EXPECT_EQ(heard, expected) << run.output;
+    // Every line reached the box or the game: none is reported.
+    EXPECT_EQ(replayReports(run.output), std::vector<std::string>{}) << run.output;
+
+    // The box covers x 10..130 and y 10..40 of the 200 x 100 frames; its
+    // text starts 5 points in. A caret is a white bar 2 points wide and as
+    // tall as the text (20 points): 2 x 20 x 3 x 255 above the ground.
+    const long caret = 2 * 20 * 3 * 255;
+    const std::vector<long> caretAlone = shownByColumn(captures() / "frame-00003.png", 10, 10, 130, 40);
+    const std::vector<long> typing = shownByColumn(captures() / "frame-00007.png", 10, 10, 130, 40);
+    const std::vector<long> ended = shownByColumn(captures() / "frame-00008.png", 10, 10, 130, 40);
+    // An empty box being edited shows its caret at the start of the text.
+    EXPECT_EQ(shownColumns(caretAlone), std::make_pair(5, 7)) << run.output;
+    EXPECT_NEAR(shownIn(caretAlone, 0, 120), caret, caret / 10);
+    // The text shows while it is typed as it shows once the editing ended,
+    // with the caret after it.
+    const auto [from, to] = shownColumns(ended);
+    ASSERT_GE(from, 5);
+    ASSERT_GT(to, from + 30);
+    EXPECT_NEAR(shownIn(typing, 0, to), shownIn(ended, 0, to), shownIn(ended, 0, to) / 50);
+    EXPECT_EQ(shownColumns(typing).first, from);
+    EXPECT_NEAR(shownIn(typing, to, 120), caret, caret / 10);
+    EXPECT_LE(shownColumns(typing).second, to + 8);
 }
 
 TEST_F(ClientTest, RefusesAnInputFileWithABadLineNamingTheLine) {

@@ -1,6 +1,7 @@
 // The edit box: inactive labels, the view moving for the keyboard, the
-// editing callbacks in order (delegate, then script), and the native text
-// control's rules (lines, length limit in UTF-16 units, flags).
+// editing callbacks in order (delegate, then script), the native text
+// control's rules (lines, length limit in UTF-16 units, flags), and what
+// the box shows while it is edited.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "app/TextInputControl.h"
 #include "core/ScriptEngine.h"
 #include "platform-linux/EglView.h"
+#include "platform-linux/KeyboardInput.h"
 #include "scripting/lua-bindings/manual/LuaEngine.h"
 #include "scripting/lua-bindings/manual/tolua_fix.h"
 #include "text/Label.h"
@@ -225,6 +227,85 @@ TEST_F(EditBoxTest, LeavingTheSceneClosesTheKeyboard) {
     EXPECT_FALSE(control()->isInSuperview());
     EXPECT_EQ(events, "began;ended;return[];");
     box->release();
+}
+
+// The columns of the surface's rows [y0, y1) (GL, from the bottom) holding
+// a bright pixel (every channel above 200): the first and one past the
+// last, -1 for none.
+std::pair<int, int> brightColumns(const ge::test::WindowStage& stage, int y0, int y1) {
+    const std::vector<uint8_t> pixels = stage.pixels();
+    int first = -1, end = -1;
+    for (int x = 0; x < 64; ++x) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* p = &pixels[static_cast<size_t>((y * 64 + x) * 4)];
+            if (p[0] <= 200 || p[1] <= 200 || p[2] <= 200) continue;
+            if (first < 0) first = x;
+            end = x + 1;
+            break;
+        }
+    }
+    return {first, end};
+}
+
+// A single-line box over x 12..52: typed text shows from 5 points in with
+// the caret after it; past the box's width only the end that fits shows,
+// the caret still inside. The caret stays solid for half a second after a
+// change, then blinks.
+TEST_F(EditBoxTest, WhileEditedTheBoxShowsTheEndThatFitsAndACaretAfterIt) {
+    box->setInputMode(EditBox::InputMode::SINGLE_LINE);
+    box->setContentSize(ge::Size(40, 20));  // y 20..40
+    box->setFontSize(14);
+    stage->frame();
+    EXPECT_EQ(brightColumns(*stage, 20, 40), std::make_pair(-1, -1));
+    tapBox();
+    stage->frame();
+    EXPECT_EQ(brightColumns(*stage, 20, 40), std::make_pair(17, 19)) << "the caret alone, at the start";
+
+    ge::keyboard::typeText(platformView(), "W");
+    stage->frame();
+    const auto [wFrom, wEnd] = brightColumns(*stage, 20, 40);
+    EXPECT_GE(wFrom, 17);  // the letter's own side bearing
+    EXPECT_LE(wFrom, 19);
+    EXPECT_GT(wEnd, 28);  // the letter, then the caret
+    for (int i = 0; i < 20; ++i) ge::keyboard::typeText(platformView(), "W");
+    stage->frame();
+    const auto [from, end] = brightColumns(*stage, 20, 40);
+    EXPECT_GE(from, 12);
+    EXPECT_LE(end, 52);
+    EXPECT_GT(end, 45) << "the caret after the end of the text, near the box's right edge";
+
+    // Solid for half a second, hidden for the next, shown again.
+    for (int frame = 0; frame < 40; ++frame) stage->frame();
+    EXPECT_LT(brightColumns(*stage, 20, 40).second, end);
+    for (int frame = 0; frame < 30; ++frame) stage->frame();
+    EXPECT_EQ(brightColumns(*stage, 20, 40).second, end);
+
+    // What is left after the editing shows where the text label shows it.
+    ge::keyboard::endEditing();
+    stage->frame();
+    EXPECT_EQ(std::string(box->getText()), std::string(21, 'W'));
+    EXPECT_TRUE(impl()->getTextLabel()->isVisible());
+}
+
+// While edited, an empty box shows its placeholder (the caret before it)
+// and a password box its mask.
+TEST_F(EditBoxTest, WhileEditedAnEmptyBoxShowsItsPlaceholderAndAPasswordItsMask) {
+    box->setPlaceHolder("name");
+    tapBox();
+    EXPECT_TRUE(impl()->getPlaceholderLabel()->isVisible());
+    EXPECT_FALSE(impl()->getTextLabel()->isVisible());
+    box->setInputFlag(EditBox::InputFlag::PASSWORD);
+    ge::keyboard::typeText(platformView(), "ab");
+    EXPECT_FALSE(impl()->getPlaceholderLabel()->isVisible());
+    std::vector<std::string> shown;
+    for (ge::Node* child : box->getChildren()) {
+        auto* label = dynamic_cast<ge::Label*>(child);
+        if (label && label->isVisible()) shown.push_back(label->getString());
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{"\xE2\x97\x8F\xE2\x97\x8F"});
+    ge::keyboard::deleteBackward(platformView());
+    ge::keyboard::deleteBackward(platformView());
+    EXPECT_TRUE(impl()->getPlaceholderLabel()->isVisible());
 }
 
 }  // namespace

@@ -133,6 +133,13 @@ protected:
                (dir.path() / "writable").string() + "' --width 160 --height 120 --window";
     }
 
+    // A fixture game (tests/fixtures/games/NAME) in a 200 x 100 window, one
+    // window pixel a point.
+    std::string fixtureGameArguments(const char* name) const {
+        return "--resources '" + std::string(GE_TEST_FIXTURES) + "/games/" + name + "' --writable '" +
+               (dir.path() / "writable").string() + "' --width 200 --height 100 --scale 1 --window";
+    }
+
     ge::test::TempDir dir;
 };
 
@@ -247,11 +254,7 @@ TEST_F(WindowInputTest, EscapeAndBackspaceAreTheBackKey) {
 TEST_F(WindowInputTest, AClickOutsideOrEscapeLeavesAMultiLineEditBox) {
     VirtualDisplay display;
     ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    const std::string game = std::string(GE_TEST_FIXTURES) + "/games/edit-box";
-    RunningClient client(display.name(),
-                         "--resources '" + game + "' --writable '" + (dir.path() / "writable").string() +
-                             "' --width 200 --height 100 --scale 1 --window",
-                         dir.path() / "client.txt");
+    RunningClient client(display.name(), fixtureGameArguments("edit-box"), dir.path() / "client.txt");
     ASSERT_TRUE(client.waitFor("SCENE RUNNING")) << client.output();
     const std::string id = windowOf(display.name());
     ASSERT_FALSE(id.empty()) << client.output();
@@ -283,6 +286,72 @@ TEST_F(WindowInputTest, AClickOutsideOrEscapeLeavesAMultiLineEditBox) {
                                                "BOX ended [a|b]", "KEY pressed 7"}))
         << client.output();
     requestClose(display.name(), std::stoul(id));
+    EXPECT_EQ(client.waitExit(10s), 0) << client.output();
+}
+
+// What the window shows inside the name field of
+// tests/fixtures/games/name-box (x 10..130, y 10..40): per column, the sum
+// of every channel above what the field's ground (10, 20, 30) gives. Waits
+// up to 10 s for more than `atLeast` in all.
+std::vector<long> nameFieldShows(const std::string& display, unsigned long window, long atLeast) {
+    std::vector<long> columns(120, 0);
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    do {
+        int width = 0, height = 0;
+        const std::vector<uint8_t> shown = windowPixels(display, window, &width, &height);
+        long all = 0;
+        for (int x = 10; x < 130; ++x) {
+            long& column = columns[static_cast<size_t>(x - 10)];
+            column = 0;
+            for (int y = 10; y < 40 && x < width && y < height; ++y) {
+                const uint8_t* p = &shown[(static_cast<size_t>(y) * width + x) * 3];
+                column += p[0] + p[1] + p[2] - (10 + 20 + 30);
+            }
+            all += column;
+        }
+        if (all > atLeast) break;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return columns;
+}
+
+// A single-line name field shows what the player types while it is typed,
+// as it shows once Return ended the editing.
+TEST_F(WindowInputTest, WhatIsTypedShowsInTheBoxBeforeReturn) {
+    VirtualDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    RunningClient client(display.name(), fixtureGameArguments("name-box"), dir.path() / "client.txt");
+    ASSERT_TRUE(client.waitFor("SCENE RUNNING")) << client.output();
+    const std::string id = windowOf(display.name());
+    ASSERT_FALSE(id.empty()) << client.output();
+    const unsigned long window = std::stoul(id);
+    // A caret is 2 x 20 white pixels; the text "Zed" is more than that.
+    const long caret = 2 * 20 * 3 * 255;
+    const auto sum = [](const std::vector<long>& columns, size_t to) {
+        long all = 0;
+        for (size_t x = 0; x < to && x < columns.size(); ++x) all += columns[x];
+        return all;
+    };
+
+    ASSERT_TRUE(xdotool(display.name(), "windowfocus --sync " + id + " mousemove --window " + id +
+                                            " 50 25 mousedown 1 mouseup 1"));
+    ASSERT_TRUE(client.waitFor("BOX began []")) << client.output();
+    ASSERT_TRUE(xdotool(display.name(), "type --delay 30 Zed"));
+    ASSERT_TRUE(client.waitFor("BOX changed [Zed]")) << client.output();
+    const std::vector<long> typing = nameFieldShows(display.name(), window, 2 * caret);
+
+    ASSERT_TRUE(xdotool(display.name(), "key Return"));
+    ASSERT_TRUE(client.waitFor("BOX ended [Zed]")) << client.output();
+    const std::vector<long> ended = nameFieldShows(display.name(), window, 2 * caret);
+    // The text's columns once the editing ended (the caret, when it showed
+    // while typing, is after them).
+    size_t to = 0;
+    for (size_t x = 0; x < ended.size(); ++x) {
+        if (ended[x] >= 300) to = x + 1;
+    }
+    ASSERT_GT(sum(ended, to), 2 * caret) << client.output();
+    EXPECT_NEAR(sum(typing, to), sum(ended, to), sum(ended, to) / 50) << "the typed text did not show as typed";
+    requestClose(display.name(), window);
     EXPECT_EQ(client.waitExit(10s), 0) << client.output();
 }
 

@@ -1,11 +1,20 @@
 #include "ui/EditBoxImplLinux.h"
 
+#include <algorithm>
+
+#include "actions/ActionInstant.h"
+#include "actions/ActionInterval.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
+#include "core/StringUtils.h"
 #include "core/math/AffineTransform.h"
 #include "platform-linux/EglView.h"
 #include "platform-linux/GLView.h"
+#include "scene/Sprite.h"
+#include "text/Label.h"
+#include "text/TextRunMeasure.h"
+#include "ui/Caret.h"
 #include "ui/EditBox.h"
 
 namespace ge::ui {
@@ -54,6 +63,40 @@ float glScaleY() {
 }
 
 bool isLeadSurrogate(char16_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
+
+// Where the edited text is drawn: over the box's own labels.
+constexpr int kEditingZOrder = 10000;
+// The caret: 2 points wide, shown for this long after each change, then
+// hidden and shown again as long.
+constexpr float kCaretWidthPoints = 2.0f;
+constexpr float kCaretBlink = 0.5f;
+
+// The end of `text` that the label shows within `width`: the whole text
+// when it fits, else its shortest end wider than nothing that fits (the
+// widths of a text's ends grow with their length).
+std::string endThatFits(const Label& label, const std::string& text, float width) {
+    std::u32string characters;
+    if (!StringUtils::UTF8ToUTF32(text, characters)) return text;
+    TextRunMeasure measure;
+    if (!measure.init(label, characters)) return text;
+    const size_t count = measure.size();
+    if (measure.width(0, count) <= width) return text;
+    size_t fits = count;  // the first character of the longest end that fits
+    size_t low = 0;
+    size_t high = count;
+    while (low < high) {
+        const size_t middle = low + (high - low) / 2;
+        if (measure.width(middle, count - middle) <= width) {
+            fits = middle;
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    std::string end;
+    StringUtils::UTF32ToUTF8(characters.substr(fits), end);
+    return end;
+}
 
 }  // namespace
 
@@ -127,6 +170,7 @@ void EditBoxImplLinux::setNativeInputMode(int inputMode) {
 void EditBoxImplLinux::setNativeInputFlag(int inputFlag) {
     _dataInputMode = inputFlag;
     applyInputFlag(inputFlag);
+    if (_editState) showEditingText();
 }
 
 void EditBoxImplLinux::applyInputFlag(int flag) {
@@ -172,6 +216,7 @@ const char* EditBoxImplLinux::getText() {
 void EditBoxImplLinux::setNativeText(const char* text) {
     const std::string value = text ? text : "";
     if (value != _textInput->text()) _textInput->setText(value);
+    if (_editState) showEditingText();
 }
 
 void EditBoxImplLinux::setNativePlaceHolder(const char* text) { _textInput->setPlaceholder(text ? text : ""); }
@@ -255,12 +300,14 @@ bool EditBoxImplLinux::shouldBeginEditing(TextInputControl*) {
             });
         }
     }
+    showEditingText();
     editBoxEditingDidBegin();
     return true;
 }
 
 bool EditBoxImplLinux::shouldEndEditing(TextInputControl* control) {
     _editState = false;
+    hideEditingText();
     if (control->isMultiLine()) refreshInactiveText();
     editBoxEditingDidEnd(control->text());
     if (EglView* view = platformView()) view->hideKeyboard();
@@ -286,12 +333,73 @@ void EditBoxImplLinux::textDidChange(TextInputControl* control) {
         text.resize(cut);
         control->setText(platform::utf16ToUtf8(text));
     }
+    if (_editState) showEditingText();
     editBoxEditingChanged(control->text());
 }
 
 bool EditBoxImplLinux::shouldReturn(TextInputControl* control) {
     if (control == _textInput.get()) control->resignFirstResponder();
     return false;
+}
+
+// ------------------------------------------------------- what the control shows
+
+void EditBoxImplLinux::showEditingText() {
+    Label* inactive = getTextLabel();
+    Label* placeholder = getPlaceholderLabel();
+    if (!inactive || !placeholder) return;
+    if (!_editingLabel) {
+        _editingLabel = Label::create();
+        if (!_editingLabel) return;
+        _editingLabel->setAnchorPoint(Vec2(0.0f, 0.5f));
+        _editBox->addChild(_editingLabel.get(), kEditingZOrder);
+        _editingLabel->markAsPartOf(_editBox);
+    }
+    if (!_caret) {
+        _caret = createCaretSprite();
+        if (!_caret) return;
+        _caret->setAnchorPoint(Vec2(0.0f, 0.5f));
+        _editBox->addChild(_caret.get(), kEditingZOrder);
+        _caret->markAsPartOf(_editBox);
+    }
+    // In the text label's font, colour and place, inside the box's insets
+    // (a font or colour the box is given while edited shows from the next
+    // change: the box gives them to the control before its label).
+    _editingLabel->setSystemFontName(inactive->getSystemFontName());
+    _editingLabel->setSystemFontSize(inactive->getSystemFontSize());
+    _editingLabel->setTextColor(inactive->getTextColor());
+    const Vec2 at = inactive->getPosition();
+    _editingLabel->setPosition(at);
+    const std::string text = displayedText(getText());
+    const size_t lineStart = text.rfind('\n');
+    const std::string line = lineStart == std::string::npos ? text : text.substr(lineStart + 1);
+    const float room = std::max(0.0f, _editBox->getContentSize().width - 2 * at.x - kCaretWidthPoints);
+    // Measured before it is drawn: the label draws its text once a change.
+    _editingLabel->setString(endThatFits(*_editingLabel, line, room));
+    _editingLabel->setVisible(!line.empty());
+    inactive->setVisible(false);
+    placeholder->setVisible(text.empty());
+
+    // The caret: solid after each change, then blinking.
+    const float textWidth = line.empty() ? 0.0f : _editingLabel->getContentSize().width;
+    const Color4B& colour = inactive->getTextColor();
+    _caret->setColor(Color3B(colour.r, colour.g, colour.b));
+    _caret->setScaleX(kCaretWidthPoints / kCaretWidth);
+    _caret->setScaleY(inactive->getSystemFontSize() / kCaretHeight);
+    _caret->setPosition(Vec2(at.x + textWidth, at.y));
+    _caret->stopAllActions();
+    _caret->setVisible(true);
+    _caret->runAction(RepeatForever::create(Sequence::createWithTwoActions(
+        Sequence::createWithTwoActions(DelayTime::create(kCaretBlink), Hide::create()),
+        Sequence::createWithTwoActions(DelayTime::create(kCaretBlink), Show::create()))));
+}
+
+void EditBoxImplLinux::hideEditingText() {
+    if (_editingLabel) _editingLabel->setVisible(false);
+    if (_caret) {
+        _caret->stopAllActions();
+        _caret->setVisible(false);
+    }
 }
 
 }  // namespace ge::ui

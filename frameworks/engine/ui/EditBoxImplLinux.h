@@ -4,7 +4,13 @@
 // multi-line view by input mode, is the control's delegate, limits the text
 // (UTF-16 units, never splitting a surrogate pair), maps input modes, flags
 // and return types to keyboard settings, places the control over the box
-// and asks the platform view to slide up for the keyboard.
+// and asks the platform view to slide up for the keyboard. While the
+// control is edited the box shows what it holds, as the phone draws its
+// field over the game: the text (masked as the box masks it; the end of
+// its last line, when that is wider than the box) or else the placeholder,
+// and a blinking caret where the next letter goes. Those two nodes are made
+// at the first editing and hidden when it ends: a box at rest draws
+// nothing more than before.
 //
 // Keyboard types: ANY 0, EMAIL 7, NUMERIC 8, PHONE 5, URL 3, DECIMAL 8,
 // others 0. Flags: PASSWORD secure entry, SENSITIVE autocorrection 1,
@@ -14,10 +20,13 @@
 #include <string>
 
 #include "app/TextInputControl.h"
+#include "core/RefPtr.h"
 #include "ui/EditBoxImpl.h"
 
 namespace ge {
 class EglView;
+class Label;
+class Sprite;
 }
 
 namespace ge::ui {
@@ -69,6 +78,9 @@ private:
     void placeControl();
     platform::ControlFont makeFont(const std::string& name, int size) const;
     static EglView* platformView();
+    // What the control holds, shown in the box while it is edited.
+    void showEditingText();
+    void hideEditingText();
 
     std::unique_ptr<platform::TextInputControl> _textInput;
     Rect _frameRect;
@@ -79,6 +91,9 @@ private:
     Vec2 _controlAnchorPoint{0.5f, 0.5f};
     std::string _textCache;
     std::string _defaultFontName;
+    // Parts of the edit box, made at its first editing.
+    RefPtr<Label> _editingLabel;
+    RefPtr<Sprite> _caret;
 };
 
 }  // namespace ge::ui

@@ -9,6 +9,7 @@
 #include "core/StringUtils.h"
 #include "renderer/Texture2D.h"
 #include "scene/Sprite.h"
+#include "ui/Caret.h"
 #include "ui/Helper.h"
 #include "ui/Layout.h"
 
@@ -16,8 +17,6 @@ namespace ge::ui {
 
 namespace {
 
-constexpr int kCursorWidth = 4;
-constexpr int kCursorHeight = 30;
 constexpr float kCursorOffsetX = 2.0f;
 constexpr float kCursorBlink = 0.25f;
 
@@ -164,16 +163,8 @@ void TextField::initRenderer() {
 }
 
 Sprite* TextField::createCursorSprite() {
-    const std::vector<uint8_t> white(kCursorWidth * kCursorHeight * 3, 0xFF);
-    RefPtr<Texture2D> texture = RefPtr<Texture2D>::adopt(new (std::nothrow) Texture2D());
-    if (!texture || !texture->initWithData(white.data(), static_cast<ssize_t>(white.size()), PixelFormat::RGB888,
-                                           kCursorWidth, kCursorHeight, Size(kCursorWidth, kCursorHeight))) {
-        return nullptr;
-    }
-    Sprite* sprite = Sprite::createWithTexture(texture.get());
-    if (!sprite) return nullptr;
-    sprite->setVisible(false);
-    sprite->setScaleY(static_cast<float>(_fontSize) / kCursorHeight);
+    Sprite* sprite = createCaretSprite();
+    if (sprite) sprite->setScaleY(static_cast<float>(_fontSize) / kCaretHeight);
     return sprite;
 }
 

@@ -234,17 +234,11 @@ bool InputReplay::deliver(const Event& event) {
     switch (event.kind) {
         case Event::Kind::KEY_PRESSED:
         case Event::Kind::KEY_RELEASED: {
-            const bool pressed = event.kind == Event::Kind::KEY_PRESSED;
-            if (event.code != ge::keyboard::kBackKeyCode) {
-                ge::keyboard::sendKey(event.code, pressed);
-                return reached();
-            }
-            // The back key goes the window's way: it ends an editing first,
-            // and the release of that press goes nowhere.
-            const bool releaseOfAnEnd = !pressed && _backKeyEndedEditing;
-            ge::keyboard::sendBackKey(pressed);
-            _backKeyEndedEditing = pressed && endedEditing();
-            return reached() || releaseOfAnEnd;
+            // Where a user's key goes: typed into the text being edited
+            // (Return and Escape end it, the back key too), else to the
+            // listeners.
+            const bool tookIt = ge::keyboard::sendCodedKey(_view, event.code, event.kind == Event::Kind::KEY_PRESSED);
+            return reached() || tookIt;
         }
         case Event::Kind::MOUSE_MOVE: _mouse.moved(event.x, event.y); return reached();
         case Event::Kind::MOUSE_DOWN:

@@ -17,7 +17,9 @@
 // at once) wait, and go together once something is, before the next frame.
 // A line that reached no listener is logged with its number and frame, and
 // so are the lines the run ended before. X and Y are screen points from the top left; ID
-// tells fingers apart (default 0). CODE is the key code the scripts see.
+// tells fingers apart (default 0). CODE is the key code the scripts see;
+// while a text is edited a key that types (KEY_A "a", KEY_CAPITAL_A "A",
+// ...) types into it and Return and Escape end its editing.
 // BUTTON is 0 left, 1 right, 2 middle (the cursor moves to X Y first; the
 // left button is also a touch, as in a window); a scroll happens where the
 // cursor is, in wheel steps (up and right positive).
@@ -69,10 +71,11 @@ public:
 
     // Hands the running engine every event due before `frame` runs (those
     // of earlier frames not yet delivered too): touches and the mouse to the
-    // platform view (one surface pixel per point), keys to the event
-    // dispatcher, the back key as the window sends it (it ends an editing
-    // first). Nothing while nothing is shown; each line that reached no
-    // listener is logged.
+    // platform view (one surface pixel per point), keys as a user's go
+    // (platform-linux/KeyboardInput.h, sendCodedKey: into the text being
+    // edited, which Return, Escape and the back key end, else to the event
+    // dispatcher). Nothing while nothing is shown; each line that reached
+    // no listener is logged.
     void deliverUpTo(int frame);
     // After the run of `framesRun` frames: logs the lines never delivered.
     void finish(int framesRun);
@@ -93,6 +96,4 @@ private:
     ge::EglView* _view = nullptr;
     ge::MouseInput _mouse;
     bool _shown = false;
-    // The back key's press ended an editing: its release goes nowhere either.
-    bool _backKeyEndedEditing = false;
 };
