@@ -667,12 +667,18 @@ public:
     ClientProcess& operator=(const ClientProcess&) = delete;
 
     bool started() const { return _pid > 0; }
+    // Its exit status once it ended by itself, or -1.
+    int exitCode() const { return _exitCode; }
     void signal(int number) const { kill(_pid, number); }
     // Whether it ended within `seconds`; it is killed if not.
     bool waitForEnd(double seconds) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (waitpid(_pid, nullptr, WNOHANG) == _pid) return _ended = true;
+            int status = 0;
+            if (waitpid(_pid, &status, WNOHANG) == _pid) {
+                if (WIFEXITED(status)) _exitCode = WEXITSTATUS(status);
+                return _ended = true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         kill(_pid, SIGKILL);
@@ -684,6 +690,7 @@ public:
 private:
     pid_t _pid = -1;
     bool _ended = false;
+    int _exitCode = -1;
 };
 
 // The same with the game's client: the player quits (SIGTERM ends the run
@@ -702,6 +709,7 @@ TEST_F(AssetsManagerExTest, AClientQuitOrKilledMidUpdateFinishesItAtTheNextStart
         << "  print('event ' .. code .. ' ' .. event:getAssetId() .. ' ' .. event:getMessage())\n"
         << "  if code == 1 or code == 2 or code == 4 or code == 8 or code == 9 then\n"
         << "    ge.Director:getInstance():endToLua()\n"
+        << "    am:release()\n"
         << "  end\n"
         << "end)\n"
         << "ge.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)\n"
@@ -725,6 +733,9 @@ TEST_F(AssetsManagerExTest, AClientQuitOrKilledMidUpdateFinishesItAtTheNextStart
             test::pumpFor(1.0);  // their last bytes arrive, long before the late file
             first.signal(number);
             EXPECT_TRUE(first.waitForEnd(20));
+            if (number == SIGTERM) {
+                EXPECT_EQ(first.exitCode(), 0) << "a quit ends the run cleanly";
+            }
             ASSERT_TRUE(reached) << readFile(game.path() / ("first" + tag));
         }
         ASSERT_EQ(readFile(game.path() / ("first" + tag)).find("event 8 "), std::string::npos);
@@ -733,6 +744,7 @@ TEST_F(AssetsManagerExTest, AClientQuitOrKilledMidUpdateFinishesItAtTheNextStart
         ASSERT_TRUE(next.started());
         EXPECT_TRUE(next.waitForEnd(40));
         const std::string output = readFile(game.path() / ("next" + tag));
+        EXPECT_EQ(next.exitCode(), 0) << output;
         EXPECT_NE(output.find("event 8 "), std::string::npos) << output;
         EXPECT_EQ(output.find("event 7 "), std::string::npos) << output;
         for (const auto& [key, asset] : v2) {
