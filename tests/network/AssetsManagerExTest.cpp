@@ -636,6 +636,29 @@ TEST_F(AssetsManagerExTest, AnUpdateLeftWhileItsFilesArriveIsFinishedByTheNextMa
     }
 }
 
+// A game for the client whose script updates the storage "hot" from
+// `initialManifest`, prints every event but progress and asset done as
+// "event <code> <message> <asset>", and ends the run when the update ends
+// (done, already current, failed or refused).
+void writeUpdatingGame(const fs::path& game, const std::string& initialManifest) {
+    fs::create_directories(game / "src");
+    std::ofstream(game / "src" / "main.lua")
+        << "local am = ge.AssetsManagerEx:create('" << initialManifest << "', 'hot')\n"
+        << "am:retain()\n"
+        << "local listener = ge.EventListenerAssetsManagerEx:create(am, function(event)\n"
+        << "  local code = event:getEventCode()\n"
+        << "  if code == 5 or code == 6 then return end\n"
+        << "  print('event ' .. code .. ' ' .. event:getMessage() .. ' ' .. event:getAssetId())\n"
+        << "  if code == 1 or code == 2 or code == 4 or code == 8 or code == 9 then\n"
+        << "    ge.Director:getInstance():endToLua()\n"
+        << "    am:release()\n"
+        << "  end\n"
+        << "end)\n"
+        << "ge.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)\n"
+        << "ge.Director:getInstance():runWithScene(ge.Scene:create())\n"
+        << "am:update()\n";
+}
+
 // A client process started by the test, ended by the test at the latest
 // when it goes.
 class ClientProcess {
@@ -699,22 +722,7 @@ private:
 TEST_F(AssetsManagerExTest, AClientQuitOrKilledMidUpdateFinishesItAtTheNextStart) {
     const std::string initial = bundle("1.0", kV1);
     test::TempDir game;
-    fs::create_directories(game.path() / "src");
-    std::ofstream(game.path() / "src" / "main.lua")
-        << "local am = ge.AssetsManagerEx:create('" << initial << "', 'hot')\n"
-        << "am:retain()\n"
-        << "local listener = ge.EventListenerAssetsManagerEx:create(am, function(event)\n"
-        << "  local code = event:getEventCode()\n"
-        << "  if code == 5 then return end\n"
-        << "  print('event ' .. code .. ' ' .. event:getAssetId() .. ' ' .. event:getMessage())\n"
-        << "  if code == 1 or code == 2 or code == 4 or code == 8 or code == 9 then\n"
-        << "    ge.Director:getInstance():endToLua()\n"
-        << "    am:release()\n"
-        << "  end\n"
-        << "end)\n"
-        << "ge.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)\n"
-        << "ge.Director:getInstance():runWithScene(ge.Scene:create())\n"
-        << "am:update()\n";
+    writeUpdatingGame(game.path(), initial);
     const std::vector<std::string> arguments = {"--realtime", "--width", "64", "--height", "64", "--resources",
                                                 game.str(), "--writable", writable.str()};
     const fs::path hot = writable.path() / "hot";
@@ -1381,21 +1389,7 @@ TEST_F(AssetsManagerExTest, TwoClientsOfOneGameUpdatingAtOnceLeaveTheNewVersionW
     publish("2.0", kV2);
     server.write("project.manifest", manifest("2.0", kV2, "/delay/300/pkg/"));
     test::TempDir game;
-    fs::create_directories(game.path() / "src");
-    std::ofstream(game.path() / "src" / "main.lua")
-        << "local am = ge.AssetsManagerEx:create('" << initial << "', 'hot')\n"
-        << "am:retain()\n"
-        << "local listener = ge.EventListenerAssetsManagerEx:create(am, function(event)\n"
-        << "  local code = event:getEventCode()\n"
-        << "  if code == 5 or code == 6 then return end\n"
-        << "  print('event ' .. code .. ' ' .. event:getMessage())\n"
-        << "  if code == 1 or code == 2 or code == 4 or code == 8 or code == 9 then\n"
-        << "    ge.Director:getInstance():endToLua()\n"
-        << "  end\n"
-        << "end)\n"
-        << "ge.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)\n"
-        << "ge.Director:getInstance():runWithScene(ge.Scene:create())\n"
-        << "am:update()\n";
+    writeUpdatingGame(game.path(), initial);
     const std::string client = "timeout -s KILL 60 '" + test::clientPath().string() + "' --realtime --width 64 " +
                                "--height 64 --resources '" + game.str() + "' --writable '" + writable.str() + "'";
     for (int offsetMs : {0, 150, 400, 1200}) {
