@@ -37,9 +37,9 @@ struct Downloader::Transfer {
     long status = 0;         // the HTTP status the transfer ended with
     bool continued = false;  // asked for the bytes after those of its partial file
     bool done = false;
-    int writeError = 0;  // errno of a failed write or close of the partial file
+    int writeError = 0;  // errno of a failed write, flush or close of the partial file
 
-    // Its file holds all the server sent: finished as soon as it can be.
+    // Its partial file holds all the server sent: it gets its final name.
     bool arrivedWhole() const { return done && result == CURLE_OK && !writeError; }
     // The server would not continue the partial file: it ignored the range
     // (libcurl wrote nothing) or answered 416, as for a partial file that
