@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +13,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ClientRun.h"
@@ -279,6 +286,16 @@ TEST_F(AssetsManagerExTest, EqualAssetTablesFinishAtOnce) {
     EXPECT_FALSE(storedExists("project.manifest.temp"));
 }
 
+// The download state a saved manifest text keeps for an asset: "0", "1",
+// "2", or "-" when it keeps none.
+std::string downloadStateIn(const std::string& manifest, const std::string& key) {
+    size_t at = manifest.find("\"" + key + "\"");
+    if (at == std::string::npos) return "-";
+    size_t state = manifest.find("\"downloadState\": ", at);
+    size_t end = manifest.find('}', at);
+    return state < end ? manifest.substr(state + 17, 1) : std::string("-");
+}
+
 TEST_F(AssetsManagerExTest, AFailedBatchKeepsTheVersionInForceAndResumesOnlyWhatIsLeft) {
     // 2.0 is in force from an earlier update. 3.0 changes a.txt, adds a
     // file whose first transfer breaks off and one the server lacks, and
@@ -309,12 +326,7 @@ TEST_F(AssetsManagerExTest, AFailedBatchKeepsTheVersionInForceAndResumesOnlyWhat
     EXPECT_NE(stored("project.manifest").find("\"2.0\""), std::string::npos);
     // The states for a later run: done, begun, not begun.
     std::string temp = stored("project.manifest.temp");
-    auto stateOf = [&](const std::string& key) {
-        size_t at = temp.find("\"" + key + "\"");
-        size_t state = temp.find("\"downloadState\": ", at);
-        size_t end = temp.find('}', at);
-        return state < end ? temp.substr(state + 17, 1) : std::string("-");
-    };
+    auto stateOf = [&](const std::string& key) { return downloadStateIn(temp, key); };
     EXPECT_EQ(stateOf("a.txt"), "2");
     EXPECT_EQ(stateOf("b.txt"), "2");
     EXPECT_EQ(stateOf("big.bin"), "1");
@@ -535,6 +547,225 @@ TEST_F(AssetsManagerExTest, AnUpdateStoppedDuringItsDownloadsResumesWithOnlyWhat
     EXPECT_EQ(resumedStorage, listing(storage.path()));
     EXPECT_EQ(stored("a.txt"), "a three");
     EXPECT_FALSE(storedExists("b.txt"));
+}
+
+// 2.0 adds three files that arrive at once and one that comes 4 s after its
+// request, all in one group of the downloader; `tag` keeps the names of
+// one case apart from another's in the server's log.
+std::map<std::string, Asset> withALateFile(const std::string& tag) {
+    std::map<std::string, Asset> v2 = kV1;
+    for (int i = 0; i < 3; ++i) v2["x" + std::to_string(i) + tag + ".bin"] = {pattern(100000, i)};
+    v2["late" + tag + ".bin"] = {pattern(5000, 9), "delay/4000/late" + tag + ".bin"};
+    return v2;
+}
+
+// The files that arrived at once, in a version made by withALateFile.
+std::vector<std::string> arrivedAtOnce(const std::map<std::string, Asset>& version) {
+    std::vector<std::string> keys;
+    for (const auto& [key, asset] : version) {
+        if (key[0] == 'x') keys.push_back(key);
+    }
+    return keys;
+}
+
+// Whether every file that arrives at once has begun to reach its partial
+// file in the staging folder, and the saved states mark it begun.
+bool begunAtOnce(const fs::path& storagePath, const std::map<std::string, Asset>& version) {
+    const std::string saved = readFile(storagePath / "project.manifest.temp");
+    for (const std::string& key : arrivedAtOnce(version)) {
+        std::error_code ec;
+        const auto size = fs::file_size(storagePath / "update.staging" / (key + ".temp"), ec);
+        if (ec || size == 0 || downloadStateIn(saved, key) != "1") return false;
+    }
+    return true;
+}
+
+// An update left while its files arrive (the game lets its manager go, or
+// the engine ends) keeps what arrived whole, and the next manager of the
+// storage finishes the update without fetching it again; no continuation of
+// a complete file is asked for (a server answers it 416).
+TEST_F(AssetsManagerExTest, AnUpdateLeftWhileItsFilesArriveIsFinishedByTheNextManager) {
+    enum class Leave { LetTheManagerGo, EndTheEngine };
+    for (Leave leave : {Leave::LetTheManagerGo, Leave::EndTheEngine}) {
+        const std::string tag = leave == Leave::LetTheManagerGo ? "-go" : "-end";
+        SCOPED_TRACE(tag);
+        fs::remove_all(storage.path());
+        fs::create_directories(storage.path());
+        const std::map<std::string, Asset> v2 = withALateFile(tag);
+        publish("2.0", v2, "/");
+        server.write("late" + tag + ".bin", v2.at("late" + tag + ".bin").bytes);  // what the delayed path serves
+
+        auto manager = make(bundle("1.0", kV1));
+        manager->update();
+        ASSERT_TRUE(test::pumpUntil([&] { return begunAtOnce(storage.path(), v2); }, 10)) << serverLog();
+        test::pumpFor(1.0);  // their last bytes arrive, long before the late file
+        ASSERT_FALSE(log.has(Code::UPDATE_DONE));
+        if (leave == Leave::LetTheManagerGo) {
+            manager = nullptr;
+            PoolManager::getInstance()->getCurrentPool()->clear();
+        } else {
+            log.listener = nullptr;  // the dispatcher that held it ends with the engine
+            test::resetEngine();
+            manager = nullptr;
+            director = Director::getInstance();
+            director->getEventDispatcher()->setEnabled(true);
+            test::useWritableFolder(writable.str());
+        }
+        test::pumpFor(0.3);
+
+        auto next = make(bundle("1.0", kV1));
+        next->update();
+        ASSERT_TRUE(test::pumpUntil([&] { return log.has(Code::UPDATE_DONE) || log.has(Code::UPDATE_INCOMPLETE); },
+                                    20));
+        for (const Seen& seen : log.events) {
+            if (seen.code == Code::ASSET_FAILED) ADD_FAILURE() << seen.assetId << ": " << seen.message;
+        }
+        ASSERT_TRUE(log.has(Code::UPDATE_DONE));
+        EXPECT_EQ(log.ids(Code::ASSET_DONE), (std::vector<std::string>{"late" + tag + ".bin"}));
+        for (const auto& [key, asset] : v2) {
+            if (key[0] == 'x' || key[0] == 'l') {
+                EXPECT_TRUE(stored(asset.path.empty() ? key : asset.path) == asset.bytes) << key;
+            }
+        }
+        EXPECT_FALSE(storedExists("update.staging"));
+        const std::string requests = serverLog();
+        for (const std::string& key : arrivedAtOnce(v2)) {
+            EXPECT_EQ(occurrences(requests, "GET /" + key + " "), 1u) << key << ": " << requests;
+        }
+        log.stop();
+    }
+}
+
+// A game for the client whose script updates the storage "hot" from
+// `initialManifest`, prints every event but progress and asset done as
+// "event <code> <message> <asset>", and ends the run when the update ends
+// (done, already current, failed or refused).
+void writeUpdatingGame(const fs::path& game, const std::string& initialManifest) {
+    fs::create_directories(game / "src");
+    std::ofstream(game / "src" / "main.lua")
+        << "local am = ge.AssetsManagerEx:create('" << initialManifest << "', 'hot')\n"
+        << "am:retain()\n"
+        << "local listener = ge.EventListenerAssetsManagerEx:create(am, function(event)\n"
+        << "  local code = event:getEventCode()\n"
+        << "  if code == 5 or code == 6 then return end\n"
+        << "  print('event ' .. code .. ' ' .. event:getMessage() .. ' ' .. event:getAssetId())\n"
+        << "  if code == 1 or code == 2 or code == 4 or code == 8 or code == 9 then\n"
+        << "    ge.Director:getInstance():endToLua()\n"
+        << "    am:release()\n"
+        << "  end\n"
+        << "end)\n"
+        << "ge.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)\n"
+        << "ge.Director:getInstance():runWithScene(ge.Scene:create())\n"
+        << "am:update()\n";
+}
+
+// A client process started by the test, ended by the test at the latest
+// when it goes.
+class ClientProcess {
+public:
+    ClientProcess(const std::vector<std::string>& arguments, const fs::path& output) {
+        _pid = fork();
+        if (_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                dup2(fd, STDOUT_FILENO);
+                dup2(fd, STDERR_FILENO);
+            }
+            const std::string client = test::clientPath().string();
+            std::vector<const char*> argv{client.c_str()};
+            for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+            argv.push_back(nullptr);
+            execv(client.c_str(), const_cast<char* const*>(argv.data()));
+            _exit(127);
+        }
+    }
+    ~ClientProcess() {
+        if (_pid > 0 && !_ended) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+    }
+    ClientProcess(const ClientProcess&) = delete;
+    ClientProcess& operator=(const ClientProcess&) = delete;
+
+    bool started() const { return _pid > 0; }
+    // Its exit status once it ended by itself, or -1.
+    int exitCode() const { return _exitCode; }
+    void signal(int number) const { kill(_pid, number); }
+    // Whether it ended within `seconds`; it is killed if not.
+    bool waitForEnd(double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(_pid, &status, WNOHANG) == _pid) {
+                if (WIFEXITED(status)) _exitCode = WEXITSTATUS(status);
+                return _ended = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        kill(_pid, SIGKILL);
+        waitpid(_pid, nullptr, 0);
+        _ended = true;
+        return false;
+    }
+
+private:
+    pid_t _pid = -1;
+    bool _ended = false;
+    int _exitCode = -1;
+};
+
+// The same with the game's client: the player quits (SIGTERM ends the run
+// as closing the window does) or the process is killed while files arrive;
+// the next start finishes the update without fetching them again.
+TEST_F(AssetsManagerExTest, AClientQuitOrKilledMidUpdateFinishesItAtTheNextStart) {
+    const std::string initial = bundle("1.0", kV1);
+    test::TempDir game;
+    writeUpdatingGame(game.path(), initial);
+    const std::vector<std::string> arguments = {"--realtime", "--width", "64", "--height", "64", "--resources",
+                                                game.str(), "--writable", writable.str()};
+    const fs::path hot = writable.path() / "hot";
+    for (int number : {SIGTERM, SIGKILL}) {
+        const std::string tag = number == SIGTERM ? "-quit" : "-kill";
+        SCOPED_TRACE(tag);
+        fs::remove_all(hot);
+        const std::map<std::string, Asset> v2 = withALateFile(tag);
+        publish("2.0", v2, "/");
+        server.write("late" + tag + ".bin", v2.at("late" + tag + ".bin").bytes);
+
+        {
+            ClientProcess first(arguments, game.path() / ("first" + tag));
+            ASSERT_TRUE(first.started());
+            const bool reached = test::pumpUntil([&] { return begunAtOnce(hot, v2); }, 20);
+            test::pumpFor(1.0);  // their last bytes arrive, long before the late file
+            first.signal(number);
+            EXPECT_TRUE(first.waitForEnd(20));
+            if (number == SIGTERM) {
+                EXPECT_EQ(first.exitCode(), 0) << "a quit ends the run cleanly";
+            }
+            ASSERT_TRUE(reached) << readFile(game.path() / ("first" + tag));
+        }
+        ASSERT_EQ(readFile(game.path() / ("first" + tag)).find("event 8 "), std::string::npos);
+
+        ClientProcess next(arguments, game.path() / ("next" + tag));
+        ASSERT_TRUE(next.started());
+        EXPECT_TRUE(next.waitForEnd(40));
+        const std::string output = readFile(game.path() / ("next" + tag));
+        EXPECT_EQ(next.exitCode(), 0) << output;
+        EXPECT_NE(output.find("event 8 "), std::string::npos) << output;
+        EXPECT_EQ(output.find("event 7 "), std::string::npos) << output;
+        for (const auto& [key, asset] : v2) {
+            if (key[0] == 'x' || key[0] == 'l') {
+                EXPECT_TRUE(readFile(hot / (asset.path.empty() ? key : asset.path)) == asset.bytes) << key;
+            }
+        }
+        EXPECT_FALSE(fs::exists(hot / "update.staging"));
+        const std::string requests = serverLog();
+        for (const std::string& key : arrivedAtOnce(v2)) {
+            EXPECT_EQ(occurrences(requests, "GET /" + key + " "), 1u) << key << ": " << requests;
+        }
+    }
 }
 
 TEST_F(AssetsManagerExTest, AnUpdateStoppedWhileBeingAppliedIsFinishedByTheNextRun) {
@@ -1158,21 +1389,7 @@ TEST_F(AssetsManagerExTest, TwoClientsOfOneGameUpdatingAtOnceLeaveTheNewVersionW
     publish("2.0", kV2);
     server.write("project.manifest", manifest("2.0", kV2, "/delay/300/pkg/"));
     test::TempDir game;
-    fs::create_directories(game.path() / "src");
-    std::ofstream(game.path() / "src" / "main.lua")
-        << "local am = ge.AssetsManagerEx:create('" << initial << "', 'hot')\n"
-        << "am:retain()\n"
-        << "local listener = ge.EventListenerAssetsManagerEx:create(am, function(event)\n"
-        << "  local code = event:getEventCode()\n"
-        << "  if code == 5 or code == 6 then return end\n"
-        << "  print('event ' .. code .. ' ' .. event:getMessage())\n"
-        << "  if code == 1 or code == 2 or code == 4 or code == 8 or code == 9 then\n"
-        << "    ge.Director:getInstance():endToLua()\n"
-        << "  end\n"
-        << "end)\n"
-        << "ge.Director:getInstance():getEventDispatcher():addEventListenerWithFixedPriority(listener, 1)\n"
-        << "ge.Director:getInstance():runWithScene(ge.Scene:create())\n"
-        << "am:update()\n";
+    writeUpdatingGame(game.path(), initial);
     const std::string client = "timeout -s KILL 60 '" + test::clientPath().string() + "' --realtime --width 64 " +
                                "--height 64 --resources '" + game.str() + "' --writable '" + writable.str() + "'";
     for (int offsetMs : {0, 150, 400, 1200}) {

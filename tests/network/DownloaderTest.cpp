@@ -255,6 +255,46 @@ TEST_F(DownloaderTest, ServerIgnoringTheRangeStartsTheFileOver) {
     EXPECT_TRUE(readFile(out("big.bin")) == bytes);  // not the prefix twice
 }
 
+// A partial file the server will not continue (it answers 416: the file
+// holds all the server has, or more) is dropped and fetched whole, once:
+// a file left complete by an update that was stopped must not fail every
+// later attempt.
+TEST_F(DownloaderTest, AContinuationTheServerRefusesStartsTheFileOverOnce) {
+    const std::string bytes = pattern(30000);
+    files.write("big.bin", bytes);
+    struct Case {
+        const char* name;
+        std::string partial;
+    };
+    const Case cases[] = {
+        {"the whole file", bytes},
+        {"more than the file", bytes + "stale tail"},
+        {"the whole file, damaged", std::string(bytes.size(), 'x')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = out(std::string(c.name) + ".bin");
+        std::ofstream(target + ".temp", std::ios::binary) << c.partial;
+        journal = Journal();
+        journal.attach(*downloader);
+        ASSERT_TRUE(runBatch({{"big", {peer.url("/big.bin"), target, "big", true}}}));
+        for (const auto& error : journal.errors) ADD_FAILURE() << error.message << " " << error.curleCode;
+        EXPECT_TRUE(readFile(target) == bytes);
+        EXPECT_FALSE(fs::exists(target + ".temp"));
+    }
+    // Each file: one refused continuation, then one whole transfer.
+    const std::string log = serverLog();
+    const std::string refused = "GET /big.bin bytes=" + std::to_string(bytes.size()) + "-";
+    const std::string whole = "GET /big.bin -";
+    size_t refusals = 0;
+    size_t wholes = 0;
+    for (size_t at = log.find(refused); at != std::string::npos; at = log.find(refused, at + 1)) ++refusals;
+    for (size_t at = log.find(whole); at != std::string::npos; at = log.find(whole, at + 1)) ++wholes;
+    EXPECT_EQ(refusals, 2u) << log;
+    EXPECT_EQ(wholes, 3u) << log;
+    EXPECT_NE(log.find("GET /big.bin bytes=" + std::to_string(bytes.size() + 10) + "-"), std::string::npos) << log;
+}
+
 TEST_F(DownloaderTest, BatchFailuresDoNotStopTheOthers) {
     files.write("ok.txt", "fine");
     files.write("empty.txt", "");

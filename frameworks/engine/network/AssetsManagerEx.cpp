@@ -475,15 +475,21 @@ void AssetsManagerEx::beginUpdate() {
         for (const auto& [key, entry] : _remoteManifest->getAssets()) {
             if (!diff.count(key)) _tempManifest->setAssetDownloadState(key, Manifest::DownloadState::DONE);
         }
-        // The manifest just downloaded replaced the saved states on disk.
-        saveDownloadStates();
         Downloader::DownloadUnits units;
         _tempManifest->collectUnfinishedDownloads(units);
-        for (auto& [key, unit] : units) {
-            const std::string& path = _tempManifest->getAssets().at(key).path;
-            unit.storagePath = stagedPathOf(path);
-            makeFolder(folderOf(unit.storagePath));
+        for (auto it = units.begin(); it != units.end();) {
+            const Manifest::AssetEntry& entry = _tempManifest->getAssets().at(it->first);
+            if (takeArrivedStaged(entry)) {
+                _tempManifest->setAssetDownloadState(it->first, Manifest::DownloadState::DONE);
+                it = units.erase(it);
+                continue;
+            }
+            it->second.storagePath = stagedPathOf(entry.path);
+            makeFolder(folderOf(it->second.storagePath));
+            ++it;
         }
+        // The manifest just downloaded replaced the saved states on disk.
+        saveDownloadStates();
         _downloadUnits = units;
         startBatch("Resuming from previous unfinished update, %d files remains to be finished.");
     } else {
@@ -664,6 +670,22 @@ bool AssetsManagerEx::verifyStaged(const std::string& key, const Manifest::Asset
         return false;
     }
     return true;
+}
+
+bool AssetsManagerEx::takeArrivedStaged(const Manifest::AssetEntry& entry) const {
+    const std::string path = stagedPathOf(entry.path);
+    const std::string partial = path + kPartialSuffix;
+    auto matches = [&entry](const std::string& file) {
+        std::string digest;
+        return md5OfFile(file, &digest) && sameDigest(digest, entry.md5);
+    };
+    if (matches(path)) return true;
+    if (!matches(partial)) return false;
+    // One rename: the file has its name or is still the partial file.
+    std::error_code ec;
+    std::filesystem::rename(partial, path, ec);
+    if (ec) ge::log("AssetsManagerEx : can not rename %s: %s\n", partial.c_str(), ec.message().c_str());
+    return !ec;
 }
 
 void AssetsManagerEx::markFailed(const std::string& key) {

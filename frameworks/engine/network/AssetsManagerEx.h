@@ -122,6 +122,12 @@ private:
     std::string stagedPathOf(const std::string& path) const;
     // The asset's file matches its manifest's MD5; false (logged) otherwise.
     bool verifyStaged(const std::string& key, const Manifest::AssetEntry& entry) const;
+    // Whether an earlier attempt left the asset whole in the staging folder,
+    // matching its manifest's MD5: under its name (its group was stopped
+    // after it arrived) or as its partial file (the process ended before the
+    // rename), which then gets its name. Such a file needs no request; a
+    // continuation of it would be refused.
+    bool takeArrivedStaged(const Manifest::AssetEntry& entry) const;
     bool unzipArchive(const std::string& zipPath);
     // A staged file and its place in S.
     struct StagedMove {

@@ -34,8 +34,19 @@ struct Downloader::Transfer {
     std::string key;
     DownloadUnit unit;
     CURLcode result = CURLE_OK;
+    long status = 0;         // the HTTP status the transfer ended with
+    bool continued = false;  // asked for the bytes after those of its partial file
     bool done = false;
-    int writeError = 0;  // errno of a failed write or close of the partial file
+    int writeError = 0;  // errno of a failed write, flush or close of the partial file
+
+    // Its partial file holds all the server sent: it gets its final name.
+    bool arrivedWhole() const { return done && result == CURLE_OK && !writeError; }
+    // The server would not continue the partial file: it ignored the range
+    // (libcurl wrote nothing) or answered 416, as for a partial file that
+    // already holds the whole file or more.
+    bool continuationRefused() const {
+        return done && continued && (result == CURLE_RANGE_ERROR || status == 416);
+    }
 };
 
 namespace {
@@ -475,6 +486,7 @@ Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& un
             long size = partialFileSize(unit.storagePath + kTempSuffix);
             if (size > 0) {
                 curl_easy_setopt(fDesc->curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(size));
+                transfer->continued = true;
             }
         }
         CURLMcode added = ok ? curl_multi_add_handle(multi, fDesc->curl) : CURLM_BAD_EASY_HANDLE;
@@ -514,6 +526,10 @@ Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& un
             if (transfer) {
                 transfer->done = true;
                 transfer->result = msg->data.result;
+                curl_easy_getinfo(msg->easy_handle, CURLINFO_RESPONSE_CODE, &transfer->status);
+                // What arrived reaches the disk now, not when the group
+                // ends: a process killed meanwhile leaves the file whole.
+                if (std::fflush(transfer->fDesc->fp) != 0 && !transfer->writeError) transfer->writeError = errno;
             }
         }
     };
@@ -545,16 +561,25 @@ Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& un
         curl_easy_cleanup(transfer->fDesc->curl);
     }
     curl_multi_cleanup(multi);
-    // A cancelled group keeps its partial files, for a later continuation.
-    if (isCancelled()) return restart;
+    // A cancelled group reports nothing more, but a file that arrived whole
+    // gets its name as in a group that ended: left as a partial file, it
+    // would be continued from its full size, which servers refuse. The
+    // others keep their partial files, for a later continuation.
+    if (isCancelled()) {
+        for (const auto& transfer : transfers) {
+            std::string ignored;
+            if (transfer->arrivedWhole()) finishFile(*transfer->data, &ignored);
+        }
+        return restart;
+    }
 
     // A file is complete when its transfer ended well (an empty file too);
     // anything else keeps its partial file for a later continuation.
     for (const auto& transfer : transfers) {
         const ProgressData& data = *transfer->data;
-        if (transfer->done && transfer->result == CURLE_RANGE_ERROR && transfer->unit.resumeDownload) {
-            // The server would not continue the partial file: libcurl wrote
-            // nothing, and the file is fetched again from its start.
+        if (transfer->continuationRefused()) {
+            // Fetched again from its start (the partial file is emptied), once:
+            // the unit asks for no continuation now.
             DownloadUnit again = transfer->unit;
             again.resumeDownload = false;
             restart.emplace(transfer->key, again);

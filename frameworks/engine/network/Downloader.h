@@ -101,9 +101,10 @@ public:
     // main thread, the last one the batch end ("", "", batchId).
     void batchDownloadSync(const DownloadUnits& units, const std::string& batchId = "");
 
-    // Any thread: stops this downloader's transfers at once. Their partial
-    // files stay (a batch continues them later) and nothing more is
-    // reported; an owner that goes away calls it so that no transfer of its
+    // Any thread: stops this downloader's transfers at once and nothing more
+    // is reported. A batch's file that had arrived whole still gets its
+    // name; the others keep their partial files, which a batch continues
+    // later. An owner that goes away calls it so that no transfer of its
     // writes after it.
     void cancel();
     bool isCancelled() const { return _cancelled.load(std::memory_order_acquire); }
