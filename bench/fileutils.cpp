@@ -1,7 +1,9 @@
 // Resolving a relative name: already in the full-path cache (the cost every
 // texture, sprite-sheet and script lookup pays after the first), and not in
 // it (a name found at the last of six candidates after the cache was
-// emptied, and a missing name, which is never cached).
+// emptied, and a missing name, which is never cached); and the writable
+// folder's check of a name a script writes (a save that exists, and one in
+// folders not made yet).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -71,5 +73,18 @@ void BM_FullPathMissing(benchmark::State& state) {
     ge::setLogToStdout(true);
 }
 BENCHMARK(BM_FullPathMissing);
+
+void BM_CheckedWritablePath(benchmark::State& state) {
+    Resources resources;
+    ge::setLogToStdout(false);
+    ge::FileUtilsLinux files((resources.root / "res").string(), (resources.root / "writable").string());
+    files.init();
+    const std::string folder = files.getWritablePath();
+    std::ofstream(folder + "save.plist") << "x";
+    const std::string name = state.range(0) == 0 ? folder + "save.plist" : folder + "slots/3/new.plist";
+    for (auto _ : state) benchmark::DoNotOptimize(files.checkedWritablePath(name));
+    ge::setLogToStdout(true);
+}
+BENCHMARK(BM_CheckedWritablePath)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -17,6 +17,12 @@ function __G__ON_SDK_CALLBACK__(event, result, text)
     if event == "initDone" then
         print("demo: the SDK is ready; asking for a log-in")
         pmx.Sdk.openLogin()
+    elseif event == "initFail" then
+        -- The SDK server refused the start or could not be reached: the
+        -- game goes on without an account and says why.
+        local reason = json.decode(text or "") or {}
+        loginState = "offline"
+        print("demo: no log-in: the SDK could not start (" .. tostring(reason.msg) .. ")")
     elseif event == "loginDone" then
         -- The account's token stays out of the log.
         local account = json.decode(text or "") or {}

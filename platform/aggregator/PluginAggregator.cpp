@@ -41,6 +41,10 @@ void AggregatorPlugin::didFailToRegisterForRemoteNotifications(const std::string
 
 void AggregatorPlugin::platformInitialised() { PluginAggregator::shared().pluginPlatformInitialised(); }
 
+void AggregatorPlugin::platformInitialisationFailed(const ge::ValueMap& reason) {
+    PluginAggregator::shared().pluginPlatformInitialisationFailed(reason);
+}
+
 void AggregatorPlugin::userLoggedIn(const ge::ValueMap& login) { PluginAggregator::shared().pluginUserLoggedIn(login); }
 
 void AggregatorPlugin::userLoggedOut(const ge::ValueMap& logout) {
@@ -192,6 +196,11 @@ void PluginAggregator::submitExtraData(const RoleInfo& role) {
 void PluginAggregator::pluginPlatformInitialised() {
     _pluginEvents.push_back("init");
     if (_delegate) _delegate->OnPlatformInit(ge::ValueMap());
+}
+
+void PluginAggregator::pluginPlatformInitialisationFailed(const ge::ValueMap& reason) {
+    _pluginEvents.push_back("initFail");
+    if (_delegate) _delegate->OnPlatformInitFail(reason);
 }
 
 void PluginAggregator::pluginUserLoggedIn(const ge::ValueMap& login) {

@@ -72,7 +72,7 @@ struct RoleInfo {
 // The base class of the aggregator's plug-ins. The aggregator creates each
 // plug-in of its configuration by class name, calls initWithParams with the
 // plug-in's entry and then reaches it through the operations below; a
-// plug-in answers through the four events.
+// plug-in answers through the five events.
 class AggregatorPlugin {
 public:
     virtual ~AggregatorPlugin() = default;
@@ -100,8 +100,10 @@ public:
 
 protected:
     // The plug-in events. A login carries "uid", "token" and "uname"; a
-    // payment "code" (1 paid) with the order's ids.
+    // payment "code" (1 paid) with the order's ids; a failed start why
+    // ("msg", and the server's "code" where it gave one).
     void platformInitialised();
+    void platformInitialisationFailed(const ge::ValueMap& reason);
     void userLoggedIn(const ge::ValueMap& login);
     void userLoggedOut(const ge::ValueMap& logout);
     void paymentMade(const ge::ValueMap& payment);
@@ -167,6 +169,7 @@ public:
     AggregatorPlugin* defaultPayPlugin() const { return _payPlugin; }
     // The plug-in events, from AggregatorPlugin.
     void pluginPlatformInitialised();
+    void pluginPlatformInitialisationFailed(const ge::ValueMap& reason);
     void pluginUserLoggedIn(const ge::ValueMap& login);
     void pluginUserLoggedOut(const ge::ValueMap& logout);
     void pluginPaymentMade(const ge::ValueMap& payment);
@@ -191,7 +194,7 @@ public:
     // Whether the aggregator's own server accepts logins (default true); a
     // login without a user id or token is refused either way.
     void setLoginCheckPasses(bool passes) { _loginCheckPasses = passes; }
-    // The plug-in events received, as "init", "login", "logout", "pay".
+    // The plug-in events received, as "init", "initFail", "login", "logout", "pay".
     const std::vector<std::string>& pluginEvents() const { return _pluginEvents; }
     void reset();
 

@@ -384,8 +384,10 @@ TEST_F(FileUtilsTest, AWritableFolderReachedThroughALinkKeepsItsNames) {
     EXPECT_EQ(linked.checkedWritablePath("save.dat"), base + "save.dat");
     EXPECT_EQ(linked.checkedWritablePath(base + "a/b.dat"), base + "a/b.dat");
     EXPECT_EQ(linked.checkedWritablePath(base), base);
-    // The real folder is a different name: textually outside.
-    EXPECT_EQ(linked.checkedWritablePath(writable + "save.dat"), "");
+    // The real folder's own name is the same folder: the check compares
+    // resolved names, not spellings.
+    EXPECT_EQ(linked.checkedWritablePath(writable + "save.dat"), writable + "save.dat");
+    EXPECT_EQ(linked.checkedWritablePath(base + "../" + "docs-link/x"), "");
 }
 
 TEST(FileUtilsSingleton, UsesTheEnvironmentsFolders) {

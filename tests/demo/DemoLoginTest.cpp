@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -201,7 +202,74 @@ TEST_F(DemoLoginTest, TheServerProgramRefusesAGetAndSaysWhy) {
     EXPECT_EQ(server.exitCode(10s), 0) << server.output();
 }
 
-// Without a server the log-in is reported missing and the game goes on.
+// Every request gets its line, and a refused one says why: a path no reply
+// is set for, a method the server does not serve, a request it cannot read,
+// a POST whose body never comes.
+TEST_F(DemoLoginTest, TheServerProgramWritesALineForEveryRequestAndWhyItWasRefused) {
+    Child server({serverPath().string(), "--config", (demo() / "sdk-server.json").string()}, dir.path() / "server.txt");
+    ASSERT_TRUE(server.waitFor("\n", 20s)) << server.output();
+    const std::string first = server.output().substr(0, server.output().find('\n'));
+    const int port = std::stoi(first.substr(first.rfind(':') + 1));
+
+    // An envelope the server accepts ("{}", salted for the demo's salt at
+    // time 1700000000).
+    const std::string envelope = "param=ZTMwPTk0OWE1ZDVkMTliZDMzNjk4MDU3MmU5MDE4YTNlNGQ3&timestamp=1700000000";
+    const std::string headers = "Host: 127.0.0.1\r\nContent-Length: 0\r\nContent-Type: application/json\r\n"
+                                "Connection: close\r\n\r\n";
+    struct Case {
+        std::string request;
+        std::string status;
+        std::string line;
+    } cases[] = {
+        {"POST /nowhere?" + envelope + " HTTP/1.1\r\n" + headers, "404",
+         "ge-sdk-server: /nowhere? refused: no reply is set for this path, answered 404\n"},
+        {"POST /init?" + envelope + " HTTP/1.1\r\n" + headers, "200", "ge-sdk-server: /init?\n"},
+        {"POST /nowhere HTTP/1.1\r\n" + headers, "400", "ge-sdk-server: /nowhere refused: no query\n"},
+        {"PUT /init?" + envelope + " HTTP/1.1\r\n" + headers, "405",
+         "ge-sdk-server: /init refused: a PUT, answered 405: the SDK's requests are POSTs\n"},
+        {"DELETE /init? HTTP/1.1\r\n" + headers, "405", "ge-sdk-server: /init refused: a DELETE, answered 405"},
+        {"HEAD /init HTTP/1.1\r\n" + headers, "405", "ge-sdk-server: /init refused: a HEAD, answered 405"},
+        {"BREW /pot HTTP/1.1\r\n" + headers, "400",
+         "ge-sdk-server: (no path) refused: a request it cannot read, answered 400\n"},
+        {"POST /" + std::string(9000, 'a') + " HTTP/1.1\r\n" + headers, "414",
+         "ge-sdk-server: (no path) refused: a request it cannot read, answered 414\n"},
+    };
+    const auto lines = [&server] {
+        const std::string output = server.output();
+        return std::count(output.begin(), output.end(), '\n');
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.substr(0, c.request.find('\r')).substr(0, 80));
+        const auto linesBefore = lines();
+        const std::string reply = httpExchange(port, c.request);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 " + c.status + " ", 0), 0u) << reply;
+        EXPECT_TRUE(server.waitFor(c.line, 10s)) << server.output();
+        // One line each, however it was refused.
+        EXPECT_EQ(lines(), linesBefore + 1) << server.output();
+    }
+
+    // A POST that names no length: the server waits for a body that never
+    // comes, until its read time-out (five seconds) ends the wait.
+    const int waiting = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(waiting, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string noLength = "POST /character/report? HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(connect(waiting, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(send(waiting, noLength.data(), noLength.size(), MSG_NOSIGNAL), static_cast<ssize_t>(noLength.size()));
+
+    EXPECT_TRUE(server.waitFor("ge-sdk-server: /character/report refused: a request it cannot read, answered 400\n",
+                               20s))
+        << server.output();
+    close(waiting);
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.exitCode(10s), 0) << server.output();
+}
+
+// Without a server the start fails, the log-in is reported missing and the
+// game goes on.
 TEST_F(DemoLoginTest, WithoutTheServerTheTitleSaysOffline) {
     // A port nothing listens on: one just taken and given back.
     std::string url;
@@ -216,7 +284,10 @@ TEST_F(DemoLoginTest, WithoutTheServerTheTitleSaysOffline) {
                                                   (dir.path() / "writable").string() + "' --sdk-server '" + url +
                                                   "' --frames 150 --width 320 --height 568");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("demo: no log-in: pmx.Sdk.init did not answer"), std::string::npos) << run.output;
+    // Nothing listens: the start fails at once, and says so.
+    EXPECT_NE(run.output.find("demo: no log-in: the SDK could not start (no answer from the SDK server)\n"),
+              std::string::npos)
+        << run.output;
     EXPECT_NE(run.output.find("demo: the title shows OFFLINE\n"), std::string::npos) << run.output;
 }
 

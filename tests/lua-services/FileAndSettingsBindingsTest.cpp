@@ -117,6 +117,31 @@ TEST_F(FileAndSettingsBindings, SearchPathsAndWholeFileReads) {
     EXPECT_EQ(eval("fu:isFileExist('data.bin')"), "true");
 }
 
+// What docs/api/ge.md says of addSearchPath, line by line, as a game that
+// adds a downloaded pack's folder meets it: a relative folder counts from
+// the game's folder, `true` puts it first, names not found before are found
+// in it at once, and a name found before keeps its answer until the game
+// purges the cache.
+TEST_F(FileAndSettingsBindings, AnAddedSearchPathAnswersANameFoundBeforeOnlyAfterAPurge) {
+    dir.write("res/img/hero.png", "bundled");
+    dir.write("res/pack/img/hero.png", "downloaded");
+    dir.write("res/pack/img/new.png", "downloaded");
+    ok("fu = ge.FileUtils:getInstance(); before = fu:fullPathForFilename('img/hero.png'); "
+       "missing = fu:fullPathForFilename('img/new.png')");
+    EXPECT_EQ(eval("before"), dir.str() + "/res/img/hero.png");
+    EXPECT_EQ(eval("missing"), "img/new.png");
+
+    ok("fu:addSearchPath('pack', true)");
+    EXPECT_EQ(eval("fu:getSearchPaths()[1]"), "pack/");
+    EXPECT_EQ(eval("fu:fullPathForFilename('img/new.png')"), dir.str() + "/res/pack/img/new.png");
+    EXPECT_EQ(eval("fu:fullPathForFilename('img/hero.png')"), dir.str() + "/res/img/hero.png");
+    EXPECT_EQ(eval("fu:getStringFromFile('img/hero.png')"), "bundled");
+
+    ok("fu:purgeCachedEntries()");
+    EXPECT_EQ(eval("fu:fullPathForFilename('img/hero.png')"), dir.str() + "/res/pack/img/hero.png");
+    EXPECT_EQ(eval("fu:getStringFromFile('img/hero.png')"), "downloaded");
+}
+
 TEST_F(FileAndSettingsBindings, PropertyListsRoundTripInTheWritableFolder) {
     ok("fu = ge.FileUtils:getInstance(); path = fu:getWritablePath() .. 'save.plist'; "
        "okWrite = fu:writeToFile({name = 'ann', level = 3, items = {'a', 'b'}}, path)");
@@ -240,6 +265,48 @@ TEST_F(FileAndSettingsBindings, RenamesInTheWritableFolderItselfAndNeverThroughL
                             std::filesystem::directory_iterator()),
               1);
     EXPECT_TRUE(std::filesystem::exists(writable("c.txt")));
+}
+
+// A launcher may name the folder through "..": every write, rename and
+// removal a script makes inside it lands there; a name that leaves it is
+// refused as before.
+TEST_F(FileAndSettingsBindings, ScriptsWriteIntoAWritableFolderNamedThroughDotDot) {
+    files->setWritablePath(dir.str() + "/res/../saves");
+    const std::filesystem::path saves = dir.path() / "saves";
+    ok("fu = ge.FileUtils:getInstance()");
+    ok(std::string("img = ge.Image:new(); assert(img:initWithImageFile('") + GE_TEST_FIXTURES +
+       "/images/rgba.png'))");
+    ge::test::LogCapture logs;
+    EXPECT_EQ(eval("fu:getWritablePath()"), saves.string() + "/");
+    for (const char* call : {
+             "fu:createDirectory(fu:getWritablePath() .. 'slot1')",
+             "fu:writeToFile({level = 3}, fu:getWritablePath() .. 'slot1/a.plist')",
+             "fu:renameFile(fu:getWritablePath() .. 'slot1/', 'a.plist', 'b.plist')",
+             "img:saveToFile(fu:getWritablePath() .. 'slot1/shot.png')",
+             "fu:removeFile(fu:getWritablePath() .. 'slot1/shot.png')",
+             "fu:writeToFile({level = 4}, 'relative.plist')",
+         }) {
+        EXPECT_EQ(eval(call), "true") << call;
+    }
+    EXPECT_FALSE(logs.contains("refused a path outside the writable folder"));
+    EXPECT_EQ(ge::FileUtils::getInstance()->getValueMapFromFile((saves / "slot1/b.plist").string())["level"].asInt(),
+              3);
+    EXPECT_TRUE(std::filesystem::exists(saves / "relative.plist"));
+    EXPECT_FALSE(std::filesystem::exists(saves / "slot1/shot.png"));
+    EXPECT_EQ(eval("fu:removeDirectory(fu:getWritablePath() .. 'slot1/')"), "true");
+    EXPECT_FALSE(std::filesystem::exists(saves / "slot1"));
+
+    for (const char* call : {
+             "fu:writeToFile({a = 1}, fu:getWritablePath() .. '../res/stolen.plist')",
+             "fu:createDirectory(fu:getWritablePath() .. '../made')",
+             "fu:renameFile(fu:getWritablePath(), 'relative.plist', '../res/moved.plist')",
+         }) {
+        EXPECT_EQ(eval(call), "false") << call;
+    }
+    EXPECT_TRUE(logs.contains("refused a path outside the writable folder"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "res" / "stolen.plist"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "made"));
+    EXPECT_TRUE(std::filesystem::exists(saves / "relative.plist"));
 }
 
 TEST_F(FileAndSettingsBindings, ARecreatedFileUtilsKeepsTheProcessFolders) {

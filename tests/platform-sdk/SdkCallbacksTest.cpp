@@ -95,7 +95,8 @@ TEST_F(SdkCallbacksTest, FailuresReachTheScriptsAndPaymentsStayInTheLog) {
     controller->OnPayPaidFail({});
     controller->OnQueryProducts({});
     tick(0);
-    EXPECT_EQ(sdkEvents(), (Entries{"initFail|1|{}", "loginFail|1|{}"}));
+    // A failed start tells the scripts why.
+    EXPECT_EQ(sdkEvents(), (Entries{R"(initFail|1|{"msg":"no config"})", "loginFail|1|{}"}));
     EXPECT_TRUE(log.contains("OnPlatformInitFail --- {msg = no config; }"));
     EXPECT_TRUE(log.contains("OnPayPaid --- {orderId = o-1; }"));
     EXPECT_TRUE(log.contains("OnPayPaidFail --- {}"));

@@ -370,6 +370,51 @@ TEST_F(ClientTest, TheFoldersFromTheCommandLineSurviveAFileUtilsRecreatedByAScri
     EXPECT_EQ(note["text"].asString(), "from the resources");
 }
 
+// A launcher may name the writable folder through "..", on the command line
+// or in the environment: the game's saves land in the folder and stay
+// there for its next run.
+TEST_F(ClientTest, AWritableFolderNamedThroughDotDotTakesTheGamesSaves) {
+    dir.write("resources/src/main.lua",
+              "local fu = ge.FileUtils:getInstance()\n"
+              "local folder = fu:getWritablePath()\n"
+              "local read = fu:getValueMapFromFile(folder .. 'saves/slot.plist')\n"
+              "print('saves: before ' .. tostring(read.coins))\n"
+              "print('saves: made ' .. tostring(fu:createDirectory(folder .. 'saves')) ..\n"
+              "      ' written ' .. tostring(fu:writeToFile({coins = 7}, folder .. 'saves/new.plist')) ..\n"
+              "      ' renamed ' .. tostring(fu:renameFile(folder .. 'saves/', 'new.plist', 'slot.plist')) ..\n"
+              "      ' removed ' .. tostring(fu:writeToFile({}, folder .. 'saves/gone.plist') and\n"
+              "                              fu:removeFile(folder .. 'saves/gone.plist')))\n"
+              "print('saves: folder ' .. folder)\n");
+    fs::create_directories(dir.path() / "work");
+    ge::test::WorkingFolder working(dir.path() / "work");
+    const std::string resources = "--resources '" + (dir.path() / "resources").string() + "'";
+    const std::string frames = " --frames 1 --width 16 --height 16";
+    const std::string clean = "env -u GE_WRITABLE_PATH XDG_DATA_HOME='" + (dir.path() / "data-home").string() + "'";
+    struct Launch {
+        std::string arguments;
+        std::string environment;
+        fs::path folder;
+    } launches[] = {
+        {resources + " --writable ../game-a" + frames, clean, dir.path() / "game-a"},
+        {resources + " --writable '" + dir.str() + "/work/./../game-b/'" + frames, clean, dir.path() / "game-b"},
+        {resources + frames, clean + " GE_WRITABLE_PATH=../game-c//", dir.path() / "game-c"},
+    };
+    for (const Launch& launch : launches) {
+        SCOPED_TRACE(launch.arguments + " with " + launch.environment);
+        for (const char* before : {"nil", "7"}) {
+            RunResult run = runClient(launch.arguments, launch.environment);
+            ASSERT_EQ(run.exitCode, 0) << run.output;
+            EXPECT_NE(run.output.find(std::string("saves: before ") + before), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("saves: made true written true renamed true removed true"), std::string::npos)
+                << run.output;
+            EXPECT_NE(run.output.find("saves: folder " + launch.folder.string() + "/\n"), std::string::npos)
+                << run.output;
+            EXPECT_EQ(run.output.find("refused a path"), std::string::npos) << run.output;
+            EXPECT_TRUE(fs::exists(launch.folder / "saves" / "slot.plist")) << run.output;
+        }
+    }
+}
+
 // Waits until `done` holds, checking every 10 ms for up to 20 s.
 template <typename Predicate>
 bool eventually(Predicate done) {

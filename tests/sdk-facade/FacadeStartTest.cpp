@@ -1,15 +1,59 @@
 // Starting the SDK from a script: the plug-in from the information
 // dictionary, the advert report and its repeats, the channel's
 // initialisation, the network monitor and the "/init?" request.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 
 #include "FacadeTestSupport.h"
+
+extern char** environ;
 
 namespace facadetest {
 namespace {
 
 using Entries = std::vector<std::string>;
 using platform::NetworkReachabilityStatus;
+
+// An HTTPS server on 127.0.0.1 whose certificate no authority signed
+// (tests/sdk-operations/tls_server.py), ended with the test.
+class UntrustedTlsServer {
+public:
+    explicit UntrustedTlsServer(const std::string& folder) {
+        const std::string cert = folder + "/cert.pem", key = folder + "/key.pem", portFile = folder + "/port";
+        const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout '" +
+                                 key + "' -out '" + cert + "' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) return;
+        const std::string script = std::string(GE_SOURCE_DIR) + "/tests/sdk-operations/tls_server.py";
+        std::vector<std::string> words{"python3", script, cert, key, portFile};
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&_pid, "python3", nullptr, nullptr, argv.data(), environ) != 0) _pid = -1;
+        for (int i = 0; _pid > 0 && i < 500 && url.empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::ifstream in(portFile);
+            std::string port;
+            if (in >> port && !port.empty()) url = "https://127.0.0.1:" + port;
+        }
+    }
+    ~UntrustedTlsServer() {
+        if (_pid <= 0) return;
+        kill(_pid, SIGTERM);
+        waitpid(_pid, nullptr, 0);
+    }
+    UntrustedTlsServer(const UntrustedTlsServer&) = delete;
+    UntrustedTlsServer& operator=(const UntrustedTlsServer&) = delete;
+
+    std::string url;  // "" when it could not start
+
+private:
+    pid_t _pid = -1;
+};
 
 bool started() {
     const auto& entries = platform::CallJournal::shared().entries();
@@ -185,6 +229,56 @@ TEST_F(FacadeTest, ARefusedInitIsPostedWithTheServersWordsAndStoresNothing) {
     EXPECT_EQ(stored("game_id"), "(absent)");
     EXPECT_EQ(stored("appkey"), "(absent)");
     EXPECT_TRUE(log.contains("init fail-----no such game"));
+}
+
+// The start ends as the docs promise, in 'initFail' with the reason, when
+// the SDK server cannot be reached (nothing listens, it never answers, its
+// certificate is refused) or refuses the start: a game waiting on its start
+// screen hears it, and no charge is taken.
+TEST_F(FacadeTest, AStartTheServerRefusesOrNeverAnswersEndsInInitFailWithTheReason) {
+    std::string nothingListens;
+    {
+        sdktest::LocalSdkServer gone(kSalt);
+        nothingListens = gone.baseURL();
+    }
+    sdktest::LocalSdkServer stalling(kSalt);
+    stalling.reply("/init?", {200, "application/json", kInitReply});
+    stalling.hold("/init?");
+    UntrustedTlsServer untrusted(temp.str());
+    ASSERT_FALSE(untrusted.url.empty()) << "openssl or python3 is missing";
+    sdktest::LocalSdkServer maintenance(kSalt);
+    maintenance.reply("/init?", {200, "application/json",
+                                 R"({"status":0,"info":"closed for maintenance","code":"9","msg":"back at 6"})"});
+    sdktest::LocalSdkServer terse(kSalt);
+    terse.reply("/init?", {200, "application/json", R"({"status":"0","info":"closed for maintenance"})"});
+    const std::string noAnswer = R"(initFail|1|{"msg":"no answer from the SDK server"})";
+    struct Case {
+        const char* what;
+        std::string url;
+        std::string event;
+    } cases[] = {
+        {"nothing listens", nothingListens, noAnswer},
+        {"the server never answers", stalling.baseURL(), noAnswer},
+        {"its certificate is refused", untrusted.url, noAnswer},
+        {"it refuses the start", maintenance.baseURL(), R"(initFail|1|{"code":"9","msg":"back at 6"})"},
+        {"it refuses the start in few words", terse.baseURL(), R"(initFail|1|{"msg":"closed for maintenance"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetAll();
+        lua("sdkEvents = {}");
+        SdkSettings::set({c.url, kSalt, kAppKey, kSigningKey});
+        TKNetWorkManager::setTimeoutInterval(1.0);
+        platform::ChannelAggregator::shared().scriptInitResult(0);
+        lua("pmx.Sdk.init()");
+        EXPECT_TRUE(until([&] { return !sdkEvents().empty(); }));
+        settle();
+        EXPECT_EQ(sdkEvents(), Entries{c.event});
+        EXPECT_FALSE(AppControllerSdk::platformInitialised());
+        lua(R"(charged = pmx.Sdk.openCharge('{"productId":"p1","price":600}'))");
+        lua("assert(charged == false)");
+    }
+    stalling.release("/init?");
 }
 
 TEST_F(FacadeTest, ReplyAndCompactJsonForms) {

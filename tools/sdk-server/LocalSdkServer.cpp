@@ -9,8 +9,19 @@ namespace sdktest {
 
 namespace {
 constexpr const char* kNoSessionToken = "no session token";
-constexpr const char* kGetOfAPostPath =
-    "a GET, answered 405: the SDK's requests are POSTs (a GET is answered only for a path given a plain reply)";
+
+// Why a request of another method than POST was refused: "a GET, answered
+// 405: ...". A GET (or HEAD) is answered only for a path given a plain reply.
+std::string wrongMethod(const std::string& method) {
+    std::string why = "a " + method + ", answered 405: the SDK's requests are POSTs";
+    if (method == "GET" || method == "HEAD") why += " (a GET is answered only for a path given a plain reply)";
+    return why;
+}
+
+// Set on the thread that handles a request once a handler recorded it:
+// the library runs a request's handler and then its logger on one thread,
+// so the logger knows which requests no handler saw.
+thread_local bool t_recorded = false;
 }  // namespace
 namespace {
 
@@ -131,6 +142,7 @@ LocalSdkServer::LocalSdkServer(std::string saltWord, int port)
             return;
         }
         ReceivedRequest request = decode(req.target, _saltWord);
+        if (request.path.empty()) request.path = req.path;
         if (request.problem.empty() && !req.body.empty()) request.problem = "a body";
         if (request.problem.empty() && req.get_header_value("Content-Length") != "0") request.problem = "Content-Length";
         if (request.problem.empty() && req.get_header_value("Content-Type") != "application/json") {
@@ -150,6 +162,7 @@ LocalSdkServer::LocalSdkServer(std::string saltWord, int port)
                 }
             }
             known = nextReply(request.path, &canned);
+            request.replied = request.problem.empty() && known;
             record(request);
         }
         if (!request.problem.empty() || !known) {
@@ -161,8 +174,9 @@ LocalSdkServer::LocalSdkServer(std::string saltWord, int port)
         answerWith(canned, res);
     });
     // Plain GETs (pictures, pages): the reply set for the path, without an
-    // envelope. Any other GET is refused as the wrong method (405, "Allow:
-    // POST"), recorded with why: the SDK's requests are POSTs.
+    // envelope. Any other GET, and a request of any other method, is refused
+    // as the wrong method (405, "Allow: POST"), recorded with why: the SDK's
+    // requests are POSTs.
     _server->Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
         ReceivedRequest request;
         request.rawTarget = req.target;
@@ -173,17 +187,47 @@ LocalSdkServer::LocalSdkServer(std::string saltWord, int port)
         {
             std::lock_guard<std::mutex> lock(_mutex);
             known = nextReply(path, &canned);
-            if (!known) request.problem = kGetOfAPostPath;
+            if (!known) request.problem = wrongMethod(req.method);
+            request.replied = known;
             record(std::move(request));
         }
         waitWhileHeld(path);
         if (!known) {
             res.status = 405;
             res.set_header("Allow", "POST");
-            res.set_content(std::string(kGetOfAPostPath) + "\n", "text/plain");
+            res.set_content(wrongMethod(req.method) + "\n", "text/plain");
             return;
         }
         answerWith(canned, res);
+    });
+    const auto refuseMethod = [this](const httplib::Request& req, httplib::Response& res) {
+        ReceivedRequest request;
+        request.rawTarget = req.target;
+        request.path = req.path;
+        request.problem = wrongMethod(req.method);
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            record(request);
+        }
+        res.status = 405;
+        res.set_header("Allow", "POST");
+        res.set_content(request.problem + "\n", "text/plain");
+    };
+    _server->Put(".*", refuseMethod);
+    _server->Patch(".*", refuseMethod);
+    _server->Delete(".*", refuseMethod);
+    _server->Options(".*", refuseMethod);
+    // A request no handler saw (one the library cannot read: a request line
+    // or headers it cannot parse, an unknown method, a path too long, a body
+    // that does not come) is answered by the library; its logger, which runs
+    // after every request, records it.
+    _server->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+        t_recorded = false;
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    _server->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+        if (!t_recorded) recordUnread(req, res);
+        t_recorded = false;
     });
     // The library's default also shares the port (SO_REUSEPORT): a second
     // server on a named port would take part of the first one's requests
@@ -250,6 +294,7 @@ void LocalSdkServer::answerVerifyReceipt(const httplib::Request& req, httplib::R
     {
         std::lock_guard<std::mutex> lock(_mutex);
         known = nextReply(kVerifyReceiptPath, &canned);
+        request.replied = known;
         record(std::move(request));
     }
     waitWhileHeld(kVerifyReceiptPath);
@@ -280,7 +325,17 @@ void LocalSdkServer::waitWhileHeld(const std::string& path) {
     _released.wait_for(lock, std::chrono::seconds(10), [&] { return _ending || _held.count(path) == 0; });
 }
 
+void LocalSdkServer::recordUnread(const httplib::Request& req, const httplib::Response& res) {
+    ReceivedRequest request;
+    request.rawTarget = req.target;
+    request.path = req.path;
+    request.problem = "a request it cannot read, answered " + std::to_string(res.status);
+    std::lock_guard<std::mutex> lock(_mutex);
+    record(std::move(request));
+}
+
 void LocalSdkServer::record(ReceivedRequest request) {
+    t_recorded = true;
     if (_log) {
         _log(request);
     } else {

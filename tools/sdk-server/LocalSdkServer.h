@@ -46,6 +46,7 @@ struct ReceivedRequest {
     std::string json;        // J
     ge::ValueMap parameters; // J parsed
     std::string problem;     // why the request was refused; empty when it passed
+    bool replied = false;    // answered with the reply set for its path (else 404, or as `problem` says)
 };
 
 class LocalSdkServer {
@@ -75,7 +76,9 @@ public:
     void hold(const std::string& path);
     void release(const std::string& path);
     // Hands each request to `log` (on the server's thread) instead of
-    // keeping it: a server that runs for long does not grow.
+    // keeping it: a server that runs for long does not grow. Every request
+    // reaches it once, also one of a method the server does not serve (405)
+    // and one it cannot read (the library's own 400, 414, ...).
     void setRequestLog(std::function<void(const ReceivedRequest&)> log);
 
     // Enveloped requests whose path begins with `pathPrefix` and whose
@@ -97,6 +100,8 @@ private:
     static void answerWith(const CannedReply& canned, httplib::Response& res);
     // Keeps the request or hands it to the log (under the lock).
     void record(ReceivedRequest request);
+    // Records a request no handler saw: the library answered it itself.
+    void recordUnread(const httplib::Request& req, const httplib::Response& res);
     // Returns once the path is not held (on the server's thread).
     void waitWhileHeld(const std::string& path);
 

@@ -86,8 +86,14 @@ int main(int argc, char** argv) {
     // Requests are written down as they come; their parameters are not
     // (they carry tokens).
     server.setRequestLog([](const sdktest::ReceivedRequest& request) {
-        ge::logOutput("ge-sdk-server: %s%s%s", request.path.empty() ? "(no path)" : request.path.c_str(),
-                      request.problem.empty() ? "" : " refused: ", request.problem.c_str());
+        const char* path = request.path.empty() ? "(no path)" : request.path.c_str();
+        if (!request.problem.empty()) {
+            ge::logOutput("ge-sdk-server: %s refused: %s", path, request.problem.c_str());
+        } else if (!request.replied) {
+            ge::logOutput("ge-sdk-server: %s refused: no reply is set for this path, answered 404", path);
+        } else {
+            ge::logOutput("ge-sdk-server: %s", path);
+        }
     });
     ge::logOutput("ge-sdk-server: listening on %s", ge::loggableURL(server.baseURL()).c_str());
 

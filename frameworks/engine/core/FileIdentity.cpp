@@ -1,8 +1,10 @@
 #include "core/FileIdentity.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 
 #include "core/FileUtils.h"
 
@@ -23,6 +25,38 @@ std::string fileIdentity(const std::string& name) {
     std::string folded = std::filesystem::path(full).lexically_normal().string();
     if (folded.size() > 1 && folded.back() == '/') folded.pop_back();
     return folded.empty() ? full : folded;
+}
+
+std::string resolvedPath(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return "";
+    std::string path = name;
+    if (path[0] != '/') {
+        std::error_code error;
+        const std::string base = std::filesystem::current_path(error).string();
+        if (error || base.empty()) return "";
+        path = base + "/" + path;
+    }
+    std::string missing;
+    for (;;) {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            std::string resolved = real;
+            free(real);
+            if (missing.empty()) return resolved;
+            // Nothing past the real part exists, so no link is among the
+            // missing components: their "." and ".." fold by text.
+            std::string folded = std::filesystem::path(resolved + "/" + missing).lexically_normal().string();
+            if (folded.size() > 1 && folded.back() == '/') folded.pop_back();
+            return folded;
+        }
+        struct stat st;
+        if (errno != ENOENT || lstat(path.c_str(), &st) == 0) return "";
+        const size_t slash = path.rfind('/');
+        if (slash == std::string::npos || path == "/") return "";
+        const std::string last = path.substr(slash + 1);
+        missing = missing.empty() ? last : last + "/" + missing;
+        path.erase(slash == 0 ? 1 : slash);
+    }
 }
 
 }  // namespace ge

@@ -13,4 +13,14 @@ namespace ge {
 // "" for "".
 std::string fileIdentity(const std::string& name);
 
+// What the system makes of a path (a relative one from the working
+// folder), for names that must be compared (a folder and a path said to lie
+// in it): the real path of the part that exists, links followed, and the
+// components past it that do not exist yet folded by their text ("."
+// dropped, ".." taking off the component before it, as a folder made along
+// the way would). No '/' at the end but for "/". "" when it cannot be told:
+// a link that leads nowhere (writing through it would make its target), a
+// file used as a folder, a component that cannot be read, a zero byte, "".
+std::string resolvedPath(const std::string& name);
+
 }  // namespace ge

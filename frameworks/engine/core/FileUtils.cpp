@@ -1,5 +1,6 @@
 #include "core/FileUtils.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "core/FileIdentity.h"
 #include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/LogLevel.h"
@@ -37,31 +39,6 @@ bool hasParentComponent(const std::string& path) {
         start = end + 1;
     }
     return false;
-}
-
-// The real path of `path` (absolute) as far as it exists, links followed,
-// with the components that do not exist yet appended as they are; "" when
-// it cannot be told: a link that leads nowhere (writing through it would
-// create its target), a file used as a folder, a component that cannot be
-// read.
-std::string resolveExistingPart(std::string path) {
-    std::string missing;
-    for (;;) {
-        while (path.size() > 1 && path.back() == '/') path.pop_back();
-        if (char* real = realpath(path.c_str(), nullptr)) {
-            std::string resolved = real;
-            free(real);
-            if (missing.empty()) return resolved;
-            return resolved == "/" ? resolved + missing : resolved + "/" + missing;
-        }
-        struct stat st;
-        if (errno != ENOENT || lstat(path.c_str(), &st) == 0) return "";
-        size_t slash = path.rfind('/');
-        if (slash == std::string::npos || path == "/") return "";
-        std::string last = path.substr(slash + 1);
-        missing = missing.empty() ? last : last + "/" + missing;
-        path.erase(slash == 0 ? 1 : slash);
-    }
 }
 
 // Whether `path` is `folder` or lies under it (both real paths).
@@ -431,17 +408,23 @@ std::string FileUtils::checkedPathInFolder(const std::string& folder, const std:
 std::string FileUtils::checkedPath(const std::string& folder, const std::string& name, const char* folderName) {
     std::string root = folder;
     appendSlashIfMissing(&root);
-    const std::string full = !name.empty() && name[0] == '/' ? name : root + name;
-    // By name first: the folder itself (with or without its '/') or a path under it.
-    bool inside = root.size() > 1 && !name.empty() && !hasParentComponent(name) &&
-                  full.find('\0') == std::string::npos &&
-                  (full.compare(0, root.size(), root) == 0 ||
-                   full.compare(0, std::string::npos, root, 0, root.size() - 1) == 0);
-    // Then by the real path, so that a link inside the folder cannot lead a
-    // write, a rename or a removal out of it.
+    const bool absoluteName = !name.empty() && name[0] == '/';
+    const std::string full = absoluteName ? name : root + name;
+    // What the name says below the folder may hold no ".." component: a
+    // relative name whole, an absolute one past the folder's own spelling
+    // (which may hold one: "--writable ../saves" names a folder like any
+    // other), or whole when it does not start with that spelling.
+    const bool spelledUnderRoot = absoluteName && (full.compare(0, root.size(), root) == 0 ||
+                                                   full.compare(0, std::string::npos, root, 0, root.size() - 1) == 0);
+    const std::string below = spelledUnderRoot ? full.substr(std::min(root.size(), full.size())) : name;
+    bool inside = root.size() > 1 && !name.empty() && full.find('\0') == std::string::npos && !hasParentComponent(below);
+    // Then the decision, on resolved names: the path as the system finds it
+    // must lie in the folder as the system finds it, so that every spelling
+    // of the folder (through "..", ".", a link) counts as the folder and a
+    // link inside it cannot lead a write, a rename or a removal out of it.
     if (inside) {
-        const std::string realRoot = resolveExistingPart(root);
-        const std::string realFull = resolveExistingPart(full);
+        const std::string realRoot = resolvedPath(root);
+        const std::string realFull = resolvedPath(full);
         inside = !realRoot.empty() && !realFull.empty() && isWithin(realFull, realRoot);
     }
     if (!inside) {

@@ -158,9 +158,11 @@ public:
     // console, downloaded data) before they are written, renamed or removed:
     // the full path inside the writable folder (the folder itself counts), or
     // "" (logged) when the name is absolute outside that folder, has a ".."
-    // component, or leads out of it through a link: the real path of what
-    // exists of it (links followed, also a link that is the name itself)
-    // must lie in the real writable folder. A link that leads nowhere is
+    // component below the folder's own spelling, or leads out of it through
+    // a link. The decision compares resolved names (ge::resolvedPath): what
+    // the system makes of the name (links followed, also a link that is the
+    // name itself) must lie in what it makes of the folder, so every
+    // spelling of the folder is the folder. A link that leads nowhere is
     // refused too, and so is a name holding a zero byte (the system would
     // read only the part before it).
     std::string checkedWritablePath(const std::string& name) const;

@@ -1,10 +1,12 @@
 #include "platform-linux/FileUtilsLinux.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/FileIdentity.h"
 #include "core/Log.h"
 
 namespace ge {
@@ -20,6 +22,13 @@ std::string absolute(const std::string& path) {
     char cwd[4096];
     std::string base = getcwd(cwd, sizeof(cwd)) ? cwd : ".";
     return path.empty() ? base : base + "/" + path;
+}
+
+bool hasParentComponent(const std::string& path) {
+    for (const auto& part : std::filesystem::path(path)) {
+        if (part == "..") return true;
+    }
+    return false;
 }
 
 std::string environment(const char* name) {
@@ -76,12 +85,11 @@ FileUtilsLinux::FileUtilsLinux() {
     std::string writable = defaultFolder(g_defaultWritablePath);
     if (writable.empty()) writable = environment("GE_WRITABLE_PATH");
     _resourceRoot = withTrailingSlash(absolute(root));
-    _writablePath = withTrailingSlash(absolute(writable.empty() ? defaultWritablePath() : writable));
+    _writablePath = writableFolderName(writable.empty() ? defaultWritablePath() : writable);
 }
 
 FileUtilsLinux::FileUtilsLinux(const std::string& resourceRoot, const std::string& writablePath)
-    : _resourceRoot(withTrailingSlash(absolute(resourceRoot))),
-      _writablePath(withTrailingSlash(absolute(writablePath))) {}
+    : _resourceRoot(withTrailingSlash(absolute(resourceRoot))), _writablePath(writableFolderName(writablePath)) {}
 
 FileUtilsLinux::~FileUtilsLinux() = default;
 
@@ -99,7 +107,20 @@ std::string FileUtilsLinux::defaultWritablePathFor(const std::string& gameName) 
     return defaultWritablePath() + "/" + folder + "/";
 }
 
-void FileUtilsLinux::setDefaultWritablePath(const std::string& path) { setDefaultFolder(&g_defaultWritablePath, path); }
+void FileUtilsLinux::setDefaultWritablePath(const std::string& path) {
+    setDefaultFolder(&g_defaultWritablePath, path.empty() ? path : writableFolderName(path));
+}
+
+std::string FileUtilsLinux::writableFolderName(const std::string& path) {
+    std::string name = absolute(path);
+    if (hasParentComponent(name)) {
+        // The system's answer: "link/.." is the parent of the link's target.
+        const std::string resolved = resolvedPath(name);
+        if (!resolved.empty()) name = resolved;
+    }
+    // What is left is "." and repeated slashes, which text folds exactly.
+    return withTrailingSlash(std::filesystem::path(name).lexically_normal().string());
+}
 
 bool FileUtilsLinux::init() {
     const std::string writable = getWritablePath();
@@ -117,7 +138,7 @@ void FileUtilsLinux::setResourceRoot(const std::string& path) {
 }
 
 void FileUtilsLinux::setWritablePath(const std::string& path) {
-    std::string writable = withTrailingSlash(absolute(path));
+    std::string writable = writableFolderName(path);
     if (!makeFolders(writable)) log("ge: FileUtils: cannot create the writable folder %s", writable.c_str());
     {
         std::lock_guard<std::mutex> lock(_foldersMutex);

@@ -37,6 +37,13 @@ public:
     // and '_' turned into '_' (a name of dots only, or none, is "game"), so
     // the name stays one folder inside the data home.
     static std::string defaultWritablePathFor(const std::string& gameName);
+    // The one name every door above gives the writable folder, so that the
+    // folder check compares it with the names inside it: absolute (from the
+    // current folder), "." and repeated slashes folded, ending with '/'; a
+    // ".." is what the system makes of it (the real parent of what precedes
+    // it, links followed; what does not exist yet folded by its text). A
+    // name without ".." keeps its spelling, links included.
+    static std::string writableFolderName(const std::string& path);
 
     // Both clear the path cache. The writable folder is created when missing.
     // Loader threads read the folders while these run: they are read and

@@ -319,10 +319,14 @@ int prepareWritable(ClientOptions* options) {
                                 ? fromEnvironment
                                 : ge::FileUtilsLinux::defaultWritablePathFor(gameName(options->resources));
     }
+    // Named once, as every file-access object names it ("../saves" is the
+    // folder beside the current one): the folder check compares this name.
+    const std::string given = options->writable;
+    options->writable = ge::FileUtilsLinux::writableFolderName(given);
     std::error_code error;
     fs::create_directories(options->writable, error);
     if (!fs::is_directory(options->writable)) {
-        ge::logError("ge-client: the writable folder %s cannot be made (%s)", options->writable.c_str(),
+        ge::logError("ge-client: the writable folder %s cannot be made (%s)", given.c_str(),
                      error ? error.message().c_str() : "something else is in its place");
         return 2;
     }

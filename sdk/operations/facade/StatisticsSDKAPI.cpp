@@ -49,6 +49,21 @@ std::string attributionURL() {
     return address.getType() == ge::Value::Type::STRING ? address.asString() : std::string();
 }
 
+// Why the start failed, as "initCallBack" carries it: the server's "code",
+// "msg" and "data" as it gave them, and always a "msg" (its "info" where it
+// gave no words of its own, else `fallback`), so that the game hears why.
+ge::ValueMap initFailure(const ge::Value& reply, const char* fallback) {
+    ge::ValueMap userInfo;
+    facade_values::copyMember(userInfo, "code", reply, "code");
+    facade_values::copyMember(userInfo, "msg", reply, "msg");
+    facade_values::copyMember(userInfo, "data", reply, "data");
+    if (text(member(userInfo, "msg")).empty()) {
+        const std::string info = text(member(reply, "info"));
+        userInfo["msg"] = ge::Value(info.empty() ? std::string(fallback) : info);
+    }
+    return userInfo;
+}
+
 }  // namespace
 
 StatisticsSDKAPI* StatisticsSDKAPI::sharedInstance() {
@@ -138,9 +153,12 @@ void StatisticsSDKAPI::startNetworkMonitor(bool sendOnFirstStatus) {
         });
 }
 
-void StatisticsSDKAPI::addTKAppId(const std::string& appId, const std::string&, const std::string&,
+void StatisticsSDKAPI::addTKAppId(const std::string& appId, const std::string&, const std::string& osNetMode,
                                   const std::string& appkey) {
     const ge::ValueMap parameters{{"app_key", ge::Value(appkey)}, {"gid", ge::Value(appId)}};
+    // Sent while the device has no service, the request goes again when the
+    // network changes: its failure is not the end of the start.
+    const bool sentAgainLater = osNetMode == netModeText(platform::NetworkReachabilityStatus::NotReachable);
     TKNetWorkManager::shareManager()->post(
         "/init?", parameters, window,
         [appId, appkey](const ge::Value& reply) {
@@ -156,13 +174,17 @@ void StatisticsSDKAPI::addTKAppId(const std::string& appId, const std::string&, 
                 PreservationData::saveNSStringValueWith(member(data, "kf_url"), "kf_url");
             } else {
                 sdk_log::warning("init fail-----%s", text(member(reply, "info")).c_str());
-                facade_values::copyMember(userInfo, "code", reply, "code");
-                facade_values::copyMember(userInfo, "msg", reply, "msg");
-                facade_values::copyMember(userInfo, "data", reply, "data");
+                userInfo = initFailure(reply, "the SDK server refused the start");
             }
             platform::NotificationCenter::defaultCenter().post(sdk_notifications::kInitCallBack, nullptr, userInfo);
         },
-        nullptr);
+        [sentAgainLater](const ge::Value& reply) {
+            // Nothing listens, nothing answers in time, the certificate is
+            // refused, or the reply is no answer: the game hears it.
+            if (sentAgainLater) return;
+            platform::NotificationCenter::defaultCenter().post(
+                sdk_notifications::kInitCallBack, nullptr, initFailure(reply, "no answer from the SDK server"));
+        });
 }
 
 std::string StatisticsSDKAPI::convertToJsonData(const ge::ValueMap& object) const {

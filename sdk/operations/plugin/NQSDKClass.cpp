@@ -3,6 +3,7 @@
 #include "app/NotificationCenter.h"
 #include "app/SystemApplication.h"
 #include "foundation/SdkLog.h"
+#include "operations/facade/FacadeValues.h"
 #include "operations/facade/StatisticsSDKAPI.h"
 
 namespace {
@@ -39,7 +40,17 @@ bool NQSDKClass::applicationDidFinishLaunchingWithOptions(const platform::Launch
 
 void NQSDKClass::initCallBack(const platform::Notification& notification) {
     sdk_log::debug("初始化---%s", described(notification.userInfo).c_str());
-    platformInitialised();
+    // A start the server refused, or one it never answered, carries why
+    // ("msg"); a start it accepted carries its status 1 and no words.
+    const ge::ValueMap& userInfo = notification.userInfo;
+    const auto code = userInfo.find("code");
+    const bool accepted = userInfo.count("msg") == 0 && code != userInfo.end() &&
+                          facade_values::text(code->second) == "1";
+    if (accepted) {
+        platformInitialised();
+    } else {
+        platformInitialisationFailed(userInfo);
+    }
 }
 
 void NQSDKClass::loginSuccess(const platform::Notification& notification) {

@@ -182,7 +182,13 @@ void AppControllerSdk::OnPlatformInit(const ge::ValueMap& params) {
 
 void AppControllerSdk::OnPlatformInitFail(const ge::ValueMap& params) {
     logCallback("OnPlatformInitFail", params);
-    sdk_send_init_failed(1, "{}");
+    // Why, for the game to show: the server's code where it gave one.
+    const std::string message = params.count("msg") ? textOf(params.at("msg")) : std::string();
+    if (params.count("code")) {
+        sdk_send_init_failed(1, ge::sdk::jsonObjectOfStrings({{"code", textOf(params.at("code"))}, {"msg", message}}));
+    } else {
+        sdk_send_init_failed(1, ge::sdk::jsonObjectOfStrings({{"msg", message}}));
+    }
 }
 
 void AppControllerSdk::OnUserLogin(const ge::ValueMap& params) {
