@@ -3,6 +3,8 @@
 #include <sndfile.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -219,6 +221,27 @@ TEST_F(AudioEngineTest, UndecodableFilesGetAnIdThatGoesAwayAndFreesItsSource) {
     EXPECT_EQ(AudioEngine::implementation()->freeSourceCount(), 24);
     const int good = AudioEngine::play2d(wav("a.wav", 1, 22050, 0.5));
     EXPECT_TRUE(waitPlaying(good));
+}
+
+// An Ogg stream cut before its last page does not state its length: the
+// frames it holds play, and a line names the file.
+TEST_F(AudioEngineTest, ACutOggFilePlaysTheFramesItHolds) {
+    const std::string whole = (dir.path() / "whole.ogg").string();
+    ASSERT_TRUE(ge::test::writeSoundFile(whole, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050,
+                                         ge::test::sine(1, 22050, 1.0, 441, 0.5)));
+    std::string bytes;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string cut = dir.write("cut.ogg", bytes.substr(0, bytes.size() / 2));
+    const int id = AudioEngine::play2d(cut);
+    ASSERT_TRUE(waitPlaying(id)) << "refused";
+    EXPECT_GT(AudioEngine::getDuration(id), 0.1f);
+    EXPECT_LT(AudioEngine::getDuration(id), 1.0f);
+    bool named = false;
+    for (const std::string& line : log.lines()) named = named || line.find("cut.ogg") != std::string::npos;
+    EXPECT_TRUE(named) << "no line names the file";
 }
 
 TEST_F(AudioEngineTest, EndStartsAfreshWithNewIds) {
