@@ -258,7 +258,7 @@ TEST_F(TimelineTest, RefusedTimelineFiles) {
     // A node file that does not parse is named the same way (by its full path).
     write("broken-node.json", "{\"nodeTree\": ");
     ge::CSLoader::getInstance()->createNode("broken-node.json");
-    EXPECT_TRUE(log.contains("broken-node.json does not parse: ")) << "node file";
+    EXPECT_TRUE(log.contains("broken-node.json: studio: node file does not parse: ")) << "node file";
     write("broken.json", R"({"action":{"duration":3}})");
     ActionTimeline* fixed = cache->createActionFromJson("broken.json");
     ASSERT_NE(fixed, nullptr) << "a failed parse is not cached";
