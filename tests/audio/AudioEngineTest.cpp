@@ -228,7 +228,7 @@ TEST_F(AudioEngineTest, UndecodableFilesGetAnIdThatGoesAwayAndFreesItsSource) {
 TEST_F(AudioEngineTest, ACutOggFilePlaysTheFramesItHolds) {
     const std::string whole = (dir.path() / "whole.ogg").string();
     ASSERT_TRUE(ge::test::writeSoundFile(whole, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050,
-                                         ge::test::sine(1, 22050, 1.0, 441, 0.5)));
+                                         ge::test::sine(1, 22050, 30.0, 441, 0.5)));
     std::string bytes;
     {
         std::ifstream in(whole, std::ios::binary);
@@ -237,8 +237,8 @@ TEST_F(AudioEngineTest, ACutOggFilePlaysTheFramesItHolds) {
     const std::string cut = dir.write("cut.ogg", bytes.substr(0, bytes.size() / 2));
     const int id = AudioEngine::play2d(cut);
     ASSERT_TRUE(waitPlaying(id)) << "refused";
-    EXPECT_GT(AudioEngine::getDuration(id), 0.1f);
-    EXPECT_LT(AudioEngine::getDuration(id), 1.0f);
+    EXPECT_GT(AudioEngine::getDuration(id), 1.0f);
+    EXPECT_LT(AudioEngine::getDuration(id), 30.0f);
     bool named = false;
     for (const std::string& line : log.lines()) named = named || line.find("cut.ogg") != std::string::npos;
     EXPECT_TRUE(named) << "no line names the file";

@@ -216,7 +216,8 @@ TEST_F(AudioFileReaderTest, ACutCompressedFileKeepsTheFramesItHolds) {
     for (const auto& [name, format] : kinds) {
         SCOPED_TRACE(name);
         const std::string whole = (dir.path() / (std::string("whole-") + name)).string();
-        ASSERT_TRUE(ge::test::writeSoundFile(whole, format, 1, 8000, ge::test::sine(1, 8000, 1.0, 440, 0.5)));
+        // Long enough for an Ogg stream of several pages: a cut keeps the whole ones.
+        ASSERT_TRUE(ge::test::writeSoundFile(whole, format, 1, 8000, ge::test::sine(1, 8000, 30.0, 440, 0.5)));
         std::string bytes;
         {
             std::ifstream in(whole, std::ios::binary);
@@ -225,8 +226,8 @@ TEST_F(AudioFileReaderTest, ACutCompressedFileKeepsTheFramesItHolds) {
         log.clear();
         Pcm kept = read(dir.write(name, bytes.substr(0, bytes.size() / 2)));
         ASSERT_TRUE(kept.data) << "refused";
-        EXPECT_GT(kept.size, 8000u / 4);
-        EXPECT_LT(kept.size, 8000u * 2);
+        EXPECT_GT(kept.size, 8000u * 2);
+        EXPECT_LT(kept.size, 30 * 8000u * 2);
         EXPECT_EQ(kept.format, AL_FORMAT_MONO16);
         EXPECT_FALSE(log.contains("bytes of PCM"));
         bool named = false;

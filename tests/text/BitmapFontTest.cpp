@@ -270,9 +270,13 @@ TEST_F(BitmapFontTest, EveryTruncationOfADescriptorIsRefusedSafely) {
         // Every cut of the binary form; of the text form, every cut of its
         // first lines and then every seventh.
         const bool binary = std::string(name) == "sans-bin.fnt";
+        const size_t kerningsAt = bytes.find("kernings count=");
+        const size_t kerningsEnd = bytes.find('\n', kerningsAt);
         size_t cuts = 0;
+        size_t fontsWithoutKernings = 0;
         for (size_t length = 0; length < bytes.size(); length += binary || length < 600 ? 1 : 7) {
             ++cuts;
+            fontsWithoutKernings += !binary && length >= kerningsAt && length <= kerningsEnd;
             const std::string path = dir.write("cut.fnt", bytes.substr(0, length));
             BMFontConfiguration* config = BMFontConfiguration::create(path);
             if (!config) {
@@ -282,12 +286,14 @@ TEST_F(BitmapFontTest, EveryTruncationOfADescriptorIsRefusedSafely) {
             // Whatever was read stays within the font.
             for (const auto& [id, def] : config->fontDefs) EXPECT_LE(def.rect.getMaxX(), 256) << name << length;
         }
-        // Binary cuts inside a block are refused, and every text cut: each
-        // holds less than the font declares (its last line loses its line feed).
+        // Binary cuts inside a block are refused, and every text cut holding
+        // less than the font declares (a last line without its line feed is
+        // not read). A cut before the kerning count's line feed is a font
+        // of no kerning pairs.
         if (binary) {
             EXPECT_GT(refused, bytes.size() / 2);
         } else {
-            EXPECT_EQ(refused, cuts);
+            EXPECT_EQ(refused, cuts - fontsWithoutKernings);
         }
         EXPECT_NE(BMFontConfiguration::create(dir.write("whole.fnt", bytes)), nullptr);
     }

@@ -277,7 +277,7 @@ std::set<unsigned int>* BMFontConfiguration::parseBinaryConfigFile(const unsigne
     const unsigned char* cursor = data + 4;
     while (remains > 0) {
         if (remains < 5) {
-            LoadBudget::refuse("BMFontConfiguration: a block header runs past the end of the font");
+            LoadBudget::refuse("BMFontConfiguration: a block header runs past its end");
             return nullptr;
         }
         const unsigned char type = cursor[0];
@@ -285,7 +285,7 @@ std::set<unsigned int>* BMFontConfiguration::parseBinaryConfigFile(const unsigne
         cursor += 5;
         remains -= 5;
         if (blockSize > remains) {
-            LoadBudget::refuse("BMFontConfiguration: block %u runs past the end of the font", static_cast<unsigned>(type));
+            LoadBudget::refuse("BMFontConfiguration: block %u runs past its end", static_cast<unsigned>(type));
             return nullptr;
         }
         const unsigned char* block = cursor;
