@@ -95,7 +95,6 @@ public:
         // Whether the load (the whole one this scope is part of) went past a limit.
         bool exceeded() const;
         bool outermost() const { return _owned != nullptr; }
-        const std::string& what() const { return _what; }
         // The entry point that opened this scope hands back nothing: unless a
         // line since the scope opened said why, logs "<what>: `reason`".
         void failed(const char* reason) const;
