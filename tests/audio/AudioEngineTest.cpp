@@ -3,8 +3,6 @@
 #include <sndfile.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -226,14 +224,10 @@ TEST_F(AudioEngineTest, UndecodableFilesGetAnIdThatGoesAwayAndFreesItsSource) {
 // An Ogg stream cut before its last page does not state its length: the
 // frames it holds play, and a line names the file.
 TEST_F(AudioEngineTest, ACutOggFilePlaysTheFramesItHolds) {
-    const std::string whole = (dir.path() / "whole.ogg").string();
-    ASSERT_TRUE(ge::test::writeSoundFile(whole, SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050,
-                                         ge::test::sine(1, 22050, 30.0, 441, 0.5)));
-    std::string bytes;
-    {
-        std::ifstream in(whole, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    const std::string bytes = ge::test::soundFileBytes((dir.path() / "whole.ogg").string(),
+                                                       SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050,
+                                                       ge::test::sine(1, 22050, 30.0, 441, 0.5));
+    ASSERT_FALSE(bytes.empty());
     const std::string cut = dir.write("cut.ogg", bytes.substr(0, bytes.size() / 2));
     const int id = AudioEngine::play2d(cut);
     ASSERT_TRUE(waitPlaying(id)) << "refused";

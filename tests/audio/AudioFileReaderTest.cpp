@@ -215,14 +215,10 @@ TEST_F(AudioFileReaderTest, ACutCompressedFileKeepsTheFramesItHolds) {
                                                  {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}};
     for (const auto& [name, format] : kinds) {
         SCOPED_TRACE(name);
-        const std::string whole = (dir.path() / (std::string("whole-") + name)).string();
         // Long enough for an Ogg stream of several pages: a cut keeps the whole ones.
-        ASSERT_TRUE(ge::test::writeSoundFile(whole, format, 1, 8000, ge::test::sine(1, 8000, 30.0, 440, 0.5)));
-        std::string bytes;
-        {
-            std::ifstream in(whole, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), {});
-        }
+        const std::string bytes = ge::test::soundFileBytes((dir.path() / (std::string("whole-") + name)).string(),
+                                                           format, 1, 8000, ge::test::sine(1, 8000, 30.0, 440, 0.5));
+        ASSERT_FALSE(bytes.empty());
         log.clear();
         Pcm kept = read(dir.write(name, bytes.substr(0, bytes.size() / 2)));
         ASSERT_TRUE(kept.data) << "refused";
