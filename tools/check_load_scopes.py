@@ -111,7 +111,6 @@ ALLOWED = {
         "builds a widget tree for GUIReader's entries, inside the scope they open",
     "studio::WidgetPropertiesReader::createTreeFromJson":
         "builds a widget tree for GUIReader's entries, inside the scope they open",
-    "studio::csb::readDocument": "reads one studio document for CSLoader's entries, inside the scope they open",
 }
 
 

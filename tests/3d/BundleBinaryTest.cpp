@@ -236,14 +236,14 @@ TEST_F(BundleBinary, LoadRefusesBadFilesWithItsMessages) {
         std::string message;  // "%s" is the path
     };
     const Case cases[] = {
-        {"unknown suffix", "model.obj", good, "warning: %s is invalid file formate"},
-        {"three characters", "c3b", good, "warning: %s is invalid file formate"},
-        {"bad identifier", "bad.c3b", "C3X" + std::string(10, '\0'), "warning: Invalid identifier: %s"},
-        {"no version", "short.c3b", std::string("C3B\0\1", 5), "warning: Failed to read version:"},
-        {"empty first reference id", "ref.c3b", noEntryId, "warning: Failed to read ref number 0 for bundle '%s'."},
+        {"unknown suffix", "model.obj", good, "%s: not a 3D bundle: the name ends in neither .c3b nor .c3t"},
+        {"three characters", "c3b", good, "%s: not a 3D bundle: the name ends in neither .c3b nor .c3t"},
+        {"bad identifier", "bad.c3b", "C3X" + std::string(10, '\0'), "%s: not a binary bundle: no C3B identifier"},
+        {"no version", "short.c3b", std::string("C3B\0\1", 5), "%s: cut short before its version"},
+        {"empty first reference id", "ref.c3b", noEntryId, "%s: reference 0 is cut short or has no name"},
         // Claims four billion references in a few bytes: refused before allocating.
         {"huge reference count", "huge.c3b", std::string("C3B\0\0\5\xFF\xFF\xFF\xFF", 10) + "xyz",
-         "warning: Failed to read ref table size '%s'."},
+         "%s: the reference table's size is cut short or past the file"},
     };
     for (const Case& c : cases) {
         Bundle3D reader;
@@ -282,7 +282,7 @@ TEST_F(BundleBinary, SuffixIsCaseInsensitiveAndTheSamePathIsReadOnce) {
     ASSERT_TRUE(reader.load(other));
     LogCapture capture;
     EXPECT_FALSE(reader.load(path));  // read again: now a bad identifier
-    EXPECT_TRUE(capture.contains("warning: Invalid identifier: " + path));
+    EXPECT_TRUE(capture.contains(path + ": not a binary bundle: no C3B identifier"));
 
     // No references: every section request fails quietly.
     const std::string none = place("none.c3b", std::string("C3B\0\0\5\0\0\0\0", 10));
@@ -327,7 +327,7 @@ TEST_F(BundleBinary, AFileRewrittenUnderTheSameNameIsReadAgain) {
         c.change();
         LogCapture capture;
         EXPECT_FALSE(reader.load(path));
-        EXPECT_TRUE(capture.contains("warning: Invalid identifier: " + path));
+        EXPECT_TRUE(capture.contains(path + ": not a binary bundle: no C3B identifier"));
     }
 }
 
@@ -370,7 +370,7 @@ TEST_F(BundleBinary, CountsPastTheFileFailWithoutHugeAllocations) {
         MeshDataList meshes;
         EXPECT_FALSE(reader.loadMeshes(meshes)) << c.name;
         EXPECT_TRUE(meshes.meshes.empty()) << c.name;
-        EXPECT_TRUE(capture.contains(std::string("warning: Failed to read meshdata: ") + c.message)) << c.name;
+        EXPECT_TRUE(capture.contains(std::string("Failed to read meshdata: ") + c.message)) << c.name;
     }
 }
 

@@ -103,13 +103,14 @@ TEST_F(ObjModels, TheCubeBecomesOneMeshWithAPartMaterialAndNodePerShape) {
 
 TEST_F(ObjModels, LayoutsTexturesAndEmptyModels) {
     // Positions only: one attribute, three floats a vertex; no texture name
-    // leaves the folder alone.
+    // gives a material of no texture (the folder is no texture).
     const std::string plain = _dir.write("plain.obj", "v 0 0 0\nv 1 0 0\nv 0 2 0\nf 1 2 3\n");
     ASSERT_TRUE(load(plain));
     ASSERT_EQ(meshes.meshes[0]->attributes.size(), 1u);
     EXPECT_EQ(meshes.meshes[0]->getVertexStrideInBytes(), 12);
     EXPECT_EQ(meshes.meshes[0]->vertices, (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 2, 0}));
-    EXPECT_EQ(materials.materials[0].textures[0].filename, _dir.str() + "/");
+    ASSERT_EQ(materials.materials.size(), 1u);
+    EXPECT_TRUE(materials.materials[0].textures.empty());
 
     // Texture coordinates without normals: position then coordinate.
     ASSERT_TRUE(load(_dir.write("uv.obj", "v 0 0 0\nv 1 0 0\nv 0 2 0\nvt 0.5 0.25\nf 1/1 2/1 3/1\n")));
@@ -139,13 +140,13 @@ TEST_F(ObjModels, FailuresAreLoggedAndLeaveTheListsEmpty) {
         std::string message;
     } cases[] = {
         {"missing file", _dir.str() + "/absent.obj",
-         "warning: load " + _dir.str() + "/absent.obj file error: Cannot open file [" + _dir.str() + "/absent.obj]"},
+         _dir.str() + "/absent.obj: Cannot open file [" + _dir.str() + "/absent.obj]"},
         // Normals for some corners only would not line up with the positions.
         {"some normals", _dir.write("some.obj", "v 0 0 0\nv 1 0 0\nv 0 2 0\nvn 0 0 1\nf 1//1 2 3\n"),
-         "file error: normals or texture coordinates are given for some face corners only"},
+         "some.obj: normals or texture coordinates are given for some face corners only"},
         {"some coordinates", _dir.write("somet.obj", "v 0 0 0\nv 1 0 0\nv 0 2 0\nvt 0 0\nf 1 2/1 3\n"),
-         "file error: normals or texture coordinates are given for some face corners only"},
-        {"bad index", _dir.write("bad.obj", "v 0 0 0\nf 1 2 3\n"), "file error: Face index out of range"},
+         "somet.obj: normals or texture coordinates are given for some face corners only"},
+        {"bad index", _dir.write("bad.obj", "v 0 0 0\nf 1 2 3\n"), "bad.obj: Face index out of range"},
     };
     for (const Case& c : cases) {
         LogCapture capture;

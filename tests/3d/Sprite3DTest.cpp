@@ -114,6 +114,26 @@ TEST_F(Sprite3DTest, ATexturedCubeIsDrawnWithTheDepthTest) {
     EXPECT_EQ(stage.pixel(32, 12), (RGBA{0, 0, 0, 255}));
 }
 
+// A shape whose material names no texture, or that has no material at
+// all, is drawn untextured: nothing else is read for it (no line names a
+// file of the model's folder).
+TEST_F(Sprite3DTest, ShapesNamingNoTextureReadNothingMore) {
+    _dir.write("plain.mtl", "newmtl grey\nKd 0.5 0.5 0.5\n");
+    _dir.write("untextured.obj", "mtllib plain.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\ng a\nusemtl grey\nf 1 2 3\n"
+                                 "g b\nf 3 2 1\n");
+    _dir.write("bare.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n");
+    Scene* scene = sceneWithCamera();
+    for (const char* name : {"untextured.obj", "bare.obj", "cube.obj"}) {
+        LogCapture log;
+        Sprite3D* model = addCube(scene, name);
+        ASSERT_NE(model, nullptr) << name;
+        stage.frame();
+        for (const std::string& line : log.lines()) {
+            if (line.find(_dir.str()) != std::string::npos) ADD_FAILURE() << name << ": " << line;
+        }
+    }
+}
+
 TEST_F(Sprite3DTest, TheSamePathReadsNoFileAndSharesProgramStatesUntilLightingChanges) {
     Scene* scene = sceneWithCamera();
     Sprite3D* first = addCube(scene);

@@ -221,6 +221,23 @@ TEST_F(AudioEngineTest, UndecodableFilesGetAnIdThatGoesAwayAndFreesItsSource) {
     EXPECT_TRUE(waitPlaying(good));
 }
 
+// An Ogg stream cut before its last page does not state its length: the
+// frames it holds play, and a line names the file.
+TEST_F(AudioEngineTest, ACutOggFilePlaysTheFramesItHolds) {
+    const std::string bytes = ge::test::soundFileBytes((dir.path() / "whole.ogg").string(),
+                                                       SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1, 22050,
+                                                       ge::test::sine(1, 22050, 30.0, 441, 0.5));
+    ASSERT_FALSE(bytes.empty());
+    const std::string cut = dir.write("cut.ogg", bytes.substr(0, bytes.size() / 2));
+    const int id = AudioEngine::play2d(cut);
+    ASSERT_TRUE(waitPlaying(id)) << "refused";
+    EXPECT_GT(AudioEngine::getDuration(id), 1.0f);
+    EXPECT_LT(AudioEngine::getDuration(id), 30.0f);
+    bool named = false;
+    for (const std::string& line : log.lines()) named = named || line.find("cut.ogg") != std::string::npos;
+    EXPECT_TRUE(named) << "no line names the file";
+}
+
 TEST_F(AudioEngineTest, EndStartsAfreshWithNewIds) {
     const std::string path = wav("a.wav", 1, 22050, 0.5);
     const int old = AudioEngine::play2d(path);

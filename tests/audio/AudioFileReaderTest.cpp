@@ -207,6 +207,31 @@ TEST_F(AudioFileReaderTest, WholeFileReadsAreRefusedPastTheirLimitBeforeDecoding
     EXPECT_TRUE(log.contains("long.wav: " + std::to_string(kMaxWholeFilePcmBytes + 2) + " bytes of PCM"));
 }
 
+// A compressed file cut short keeps the frames it still holds, whether its
+// header states its length (FLAC) or the decoder cannot tell (an Ogg stream
+// cut before its last page), and a line names the file.
+TEST_F(AudioFileReaderTest, ACutCompressedFileKeepsTheFramesItHolds) {
+    const std::pair<const char*, int> kinds[] = {{"cut.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
+                                                 {"cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16}};
+    for (const auto& [name, format] : kinds) {
+        SCOPED_TRACE(name);
+        // Long enough for an Ogg stream of several pages: a cut keeps the whole ones.
+        const std::string bytes = ge::test::soundFileBytes((dir.path() / (std::string("whole-") + name)).string(),
+                                                           format, 1, 8000, ge::test::sine(1, 8000, 30.0, 440, 0.5));
+        ASSERT_FALSE(bytes.empty());
+        log.clear();
+        Pcm kept = read(dir.write(name, bytes.substr(0, bytes.size() / 2)));
+        ASSERT_TRUE(kept.data) << "refused";
+        EXPECT_GT(kept.size, 8000u * 2);
+        EXPECT_LT(kept.size, 30 * 8000u * 2);
+        EXPECT_EQ(kept.format, AL_FORMAT_MONO16);
+        EXPECT_FALSE(log.contains("bytes of PCM"));
+        bool named = false;
+        for (const std::string& line : log.lines()) named = named || line.find(name) != std::string::npos;
+        EXPECT_TRUE(named) << "no line names the file";
+    }
+}
+
 TEST_F(AudioFileReaderTest, Mp3IsConvertedWhenTheDecoderHasIt) {
     const auto mono = ge::test::sine(1, 44100, 1.0, 440, 0.5);
     const std::string path = (dir.path() / "a.mp3").string();

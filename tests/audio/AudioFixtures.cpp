@@ -1,5 +1,8 @@
 #include "AudioFixtures.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <sndfile.h>
 
 #include <cmath>
@@ -73,6 +76,13 @@ bool writeSoundFile(const std::string& path, int format, int channels, int rate,
     const bool ok = sf_writef_short(f, samples.data(), frames) == frames;
     sf_close(f);
     return ok;
+}
+
+std::string soundFileBytes(const std::string& path, int format, int channels, int rate,
+                           const std::vector<int16_t>& samples) {
+    if (!writeSoundFile(path, format, channels, rate, samples)) return "";
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace ge::test

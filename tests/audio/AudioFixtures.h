@@ -25,5 +25,9 @@ std::vector<uint8_t> toBytes(const std::vector<int16_t>& samples);
 // Writes samples through libsndfile; `format` is a SF_FORMAT_* major|minor
 // pair. False when the library cannot write it.
 bool writeSoundFile(const std::string& path, int format, int channels, int rate, const std::vector<int16_t>& samples);
+// The bytes of such a file, written at `path` first; empty when the library
+// cannot write it.
+std::string soundFileBytes(const std::string& path, int format, int channels, int rate,
+                           const std::vector<int16_t>& samples);
 
 }  // namespace ge::test

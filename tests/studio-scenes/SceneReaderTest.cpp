@@ -94,7 +94,7 @@ TEST_F(StudioSceneTest, FileKindsBySuffixInAnyCase) {
     }
     ge::test::LogCapture log;
     EXPECT_EQ(reader->createNodeWithSceneFile("scene.xml"), nullptr);
-    EXPECT_TRUE(log.contains("read file [scene.xml] error!"));
+    EXPECT_TRUE(log.contains("scene.xml: read file error: not a scene file"));
     EXPECT_EQ(reader->createNodeWithSceneFile("scene"), nullptr);
     // A failed load forgets the previous root.
     EXPECT_NE(reader->createNodeWithSceneFile("scene.json"), nullptr);

@@ -185,7 +185,7 @@ TEST_F(NodeFileTest, FileSuffixes) {
     }
     ge::test::LogCapture log;
     EXPECT_EQ(ge::CSLoader::createNode("missing.csb"), nullptr);
-    EXPECT_TRUE(log.contains("file  missing.csb  not exsit"));
+    EXPECT_TRUE(log.contains("missing.csb: studio: no such file"));
 }
 
 // A root that hands out click callbacks by name.

@@ -79,6 +79,44 @@ TEST_F(TimelineTest, TweensBetweenKeyFramesOnTheClock) {
     EXPECT_FALSE(a->isPlaying()) << "not looping: stops at the end";
 }
 
+// The anchor point and the kinds that hold a value (visible, z-order) take
+// their key frame's value on entering it and keep it until the next: half
+// way between two key frames, only the position has moved.
+TEST_F(TimelineTest, AnchorPointsAndHeldValuesDoNotInterpolate) {
+    ActionTimeline* a = ActionTimeline::create();
+    a->setDuration(10);
+    a->addTimeline(positions({{0, 0}, {10, 100}}));
+    Timeline* anchors = Timeline::create();
+    Timeline* visibility = Timeline::create();
+    Timeline* order = Timeline::create();
+    for (Timeline* timeline : {anchors, visibility, order}) timeline->setActionTag(1);
+    for (int index : {0, 10}) {
+        AnchorPointFrame* anchor = AnchorPointFrame::create();
+        anchor->setFrameIndex(index);
+        anchor->setAnchorPoint(index == 0 ? ge::Vec2(0, 0) : ge::Vec2(1, 1));
+        anchors->addFrame(anchor);
+        VisibleFrame* visible = VisibleFrame::create();
+        visible->setFrameIndex(index);
+        visible->setVisible(index == 0);
+        visibility->addFrame(visible);
+        ZOrderFrame* z = ZOrderFrame::create();
+        z->setFrameIndex(index);
+        z->setZOrder(index == 0 ? 1 : 9);
+        order->addFrame(z);
+    }
+    for (Timeline* timeline : {anchors, visibility, order}) a->addTimeline(timeline);
+    start(a)->gotoFrameAndPlay(0, false);
+    ticks(5);
+    EXPECT_FLOAT_EQ(child->getPosition().x, 50.0f);
+    EXPECT_EQ(child->getAnchorPoint(), ge::Vec2(0, 0));
+    EXPECT_TRUE(child->isVisible());
+    EXPECT_EQ(child->getLocalZOrder(), 1);
+    ticks(5);
+    EXPECT_EQ(child->getAnchorPoint(), ge::Vec2(1, 1));
+    EXPECT_FALSE(child->isVisible());
+    EXPECT_EQ(child->getLocalZOrder(), 9);
+}
+
 TEST_F(TimelineTest, SpeedTwoStillRaisesASkippedEventFrame) {
     ActionTimeline* a = ActionTimeline::create();
     a->setDuration(20);
@@ -258,7 +296,7 @@ TEST_F(TimelineTest, RefusedTimelineFiles) {
     // A node file that does not parse is named the same way (by its full path).
     write("broken-node.json", "{\"nodeTree\": ");
     ge::CSLoader::getInstance()->createNode("broken-node.json");
-    EXPECT_TRUE(log.contains("broken-node.json does not parse: ")) << "node file";
+    EXPECT_TRUE(log.contains("broken-node.json: studio: node file does not parse: ")) << "node file";
     write("broken.json", R"({"action":{"duration":3}})");
     ActionTimeline* fixed = cache->createActionFromJson("broken.json");
     ASSERT_NE(fixed, nullptr) << "a failed parse is not cached";

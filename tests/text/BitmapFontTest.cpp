@@ -201,7 +201,10 @@ TEST_F(BitmapFontTest, DescriptorCases) {
     const std::vector<Case> cases = {
         {"text", smallText(), true, {65, 66}, 20, 1, 1, "/sans.png", nullptr},
         {"byte-order mark loses the info line", bom + smallText(), true, {65, 66}, 0, 0, 1, "/sans.png", nullptr},
-        {"last line without a line feed is not read", noFinalFeed, true, {65}, 20, 1, 0, "/sans.png", nullptr},
+        // A last line without a line feed is not read: the font holds fewer
+        // characters than it declares, and is refused as cut short.
+        {"last line without a line feed is not read", noFinalFeed, false, {}, 0, 0, 0, "",
+         "declaring 2 characters holds 1"},
         {"the later of two page lines wins", twoPages, true, {65, 66}, 20, 1, 1, "/other.png", nullptr},
         {"large ids are kept",
          smallText("char id=70000 x=1 y=1 width=10 height=14 xoffset=0 yoffset=4 xadvance=12\n"), true,
@@ -218,7 +221,7 @@ TEST_F(BitmapFontTest, DescriptorCases) {
         {"binary, three kerning pairs",
          smallBinary(kerningRecord(65, 66, -2) + kerningRecord(66, 65, 3) + kerningRecord(65, 65, -1)), true,
          {65, 66}, 20, 1, 3, "/sans.png", nullptr},
-        {"binary header alone", "BMF\x03", true, {}, 0, 0, 0, "", nullptr},
+        {"binary header alone", "BMF\x03", false, {}, 0, 0, 0, "", "without its common line"},
         {"binary block running past the end", smallBinary("").substr(0, smallBinary("").size() - 1), false, {},
          0, 0, 0, "", "runs past its end"},
         {"binary block header cut short", std::string("BMF\x03\x01\x02", 6), false, {}, 0, 0, 0, "",
@@ -259,7 +262,7 @@ TEST_F(BitmapFontTest, DescriptorCases) {
     EXPECT_EQ(repeated->fontDefs.at(65).rect.origin.x, 30);
 }
 
-TEST_F(BitmapFontTest, EveryTruncationOfADescriptorIsReadOrRefusedSafely) {
+TEST_F(BitmapFontTest, EveryTruncationOfADescriptorIsRefusedSafely) {
     for (const char* name : {"sans-bin.fnt", "sans.fnt"}) {
         const std::string bytes = readFile(bmfontFixture(name));
         ASSERT_GT(bytes.size(), 100u);
@@ -267,7 +270,13 @@ TEST_F(BitmapFontTest, EveryTruncationOfADescriptorIsReadOrRefusedSafely) {
         // Every cut of the binary form; of the text form, every cut of its
         // first lines and then every seventh.
         const bool binary = std::string(name) == "sans-bin.fnt";
+        const size_t kerningsAt = bytes.find("kernings count=");
+        const size_t kerningsEnd = bytes.find('\n', kerningsAt);
+        size_t cuts = 0;
+        size_t fontsWithoutKernings = 0;
         for (size_t length = 0; length < bytes.size(); length += binary || length < 600 ? 1 : 7) {
+            ++cuts;
+            fontsWithoutKernings += !binary && length >= kerningsAt && length <= kerningsEnd;
             const std::string path = dir.write("cut.fnt", bytes.substr(0, length));
             BMFontConfiguration* config = BMFontConfiguration::create(path);
             if (!config) {
@@ -277,9 +286,14 @@ TEST_F(BitmapFontTest, EveryTruncationOfADescriptorIsReadOrRefusedSafely) {
             // Whatever was read stays within the font.
             for (const auto& [id, def] : config->fontDefs) EXPECT_LE(def.rect.getMaxX(), 256) << name << length;
         }
-        // Binary cuts inside a block are refused; text cuts just lose lines.
+        // Binary cuts inside a block are refused, and every text cut holding
+        // less than the font declares (a last line without its line feed is
+        // not read). A cut before the kerning count's line feed is a font
+        // of no kerning pairs.
         if (binary) {
             EXPECT_GT(refused, bytes.size() / 2);
+        } else {
+            EXPECT_EQ(refused, cuts - fontsWithoutKernings);
         }
         EXPECT_NE(BMFontConfiguration::create(dir.write("whole.fnt", bytes)), nullptr);
     }
@@ -329,10 +343,10 @@ TEST_F(BitmapFontTest, FontsMakeAtlasesAndKerning) {
     EXPECT_EQ(atlas->getLetterDefinitionCount(), 2u);
     atlas->release();
 
-    // No characters: no atlas.
-    FontFNT* empty = FontFNT::create(write(std::string("BMF\x03") + block(3, std::string("sans.png") + '\0')));
-    ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(empty->createFontAtlas(), nullptr);
+    // No characters: no font.
+    EXPECT_EQ(FontFNT::create(write(std::string("BMF\x03") + block(2, le16(24) + std::string(13, '\0')) +
+                                    block(3, std::string("sans.png") + '\0'))),
+              nullptr);
 
     // A missing page image: no font, and no label.
     LogCapture logs;

@@ -49,42 +49,42 @@ int32_t strideOf(const MeshData& mesh) { return mesh.getVertexStrideInBytes(); }
 
 // The float count and the floats of a mesh; false (with the message) on a
 // zero or unreadable count or too few floats.
-bool readVertices(BundleReader& in, MeshData& mesh, const char* path) {
+bool readVertices(BundleReader& in, MeshData& mesh) {
     uint32_t floatCount = 0;
     if (!in.readValue(&floatCount) || floatCount == 0) {
-        log("warning: Failed to read meshdata: vertexSizeInFloat '%s'.", path);
+        LoadBudget::refuse("Failed to read meshdata: vertexSizeInFloat");
         return false;
     }
     if (!fits(in, floatCount, 4)) {
-        log("warning: Failed to read meshdata: vertex element '%s'.", path);
+        LoadBudget::refuse("Failed to read meshdata: vertex element");
         return false;
     }
     mesh.vertexSizeInFloat = static_cast<int32_t>(floatCount);
     mesh.vertices.resize(floatCount);
     if (in.read(mesh.vertices.data(), 4, floatCount) != floatCount) {
-        log("warning: Failed to read meshdata: vertex element '%s'.", path);
+        LoadBudget::refuse("Failed to read meshdata: vertex element");
         return false;
     }
     return true;
 }
 
 // An index count and the indices of one part.
-bool readIndices(BundleReader& in, MeshData::IndexArray& indices, const char* path) {
+bool readIndices(BundleReader& in, MeshData::IndexArray& indices) {
     uint32_t indexCount = 0;
     if (!in.readValue(&indexCount)) {
-        log("warning: Failed to read meshdata: nIndexCount '%s'.", path);
+        LoadBudget::refuse("Failed to read meshdata: nIndexCount");
         return false;
     }
     if (indexCount == 0) {
         return true;
     }
     if (!fits(in, indexCount, 2)) {
-        log("warning: Failed to read meshdata: indices '%s'.", path);
+        LoadBudget::refuse("Failed to read meshdata: indices");
         return false;
     }
     indices.resize(indexCount);
     if (in.read(indices.data(), 2, indexCount) != indexCount) {
-        log("warning: Failed to read meshdata: indices '%s'.", path);
+        LoadBudget::refuse("Failed to read meshdata: indices");
         return false;
     }
     return true;
@@ -146,7 +146,7 @@ bool Bundle3D::load(const std::string& file) {
         _isBinary = false;
         ok = loadText(path);
     } else {
-        log("warning: %s is invalid file formate", path.c_str());
+        LoadBudget::refuse("not a 3D bundle: the name ends in neither .c3b nor .c3t");
     }
     _path = ok ? path : std::string();
     _stamp = stamp;
@@ -158,8 +158,7 @@ bool Bundle3D::loadBinary(const std::string& path) {
     FileUtils* files = FileUtils::getInstance();
     _binaryBuffer = files ? files->getDataFromFile(path) : Data();
     if (_binaryBuffer.isNull() || _binaryBuffer.getSize() <= 0) {
-        clear();
-        log("warning: Failed to read file: %s", path.c_str());
+        clear();  // the file reader's line named the file
         return false;
     }
     _binaryReader.init(_binaryBuffer.getBytes(), static_cast<int64_t>(_binaryBuffer.getSize()));
@@ -167,12 +166,12 @@ bool Bundle3D::loadBinary(const std::string& path) {
     unsigned char identifier[4] = {};
     if (_binaryReader.read(identifier, 1, 4) != 4 || memcmp(identifier, "C3B\0", 4) != 0) {
         clear();
-        log("warning: Invalid identifier: %s", path.c_str());
+        LoadBudget::refuse("not a binary bundle: no C3B identifier");
         return false;
     }
     unsigned char version[2] = {};
     if (_binaryReader.read(version, 1, 2) != 2) {
-        log("warning: Failed to read version:");
+        LoadBudget::refuse("cut short before its version");
         return false;
     }
     char text[16];
@@ -182,7 +181,7 @@ bool Bundle3D::loadBinary(const std::string& path) {
     uint32_t count = 0;
     if (!_binaryReader.readValue(&count) || !fits(_binaryReader, count, kMinReferenceBytes)) {
         clear();
-        log("warning: Failed to read ref table size '%s'.", path.c_str());
+        LoadBudget::refuse("the reference table's size is cut short or past the file");
         return false;
     }
     _references.assign(count, BundleReference());
@@ -192,7 +191,7 @@ bool Bundle3D::loadBinary(const std::string& path) {
         if (reference.id.empty() || !_binaryReader.readValue(&reference.type) ||
             !_binaryReader.readValue(&reference.offset)) {
             clear();
-            log("warning: Failed to read ref number %u for bundle '%s'.", i, path.c_str());
+            LoadBudget::refuse("reference %u is cut short or has no name", i);
             return false;
         }
     }
@@ -205,7 +204,7 @@ bool Bundle3D::seekToReference(uint32_t type, const std::string& id) {
             continue;
         }
         if (!_binaryReader.seek(reference.offset, 0)) {
-            log("warning: Failed to seek to object '%s' in bundle '%s'.", reference.id.c_str(), _path.c_str());
+            LoadBudget::refuse("section '%.64s' starts past the file", reference.id.c_str());
             return false;
         }
         return true;
@@ -233,6 +232,7 @@ AABB Bundle3D::computePartAABB(const std::vector<float>& vertices, int32_t strid
 }
 
 bool Bundle3D::loadMeshes(MeshDataList& meshdatas) {
+    LoadBudget::Scope budget(_path);  // what is refused below names the file
     meshdatas.reset();
     if (!_isBinary) {
         return loadMeshesText(meshdatas);
@@ -244,12 +244,11 @@ bool Bundle3D::loadMeshes(MeshDataList& meshdatas) {
 }
 
 bool Bundle3D::loadMeshesOld(MeshDataList& meshdatas) {
-    const char* path = _path.c_str();
     BundleReader& in = _binaryReader;
     auto mesh = std::make_unique<MeshData>();
     uint32_t attribCount = 0;
     if (!in.readValue(&attribCount) || attribCount == 0 || !fits(in, attribCount, 8)) {
-        log("warning: Failed to read meshdata: attribCount '%s'.", path);
+        LoadBudget::refuse("Failed to read meshdata: attribCount");
         return false;
     }
     mesh->attributes.resize(attribCount);
@@ -257,17 +256,17 @@ bool Bundle3D::loadMeshesOld(MeshDataList& meshdatas) {
         uint32_t usage = 0;
         uint32_t size = 0;
         if (!in.readValue(&usage) || !in.readValue(&size)) {
-            log("warning: Failed to read meshdata: usage or size '%s'.", path);
+            LoadBudget::refuse("Failed to read meshdata: usage or size");
             return false;
         }
-        if (!bundle3d::componentCountFits(size, path)) return false;
+        if (!bundle3d::componentCountFits(size)) return false;
         attribute.size = static_cast<int32_t>(size);
         attribute.type = kGlFloat;
         attribute.vertexAttrib = oldUsageToAttrib(usage);
         attribute.sizeInBytes = static_cast<int32_t>(size * 4);
     }
     MeshData::IndexArray indices;
-    if (!readVertices(in, *mesh, path) || !readIndices(in, indices, path)) {
+    if (!readVertices(in, *mesh) || !readIndices(in, indices)) {
         return false;
     }
     mesh->partAABBs.push_back(computePartAABB(mesh->vertices, strideOf(*mesh), indices));
@@ -277,11 +276,10 @@ bool Bundle3D::loadMeshesOld(MeshDataList& meshdatas) {
 }
 
 bool Bundle3D::loadMeshesGeneral(MeshDataList& meshdatas) {
-    const char* path = _path.c_str();
     BundleReader& in = _binaryReader;
     uint32_t meshCount = 0;
     if (!in.readValue(&meshCount)) {
-        log("warning: Failed to read meshdata: attribCount '%s'.", path);
+        LoadBudget::refuse("Failed to read meshdata: attribCount");
         return false;
     }
     for (uint32_t m = 0; m < meshCount; ++m) {
@@ -289,7 +287,7 @@ bool Bundle3D::loadMeshesGeneral(MeshDataList& meshdatas) {
         uint32_t attribCount = 0;
         // Each attribute takes at least its size and two string lengths.
         if (!in.readValue(&attribCount) || attribCount == 0 || !fits(in, attribCount, 12)) {
-            log("warning: Failed to read meshdata: attribCount '%s'.", path);
+            LoadBudget::refuse("Failed to read meshdata: attribCount");
             return false;
         }
         mesh->attribCount = static_cast<int32_t>(attribCount);
@@ -297,17 +295,17 @@ bool Bundle3D::loadMeshesGeneral(MeshDataList& meshdatas) {
         for (MeshVertexAttribute& attribute : mesh->attributes) {
             uint32_t size = 0;
             if (!in.readValue(&size)) {
-                log("warning: Failed to read meshdata: usage or size '%s'.", path);
+                LoadBudget::refuse("Failed to read meshdata: usage or size");
                 return false;
             }
-            if (!bundle3d::componentCountFits(size, path)) return false;
+            if (!bundle3d::componentCountFits(size)) return false;
             attribute.size = static_cast<int32_t>(size);
             attribute.sizeInBytes = static_cast<int32_t>(size * 4);
-            attribute.type = bundle3d::vertexTypeOf(in.readString(), path);
+            attribute.type = bundle3d::vertexTypeOf(in.readString());
             if (attribute.type == 0) return false;
             attribute.vertexAttrib = vertexAttribOf(in.readString());
         }
-        if (!readVertices(in, *mesh, path)) {
+        if (!readVertices(in, *mesh)) {
             return false;
         }
         uint32_t partCount = 1;
@@ -318,7 +316,7 @@ bool Bundle3D::loadMeshesGeneral(MeshDataList& meshdatas) {
         for (uint32_t p = 0; p < partCount; ++p) {
             mesh->partIds.push_back(in.readString());
             MeshData::IndexArray indices;
-            if (!readIndices(in, indices, path)) {
+            if (!readIndices(in, indices)) {
                 return false;
             }
             mesh->partAABBs.push_back(computePartAABB(mesh->vertices, stride, indices));
@@ -331,6 +329,7 @@ bool Bundle3D::loadMeshesGeneral(MeshDataList& meshdatas) {
 }
 
 bool Bundle3D::loadMaterials(MaterialDataList& materialdatas) {
+    LoadBudget::Scope budget(_path);  // what is refused below names the file
     materialdatas.reset();
     if (!_isBinary) {
         return loadMaterialsText(materialdatas);
@@ -342,7 +341,6 @@ bool Bundle3D::loadMaterials(MaterialDataList& materialdatas) {
 }
 
 bool Bundle3D::loadMaterialsBinary(MaterialDataList& materialdatas) {
-    const char* path = _path.c_str();
     BundleReader& in = _binaryReader;
     auto oldMaterial = [&](const std::string& texturePath) {
         MaterialData material;
@@ -357,7 +355,7 @@ bool Bundle3D::loadMaterialsBinary(MaterialDataList& materialdatas) {
     if (_version == "0.1") {
         const std::string texturePath = in.readString();
         if (texturePath.empty()) {
-            log("warning: Failed to read Materialdata: texturePath is empty '%s'.", path);
+            LoadBudget::refuse("Failed to read Materialdata: texturePath is empty");
             return false;
         }
         oldMaterial(texturePath);
@@ -371,7 +369,7 @@ bool Bundle3D::loadMaterialsBinary(MaterialDataList& materialdatas) {
         for (uint32_t i = 0; i < count; ++i) {
             const std::string texturePath = in.readString();
             if (texturePath.empty()) {
-                log("warning: Failed to read Materialdata: texturePath is empty '%s'.", path);
+                LoadBudget::refuse("Failed to read Materialdata: texturePath is empty");
                 break;
             }
             oldMaterial(texturePath);
@@ -395,12 +393,12 @@ bool Bundle3D::loadMaterialsBinary(MaterialDataList& materialdatas) {
             TextureData texture;
             texture.id = in.readString();
             if (texture.id.empty()) {
-                log("warning: Failed to read Materialdata: texturePath is empty '%s'.", path);
+                LoadBudget::refuse("Failed to read Materialdata: texturePath is empty");
                 return false;
             }
             const std::string texturePath = in.readString();
             if (texturePath.empty()) {
-                log("warning: Failed to read Materialdata: texturePath is empty '%s'.", path);
+                LoadBudget::refuse("Failed to read Materialdata: texturePath is empty");
                 return false;
             }
             texture.filename = _modelPath + texturePath;
@@ -417,6 +415,7 @@ bool Bundle3D::loadMaterialsBinary(MaterialDataList& materialdatas) {
 }
 
 bool Bundle3D::loadSkin(const std::string& /*id*/, SkinData* skindata) {
+    LoadBudget::Scope budget(_path);  // what is refused below names the file
     if (!skindata) {
         return false;
     }
@@ -427,24 +426,23 @@ bool Bundle3D::loadSkin(const std::string& /*id*/, SkinData* skindata) {
     if (!seekToReference(kSectionSkin, "")) {
         return false;
     }
-    const char* path = _path.c_str();
     BundleReader& in = _binaryReader;
     in.readString();
     Mat4 matrix;
     if (!in.readMatrix(matrix.m)) {
-        log("warning: Failed to read SkinData: bindShape matrix  '%s'.", path);
+        LoadBudget::refuse("Failed to read SkinData: bindShape matrix");
         return false;
     }
     uint32_t boneCount = 0;
     // Each bone takes at least a string length and a matrix.
     if (!in.readValue(&boneCount) || !fits(in, boneCount, 4 + kMatrixBytes)) {
-        log("warning: Failed to read SkinData: boneNum  '%s'.", path);
+        LoadBudget::refuse("Failed to read SkinData: boneNum");
         return false;
     }
     for (uint32_t i = 0; i < boneCount; ++i) {
         skindata->skinBoneNames.push_back(in.readString());
         if (!in.readMatrix(matrix.m)) {
-            log("warning: Failed to load SkinData: bindpos '%s'.", path);
+            LoadBudget::refuse("Failed to load SkinData: bindpos");
             return false;
         }
         skindata->inverseBindPoses.push_back(matrix);
@@ -455,7 +453,7 @@ bool Bundle3D::loadSkin(const std::string& /*id*/, SkinData* skindata) {
     // failed read, not a skin without links.
     const std::string rootName = in.readString();
     if (!in.readMatrix(matrix.m)) {
-        log("warning: Failed to load SkinData: transform '%s'.", path);
+        LoadBudget::refuse("Failed to load SkinData: transform");
         return false;
     }
     int32_t rootIndex = skindata->skinBoneIndexOf(rootName);
@@ -470,7 +468,7 @@ bool Bundle3D::loadSkin(const std::string& /*id*/, SkinData* skindata) {
 
     uint32_t linkCount = 0;
     if (!in.readValue(&linkCount)) {
-        log("warning: Failed to load SkinData: transform '%s'.", path);
+        LoadBudget::refuse("Failed to load SkinData: transform");
         return false;
     }
     for (uint32_t i = 0; i < linkCount; ++i) {
@@ -478,7 +476,7 @@ bool Bundle3D::loadSkin(const std::string& /*id*/, SkinData* skindata) {
         int32_t index = skindata->skinBoneIndexOf(name);
         const std::string parent = in.readString();
         if (!in.readMatrix(matrix.m)) {
-            log("warning: Failed to load SkinData: transform '%s'.", path);
+            LoadBudget::refuse("Failed to load SkinData: transform");
             return false;
         }
         if (index < 0) {
@@ -499,6 +497,7 @@ bool Bundle3D::loadSkin(const std::string& /*id*/, SkinData* skindata) {
 }
 
 bool Bundle3D::loadNodes(NodeDataList& nodedatas) {
+    LoadBudget::Scope budget(_path);  // what is refused below names the file
     if (_version == "0.1" || _version == "1.2" || _version == "0.2") {
         return loadNodesFromSkin(nodedatas);
     }
@@ -525,10 +524,9 @@ bool Bundle3D::loadNodes(NodeDataList& nodedatas) {
 }
 
 std::unique_ptr<NodeData> Bundle3D::parseNode(bool* skeleton, int depth) {
-    const char* path = _path.c_str();
     BundleReader& in = _binaryReader;
     if (depth >= kMaxNodeDepth) {
-        log("warning: Failed to read nodes: deeper than %d levels '%s'.", kMaxNodeDepth, path);
+        LoadBudget::refuse("Failed to read nodes: deeper than %d levels", kMaxNodeDepth);
         return nullptr;
     }
     auto node = std::make_unique<NodeData>();
@@ -547,7 +545,7 @@ std::unique_ptr<NodeData> Bundle3D::parseNode(bool* skeleton, int depth) {
     }
     uint32_t partCount = 0;
     if (!in.readValue(&partCount)) {
-        log("warning: Failed to read meshdata: attribCount '%s'.", path);
+        LoadBudget::refuse("Failed to read meshdata: attribCount");
         return nullptr;
     }
     for (uint32_t p = 0; p < partCount; ++p) {
@@ -560,7 +558,7 @@ std::unique_ptr<NodeData> Bundle3D::parseNode(bool* skeleton, int depth) {
         }
         uint32_t boneCount = 0;
         if (!in.readValue(&boneCount)) {
-            log("warning: Failed to read meshdata: attribCount '%s'.", path);
+            LoadBudget::refuse("Failed to read meshdata: attribCount");
             return nullptr;
         }
         for (uint32_t b = 0; b < boneCount; ++b) {
@@ -573,13 +571,13 @@ std::unique_ptr<NodeData> Bundle3D::parseNode(bool* skeleton, int depth) {
         }
         uint32_t uvMappings = 0;
         if (!in.readValue(&uvMappings)) {
-            log("warning: Failed to read nodedata: uvMapping '%s'.", path);
+            LoadBudget::refuse("Failed to read nodedata: uvMapping");
             return nullptr;
         }
         for (uint32_t u = 0; u < uvMappings; ++u) {
             uint32_t valueCount = 0;
             if (!in.readValue(&valueCount)) {
-                log("warning: Failed to read meshdata: attribCount '%s'.", path);
+                LoadBudget::refuse("Failed to read meshdata: attribCount");
                 return nullptr;
             }
             // The values are not used: step over them.
@@ -593,7 +591,7 @@ std::unique_ptr<NodeData> Bundle3D::parseNode(bool* skeleton, int depth) {
     }
     uint32_t childCount = 0;
     if (!in.readValue(&childCount)) {
-        log("warning: Failed to read meshdata: attribCount '%s'.", path);
+        LoadBudget::refuse("Failed to read meshdata: attribCount");
         return nullptr;
     }
     for (uint32_t c = 0; c < childCount && in.remaining() > 0; ++c) {
@@ -680,6 +678,7 @@ bool Bundle3D::loadNodesFromSkin(NodeDataList& nodedatas) {
 }
 
 bool Bundle3D::loadAnimation(const std::string& id, AnimationData* animationdata) {
+    LoadBudget::Scope budget(_path);  // what is refused below names the file
     if (!animationdata) {
         return false;
     }
@@ -693,30 +692,29 @@ bool Bundle3D::loadAnimation(const std::string& id, AnimationData* animationdata
     if (!seekToReference(kSectionAnimations, anyId || id.empty() ? std::string() : id + "animation")) {
         return false;
     }
-    const char* path = _path.c_str();
     BundleReader& in = _binaryReader;
     uint32_t animationCount = 1;
     if (counted && !in.readValue(&animationCount)) {
-        log("warning: Failed to read AnimationData: animNum '%s'.", path);
+        LoadBudget::refuse("Failed to read AnimationData: animNum");
         return false;
     }
     for (uint32_t a = 0; a < animationCount; ++a) {
         animationdata->reset();
         const std::string animationId = in.readString();
         if (!in.readValue(&animationdata->totalTime)) {
-            log("warning: Failed to read AnimationData: totalTime '%s'.", path);
+            LoadBudget::refuse("Failed to read AnimationData: totalTime");
             return false;
         }
         uint32_t boneCount = 0;
         if (!in.readValue(&boneCount)) {
-            log("warning: Failed to read AnimationData: animNum '%s'.", path);
+            LoadBudget::refuse("Failed to read AnimationData: animNum");
             return false;
         }
         for (uint32_t b = 0; b < boneCount; ++b) {
             const std::string bone = in.readString();
             uint32_t keyCount = 0;
             if (!in.readValue(&keyCount)) {
-                log("warning: Failed to read AnimationData: keyframeNum '%s'.", path);
+                LoadBudget::refuse("Failed to read AnimationData: keyframeNum");
                 return false;
             }
             // Room for the keys the bytes left can hold, at most.
@@ -730,18 +728,18 @@ bool Bundle3D::loadAnimation(const std::string& id, AnimationData* animationdata
             for (uint32_t k = 0; k < keyCount; ++k) {
                 float time = 0.0f;
                 if (!in.readValue(&time)) {
-                    log("warning: Failed to read AnimationData: keytime '%s'.", path);
+                    LoadBudget::refuse("Failed to read AnimationData: keytime");
                     return false;
                 }
                 uint8_t flags = 7;
                 if (!oldKeys && !in.readValue(&flags)) {
-                    log("warning: Failed to read AnimationData: transformFlag '%s'.", path);
+                    LoadBudget::refuse("Failed to read AnimationData: transformFlag");
                     return false;
                 }
                 if (flags & 1) {
                     float q[4];
                     if (in.read(q, 4, 4) != 4) {
-                        log("warning: Failed to read AnimationData: rotate '%s'.", path);
+                        LoadBudget::refuse("Failed to read AnimationData: rotate");
                         return false;
                     }
                     rotations.push_back({time, Quaternion(q[0], q[1], q[2], q[3])});
@@ -749,7 +747,7 @@ bool Bundle3D::loadAnimation(const std::string& id, AnimationData* animationdata
                 if (flags & 2) {
                     float s[3];
                     if (in.read(s, 4, 3) != 3) {
-                        log("warning: Failed to read AnimationData: scale '%s'.", path);
+                        LoadBudget::refuse("Failed to read AnimationData: scale");
                         return false;
                     }
                     scales.push_back({time, Vec3(s[0], s[1], s[2])});
@@ -757,7 +755,7 @@ bool Bundle3D::loadAnimation(const std::string& id, AnimationData* animationdata
                 if (flags & 4) {
                     float t[3];
                     if (in.read(t, 4, 3) != 3) {
-                        log("warning: Failed to read AnimationData: position '%s'.", path);
+                        LoadBudget::refuse("Failed to read AnimationData: position");
                         return false;
                     }
                     translations.push_back({time, Vec3(t[0], t[1], t[2])});

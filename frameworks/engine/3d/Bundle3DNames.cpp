@@ -1,6 +1,6 @@
 #include "3d/Bundle3DNames.h"
 
-#include "core/Log.h"
+#include "core/LoadBudget.h"
 #include "renderer/GLProgramState.h"
 
 namespace ge {
@@ -48,18 +48,18 @@ TextureUsage textureUsageOf(const std::string& name) {
     return TextureUsage::UNKNOWN;
 }
 
-bool componentCountFits(int64_t size, const char* path) {
+bool componentCountFits(int64_t size) {
     if (size >= 1 && size <= 4) return true;
-    log("warning: Failed to read meshdata: an attribute of %lld components '%s'.", static_cast<long long>(size), path);
+    LoadBudget::refuse("Failed to read meshdata: an attribute of %lld components", static_cast<long long>(size));
     return false;
 }
 
-uint32_t vertexTypeOf(const std::string& name, const char* path) {
+uint32_t vertexTypeOf(const std::string& name) {
     const uint32_t type = glEnumOf(name);
     // The renderer's own rule: GL refuses any other type at the first draw
     // and leaves the array enabled on no data.
     if (type != 0 && vertexAttribPointerFits(1, static_cast<GLenum>(type), 0)) return type;
-    log("warning: Failed to read meshdata: an attribute of type '%.64s' '%s'.", name.c_str(), path);
+    LoadBudget::refuse("Failed to read meshdata: an attribute of type '%.64s'", name.c_str());
     return 0;
 }
 

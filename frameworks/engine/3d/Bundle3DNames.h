@@ -18,14 +18,14 @@ TextureUsage textureUsageOf(const std::string& name);
 constexpr uint32_t kGlClampToEdge = 33071;
 
 // Whether an attribute's component count from a file is one GL takes (1 to
-// 4); logs the refusal, naming the file.
-bool componentCountFits(int64_t size, const char* path);
+// 4); the refusal is logged (LoadBudget::refuse names the file).
+bool componentCountFits(int64_t size);
 
 // The GL type of a vertex attribute named in a file, for one the renderer
 // takes for vertices (vertexAttribPointerFits: GL_BYTE, GL_UNSIGNED_BYTE,
-// GL_SHORT, GL_UNSIGNED_SHORT, GL_FLOAT); 0 (and the refusal logged, naming
-// the file) for any other name.
-uint32_t vertexTypeOf(const std::string& name, const char* path);
+// GL_SHORT, GL_UNSIGNED_SHORT, GL_FLOAT); 0 (and the refusal logged,
+// LoadBudget::refuse) for any other name.
+uint32_t vertexTypeOf(const std::string& name);
 
 }  // namespace bundle3d
 }  // namespace ge

@@ -39,7 +39,8 @@ bool Bundle3D::loadObjModel(MeshDataList& meshdatas, MaterialDataList& materiald
         error = "normals or texture coordinates are given for some face corners only";
     }
     if (!error.empty()) {
-        log("warning: load %s file error: %s", fullPath.c_str(), error.c_str());
+        while (!error.empty() && error.back() == '\n') error.pop_back();
+        LoadBudget::refuse("%s", error.c_str());
         return false;
     }
 
@@ -67,14 +68,18 @@ bool Bundle3D::loadObjModel(MeshDataList& meshdatas, MaterialDataList& materiald
         ObjShape& shape = model.shapes[k];
         const std::string id = std::to_string(k);
 
-        TextureData texture;
-        texture.filename = directory + shape.material.diffuseTexture;
-        texture.type = TextureUsage::DIFFUSE;
-        texture.wrapModeU = bundle3d::kGlClampToEdge;
-        texture.wrapModeV = bundle3d::kGlClampToEdge;
         MaterialData material;
         material.id = id;
-        material.textures.push_back(std::move(texture));
+        // A shape whose material names no texture (or that has none) is
+        // drawn untextured: its folder is no texture to read.
+        if (!shape.material.diffuseTexture.empty()) {
+            TextureData texture;
+            texture.filename = directory + shape.material.diffuseTexture;
+            texture.type = TextureUsage::DIFFUSE;
+            texture.wrapModeU = bundle3d::kGlClampToEdge;
+            texture.wrapModeV = bundle3d::kGlClampToEdge;
+            material.textures.push_back(std::move(texture));
+        }
         materialdatas.materials.push_back(std::move(material));
 
         target.partAABBs.push_back(computePartAABB(target.vertices, stride, shape.indices));

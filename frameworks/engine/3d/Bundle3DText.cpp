@@ -9,6 +9,7 @@
 #include "3d/BundleTextDocument.h"
 #include "core/JsonReader.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 
 namespace ge {
@@ -77,7 +78,7 @@ bool numbers(const JsonValue* value, float* out, rapidjson::SizeType n) {
     return true;
 }
 
-bool readAttributes(const JsonValue& mesh, MeshData& out, const char* path) {
+bool readAttributes(const JsonValue& mesh, MeshData& out) {
     const JsonValue* attributes = arrayMember(mesh, "attributes");
     if (!attributes) {
         return true;
@@ -90,10 +91,10 @@ bool readAttributes(const JsonValue& mesh, MeshData& out, const char* path) {
             return false;
         }
         const JsonValue* size = member(entry, "size");
-        if (!size || !size->IsInt() || !bundle3d::componentCountFits(size->GetInt(), path)) return false;
+        if (!size || !size->IsInt() || !bundle3d::componentCountFits(size->GetInt())) return false;
         attribute.size = size->GetInt();
         attribute.sizeInBytes = attribute.size * 4;
-        attribute.type = bundle3d::vertexTypeOf(type, path);
+        attribute.type = bundle3d::vertexTypeOf(type);
         if (attribute.type == 0) return false;
         attribute.vertexAttrib = bundle3d::vertexAttribOf(name);
         out.attributes.push_back(attribute);
@@ -103,9 +104,9 @@ bool readAttributes(const JsonValue& mesh, MeshData& out, const char* path) {
 }
 
 // One vertex float: a number, or the mesh is refused.
-bool readVertex(const JsonValue& value, float* out, const char* path) {
+bool readVertex(const JsonValue& value, float* out) {
     if (!value.IsNumber()) {
-        log("warning: Failed to read meshdata: a vertex value that is not a number '%s'.", path);
+        LoadBudget::refuse("Failed to read meshdata: a vertex value that is not a number");
         return false;
     }
     *out = static_cast<float>(value.GetDouble());
@@ -113,9 +114,9 @@ bool readVertex(const JsonValue& value, float* out, const char* path) {
 }
 
 // One 16-bit index: a whole number from 0 to 65535, or the mesh is refused.
-bool readIndex(const JsonValue& value, uint16_t* out, const char* path) {
+bool readIndex(const JsonValue& value, uint16_t* out) {
     if (!value.IsInt() || value.GetInt() < 0 || value.GetInt() > 0xFFFF) {
-        log("warning: Failed to read meshdata: an index that is not from 0 to 65535 '%s'.", path);
+        LoadBudget::refuse("Failed to read meshdata: an index that is not from 0 to 65535");
         return false;
     }
     *out = static_cast<uint16_t>(value.GetInt());
@@ -141,7 +142,14 @@ bool Bundle3D::loadText(const std::string& path) {
     const size_t size = data.isNull() ? 0 : static_cast<size_t>(data.getSize());
     text->textSize = size;
     const char* bytes = size > 0 ? reinterpret_cast<const char*>(data.getBytes()) : "";
-    if (!json::parseDocument(bytes, size, &text->document) || !text->document.IsObject()) {
+    if (data.isNull()) return false;  // the file reader's line named the file
+    std::string error;
+    if (!json::parseDocument(bytes, size, &text->document, &error)) {
+        LoadBudget::refuse("not JSON: %s", error.c_str());
+        return false;
+    }
+    if (!text->document.IsObject()) {
+        LoadBudget::refuse("not a bundle: the document is not an object");
         return false;
     }
     const JsonValue* version = member(text->document, "version");
@@ -150,6 +158,7 @@ bool Bundle3D::loadText(const std::string& path) {
     } else if (version && version->IsString()) {
         _version = version->GetString();
     } else {
+        LoadBudget::refuse("not a bundle: no version");
         return false;
     }
     _text = std::move(text);
@@ -173,7 +182,7 @@ bool Bundle3D::loadMeshesText(MeshDataList& meshdatas) {
         }
         const JsonValue& body = (*bodies)[0];
         auto mesh = std::make_unique<MeshData>();
-        if (!readAttributes(meshValue, *mesh, _path.c_str())) {
+        if (!readAttributes(meshValue, *mesh)) {
             return false;
         }
         // The declared sizes are allocated up front: refuse sizes the file
@@ -182,20 +191,20 @@ bool Bundle3D::loadMeshesText(MeshDataList& meshdatas) {
         const int32_t indexCount = intMember(body, "indexnum");
         if (vertexSize < 0 || indexCount < 0 || static_cast<size_t>(vertexSize) > _text->textSize ||
             static_cast<size_t>(indexCount) > _text->textSize) {
-            log("warning: Failed to read meshdata: vertexSizeInFloat '%s'.", _path.c_str());
+            LoadBudget::refuse("Failed to read meshdata: vertexSizeInFloat");
             return false;
         }
         mesh->vertexSizeInFloat = vertexSize;
         mesh->vertices.assign(static_cast<size_t>(vertexSize), 0.0f);
         if (const JsonValue* vertices = arrayMember(body, "vertices")) {
             for (rapidjson::SizeType i = 0; i < vertices->Size() && i < mesh->vertices.size(); ++i) {
-                if (!readVertex((*vertices)[i], &mesh->vertices[i], _path.c_str())) return false;
+                if (!readVertex((*vertices)[i], &mesh->vertices[i])) return false;
             }
         }
         MeshData::IndexArray indices(static_cast<size_t>(indexCount), 0);
         if (const JsonValue* values = arrayMember(body, "indices")) {
             for (rapidjson::SizeType i = 0; i < values->Size() && i < indices.size(); ++i) {
-                if (!readIndex((*values)[i], &indices[i], _path.c_str())) return false;
+                if (!readIndex((*values)[i], &indices[i])) return false;
             }
         }
         mesh->partAABBs.push_back(computePartAABB(mesh->vertices, mesh->getVertexStrideInBytes(), indices));
@@ -209,13 +218,13 @@ bool Bundle3D::loadMeshesText(MeshDataList& meshdatas) {
     }
     for (const JsonValue& meshValue : meshes->GetArray()) {
         auto mesh = std::make_unique<MeshData>();
-        if (!readAttributes(meshValue, *mesh, _path.c_str())) {
+        if (!readAttributes(meshValue, *mesh)) {
             return false;
         }
         if (const JsonValue* vertices = arrayMember(meshValue, "vertices")) {
             mesh->vertices.resize(vertices->Size());
             for (rapidjson::SizeType i = 0; i < vertices->Size(); ++i) {
-                if (!readVertex((*vertices)[i], &mesh->vertices[i], _path.c_str())) return false;
+                if (!readVertex((*vertices)[i], &mesh->vertices[i])) return false;
             }
         }
         mesh->vertexSizeInFloat = static_cast<int32_t>(mesh->vertices.size());
@@ -230,7 +239,7 @@ bool Bundle3D::loadMeshesText(MeshDataList& meshdatas) {
                 if (const JsonValue* values = arrayMember(part, "indices")) {
                     indices.resize(values->Size());
                     for (rapidjson::SizeType i = 0; i < values->Size(); ++i) {
-                        if (!readIndex((*values)[i], &indices[i], _path.c_str())) return false;
+                        if (!readIndex((*values)[i], &indices[i])) return false;
                     }
                 }
                 mesh->partIds.push_back(std::move(id));

@@ -1,6 +1,7 @@
 #include "3d/MeshVertexIndexData.h"
 
 #include "3d/Bundle3D.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 
 namespace ge {
@@ -28,14 +29,14 @@ bool MeshVertexData::init(const MeshData& meshdata) {
     const int sizePerVertex = meshdata.getVertexStrideInBytes();
     const size_t vertexCount = sizePerVertex >= 4 ? meshdata.vertices.size() / static_cast<size_t>(sizePerVertex / 4) : 0;
     if (vertexCount == 0) {
-        log("warning: mesh record without vertices or vertex size: not uploaded");
+        LoadBudget::refuse("a mesh without vertices or vertex size");
         return false;
     }
     for (size_t i = 0; i < meshdata.partIndices.size(); ++i) {
         const MeshData::IndexArray& indices = meshdata.partIndices[i];
         for (uint16_t index : indices) {
             if (index >= vertexCount) {
-                log("warning: mesh part %zu names vertex %u of %zu: mesh not uploaded", i, index, vertexCount);
+                LoadBudget::refuse("mesh part %zu names vertex %u of %zu", i, index, vertexCount);
                 return false;
             }
         }

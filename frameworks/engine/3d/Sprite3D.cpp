@@ -170,14 +170,20 @@ bool Sprite3D::initWithFile(const std::string& modelPath) {
     if (!Node::init()) return false;
     const std::string path = fileIdentity(modelPath);
     if (loadFromCache(path)) return true;
-    if (path.size() < 4) return false;
-    std::string ext = path.substr(path.size() - 4);
+    std::string ext = path.size() < 4 ? std::string() : path.substr(path.size() - 4);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     bool loaded = false;
-    if (ext == ".obj") loaded = loadFromObj(path);
-    if (ext == ".c3b" || ext == ".c3t") loaded = loadFromBundle(path);
+    if (ext == ".obj") {
+        loaded = loadFromObj(path);
+    } else if (ext == ".c3b" || ext == ".c3t") {
+        loaded = loadFromBundle(path);
+    } else {
+        LoadBudget::refuse("not a model: the name ends in none of .obj, .c3b, .c3t");
+    }
     // A model cut short by the budget is no model (and is not kept).
-    return loaded && !budget.exceeded();
+    if (loaded && !budget.exceeded()) return true;
+    budget.failed("refused: a damaged model");
+    return false;
 }
 
 bool Sprite3D::loadFromCache(const std::string& path) {
@@ -232,14 +238,24 @@ bool Sprite3D::loadFromBundle(const std::string& path) {
     MeshDataList meshes;
     auto materials = std::make_unique<MaterialDataList>();
     auto nodes = std::make_unique<NodeDataList>();
-    if (!bundle->loadMeshes(meshes) || !bundle->loadMaterials(*materials) || !bundle->loadNodes(*nodes) ||
-        !initFromRecords(*nodes, meshes, *materials)) {
+    // Each step's own refusal names what is wrong; these say which section
+    // failed where the step gave no reason.
+    if (!bundle->loadMeshes(meshes)) {
+        LoadBudget::refuse("its meshes are missing, cut short or damaged");
+        return false;
+    }
+    if (!bundle->loadMaterials(*materials)) {
+        LoadBudget::refuse("its materials are missing, cut short or damaged");
+        return false;
+    }
+    if (!bundle->loadNodes(*nodes) || !initFromRecords(*nodes, meshes, *materials)) {
+        LoadBudget::refuse("its nodes are cut short or damaged");
         return false;
     }
     // A cut or damaged file that still reads as sections is a failure, not
     // an empty model.
     if (_meshes.empty()) {
-        log("Sprite3D: %s holds no mesh to draw (a cut or damaged file); refused", path.c_str());
+        LoadBudget::refuse("holds no mesh to draw (a cut or damaged file)");
         return false;
     }
     if (!LoadBudget::exceeded()) addCacheEntry(path, std::move(nodes), std::move(materials));

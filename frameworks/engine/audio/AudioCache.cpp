@@ -36,20 +36,24 @@ void AudioCache::readDataTask() {
     bool ok = false;
     [&] {
         if (!file.open(_fullPath)) {
-            ge::logError("%s: ExtAudioFileOpenURL FAILED, Error = %ld", kReadSignature, -1L);
+            ge::logError("%s: %s: cannot be opened: %s", kReadSignature, _fullPath.c_str(), file.error().c_str());
             return;
         }
         if (file.channels() > 2) {
-            ge::logError("%s: Unsupported Format, channel count is greater than stereo", kReadSignature);
+            ge::logError("%s: %s: Unsupported Format, channel count is greater than stereo", kReadSignature,
+                         _fullPath.c_str());
             return;
         }
         _channels = file.channels();
         _frameBytes = file.frameBytes();
         const uint64_t pcmBytes = static_cast<uint64_t>(file.frames()) * _frameBytes;
         if (file.frames() <= 0 || pcmBytes > 0xFFFFFFFFull) {
-            ge::logError("%s: ExtAudioFileGetProperty(kExtAudioFileProperty_FileLengthFrames) FAILED, Error = %ld",
-                         kReadSignature, -1L);
+            ge::logError("%s: %s: no audio data, or more than 4 GiB of it", kReadSignature, _fullPath.c_str());
             return;
+        }
+        if (file.lengthCounted()) {
+            ge::logWarning("%s: %s: the file does not state its length (cut short?); the %lld frames it holds play",
+                           kReadSignature, _fullPath.c_str(), static_cast<long long>(file.frames()));
         }
         _pcmDataSize = static_cast<uint32_t>(pcmBytes);
         _alFormat = _channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
@@ -86,6 +90,10 @@ void AudioCache::readDataTask() {
         }
         if (_stopReading || _bytesDecoded == 0) return;
         // Frames the decoder could not deliver are left out.
+        if (_bytesDecoded < _pcmDataSize && !file.lengthCounted()) {
+            ge::logWarning("%s: %s: damaged: %u of the %u bytes of PCM it states decode; those play", kReadSignature,
+                           _fullPath.c_str(), static_cast<unsigned>(_bytesDecoded.load()), _pcmDataSize);
+        }
         _pcmDataSize = static_cast<uint32_t>(_bytesDecoded.load());
         _durationSeconds = static_cast<float>(static_cast<double>(_pcmDataSize / _frameBytes) / _sampleRate);
         alGetError();
@@ -96,7 +104,7 @@ void AudioCache::readDataTask() {
             error = alGetError();
         }
         if (error != AL_NO_ERROR) {
-            ge::logError("%s: attaching audio to buffer fail: %x", kReadSignature, error);
+            ge::logError("%s: %s: attaching audio to buffer fail: %x", kReadSignature, _fullPath.c_str(), error);
             if (_bufferId) alDeleteBuffers(1, &_bufferId);
             _bufferId = 0;
             return;

@@ -202,6 +202,13 @@ void* CDReadConvertedAudioFile(const std::string& path, uint32_t* outSize, int32
         refuse(path, "read error");
         return nullptr;
     }
+    if (file.lengthCounted()) {
+        ge::logWarning("audio: %s: the file does not state its length (cut short?); the %lld frames it holds are kept",
+                       path.c_str(), static_cast<long long>(got));
+    } else if (got < file.frames()) {
+        ge::logWarning("audio: %s: damaged: %lld of the %lld frames it states decode; those are kept", path.c_str(),
+                       static_cast<long long>(got), static_cast<long long>(file.frames()));
+    }
     *outSize = static_cast<uint32_t>(static_cast<uint64_t>(got) * file.frameBytes());
     *outFormat = file.channels() == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     *outSampleRate = file.sampleRate();

@@ -25,7 +25,12 @@ public:
 
     int channels() const { return _channels; }
     int sampleRate() const { return _sampleRate; }
+    // The frames the file holds: as its header states them, or, where the
+    // decoder cannot tell (an Ogg stream cut before its last page), as many
+    // as decode (lengthCounted), at most kMaxCountedFrames.
     int64_t frames() const { return _frames; }
+    bool lengthCounted() const { return _lengthCounted; }
+    static constexpr int64_t kMaxCountedFrames = int64_t(1) << 27;
     // Bytes of one decoded frame: 2 per channel.
     uint32_t frameBytes() const { return 2u * static_cast<uint32_t>(_channels); }
 
@@ -41,6 +46,7 @@ private:
     int _channels = 0;
     int _sampleRate = 0;
     int64_t _frames = 0;
+    bool _lengthCounted = false;
     std::string _error;
 };
 

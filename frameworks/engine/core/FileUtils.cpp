@@ -467,6 +467,7 @@ Data FileUtils::getData(const std::string& filename, bool forString) const {
     }
     free(buffer);
     log("%s", ("Get data from file(" + filename + ") failed!").c_str());
+    LoadBudget::noteRefusalLine();
     return Data();
 }
 

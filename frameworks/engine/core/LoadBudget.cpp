@@ -1,5 +1,7 @@
 #include "core/LoadBudget.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 
 #include "core/FileIdentity.h"
@@ -10,6 +12,13 @@ namespace ge {
 namespace {
 
 thread_local LoadBudget* t_current = nullptr;
+// The scopes open on this thread (each names the one open before it), and
+// the lines that said why a load or a file was refused: the reasons (a
+// refusal, a limit passed), and those with the file reader's lines for files
+// it could not read. A scope compares the counts with those at its opening.
+thread_local const LoadBudget::Scope* t_innermost = nullptr;
+thread_local size_t t_reasonLines = 0;
+thread_local size_t t_refusalLines = 0;
 
 std::mutex& limitsMutex() {
     static std::mutex mutex;
@@ -31,19 +40,48 @@ static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == static_cast<size_t>(
 
 LoadBudget::LoadBudget(const std::string& what) : _what(what), _limits(limits()) {}
 
-LoadBudget::Scope::Scope(const std::string& what) {
+LoadBudget::Scope::Scope(const std::string& what)
+    : _what(what), _outer(t_innermost), _reasonsAtOpen(t_reasonLines), _linesAtOpen(t_refusalLines) {
+    t_innermost = this;
     if (t_current) return;
     _owned = new LoadBudget(what);
     t_current = _owned;
 }
 
 LoadBudget::Scope::~Scope() {
+    t_innermost = _outer;
     if (!_owned) return;
     t_current = nullptr;
     delete _owned;
 }
 
 bool LoadBudget::Scope::exceeded() const { return LoadBudget::exceeded(); }
+
+void LoadBudget::Scope::failed(const char* reason) const {
+    if (t_refusalLines != _linesAtOpen) return;
+    ++t_reasonLines;
+    ++t_refusalLines;
+    log("%s: %s", _what.c_str(), reason);
+}
+
+void LoadBudget::noteRefusalLine() { ++t_refusalLines; }
+
+void LoadBudget::refuse(const char* format, ...) {
+    const Scope* scope = t_innermost;
+    if (scope && (t_reasonLines != scope->_reasonsAtOpen || exceeded())) return;
+    char reason[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(reason, sizeof(reason), format, args);
+    va_end(args);
+    ++t_reasonLines;
+    ++t_refusalLines;
+    if (scope) {
+        log("%s: %s", scope->_what.c_str(), reason);
+    } else {
+        log("%s", reason);
+    }
+}
 
 bool LoadBudget::charge(Kind kind, size_t count) {
     LoadBudget* budget = t_current;
@@ -57,6 +95,8 @@ bool LoadBudget::charge(Kind kind, size_t count) {
         return true;
     }
     budget->_exceeded = true;
+    ++t_reasonLines;
+    ++t_refusalLines;
     log("load budget: %s asks for more than %zu %s; the load is refused", budget->_what.c_str(), limit,
         kKindNames[index]);
     return false;

@@ -34,6 +34,14 @@
 // successes (failedBefore, keepFailure): a file a reader failed on (an image
 // that does not decode once unwrapped, a sound that does not read) is refused
 // at once when the same load names it again, with no work done twice.
+//
+// A load that refuses its file says so in one line naming the file and what
+// is wrong: a reader that finds damage calls refuse (the line names the file
+// of the innermost scope open), and an entry point that hands back nothing
+// calls its scope's failed, which speaks only when no line since the scope
+// opened said why (a refusal, a limit passed). So every refusal gives one
+// line, however deep the reader that found the damage and whether or not it
+// gave a reason.
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -87,10 +95,28 @@ public:
         // Whether the load (the whole one this scope is part of) went past a limit.
         bool exceeded() const;
         bool outermost() const { return _owned != nullptr; }
+        // The entry point that opened this scope hands back nothing: unless a
+        // line since the scope opened said why, logs "<what>: `reason`".
+        void failed(const char* reason) const;
 
     private:
+        friend class LoadBudget;
         LoadBudget* _owned = nullptr;
+        std::string _what;
+        const Scope* _outer = nullptr;  // the scope open when this one opened, on this thread
+        size_t _reasonsAtOpen = 0;      // reasons the thread had logged then (refuse, a limit)
+        size_t _linesAtOpen = 0;        // and those with the file reader's lines
     };
+
+    // A reader refuses the file it reads: logs "<file>: <reason>", the file
+    // being the innermost scope's (the bare reason outside any load). Only
+    // the first reason within a scope (its nested ones included) is logged,
+    // and none once the load went past a limit (that line said why).
+    static void refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // The file reader logged a line naming a file it could not read: that
+    // says why for the scopes open (their failed stays quiet), though not
+    // which file of the load needed it (a reader's refuse still speaks).
+    static void noteRefusalLine();
 
     // Charges `count` of `kind` to the load in progress on this thread. False
     // (and one log line for the load) once a limit is passed; true when no

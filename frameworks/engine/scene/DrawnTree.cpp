@@ -54,7 +54,13 @@ bool drawnTreeFits(const Node* root, const Node* drawnUnder) {
 
 bool loadedTreeFits(const LoadBudget::Scope& scope, const Node* root) {
     if (scope.exceeded()) return false;
-    if (!scope.outermost() || !root) return true;
+    if (!root) {
+        // Every entry handing back a tree ends here: a load that gives none
+        // says so, once, naming its file.
+        scope.failed("refused: damaged, or not a file this reader reads");
+        return true;
+    }
+    if (!scope.outermost()) return true;
     return drawnTreeFits(root);
 }
 

@@ -25,7 +25,9 @@ bool drawnTreeFits(const Node* root, const Node* drawnUnder = nullptr);
 
 // Whether the load `scope` opened may hand back `root`: false when the load
 // went past a limit; for the outermost scope, also once the tree's drawn
-// area passes what is left (drawnTreeFits). Null passes.
+// area passes what is left (drawnTreeFits). Null passes, with a line naming
+// the scope's file unless one since the scope opened said why it was refused
+// (LoadBudget::Scope::failed).
 bool loadedTreeFits(const LoadBudget::Scope& scope, const Node* root);
 
 }  // namespace ge

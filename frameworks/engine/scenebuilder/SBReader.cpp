@@ -104,9 +104,16 @@ ge::Node* SBReader::readNodeTreeFromFile(const std::string& fileName, ge::Ref* o
     const std::string path = files->fullPathForFilename(name);
     auto data = std::make_shared<ge::Data>(files->getDataFromFile(path));
     _openDocuments->insert(path);
+    _documentName = path;
     ge::Node* root = readNodeTreeFromData(std::move(data), owner, parentSize);
+    _documentName.clear();
     _openDocuments->erase(path);
     return ge::loadedTreeFits(budget, root) ? root : nullptr;
+}
+
+const std::string& SBReader::documentName() const {
+    static const std::string handedIn = "a builder document";
+    return _documentName.empty() ? handedIn : _documentName;
 }
 
 void SBReader::takeData(std::shared_ptr<const ge::Data> data) {
@@ -122,7 +129,7 @@ ge::Node* SBReader::readNodeTreeFromData(std::shared_ptr<ge::Data> data, ge::Ref
     _animationManager->_owner = _owner.get();
 
     // Sub-documents are read inside this call and share its budget.
-    ge::LoadBudget::Scope budget("a builder document");
+    ge::LoadBudget::Scope budget(documentName());
     auto managers = std::make_shared<AnimationManagerMap>();
     ge::Node* root = readDocument(true, managers);
     if (!ge::loadedTreeFits(budget, root)) root = nullptr;
@@ -142,18 +149,24 @@ ge::Node* SBReader::readNodeTreeFromData(std::shared_ptr<ge::Data> data, ge::Ref
 }
 
 bool SBReader::readHeader() {
-    if (!_bytes) return false;
+    if (!_bytes) return false;  // the file reader's line named the file
     char magic[4];
-    if (!_stream.readBytes(magic, 4) || std::memcmp(magic, kMagic, 4) != 0) return false;
+    if (!_stream.readBytes(magic, 4) || std::memcmp(magic, kMagic, 4) != 0) {
+        ge::LoadBudget::refuse("SBReader: not a builder document (it does not start with \"ibcc\")");
+        return false;
+    }
     const int version = readInt(false);
-    if (_stream.failed()) return false;
-    if (version != kVersion) {
-        ge::log("WARNING! Incompatible sbi file version (file: %d reader: %d)", version, kVersion);
+    if (!_stream.failed() && version != kVersion) {
+        ge::LoadBudget::refuse("WARNING! Incompatible sbi file version (file: %d reader: %d)", version, kVersion);
         return false;
     }
     _scriptControlled = readBool();
     _animationManager->_scriptControlled = _scriptControlled;
-    return !_stream.failed();
+    if (_stream.failed()) {
+        ge::LoadBudget::refuse("SBReader: the document is cut short in its header");
+        return false;
+    }
+    return true;
 }
 
 bool SBReader::readStringCache() {
@@ -340,16 +353,16 @@ ge::ValueVector SBReader::getOwnerCallbackNames() const {
 }
 
 ge::Node* SBReader::readDocument(bool cleanUp, std::shared_ptr<AnimationManagerMap> animationManagers) {
-    ge::LoadBudget::Scope budget("a builder document");
+    ge::LoadBudget::Scope budget(documentName());
     _animationManagers = animationManagers ? std::move(animationManagers) : std::make_shared<AnimationManagerMap>();
     if (!readHeader()) return nullptr;
     if (!readStringCache() || !readSequences()) {
-        ge::log("SBReader: the document ends or is damaged before its node tree");
+        ge::LoadBudget::refuse("SBReader: the document ends or is damaged before its node tree");
         return nullptr;
     }
     ge::Node* root = readNodeTree(nullptr, 0);
     if (_stream.failed()) {
-        ge::log("SBReader: the document's node tree is cut short or damaged");
+        ge::LoadBudget::refuse("SBReader: the document's node tree is cut short or damaged");
         return nullptr;
     }
     if (root) {
@@ -386,7 +399,7 @@ void SBReader::assignOutlet(int memberType, const std::string& memberName, ge::N
 
 ge::Node* SBReader::readNodeTree(ge::Node* parent, int depth) {
     if (depth > kMaxNodeDepth) {
-        ge::log("SBReader: node tree deeper than %d levels", kMaxNodeDepth);
+        ge::LoadBudget::refuse("SBReader: node tree deeper than %d levels", kMaxNodeDepth);
         _stream.fail();
         return nullptr;
     }
@@ -518,6 +531,7 @@ ge::Node* SBReader::readSubDocument(const std::string& fileName, ge::Node* place
         });
 
     auto child = ge::RefPtr<SBReader>::adopt(new SBReader(this));
+    child->_documentName = path;
     child->_animationManager->setRootContainerSize(placeholderParent ? placeholderParent->getContentSize()
                                                                      : _animationManager->getRootContainerSize());
     child->takeData(std::move(data));

@@ -154,6 +154,10 @@ private:
     // The documents being read by this reader and its parents (full paths),
     // so a document that embeds itself is refused, and how deep this one is.
     std::shared_ptr<std::set<std::string>> _openDocuments;
+    // The file being read, which the load's lines name (empty for bytes
+    // handed in: "a builder document").
+    std::string _documentName;
+    const std::string& documentName() const;
     int _documentDepth = 0;
 };
 

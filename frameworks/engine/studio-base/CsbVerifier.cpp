@@ -101,13 +101,11 @@ bool verifyDocument(const uint8_t* data, size_t size) {
 
 std::shared_ptr<const ge::Data> readDocument(const std::string& fullPath, const std::string& shownName) {
     return ge::LoadBudget::readOnce<ge::Data>("studio document", fullPath, [&]() -> std::shared_ptr<const ge::Data> {
+        ge::LoadBudget::Scope document(shownName);  // its refusal names it, nested or not
         auto data = std::make_shared<ge::Data>(ge::FileUtils::getInstance()->getDataFromFile(fullPath));
-        if (data->isNull()) {
-            ge::log("studio: %s: no document to read", shownName.c_str());
-            return nullptr;
-        }
+        if (data->isNull()) return nullptr;  // the file reader's line named the file
         if (!verifyDocument(data->getBytes(), static_cast<size_t>(data->getSize()))) {
-            ge::log("studio: %s is not a valid studio document (truncated or damaged)", shownName.c_str());
+            ge::LoadBudget::refuse("studio: not a valid studio document (truncated or damaged)");
             return nullptr;
         }
         return data;

@@ -172,8 +172,13 @@ Node* CSLoader::createNode(const std::string& fileName, const std::string& pathP
     loader->_pathPrefix = pathPrefix;
     LoadBudget::Scope budget(fileName);
     Node* node = nullptr;
-    if (suffix == "csb") node = loader->loadFlatBuffersFile(fileName);
-    if (suffix == "json" || suffix == "ExportJson") node = loader->createNodeFromJson(fileName);
+    if (suffix == "csb") {
+        node = loader->loadFlatBuffersFile(fileName);
+    } else if (suffix == "json" || suffix == "ExportJson") {
+        node = loader->createNodeFromJson(fileName);
+    } else {
+        LoadBudget::refuse("studio: not a node file createNode reads (.csb, .json or .ExportJson)");
+    }
     return loadedTreeFits(budget, node) ? node : nullptr;
 }
 
@@ -215,7 +220,7 @@ Node* CSLoader::loadFlatBuffersFile(const std::string& fileName) {
     FileUtils* files = FileUtils::getInstance();
     const std::string fullPath = files->fullPathForFilename(fileName);
     if (!files->isFileExist(fullPath)) {
-        log("file  %s  not exsit", fileName.c_str());
+        LoadBudget::refuse("studio: no such file");
         return nullptr;
     }
     const std::shared_ptr<const Data> data = studio::csb::readDocument(fullPath, fileName);
@@ -459,7 +464,7 @@ Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
         LoadBudget::readOnce<ParsedNodeFile>("node file", fullPath, [&]() -> std::shared_ptr<const ParsedNodeFile> {
             auto read = std::make_shared<ParsedNodeFile>();
             read->content = files->getStringFromFile(fullPath);
-            read->parsed = parseNodeFile(read->content, &read->document, fullPath);
+            read->parsed = parseNodeFile(read->content, &read->document);
             return read;
         });
     // Held past the timeline read below, which may drain nothing but is
@@ -472,10 +477,10 @@ Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
     return loadedTreeFits(budget, node.get()) ? node.get() : nullptr;
 }
 
-bool CSLoader::parseNodeFile(std::string& content, rapidjson::Document* document, const std::string& what) {
+bool CSLoader::parseNodeFile(std::string& content, rapidjson::Document* document) {
     std::string error;
     if (json::parseDocumentInPlace(content, document, &error)) return true;
-    log("studio: node file %s does not parse: %s", what.c_str(), error.c_str());
+    LoadBudget::refuse("studio: node file does not parse: %s", error.c_str());
     document->SetObject();
     return false;
 }
@@ -486,7 +491,7 @@ Node* CSLoader::loadNodeWithContent(const std::string& content) {
     LoadBudget::Scope budget("a node file text");
     std::string text = content;
     rapidjson::Document document;
-    parseNodeFile(text, &document, "given as text");
+    parseNodeFile(text, &document);
     Node* node = loadNodeWithDocument(document);
     return loadedTreeFits(budget, node) ? node : nullptr;
 }

@@ -122,8 +122,8 @@ private:
     // JSON
     // Parses a node file's text in place (the document points into
     // `content`); a text that does not parse is logged and leaves an empty
-    // object (false); the line names the file by `what`.
-    static bool parseNodeFile(std::string& content, rapidjson::Document* document, const std::string& what);
+    // object (false); the line names the file of the load (LoadBudget::refuse).
+    static bool parseNodeFile(std::string& content, rapidjson::Document* document);
     Node* loadNodeWithDocument(const rapidjson::Document& document);
     Node* loadJsonNode(const rapidjson::Value& entry, int depth);
     Component* loadJsonComponent(const rapidjson::Value& json);

@@ -144,25 +144,40 @@ ge::Node* SceneReader::readSceneFile(const std::string& fileName, AttachComponen
         rapidjson::Document document;
         std::string error;
         if (!ge::json::parseDocumentInPlace(text, &document, &error)) {
-            ge::log("SceneReader: %s is not JSON: %s", fileName.c_str(), error.c_str());
+            ge::LoadBudget::refuse("SceneReader: not JSON: %s", error.c_str());
             return nullptr;
         }
-        if (!document.IsObject()) return nullptr;
+        if (!document.IsObject()) {
+            ge::LoadBudget::refuse("SceneReader: the scene is not a JSON object");
+            return nullptr;
+        }
         _node = createObjectFromJson(document, nullptr, attach);
-        if (_node) TriggerMng::getInstance()->parse(document);
+        if (!_node) {
+            const char* className = DictionaryHelper::getInstance()->getStringValue_json(document, "classname");
+            ge::LoadBudget::refuse("SceneReader: the scene's root is of class \"%.64s\", not GENode",
+                                   className ? className : "");
+            return nullptr;
+        }
+        TriggerMng::getInstance()->parse(document);
         return _node.get();
     }
     if (suffix == ".CSB") {
         _node = nullptr;
         ge::Data data = files->getDataFromFile(files->fullPathForFilename(fileName));
-        if (data.isNull()) return nullptr;
+        if (data.isNull()) return nullptr;  // the file reader's line named the file
         StudioLoader loader;
-        if (!loader.ReadStudioBinBuff(data.getBytes(), static_cast<size_t>(data.getSize()))) return nullptr;
+        if (!loader.ReadStudioBinBuff(data.getBytes(), static_cast<size_t>(data.getSize()))) {
+            ge::LoadBudget::refuse("SceneReader: not a binary scene, or cut short or damaged");
+            return nullptr;
+        }
         const stExpStudioNode* root = loader.GetRootNode();
-        if (!root || root->GetType(&loader) != kObjectKind || root->GetChildNum() == 0) return nullptr;
+        if (!root || root->GetType(&loader) != kObjectKind || root->GetChildNum() == 0) {
+            ge::LoadBudget::refuse("SceneReader: the scene's root is missing or empty");
+            return nullptr;
+        }
         if (root->GetChildNum() < kRootAttributes) {
-            ge::log("SceneReader: the scene's root has %d attributes, fewer than %d", root->GetChildNum(),
-                    kRootAttributes);
+            ge::LoadBudget::refuse("SceneReader: the scene's root has %d attributes, fewer than %d",
+                                   root->GetChildNum(), kRootAttributes);
             return nullptr;
         }
         const stExpStudioNode* attributes = root->GetChildArray(&loader);
@@ -200,7 +215,7 @@ ge::Node* SceneReader::readSceneFile(const std::string& fileName, AttachComponen
         _node = node;
         return _node.get();
     }
-    ge::log("read file [%s] error!\n", fileName.c_str());
+    ge::LoadBudget::refuse("read file error: not a scene file (.json or .csb)");
     return nullptr;
 }
 

@@ -96,6 +96,45 @@ bool startsWith(std::string_view line, std::string_view prefix) {
 
 // ----------------------------------------------------------------- binary form
 
+// What a descriptor declares of itself, against what it holds: a file cut
+// short holds less than it declares (a count of -1 was not declared).
+struct Declared {
+    bool common = false;
+    long pages = -1;
+    long chars = -1;
+    long kernings = -1;
+    size_t charLines = 0;
+    size_t kerningLines = 0;
+};
+
+// Whether the descriptor holds what it declares; refuses it (in one line
+// naming it, LoadBudget::refuse) when it does not.
+bool holdsWhatItDeclares(const Declared& declared, size_t pagesNamed) {
+    if (!declared.common) {
+        LoadBudget::refuse("a bitmap font without its common line (cut short?)");
+        return false;
+    }
+    if (declared.pages >= 0 && pagesNamed < static_cast<size_t>(declared.pages)) {
+        LoadBudget::refuse("a bitmap font declaring %ld pages names %zu (cut short?)", declared.pages, pagesNamed);
+        return false;
+    }
+    if (declared.chars >= 0 && declared.charLines < static_cast<size_t>(declared.chars)) {
+        LoadBudget::refuse("a bitmap font declaring %ld characters holds %zu (cut short?)", declared.chars,
+                           declared.charLines);
+        return false;
+    }
+    if (declared.charLines == 0) {
+        LoadBudget::refuse("a bitmap font holding no character");
+        return false;
+    }
+    if (declared.kernings >= 0 && declared.kerningLines < static_cast<size_t>(declared.kernings)) {
+        LoadBudget::refuse("a bitmap font declaring %ld kerning pairs holds %zu (cut short?)", declared.kernings,
+                           declared.kerningLines);
+        return false;
+    }
+    return true;
+}
+
 uint16_t u16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 int16_t s16(const unsigned char* p) { return static_cast<int16_t>(u16(p)); }
 uint32_t u32(const unsigned char* p) {
@@ -135,7 +174,7 @@ std::set<unsigned int>* BMFontConfiguration::parseConfigFile(const std::string& 
         return parseBinaryConfigFile(bytes, size, fntFile);
     }
     if (bytes[0] == 0) {
-        log("ge: Error parsing FNTfile %s", fntFile.c_str());
+        LoadBudget::refuse("ge: Error parsing FNTfile: not a bitmap font (it starts with a zero byte)");
         return nullptr;
     }
     const auto* end = static_cast<const unsigned char*>(std::memchr(bytes, 0, size));
@@ -146,6 +185,7 @@ std::set<unsigned int>* BMFontConfiguration::parseConfigFile(const std::string& 
 std::set<unsigned int>* BMFontConfiguration::parseTextConfigFile(const std::string& contents,
                                                                  const std::string& fntFile) {
     auto validCharsString = std::make_unique<std::set<unsigned int>>();
+    Declared declared;
     std::string_view text(contents);
     size_t lineStart = 0;
     // A last line without a line feed is not read.
@@ -169,7 +209,9 @@ std::set<unsigned int>* BMFontConfiguration::parseTextConfigFile(const std::stri
                 }
             }
         } else if (startsWith(line, "common lineHeight")) {
+            declared.common = true;
             if (keyLong(line, "lineHeight=", from, value)) commonHeight = toInt(value);
+            if (keyLong(line, "pages=", from, value)) declared.pages = value;
         } else if (startsWith(line, "page id")) {
             long id = 0;
             size_t open = line.find('"');
@@ -180,8 +222,9 @@ std::set<unsigned int>* BMFontConfiguration::parseTextConfigFile(const std::stri
             }
             setPage(static_cast<int>(id), std::string(line.substr(open + 1, close - open - 1)), fntFile);
         } else if (startsWith(line, "chars c")) {
-            // The character count.
+            if (keyLong(line, "count=", from, value)) declared.chars = value;
         } else if (startsWith(line, "char")) {
+            ++declared.charLines;
             BMFontCharDef def;
             long id = 0, xOffset = 0, yOffset = 0, xAdvance = 0;
             float x = 0, y = 0, width = 0, height = 0;
@@ -204,7 +247,10 @@ std::set<unsigned int>* BMFontConfiguration::parseTextConfigFile(const std::stri
             def.xAdvance = toInt16(xAdvance);
             fontDefs[def.charId] = def;
             validCharsString->insert(def.charId);
+        } else if (startsWith(line, "kernings c")) {
+            if (keyLong(line, "count=", from, value)) declared.kernings = value;
         } else if (startsWith(line, "kerning first")) {
+            ++declared.kerningLines;
             long first = 0, second = 0, amount = 0;
             if (!keyLong(line, "first=", from, first) || !keyLong(line, "second=", from, second) ||
                 !keyLong(line, "amount=", from, amount) || first < 0 || second < 0 || first > 0xFFFFFFFFL ||
@@ -215,21 +261,23 @@ std::set<unsigned int>* BMFontConfiguration::parseTextConfigFile(const std::stri
             kerningPairs[kerningKey(static_cast<uint32_t>(first), static_cast<uint32_t>(second))] = toInt(amount);
         }
     }
+    if (!holdsWhatItDeclares(declared, pageNames.size())) return nullptr;
     return validCharsString.release();
 }
 
 std::set<unsigned int>* BMFontConfiguration::parseBinaryConfigFile(const unsigned char* data, size_t size,
                                                                    const std::string& fntFile) {
     auto validCharsString = std::make_unique<std::set<unsigned int>>();
+    Declared declared;
     if (size < 4) {
-        log("BMFontConfiguration: %s is shorter than its header", fntFile.c_str());
+        LoadBudget::refuse("BMFontConfiguration: a bitmap font shorter than its header");
         return nullptr;
     }
     size_t remains = size - 4;
     const unsigned char* cursor = data + 4;
     while (remains > 0) {
         if (remains < 5) {
-            log("BMFontConfiguration: a block header of %s runs past its end", fntFile.c_str());
+            LoadBudget::refuse("BMFontConfiguration: a block header runs past its end");
             return nullptr;
         }
         const unsigned char type = cursor[0];
@@ -237,15 +285,14 @@ std::set<unsigned int>* BMFontConfiguration::parseBinaryConfigFile(const unsigne
         cursor += 5;
         remains -= 5;
         if (blockSize > remains) {
-            log("BMFontConfiguration: block %u of %s runs past its end", static_cast<unsigned>(type),
-                fntFile.c_str());
+            LoadBudget::refuse("BMFontConfiguration: block %u runs past its end", static_cast<unsigned>(type));
             return nullptr;
         }
         const unsigned char* block = cursor;
         switch (type) {
         case 1:
             if (blockSize < 11) {
-                log("BMFontConfiguration: the info block of %s is too short", fntFile.c_str());
+                LoadBudget::refuse("BMFontConfiguration: the font's info block is too short");
                 return nullptr;
             }
             fontSize = u16(block);
@@ -256,10 +303,12 @@ std::set<unsigned int>* BMFontConfiguration::parseBinaryConfigFile(const unsigne
             break;
         case 2:
             if (blockSize < 2) {
-                log("BMFontConfiguration: the common block of %s is too short", fntFile.c_str());
+                LoadBudget::refuse("BMFontConfiguration: the font's common block is too short");
                 return nullptr;
             }
             commonHeight = u16(block);
+            declared.common = true;
+            if (blockSize >= 10) declared.pages = u16(block + 8);
             break;
         case 3: {
             // Zero-terminated names, page 0 first.
@@ -268,7 +317,7 @@ std::set<unsigned int>* BMFontConfiguration::parseBinaryConfigFile(const unsigne
             while (at < blockSize) {
                 const void* zero = std::memchr(block + at, 0, blockSize - at);
                 if (!zero) {
-                    log("BMFontConfiguration: a page name of %s is not terminated", fntFile.c_str());
+                    LoadBudget::refuse("BMFontConfiguration: a page name of the font is not terminated");
                     return nullptr;
                 }
                 size_t length = static_cast<size_t>(static_cast<const unsigned char*>(zero) - (block + at));
@@ -281,6 +330,7 @@ std::set<unsigned int>* BMFontConfiguration::parseBinaryConfigFile(const unsigne
             break;
         }
         case 4:
+            declared.charLines += blockSize / 20;
             for (uint32_t i = 0; i < blockSize / 20; ++i) {
                 const unsigned char* record = block + i * 20;
                 BMFontCharDef def;
@@ -306,6 +356,7 @@ std::set<unsigned int>* BMFontConfiguration::parseBinaryConfigFile(const unsigne
         cursor += blockSize;
         remains -= blockSize;
     }
+    if (!holdsWhatItDeclares(declared, pageNames.size())) return nullptr;
     return validCharsString.release();
 }
 
@@ -330,12 +381,12 @@ FontFNT* FontFNT::create(const std::string& fntFile, const Vec2& imageOffset) {
     BMFontConfiguration* configuration = loadBMFontConfiguration(fntFile);
     if (!configuration) return nullptr;
     if (configuration->pageNames.empty()) {
-        log("FontFNT: %s names no page image", fntFile.c_str());
+        LoadBudget::refuse("FontFNT: a bitmap font naming no page image");
         return nullptr;
     }
     for (const auto& page : configuration->pageNames) {
         if (!loadPage(page.second)) {
-            log("FontFNT: cannot load the page image %s of %s", page.second.c_str(), fntFile.c_str());
+            LoadBudget::refuse("FontFNT: cannot load the page image %s", page.second.c_str());
             return nullptr;
         }
     }

@@ -8,6 +8,7 @@
 #include "core/Director.h"
 #include "core/EventCustom.h"
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/StringUtils.h"
 #include "renderer/GLProgram.h"
@@ -83,9 +84,14 @@ Label* Label::createWithBMFont(const std::string& bmfontPath, const std::string&
                               int maxLineWidth, const Vec2& imageOffset) {
     auto* label = new (std::nothrow) Label(hAlignment, TextVAlignment::TOP);
     if (!label) return nullptr;
-    if (!label->setBMFontFilePath(bmfontPath, imageOffset)) {
-        log("Label: cannot use the bitmap font %s", bmfontPath.c_str());
-        return made(label, false);
+    {
+        // The font's refusal names it in one line; this one speaks only
+        // where no reader said why.
+        LoadBudget::Scope budget(bmfontPath);
+        if (!label->setBMFontFilePath(bmfontPath, imageOffset)) {
+            budget.failed("Label: cannot use the bitmap font");
+            return made(label, false);
+        }
     }
     label->setMaxLineWidth(static_cast<float>(std::max(0, maxLineWidth)));
     label->setString(text);
