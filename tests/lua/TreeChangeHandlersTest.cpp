@@ -280,5 +280,23 @@ const TreeChange kAdditions[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Additions, EnterHandlers, ::testing::ValuesIn(kAdditions), rowName<TreeChange>);
 
+// The last scene popped by the exit handler of the scene a pop is taking
+// away: the Director ends at the next loop, and the scene that was to come
+// next, popped with it, is not run.
+TEST_F(TreeChangeHandlers, AnExitHandlerPoppingTheLastSceneEndsTheDirector) {
+    ok(R"(
+        director:popToRootScene()
+        scene = ge.Scene:create()
+        scene:registerScriptHandler(function(event) if event == "exit" then director:popScene() end end)
+        director:pushScene(scene)
+    )");
+    frame();
+    ASSERT_EQ(director()->getRunningScene(), global<Scene>("scene"));
+    ok("director:popScene()");
+    frame();  // the scene leaves; its handler pops the base
+    frame();  // the end
+    EXPECT_EQ(director()->getRunningScene(), nullptr);
+}
+
 }  // namespace
 }  // namespace ge::test
