@@ -46,7 +46,8 @@ const HandlerAct kActs[] = {
     {"removes the grandparent", "holder:removeFromParent()"},
     {"empties the parent", "dialog:removeAllChildren()"},
     {"moves itself elsewhere",
-     "content:retain() content:removeFromParent() other:addChild(content) content:release()"},
+     "if content:getParent() ~= other then "
+     "content:retain() content:removeFromParent() other:addChild(content) content:release() end"},
 };
 
 // The scene changes add these two: a handler that changes the scene again.
