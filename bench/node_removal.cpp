@@ -6,8 +6,8 @@
 // Beside it, in the same iteration, runs a hand-written tree of plain
 // structs doing the same bookkeeping: a reference count, a parent pointer,
 // a child list, a running flag and an empty enter and exit callback checked
-// on each node. The counters give ns per leaf for both and ratio = ours /
-// hand-written.
+// on each node. The counters give CPU ns per leaf for both and ratio = ours
+// / hand-written.
 //
 // Run (RelWithDebInfo, the default build type):
 //   cmake --build build --target bench_node_removal
@@ -15,7 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -67,9 +67,11 @@ struct PlainNode {
     }
 };
 
-template <typename Clock = std::chrono::steady_clock>
-double seconds(typename Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
+// The thread's CPU time: the machine is shared, and wall time counts others'.
+double cpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void BM_AddAndRemoveInARunningTree(benchmark::State& state) {
@@ -101,16 +103,16 @@ void BM_AddAndRemoveInARunningTree(benchmark::State& state) {
     double ours = 0;
     double plain = 0;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
+        double start = cpuSeconds();
         for (ge::Node* leaf : leaves) deepest->addChild(leaf);
         if (all) {
             deepest->removeAllChildren();
         } else {
             for (ge::Node* leaf : leaves) leaf->removeFromParent();
         }
-        ours += seconds(start);
+        ours += cpuSeconds() - start;
 
-        start = std::chrono::steady_clock::now();
+        start = cpuSeconds();
         for (PlainNode& leaf : plainLeaves) plainDeepest.add(&leaf);
         if (all) {
             plainDeepest.removeAll();
@@ -118,7 +120,7 @@ void BM_AddAndRemoveInARunningTree(benchmark::State& state) {
             for (PlainNode& leaf : plainLeaves) plainDeepest.remove(&leaf);
         }
         benchmark::DoNotOptimize(plainDeepest.children.data());
-        plain += seconds(start);
+        plain += cpuSeconds() - start;
     }
     const double leavesDone = static_cast<double>(state.iterations()) * kLeaves;
     state.counters["ours_ns_per_leaf"] = ours * 1e9 / leavesDone;
