@@ -8,11 +8,13 @@
 // that name it, and runs exactly when it stands in the running scene. The
 // scripts go through the real bindings, as a game writes them.
 #include <algorithm>
+#include <cctype>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "LuaFrameSupport.h"
+#include "scripting/lua-bindings/manual/LuaModules.h"
 #include "core/Ref.h"
 #include "core/WeakRef.h"
 #include "scene/Node.h"
@@ -27,9 +29,14 @@ namespace {
 struct TreeChange {
     const char* name;
     const char* event;  // the handler acts on this event
+    // The links the tree has before the change (a Lua table of the nodes
+    // already under their parent); the change makes the others.
+    const char* links;
     const char* change;
     int frames;
 };
+
+constexpr const char* kWholeTree = "{holder = true, dialog = true, content = true, sibling = true}";
 
 std::ostream& operator<<(std::ostream& out, const TreeChange& row) { return out << row.name; }
 
@@ -62,14 +69,17 @@ class TreeChangeHandlers : public LuaFrameTest, public ::testing::WithParamInter
 protected:
     void SetUp() override {
         LuaFrameTest::SetUp();
+        lua::register_lua_modules(L, [](lua_State*) {});
         // Two scenes stay under the one each case pushes, so that a case
         // may replace or pop its own and its handler pop once more. `build`
         // makes, in `scene`:
         //   holder > dialog (the parent kind) > content (tag 7) > inner
         //                                     > sibling
         //   other
-        // with content's handler doing `act` on `trigger` while `armed`;
-        // `exits` counts each node's exit events.
+        // with the links `links` names (the others left to the change, which
+        // calls `letGo` once it made them: the script holds those nodes
+        // until then), and content's handler doing `act` on `trigger` while
+        // `armed`; `events` counts each node's events.
         ok(R"(
             director = ge.Director:getInstance()
             base = ge.Scene:create()
@@ -82,8 +92,9 @@ protected:
                     events[key] = (events[key] or 0) + 1
                 end
             end
-            function build(kind, attach)
+            function build(kind, links)
                 events = {}
+                kept = {}
                 holder = ge.Node:create()
                 dialog = kind == "geui.Layout" and geui.Layout:create()
                     or kind == "geui.ListView" and geui.ListView:create() or ge.Node:create()
@@ -99,13 +110,23 @@ protected:
                     counted("content")(event)
                     if armed and event == trigger then act() end
                 end)
-                if attach then
-                    scene:addChild(holder)
-                    holder:addChild(dialog)
-                    dialog:addChild(content, 0, 7)
-                    dialog:addChild(sibling)
+                local function link(name, node, parent, ...)
+                    if links[name] then
+                        parent:addChild(node, ...)
+                    else
+                        node:retain()
+                        kept[#kept + 1] = node
+                    end
                 end
+                link("holder", holder, scene)
+                link("dialog", dialog, holder)
+                link("content", content, dialog, 0, 7)
+                link("sibling", sibling, dialog)
                 scene:addChild(other)
+            end
+            function letGo()
+                for _, node in ipairs(kept) do node:release() end
+                kept = {}
             end
         )");
         frame();
@@ -126,22 +147,24 @@ protected:
 
 private:
     void runCase(const TreeChange& row, const char* kind, const HandlerAct& act) {
-        const bool enters = std::string(row.event).rfind("enter", 0) == 0;
         const bool scenePushed = std::string(row.name) == "a pushed scene entering";
         ok("scene = ge.Scene:create()");
         if (!scenePushed) {
             ok("director:pushScene(scene)");
             frame();
         }
-        // Entering rows build the tree out of the scene and add it there.
-        ok(std::string("build('") + kind + "', " + (enters ? "false" : "true") + ")");
+        ok(std::string("build('") + kind + "', " + row.links + ")");
+        // A tree built in an earlier frame is held by nothing but itself (and
+        // the scene): the frame let go of what made it. The pushed scene is
+        // held by that frame until the change.
+        if (!scenePushed) frame();
         ok(std::string("trigger = '") + row.event + "'; act = function() " + act.code + " end; armed = true");
         const std::vector<WeakRef<Node>> nodes = {global<Node>("holder"),  global<Node>("dialog"),
                                                   global<Node>("content"), global<Node>("inner"),
                                                   global<Node>("sibling"), global<Node>("other")};
         for (const WeakRef<Node>& node : nodes) ASSERT_NE(node.get(), nullptr);
 
-        ok(row.change);
+        ok(std::string(row.change) + " letGo()");
         for (int i = 0; i < row.frames; ++i) frame();
         // What was let go of during the change goes with the pool.
         PoolManager::getInstance()->getCurrentPool()->clear();
@@ -208,11 +231,19 @@ private:
     }
 };
 
+// "removeChild keeping it" -> removeChildKeepingIt
 template <class Row>
 std::string rowName(const ::testing::TestParamInfo<Row>& info) {
     std::string name;
+    bool wordStart = false;
     for (const char* c = info.param.name; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+        const auto letter = static_cast<unsigned char>(*c);
+        if (!std::isalnum(letter)) {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? static_cast<char>(std::toupper(letter)) : *c;
+        wordStart = false;
     }
     return name;
 }
@@ -232,16 +263,16 @@ class ExitHandlers : public TreeChangeHandlers {};
 TEST_P(ExitHandlers, ChangeTheTreeAndLeaveItWhole) { runEveryAct(treeActs()); }
 
 const TreeChange kRemovals[] = {
-    {"removeChild", "exit", "dialog:removeChild(content)", 0},
-    {"removeChild keeping it", "exitTransitionStart", "dialog:removeChild(content, false)", 0},
-    {"removeChildByTag", "exit", "dialog:removeChildByTag(7)", 0},
-    {"removeChildByName", "exitTransitionStart", "dialog:removeChildByName('content')", 0},
-    {"removeFromParent", "exit", "content:removeFromParent()", 0},
-    {"removeFromParentAndCleanup false", "exitTransitionStart", "content:removeFromParentAndCleanup(false)", 0},
-    {"removeAllChildren", "exit", "dialog:removeAllChildren()", 0},
-    {"removeAllChildrenWithCleanup false", "exitTransitionStart", "dialog:removeAllChildrenWithCleanup(false)", 0},
-    {"the grandparent removed", "exit", "holder:removeFromParent()", 0},
-    {"the scene emptied", "exitTransitionStart", "scene:removeAllChildren()", 0},
+    {"removeChild", "exit", kWholeTree, "dialog:removeChild(content)", 0},
+    {"removeChild keeping it", "exitTransitionStart", kWholeTree, "dialog:removeChild(content, false)", 0},
+    {"removeChildByTag", "exit", kWholeTree, "dialog:removeChildByTag(7)", 0},
+    {"removeChildByName", "exitTransitionStart", kWholeTree, "dialog:removeChildByName('content')", 0},
+    {"removeFromParent", "exit", kWholeTree, "content:removeFromParent()", 0},
+    {"removeFromParent keeping it", "exitTransitionStart", kWholeTree, "content:removeFromParent(false)", 0},
+    {"removeAllChildren", "exit", kWholeTree, "dialog:removeAllChildren()", 0},
+    {"removeAllChildren keeping them", "exitTransitionStart", kWholeTree, "dialog:removeAllChildren(false)", 0},
+    {"the grandparent removed", "exit", kWholeTree, "holder:removeFromParent()", 0},
+    {"the scene emptied", "exitTransitionStart", kWholeTree, "scene:removeAllChildren()", 0},
 };
 INSTANTIATE_TEST_SUITE_P(Removals, ExitHandlers, ::testing::ValuesIn(kRemovals), rowName<TreeChange>);
 
@@ -252,12 +283,14 @@ class SceneChangeHandlers : public TreeChangeHandlers {};
 TEST_P(SceneChangeHandlers, ChangeTheTreeOrTheSceneAndLeaveItWhole) { runEveryAct(sceneActs()); }
 
 const TreeChange kSceneChanges[] = {
-    {"replaceScene", "exit", "director:replaceScene(ge.Scene:create())", 1},
-    {"replaceScene at the transition start", "exitTransitionStart", "director:replaceScene(ge.Scene:create())", 1},
-    {"pushScene", "exit", "director:pushScene(ge.Scene:create())", 1},
-    {"popScene", "exitTransitionStart", "director:popScene()", 1},
-    {"a transition", "exit", "director:replaceScene(ge.TransitionFade:create(0.05, ge.Scene:create()))", 8},
-    {"a transition starting", "exitTransitionStart",
+    {"replaceScene", "exit", kWholeTree, "director:replaceScene(ge.Scene:create())", 1},
+    {"replaceScene at the transition start", "exitTransitionStart", kWholeTree,
+     "director:replaceScene(ge.Scene:create())", 1},
+    {"pushScene", "exit", kWholeTree, "director:pushScene(ge.Scene:create())", 1},
+    {"popScene", "exitTransitionStart", kWholeTree, "director:popScene()", 1},
+    {"a transition", "exit", kWholeTree, "director:replaceScene(ge.TransitionFade:create(0.05, ge.Scene:create()))",
+     8},
+    {"a transition starting", "exitTransitionStart", kWholeTree,
      "director:replaceScene(ge.TransitionFade:create(0.05, ge.Scene:create()))", 8},
 };
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneChangeHandlers, ::testing::ValuesIn(kSceneChanges), rowName<TreeChange>);
@@ -269,15 +302,11 @@ class EnterHandlers : public TreeChangeHandlers {};
 TEST_P(EnterHandlers, ChangeTheTreeAndLeaveItWhole) { runEveryAct(treeActs()); }
 
 const TreeChange kAdditions[] = {
-    {"addChild", "enter", "holder:addChild(dialog) scene:addChild(holder) dialog:addChild(sibling) "
-                          "dialog:addChild(content, 0, 7)", 0},
-    {"addChild finishing", "enterTransitionFinish",
-     "holder:addChild(dialog) scene:addChild(holder) dialog:addChild(sibling) dialog:addChild(content, 0, 7)", 0},
-    {"the grandparent added", "enter",
-     "dialog:addChild(sibling) dialog:addChild(content, 0, 7) holder:addChild(dialog) scene:addChild(holder)", 0},
-    {"a pushed scene entering", "enter",
-     "dialog:addChild(sibling) dialog:addChild(content, 0, 7) holder:addChild(dialog) scene:addChild(holder) "
-     "director:pushScene(scene)", 1},
+    {"addChild", "enter", "{holder = true, dialog = true, sibling = true}", "dialog:addChild(content, 0, 7)", 0},
+    {"addChild finishing", "enterTransitionFinish", "{holder = true, dialog = true, sibling = true}",
+     "dialog:addChild(content, 0, 7)", 0},
+    {"the grandparent added", "enter", "{dialog = true, content = true, sibling = true}", "scene:addChild(holder)", 0},
+    {"a pushed scene entering", "enter", kWholeTree, "director:pushScene(scene)", 1},
 };
 INSTANTIATE_TEST_SUITE_P(Additions, EnterHandlers, ::testing::ValuesIn(kAdditions), rowName<TreeChange>);
 
