@@ -19,13 +19,15 @@ void ChildDetach::keepUntilPoolClears(Node* node) {
 // leave). The transition hook comes first only under a running parent: in
 // those walks the child has not finished entering, or has had it already.
 // The transition hook may have stopped it already (its parent's exit, which
-// a hook asked for): it leaves once.
+// a hook asked for): it leaves once. Hooks of its own under way (a walk that
+// reached it, whose hook asked for this removal) are not run again: the
+// exit under way ends its leaving; after the transition's, it still exits.
 void ChildDetach::leaveParent(const Node* parent, Node* child, bool cleanup) {
     child->_leavingParent = true;
     child->_cleanupOnLeaving = cleanup;
     if (child->isRunning()) {
-        if (parent->isRunning()) child->onExitTransitionDidStart();
-        if (child->isRunning()) child->onExit();
+        if (parent->isRunning() && !child->_exitTransitionUnderWay) child->onExitTransitionDidStart();
+        if (child->isRunning() && !child->_exitUnderWay) child->onExit();
     }
     child->removeFromPhysicsWorld();
     if (child->_cleanupOnLeaving) child->cleanup();

@@ -616,7 +616,8 @@ GLProgram* Node::getGLProgram() const { return _glProgramState ? _glProgramState
 // Children may add or remove siblings from their hooks: each of these walks a
 // held copy of the list and passes over a child that has left this node since
 // (its removal sent it what it needed: ChildDetach); the exit walks also pass
-// over a child leaving now or not running (exitsWithThis).
+// over a child leaving now, in the same hooks already, or not running
+// (exitWalkReaches).
 void Node::onEnter() {
     if (_onEnterCallback) {
         const bool wasRunning = _running;
@@ -652,21 +653,25 @@ void Node::onEnterTransitionDidFinish() {
 }
 
 void Node::onExitTransitionDidStart() {
+    const bool underWay = std::exchange(_exitTransitionUnderWay, true);
     if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
     const Vector<Node*> children = _children;
     for (Node* child : children) {
-        if (exitsWithThis(child)) child->onExitTransitionDidStart();
+        if (exitWalkReaches(child, true)) child->onExitTransitionDidStart();
     }
+    _exitTransitionUnderWay = underWay;
 }
 
 void Node::onExit() {
+    const bool underWay = std::exchange(_exitUnderWay, true);
     if (_onExitCallback) _onExitCallback();
     pause();
     _running = false;
     const Vector<Node*> children = _children;
     for (Node* child : children) {
-        if (exitsWithThis(child)) child->onExit();
+        if (exitWalkReaches(child, false)) child->onExit();
     }
+    _exitUnderWay = underWay;
 }
 
 void Node::cleanup() {

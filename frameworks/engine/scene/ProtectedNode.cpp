@@ -194,7 +194,7 @@ void ProtectedNode::onExitTransitionDidStart() {
     Node::onExitTransitionDidStart();
     const Vector<Node*> children = _protectedChildren;
     for (Node* child : children) {
-        if (exitsWithThis(child)) child->onExitTransitionDidStart();
+        if (exitWalkReaches(child, true)) child->onExitTransitionDidStart();
     }
 }
 
@@ -202,7 +202,7 @@ void ProtectedNode::onExit() {
     Node::onExit();
     const Vector<Node*> children = _protectedChildren;
     for (Node* child : children) {
-        if (exitsWithThis(child)) child->onExit();
+        if (exitWalkReaches(child, false)) child->onExit();
     }
 }
 
