@@ -171,12 +171,14 @@ private:
         frame();
 
         expectWholeTree(nodes);
-        // Each node left once at most: a second exit would run the
-        // handler, and the node's children's, again.
+        // Each node left once each time it entered: a second exit would run
+        // the handler, and the node's children's, again.
         for (const char* name : {"content", "inner", "sibling"}) {
+            const std::string entered = std::string("(events['") + name + ":enter'] or 0)";
             for (const char* event : {"exit", "exitTransitionStart"}) {
-                const std::string count = eval(std::string("events['") + name + ":" + event + "'] or 0");
-                EXPECT_TRUE(count == "0" || count == "1") << name << " " << event << " ran " << count << " times";
+                const std::string left = std::string("(events['") + name + ":" + event + "'] or 0)";
+                EXPECT_EQ(eval(left + " <= " + entered), "true")
+                    << name << " " << event << " ran " << eval(left) << " times, entered " << eval(entered);
             }
         }
 

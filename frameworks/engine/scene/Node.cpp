@@ -664,7 +664,16 @@ void Node::onExitTransitionDidStart() {
 
 void Node::onExit() {
     const bool underWay = std::exchange(_exitUnderWay, true);
-    if (_onExitCallback) _onExitCallback();
+    if (_onExitCallback) {
+        const Node* parent = _parent;
+        _onExitCallback();
+        // Its hook moved it into another running parent, which entered it
+        // again: it stays running there.
+        if (_parent != parent && _parent && _parent->isRunning()) {
+            _exitUnderWay = underWay;
+            return;
+        }
+    }
     pause();
     _running = false;
     const Vector<Node*> children = _children;
