@@ -123,6 +123,10 @@ ALLOWED = {
                                                     NOT_YET + "images and textures while loading"),
     "frameworks/engine/scene/ActionManager.cpp": ({"retain", "release"},
                                                   NOT_YET + "targets and actions kept alive while they run"),
+    "frameworks/engine/scene/ChildDetach.cpp": (
+        {"retain", "autorelease"},
+        "a node a removal asked from another change's hooks takes away is kept until the autorelease pool is next "
+        "cleared (retained, then autoreleased), which RefPtr has no form for: the functions up the stack use it"),
     "frameworks/engine/scene/ComponentContainer.cpp": ({"retain", "release"}, NOT_YET + "components and their owner"),
     "frameworks/engine/scene/DrawPrimitives.cpp": ({"retain", "release"}, NOT_YET + "the drawing program"),
     "frameworks/engine/scene/EventDispatcher.cpp": ({"retain", "release"},

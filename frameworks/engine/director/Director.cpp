@@ -285,6 +285,9 @@ void DisplayLinkDirector::replaceScene(Scene* scene) {
 void Director::popScene() {
     popTop(_scenesStack);
     if (_scenesStack.empty()) {
+        // A scene asked for before (a pop from the exit handler of the scene
+        // another pop takes away) went with the stack: none comes next.
+        _nextScene = nullptr;
         end();
     } else {
         _sendCleanupToScene = true;

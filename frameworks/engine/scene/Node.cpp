@@ -400,16 +400,23 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
         scene->addChildToPhysicsWorld(child);
     }
 
-    if (_running) {
-        child->onEnter();
-        if (_isTransitionFinished) child->onEnterTransitionDidFinish();
-    }
+    // The child enters with the colour and opacity it shows here.
     if (_cascadeColorEnabled && _displayedColor != Color3B::WHITE) {
         child->updateDisplayedColor(_displayedColor);
     }
     if (_cascadeOpacityEnabled && _displayedOpacity != 255) {
         child->updateDisplayedOpacity(_displayedOpacity);
     }
+    if (!_running) return;
+
+    // What the enter hooks take out of the tree stays until this ends
+    // (ChildDetach.h).
+    const ChildDetach::Change change;
+    child->onEnter();
+    if (_running && _isTransitionFinished && child->_parent == this && child->isRunning()) {
+        child->onEnterTransitionDidFinish();
+    }
+    leaveIfStranded(child, false);
 }
 
 Node* Node::getChildByTag(int tag) const {
@@ -556,10 +563,10 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
 
 void Node::removeAllChildren() { removeAllChildrenWithCleanup(true); }
 
-void Node::removeAllChildrenWithCleanup(bool cleanup) { detachAllChildrenFrom(this, _children, cleanup); }
+void Node::removeAllChildrenWithCleanup(bool cleanup) { ChildDetach::detachAll(this, _children, cleanup); }
 
 void Node::detachChild(Node* child, ssize_t, bool doCleanup) {
-    detachChildFrom(this, _children, child, doCleanup, "Node::removeChild");
+    ChildDetach::detach(this, _children, child, doCleanup, "Node::removeChild");
 }
 
 void Node::reorderChild(Node* child, int localZOrder) {
@@ -608,16 +615,32 @@ GLProgram* Node::getGLProgram() const { return _glProgramState ? _glProgramState
 
 // Children may add or remove siblings from their hooks: each of these walks a
 // held copy of the list and passes over a child that has left this node since
-// (its removal sent it what it needed: ChildDetach).
+// (its removal sent it what it needed: ChildDetach); the exit walks also pass
+// over a child leaving now, in the same hooks already, or not running
+// (exitWalkReaches).
 void Node::onEnter() {
-    if (_onEnterCallback) _onEnterCallback();
+    if (_onEnterCallback) {
+        const bool wasRunning = _running;
+        _onEnterCallback();
+        // Its hook moved it into another running parent, which entered it.
+        if (!wasRunning && _running) return;
+    }
     _isTransitionFinished = false;
     const Vector<Node*> children = _children;
     for (Node* child : children) {
-        if (child->getParent() == this) child->onEnter();
+        if (child->getParent() != this) continue;
+        child->onEnter();
+        leaveIfStranded(child, true);
     }
     resume();
     _running = true;
+}
+
+void Node::leaveIfStranded(Node* child, bool entering) {
+    if (!child->isRunning()) return;
+    const Node* parent = child->_parent;
+    const bool inRunningTree = parent == this ? (entering || _running) : (parent && parent->isRunning());
+    if (!inRunningTree) child->onExit();
 }
 
 void Node::onEnterTransitionDidFinish() {
@@ -630,21 +653,34 @@ void Node::onEnterTransitionDidFinish() {
 }
 
 void Node::onExitTransitionDidStart() {
+    const bool underWay = std::exchange(_exitTransitionUnderWay, true);
     if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
     const Vector<Node*> children = _children;
     for (Node* child : children) {
-        if (child->getParent() == this) child->onExitTransitionDidStart();
+        if (exitWalkReaches(child, true)) child->onExitTransitionDidStart();
     }
+    _exitTransitionUnderWay = underWay;
 }
 
 void Node::onExit() {
-    if (_onExitCallback) _onExitCallback();
+    const bool underWay = std::exchange(_exitUnderWay, true);
+    if (_onExitCallback) {
+        const Node* parent = _parent;
+        _onExitCallback();
+        // Its hook moved it into another running parent, which entered it
+        // again: it stays running there.
+        if (_parent != parent && _parent && _parent->isRunning()) {
+            _exitUnderWay = underWay;
+            return;
+        }
+    }
     pause();
     _running = false;
     const Vector<Node*> children = _children;
     for (Node* child : children) {
-        if (child->getParent() == this) child->onExit();
+        if (exitWalkReaches(child, false)) child->onExit();
     }
+    _exitUnderWay = underWay;
 }
 
 void Node::cleanup() {

@@ -427,6 +427,22 @@ protected:
     // Shared by the addChild forms; refuses children that would corrupt the tree.
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     void detachChild(Node* child, ssize_t index, bool doCleanup);
+    // Whether a walk of this node's exit hooks (`transition`: the exit
+    // transition's) goes on to `child`: not when it has left this node since
+    // the walk began, nor when it is leaving it now (its removal runs its
+    // hooks), nor when the same hooks of its own are under way (a hook of
+    // its took this node away), nor when it is not running (never entered,
+    // or still entering: it leaves when its enter ends). A node's exit
+    // hooks run once each time it leaves.
+    bool exitWalkReaches(const Node* child, bool transition) const {
+        return child->_parent == this && !child->_leavingParent &&
+               !(transition ? child->_exitTransitionUnderWay : child->_exitUnderWay) && child->isRunning();
+    }
+    // After `child`'s enter hooks ran under this node (running, or
+    // `entering` in its own enter walk): a child they left running out of
+    // the running tree (taken off this node, or this node stopped) leaves
+    // again.
+    void leaveIfStranded(Node* child, bool entering);
     // Refreshes the normalized position and the model-view matrix from the
     // parent; returns the flags to pass to the children.
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
@@ -527,6 +543,17 @@ protected:
     // Bodies attached to nodes, process-wide: while none is, moving a node
     // has nothing to push and skips the walk over its subtree.
     static int s_attachedPhysicsBodies;
+
+private:
+    friend class ChildDetach;  // the one door of every removal
+    // The removal state: this node is leaving its parent now (its exit
+    // hooks are running), and whether a removal asked meanwhile wants it
+    // cleaned up; and whether its exit transition hooks or its exit hooks
+    // (Node's own, its walk included) are under way now.
+    bool _leavingParent = false;
+    bool _cleanupOnLeaving = false;
+    bool _exitTransitionUnderWay = false;
+    bool _exitUnderWay = false;
 };
 
 }  // namespace ge

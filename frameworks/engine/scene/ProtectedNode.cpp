@@ -94,7 +94,7 @@ void ProtectedNode::removeProtectedChild(Node* child, bool cleanup) {
 
 // As removeChild: the exit hooks, the physics world, the clean-up.
 void ProtectedNode::detachProtectedChild(Node* child, bool cleanup) {
-    detachChildFrom(this, _protectedChildren, child, cleanup, "ProtectedNode::removeProtectedChild");
+    ChildDetach::detach(this, _protectedChildren, child, cleanup, "ProtectedNode::removeProtectedChild");
 }
 
 void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup) {
@@ -109,7 +109,7 @@ void ProtectedNode::removeProtectedChildByTag(int tag, bool cleanup) {
 void ProtectedNode::removeAllProtectedChildren() { removeAllProtectedChildrenWithCleanup(true); }
 
 void ProtectedNode::removeAllProtectedChildrenWithCleanup(bool cleanup) {
-    detachAllChildrenFrom(this, _protectedChildren, cleanup);
+    ChildDetach::detachAll(this, _protectedChildren, cleanup);
 }
 
 void ProtectedNode::reorderProtectedChild(Node* child, int localZOrder) {
@@ -176,7 +176,9 @@ void ProtectedNode::onEnter() {
     Node::onEnter();
     const Vector<Node*> children = _protectedChildren;
     for (Node* child : children) {
-        if (child->getParent() == this) child->onEnter();
+        if (child->getParent() != this) continue;
+        child->onEnter();
+        leaveIfStranded(child, true);
     }
 }
 
@@ -192,7 +194,7 @@ void ProtectedNode::onExitTransitionDidStart() {
     Node::onExitTransitionDidStart();
     const Vector<Node*> children = _protectedChildren;
     for (Node* child : children) {
-        if (child->getParent() == this) child->onExitTransitionDidStart();
+        if (exitWalkReaches(child, true)) child->onExitTransitionDidStart();
     }
 }
 
@@ -200,7 +202,7 @@ void ProtectedNode::onExit() {
     Node::onExit();
     const Vector<Node*> children = _protectedChildren;
     for (Node* child : children) {
-        if (child->getParent() == this) child->onExit();
+        if (exitWalkReaches(child, false)) child->onExit();
     }
 }
 

@@ -1,0 +1,334 @@
+// A node's "enter" and "exit" handlers run while the tree is being changed:
+// a child being removed, a parent being added to, a scene being replaced.
+// A game's handler often changes the tree again from there: a dialog's
+// content closes the dialog as it leaves, a node removes itself a second
+// time, takes a sibling that is leaving too, moves elsewhere. Whatever the
+// handler does, nothing is used after it is freed (ASan), and the tree stays
+// whole: every live node is listed once by its parent, lists only children
+// that name it, and runs exactly when it stands in the running scene. The
+// scripts go through the real bindings, as a game writes them.
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "LuaFrameSupport.h"
+#include "scripting/lua-bindings/manual/LuaModules.h"
+#include "core/Ref.h"
+#include "core/WeakRef.h"
+#include "scene/Node.h"
+#include "scene/ProtectedNode.h"
+#include "scene/Scene.h"
+
+namespace ge::test {
+namespace {
+
+// Where the handler runs: the change the test makes (a Lua statement), and
+// the frames it takes to finish (scene changes happen in a frame).
+struct TreeChange {
+    const char* name;
+    const char* event;  // the handler acts on this event
+    // The links the tree has before the change (a Lua table of the nodes
+    // already under their parent); the change makes the others.
+    const char* links;
+    const char* change;
+    int frames;
+};
+
+constexpr const char* kWholeTree = "{holder = true, dialog = true, content = true, sibling = true}";
+
+std::ostream& operator<<(std::ostream& out, const TreeChange& row) { return out << row.name; }
+
+// What the handler does: the same tree changes, from inside.
+struct HandlerAct {
+    const char* name;
+    const char* code;
+};
+
+const HandlerAct kActs[] = {
+    {"removes the parent", "dialog:removeFromParent()"},
+    {"removes itself", "content:removeFromParent()"},
+    {"removes a sibling", "sibling:removeFromParent()"},
+    {"removes the grandparent", "holder:removeFromParent()"},
+    {"empties the parent", "dialog:removeAllChildren()"},
+    {"moves itself elsewhere",
+     "if content:getParent() ~= other then "
+     "content:retain() content:removeFromParent() other:addChild(content) content:release() end"},
+};
+
+// The scene changes add these two: a handler that changes the scene again.
+const HandlerAct kSceneActs[] = {
+    {"replaces the scene again", "director:replaceScene(ge.Scene:create())"},
+    {"pops the scene", "director:popScene()"},
+};
+
+const char* const kParentKinds[] = {"ge.Node", "geui.Layout", "geui.ListView"};
+
+class TreeChangeHandlers : public LuaFrameTest, public ::testing::WithParamInterface<TreeChange> {
+protected:
+    void SetUp() override {
+        LuaFrameTest::SetUp();
+        lua::register_lua_modules(L, [](lua_State*) {});
+        // Two scenes stay under the one each case pushes, so that a case
+        // may replace or pop its own and its handler pop once more. `build`
+        // makes, in `scene`:
+        //   holder > dialog (the parent kind) > content (tag 7) > inner
+        //                                     > sibling
+        //   other
+        // with the links `links` names (the others left to the change, which
+        // calls `letGo` once it made them: the script holds those nodes
+        // until then), and content's handler doing `act` on `trigger` while
+        // `armed`; `events` counts each node's events.
+        ok(R"(
+            director = ge.Director:getInstance()
+            base = ge.Scene:create()
+            director:runWithScene(base)
+            floor = ge.Scene:create()
+            director:pushScene(floor)
+            function counted(name)
+                return function(event)
+                    local key = name .. ":" .. event
+                    events[key] = (events[key] or 0) + 1
+                end
+            end
+            function build(kind, links)
+                events = {}
+                kept = {}
+                holder = ge.Node:create()
+                dialog = kind == "geui.Layout" and geui.Layout:create()
+                    or kind == "geui.ListView" and geui.ListView:create() or ge.Node:create()
+                content = ge.Node:create()
+                content:setName("content")
+                inner = ge.Node:create()
+                sibling = ge.Node:create()
+                other = ge.Node:create()
+                content:addChild(inner)
+                inner:registerScriptHandler(counted("inner"))
+                sibling:registerScriptHandler(counted("sibling"))
+                content:registerScriptHandler(function(event)
+                    counted("content")(event)
+                    if armed and event == trigger then act() end
+                end)
+                local function link(name, node, parent, ...)
+                    if links[name] then
+                        parent:addChild(node, ...)
+                    else
+                        node:retain()
+                        kept[#kept + 1] = node
+                    end
+                end
+                link("holder", holder, scene)
+                link("dialog", dialog, holder)
+                link("content", content, dialog, 0, 7)
+                link("sibling", sibling, dialog)
+                scene:addChild(other)
+            end
+            function letGo()
+                for _, node in ipairs(kept) do node:release() end
+                kept = {}
+            end
+        )");
+        frame();
+    }
+
+    // Runs the row with every act, in every parent kind.
+    void runEveryAct(const std::vector<HandlerAct>& acts) {
+        const TreeChange& row = GetParam();
+        for (const char* kind : kParentKinds) {
+            for (const HandlerAct& act : acts) {
+                SCOPED_TRACE(std::string(row.name) + ": a handler on \"" + row.event + "\" that " + act.name +
+                             ", under " + kind);
+                runCase(row, kind, act);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+
+private:
+    void runCase(const TreeChange& row, const char* kind, const HandlerAct& act) {
+        const bool scenePushed = std::string(row.name) == "a pushed scene entering";
+        ok("scene = ge.Scene:create()");
+        if (!scenePushed) {
+            ok("director:pushScene(scene)");
+            frame();
+        }
+        ok(std::string("build('") + kind + "', " + row.links + ")");
+        // A tree built in an earlier frame is held by nothing but itself (and
+        // the scene): the frame let go of what made it. The pushed scene is
+        // held by that frame until the change.
+        if (!scenePushed) frame();
+        ok(std::string("trigger = '") + row.event + "'; act = function() " + act.code + " end; armed = true");
+        const std::vector<WeakRef<Node>> nodes = {global<Node>("holder"),  global<Node>("dialog"),
+                                                  global<Node>("content"), global<Node>("inner"),
+                                                  global<Node>("sibling"), global<Node>("other")};
+        for (const WeakRef<Node>& node : nodes) ASSERT_NE(node.get(), nullptr);
+
+        ok(std::string(row.change) + " letGo()");
+        for (int i = 0; i < row.frames; ++i) frame();
+        // What was let go of during the change goes with the pool.
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        frame();
+
+        expectWholeTree(nodes);
+        // Each node left once each time it entered: a second exit would run
+        // the handler, and the node's children's, again.
+        for (const char* name : {"content", "inner", "sibling"}) {
+            const std::string entered = std::string("(events['") + name + ":enter'] or 0)";
+            for (const char* event : {"exit", "exitTransitionStart"}) {
+                const std::string left = std::string("(events['") + name + ":" + event + "'] or 0)";
+                EXPECT_EQ(eval(left + " <= " + entered), "true")
+                    << name << " " << event << " ran " << eval(left) << " times, entered " << eval(entered);
+            }
+        }
+
+        // Back to the two scenes below, the handlers quiet.
+        ok("armed = false");
+        for (const WeakRef<Node>& node : nodes) {
+            if (Node* alive = node.get(); alive && alive->getParent()) alive->removeFromParent();
+        }
+        ok("director:popToRootScene()");
+        frame();
+        ASSERT_EQ(director()->getRunningScene(), global<Scene>("base"));
+        ok("floor = ge.Scene:create() director:pushScene(floor)");
+        frame();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+
+    // Every live node agrees with its parent and its children, and runs
+    // exactly when it stands in the running scene.
+    void expectWholeTree(const std::vector<WeakRef<Node>>& nodes) {
+        Scene* running = director()->getRunningScene();
+        ASSERT_NE(running, nullptr);
+        std::vector<Node*> walk = {running};
+        for (const WeakRef<Node>& node : nodes) {
+            if (node.get()) walk.push_back(node.get());
+        }
+        for (size_t i = 0; i < walk.size(); ++i) {
+            Node* node = walk[i];
+            for (Node* child : childrenOf(node)) {
+                EXPECT_EQ(child->getParent(), node) << "a node listed by a parent it does not name";
+                if (std::find(walk.begin(), walk.end(), child) == walk.end()) walk.push_back(child);
+            }
+            if (Node* parent = node->getParent()) {
+                const std::vector<Node*> siblings = childrenOf(parent);
+                EXPECT_EQ(std::count(siblings.begin(), siblings.end(), node), 1)
+                    << "a node not listed once by the parent it names";
+            }
+            const Node* root = node;
+            while (root->getParent()) root = root->getParent();
+            EXPECT_EQ(node->isRunning(), root == running) << "a node running out of the running scene, or stopped in it";
+        }
+    }
+
+    static std::vector<Node*> childrenOf(Node* node) {
+        std::vector<Node*> all(node->getChildren().begin(), node->getChildren().end());
+        // A scroll view answers its inner container's children: the lists
+        // it holds itself are its protected ones and its own.
+        if (auto* protectedNode = dynamic_cast<ProtectedNode*>(node)) {
+            all.assign(protectedNode->Node::getChildren().begin(), protectedNode->Node::getChildren().end());
+            for (Node* child : protectedNode->getProtectedChildren()) all.push_back(child);
+        }
+        return all;
+    }
+};
+
+// "removeChild keeping it" -> removeChildKeepingIt
+template <class Row>
+std::string rowName(const ::testing::TestParamInfo<Row>& info) {
+    std::string name;
+    bool wordStart = false;
+    for (const char* c = info.param.name; *c; ++c) {
+        const auto letter = static_cast<unsigned char>(*c);
+        if (!std::isalnum(letter)) {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? static_cast<char>(std::toupper(letter)) : *c;
+        wordStart = false;
+    }
+    return name;
+}
+
+std::vector<HandlerAct> treeActs() { return {std::begin(kActs), std::end(kActs)}; }
+
+std::vector<HandlerAct> sceneActs() {
+    std::vector<HandlerAct> acts = treeActs();
+    acts.insert(acts.end(), std::begin(kSceneActs), std::end(kSceneActs));
+    return acts;
+}
+
+// Content's "exit" or "exitTransitionStart" handler runs inside each way of
+// taking it off its parent.
+class ExitHandlers : public TreeChangeHandlers {};
+
+TEST_P(ExitHandlers, ChangeTheTreeAndLeaveItWhole) { runEveryAct(treeActs()); }
+
+const TreeChange kRemovals[] = {
+    {"removeChild", "exit", kWholeTree, "dialog:removeChild(content)", 0},
+    {"removeChild keeping it", "exitTransitionStart", kWholeTree, "dialog:removeChild(content, false)", 0},
+    {"removeChildByTag", "exit", kWholeTree, "dialog:removeChildByTag(7)", 0},
+    {"removeChildByName", "exitTransitionStart", kWholeTree, "dialog:removeChildByName('content')", 0},
+    {"removeFromParent", "exit", kWholeTree, "content:removeFromParent()", 0},
+    {"removeFromParent keeping it", "exitTransitionStart", kWholeTree, "content:removeFromParent(false)", 0},
+    {"removeAllChildren", "exit", kWholeTree, "dialog:removeAllChildren()", 0},
+    {"removeAllChildren keeping them", "exitTransitionStart", kWholeTree, "dialog:removeAllChildren(false)", 0},
+    {"the grandparent removed", "exit", kWholeTree, "holder:removeFromParent()", 0},
+    {"the scene emptied", "exitTransitionStart", kWholeTree, "scene:removeAllChildren()", 0},
+};
+INSTANTIATE_TEST_SUITE_P(Removals, ExitHandlers, ::testing::ValuesIn(kRemovals), rowName<TreeChange>);
+
+// The running scene's handlers run as the Director changes scenes: the
+// frame that follows hands the old scene over.
+class SceneChangeHandlers : public TreeChangeHandlers {};
+
+TEST_P(SceneChangeHandlers, ChangeTheTreeOrTheSceneAndLeaveItWhole) { runEveryAct(sceneActs()); }
+
+const TreeChange kSceneChanges[] = {
+    {"replaceScene", "exit", kWholeTree, "director:replaceScene(ge.Scene:create())", 1},
+    {"replaceScene at the transition start", "exitTransitionStart", kWholeTree,
+     "director:replaceScene(ge.Scene:create())", 1},
+    {"pushScene", "exit", kWholeTree, "director:pushScene(ge.Scene:create())", 1},
+    {"popScene", "exitTransitionStart", kWholeTree, "director:popScene()", 1},
+    {"a transition", "exit", kWholeTree, "director:replaceScene(ge.TransitionFade:create(0.05, ge.Scene:create()))",
+     8},
+    {"a transition starting", "exitTransitionStart", kWholeTree,
+     "director:replaceScene(ge.TransitionFade:create(0.05, ge.Scene:create()))", 8},
+};
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneChangeHandlers, ::testing::ValuesIn(kSceneChanges), rowName<TreeChange>);
+
+// Content's "enter" or "enterTransitionFinish" handler runs inside the
+// addition that brings it into the running scene.
+class EnterHandlers : public TreeChangeHandlers {};
+
+TEST_P(EnterHandlers, ChangeTheTreeAndLeaveItWhole) { runEveryAct(treeActs()); }
+
+const TreeChange kAdditions[] = {
+    {"addChild", "enter", "{holder = true, dialog = true, sibling = true}", "dialog:addChild(content, 0, 7)", 0},
+    {"addChild finishing", "enterTransitionFinish", "{holder = true, dialog = true, sibling = true}",
+     "dialog:addChild(content, 0, 7)", 0},
+    {"the grandparent added", "enter", "{dialog = true, content = true, sibling = true}", "scene:addChild(holder)", 0},
+    {"a pushed scene entering", "enter", kWholeTree, "director:pushScene(scene)", 1},
+};
+INSTANTIATE_TEST_SUITE_P(Additions, EnterHandlers, ::testing::ValuesIn(kAdditions), rowName<TreeChange>);
+
+// The last scene popped by the exit handler of the scene a pop is taking
+// away: the Director ends at the next loop, and the scene that was to come
+// next, popped with it, is not run.
+TEST_F(TreeChangeHandlers, AnExitHandlerPoppingTheLastSceneEndsTheDirector) {
+    ok(R"(
+        director:popToRootScene()
+        scene = ge.Scene:create()
+        scene:registerScriptHandler(function(event) if event == "exit" then director:popScene() end end)
+        director:pushScene(scene)
+    )");
+    frame();
+    ASSERT_EQ(director()->getRunningScene(), global<Scene>("scene"));
+    ok("director:popScene()");
+    frame();  // the scene leaves; its handler pops the base
+    frame();  // the end
+    EXPECT_EQ(director()->getRunningScene(), nullptr);
+}
+
+}  // namespace
+}  // namespace ge::test
