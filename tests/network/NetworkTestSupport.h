@@ -129,12 +129,14 @@ inline void pumpFor(double seconds) {
 
 namespace ge::test {
 
-// A fresh self-signed certificate for 127.0.0.1 in `folder`: cert.pem
-// (also the test's CA file) and key.pem.
-inline bool writeSelfSignedCertificate(const std::string& folder) {
-    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
-                       "-addext subjectAltName=IP:127.0.0.1 -keyout '" + folder + "/key.pem' -out '" + folder +
-                       "/cert.pem' >/dev/null 2>&1";
+// A fresh self-signed certificate in `folder`: cert.pem (also the test's CA
+// file) and key.pem, for 127.0.0.1 or for what `subjectAltName` names
+// ("DNS:localhost").
+inline bool writeSelfSignedCertificate(const std::string& folder,
+                                       const std::string& subjectAltName = "IP:127.0.0.1") {
+    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=test-peer "
+                       "-addext subjectAltName=" + subjectAltName + " -keyout '" + folder + "/key.pem' -out '" +
+                       folder + "/cert.pem' >/dev/null 2>&1";
     return std::system(make.c_str()) == 0;
 }
 

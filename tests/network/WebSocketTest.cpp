@@ -565,4 +565,30 @@ TEST_F(WebSocketTest, TlsPeersAreVerified) {
     EXPECT_EQ(ask(ws, recorder, "over tls"), "text:over tls");
 }
 
+// A host that is looked up is connected to at the address found, and its
+// TLS peer is verified against the host's name all the same: a certificate
+// for "localhost" passes for wss://localhost and not for wss://127.0.0.1.
+TEST_F(WebSocketTest, ATlsPeerIsVerifiedAgainstTheHostNamed) {
+    test::TempDir tls;
+    ASSERT_TRUE(test::writeSelfSignedCertificate(tls.str(), "DNS:localhost"));
+    test::PeerProcess secure{{"wss", tls.str() + "/cert.pem", tls.str() + "/key.pem"}};
+    ASSERT_NE(secure.port(), 0);
+    EngineSettings::getInstance().setString(kCaFileSetting, tls.str() + "/cert.pem");
+    for (const char* host : {"localhost", "127.0.0.1"}) {
+        SCOPED_TRACE(host);
+        const std::string authority = std::string(host) + ":" + std::to_string(secure.port());
+        Recorder recorder;
+        WebSocket ws;
+        ws.init(recorder, "wss://" + authority + "/");
+        ASSERT_TRUE(recorder.waitFor(1));
+        if (host == std::string("localhost")) {
+            ASSERT_EQ(recorder.events[0], "open");
+            EXPECT_EQ(ask(ws, recorder, "handshake?"), "text:Host: " + authority + "\nOrigin: wss://" + authority);
+        } else {
+            ASSERT_TRUE(recorder.waitFor(2));
+            EXPECT_EQ(recorder.events, (std::vector<std::string>{"error", "close"}));
+        }
+    }
+}
+
 }  // namespace

@@ -182,13 +182,18 @@ int sendString(lua_State* L) {
     LuaWebSocket* ws = self(L);
     size_t length = 0;
     const char* data = lua_tolstring(L, 2, &length);
-    if (!ws || !data) return 0;
-    if (std::char_traits<char>::length(data) == length) {
-        ws->send(std::string(data, length));
-    } else {
-        ws->send(reinterpret_cast<const unsigned char*>(data), static_cast<unsigned int>(length));
+    bool sent = false;
+    if (ws && data) {
+        // A socket that is not open sends nothing and says so in the log:
+        // the script hears it as false.
+        if (std::char_traits<char>::length(data) == length) {
+            sent = ws->send(std::string(data, length));
+        } else {
+            sent = ws->send(reinterpret_cast<const unsigned char*>(data), static_cast<unsigned int>(length));
+        }
     }
-    return 0;
+    lua_pushboolean(L, sent);
+    return 1;
 }
 
 int registerScriptHandler(lua_State* L) {
