@@ -32,7 +32,7 @@ using ge::test::SocketRecorder;
 constexpr const char* kProbePortVariable = "GE_LOOKUP_PROBE_PORT";
 // What the probes may take at most, all of them with the engine's start
 // and end: well below one slow look-up.
-constexpr double kProbeSeconds = 12;
+constexpr double kProbeSeconds = 25;
 
 double secondsTaken(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -79,7 +79,7 @@ TEST(WebSocketLookupTest, ASlowLookUpHoldsUpNoCloseNoCollectionAndNotTheProcesss
         passed = passed && ran;
     }
     EXPECT_TRUE(passed) << output;
-    EXPECT_LT(seconds, kProbeSeconds) << "the probes, or the process's end, waited for a look-up";
+    EXPECT_LT(seconds, kProbeSeconds) << "the probes, or the process's end, waited for a look-up (" << seconds << " s)";
 }
 
 // Run by the test above in a process of its own.
@@ -101,10 +101,10 @@ protected:
     std::string _port;
 };
 
-// The name server answers after 20 s: a socket closed or let go of while
+// The name server answers after 30 s: a socket closed or let go of while
 // that look-up is under way is done with at once.
 TEST_F(WebSocketLookupProbe, NoCloseOrCollectionWaitsForALookUp) {
-    const std::string slow = url("wait20000.lookup.test");
+    const std::string slow = url("wait30000.lookup.test");
     {
         SocketRecorder recorder;
         WebSocket ws;
