@@ -163,6 +163,10 @@ WebSocket::~WebSocket() {
     freeReceived();
 }
 
+void WebSocket::endSubThread() {
+    if (_threadHelper) _threadHelper->joinSubThread();
+}
+
 void WebSocket::parseUrl(const std::string& url) {
     _host.clear();
     _hostHeader.clear();

@@ -103,6 +103,12 @@ public:
     static int protocolCallback(lws* wsi, int reason, void* user, void* in, size_t len);
 
 protected:
+    // Waits for the sub-thread to end (at once when the socket is closing or
+    // closed). The sub-thread calls the virtual functions below: a derived
+    // class calls this in its destructor, after close(), so that no call
+    // meets the object while its own part goes.
+    void endSubThread();
+
     virtual void onSubThreadStart();
     // True when the sub-thread should stop.
     virtual bool onSubThreadStep();

@@ -34,11 +34,14 @@ class LuaWebSocket : public network::WebSocket, public network::WebSocket::Deleg
 public:
     LuaWebSocket() { setMaxBinaryMessageBytes(kMaxBinaryMessageBytes); }
 
-    // The handlers go first, then the connection closes while this object is
-    // still whole (the base's destructor would call a delegate already gone).
+    // The handlers go first, then the connection closes and its sub-thread
+    // ends while this object is still whole (the base's destructor would
+    // call a delegate already gone; a socket that failed is closing, and its
+    // sub-thread may still be calling this object).
     ~LuaWebSocket() override {
         ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(this);
         close();
+        endSubThread();
     }
 
     void onOpen(network::WebSocket* ws) override { callWithEmptyString(ws, HandlerType::WEBSOCKET_OPEN); }
