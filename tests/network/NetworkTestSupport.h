@@ -1,8 +1,11 @@
 #pragma once
 // What the network tests share: a peer process of tests/network/peer.py on a
 // port it picks, and a main loop stepped until a condition holds.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +69,38 @@ private:
     int _port = 0;
 };
 
+// A listening socket on 127.0.0.1 that takes connections (the system
+// accepts them for it) and never reads or answers: a WebSocket to it stays
+// connecting. port() is 0 when it could not listen.
+class SilentListener {
+public:
+    SilentListener() {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (_fd < 0) return;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(_fd, 16) != 0 ||
+            ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        _port = ntohs(address.sin_port);
+    }
+    ~SilentListener() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    int port() const { return _port; }
+    std::string wsUrl() const { return "ws://127.0.0.1:" + std::to_string(_port) + "/"; }
+
+private:
+    int _fd = -1;
+    int _port = 0;
+};
+
 // Makes `folder` the writable folder of the file utilities in use; the
 // engine reset ends them, and with them this setting.
 inline void useWritableFolder(const std::string& folder) {
@@ -94,12 +129,14 @@ inline void pumpFor(double seconds) {
 
 namespace ge::test {
 
-// A fresh self-signed certificate for 127.0.0.1 in `folder`: cert.pem
-// (also the test's CA file) and key.pem.
-inline bool writeSelfSignedCertificate(const std::string& folder) {
-    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
-                       "-addext subjectAltName=IP:127.0.0.1 -keyout '" + folder + "/key.pem' -out '" + folder +
-                       "/cert.pem' >/dev/null 2>&1";
+// A fresh self-signed certificate in `folder`: cert.pem (also the test's CA
+// file) and key.pem, for 127.0.0.1 or for what `subjectAltName` names
+// ("DNS:localhost").
+inline bool writeSelfSignedCertificate(const std::string& folder,
+                                       const std::string& subjectAltName = "IP:127.0.0.1") {
+    std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=test-peer "
+                       "-addext subjectAltName=" + subjectAltName + " -keyout '" + folder + "/key.pem' -out '" +
+                       folder + "/cert.pem' >/dev/null 2>&1";
     return std::system(make.c_str()) == 0;
 }
 

@@ -1,8 +1,4 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -10,6 +6,7 @@
 
 #include "LuaTestSupport.h"
 #include "NetworkTestSupport.h"
+#include "TestSupport.h"
 #include "scripting/lua-bindings/manual/LuaModules.h"
 
 namespace {
@@ -99,16 +96,9 @@ TEST_F(WebSocketBindingsTest, UnregisteredHandlersAreNotCalled) {
 // a socket connecting: a close at any moment of that, and the collection
 // of such a socket, return at once with one close event.
 TEST_F(WebSocketBindingsTest, ClosingWhileConnectingReturnsWithOneClose) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 16), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string silent = "ws://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    ge::test::SilentListener listener;
+    ASSERT_NE(listener.port(), 0);
+    const std::string silent = listener.wsUrl();
     for (int delayMs : {0, 5, 30, 120, 400}) {
         SCOPED_TRACE(delayMs);
         ok("events = {}\n"
@@ -126,7 +116,32 @@ TEST_F(WebSocketBindingsTest, ClosingWhileConnectingReturnsWithOneClose) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         ok("collectgarbage(); collectgarbage()");
     }
-    ::close(listener);
+}
+
+// sendString says whether the message went: true on an open socket; false,
+// with a line, before the socket opens and after it closed.
+TEST_F(WebSocketBindingsTest, SendStringSaysWhetherTheMessageWent) {
+    ge::test::SilentListener silent;
+    ASSERT_NE(silent.port(), 0);
+    ge::test::LogCapture log;
+    ok("waiting = ge.WebSocket:create('" + silent.wsUrl() + "')");
+    EXPECT_EQ(eval("waiting:sendString('early')"), "false");
+    EXPECT_EQ(eval("waiting:sendString('a\\0b')"), "false");
+    EXPECT_TRUE(log.contains("websocket: " + silent.wsUrl() +
+                             ": a text message of 5 bytes is not sent: the socket is still connecting"));
+    EXPECT_TRUE(log.contains("websocket: " + silent.wsUrl() +
+                             ": a binary message of 3 bytes is not sent: the socket is still connecting"));
+    ok("ws = ge.WebSocket:create('" + url() + "')\n"
+       "ws:registerScriptHandler(record('open'), 0)\n"
+       "ws:registerScriptHandler(record('message'), 1)\n");
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_EQ(eval("ws:sendString('hello')"), "true");
+    ASSERT_TRUE(waitFor(2));
+    EXPECT_EQ(eval("events[2]"), "message=hello");
+    ok("ws:close()");
+    EXPECT_EQ(eval("ws:sendString('late')"), "false");
+    EXPECT_TRUE(log.contains("websocket: " + url() + ": a text message of 4 bytes is not sent: the socket is no longer open"));
+    ok("waiting:close()");
 }
 
 TEST_F(WebSocketBindingsTest, ArgumentsAreChecked) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "EngineTest.h"
 #include "NetworkTestSupport.h"
 #include "TestSupport.h"
+#include "WebSocketRecorder.h"
 #include "core/EngineSettings.h"
 #include "network/CurlSupport.h"
 #include "network/WebSocket.h"
@@ -20,31 +22,7 @@ using namespace ge::network;
 
 namespace {
 
-// Every delegate call, in order: "open", "text:<payload>", "binary:<hex>",
-// "error", "close".
-class Recorder : public WebSocket::Delegate {
-public:
-    void onOpen(WebSocket*) override { events.push_back("open"); }
-    void onMessage(WebSocket*, const WebSocket::Data& data) override {
-        if (data.isBinary) {
-            std::string hex;
-            for (int64_t i = 0; i < data.len; ++i) hex += std::to_string(static_cast<unsigned char>(data.bytes[i])) + ",";
-            events.push_back("binary:" + hex);
-        } else {
-            terminated = terminated && data.bytes[data.len] == '\0';
-            events.push_back("text:" + std::string(data.bytes, data.len));
-        }
-    }
-    void onClose(WebSocket*) override { events.push_back("close"); }
-    void onError(WebSocket*, const WebSocket::ErrorCode& code) override {
-        events.push_back(code == WebSocket::ErrorCode::CONNECT_FAILED ? "error" : "other error");
-    }
-    bool waitFor(size_t count, double seconds = 10) {
-        return test::pumpUntil([&] { return events.size() >= count; }, seconds);
-    }
-    std::vector<std::string> events;
-    bool terminated = true;
-};
+using Recorder = test::SocketRecorder;
 
 class WebSocketTest : public test::EngineTest {
 protected:
@@ -64,13 +42,7 @@ protected:
         EXPECT_EQ(ws->getReadyState(), WebSocket::State::OPEN);
         return ws;
     }
-    // Sends a text and waits for the answer's event.
-    std::string ask(WebSocket& ws, Recorder& recorder, const std::string& text) {
-        size_t before = recorder.events.size();
-        ws.send(text);
-        if (!recorder.waitFor(before + 1)) return "(no answer)";
-        return recorder.events[before];
-    }
+    std::string ask(WebSocket& ws, Recorder& recorder, const std::string& text) { return recorder.ask(ws, text); }
 
     test::PeerProcess peer{{"ws"}};
 };
@@ -346,6 +318,66 @@ TEST_F(WebSocketTest, SendingBeforeOpenIsDropped) {
     EXPECT_EQ(ask(ws, recorder, "frames?"), "text:");
 }
 
+// A message given to a socket that is not open is not sent, and the sender
+// hears of it: false, and a line naming the address and why. Each state a
+// socket is not open in: connecting (a peer that never answers the
+// handshake), failed, closed by the client and closed by the peer.
+TEST_F(WebSocketTest, SendsOnASocketThatIsNotOpenAreRefusedAndSaySo) {
+    test::SilentListener silent;
+    ASSERT_NE(silent.port(), 0);
+    const struct {
+        const char* state;
+        std::function<void(WebSocket&, Recorder&)> reach;
+        const char* why;
+    } rows[] = {
+        {"connecting", [&](WebSocket& ws, Recorder& r) { ws.init(r, silent.wsUrl()); }, "still connecting"},
+        {"failed",
+         [&](WebSocket& ws, Recorder& r) {
+             ws.init(r, "ws://127.0.0.1:1/");
+             ASSERT_TRUE(r.waitFor(2));
+         },
+         "no longer open"},
+        {"closed",
+         [&](WebSocket& ws, Recorder& r) {
+             ws.init(r, url());
+             ASSERT_TRUE(r.waitFor(1));
+             ws.close();
+         },
+         "no longer open"},
+        {"closed by the peer",
+         [&](WebSocket& ws, Recorder& r) {
+             ws.init(r, url());
+             ASSERT_TRUE(r.waitFor(1));
+             ws.send("close-me");
+             ASSERT_TRUE(r.waitFor(2));
+         },
+         "no longer open"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.state);
+        Recorder recorder;
+        WebSocket ws;
+        row.reach(ws, recorder);
+        test::LogCapture log;
+        const unsigned char bytes[] = {1, 2, 3};
+        EXPECT_FALSE(ws.send("text"));
+        EXPECT_FALSE(ws.send(bytes, sizeof bytes));
+        const std::string address = row.state == std::string("connecting") ? silent.wsUrl()
+                                    : row.state == std::string("failed") ? "ws://127.0.0.1:1/"
+                                                                         : url();
+        EXPECT_TRUE(log.contains("websocket: " + address + ": a text message of 4 bytes is not sent: the socket is " +
+                                 row.why))
+            << log.lines().size();
+        EXPECT_TRUE(log.contains("websocket: " + address + ": a binary message of 3 bytes is not sent: the socket is " +
+                                 row.why));
+    }
+    Recorder recorder;
+    auto ws = open(recorder);
+    EXPECT_TRUE(ws->send("sent"));
+    const unsigned char bytes[] = {0, 255};
+    EXPECT_TRUE(ws->send(bytes, sizeof bytes));
+}
+
 TEST_F(WebSocketTest, CloseIsReportedOnce) {
     Recorder recorder;
     auto ws = open(recorder);
@@ -531,6 +563,32 @@ TEST_F(WebSocketTest, TlsPeersAreVerified) {
     ASSERT_TRUE(recorder.waitFor(1));
     EXPECT_EQ(recorder.events[0], "open");
     EXPECT_EQ(ask(ws, recorder, "over tls"), "text:over tls");
+}
+
+// A host that is looked up is connected to at the address found, and its
+// TLS peer is verified against the host's name all the same: a certificate
+// for "localhost" passes for wss://localhost and not for wss://127.0.0.1.
+TEST_F(WebSocketTest, ATlsPeerIsVerifiedAgainstTheHostNamed) {
+    test::TempDir tls;
+    ASSERT_TRUE(test::writeSelfSignedCertificate(tls.str(), "DNS:localhost"));
+    test::PeerProcess secure{{"wss", tls.str() + "/cert.pem", tls.str() + "/key.pem"}};
+    ASSERT_NE(secure.port(), 0);
+    EngineSettings::getInstance().setString(kCaFileSetting, tls.str() + "/cert.pem");
+    for (const char* host : {"localhost", "127.0.0.1"}) {
+        SCOPED_TRACE(host);
+        const std::string authority = std::string(host) + ":" + std::to_string(secure.port());
+        Recorder recorder;
+        WebSocket ws;
+        ws.init(recorder, "wss://" + authority + "/");
+        ASSERT_TRUE(recorder.waitFor(1));
+        if (host == std::string("localhost")) {
+            ASSERT_EQ(recorder.events[0], "open");
+            EXPECT_EQ(ask(ws, recorder, "handshake?"), "text:Host: " + authority + "\nOrigin: wss://" + authority);
+        } else {
+            ASSERT_TRUE(recorder.waitFor(2));
+            EXPECT_EQ(recorder.events, (std::vector<std::string>{"error", "close"}));
+        }
+    }
 }
 
 }  // namespace

@@ -3,12 +3,19 @@
 
   peer.py http ROOT   an HTTP/1.1 server of the files under ROOT (Range and
                       HEAD), with the special paths below
-  peer.py ws [HOST]   a frame-level WebSocket server (on HOST: 127.0.0.1 by
-                      default, another loopback address, or ::1)
+  peer.py ws [HOST [NAME...]]  a frame-level WebSocket server (on HOST:
+                      127.0.0.1 by default, another loopback address, or ::1)
+                      that also takes a Host of each NAME with its port
   peer.py wss CERT KEY the same over TLS with that certificate and key
   peer.py https ROOT CERT KEY  the HTTP server over TLS
+  peer.py dns ADDRESS a name server on UDP port 53 of ADDRESS (a loopback
+                      address) for the names below
 
 The first line on stdout is "PORT <n>"; the peer runs until killed.
+
+Name server: "waitMS.<any>" has the address 127.0.0.1, answered after MS
+milliseconds (both the IPv4 and the IPv6 question, each on its own); "dual.<any>"
+has ::1 and 127.0.0.1, answered at once; any other name does not exist.
 
 HTTP special paths:
   /status/N            answers status N with the body "status N"
@@ -339,8 +346,48 @@ def ws_client(conn, own_hosts):
         conn.close()
 
 
+def dns_answer(sock, query, peer):
+    end = 12
+    while query[end]:
+        end += 1 + query[end]
+    end += 5  # the name's last zero, its type and its class
+    labels, at = [], 12
+    while query[at]:
+        labels.append(query[at + 1:at + 1 + query[at]].decode(errors="replace").lower())
+        at += 1 + query[at]
+    qtype = struct.unpack(">H", query[end - 4:end - 2])[0]
+    first = labels[0] if labels else ""
+    records = []
+    if first.startswith("wait") and first[4:].isdigit():
+        time.sleep(int(first[4:]) / 1000)
+        if qtype == 1:
+            records.append((1, socket.inet_aton("127.0.0.1")))
+    elif first == "dual":
+        if qtype == 1:
+            records.append((1, socket.inet_aton("127.0.0.1")))
+        elif qtype == 28:
+            records.append((28, socket.inet_pton(socket.AF_INET6, "::1")))
+    exists = first == "dual" or first.startswith("wait")
+    answer = b"".join(b"\xc0\x0c" + struct.pack(">HHIH", rtype, 1, 60, len(data)) + data for rtype, data in records)
+    flags = 0x8180 if exists else 0x8183  # a reply, recursion available; NXDOMAIN for an unknown name
+    head = struct.pack(">HHHHHH", struct.unpack(">H", query[:2])[0], flags, 1, len(records), 0, 0)
+    sock.sendto(head + query[12:end] + answer, peer)
+
+
+def dns_server(address):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.bind((address, 53))
+    print("PORT 53", flush=True)
+    while True:
+        query, peer = sock.recvfrom(512)
+        threading.Thread(target=dns_answer, args=(sock, query, peer), daemon=True).start()
+
+
 def main():
     mode = sys.argv[1]
+    if mode == "dns":
+        dns_server(sys.argv[2])
+        return
     if mode in ("http", "https"):
         Handler.root = sys.argv[2]
         server = Server(("127.0.0.1", 0), Handler)
@@ -358,6 +405,8 @@ def main():
         listener.listen(16)
         port = listener.getsockname()[1]
         own_hosts = {"%s:%d" % ("[%s]" % host if ":" in host else host, port), "localhost:%d" % port}
+        if mode == "ws":
+            own_hosts.update("%s:%d" % (name, port) for name in sys.argv[3:])
         print("PORT %d" % port, flush=True)
         tls = None
         if mode == "wss":

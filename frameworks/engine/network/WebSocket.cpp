@@ -15,6 +15,7 @@
 #include "core/RefPtr.h"
 #include "core/Scheduler.h"
 #include "network/CurlSupport.h"
+#include "network/HostLookup.h"
 #include "network/WsThreadHelper.h"
 #include "foundation/WebAddress.h"
 
@@ -162,6 +163,10 @@ WebSocket::~WebSocket() {
     freeReceived();
 }
 
+void WebSocket::endSubThread() {
+    if (_threadHelper) _threadHelper->joinSubThread();
+}
+
 void WebSocket::parseUrl(const std::string& url) {
     _host.clear();
     _hostHeader.clear();
@@ -232,6 +237,10 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     }
     _maxMessageBytes = EngineSettings::getInstance().getUnsigned(kMaxMessageBytesSetting, kDefaultMaxMessageBytes);
 
+    // The library would look the host up itself, inside its connect call on
+    // the sub-thread, which a close must then wait for (as long as the name
+    // servers take): it gets the addresses instead.
+    if (_refusal.empty()) _lookup = HostLookup::start(_host);
     _threadHelper = new WsThreadHelper();
     _threadHelper->createThread(*this);
     return true;
@@ -269,14 +278,28 @@ void WebSocket::destroyContext() {
     if (context) lws_context_destroy(context);
 }
 
-void WebSocket::send(const std::string& message) {
-    if (_readyState != State::OPEN) return;
-    if (Data* data = outgoingData(message.data(), message.size(), false)) queueMessage(WsMessage::TO_SUB_TEXT, data);
+bool WebSocket::maySend(const char* kind, size_t bytes) const {
+    const State state = _readyState.load();
+    if (state == State::OPEN) return true;
+    ge::logWarning("websocket: %s: a %s message of %zu bytes is not sent: the socket is %s", _shownAddress.c_str(), kind,
+                   bytes, state == State::CONNECTING ? "still connecting" : "no longer open");
+    return false;
 }
 
-void WebSocket::send(const unsigned char* binaryMsg, unsigned int len) {
-    if (_readyState != State::OPEN) return;
-    if (Data* data = outgoingData(binaryMsg, len, true)) queueMessage(WsMessage::TO_SUB_BINARY, data);
+bool WebSocket::send(const std::string& message) {
+    if (!maySend("text", message.size())) return false;
+    Data* data = outgoingData(message.data(), message.size(), false);
+    if (!data) return false;
+    queueMessage(WsMessage::TO_SUB_TEXT, data);
+    return true;
+}
+
+bool WebSocket::send(const unsigned char* binaryMsg, unsigned int len) {
+    if (!maySend("binary", len)) return false;
+    Data* data = outgoingData(binaryMsg, len, true);
+    if (!data) return false;
+    queueMessage(WsMessage::TO_SUB_BINARY, data);
+    return true;
 }
 
 void WebSocket::close() {
@@ -295,6 +318,7 @@ void WebSocket::close() {
     _threadHelper->_delivering = false;
     _closePosted = true;
     ge::log("websocket (%p) connection closed by client", static_cast<void*>(this));
+    if (_lookup) _lookup->cancel();
     wakeSubThread();
     _threadHelper->joinSubThread();
     if (_delegate) _delegate->onClose(this);
@@ -305,6 +329,15 @@ void WebSocket::close() {
 void WebSocket::onSubThreadStart() {
     if (!_refusal.empty()) {
         // A refused address fails as a connection does, before any look-up.
+        onConnectionError();
+        return;
+    }
+    // A close ends this wait at once; the look-up goes on without this socket.
+    if (!_lookup->wait()) return;
+    _addresses = _lookup->addresses();
+    if (_addresses.empty()) {
+        ge::logWarning("websocket: %s: the host could not be looked up: %s", _shownAddress.c_str(),
+                       _lookup->failure().c_str());
         onConnectionError();
         return;
     }
@@ -338,26 +371,36 @@ void WebSocket::onSubThreadStart() {
     }
     // A close from the main thread may have come first: it stays closed.
     if (_readyState != State::CONNECTING) return;
+    connectToNextAddress();
+}
 
-    std::string protocolList = getProtocolList();
-    lws_client_connect_info connect;
-    std::memset(&connect, 0, sizeof connect);
-    connect.context = context;
-    connect.address = _host.c_str();
-    connect.port = _port;
-    // A handshake answered with a redirect fails, as in browsers: the
-    // library would follow it to a host no check of this address read.
-    connect.ssl_connection = (_usesTls ? kClientTlsFlag : 0) | LCCSCF_HTTP_NO_FOLLOW_REDIRECT;
-    connect.path = _path.c_str();
-    connect.host = _hostHeader.c_str();
-    connect.origin = _origin.c_str();
-    connect.protocol = protocolList.c_str();
-    connect.ietf_version_or_minus_one = -1;
-    connect.pwsi = &_connection;
-    if (!lws_client_connect_via_info(&connect)) {
+void WebSocket::connectToNextAddress() {
+    const std::string protocolList = getProtocolList();
+    while (_readyState == State::CONNECTING && _nextAddress < _addresses.size()) {
+        const std::string& address = _addresses[_nextAddress++];
+        _handshakeSent = false;
+        _attemptFailed = false;
+        lws_client_connect_info connect;
+        std::memset(&connect, 0, sizeof connect);
+        connect.context = _context;
+        connect.address = address.c_str();
+        connect.port = _port;
+        // A handshake answered with a redirect fails, as in browsers: the
+        // library would follow it to a host no check of this address read.
+        connect.ssl_connection = (_usesTls ? kClientTlsFlag : 0) | LCCSCF_HTTP_NO_FOLLOW_REDIRECT;
+        connect.path = _path.c_str();
+        // The library takes the name a TLS peer is verified against (and
+        // names in SNI) from the Host header: the address's host, whatever
+        // numeric address is connected to.
+        connect.host = _hostHeader.c_str();
+        connect.origin = _origin.c_str();
+        connect.protocol = protocolList.c_str();
+        connect.ietf_version_or_minus_one = -1;
+        connect.pwsi = &_connection;
+        if (lws_client_connect_via_info(&connect) && !_attemptFailed) return;
         _connection = nullptr;
-        if (_readyState == State::CONNECTING) onConnectionError();
     }
+    if (_readyState == State::CONNECTING) onConnectionError();
 }
 
 bool WebSocket::onSubThreadStep() {
@@ -373,6 +416,7 @@ bool WebSocket::onSubThreadStep() {
     // Waits for the socket or a wake-up from the main thread (a send or a
     // close cancels the wait).
     if (_context) lws_service(_context, 0);
+    if (_attemptFailed) connectToNextAddress();
     return false;
 }
 
@@ -402,7 +446,17 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* in, size_t len) {
                                _shownAddress.c_str(), status);
             }
             _connection = nullptr;
+            // An address that refused the connection, or could not be
+            // reached, before the handshake went out: the next one is tried
+            // (after the service pass, by onSubThreadStep).
+            if (_readyState == State::CONNECTING && !_handshakeSent && _nextAddress < _addresses.size()) {
+                _attemptFailed = true;
+                break;
+            }
             if (_readyState != State::CLOSED && _readyState != State::CLOSING) onConnectionError();
+            break;
+        case LWS_CALLBACK_CLIENT_APPEND_HANDSHAKE_HEADER:
+            _handshakeSent = true;
             break;
         case LWS_CALLBACK_CLIENT_ESTABLISHED: {
             // A socket closed meanwhile does not open.
@@ -440,8 +494,9 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* in, size_t len) {
             break;
         }
         case LWS_CALLBACK_WSI_DESTROY:
-            // A connection that goes before its handshake completed failed.
-            if (_readyState == State::CONNECTING) onConnectionError();
+            // A connection that goes before its handshake completed failed,
+            // unless the next address is tried.
+            if (_readyState == State::CONNECTING && !_attemptFailed) onConnectionError();
             break;
         default:
             break;

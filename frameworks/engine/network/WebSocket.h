@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct lws_protocols;
 
 namespace ge::network {
 
+class HostLookup;
 class WsThreadHelper;
 struct WsMessage;
 
@@ -52,20 +54,28 @@ public:
     WebSocket();
     virtual ~WebSocket();
 
-    // Stores the delegate, parses the URL, builds the protocol table and
-    // starts the sub-thread, which connects. Always true. The address is
+    // Stores the delegate, parses the URL, starts looking its host up (off
+    // every thread of this connection: HostLookup), builds the protocol table
+    // and starts the sub-thread, which connects once the look-up ended, to
+    // each address found in turn until one takes the connection. The
+    // handshake's Host and Origin, and the name a TLS peer is verified
+    // against, stay the address's host. Always true. The address is
     // read by the transfers' own parser (platform/foundation/WebAddress.h):
     // one that is not a ws or wss address, that names user information or
     // port 0 is refused, and its connection fails (an error, then a close)
     // without a look-up or a connection.
     bool init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols = nullptr);
 
-    // Queued for the sub-thread in OPEN only; ignored in any other state.
-    void send(const std::string& message);                      // a text message
-    void send(const unsigned char* binaryMsg, unsigned int len);  // a binary message
+    // Queued for the sub-thread in OPEN only: true. In any other state
+    // nothing is sent, then or later: false, and a log line names the
+    // address and the state.
+    bool send(const std::string& message);                      // a text message
+    bool send(const unsigned char* binaryMsg, unsigned int len);  // a binary message
 
     // Stops delivery, and unless already closing or closed, closes the
-    // connection, waits for the sub-thread and calls onClose.
+    // connection, waits for the sub-thread and calls onClose. It returns at
+    // once also while the host is looked up: that wait is cancelled (the
+    // look-up itself ends on its own).
     void close();
     State getReadyState() const { return _readyState.load(); }
 
@@ -93,6 +103,12 @@ public:
     static int protocolCallback(lws* wsi, int reason, void* user, void* in, size_t len);
 
 protected:
+    // Waits for the sub-thread to end (at once when the socket is closing or
+    // closed). The sub-thread calls the virtual functions below: a derived
+    // class calls this in its destructor, after close(), so that no call
+    // meets the object while its own part goes.
+    void endSubThread();
+
     virtual void onSubThreadStart();
     // True when the sub-thread should stop.
     virtual bool onSubThreadStep();
@@ -103,7 +119,9 @@ private:
     friend class WsThreadHelper;
     int onSocketCallback(lws* wsi, int reason, void* in, size_t len);
     void parseUrl(const std::string& url);
+    bool maySend(const char* kind, size_t bytes) const;
     void queueMessage(unsigned int what, Data* data);
+    void connectToNextAddress();
     void onConnectionError();
     void writeFromQueue(lws* wsi);
     void receive(lws* wsi, const void* in, size_t len);
@@ -127,6 +145,15 @@ private:
     uint64_t _maxMessageBytes = 0;
     uint64_t _maxBinaryMessageBytes = UINT64_MAX;
     WsThreadHelper* _threadHelper = nullptr;
+    // Made by init before the sub-thread starts, then only read; cancelled by close.
+    std::shared_ptr<HostLookup> _lookup;
+    // Sub-thread only: the addresses the look-up found, the next one to try,
+    // and whether the attempt under way sent its handshake (a connection
+    // that fails before it goes on with the next address) or failed so.
+    std::vector<std::string> _addresses;
+    size_t _nextAddress = 0;
+    bool _handshakeSent = false;
+    bool _attemptFailed = false;
     lws* _connection = nullptr;
     lws_context* _context = nullptr;  // written by the sub-thread under _contextMutex
     std::mutex _contextMutex;

@@ -34,11 +34,14 @@ class LuaWebSocket : public network::WebSocket, public network::WebSocket::Deleg
 public:
     LuaWebSocket() { setMaxBinaryMessageBytes(kMaxBinaryMessageBytes); }
 
-    // The handlers go first, then the connection closes while this object is
-    // still whole (the base's destructor would call a delegate already gone).
+    // The handlers go first, then the connection closes and its sub-thread
+    // ends while this object is still whole (the base's destructor would
+    // call a delegate already gone; a socket that failed is closing, and its
+    // sub-thread may still be calling this object).
     ~LuaWebSocket() override {
         ScriptHandlerMgr::getInstance()->removeObjectAllHandlers(this);
         close();
+        endSubThread();
     }
 
     void onOpen(network::WebSocket* ws) override { callWithEmptyString(ws, HandlerType::WEBSOCKET_OPEN); }
@@ -182,13 +185,18 @@ int sendString(lua_State* L) {
     LuaWebSocket* ws = self(L);
     size_t length = 0;
     const char* data = lua_tolstring(L, 2, &length);
-    if (!ws || !data) return 0;
-    if (std::char_traits<char>::length(data) == length) {
-        ws->send(std::string(data, length));
-    } else {
-        ws->send(reinterpret_cast<const unsigned char*>(data), static_cast<unsigned int>(length));
+    bool sent = false;
+    if (ws && data) {
+        // A socket that is not open sends nothing and says so in the log:
+        // the script hears it as false.
+        if (std::char_traits<char>::length(data) == length) {
+            sent = ws->send(std::string(data, length));
+        } else {
+            sent = ws->send(reinterpret_cast<const unsigned char*>(data), static_cast<unsigned int>(length));
+        }
     }
-    return 0;
+    lua_pushboolean(L, sent);
+    return 1;
 }
 
 int registerScriptHandler(lua_State* L) {
