@@ -118,6 +118,28 @@ TEST_F(WebSocketBindingsTest, ClosingWhileConnectingReturnsWithOneClose) {
     }
 }
 
+// What a script reads of a socket moves with the events the main loop
+// hands it: a connection refused at once on the socket's own thread still
+// reads as connecting until its close arrives, and a script's close of it
+// reads as closing until then.
+TEST_F(WebSocketBindingsTest, TheStateAScriptReadsMovesOnlyWithItsEvents) {
+    ok("refused = ge.WebSocket:create('ws://127.0.0.1:1/')\n"
+       "refused:registerScriptHandler(record('close'), 2)\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the refusal is met meanwhile
+    EXPECT_EQ(eval("refused:getReadyState()"), "0");
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_EQ(eval("events[1] .. refused:getReadyState()"), "close=3");
+
+    ok("events = {}\n"
+       "closed = ge.WebSocket:create('ws://127.0.0.1:1/')\n"
+       "closed:registerScriptHandler(record('close'), 2)\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ok("closed:close()");
+    EXPECT_EQ(eval("closed:getReadyState()"), "2");
+    ASSERT_TRUE(waitFor(1));
+    EXPECT_EQ(eval("table.concat(events, ' ') .. closed:getReadyState()"), "close=3");
+}
+
 // sendString says whether the message went: true on an open socket; false,
 // with a line, before the socket opens and after it closed.
 TEST_F(WebSocketBindingsTest, SendStringSaysWhetherTheMessageWent) {

@@ -44,9 +44,30 @@ public:
         endSubThread();
     }
 
-    void onOpen(network::WebSocket* ws) override { callWithEmptyString(ws, HandlerType::WEBSOCKET_OPEN); }
-    void onClose(network::WebSocket* ws) override { callWithEmptyString(ws, HandlerType::WEBSOCKET_CLOSE); }
-    void onError(network::WebSocket*, const network::WebSocket::ErrorCode&) override {}
+    // What the script reads of the connection moves only as its events reach
+    // the main thread, before their handlers run: between two lines of a
+    // script the state stays as the last event left it, whatever the
+    // socket's own thread has met meanwhile (a refused connection fails
+    // there at once).
+    State stateSeenByScript() const { return _seenState; }
+
+    // A script's close: a socket that had already failed on its own thread
+    // reports its error and close later, through the main thread's queue;
+    // until then the script sees it closing.
+    void closeFromScript() {
+        close();
+        if (_seenState == State::CONNECTING || _seenState == State::OPEN) _seenState = State::CLOSING;
+    }
+
+    void onOpen(network::WebSocket* ws) override {
+        _seenState = State::OPEN;
+        callWithEmptyString(ws, HandlerType::WEBSOCKET_OPEN);
+    }
+    void onClose(network::WebSocket* ws) override {
+        _seenState = State::CLOSED;
+        callWithEmptyString(ws, HandlerType::WEBSOCKET_CLOSE);
+    }
+    void onError(network::WebSocket*, const network::WebSocket::ErrorCode&) override { _seenState = State::CLOSING; }
 
     void onMessage(network::WebSocket* ws, const network::WebSocket::Data& data) override {
         auto* self = dynamic_cast<LuaWebSocket*>(ws);
@@ -71,6 +92,8 @@ public:
     }
 
 private:
+    State _seenState = State::CONNECTING;
+
     static void callWithEmptyString(network::WebSocket* ws, HandlerType type) {
         auto* self = dynamic_cast<LuaWebSocket*>(ws);
         if (!self) return;
@@ -161,7 +184,7 @@ int getReadyState(lua_State* L) {
         return 0;
     }
     LuaWebSocket* ws = self(L);
-    lua_pushnumber(L, ws ? static_cast<lua_Number>(ws->getReadyState()) : -1);
+    lua_pushnumber(L, ws ? static_cast<lua_Number>(ws->stateSeenByScript()) : -1);
     return 1;
 }
 
@@ -171,7 +194,7 @@ int close(lua_State* L) {
         tolua_error(L, "#ferror in function 'close'.", &err);
         return 0;
     }
-    if (LuaWebSocket* ws = self(L)) ws->close();
+    if (LuaWebSocket* ws = self(L)) ws->closeFromScript();
     return 0;
 }
 
