@@ -1,6 +1,7 @@
 // The SDK's digests, signatures, ciphers, parameters, conversions and
 // stored state: vectors checked against the system's own tools, and the
 // tables of cases.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +9,9 @@
 #include <csignal>
 #include <memory>
 
+#include "ForkedChildren.h"
 #include "SdkTestFixture.h"
+#include "StoreHolder.h"
 #include "app/DeviceInfo.h"
 #include "app/SystemApplication.h"
 #include "core/SharedStore.h"
@@ -16,6 +19,7 @@
 #include "foundation/Keychain.h"
 #include "foundation/Json.h"
 #include "foundation/PrivateFiles.h"
+#include "operations/account/SdkAccountScreen.h"
 #include "operations/core/PreservationData.h"
 #include "operations/core/SDKCategory.h"
 #include "operations/core/SH_FKEngineUtils.h"
@@ -281,6 +285,81 @@ TEST_F(SdkStoredState, TwoProcessesAddingOneKeychainItemAddItOnce) {
     std::string data;
     ASSERT_EQ(platform::keychain::copyMatching(query, &data), platform::keychain::Success);
     EXPECT_EQ(data, "first");
+}
+
+// Every SDK path that saves a keychain item replaces it in one step: while
+// another process holds the keychain, a save keeps the stored item (never
+// leaves it removed), says so in the log, reports the failure where its
+// call has a result, and returns at once; once the keychain is free the
+// same save replaces the item.
+TEST_F(SdkStoredState, ASaveWhileAnotherProcessHoldsTheKeychainKeepsTheStoredItem) {
+    struct Path {
+        const char* name;
+        std::function<bool(const std::string&)> save;  // false when the call reports a failure
+        std::function<std::optional<std::string>()> load;
+    };
+    const Path paths[] = {
+        {"device identifier",
+         [](const std::string& value) {
+             TKBrinSDKPDKeyChain::keyChainSave(value);
+             return true;
+         },
+         [] { return TKBrinSDKPDKeyChain::keyChainLoad(); }},
+        {"account password", [](const std::string& value) { return account_password::save("player", value); },
+         [] { return account_password::load("player"); }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        ASSERT_TRUE(path.save("old"));
+        ge::test::ForkedChildren children;
+        const pid_t holder = ge::test::startHoldingStoreLock(children, platform::keychain::folder() + "held");
+        ASSERT_GT(holder, 0);
+        {
+            ge::test::LogCapture log;
+            const auto before = std::chrono::steady_clock::now();
+            const bool saved = path.save("new");
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+            EXPECT_LT(took, 1.0);
+            EXPECT_EQ(path.load().value_or("(none)"), "old");
+            EXPECT_TRUE(log.contains("is busy")) << ::testing::PrintToString(log.lines());
+            if (std::string(path.name) == "account password") EXPECT_FALSE(saved);
+        }
+        children.wait(holder, 0);  // it holds on until killed, which this does at once
+        EXPECT_TRUE(path.save("new"));
+        EXPECT_EQ(path.load().value_or("(none)"), "new");
+    }
+}
+
+// One process saving an item over and over while another reads it: the
+// reader always finds an item, the one before the save or the one after.
+TEST_F(SdkStoredState, AnItemBeingReplacedIsNeverMissingForAnotherProcess) {
+    ASSERT_TRUE(account_password::save("player", "0"));
+    int running[2];
+    ASSERT_EQ(pipe(running), 0);
+    ge::test::ForkedChildren children;
+    const pid_t saver = children.start([&] {
+        close(running[0]);
+        for (int i = 1; i <= 300; ++i) {
+            if (!account_password::save("player", std::to_string(i))) return 1;
+        }
+        return 0;  // its end of the pipe closes with it
+    });
+    ASSERT_GT(saver, 0);
+    close(running[1]);
+    ASSERT_EQ(fcntl(running[0], F_SETFL, O_NONBLOCK), 0);
+    int missing = 0;
+    int reads = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    char byte = 0;
+    while (read(running[0], &byte, 1) < 0 && errno == EAGAIN && std::chrono::steady_clock::now() < deadline) {
+        if (!account_password::load("player")) ++missing;
+        ++reads;
+    }
+    close(running[0]);
+    EXPECT_TRUE(ge::test::ForkedChildren::exitedWith(children.wait(saver, 10), 0)) << "the saves did not all succeed";
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(missing, 0) << "of " << reads << " reads";
+    EXPECT_EQ(account_password::load("player").value_or("(none)"), "300");
 }
 
 // The channel login stores the server's account id as it came; a server
