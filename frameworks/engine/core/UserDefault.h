@@ -12,7 +12,8 @@
 // short leaves the previous store whole. A write that finds the store locked
 // (another process stopped in its write) leaves its changes beside it in
 // "<store>.pending", which readers apply and the next write takes in; the
-// write at exit says so in the log. A store that cannot be read or parsed
+// write at exit says so in the log; a process keeps one such file, and the
+// store names the files it took in until they are removed. A store that cannot be read or parsed
 // loads as empty (logged).
 //
 // Settings of earlier versions sit in a legacy file, "UserDefault.xml" in
@@ -100,6 +101,14 @@ public:
     // The store file's full path.
     const std::string& getStorePath() const { return _storePath; }
 
+    // A change waiting beside the store: the time of the flush that made
+    // it, and the value (none for a deletion).
+    struct WaitingChange {
+        std::string stamp;
+        std::optional<Value> value;
+    };
+    using WaitingChanges = std::map<std::string, WaitingChange>;
+
     ~UserDefault();
     UserDefault(const UserDefault&) = delete;
     UserDefault& operator=(const UserDefault&) = delete;
@@ -111,9 +120,15 @@ private:
     // store was locked by another process), or nowhere (logged).
     enum class Written { Store, Pending, Failed };
     Written write();
-    // Writes `_changes` as a file of their own in `folder`, named after
-    // `stamp` (the write's time); logged the first time the store is busy.
-    bool writePending(const std::string& folder, const std::string& stamp);
+    // Writes `_changes`, stamped `stamp` (the write's time), to this
+    // process's file of waiting changes in `folder`: with the changes its
+    // file holds still waiting, replacing it, when `mayReplaceOwnFile` (the
+    // folder's lock is held), else as a new file. Logged the first time the
+    // store is busy.
+    bool writePending(const std::string& folder, const std::string& stamp, bool mayReplaceOwnFile);
+    // Whether `_waitingFile` was taken into the store (gone, or named by
+    // it); nullopt when that cannot be told.
+    std::optional<bool> waitingFileTakenIn(const std::string& folder) const;
 
     void load();
     // The stored value, or null when the key is absent.
@@ -140,6 +155,10 @@ private:
     // Keys whose legacy entries could not leave the legacy file yet (busy):
     // the store answers for them, and the next write tries again.
     std::set<std::string> _legacyUnremoved;
+    // This process's file of changes waiting beside the store (its name in
+    // "<store>.pending", empty when none) and what it holds.
+    std::string _waitingFile;
+    WaitingChanges _waiting;
     // Whether the busy store was logged since the last write into it.
     bool _storeBusyLogged = false;
     // The legacy file's entries (the first of each name: its text, or none

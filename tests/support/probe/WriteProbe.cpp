@@ -11,7 +11,9 @@
 // file system without unnamed files), settings-KIND (reads the key "k"
 // with the settings store's getter of KIND: bool, int, float, double,
 // string or value, so that a value still in the legacy file moves into the
-// store; PATH is the store's folder, SIZE unused; prints what it read). The new content is derived from SIZE, so that a
+// store; PATH is the store's folder, SIZE unused; prints what it read),
+// settings-text (prints the length of the string the userdefault writer
+// stores, or "(none)": what a client starting now reads). The new content is derived from SIZE, so that a
 // test can tell it from the old. Just before the write, the probe asks for
 // the file "/ge-write-probe/begins" (which does not exist): the system
 // call marks where the writer's own operations start. Exits 0 when the
@@ -104,6 +106,9 @@ int main(int argc, char** argv) {
             read = std::to_string(defaults->getDoubleForKey("k", -1.0));
         } else if (kind == "string") {
             read = defaults->getStringForKey("k", "(none)");
+        } else if (kind == "text") {
+            const ge::Value value = defaults->getValueForKey("text");
+            read = value.getType() == ge::Value::Type::STRING ? std::to_string(value.asString().size()) : "(none)";
         } else if (kind == "value") {
             const ge::Value value = defaults->getValueForKey("k");
             read = value.isNull() ? "(none)" : value.asString();
