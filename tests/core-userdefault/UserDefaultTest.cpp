@@ -495,11 +495,12 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder) {
 }
 
 // A game flushing every frame while another client holds the store (stopped
-// inside its write) leaves one file of waiting changes per process, not one
-// per flush, so the write that takes them in has little to do. Of a key two
+// inside its write) keeps its waiting changes in one file, not one per
+// flush: the files it superseded go sixteen at a time, so a process leaves
+// at most seventeen and the write that takes them in has little to do. Of a key two
 // processes flushed, the later flush wins, whichever process's file holds
 // it; the first write with the store free takes everything in.
-TEST_F(UserDefaultTest, BusyFlushesLeaveOneWaitingFilePerProcess) {
+TEST_F(UserDefaultTest, BusyFlushesLeaveAFewWaitingFilesPerProcessNotOnePerFlush) {
     UserDefault* store = UserDefault::getInstance();
     store->setStringForKey("base", "kept");
     store->setIntegerForKey("dropped", 1);
@@ -556,7 +557,7 @@ TEST_F(UserDefaultTest, BusyFlushesLeaveOneWaitingFilePerProcess) {
     }
     cueSecond();
     EXPECT_TRUE(ge::test::ForkedChildren::exitedWith(children.wait(second, 10), 0));
-    EXPECT_EQ(namesIn(waiting).size(), 2u) << ::testing::PrintToString(namesIn(waiting));
+    EXPECT_LE(namesIn(waiting).size(), 2u * 17u) << ::testing::PrintToString(namesIn(waiting));
 
     const auto expectEverything = [&](UserDefault* view) {
         EXPECT_EQ(view->getStringForKey("a"), "second");

@@ -178,9 +178,9 @@ std::string printStore(const std::map<std::string, Value>& values, const std::ve
 // its write by a debugger or a terminal's Ctrl-Z holds it as long as it is
 // stopped) does not wait for it: its changes go to a file beside the store,
 // in the folder "<store>.pending", each change stamped with the time of its
-// flush. A process keeps one such file: each busy flush writes its changes
-// since its last write into the store, with those of its file still
-// waiting, as a new file and removes the one it replaces. The next write
+// flush. A process keeps one such file: each busy flush writes the changes
+// its file still holds and its own as a new file that supersedes it (the
+// superseded files go a few at a time). The next write
 // of the store by any process takes every file in, the latest flush of
 // each key winning, before its own changes, records their names in the
 // store and then removes them; every reader applies the files the store
@@ -447,6 +447,7 @@ UserDefault::Written UserDefault::write() {
         _storeBusyLogged = false;
         _waitingFile.clear();  // taken in with the rest
         _waiting.clear();
+        _supersededFiles.clear();
     } else if (error == EBUSY && writePending(pendingFolder, stamp, waitingLock.held() || waitingError == ENOENT)) {
         outcome = Written::Pending;
     } else {
@@ -481,17 +482,19 @@ bool UserDefault::writePending(const std::string& folder, const std::string& sta
         log("ge: UserDefault: cannot make %s: %s", folder.c_str(), strerror(errno));
         return false;
     }
-    // This process's file, while no write takes it in (the folder's lock
-    // is held), is replaced by one holding its changes too; otherwise (or
-    // when it cannot be told whether the store took it in) the new file
-    // holds only the changes since this process's last write, and the old
-    // one stays for the next write of the store.
+    // While no write takes files in (the folder's lock is held) and the
+    // store did not take this process's file in, the new file holds that
+    // file's changes too, and the file it supersedes may go; otherwise it
+    // holds the changes since this process's last write: the old file was
+    // taken in (and may go), or it cannot be told whether it was (it stays
+    // for the next write of the store). Superseded files go a few at a
+    // time: freeing a file costs a flush as much as writing one, and a
+    // file that stays holds nothing its successor does not.
     WaitingChanges next;
-    std::string replaced;
     if (mayReplaceOwnFile && !_waitingFile.empty()) {
         const std::optional<bool> taken = waitingFileTakenIn(folder);
-        if (taken) replaced = _waitingFile;
         if (taken && !*taken) next = _waiting;
+        if (taken) _supersededFiles.push_back(_waitingFile);
     }
     for (const auto& [key, change] : _changes) next[key] = WaitingChange{stamp, change};
     const std::string bytes = printWaiting(next);
@@ -505,10 +508,10 @@ bool UserDefault::writePending(const std::string& folder, const std::string& sta
         log("ge: UserDefault: cannot write %s: %s", folder.c_str(), strerror(errno));
         return false;
     }
-    // The new file holds everything the replaced one did (or the replaced
-    // one was taken in already): a kill before this removal leaves both,
-    // which apply as the new one alone.
-    if (!replaced.empty()) ::unlink((folder + "/" + replaced).c_str());
+    if (mayReplaceOwnFile && _supersededFiles.size() >= kSupersededFilesKept) {
+        for (const std::string& name : _supersededFiles) ::unlink((folder + "/" + name).c_str());
+        _supersededFiles.clear();
+    }
     _waitingFile = path.substr(path.rfind('/') + 1);
     _waiting = std::move(next);
     if (!_storeBusyLogged) {

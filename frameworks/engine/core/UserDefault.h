@@ -34,6 +34,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/Value.h"
 
@@ -121,10 +122,10 @@ private:
     enum class Written { Store, Pending, Failed };
     Written write();
     // Writes `_changes`, stamped `stamp` (the write's time), to this
-    // process's file of waiting changes in `folder`: with the changes its
-    // file holds still waiting, replacing it, when `mayReplaceOwnFile` (the
-    // folder's lock is held), else as a new file. Logged the first time the
-    // store is busy.
+    // process's file of waiting changes in `folder`: a new file, holding
+    // the changes of the one it supersedes too when `mayReplaceOwnFile`
+    // (the folder's lock is held) and the store did not take that in.
+    // Logged the first time the store is busy.
     bool writePending(const std::string& folder, const std::string& stamp, bool mayReplaceOwnFile);
     // Whether `_waitingFile` was taken into the store (gone, or named by
     // it); nullopt when that cannot be told.
@@ -159,6 +160,10 @@ private:
     // "<store>.pending", empty when none) and what it holds.
     std::string _waitingFile;
     WaitingChanges _waiting;
+    // This process's earlier files, which `_waitingFile` supersedes or the
+    // store took in: removed together once there are this many.
+    std::vector<std::string> _supersededFiles;
+    static constexpr size_t kSupersededFilesKept = 16;
     // Whether the busy store was logged since the last write into it.
     bool _storeBusyLogged = false;
     // The legacy file's entries (the first of each name: its text, or none
