@@ -297,6 +297,7 @@ TEST_F(SdkStoredState, ASaveWhileAnotherProcessHoldsTheKeychainKeepsTheStoredIte
         const char* name;
         std::function<bool(const std::string&)> save;  // false when the call reports a failure
         std::function<std::optional<std::string>()> load;
+        bool reportsFailures;  // the call has a result
     };
     const Path paths[] = {
         {"device identifier",
@@ -304,9 +305,9 @@ TEST_F(SdkStoredState, ASaveWhileAnotherProcessHoldsTheKeychainKeepsTheStoredIte
              TKBrinSDKPDKeyChain::keyChainSave(value);
              return true;
          },
-         [] { return TKBrinSDKPDKeyChain::keyChainLoad(); }},
+         [] { return TKBrinSDKPDKeyChain::keyChainLoad(); }, false},
         {"account password", [](const std::string& value) { return account_password::save("player", value); },
-         [] { return account_password::load("player"); }},
+         [] { return account_password::load("player"); }, true},
     };
     for (const Path& path : paths) {
         SCOPED_TRACE(path.name);
@@ -322,7 +323,7 @@ TEST_F(SdkStoredState, ASaveWhileAnotherProcessHoldsTheKeychainKeepsTheStoredIte
             EXPECT_LT(took, 1.0);
             EXPECT_EQ(path.load().value_or("(none)"), "old");
             EXPECT_TRUE(log.contains("is busy")) << ::testing::PrintToString(log.lines());
-            if (std::string(path.name) == "account password") EXPECT_FALSE(saved);
+            EXPECT_TRUE(!path.reportsFailures || !saved);
         }
         children.wait(holder, 0);  // it holds on until killed, which this does at once
         EXPECT_TRUE(path.save("new"));
@@ -332,34 +333,42 @@ TEST_F(SdkStoredState, ASaveWhileAnotherProcessHoldsTheKeychainKeepsTheStoredIte
 
 // One process saving an item over and over while another reads it: the
 // reader always finds an item, the one before the save or the one after.
+// The saver is a fresh process (the write probe): a child forked from this
+// one, whose other threads may hold the allocator's locks, could hang.
 TEST_F(SdkStoredState, AnItemBeingReplacedIsNeverMissingForAnotherProcess) {
-    ASSERT_TRUE(account_password::save("player", "0"));
-    int running[2];
-    ASSERT_EQ(pipe(running), 0);
-    ge::test::ForkedChildren children;
-    const pid_t saver = children.start([&] {
-        close(running[0]);
-        for (int i = 1; i <= 300; ++i) {
-            if (!account_password::save("player", std::to_string(i))) return 1;
-        }
-        return 0;  // its end of the pipe closes with it
-    });
-    ASSERT_GT(saver, 0);
-    close(running[1]);
-    ASSERT_EQ(fcntl(running[0], F_SETFL, O_NONBLOCK), 0);
+    platform::keychain::Query query;
+    query.service = "shared";
+    query.account = "one";
+    ASSERT_EQ(platform::keychain::replace(query, "0"), platform::keychain::Success);
+    const std::string probe =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/ge_write_probe";
+    const std::string folder = platform::keychain::folder();
+    const pid_t saver = fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        ::execl(probe.c_str(), probe.c_str(), "keychain", folder.c_str(), "300", static_cast<char*>(nullptr));
+        _exit(127);
+    }
     int missing = 0;
     int reads = 0;
+    int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    char byte = 0;
-    while (read(running[0], &byte, 1) < 0 && errno == EAGAIN && std::chrono::steady_clock::now() < deadline) {
-        if (!account_password::load("player")) ++missing;
+    std::string data;
+    pid_t ended = 0;
+    while ((ended = waitpid(saver, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        if (platform::keychain::copyMatching(query, &data) != platform::keychain::Success) ++missing;
         ++reads;
     }
-    close(running[0]);
-    EXPECT_TRUE(ge::test::ForkedChildren::exitedWith(children.wait(saver, 10), 0)) << "the saves did not all succeed";
+    if (ended == 0) {
+        kill(saver, SIGKILL);
+        waitpid(saver, &status, 0);
+        FAIL() << "the saver did not end";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed: " << status;
     EXPECT_GT(reads, 0);
     EXPECT_EQ(missing, 0) << "of " << reads << " reads";
-    EXPECT_EQ(account_password::load("player").value_or("(none)"), "300");
+    ASSERT_EQ(platform::keychain::copyMatching(query, &data), platform::keychain::Success);
+    EXPECT_EQ(data, "300") << "not every save succeeded";
 }
 
 // The channel login stores the server's account id as it came; a server
