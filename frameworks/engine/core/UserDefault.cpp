@@ -448,7 +448,7 @@ UserDefault::Written UserDefault::write() {
         _waitingFile.clear();  // taken in with the rest
         _waiting.clear();
         _supersededFiles.clear();
-    } else if (error == EBUSY && writePending(pendingFolder, stamp, waitingLock.held() || waitingError == ENOENT)) {
+    } else if (error == EBUSY && writePending(pendingFolder, stamp, waitingLock.held())) {
         outcome = Written::Pending;
     } else {
         log("ge: UserDefault: cannot write %s: %s", _storePath.c_str(), strerror(error));
@@ -491,10 +491,11 @@ bool UserDefault::writePending(const std::string& folder, const std::string& sta
     // time: freeing a file costs a flush as much as writing one, and a
     // file that stays holds nothing its successor does not.
     WaitingChanges next;
+    std::string superseded;
     if (mayReplaceOwnFile && !_waitingFile.empty()) {
         const std::optional<bool> taken = waitingFileTakenIn(folder);
         if (taken && !*taken) next = _waiting;
-        if (taken) _supersededFiles.push_back(_waitingFile);
+        if (taken) superseded = _waitingFile;
     }
     for (const auto& [key, change] : _changes) next[key] = WaitingChange{stamp, change};
     const std::string bytes = printWaiting(next);
@@ -508,6 +509,7 @@ bool UserDefault::writePending(const std::string& folder, const std::string& sta
         log("ge: UserDefault: cannot write %s: %s", folder.c_str(), strerror(errno));
         return false;
     }
+    if (!superseded.empty()) _supersededFiles.push_back(superseded);
     if (mayReplaceOwnFile && _supersededFiles.size() >= kSupersededFilesKept) {
         for (const std::string& name : _supersededFiles) ::unlink((folder + "/" + name).c_str());
         _supersededFiles.clear();

@@ -12,9 +12,9 @@
 // short leaves the previous store whole. A write that finds the store locked
 // (another process stopped in its write) leaves its changes beside it in
 // "<store>.pending", which readers apply and the next write takes in; the
-// write at exit says so in the log; a process keeps one such file, and the
-// store names the files it took in until they are removed. A store that cannot be read or parsed
-// loads as empty (logged).
+// write at exit says so in the log. A process keeps its waiting changes in
+// one file, and the store names the files it took in until they are
+// removed. A store that cannot be read or parsed loads as empty (logged).
 //
 // Settings of earlier versions sit in a legacy file, "UserDefault.xml" in
 // the cache folder ($XDG_CACHE_HOME/ge-client, or ~/.cache/ge-client): a
