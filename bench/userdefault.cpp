@@ -5,7 +5,9 @@
 // plain std::map of the same values, and the same bytes written whole with
 // the atomic writer. A set written while another process holds the store's
 // lock (stopped inside its write) is measured too: the frame's cost of a
-// flush that finds the store busy.
+// flush that finds the store busy, and the write that follows once the
+// store is free again: it takes in what a minute of such flushes (one a
+// frame, 3,600) left waiting beside the store.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -109,6 +111,26 @@ void BM_SetKeyAndFlushWhileTheStoreIsBusy(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SetKeyAndFlushWhileTheStoreIsBusy)->Iterations(20)->UseRealTime();
+
+void BM_TakingInAMinuteOfBusyFlushes(benchmark::State& state) {
+    Settings settings(false);
+    ge::UserDefault* store = ge::UserDefault::getInstance();
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            ge::StoreLock holder(store->getStorePath());
+            for (int frame = 0; frame < 3600; ++frame) {
+                store->setIntegerForKey("key17", ++i);
+                store->flush();
+            }
+        }
+        store->setIntegerForKey("key18", i);
+        state.ResumeTiming();
+        store->flush();
+    }
+}
+BENCHMARK(BM_TakingInAMinuteOfBusyFlushes)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_SetKeyAndFlushBaseline(benchmark::State& state) {
     Settings settings(false);

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "core/Log.h"
 #include "core/SharedStore.h"
 #include "foundation/Crypto.h"
@@ -25,6 +27,16 @@ std::string itemPath(const Query& query) {
 
 bool valid(const Query& query) { return !query.itemClass.empty() && !query.service.empty(); }
 
+// The item file's text: the query's attributes and the data.
+std::optional<std::string> itemText(const Query& query, const std::string& data) {
+    ge::ValueMap item{{"class", ge::Value(query.itemClass)},
+                      {"service", ge::Value(query.service)},
+                      {"account", ge::Value(query.account)},
+                      {"accessible", ge::Value(query.accessible)},
+                      {"data", ge::Value(crypto::base64Encode(data))}};
+    return json::write(ge::Value(std::move(item)), false);
+}
+
 }  // namespace
 
 void setFolder(const std::string& path) {
@@ -37,12 +49,7 @@ std::string folder() { return folderOverride().empty() ? files::privateFolder("k
 Status add(const Query& query, const std::string& data) {
     if (!valid(query)) return Param;
     std::string path = itemPath(query);
-    ge::ValueMap item{{"class", ge::Value(query.itemClass)},
-                      {"service", ge::Value(query.service)},
-                      {"account", ge::Value(query.account)},
-                      {"accessible", ge::Value(query.accessible)},
-                      {"data", ge::Value(crypto::base64Encode(data))}};
-    auto text = json::write(ge::Value(std::move(item)), false);
+    auto text = itemText(query, data);
     if (!text || !files::ensurePrivateFolder(folder())) return IOFailure;
     // Looked for and written under the store's lock: of two processes
     // adding one item, one adds it and the other finds it there.
@@ -62,6 +69,33 @@ Status add(const Query& query, const std::string& data) {
         return IOFailure;
     }
     return Success;
+}
+
+Status replace(const Query& query, const std::string& data) {
+    if (!valid(query)) return Param;
+    const std::string path = itemPath(query);
+    auto text = itemText(query, data);
+    if (!text || !files::ensurePrivateFolder(folder())) return IOFailure;
+    // The new item replaces the file whole, under the lock the other
+    // writers take; the lock is waited for briefly only, since a save runs
+    // on the caller's (the main) thread.
+    const bool written = ge::rewriteSharedStore(
+        path,
+        [&](const std::optional<std::string>&) {
+            ge::MergedStore result;
+            result.edit = ge::MergedStore::Edit::Write;
+            result.bytes = *text;
+            return result;
+        },
+        0600, kBusyWaitSeconds);
+    if (written) return Success;
+    if (errno == EBUSY) {
+        ge::log("ge: the keychain item %s is busy (another process is writing the keychain); the stored item is kept",
+                path.c_str());
+        return InteractionNotAllowed;
+    }
+    ge::log("ge: cannot write the keychain item %s", path.c_str());
+    return IOFailure;
 }
 
 Status copyMatching(const Query& query, std::string* data) {

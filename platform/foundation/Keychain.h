@@ -14,6 +14,8 @@ enum Status : int {
     IOFailure = -36,
     DuplicateItem = -25299,
     ItemNotFound = -25300,
+    // The keychain cannot be written now: another process holds it.
+    InteractionNotAllowed = -25308,
 };
 
 constexpr const char* kClassGenericPassword = "genp";
@@ -28,6 +30,13 @@ struct Query {
 
 // Adds an item; DuplicateItem when one matches already.
 Status add(const Query& query, const std::string& data);
+// Adds the item, or replaces the matching one, in one step: a reader finds
+// the old item or the new one, never none. Another process holding the
+// keychain for longer than a moment (one stopped in its write) leaves the
+// stored item as it was: InteractionNotAllowed, logged, after at most
+// kBusyWaitSeconds. What every save of an item goes through.
+Status replace(const Query& query, const std::string& data);
+constexpr double kBusyWaitSeconds = 0.2;
 // The data of the matching item.
 Status copyMatching(const Query& query, std::string* data);
 Status remove(const Query& query);

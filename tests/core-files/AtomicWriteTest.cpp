@@ -24,6 +24,7 @@
 
 #include "TestSupport.h"
 #include "core/AtomicFile.h"
+#include "core/SharedStore.h"
 
 namespace {
 
@@ -383,6 +384,63 @@ TEST_F(AtomicWriteTest, AFailureAtAnyFileOperationIsReportedAndKeepsTheOldFile) 
                 EXPECT_EQ(leftovers(writer), std::vector<std::string>{});
             }
             if (call.rfind("rename", 0) == 0) renamed = true;
+        }
+    }
+}
+
+// A write of the settings store that takes in the changes another client
+// left waiting beside it (it flushed while the store was busy), killed or
+// failed at each of its file operations: a client starting afterwards
+// reads the waiting value while the store was not replaced, and this
+// write's own, newer value once it was, never the older waiting value over
+// it; the next write finds nothing left to apply.
+TEST_F(AtomicWriteTest, TakingInWaitingSettingsSurvivesAKillOrAFailureAtAnyStep) {
+    if (!commandExists("strace")) GTEST_SKIP() << "strace is not installed";
+    const Writer& writer = kWriters[1];
+    constexpr size_t kWaitingSize = 20000;
+    const fs::path store = target(writer);
+    const fs::path waiting = folder() / (std::string(writer.targetName) + ".pending");
+    const auto reset = [&] {
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        ASSERT_EQ(runProbe(writer, kOldSize), 0) << readFile(work.path() / "probe.log");
+        // The other client flushes while the store is held (this process's
+        // own lock on the folder): its change waits beside the store.
+        ge::StoreLock busy(store.string(), 0);
+        ASSERT_TRUE(busy.held());
+        ASSERT_EQ(runProbe(writer, kWaitingSize), 0) << readFile(work.path() / "probe.log");
+        ASSERT_TRUE(fs::exists(waiting) && !fs::is_empty(waiting));
+    };
+    const auto nextStartReads = [&] {
+        const fs::path out = work.path() / "read.out";
+        run(environment + quoted(probePath().string()) + " settings-text " + quoted(folder().string() + "/") +
+            " 0 >" + quoted(out.string()) + " 2>>" + quoted((work.path() / "probe.log").string()));
+        std::string text = readFile(out);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    };
+    const std::string waitingRead = std::to_string(kWaitingSize);
+    const std::string newRead = std::to_string(kNewSize);
+    reset();
+    ASSERT_EQ(nextStartReads(), waitingRead);
+    reset();
+    const auto operations = fileOperations(writer);
+    ASSERT_FALSE(operations.empty());
+    ASSERT_EQ(nextStartReads(), newRead);
+    for (const auto& [call, number] : operations) {
+        for (const char* fault : {"signal=KILL", "error=ENOSPC"}) {
+            SCOPED_TRACE(call + " #" + std::to_string(number) + " " + fault);
+            reset();
+            runProbe(writer, kNewSize,
+                     "strace -qq -o /dev/null -e trace=" + call + " -e inject=" + call + ":" + fault +
+                         ":when=" + std::to_string(number) + " ");
+            // The store file holds the new value once it was replaced.
+            const bool replaced = readFile(store).size() > kNewSize;
+            EXPECT_EQ(nextStartReads(), replaced ? newRead : waitingRead);
+            // A later undisturbed write of the store applies nothing twice.
+            ASSERT_EQ(runProbe(writer, kOldSize), 0);
+            EXPECT_EQ(nextStartReads(), std::to_string(kOldSize));
+            EXPECT_TRUE(!fs::exists(waiting) || fs::is_empty(waiting));
         }
     }
 }

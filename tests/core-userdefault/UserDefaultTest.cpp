@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -481,6 +482,100 @@ TEST_F(UserDefaultTest, AWriterStoppedInItsWriteStallsNoFlushAndLosesNoValue) {
     EXPECT_EQ(store->getStringForKey("shared"), "newer");
     EXPECT_EQ(store->getIntegerForKey("set at exit"), 7);
     EXPECT_EQ(store->getIntegerForKey("unrelated"), 1);
+}
+
+// The names in a folder (none when there is no folder).
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+// A game flushing every frame while another client holds the store (stopped
+// inside its write) keeps its waiting changes in one file, not one per
+// flush: the files it superseded go sixteen at a time, so a process leaves
+// at most seventeen and the write that takes them in has little to do. Of a key two
+// processes flushed, the later flush wins, whichever process's file holds
+// it; the first write with the store free takes everything in.
+TEST_F(UserDefaultTest, BusyFlushesLeaveAFewWaitingFilesPerProcessNotOnePerFlush) {
+    UserDefault* store = UserDefault::getInstance();
+    store->setStringForKey("base", "kept");
+    store->setIntegerForKey("dropped", 1);
+    ASSERT_TRUE(store->flush());
+    UserDefault::destroyInstance();
+    const std::string path = storePath();
+    const std::filesystem::path waiting = path + ".pending";
+
+    // This process's own lock on the folder: every flush, this process's and
+    // the second client's, finds the store busy.
+    auto busy = std::make_unique<ge::StoreLock>(path, 0);
+    ASSERT_TRUE(busy->held());
+    int cues[2];
+    int done[2];
+    ASSERT_EQ(pipe(cues), 0);
+    ASSERT_EQ(pipe(done), 0);
+    ge::test::ForkedChildren children;
+    const pid_t second = children.start([&] {
+        UserDefault* other = UserDefault::getInstance();
+        char cue = 0;
+        for (int step = 0; step < 2; ++step) {
+            if (read(cues[0], &cue, 1) != 1) return 2;
+            if (step == 0) {
+                other->setStringForKey("a", "second");
+                other->setStringForKey("b", "second");
+                if (!other->flush()) return 3;
+            } else {
+                for (int i = 0; i < 20; ++i) {
+                    other->setIntegerForKey("second's", i);
+                    if (!other->flush()) return 3;
+                }
+            }
+            if (write(done[1], "d", 1) != 1) return 4;
+        }
+        return 0;  // ends without its exit write: everything was flushed
+    });
+    ASSERT_GT(second, 0);
+    const auto cueSecond = [&] {
+        char byte = 0;
+        ASSERT_EQ(write(cues[1], "c", 1), 1);
+        ASSERT_EQ(read(done[0], &byte, 1), 1);
+    };
+
+    store = UserDefault::getInstance();
+    store->setStringForKey("a", "first");
+    ASSERT_TRUE(store->flush());
+    cueSecond();  // a and b: "second", flushed later than a's "first"
+    store->setStringForKey("b", "first");
+    store->deleteValueForKey("dropped");
+    ASSERT_TRUE(store->flush());
+    for (int i = 0; i < 200; ++i) {  // every frame
+        store->setIntegerForKey("counter", i);
+        ASSERT_TRUE(store->flush());
+    }
+    cueSecond();
+    EXPECT_TRUE(ge::test::ForkedChildren::exitedWith(children.wait(second, 10), 0));
+    EXPECT_LE(namesIn(waiting).size(), 2u * 17u) << ::testing::PrintToString(namesIn(waiting));
+
+    const auto expectEverything = [&](UserDefault* view) {
+        EXPECT_EQ(view->getStringForKey("a"), "second");
+        EXPECT_EQ(view->getStringForKey("b"), "first");
+        EXPECT_EQ(view->getIntegerForKey("counter", -1), 199);
+        EXPECT_EQ(view->getIntegerForKey("second's", -1), 19);
+        EXPECT_EQ(view->getStringForKey("base"), "kept");
+        EXPECT_EQ(view->getValueForKey("dropped").getType(), ge::Value::Type::NONE);
+    };
+    expectEverything(restart());  // a client starting now, the store still busy
+
+    busy.reset();
+    store = UserDefault::getInstance();
+    store->setIntegerForKey("unrelated", 1);
+    ASSERT_TRUE(store->flush());
+    EXPECT_TRUE(namesIn(waiting).empty()) << ::testing::PrintToString(namesIn(waiting));
+    expectEverything(restart());
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("unrelated"), 1);
 }
 
 // Every string reads back as it was stored once the store has been written

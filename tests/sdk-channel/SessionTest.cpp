@@ -3,9 +3,12 @@
 // defaults and the keychain; the device identifier across processes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "ChannelTestSupport.h"
+#include "StoreHolder.h"
+#include "TestSupport.h"
 #include "channel/core/KSKeyChain.h"
 #include "channel/core/URLEncode.h"
 #include "foundation/UserDefaults.h"
@@ -166,6 +169,27 @@ TEST_F(SessionTest, KeychainItems) {
     EXPECT_EQ(query.account, "svc");
     KSKeyChain::deleteKeyData("svc");
     EXPECT_FALSE(KSKeyChain::load("svc"));
+}
+
+// A login's password save while another process holds the keychain keeps
+// the saved password (the save replaces the item in one step), says so in
+// the log and returns at once; once the keychain is free it replaces it.
+TEST_F(SessionTest, APasswordSavedWhileTheKeychainIsHeldKeepsTheSavedOne) {
+    session()->setPassWord(Text("old-pw"));
+    ge::test::ForkedChildren children;
+    const pid_t holder = ge::test::startHoldingStoreLock(children, platform::keychain::folder() + "held");
+    ASSERT_GT(holder, 0);
+    {
+        ge::test::LogCapture log;
+        const auto before = std::chrono::steady_clock::now();
+        session()->setPassWord(Text("new-pw"));
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 1.0);
+        EXPECT_EQ(session()->passWord(), Text("old-pw"));
+        EXPECT_TRUE(log.contains("is busy")) << ::testing::PrintToString(log.lines());
+    }
+    children.wait(holder, 0);  // it holds on until killed, which this does at once
+    session()->setPassWord(Text("new-pw"));
+    EXPECT_EQ(session()->passWord(), Text("new-pw"));
 }
 
 TEST(DevicePlatform, ModelNames) {

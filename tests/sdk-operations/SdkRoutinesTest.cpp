@@ -1,6 +1,7 @@
 // The SDK's digests, signatures, ciphers, parameters, conversions and
 // stored state: vectors checked against the system's own tools, and the
 // tables of cases.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +9,9 @@
 #include <csignal>
 #include <memory>
 
+#include "ForkedChildren.h"
 #include "SdkTestFixture.h"
+#include "StoreHolder.h"
 #include "app/DeviceInfo.h"
 #include "app/SystemApplication.h"
 #include "core/SharedStore.h"
@@ -16,6 +19,7 @@
 #include "foundation/Keychain.h"
 #include "foundation/Json.h"
 #include "foundation/PrivateFiles.h"
+#include "operations/account/SdkAccountScreen.h"
 #include "operations/core/PreservationData.h"
 #include "operations/core/SDKCategory.h"
 #include "operations/core/SH_FKEngineUtils.h"
@@ -281,6 +285,90 @@ TEST_F(SdkStoredState, TwoProcessesAddingOneKeychainItemAddItOnce) {
     std::string data;
     ASSERT_EQ(platform::keychain::copyMatching(query, &data), platform::keychain::Success);
     EXPECT_EQ(data, "first");
+}
+
+// Every SDK path that saves a keychain item replaces it in one step: while
+// another process holds the keychain, a save keeps the stored item (never
+// leaves it removed), says so in the log, reports the failure where its
+// call has a result, and returns at once; once the keychain is free the
+// same save replaces the item.
+TEST_F(SdkStoredState, ASaveWhileAnotherProcessHoldsTheKeychainKeepsTheStoredItem) {
+    struct Path {
+        const char* name;
+        std::function<bool(const std::string&)> save;  // false when the call reports a failure
+        std::function<std::optional<std::string>()> load;
+        bool reportsFailures;  // the call has a result
+    };
+    const Path paths[] = {
+        {"device identifier",
+         [](const std::string& value) {
+             TKBrinSDKPDKeyChain::keyChainSave(value);
+             return true;
+         },
+         [] { return TKBrinSDKPDKeyChain::keyChainLoad(); }, false},
+        {"account password", [](const std::string& value) { return account_password::save("player", value); },
+         [] { return account_password::load("player"); }, true},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        ASSERT_TRUE(path.save("old"));
+        ge::test::ForkedChildren children;
+        const pid_t holder = ge::test::startHoldingStoreLock(children, platform::keychain::folder() + "held");
+        ASSERT_GT(holder, 0);
+        {
+            ge::test::LogCapture log;
+            const auto before = std::chrono::steady_clock::now();
+            const bool saved = path.save("new");
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+            EXPECT_LT(took, 1.0);
+            EXPECT_EQ(path.load().value_or("(none)"), "old");
+            EXPECT_TRUE(log.contains("is busy")) << ::testing::PrintToString(log.lines());
+            EXPECT_TRUE(!path.reportsFailures || !saved);
+        }
+        children.wait(holder, 0);  // it holds on until killed, which this does at once
+        EXPECT_TRUE(path.save("new"));
+        EXPECT_EQ(path.load().value_or("(none)"), "new");
+    }
+}
+
+// One process saving an item over and over while another reads it: the
+// reader always finds an item, the one before the save or the one after.
+// The saver is a fresh process (the write probe): a child forked from this
+// one, whose other threads may hold the allocator's locks, could hang.
+TEST_F(SdkStoredState, AnItemBeingReplacedIsNeverMissingForAnotherProcess) {
+    platform::keychain::Query query;
+    query.service = "shared";
+    query.account = "one";
+    ASSERT_EQ(platform::keychain::replace(query, "0"), platform::keychain::Success);
+    const std::string probe =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/ge_write_probe";
+    const std::string folder = platform::keychain::folder();
+    const pid_t saver = fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        ::execl(probe.c_str(), probe.c_str(), "keychain", folder.c_str(), "300", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int missing = 0;
+    int reads = 0;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::string data;
+    pid_t ended = 0;
+    while ((ended = waitpid(saver, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        if (platform::keychain::copyMatching(query, &data) != platform::keychain::Success) ++missing;
+        ++reads;
+    }
+    if (ended == 0) {
+        kill(saver, SIGKILL);
+        waitpid(saver, &status, 0);
+        FAIL() << "the saver did not end";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed: " << status;
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(missing, 0) << "of " << reads << " reads";
+    ASSERT_EQ(platform::keychain::copyMatching(query, &data), platform::keychain::Success);
+    EXPECT_EQ(data, "300") << "not every save succeeded";
 }
 
 // The channel login stores the server's account id as it came; a server

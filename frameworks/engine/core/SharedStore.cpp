@@ -23,30 +23,6 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file's bytes; nullopt with errno ENOENT when there is none, nullopt
-// with another errno when it cannot be read.
-std::optional<std::string> readWhole(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    char buffer[16384];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    // Every step of a store's rewrite is checked, this one too.
-    if (::close(fd) != 0) return std::nullopt;
-    return bytes;
-}
-
 }  // namespace
 
 StoreLock::StoreLock(const std::string& storePath, double waitSeconds) {
@@ -85,7 +61,7 @@ bool rewriteSharedStore(const std::string& path,
         errno = error;
         return false;
     }
-    std::optional<std::string> current = readWhole(path);
+    std::optional<std::string> current = readStoreFile(path);
     if (!current && errno != ENOENT) return false;  // what it holds would be lost
     const MergedStore merged = merge(current);
     bool done = false;
@@ -104,6 +80,28 @@ bool rewriteSharedStore(const std::string& path,
         for (const std::string& taken : merged.takenIn) ::unlink(taken.c_str());
     }
     return done;
+}
+
+std::optional<std::string> readStoreFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buffer[16384];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    // Every step of a store's rewrite is checked, this one too.
+    if (::close(fd) != 0) return std::nullopt;
+    return bytes;
 }
 
 std::string fileChangeStamp(const std::string& path) {

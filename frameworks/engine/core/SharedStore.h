@@ -62,6 +62,10 @@ bool rewriteSharedStore(const std::string& path,
                         const std::function<MergedStore(const std::optional<std::string>& current)>& merge,
                         unsigned permissions = 0600, double waitSeconds = 3.0);
 
+// The file's bytes; nullopt with errno ENOENT when there is none, nullopt
+// with another errno when it cannot be read.
+std::optional<std::string> readStoreFile(const std::string& path);
+
 // A stamp of a file's identity and last change ("" when it is absent): two
 // equal stamps mean nobody replaced or changed the file in between.
 std::string fileChangeStamp(const std::string& path);

@@ -10,6 +10,8 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -36,6 +38,10 @@ UserDefault* s_userDefault = nullptr;
 std::string s_legacyFilePath;
 
 const char* const kRootName = "userDefaults";
+// The store's root attribute naming the waiting files it took in.
+const char* const kTakenAttribute = "taken";
+// A waiting change's attribute: the time of the flush that made it.
+const char* const kStampAttribute = "at";
 
 std::string environment(const char* name) {
     const char* value = getenv(name);
@@ -107,13 +113,20 @@ bool valueOf(const tinyxml2::XMLElement& element, Value* out) {
 }
 
 // Calls `entry` with each element of a store's text and its key (null when
-// it has none), in order; false when the text is not a store.
+// it has none), in order; false when the text is not a store. `taken` (when
+// given) gets the names of the waiting files the store says it holds.
 bool readEntries(const std::string& text,
-                 const std::function<void(const tinyxml2::XMLElement&, const char* key)>& entry) {
+                 const std::function<void(const tinyxml2::XMLElement&, const char* key)>& entry,
+                 std::set<std::string>* taken = nullptr) {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     const tinyxml2::XMLElement* root = nullptr;
     if (document.Parse(text.c_str(), text.size()) == tinyxml2::XML_SUCCESS) root = document.RootElement();
     if (!root || strcmp(root->Name(), kRootName) != 0) return false;
+    if (taken) {
+        // Names of our making hold no blanks.
+        std::istringstream names(root->Attribute(kTakenAttribute) ? root->Attribute(kTakenAttribute) : "");
+        for (std::string name; names >> name;) taken->insert(name);
+    }
     for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
         entry(*e, e->Attribute("key"));
     }
@@ -121,24 +134,35 @@ bool readEntries(const std::string& text,
 }
 
 // The store's entries from its text; false (logged) when it is not a store.
-bool parseStore(const std::string& text, const std::string& path, std::map<std::string, Value>* values) {
-    const bool read = readEntries(text, [&](const tinyxml2::XMLElement& e, const char* key) {
-        Value value;
-        if (!key || !valueOf(e, &value)) {
-            log("ge: UserDefault: skipped a malformed entry (line %d) of %s", e.GetLineNum(), path.c_str());
-            return;
-        }
-        (*values)[key] = std::move(value);
-    });
+bool parseStore(const std::string& text, const std::string& path, std::map<std::string, Value>* values,
+                std::set<std::string>* taken) {
+    const bool read = readEntries(
+        text,
+        [&](const tinyxml2::XMLElement& e, const char* key) {
+            Value value;
+            if (!key || !valueOf(e, &value)) {
+                log("ge: UserDefault: skipped a malformed entry (line %d) of %s", e.GetLineNum(), path.c_str());
+                return;
+            }
+            (*values)[key] = std::move(value);
+        },
+        taken);
     if (!read) log("ge: UserDefault: the store %s cannot be read; starting with no settings", path.c_str());
     return read;
 }
 
-std::string printStore(const std::map<std::string, Value>& values) {
+// The store's text: its values, and the names of the waiting files it took
+// in that may still lie beside it (an attribute readers before it ignore).
+std::string printStore(const std::map<std::string, Value>& values, const std::vector<std::string>& taken) {
     tinyxml2::XMLDocument document;
     document.InsertEndChild(document.NewDeclaration());
     tinyxml2::XMLElement* root = document.NewElement(kRootName);
     document.InsertEndChild(root);
+    if (!taken.empty()) {
+        std::string names;
+        for (const std::string& name : taken) names += (names.empty() ? "" : " ") + name;
+        root->SetAttribute(kTakenAttribute, names.c_str());
+    }
     for (const auto& [key, value] : values) {
         tinyxml2::XMLElement* e = document.NewElement(elementNameOf(value.getType()));
         e->SetAttribute("key", key.c_str());
@@ -152,21 +176,28 @@ std::string printStore(const std::map<std::string, Value>& values) {
 //
 // A write that finds the store locked by another process (one stopped in
 // its write by a debugger or a terminal's Ctrl-Z holds it as long as it is
-// stopped) does not wait for it: its changes go to a file of their own in
-// the folder "<store>.pending", named by the time of the write, and the
-// next write of the store by any process takes them in, oldest first, before
-// its own changes, and removes the files under the store's lock. Every
-// reader applies them over the store as well.
-
-using Changes = std::map<std::string, std::optional<Value>>;
+// stopped) does not wait for it: its changes go to a file beside the store,
+// in the folder "<store>.pending", each change stamped with the time of its
+// flush. A process keeps one such file: each busy flush writes the changes
+// its file still holds and its own as a new file that supersedes it (the
+// superseded files go a few at a time). The next write
+// of the store by any process takes every file in, the latest flush of
+// each key winning, before its own changes, records their names in the
+// store and then removes them; every reader applies the files the store
+// does not name over it, so a write killed before the removals leaves
+// nothing to apply twice. Rewriting a process's file and taking files in
+// hold the folder's lock, so no file is replaced while a write takes it in.
 
 // Marks a deletion in a file of changes (the store itself holds values only).
 const char* const kDeletedName = "deleted";
 
+using WaitingChange = UserDefault::WaitingChange;
+using WaitingChanges = UserDefault::WaitingChanges;
+
 std::string pendingFolderOf(const std::string& storePath) { return storePath + ".pending"; }
 
-// The files of changes waiting in `folder`, oldest first (their names start
-// with the write's time, zero-padded).
+// The files of changes waiting in `folder`, in name order (their names start
+// with the flush's time, zero-padded).
 std::vector<std::string> pendingFiles(const std::string& folder) {
     std::vector<std::string> names;
     DIR* entries = ::opendir(folder.c_str());
@@ -182,57 +213,91 @@ std::vector<std::string> pendingFiles(const std::string& folder) {
     return names;
 }
 
-std::optional<std::string> readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return text;
-}
-
-// A file of changes: the store's form, with deletions as <deleted key="..."/>.
-std::string printChanges(const Changes& changes) {
+// A file of changes: the store's form, each entry stamped, with deletions
+// as <deleted key="..." at="..."/>.
+std::string printWaiting(const WaitingChanges& changes) {
     tinyxml2::XMLDocument document;
     document.InsertEndChild(document.NewDeclaration());
     tinyxml2::XMLElement* root = document.NewElement(kRootName);
     document.InsertEndChild(root);
     for (const auto& [key, change] : changes) {
-        tinyxml2::XMLElement* e = document.NewElement(change ? elementNameOf(change->getType()) : kDeletedName);
+        tinyxml2::XMLElement* e =
+            document.NewElement(change.value ? elementNameOf(change.value->getType()) : kDeletedName);
         e->SetAttribute("key", key.c_str());
-        if (change) e->SetText(textOf(*change).c_str());
+        e->SetAttribute(kStampAttribute, change.stamp.c_str());
+        if (change.value) e->SetText(textOf(*change.value).c_str());
         root->InsertEndChild(e);
     }
     return printXmlExactly(document);
 }
 
-// Applies a file of changes to `values`; false (logged) when it is not one.
-bool applyChangesFile(const std::string& text, const std::string& path, std::map<std::string, Value>* values) {
+// Adds a file of changes to `into`, keeping each key's latest flush (of two
+// flushed at once, the later file's); false (logged) when it is not one.
+// Entries without a stamp (files of earlier versions) take the file name's.
+bool readWaitingFile(const std::string& text, const std::string& name, const std::string& path,
+                     WaitingChanges* into) {
+    const std::string fileStamp = name.substr(0, name.find('-'));
     const bool read = readEntries(text, [&](const tinyxml2::XMLElement& e, const char* key) {
+        if (!key) return;
+        const char* stamped = e.Attribute(kStampAttribute);
+        const bool wellStamped = stamped && strlen(stamped) == 20 && strspn(stamped, "0123456789") == 20;
+        WaitingChange change{wellStamped ? stamped : fileStamp, std::nullopt};
         Value value;
-        if (key && strcmp(e.Name(), kDeletedName) == 0) {
-            values->erase(key);
-        } else if (key && valueOf(e, &value)) {
-            (*values)[key] = std::move(value);
+        if (valueOf(e, &value)) {
+            change.value = std::move(value);
+        } else if (strcmp(e.Name(), kDeletedName) != 0) {
+            return;
         }
+        auto found = into->find(key);
+        // Stamps are zero-padded decimals of one width: they compare as text.
+        if (found != into->end() && found->second.stamp > change.stamp) return;
+        (*into)[key] = std::move(change);
     });
     if (!read) log("ge: UserDefault: the changes %s cannot be read; left out", path.c_str());
     return read;
 }
 
-// Applies every file of changes waiting in `folder` to `values`, oldest
-// first; `taken` (when given) gets the names of those read.
-void applyPendingChanges(const std::string& folder, std::map<std::string, Value>* values,
-                         std::vector<std::string>* taken) {
+// The files of changes waiting in `folder`, as (name, text) in name order;
+// false (errno set) when the folder or a file in it cannot be read, with
+// the others read (a file removed meanwhile is left out).
+bool readWaitingTexts(const std::string& folder, std::vector<std::pair<std::string, std::string>>* texts) {
+    DIR* probe = ::opendir(folder.c_str());
+    if (!probe) return errno == ENOENT;
+    ::closedir(probe);
+    int failure = 0;
     for (const std::string& name : pendingFiles(folder)) {
-        const std::string path = folder + "/" + name;
-        const std::optional<std::string> text = readText(path);
-        if (!text) continue;  // removed meanwhile, or unreadable: left for a later write
-        applyChangesFile(*text, path, values);
-        if (taken) taken->push_back(name);  // a damaged one goes too, logged once
+        std::optional<std::string> text = readStoreFile(folder + "/" + name);
+        if (text) {
+            texts->emplace_back(name, std::move(*text));
+        } else if (errno != ENOENT) {
+            failure = errno;
+        }
+    }
+    errno = failure;
+    return failure == 0;
+}
+
+// Adds the changes of `texts` whose files `taken` does not name to `into`
+// (a damaged file is logged and adds nothing).
+void collectWaiting(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& texts,
+                      const std::set<std::string>& taken, WaitingChanges* into) {
+    for (const auto& [name, text] : texts) {
+        if (!taken.count(name)) readWaitingFile(text, name, folder + "/" + name, into);
     }
 }
 
-// Realtime nanoseconds, zero-padded: names that sort as the writes came.
+void applyWaiting(const WaitingChanges& changes, std::map<std::string, Value>* values) {
+    for (const auto& [key, change] : changes) {
+        if (change.value) {
+            (*values)[key] = *change.value;
+        } else {
+            values->erase(key);
+        }
+    }
+}
+
+// Realtime nanoseconds, zero-padded: names and stamps that sort as the
+// writes came.
 std::string timeStampName() {
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -296,18 +361,23 @@ void UserDefault::load() {
         log("ge: UserDefault: no writable folder; settings are kept in memory only");
         return;
     }
+    std::set<std::string> taken;
     struct stat st;
-    if (::stat(_storePath.c_str(), &st) != 0) {  // nothing stored yet, but maybe changes waiting
-        applyPendingChanges(pendingFolderOf(_storePath), &_values, nullptr);
-        return;
+    if (::stat(_storePath.c_str(), &st) == 0) {  // else nothing stored yet, but maybe changes waiting
+        std::ifstream in(_storePath, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        parseStore(text, _storePath, &_values, &taken);
     }
-    std::ifstream in(_storePath, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    parseStore(text, _storePath, &_values);
-    // Then what writes that found the store busy left beside it: read after
-    // the store, so a write taking them in meanwhile leaves an older view,
-    // never one with older values over newer ones.
-    applyPendingChanges(pendingFolderOf(_storePath), &_values, nullptr);
+    // Then what writes that found the store busy left beside it, but for
+    // the files the store took in already: read after the store, so a write
+    // taking them in meanwhile leaves an older view, never one with older
+    // values over newer ones.
+    const std::string pendingFolder = pendingFolderOf(_storePath);
+    std::vector<std::pair<std::string, std::string>> texts;
+    readWaitingTexts(pendingFolder, &texts);  // what cannot be read is left out
+    WaitingChanges waiting;
+    collectWaiting(pendingFolder, texts, taken, &waiting);
+    applyWaiting(waiting, &_values);
 }
 
 bool UserDefault::flush() { return write() != Written::Failed; }
@@ -319,41 +389,66 @@ UserDefault::Written UserDefault::write() {
     // Taken before the lock is tried: the order of this write among others.
     const std::string stamp = timeStampName();
     const std::string pendingFolder = pendingFolderOf(_storePath);
+    // The waiting files stay as they are while this write looks at them
+    // (without a folder there are none); only tried, like the store's lock.
+    StoreLock waitingLock(pendingFolder + "/", /*waitSeconds=*/0);
+    const int waitingError = waitingLock.held() ? 0 : errno;
     // Another process may have written the store since this one read it:
     // its keys are kept, then what writes that found the store busy left
-    // beside it is taken in, oldest first, and this process's own changes
-    // go last. The lock is only tried: a holder stopped in its write must
-    // not stall this process's frames.
+    // beside it is taken in, the latest flush of each key winning, and this
+    // process's own changes go last. The lock is only tried: a holder
+    // stopped in its write must not stall this process's frames.
     std::map<std::string, Value> merged;
-    std::vector<std::string> taken;
-    const bool written = rewriteSharedStore(
-        _storePath,
-        [&](const std::optional<std::string>& current) {
-            merged.clear();
-            taken.clear();
-            if (current) parseStore(*current, _storePath, &merged);
-            applyPendingChanges(pendingFolder, &merged, &taken);
-            for (const auto& [key, change] : _changes) {
-                if (change) {
-                    merged[key] = *change;
-                } else {
-                    merged.erase(key);
-                }
-            }
-            MergedStore result;
-            if (!current && merged.empty() && taken.empty()) return result;  // nothing stored, nothing to store
-            result.edit = MergedStore::Edit::Write;
-            result.bytes = printStore(merged);
-            for (const std::string& name : taken) result.takenIn.push_back(pendingFolder + "/" + name);
-            return result;
-        },
-        0600, /*waitSeconds=*/0);
-    const int error = errno;
+    bool written = false;
+    int error = waitingError;
+    if (waitingLock.held() || waitingError == ENOENT) {
+        // Read first, whole: a file that cannot be read now fails the write
+        // rather than stay beside a store that holds newer values.
+        std::vector<std::pair<std::string, std::string>> texts;
+        if (!readWaitingTexts(pendingFolder, &texts)) {
+            error = errno;
+        } else {
+            written = rewriteSharedStore(
+                _storePath,
+                [&](const std::optional<std::string>& current) {
+                    merged.clear();
+                    std::set<std::string> takenBefore;
+                    if (current) parseStore(*current, _storePath, &merged, &takenBefore);
+                    WaitingChanges waiting;
+                    collectWaiting(pendingFolder, texts, takenBefore, &waiting);
+                    applyWaiting(waiting, &merged);
+                    for (const auto& [key, change] : _changes) {
+                        if (change) {
+                            merged[key] = *change;
+                        } else {
+                            merged.erase(key);
+                        }
+                    }
+                    MergedStore result;
+                    if (!current && merged.empty() && texts.empty()) return result;  // nothing stored, nothing to store
+                    // The store names the files it took in (and those it
+                    // names already) until they are gone.
+                    std::vector<std::string> seen;
+                    for (const auto& text : texts) {
+                        seen.push_back(text.first);
+                        result.takenIn.push_back(pendingFolder + "/" + text.first);
+                    }
+                    result.edit = MergedStore::Edit::Write;
+                    result.bytes = printStore(merged, seen);
+                    return result;
+                },
+                0600, /*waitSeconds=*/0);
+            error = errno;
+        }
+    }
     Written outcome = Written::Store;
     if (written) {
         _values = std::move(merged);
         _storeBusyLogged = false;
-    } else if (error == EBUSY && writePending(pendingFolder, stamp)) {
+        _waitingFile.clear();  // taken in with the rest
+        _waiting.clear();
+        _supersededFiles.clear();
+    } else if (error == EBUSY && writePending(pendingFolder, stamp, waitingLock.held())) {
         outcome = Written::Pending;
     } else {
         log("ge: UserDefault: cannot write %s: %s", _storePath.c_str(), strerror(error));
@@ -368,12 +463,42 @@ UserDefault::Written UserDefault::write() {
     return outcome;
 }
 
-bool UserDefault::writePending(const std::string& folder, const std::string& stamp) {
+std::optional<bool> UserDefault::waitingFileTakenIn(const std::string& folder) const {
+    const std::string path = folder + "/" + _waitingFile;
+    if (::access(path.c_str(), F_OK) != 0) {
+        if (errno == ENOENT) return true;  // taken in and removed
+        return std::nullopt;
+    }
+    // Still there: taken in by a write that ended before removing it?
+    const std::optional<std::string> store = readStoreFile(_storePath);
+    if (!store) return errno == ENOENT ? std::optional<bool>(false) : std::nullopt;
+    std::set<std::string> taken;
+    readEntries(*store, [](const tinyxml2::XMLElement&, const char*) {}, &taken);
+    return taken.count(_waitingFile) > 0;
+}
+
+bool UserDefault::writePending(const std::string& folder, const std::string& stamp, bool mayReplaceOwnFile) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         log("ge: UserDefault: cannot make %s: %s", folder.c_str(), strerror(errno));
         return false;
     }
-    const std::string bytes = printChanges(_changes);
+    // While no write takes files in (the folder's lock is held) and the
+    // store did not take this process's file in, the new file holds that
+    // file's changes too, and the file it supersedes may go; otherwise it
+    // holds the changes since this process's last write: the old file was
+    // taken in (and may go), or it cannot be told whether it was (it stays
+    // for the next write of the store). Superseded files go a few at a
+    // time: freeing a file costs a flush as much as writing one, and a
+    // file that stays holds nothing its successor does not.
+    WaitingChanges next;
+    std::string superseded;
+    if (mayReplaceOwnFile && !_waitingFile.empty()) {
+        const std::optional<bool> taken = waitingFileTakenIn(folder);
+        if (taken && !*taken) next = _waiting;
+        if (taken) superseded = _waitingFile;
+    }
+    for (const auto& [key, change] : _changes) next[key] = WaitingChange{stamp, change};
+    const std::string bytes = printWaiting(next);
     AtomicFileWriter writer(folder + "/changes.xml", 0600);
     writer.write(bytes.data(), bytes.size());
     static unsigned s_written = 0;
@@ -384,6 +509,13 @@ bool UserDefault::writePending(const std::string& folder, const std::string& sta
         log("ge: UserDefault: cannot write %s: %s", folder.c_str(), strerror(errno));
         return false;
     }
+    if (!superseded.empty()) _supersededFiles.push_back(superseded);
+    if (mayReplaceOwnFile && _supersededFiles.size() >= kSupersededFilesKept) {
+        for (const std::string& name : _supersededFiles) ::unlink((folder + "/" + name).c_str());
+        _supersededFiles.clear();
+    }
+    _waitingFile = path.substr(path.rfind('/') + 1);
+    _waiting = std::move(next);
     if (!_storeBusyLogged) {
         _storeBusyLogged = true;
         log("ge: UserDefault: %s is being written by another process; changes wait in %s for the next write",

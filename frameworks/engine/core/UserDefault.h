@@ -12,8 +12,9 @@
 // short leaves the previous store whole. A write that finds the store locked
 // (another process stopped in its write) leaves its changes beside it in
 // "<store>.pending", which readers apply and the next write takes in; the
-// write at exit says so in the log. A store that cannot be read or parsed
-// loads as empty (logged).
+// write at exit says so in the log. A process keeps its waiting changes in
+// one file, and the store names the files it took in until they are
+// removed. A store that cannot be read or parsed loads as empty (logged).
 //
 // Settings of earlier versions sit in a legacy file, "UserDefault.xml" in
 // the cache folder ($XDG_CACHE_HOME/ge-client, or ~/.cache/ge-client): a
@@ -33,6 +34,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/Value.h"
 
@@ -100,6 +102,14 @@ public:
     // The store file's full path.
     const std::string& getStorePath() const { return _storePath; }
 
+    // A change waiting beside the store: the time of the flush that made
+    // it, and the value (none for a deletion).
+    struct WaitingChange {
+        std::string stamp;
+        std::optional<Value> value;
+    };
+    using WaitingChanges = std::map<std::string, WaitingChange>;
+
     ~UserDefault();
     UserDefault(const UserDefault&) = delete;
     UserDefault& operator=(const UserDefault&) = delete;
@@ -111,9 +121,15 @@ private:
     // store was locked by another process), or nowhere (logged).
     enum class Written { Store, Pending, Failed };
     Written write();
-    // Writes `_changes` as a file of their own in `folder`, named after
-    // `stamp` (the write's time); logged the first time the store is busy.
-    bool writePending(const std::string& folder, const std::string& stamp);
+    // Writes `_changes`, stamped `stamp` (the write's time), to this
+    // process's file of waiting changes in `folder`: a new file, holding
+    // the changes of the one it supersedes too when `mayReplaceOwnFile`
+    // (the folder's lock is held) and the store did not take that in.
+    // Logged the first time the store is busy.
+    bool writePending(const std::string& folder, const std::string& stamp, bool mayReplaceOwnFile);
+    // Whether `_waitingFile` was taken into the store (gone, or named by
+    // it); nullopt when that cannot be told.
+    std::optional<bool> waitingFileTakenIn(const std::string& folder) const;
 
     void load();
     // The stored value, or null when the key is absent.
@@ -140,6 +156,14 @@ private:
     // Keys whose legacy entries could not leave the legacy file yet (busy):
     // the store answers for them, and the next write tries again.
     std::set<std::string> _legacyUnremoved;
+    // This process's file of changes waiting beside the store (its name in
+    // "<store>.pending", empty when none) and what it holds.
+    std::string _waitingFile;
+    WaitingChanges _waiting;
+    // This process's earlier files, which `_waitingFile` supersedes or the
+    // store took in: removed together once there are this many.
+    std::vector<std::string> _supersededFiles;
+    static constexpr size_t kSupersededFilesKept = 16;
     // Whether the busy store was logged since the last write into it.
     bool _storeBusyLogged = false;
     // The legacy file's entries (the first of each name: its text, or none

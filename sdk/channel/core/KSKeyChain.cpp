@@ -16,9 +16,9 @@ platform::keychain::Query KSKeyChain::getKeychainQuery(const std::string& servic
 }
 
 void KSKeyChain::save(const std::string& service, const ge::Value& object) {
-    platform::keychain::Query query = getKeychainQuery(service);
-    platform::keychain::remove(query);
-    platform::keychain::add(query, platform::archiver::archive(ge::ValueMap{{kRootKey, object}}));
+    // One step: a keychain held by another process keeps the stored item
+    // (logged); failures are ignored.
+    platform::keychain::replace(getKeychainQuery(service), platform::archiver::archive(ge::ValueMap{{kRootKey, object}}));
 }
 
 std::optional<ge::Value> KSKeyChain::load(const std::string& service) {

@@ -10,7 +10,8 @@
 class KSKeyChain {
 public:
     static platform::keychain::Query getKeychainQuery(const std::string& service);
-    // Replaces the item with `object`; failures are ignored.
+    // Replaces the item with `object` in one step (a keychain another
+    // process holds keeps the stored item, logged); failures are ignored.
     static void save(const std::string& service, const ge::Value& object);
     // The stored value, or nullopt when there is none or it does not read.
     static std::optional<ge::Value> load(const std::string& service);

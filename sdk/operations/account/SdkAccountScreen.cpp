@@ -35,9 +35,8 @@ platform::keychain::Query passwordItem(const std::string& username) {
 }  // namespace
 
 bool account_password::save(const std::string& username, const std::string& password) {
-    auto query = passwordItem(username);
-    platform::keychain::remove(query);
-    return platform::keychain::add(query, password) == platform::keychain::Success;
+    // One step: a keychain held by another process keeps the saved password.
+    return platform::keychain::replace(passwordItem(username), password) == platform::keychain::Success;
 }
 
 std::optional<std::string> account_password::load(const std::string& username) {

@@ -16,9 +16,9 @@ platform::keychain::Query TKBrinSDKPDKeyChain::getKeychainQuery(const std::strin
 }
 
 void TKBrinSDKPDKeyChain::save(const std::string& service, const ge::ValueMap& object) {
-    platform::keychain::Query query = getKeychainQuery(service);
-    platform::keychain::remove(query);
-    platform::keychain::add(query, platform::archiver::archive(object));
+    // One step: a keychain held by another process keeps the stored item
+    // (logged); errors are not reported.
+    platform::keychain::replace(getKeychainQuery(service), platform::archiver::archive(object));
 }
 
 std::optional<ge::ValueMap> TKBrinSDKPDKeyChain::load(const std::string& service) {

@@ -15,8 +15,9 @@ public:
     static void keyChainDelete();
 
     static platform::keychain::Query getKeychainQuery(const std::string& service);
-    // Deletes any matching item, then adds one holding the archive of
-    // `object`. Keychain errors are not reported.
+    // Replaces any matching item with one holding the archive of `object`,
+    // in one step (a keychain another process holds keeps the stored item,
+    // logged). Keychain errors are not reported.
     static void save(const std::string& service, const ge::ValueMap& object);
     // The unarchived object of the matching item; nullopt when there is
     // none or its archive cannot be read (logged).

@@ -11,7 +11,11 @@
 // file system without unnamed files), settings-KIND (reads the key "k"
 // with the settings store's getter of KIND: bool, int, float, double,
 // string or value, so that a value still in the legacy file moves into the
-// store; PATH is the store's folder, SIZE unused; prints what it read). The new content is derived from SIZE, so that a
+// store; PATH is the store's folder, SIZE unused; prints what it read),
+// settings-text (prints the length of the string the userdefault writer
+// stores, or "(none)": what a client starting now reads), keychain (saves
+// the keychain item of service "shared" and account "one" SIZE times, with
+// the values "1" to SIZE, in the keychain folder PATH). The new content is derived from SIZE, so that a
 // test can tell it from the old. Just before the write, the probe asks for
 // the file "/ge-write-probe/begins" (which does not exist): the system
 // call marks where the writer's own operations start. Exits 0 when the
@@ -29,6 +33,7 @@
 #include "core/FileUtils.h"
 #include "core/UserDefault.h"
 #include "core/Value.h"
+#include "foundation/Keychain.h"
 #include "foundation/PrivateFiles.h"
 #include "platform-linux/FileUtilsLinux.h"
 #include "renderer/Image.h"
@@ -88,6 +93,16 @@ int main(int argc, char** argv) {
         ge::useNamedTemporariesOnlyForTesting(true);
         markBeginning();
         ok = ge::writeFileAtomically(path, content, 0644);
+    } else if (writer == "keychain") {
+        platform::keychain::setFolder(path);
+        platform::keychain::Query query;
+        query.service = "shared";
+        query.account = "one";
+        markBeginning();
+        ok = true;
+        for (size_t i = 1; ok && i <= size; ++i) {
+            ok = platform::keychain::replace(query, std::to_string(i)) == platform::keychain::Success;
+        }
     } else if (writer.rfind("settings-", 0) == 0) {
         ge::FileUtilsLinux::setDefaultWritablePath(path);
         ge::UserDefault* defaults = ge::UserDefault::getInstance();
@@ -104,6 +119,9 @@ int main(int argc, char** argv) {
             read = std::to_string(defaults->getDoubleForKey("k", -1.0));
         } else if (kind == "string") {
             read = defaults->getStringForKey("k", "(none)");
+        } else if (kind == "text") {
+            const ge::Value value = defaults->getValueForKey("text");
+            read = value.getType() == ge::Value::Type::STRING ? std::to_string(value.asString().size()) : "(none)";
         } else if (kind == "value") {
             const ge::Value value = defaults->getValueForKey("k");
             read = value.isNull() ? "(none)" : value.asString();
