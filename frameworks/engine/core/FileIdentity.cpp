@@ -27,6 +27,17 @@ std::string fileIdentity(const std::string& name) {
     return folded.empty() ? full : folded;
 }
 
+bool hasParentComponent(const std::string& path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 std::string resolvedPath(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos) return "";
     std::string path = name;

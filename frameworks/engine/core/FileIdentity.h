@@ -23,4 +23,7 @@ std::string fileIdentity(const std::string& name);
 // file used as a folder, a component that cannot be read, a zero byte, "".
 std::string resolvedPath(const std::string& name);
 
+// Whether one of the path's '/'-separated components is "..".
+bool hasParentComponent(const std::string& path);
+
 }  // namespace ge

@@ -30,17 +30,6 @@ void appendSlashIfMissing(std::string* path) {
     if (!path->empty() && path->back() != '/') *path += '/';
 }
 
-bool hasParentComponent(const std::string& path) {
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        if (path.compare(start, end - start, "..") == 0 && end - start == 2) return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // Whether `path` is `folder` or lies under it (both real paths).
 bool isWithin(const std::string& path, const std::string& folder) {
     if (folder == "/") return true;

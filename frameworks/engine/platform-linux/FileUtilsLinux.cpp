@@ -24,13 +24,6 @@ std::string absolute(const std::string& path) {
     return path.empty() ? base : base + "/" + path;
 }
 
-bool hasParentComponent(const std::string& path) {
-    for (const auto& part : std::filesystem::path(path)) {
-        if (part == "..") return true;
-    }
-    return false;
-}
-
 std::string environment(const char* name) {
     const char* value = getenv(name);
     return value ? value : "";
