@@ -1,0 +1,89 @@
+#include "network/UpdateJournal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "core/AtomicFile.h"
+#include "core/FileUtils.h"
+#include "core/Log.h"
+
+namespace ge::network {
+
+UpdateJournal::UpdateJournal(std::string storagePath, std::string stagingPath, std::string journalPath,
+                             std::string owner)
+    : _storagePath(std::move(storagePath)),
+      _stagingPath(std::move(stagingPath)),
+      _journalPath(std::move(journalPath)),
+      _owner(std::move(owner)) {}
+
+bool UpdateJournal::pending() const {
+    std::error_code ec;
+    return !_journalPath.empty() && std::filesystem::is_regular_file(_journalPath, ec);
+}
+
+bool UpdateJournal::plan(std::vector<Move>* moves) const {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path staging(_stagingPath);
+    if (!fs::is_directory(fs::symlink_status(staging, ec))) return true;
+    for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec)) {
+        fs::file_status status = it->symlink_status(ec);
+        if (ec || !fs::is_regular_file(status)) continue;  // folders are made when moving; links never followed
+        const std::string relative = it->path().lexically_relative(staging).string();
+        // A link inside the storage folder must not carry the file out of it.
+        if (FileUtils::checkedPathInFolder(_storagePath, relative).empty()) {
+            ge::log("%s : %s would land outside %s; the update is not applied\n", _owner.c_str(), relative.c_str(),
+                    _storagePath.c_str());
+            return false;
+        }
+        moves->push_back({it->path().string(), (fs::path(_storagePath) / relative).string()});
+    }
+    if (ec) {
+        ge::log("%s : can not read %s: %s\n", _owner.c_str(), _stagingPath.c_str(), ec.message().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool UpdateJournal::begin(const std::string& record) const {
+    if (writeFileAtomically(_journalPath, record, 0666)) return true;
+    ge::log("%s : can not write %s: %s\n", _owner.c_str(), _journalPath.c_str(), std::strerror(errno));
+    return false;
+}
+
+std::optional<std::string> UpdateJournal::record() const {
+    std::ifstream in(_journalPath, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool UpdateJournal::move(const std::vector<Move>& moves) const {
+    namespace fs = std::filesystem;
+    bool ok = true;
+    for (const Move& move : moves) {
+        std::error_code ec;
+        fs::create_directories(fs::path(move.to).parent_path(), ec);
+        fs::rename(move.from, move.to, ec);
+        if (ec) {
+            ge::log("%s : can not move %s into place: %s\n", _owner.c_str(), move.to.c_str(), ec.message().c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+void UpdateJournal::end() const {
+    std::error_code ec;
+    std::filesystem::remove_all(_stagingPath, ec);
+    std::remove(_journalPath.c_str());
+}
+
+}  // namespace ge::network
