@@ -542,7 +542,11 @@ void AssetsManagerEx::downloadFailedAssets() {
     // put a manifest in force without its assets.
     if (_state != State::UPDATE_FAILED) return;
     ge::log("AssetsManagerEx : Start update %lu failed assets.\n", static_cast<unsigned long>(_failedUnits.size()));
-    downloadAssets(_failedUnits);
+    // As at a start: what a failed transfer left in its partial file is
+    // continued where the server takes ranges (a damaged file left none).
+    Downloader::DownloadUnits units = _failedUnits;
+    for (auto& [key, unit] : units) unit.resumeDownload = true;
+    downloadAssets(units);
 }
 
 void AssetsManagerEx::downloadAssets(const Downloader::DownloadUnits& units) {
