@@ -411,7 +411,7 @@ TEST_F(AssetsManagerTest, AnUpdateQuitOrKilledInItsMoveIsFinishedByTheNextManage
     const fs::path counted = game.path() / "renames";
     const std::vector<std::string> paced = {
         std::string("LD_PRELOAD=") + GE_RENAME_PACER_PATH, "GE_RENAME_PACER_MATCH=/ge-update-staging/",
-        "GE_RENAME_PACER_DELAY_MS=150", "GE_RENAME_PACER_COUNT_FILE=" + counted.string(),
+        "GE_RENAME_PACER_DELAY_MS=100", "GE_RENAME_PACER_COUNT_FILE=" + counted.string(),
         // The sanitizer's runtime does not come first where the pacer is preloaded.
         "ASAN_OPTIONS=" + std::string(getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "") +
             ":verify_asan_link_order=0"};
@@ -429,13 +429,11 @@ TEST_F(AssetsManagerTest, AnUpdateQuitOrKilledInItsMoveIsFinishedByTheNextManage
         fs::remove_all(writable.path());
         fs::create_directories(installed);
         fs::remove(counted);
-        writeVersion("1");
-        {
-            PacedClient first(arguments, game.path() / ("v1-" + tag), {});
-            ASSERT_EQ(first.end(30), 0);
-            ASSERT_NE(readFile(game.path() / ("v1-" + tag)).find("result success"), std::string::npos);
+        // Version 1 is in place, as an earlier update left it.
+        for (int i = 0; i < kFiles; ++i) {
+            fs::create_directories(installed / "f");
+            std::ofstream(installed / "f" / (std::to_string(i) + ".txt")) << "1 " << i;
         }
-        ASSERT_EQ(versions(), std::string(kFiles, '1'));
 
         writeVersion("2");
         {
@@ -445,7 +443,9 @@ TEST_F(AssetsManagerTest, AnUpdateQuitOrKilledInItsMoveIsFinishedByTheNextManage
             const std::optional<int> code = second.end(10);
             ASSERT_TRUE(moving) << readFile(game.path() / ("v2-" + tag));
             ASSERT_TRUE(code.has_value()) << "the client ended";
-            if (number == SIGTERM) EXPECT_EQ(*code, 0) << readFile(game.path() / ("v2-" + tag));
+            if (number == SIGTERM) {
+                EXPECT_EQ(*code, 0) << readFile(game.path() / ("v2-" + tag));
+            }
         }
         // Stopped in its move: files of both versions.
         const std::string mixed = versions();

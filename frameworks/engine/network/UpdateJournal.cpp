@@ -1,11 +1,12 @@
 #include "network/UpdateJournal.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "core/AtomicFile.h"
@@ -58,11 +59,23 @@ bool UpdateJournal::begin(const std::string& record) const {
 }
 
 std::optional<std::string> UpdateJournal::record() const {
-    std::ifstream in(_journalPath, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    // A journal is a few lines the manager wrote; one past the bound is no
+    // journal of ours.
+    constexpr size_t kMaxJournalBytes = 16 * 1024 * 1024;
+    const int fd = ::open(_journalPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() <= kMaxJournalBytes) {
+        text.append(buffer, static_cast<size_t>(count));
+    }
+    ::close(fd);
+    if (count < 0 || text.size() > kMaxJournalBytes) {
+        ge::log("%s : can not read %s\n", _owner.c_str(), _journalPath.c_str());
+        return std::nullopt;
+    }
+    return text;
 }
 
 bool UpdateJournal::move(const std::vector<Move>& moves) const {
