@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "core/AtomicFile.h"
@@ -36,14 +37,32 @@ bool UpdateJournal::plan(std::vector<Move>* moves) const {
          it.increment(ec)) {
         fs::file_status status = it->symlink_status(ec);
         if (ec || !fs::is_regular_file(status)) continue;  // folders are made when moving; links never followed
-        const std::string relative = it->path().lexically_relative(staging).string();
+        const fs::path relative = it->path().lexically_relative(staging);
         // A link inside the storage folder must not carry the file out of it.
-        if (FileUtils::checkedPathInFolder(_storagePath, relative).empty()) {
-            ge::log("%s : %s would land outside %s; the update is not applied\n", _owner.c_str(), relative.c_str(),
-                    _storagePath.c_str());
+        if (FileUtils::checkedPathInFolder(_storagePath, relative.string()).empty()) {
+            ge::log("%s : %s would land outside %s; the update is not applied\n", _owner.c_str(),
+                    relative.string().c_str(), _storagePath.c_str());
             return false;
         }
-        moves->push_back({it->path().string(), (fs::path(_storagePath) / relative).string()});
+        // A folder where the file goes, or a file where one of its folders
+        // goes, would stop the move half done: refused before it begins.
+        const fs::path target = fs::path(_storagePath) / relative;
+        std::string blocked;
+        if (fs::is_directory(fs::symlink_status(target, ec))) blocked = "a folder is in the way of ";
+        fs::path folder = fs::path(_storagePath);
+        for (auto part = relative.begin(); blocked.empty() && part != relative.end(); ++part) {
+            if (std::next(part) == relative.end()) break;
+            folder /= *part;
+            const fs::file_status kind = fs::status(folder, ec);
+            if (fs::exists(kind) && !fs::is_directory(kind)) blocked = "a file is in the way of a folder of ";
+        }
+        ec.clear();
+        if (!blocked.empty()) {
+            ge::log("%s : %s%s; the update is not applied\n", _owner.c_str(), blocked.c_str(),
+                    relative.string().c_str());
+            return false;
+        }
+        moves->push_back({it->path().string(), target.string()});
     }
     if (ec) {
         ge::log("%s : can not read %s: %s\n", _owner.c_str(), _stagingPath.c_str(), ec.message().c_str());
