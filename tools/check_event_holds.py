@@ -12,9 +12,12 @@ The version-file manager (frameworks/engine/network/AssetsManager) takes the
 same lock: its update hands the worker a `network::StorageLock` of the
 storage (`job.storage`), and the worker waits for it
 (`job.storage->lock()`) before anything that touches the storage (the
-package download, the unpacking, removals); the functions that do are
-reached only from that worker, which records the new version before the
-lock goes.
+package download, the unpacking, removals, finishing a stopped move); the
+functions that do are reached only from that worker, which records the new
+version before the lock goes, or take the lock themselves first (a
+`network::StorageLock` of the storage whose `tryLock()` must answer Held
+before the first touch: the finishing of a stopped move when a manager
+opens the storage).
 
     check_event_holds.py ROOT     check the tree
     check_event_holds.py --self-test
@@ -130,9 +133,11 @@ ACCEPTED = [
 # The version-file manager.
 VF_SOURCE = "frameworks/engine/network/AssetsManager.cpp"
 # What touches the storage folder or the recorded version.
-VF_TOUCH = re.compile(r"\b(?:downLoad|unzipPackage|remove|AtomicFileWriter|ZipExtractor\s*::\s*\w+)\s*[(<:]?")
+VF_TOUCH = re.compile(r"\b(?:downLoad|unzipPackage|finishMove|remove|AtomicFileWriter|ZipExtractor\s*::\s*\w+)\s*[(<:]?")
 VF_HELPERS = ("downLoad", "unzipPackage")
 VF_WORKER = "downloadAndUncompress"
+# A lock of its own: `network::StorageLock name(_storagePath);` then `name.tryLock()`.
+VF_OWN_LOCK = re.compile(r"\bStorageLock\s+(\w+)\s*\(\s*_storagePath\s*\)")
 VF_LOCK = re.compile(r"\bjob\s*\.\s*storage\s*->\s*lock\s*\(")
 VF_HANDED = re.compile(r"\bjob\s*\.\s*storage\s*=\s*std\s*::\s*make_shared\s*<\s*network\s*::\s*StorageLock\s*>"
                        r"\s*\(\s*_storagePath\s*\)")
@@ -176,8 +181,13 @@ def version_file_problems(name, text):
                 found.append(f"{name}:{line_of(code, at)}: {VF_WORKER} touches the storage before it holds the "
                              "storage's lock (job.storage->lock())")
             continue
+        own = VF_OWN_LOCK.search(body)
+        taken = own and re.search(r"\b" + own.group(1) + r"\s*\.\s*tryLock\s*\(", body[own.end():])
+        locked_from = own.end() + taken.end() if taken else None
         for m in touches:
             called = m.group(0).split("(")[0].strip()
+            if locked_from is not None and m.start() > locked_from:
+                continue  # after the function took the storage's lock itself
             if function in VF_HELPERS and called not in VF_HELPERS:
                 continue  # the helpers themselves run inside the worker, under the lock
             found.append(f"{name}:{line_of(code, start + m.start())}: {function} touches the storage ({called}) "
@@ -197,7 +207,22 @@ VF_REFUSED = [
     "void AssetsManager::downloadAndUncompress(Job job) {\n    job.storage->lock();\n}\n"
     "bool AssetsManager::checkUpdate() {\n    unzipPackage(job);\n    return true;\n}",
 ]
+VF_REFUSED += [
+    # A lock made but never taken, or taken after the touch.
+    "void AssetsManager::update() {\n    job.storage = std::make_shared<network::StorageLock>(_storagePath);\n}\n"
+    "void AssetsManager::downloadAndUncompress(Job job) {\n    job.storage->lock();\n}\n"
+    "void AssetsManager::finishInterruptedMove() {\n    network::StorageLock storage(_storagePath);\n"
+    "    finishMove(journal);\n}",
+    "void AssetsManager::update() {\n    job.storage = std::make_shared<network::StorageLock>(_storagePath);\n}\n"
+    "void AssetsManager::downloadAndUncompress(Job job) {\n    job.storage->lock();\n}\n"
+    "void AssetsManager::finishInterruptedMove() {\n    remove(zipPath.c_str());\n"
+    "    network::StorageLock storage(_storagePath);\n    if (storage.tryLock() != Held) return;\n}",
+]
 VF_ACCEPTED = [
+    "void AssetsManager::update() {\n    job.storage = std::make_shared<network::StorageLock>(_storagePath);\n}\n"
+    "void AssetsManager::downloadAndUncompress(Job job) {\n    job.storage->lock();\n}\n"
+    "void AssetsManager::finishInterruptedMove() {\n    network::StorageLock storage(_storagePath);\n"
+    "    if (storage.tryLock() != Held) return;\n    finishMove(journal);\n    remove(zipPath.c_str());\n}",
     "void AssetsManager::update() {\n    job.storage = std::make_shared<network::StorageLock>(_storagePath);\n}\n"
     "void AssetsManager::downloadAndUncompress(Job job) {\n    bool ok = job.storage->lock() == Held;\n"
     "    if (ok) ok = downLoad(job);\n    if (ok) unzipPackage(job);\n    remove(zipPath.c_str());\n}\n"

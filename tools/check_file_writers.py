@@ -41,8 +41,10 @@ ALLOWED = {
                                                  "resumable partial, renamed into place only when whole"),
     "frameworks/engine/network/ZipExtractor.cpp": ({"open", "rename"}, "extracts into a staging folder and moves "
                                                    "every entry in, undoing the moves on failure"),
-    "frameworks/engine/network/AssetsManagerEx.cpp": ({"rename"}, "moves a checked update's staged files "
-                                                      "into place"),
+    "frameworks/engine/network/AssetsManagerEx.cpp": ({"rename"}, "gives a staged file that arrived whole "
+                                                      "its name"),
+    "frameworks/engine/network/UpdateJournal.cpp": ({"rename"}, "moves a checked update's staged files into "
+                                                    "place under the update journal"),
     "frameworks/engine/network/StorageFolder.cpp": ({"open"}, "creates the empty lock file beside a storage "
                                                     "folder, only to lock it; nothing is written"),
     "frameworks/engine/physics/PhysicsSeamInstall.cpp": ({"open"}, "opens /dev/null to quiet the physics "

@@ -216,6 +216,7 @@ TEST_F(DemoLoginTest, TheServerProgramWritesALineForEveryRequestAndWhyItWasRefus
     const std::string envelope = "param=ZTMwPTk0OWE1ZDVkMTliZDMzNjk4MDU3MmU5MDE4YTNlNGQ3&timestamp=1700000000";
     const std::string headers = "Host: 127.0.0.1\r\nContent-Length: 0\r\nContent-Type: application/json\r\n"
                                 "Connection: close\r\n\r\n";
+    const std::string noLengthHeaders = "Host: 127.0.0.1\r\nConnection: close\r\n\r\n";
     struct Case {
         std::string request;
         std::string status;
@@ -229,6 +230,14 @@ TEST_F(DemoLoginTest, TheServerProgramWritesALineForEveryRequestAndWhyItWasRefus
          "ge-sdk-server: /init refused: a PUT, answered 405: the SDK's requests are POSTs\n"},
         {"DELETE /init? HTTP/1.1\r\n" + headers, "405", "ge-sdk-server: /init refused: a DELETE, answered 405"},
         {"HEAD /init HTTP/1.1\r\n" + headers, "405", "ge-sdk-server: /init refused: a HEAD, answered 405"},
+        // Without a length a PUT, PATCH or DELETE has no body: refused at
+        // once, not after a wait for one; a PUT that names its body too.
+        {"PUT /init?" + envelope + " HTTP/1.1\r\n" + noLengthHeaders, "405",
+         "ge-sdk-server: /init refused: a PUT, answered 405: the SDK's requests are POSTs\n"},
+        {"PATCH /init? HTTP/1.1\r\n" + noLengthHeaders, "405", "ge-sdk-server: /init refused: a PATCH, answered 405"},
+        {"DELETE /init? HTTP/1.1\r\n" + noLengthHeaders, "405", "ge-sdk-server: /init refused: a DELETE, answered 405"},
+        {"PUT /init? HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello", "405",
+         "ge-sdk-server: /init refused: a PUT, answered 405"},
         {"BREW /pot HTTP/1.1\r\n" + headers, "400",
          "ge-sdk-server: (no path) refused: a request it cannot read, answered 400\n"},
         {"POST /" + std::string(9000, 'a') + " HTTP/1.1\r\n" + headers, "414",

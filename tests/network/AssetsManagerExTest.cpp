@@ -393,6 +393,46 @@ TEST_F(AssetsManagerExTest, RetryingFailedAssetsFinishesTheUpdate) {
     EXPECT_EQ(manager->getState(), State::UP_TO_DATE);
 }
 
+// A retry after a failed batch goes on as a start does: the file whose
+// transfer broke off is continued from its partial file, not fetched whole
+// again; and each failure says why (curl's words, the server's status).
+TEST_F(AssetsManagerExTest, ARetryOfFailedAssetsContinuesTheirPartialFilesAndEachFailureSaysWhy) {
+    const std::string big = pattern(200000, 5);
+    std::map<std::string, Asset> v2 = kV2;
+    v2["big.bin"] = {big, "flaky/1000/big.bin"};
+    v2["late.txt"] = {"late"};
+    publish("2.0", v2, "/");
+    server.write("big.bin", big);  // what the flaky path serves
+    fs::remove(server.path() / "late.txt");
+
+    auto manager = make(bundle("1.0", kV1));
+    manager->update();
+    ASSERT_TRUE(runUntil(Code::UPDATE_INCOMPLETE));
+    std::map<std::string, std::string> why;
+    for (const Seen& seen : log.events) {
+        if (seen.code == Code::ASSET_FAILED) why[seen.assetId] = seen.message;
+    }
+    ASSERT_EQ(why.size(), 2u) << serverLog();
+    EXPECT_EQ(why["late.txt"].rfind("Unable to download file: [curl error]", 0), 0u) << why["late.txt"];
+    EXPECT_NE(why["late.txt"].find("(HTTP 404)"), std::string::npos) << why["late.txt"];
+    EXPECT_EQ(why["big.bin"].rfind("Unable to download file: [curl error]", 0), 0u) << why["big.bin"];
+    EXPECT_GT(why["big.bin"].size(), std::string("Unable to download file: [curl error]").size()) << why["big.bin"];
+
+    server.write("late.txt", "late");
+    log.events.clear();
+    manager->downloadFailedAssets();
+    ASSERT_TRUE(runUntil(Code::UPDATE_DONE)) << serverLog();
+    EXPECT_TRUE(stored("flaky/1000/big.bin") == big);
+    EXPECT_EQ(stored("late.txt"), "late");
+    const std::string requests = serverLog();
+    EXPECT_NE(requests.find("GET /flaky/1000/big.bin bytes=1000-"), std::string::npos) << requests;
+    // Whole once only: the first transfer, the one that broke off.
+    const std::string whole = "GET /flaky/1000/big.bin -";
+    const size_t first = requests.find(whole);
+    EXPECT_NE(first, std::string::npos) << requests;
+    EXPECT_EQ(requests.find(whole, first + 1), std::string::npos) << requests;
+}
+
 TEST_F(AssetsManagerExTest, BadServersGiveErrorEventsAndLoseNothingInstalled) {
     struct Case {
         const char* name;

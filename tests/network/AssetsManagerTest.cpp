@@ -1,14 +1,21 @@
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ClientRun.h"
@@ -306,6 +313,159 @@ TEST_F(AssetsManagerTest, TwoClientsUpdatingOneStorageLeaveTheVersionWhole) {
         const std::string key = AssetsManager::keyWithHash(AssetsManager::kCurrentVersionKey, peer.url("/pkg.zip"));
         EXPECT_NE(readFile(writable.path() / UserDefault::STORE_FILE_NAME).find("key=\"" + key + "\">2.0<"),
                   std::string::npos);
+    }
+}
+
+// A client that installs the package of the version file in `update` and
+// prints "version <recorded version>" as it starts and "result ..." as the
+// update ends, then ends the run.
+void writeVersionFileGame(const fs::path& game, const std::string& package, const std::string& versionFile) {
+    fs::create_directories(game / "src");
+    std::ofstream(game / "src" / "main.lua")
+        << "local am = ge.AssetsManager:new('" << package << "', '" << versionFile << "', 'update')\n"
+        << "am:retain()\n"
+        << "print('version ' .. am:getVersion())\n"
+        << "local function finish(text) print('result ' .. text); ge.Director:getInstance():endToLua() end\n"
+        << "am:setDelegate(function() end, 0)\n"
+        << "am:setDelegate(function() finish('success') end, 1)\n"
+        << "am:setDelegate(function(code) finish('error ' .. code) end, 2)\n"
+        << "ge.Director:getInstance():runWithScene(ge.Scene:create())\n"
+        << "am:update()\n";
+}
+
+// The client as a process of the test's, its output in a file, with
+// `environment` added; killed at the latest when the test leaves it.
+class PacedClient {
+public:
+    PacedClient(const std::vector<std::string>& arguments, const fs::path& output,
+                const std::vector<std::string>& environment) {
+        _pid = fork();
+        if (_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                dup2(fd, STDOUT_FILENO);
+                dup2(fd, STDERR_FILENO);
+            }
+            for (const std::string& assignment : environment) putenv(strdup(assignment.c_str()));
+            const std::string client = test::clientPath().string();
+            std::vector<const char*> argv{client.c_str()};
+            for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+            argv.push_back(nullptr);
+            execv(client.c_str(), const_cast<char* const*>(argv.data()));
+            _exit(127);
+        }
+    }
+    ~PacedClient() {
+        if (_pid > 0 && !_ended) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+    }
+    PacedClient(const PacedClient&) = delete;
+    PacedClient& operator=(const PacedClient&) = delete;
+
+    void signal(int number) const { kill(_pid, number); }
+    // Its exit code once it ended within `seconds` (-1 for a signal); it is
+    // killed and nullopt returned if it did not end.
+    std::optional<int> end(double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(_pid, &status, WNOHANG) == _pid) {
+                _ended = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(_pid, SIGKILL);
+        waitpid(_pid, nullptr, 0);
+        _ended = true;
+        return std::nullopt;
+    }
+
+private:
+    pid_t _pid = -1;
+    bool _ended = false;
+};
+
+// A player quits (SIGTERM, as closing the window) or the process is killed
+// while the package's files move over the storage folder, one by one and
+// slowed; the release is then withdrawn. The next start finishes the move
+// before the game reads anything: every file of the new version, recorded
+// as installed.
+TEST_F(AssetsManagerTest, AnUpdateQuitOrKilledInItsMoveIsFinishedByTheNextManager) {
+    constexpr int kFiles = 8;
+    const auto writeVersion = [&](const std::string& version) {
+        files.write("version.txt", version);
+        std::vector<ZipEntry> entries;
+        for (int i = 0; i < kFiles; ++i) entries.push_back({"f/" + std::to_string(i) + ".txt", version + " " + std::to_string(i)});
+        ASSERT_TRUE(test::writeZip((files.path() / "pkg.zip").string(), entries));
+    };
+    test::TempDir game;
+    test::TempDir writable;
+    writeVersionFileGame(game.path(), peer.url("/pkg.zip"), peer.url("/version.txt"));
+    const std::vector<std::string> arguments = {"--realtime", "--width", "64", "--height", "64", "--resources",
+                                                game.str(), "--writable", writable.str()};
+    const fs::path installed = writable.path() / "update";
+    const fs::path counted = game.path() / "renames";
+    const std::vector<std::string> paced = {
+        std::string("LD_PRELOAD=") + GE_RENAME_PACER_PATH, "GE_RENAME_PACER_MATCH=/ge-update-staging/",
+        "GE_RENAME_PACER_DELAY_MS=100", "GE_RENAME_PACER_COUNT_FILE=" + counted.string(),
+        // The sanitizer's runtime does not come first where the pacer is preloaded.
+        "ASAN_OPTIONS=" + std::string(getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "") +
+            ":verify_asan_link_order=0"};
+    const auto versions = [&] {
+        std::string found;
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string text = readFile(installed / "f" / (std::to_string(i) + ".txt"));
+            found += text.empty() ? "-" : text.substr(0, 1);
+        }
+        return found;
+    };
+    for (int number : {SIGKILL, SIGTERM}) {
+        const std::string tag = number == SIGKILL ? "kill" : "quit";
+        SCOPED_TRACE(tag);
+        fs::remove_all(writable.path());
+        fs::create_directories(installed);
+        fs::remove(counted);
+        // Version 1 is in place, as an earlier update left it.
+        for (int i = 0; i < kFiles; ++i) {
+            fs::create_directories(installed / "f");
+            std::ofstream(installed / "f" / (std::to_string(i) + ".txt")) << "1 " << i;
+        }
+
+        writeVersion("2");
+        {
+            PacedClient second(arguments, game.path() / ("v2-" + tag), paced);
+            const bool moving = test::pumpUntil([&] { return std::atoi(readFile(counted).c_str()) >= 3; }, 30);
+            second.signal(number);
+            const std::optional<int> code = second.end(10);
+            ASSERT_TRUE(moving) << readFile(game.path() / ("v2-" + tag));
+            ASSERT_TRUE(code.has_value()) << "the client ended";
+            if (number == SIGTERM) {
+                EXPECT_EQ(*code, 0) << readFile(game.path() / ("v2-" + tag));
+            }
+        }
+        // Stopped in its move: files of both versions.
+        const std::string mixed = versions();
+        ASSERT_NE(mixed.find('2'), std::string::npos) << mixed;
+        ASSERT_NE(mixed.find_first_not_of('2'), std::string::npos) << mixed;
+
+        // The release is withdrawn: the next start cannot update, and finds
+        // the storage whole all the same.
+        fs::remove(files.path() / "version.txt");
+        fs::remove(files.path() / "pkg.zip");
+        {
+            PacedClient next(arguments, game.path() / ("next-" + tag), {});
+            EXPECT_EQ(next.end(30), 0);
+        }
+        const std::string output = readFile(game.path() / ("next-" + tag));
+        EXPECT_NE(output.find("version 2\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("result error 1"), std::string::npos) << output;
+        EXPECT_EQ(versions(), std::string(kFiles, '2')) << mixed;
+        EXPECT_FALSE(fs::exists(installed / AssetsManager::kStagingFolderName));
+        EXPECT_FALSE(fs::exists(installed / AssetsManager::kJournalName));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include "FacadeTestSupport.h"
 
@@ -279,6 +280,77 @@ TEST_F(FacadeTest, AStartTheServerRefusesOrNeverAnswersEndsInInitFailWithTheReas
         lua("assert(charged == false)");
     }
     stalling.release("/init?");
+}
+
+// A player who launched the game without network, or while the SDK server
+// was down, can start the SDK again from the game once it is back: a start
+// that failed is no start. Only the SDK server is asked again (the channel
+// started once), never while a start runs, never after one succeeded.
+TEST_F(FacadeTest, AStartThatFailedStartsAgainWhenTheGameAsksOnlyThen) {
+    std::string url;
+    {
+        sdktest::LocalSdkServer gone(kSalt);
+        url = gone.baseURL();
+    }
+    const int freePort = std::stoi(url.substr(url.rfind(':') + 1));
+    struct Case {
+        const char* what;
+        std::optional<sdktest::CannedReply> firstReply;  // none: nothing listens at first
+    } cases[] = {
+        {"nothing listens, then the server answers", std::nullopt},
+        {"the server refuses, then accepts",
+         sdktest::CannedReply{200, "application/json", R"({"status":0,"info":"down","msg":"back soon"})"}},
+        {"the server fails, then answers", sdktest::CannedReply{503, "text/plain", "down"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetAll();
+        platform::CallJournal::shared().clear();
+        lua("sdkEvents = {}");
+        std::optional<sdktest::LocalSdkServer> peer;
+        if (c.firstReply) {
+            peer.emplace(kSalt, freePort);
+            peer->reply("/init?", *c.firstReply);
+        }
+        SdkSettings::set({url, kSalt, kAppKey, kSigningKey});
+        TKNetWorkManager::setTimeoutInterval(1.0);
+        platform::ChannelAggregator::shared().scriptInitResult(0);
+        lua("pmx.Sdk.init()");
+        ASSERT_TRUE(until([&] { return !sdkEvents().empty(); }));
+        settle();
+        ASSERT_EQ(sdkEvents().size(), 1u);
+        EXPECT_EQ(sdkEvents()[0].rfind("initFail|1|", 0), 0u) << sdkEvents()[0];
+        EXPECT_FALSE(AppControllerSdk::platformInitialised());
+
+        // The server is back; the game asks twice while the answer is held:
+        // one request.
+        if (!peer) peer.emplace(kSalt, freePort);
+        ASSERT_EQ(peer->baseURL(), url);
+        peer->reply("/init?", {200, "application/json", kInitReply});
+        peer->hold("/init?");
+        const size_t before = peer->received().size();
+        lua("sdkEvents = {}; pmx.Sdk.init(); pmx.Sdk.init()");
+        ASSERT_TRUE(until([&] { return peer->received().size() == before + 1; }));
+        pass();
+        pass();
+        peer->release("/init?");
+        ASSERT_TRUE(until([&] { return !sdkEvents().empty(); }));
+        settle();
+        EXPECT_EQ(sdkEvents(), Entries{"initDone|nil|nil"});
+        EXPECT_TRUE(AppControllerSdk::platformInitialised());
+        lua(R"(assert(pmx.Sdk.openCharge('{"productId":"p1","price":600}') == true))");
+
+        // After a start that succeeded, init() does nothing.
+        lua("sdkEvents = {}; pmx.Sdk.init()");
+        settle();
+        EXPECT_TRUE(sdkEvents().empty());
+        size_t initRequests = 0;
+        for (const auto& request : peer->received()) initRequests += request.path == "/init?";
+        EXPECT_EQ(initRequests, c.firstReply ? 2u : 1u);
+        const auto& entries = platform::CallJournal::shared().entries();
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), "CA:start pc-1 (key)"), 1);
+        platform::URLSession::cancelAllAndWait();
+    }
 }
 
 TEST_F(FacadeTest, ReplyAndCompactJsonForms) {

@@ -221,8 +221,18 @@ LocalSdkServer::LocalSdkServer(std::string saltWord, int port)
     // or headers it cannot parse, an unknown method, a path too long, a body
     // that does not come) is answered by the library; its logger, which runs
     // after every request, records it.
-    _server->set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    // The library reads a body for a PUT, PATCH or DELETE even when the
+    // request names no length and is not chunked, which in HTTP/1.1 means it
+    // has none: it would wait for bytes that never come until its read
+    // time-out and answer 400. Such a request is refused as its method at
+    // once, before any read; one that names a body is read, then refused.
+    _server->set_pre_routing_handler([refuseMethod](const httplib::Request& req, httplib::Response& res) {
         t_recorded = false;
+        const bool bodyMethod = req.method == "PUT" || req.method == "PATCH" || req.method == "DELETE";
+        if (bodyMethod && !req.has_header("Content-Length") && !req.has_header("Transfer-Encoding")) {
+            refuseMethod(req, res);
+            return httplib::Server::HandlerResponse::Handled;
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     _server->set_logger([this](const httplib::Request& req, const httplib::Response& res) {

@@ -5,6 +5,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "core/LoggableURL.h"
 #include "core/MainThreadQueue.h"
 #include "network/StorageFolder.h"
+#include "network/UpdateJournal.h"
 #include "network/ZipExtractor.h"
 
 namespace ge::extension {
@@ -100,12 +102,30 @@ bool packageKept(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+network::UpdateJournal journalOf(const std::string& storagePath) {
+    return network::UpdateJournal(storagePath, storagePath + AssetsManager::kStagingFolderName + "/",
+                                  storagePath + AssetsManager::kJournalName, "AssetsManager");
+}
+
+// Moves what a stopped move left staged; the journal's version, or nullopt
+// when the move cannot be finished (the journal stays for a later try).
+std::optional<std::string> finishMove(const network::UpdateJournal& journal) {
+    std::optional<std::string> version = journal.record();
+    if (!version) return std::nullopt;
+    log("finishing the update to %s that was being installed", version->c_str());
+    std::vector<network::UpdateJournal::Move> moves;
+    if (!journal.plan(&moves) || !journal.move(moves)) return std::nullopt;
+    return version;
+}
+
 }  // namespace
 
 AssetsManager::AssetsManager(const char* packageUrl, const char* versionFileUrl, const char* storagePath)
     : _storagePath(storageFolder(storagePath)),
       _packageUrl(packageUrl ? packageUrl : ""),
-      _versionFileUrl(versionFileUrl ? versionFileUrl : "") {}
+      _versionFileUrl(versionFileUrl ? versionFileUrl : "") {
+    finishInterruptedMove();
+}
 
 AssetsManager::~AssetsManager() {
     // The user object goes while the manager is whole, so a script delegate
@@ -130,7 +150,31 @@ AssetsManager* AssetsManager::create(const char* packageUrl, const char* version
     return manager;
 }
 
-void AssetsManager::setStoragePath(const char* storagePath) { _storagePath = storageFolder(storagePath); }
+void AssetsManager::setStoragePath(const char* storagePath) {
+    _storagePath = storageFolder(storagePath);
+    finishInterruptedMove();
+}
+
+void AssetsManager::recordInstalled(const std::string& packageUrl, const std::string& version) {
+    UserDefault::getInstance()->setStringForKey(keyWithHash(kCurrentVersionKey, packageUrl).c_str(), version);
+    UserDefault::getInstance()->setStringForKey(keyWithHash(kDownloadedVersionKey, packageUrl).c_str(), "");
+    UserDefault::getInstance()->flush();
+}
+
+void AssetsManager::finishInterruptedMove() {
+    if (_storagePath.empty()) return;
+    const network::UpdateJournal journal = journalOf(_storagePath);
+    if (!journal.pending()) return;
+    // A manager updating the storage now finishes its own move.
+    network::StorageLock storage(_storagePath);
+    if (storage.tryLock() != network::StorageLock::Outcome::Held) return;
+    if (!journal.pending()) return;
+    const std::optional<std::string> version = finishMove(journal);
+    if (!version) return;
+    recordInstalled(_packageUrl, *version);
+    journal.end();
+    remove((_storagePath + kTempPackageName).c_str());
+}
 
 void AssetsManager::setDelegate(AssetsManagerDelegateProtocol* delegate) {
     // One owner for every delegate: the one `create` made goes when it is
@@ -192,6 +236,8 @@ bool AssetsManager::checkUpdate() {
         return false;
     }
     if (_versionFileUrl.empty()) return false;
+    // The version compared below is the one in force.
+    finishInterruptedMove();
 
     // A handle left by an earlier check that no download took over.
     releaseHandle();
@@ -279,7 +325,6 @@ void AssetsManager::downloadAndUncompress(Job job) {
     const std::shared_ptr<MainThreadQueue>& mainThread = job.mainThread;
     auto post = [&](std::function<void(AssetsManager*)> task) { mainThread->post([this, task] { task(this); }); };
     const std::string version = job.version;
-    const std::string currentKey = keyWithHash(kCurrentVersionKey, job.packageUrl);
     const std::string downloadedKey = keyWithHash(kDownloadedVersionKey, job.packageUrl);
     const std::string zipPath = job.storagePath + kTempPackageName;
 
@@ -292,6 +337,30 @@ void AssetsManager::downloadAndUncompress(Job job) {
         });
         if (job.curl) curl_easy_cleanup(job.curl);
         job.curl = nullptr;
+    } else if (const network::UpdateJournal journal = journalOf(job.storagePath); journal.pending()) {
+        // Another manager's move stopped while this one waited: it is
+        // finished first, and its version recorded on the main thread before
+        // the journal goes.
+        ok = false;
+        if (job.curl) curl_easy_cleanup(job.curl);
+        job.curl = nullptr;
+        const std::optional<std::string> finished = finishMove(journal);
+        if (finished) {
+            const std::string packageUrl = job.packageUrl;
+            const std::string installed = *finished;
+            const bool wanted = installed == version;
+            post([packageUrl, installed, journal, wanted, zipPath](AssetsManager* manager) {
+                recordInstalled(packageUrl, installed);
+                journal.end();
+                remove(zipPath.c_str());
+                if (wanted && manager->_delegate) manager->_delegate->onUpdateSuccess();
+            });
+            job.runAgain = !wanted;
+        } else {
+            post([](AssetsManager* manager) {
+                if (manager->_delegate) manager->_delegate->onUpdateError(ErrorCode::UNZIP_FAILED);
+            });
+        }
     } else if (job.downloadedVersion != job.version || !packageKept(zipPath)) {
         // A package recorded as downloaded may be gone: another manager of
         // the storage installed it (and removed it) while this one waited.
@@ -319,10 +388,12 @@ void AssetsManager::downloadAndUncompress(Job job) {
 
     if (ok) {
         const std::string storagePath = job.storagePath;
-        post([currentKey, downloadedKey, version, storagePath, zipPath](AssetsManager* manager) {
-            UserDefault::getInstance()->setStringForKey(currentKey.c_str(), version);
-            UserDefault::getInstance()->setStringForKey(downloadedKey.c_str(), "");
-            UserDefault::getInstance()->flush();
+        const std::string packageUrl = job.packageUrl;
+        post([packageUrl, version, storagePath, zipPath](AssetsManager* manager) {
+            // The version is recorded before the journal goes: a stop
+            // between the two finishes nothing twice but the record.
+            recordInstalled(packageUrl, version);
+            journalOf(storagePath).end();
             manager->prependStoragePath(storagePath);
             if (remove(zipPath.c_str()) != 0) log("can not remove downloaded zip file %s", zipPath.c_str());
             if (manager->_delegate) manager->_delegate->onUpdateSuccess();
@@ -333,8 +404,10 @@ void AssetsManager::downloadAndUncompress(Job job) {
     // The hold taken by update() and the storage's lock go after every
     // report above (the new version is recorded by then), and the queue with
     // them, on the main thread.
-    MainThreadQueue::postLast(std::move(job.mainThread), [this, storage = std::move(job.storage)] {
+    MainThreadQueue::postLast(std::move(job.mainThread), [this, storage = std::move(job.storage),
+                                                          runAgain = job.runAgain] {
         storage->unlock();
+        if (runAgain) update();
         release();
     });
 }
@@ -451,9 +524,17 @@ bool AssetsManager::unzipPackage(const Job& job) {
             log("can not read next file");
             return false;
     }
-    std::string problem;
-    if (!network::ZipExtractor::moveInto(staging, storage.empty() ? "./" : storage, &problem)) {
-        log("can not install the package: %s", problem.c_str());
+    // Every staged file is checked, and the move recorded, before the first
+    // file moves; a stop from here on is finished by the next manager.
+    const network::UpdateJournal journal = journalOf(storage);
+    std::vector<network::UpdateJournal::Move> moves;
+    if (!journal.plan(&moves) || !journal.begin(job.version)) {
+        journal.end();
+        log("can not install the package");
+        return false;
+    }
+    if (!journal.move(moves)) {
+        log("can not install the package: the next manager of %s finishes it", storage.c_str());
         return false;
     }
     log("end uncompressing");

@@ -46,6 +46,10 @@ public:
     static constexpr const char* kDownloadedVersionKey = "downloaded-version-code";
     // Where a package is unpacked before it is moved into the storage folder.
     static constexpr const char* kStagingFolderName = "ge-update-staging";
+    // The record of a move into the storage folder under way (the version
+    // it installs), network/UpdateJournal.h: a manager that opens the
+    // storage and finds it finishes the move and records the version.
+    static constexpr const char* kJournalName = "ge-update.journal";
     // The version request blocks the main thread: it ends after this many
     // seconds, however slowly its bytes come.
     static constexpr long kVersionRequestTimeout = 5;
@@ -54,7 +58,8 @@ public:
     // writable folder (a relative path) and must lie inside it, not be it;
     // it is kept as a full path ending in "/". A null, empty or refused one
     // (logged) leaves it "", and a check or update then reports
-    // CANNOT_CREATE_FILE.
+    // CANNOT_CREATE_FILE. Opening the storage (here, `setStoragePath` and
+    // each check) finishes a move a stopped update left in it.
     explicit AssetsManager(const char* packageUrl = nullptr, const char* versionFileUrl = nullptr,
                            const char* storagePath = nullptr);
     ~AssetsManager() override;
@@ -109,6 +114,9 @@ protected:
         // waits for it before touching the storage and lets it go after the
         // new version is recorded, on the main thread.
         std::shared_ptr<network::StorageLock> storage;
+        // Another manager's move was finished for a version other than this
+        // one: the update runs again once the lock is let go.
+        bool runAgain = false;
     };
 
     void downloadAndUncompress(Job job);
@@ -124,6 +132,11 @@ private:
     void reportError(ErrorCode code);
     void prependStoragePath(const std::string& storagePath);
     void releaseHandle();
+    // Main thread: finishes a move a stopped update left in the storage,
+    // when no other manager holds it.
+    void finishInterruptedMove();
+    // Records `version` as installed, and no package as downloaded (flushed).
+    static void recordInstalled(const std::string& packageUrl, const std::string& version);
 
     std::string _storagePath;
     std::string _version;

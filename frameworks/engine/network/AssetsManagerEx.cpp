@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "core/Director.h"
@@ -162,6 +163,7 @@ AssetsManagerEx::AssetsManagerEx(const std::string& manifestUrl, const std::stri
     _tempManifestPath = _storagePath + kTempManifest;
     _stagingPath = _storagePath + kStagingFolder;
     _journalPath = _storagePath + kJournal;
+    _journal = network::UpdateJournal(_storagePath, _stagingPath, _journalPath, "AssetsManagerEx");
     _storageLock = network::StorageLock(_storagePath);
 
     // While another manager or process updates S, nothing of it is read or
@@ -540,7 +542,11 @@ void AssetsManagerEx::downloadFailedAssets() {
     // put a manifest in force without its assets.
     if (_state != State::UPDATE_FAILED) return;
     ge::log("AssetsManagerEx : Start update %lu failed assets.\n", static_cast<unsigned long>(_failedUnits.size()));
-    downloadAssets(_failedUnits);
+    // As at a start: what a failed transfer left in its partial file is
+    // continued where the server takes ranges (a damaged file left none).
+    Downloader::DownloadUnits units = _failedUnits;
+    for (auto& [key, unit] : units) unit.resumeDownload = true;
+    downloadAssets(units);
 }
 
 void AssetsManagerEx::downloadAssets(const Downloader::DownloadUnits& units) {
@@ -768,15 +774,14 @@ void AssetsManagerEx::finishUpdate() {
     }
 
     // Every staged file is checked before the first one moves.
-    std::vector<StagedMove> moves;
-    if (!planStagedMoves(&moves)) {
+    std::vector<network::UpdateJournal::Move> moves;
+    if (!_journal.plan(&moves)) {
         failUpdate();
         return;
     }
     std::string journal;
     for (const std::string& path : removed) journal += path + "\n";
-    if (!writeFileAtomically(_journalPath, journal, 0666)) {
-        ge::log("AssetsManagerEx : can not write %s: errno %d\n", _journalPath.c_str(), errno);
+    if (!_journal.begin(journal)) {
         failUpdate();
         return;
     }
@@ -793,44 +798,9 @@ void AssetsManagerEx::finishUpdate() {
     sendEvent(EventCode::UPDATE_DONE);
 }
 
-bool AssetsManagerEx::planStagedMoves(std::vector<StagedMove>* moves) const {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path staging(_stagingPath);
-    if (!fs::is_directory(fs::symlink_status(staging, ec))) return true;
-    for (auto it = fs::recursive_directory_iterator(staging, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        fs::file_status status = it->symlink_status(ec);
-        if (ec || !fs::is_regular_file(status)) continue;  // folders are made when moving; links never followed
-        const std::string relative = it->path().lexically_relative(staging).string();
-        // A link inside the storage folder must not carry the file out of it.
-        if (FileUtils::checkedPathInFolder(_storagePath, relative).empty()) {
-            ge::log("AssetsManagerEx : %s would land outside %s; the update is not applied\n", relative.c_str(),
-                    _storagePath.c_str());
-            return false;
-        }
-        moves->push_back({it->path().string(), (fs::path(_storagePath) / relative).string()});
-    }
-    if (ec) {
-        ge::log("AssetsManagerEx : can not read %s: %s\n", _stagingPath.c_str(), ec.message().c_str());
-        return false;
-    }
-    return true;
-}
-
-bool AssetsManagerEx::applyStaged(const std::vector<StagedMove>& moves, const std::vector<std::string>& removedPaths) {
-    namespace fs = std::filesystem;
-    bool ok = true;
-    for (const StagedMove& move : moves) {
-        std::error_code ec;
-        fs::create_directories(fs::path(move.to).parent_path(), ec);
-        fs::rename(move.from, move.to, ec);
-        if (ec) {
-            ge::log("AssetsManagerEx : can not move %s into place: %s\n", move.to.c_str(), ec.message().c_str());
-            ok = false;
-        }
-    }
-    if (!ok) return false;
+bool AssetsManagerEx::applyStaged(const std::vector<network::UpdateJournal::Move>& moves,
+                                  const std::vector<std::string>& removedPaths) {
+    if (!_journal.move(moves)) return false;
     for (const std::string& path : removedPaths) {
         if (!Manifest::isContainedPath(path)) continue;
         const std::string checked = FileUtils::checkedPathInFolder(_storagePath, path);
@@ -841,21 +811,20 @@ bool AssetsManagerEx::applyStaged(const std::vector<StagedMove>& moves, const st
         ge::log("AssetsManagerEx : can not put %s in force: errno %d\n", _tempManifestPath.c_str(), errno);
         return false;
     }
-    removeFolder(_stagingPath);
-    removeFile(_journalPath);
+    _journal.end();
     return true;
 }
 
 void AssetsManagerEx::finishJournal() {
-    std::ifstream in(_journalPath);
     std::vector<std::string> removed;
+    std::istringstream in(_journal.record().value_or(std::string()));
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty()) removed.push_back(line);
     }
     ge::log("AssetsManagerEx : finishing the update that was being put in force\n");
-    std::vector<StagedMove> moves;
-    if (planStagedMoves(&moves)) applyStaged(moves, removed);
+    std::vector<network::UpdateJournal::Move> moves;
+    if (_journal.plan(&moves)) applyStaged(moves, removed);
 }
 
 // Unpacks a staged archive beside itself, through a folder of its own, so a

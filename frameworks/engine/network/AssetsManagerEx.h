@@ -24,6 +24,7 @@
 #include "network/EventAssetsManagerEx.h"
 #include "network/Manifest.h"
 #include "network/StorageFolder.h"
+#include "network/UpdateJournal.h"
 
 namespace ge {
 class EventDispatcher;
@@ -129,20 +130,11 @@ private:
     // continuation of it would be refused.
     bool takeArrivedStaged(const Manifest::AssetEntry& entry) const;
     bool unzipArchive(const std::string& zipPath);
-    // A staged file and its place in S.
-    struct StagedMove {
-        std::string from;
-        std::string to;
-    };
-    // Every staged file with its place in S. False, with a log line naming
-    // the file, when any of them would land outside S (through a link in S)
-    // or the staging folder cannot be read: then nothing may move, so a
-    // refused update leaves the version in force whole.
-    bool planStagedMoves(std::vector<StagedMove>* moves) const;
     // Moves the planned files into S, removes the listed assets, puts the new
-    // manifest in force, then drops the staging folder and the journal. Every
-    // step can be run again, so a run that finds the journal finishes it.
-    bool applyStaged(const std::vector<StagedMove>& moves, const std::vector<std::string>& removedPaths);
+    // manifest in force, then ends the journal. Every step can be run again,
+    // so a run that finds the journal finishes it.
+    bool applyStaged(const std::vector<network::UpdateJournal::Move>& moves,
+                     const std::vector<std::string>& removedPaths);
     void finishJournal();
 
     std::string _eventName;
@@ -155,6 +147,8 @@ private:
     std::string _tempManifestPath;
     std::string _stagingPath;
     std::string _journalPath;
+    // The move of the staged files into S (network/UpdateJournal.h).
+    network::UpdateJournal _journal{"", "", "", "AssetsManagerEx"};
     std::string _initialManifestPath;
     RefPtr<Manifest> _localManifest;
     RefPtr<Manifest> _tempManifest;

@@ -57,6 +57,16 @@ size_t discardBytes(char*, size_t size, size_t count, void*) {
     return size * count;
 }
 
+// Why a transfer failed, for the error's message: curl's words and the
+// HTTP status the server answered, if any ("Unable to download file: [curl
+// error]HTTP response code said error (HTTP 404)").
+std::string transferFailure(CURLcode result, long status) {
+    std::string message = "Unable to download file: [curl error]";
+    message += result == CURLE_OK ? "the transfer did not end" : curl_easy_strerror(result);
+    if (status >= 400) message += " (HTTP " + std::to_string(status) + ")";
+    return message;
+}
+
 // Closes a partial file; false (errno set) when buffered bytes could not be
 // written, as on a full disk.
 bool closePartialFile(FILE* file) {
@@ -370,6 +380,8 @@ Downloader::Report Downloader::download(const std::string& srcUrl, const std::st
     transfer.data = &progress;
     CURLcode result =
         configureTransfer(transfer, false, maxBytes) ? curl_easy_perform(descriptor.curl) : CURLE_FAILED_INIT;
+    long status = 0;
+    curl_easy_getinfo(descriptor.curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(descriptor.curl);
     if (isCancelled()) return nullptr;
     if (transfer.writeError) {
@@ -377,9 +389,7 @@ Downloader::Report Downloader::download(const std::string& srcUrl, const std::st
         return errorReport(ErrorCode::FILE_CREATE_ERROR, diskErrorMessage(target, transfer.writeError), customId);
     }
     if (result != CURLE_OK) {
-        return errorReport(ErrorCode::EASY_INTERFACE_ERROR,
-                           std::string("Unable to download file: [curl error]") + curl_easy_strerror(result),
-                           customId, result);
+        return errorReport(ErrorCode::EASY_INTERFACE_ERROR, transferFailure(result, status), customId, result);
     }
     if (!file->commit()) {
         return errorReport(ErrorCode::FILE_CREATE_ERROR, diskErrorMessage(target, errno), customId);
@@ -593,7 +603,8 @@ Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& un
             continue;
         }
         if (!transfer->done || transfer->result != CURLE_OK) {
-            post(errorReport(ErrorCode::INCOMPLETE_FILE, "Unable to download file", data.customId, transfer->result));
+            post(errorReport(ErrorCode::INCOMPLETE_FILE, transferFailure(transfer->result, transfer->status),
+                             data.customId, transfer->result));
             continue;
         }
         std::string renameError;

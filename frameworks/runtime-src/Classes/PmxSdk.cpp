@@ -15,8 +15,6 @@
 namespace pmx {
 namespace {
 
-bool g_sdkStarted = false;
-
 // Integral numbers print without a fraction, so an id sent as 1001 reads "1001".
 std::string numberText(const rapidjson::Value& value) {
     if (value.IsInt64()) return std::to_string(value.GetInt64());
@@ -134,11 +132,7 @@ bool roleFromRoleInfo(const std::string& json, platform::RoleInfo* role) {
     return true;
 }
 
-void sdkInit() {
-    if (g_sdkStarted) return;
-    g_sdkStarted = true;
-    AppControllerSdk::sdkInit();
-}
+void sdkInit() { AppControllerSdk::sdkInit(); }
 
 void openLogin() {
     AppControllerSdk* controller = AppControllerSdk::getInstance();
@@ -175,6 +169,6 @@ bool setRoleInfor(const std::string& roleInfoJson) {
     return true;
 }
 
-void resetSdkForTesting() { g_sdkStarted = false; }
+void resetSdkForTesting() { AppControllerSdk::resetForTesting(); }
 
 }  // namespace pmx

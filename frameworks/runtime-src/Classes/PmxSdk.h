@@ -1,6 +1,6 @@
 #pragma once
 // The game's side of the account and payment SDKs, behind pmx.Sdk: start
-// them once, ask for a login, a payment or a role report. Results come back
+// them, ask for a login, a payment or a role report. Results come back
 // to the scripts only through the controller's delegate callbacks and
 // __G__ON_SDK_CALLBACK__ (SdkBridge.h); payment results never do.
 // Main thread only.
@@ -10,8 +10,8 @@
 
 namespace pmx {
 
-// Starts the SDKs through the controller the first time; later calls do
-// nothing.
+// Starts the SDKs through the controller: once, and again after a start
+// that ended in 'initFail' (AppControllerSdk::sdkInit).
 void sdkInit();
 // A user the controller remembered while switching accounts is handed to
 // the scripts as a login (and forgotten); otherwise the aggregator is asked
@@ -36,7 +36,7 @@ bool setRoleInfor(const std::string& roleInfoJson);
 bool productFromChargeOrder(const std::string& json, platform::ProductInfo* product);
 bool roleFromRoleInfo(const std::string& json, platform::RoleInfo* role);
 
-// Forgets that the SDKs were started.
+// Forgets that the SDKs were started (the controller's whole state).
 void resetSdkForTesting();
 
 }  // namespace pmx

@@ -116,7 +116,15 @@ void StatisticsSDKAPI::channelInitResult(const platform::Notification& notificat
     sdk_log::debug("初始化成功----%s", APP_key.empty() ? "(none)" : "<redacted>");
     // The channel id that the init and login requests carry: the channel's type.
     CH_CLIS = std::to_string(platform::ChannelAggregator::shared().channelType());
+    _channelStarted = true;
     doInitWithAppId(APP_ID, CH_CLIS, std::string(), APP_key, std::string(), std::string());
+}
+
+bool StatisticsSDKAPI::startAgain() {
+    if (!_channelStarted) return false;
+    sdk_log::debug("the start is asked for again");
+    doInitWithAppId(APP_ID, CH_CLIS, std::string(), APP_key, std::string(), std::string());
+    return true;
 }
 
 void StatisticsSDKAPI::doInitWithAppId(const std::string& appId, const std::string& chennleId,
@@ -233,6 +241,7 @@ void StatisticsSDKAPI::resetForTesting() {
     platform::NetworkMonitor::shared().stopMonitoring();
     stopPolling();
     _observing = false;
+    _channelStarted = false;
     _loginGeneration = 0;
     _openOrders.clear();
     window = nullptr;

@@ -46,6 +46,10 @@ public:
     // The last two arguments are not used.
     void doInitWithAppId(const std::string& appId, const std::string& chennleId, const std::string& channel,
                          const std::string& appkey, const std::string& productKey, const std::string& productCode);
+    // After a start the SDK server refused or never answered: sends the init
+    // request again as the channel's announcement did (at once, or when the
+    // network is there). False, sending nothing, before the channel started.
+    bool startAgain();
     // The SDK init request ("/init?"): only the app id and key are sent.
     void addTKAppId(const std::string& appId, const std::string& channelId, const std::string& osNetMode,
                     const std::string& appkey);
@@ -125,6 +129,8 @@ private:
     void startNetworkMonitor(bool sendOnFirstStatus);
 
     bool _observing = false;
+    // The channel announced its start: the init request may be sent again.
+    bool _channelStarted = false;
     // A logout makes replies to earlier login requests stale.
     unsigned int _loginGeneration = 0;
     // Orders handed to the channel and not yet settled: game order id to

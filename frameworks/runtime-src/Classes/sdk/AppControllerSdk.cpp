@@ -31,6 +31,10 @@ struct ControllerState {
     platform::AlertController* alert = nullptr;    // retained while set
     bool switchUser = false;
     bool platformInitialised = false;
+    AppControllerSdk::StartState start = AppControllerSdk::StartState::NotStarted;
+    // The aggregator has its configuration and the launch: a later start
+    // only asks for the SDK server's answer again.
+    bool aggregatorStarted = false;
     std::string switchUserId;
     std::string switchToken;
     std::string switchChannelId;
@@ -88,8 +92,17 @@ void AppControllerSdk::setViewController(void* viewController, void* view) {
 // ---------------------------------------------------------------- SDK start
 
 void AppControllerSdk::sdkInit() {
+    ControllerState& s = state();
+    if (s.start == StartState::Starting || s.start == StartState::Started) {
+        sdk_log::debug("the SDK start is %s: nothing to do",
+                       s.start == StartState::Started ? "done" : "under way");
+        return;
+    }
+    // A start that failed (the network, the SDK server) was no start: the
+    // game may ask again, and the whole road is taken again.
+    s.start = StartState::Starting;
     if (platform::Reachability::internetStatus() != platform::NetworkStatus::NotReachable) {
-        dosdkInit();
+        startOrStartAgain();
         return;
     }
     // One retry timer at a time: a second one would start the SDKs twice.
@@ -112,7 +125,21 @@ void AppControllerSdk::netWorkRequest() {
         stopRetryTimer();
         closeNetTipWindows();
     }
-    dosdkInit();
+    startOrStartAgain();
+}
+
+void AppControllerSdk::startOrStartAgain() {
+    ControllerState& s = state();
+    if (!s.aggregatorStarted) {
+        dosdkInit();
+        return;
+    }
+    // The plug-ins and the channel started the first time; what failed was
+    // the SDK server's answer, which the facade asks for again.
+    if (!StatisticsSDKAPI::sharedInstance()->startAgain()) {
+        sdk_log::warning("the SDK start cannot be asked for again: the channel never started");
+        s.start = StartState::Failed;
+    }
 }
 
 void AppControllerSdk::showNetTipWindows() {
@@ -162,6 +189,7 @@ void AppControllerSdk::dosdkInit() {
     NQSDKPlugin::registerWithAggregator();
     platform::PluginAggregator& aggregator = platform::PluginAggregator::shared();
     aggregator.initWithConfig(config);
+    state().aggregatorStarted = true;
     aggregator.applicationDidFinishLaunching(state().launchOptions);
     aggregator.analyticsLevelStarted("1");
     aggregator.setDelegate(getInstance());
@@ -172,6 +200,7 @@ void AppControllerSdk::dosdkInit() {
 void AppControllerSdk::OnPlatformInit(const ge::ValueMap& params) {
     logCallback("OnPlatformInit", params);
     state().platformInitialised = true;
+    state().start = StartState::Started;
     platform::performOnNextPass([] { platform::PluginAggregator::shared().runSetUp(); });
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     center.removeObserver(this, kBuySuccessNotification);
@@ -182,6 +211,8 @@ void AppControllerSdk::OnPlatformInit(const ge::ValueMap& params) {
 
 void AppControllerSdk::OnPlatformInitFail(const ge::ValueMap& params) {
     logCallback("OnPlatformInitFail", params);
+    // Set before the scripts hear it, so their handler may start again.
+    if (state().start != StartState::Started) state().start = StartState::Failed;
     // Why, for the game to show: the server's code where it gave one.
     const std::string message = params.count("msg") ? textOf(params.at("msg")) : std::string();
     if (params.count("code")) {
@@ -229,6 +260,8 @@ void* AppControllerSdk::GetViewController() { return state().viewController; }
 void* AppControllerSdk::GetView() { return state().view; }
 
 bool AppControllerSdk::platformInitialised() { return state().platformInitialised; }
+
+AppControllerSdk::StartState AppControllerSdk::startState() { return state().start; }
 
 void AppControllerSdk::buySuccessBack(const platform::Notification& notification) {
     sdk_log::debug("玩家角色信息上报成功-- %s", sdk_log::describedParameters(notification.userInfo).c_str());

@@ -1,6 +1,7 @@
 #pragma once
 // Where the account and payment SDKs meet the app. The SDKs start once the
-// network is reachable (a blocking alert shows while it is not); the
+// network is reachable (a blocking alert shows while it is not), and again
+// when asked after a start that failed; the
 // application's life-cycle, URL, push and orientation callbacks go on to the
 // channel aggregator, the plug-in aggregator and the operations SDK facade;
 // and, as the plug-in aggregator's delegate, the controller turns its
@@ -52,8 +53,15 @@ public:
     static void chooseChannel();
 
     // --- SDK start ------------------------------------------------------------
+    // Where the start is: asked for, answered 'initDone' (Started) or
+    // 'initFail' (Failed).
+    enum class StartState { NotStarted, Starting, Started, Failed };
+    static StartState startState();
     // Starts the SDKs now when the network is reachable; otherwise looks
-    // again every second, with the alert up, until it is.
+    // again every second, with the alert up, until it is. Does nothing while
+    // a start runs or after one succeeded; after one that failed it starts
+    // again the same way (the second time only the SDK server's answer is
+    // asked for again: the plug-ins and the channel started already).
     static void sdkInit();
     // One look at the network (the retry timer's tick).
     static void netWorkRequest();
@@ -119,4 +127,6 @@ public:
 
 private:
     AppControllerSdk() = default;
+    // The first start, or the SDK server's answer asked for again.
+    static void startOrStartAgain();
 };
