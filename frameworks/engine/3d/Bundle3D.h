@@ -101,6 +101,8 @@ private:
     bool loadNodesFromSkin(NodeDataList& nodedatas);
     std::unique_ptr<NodeData> parseNode(bool* skeleton, int depth);
 
+    // The model's file as it was asked for: what the textures it names are
+    // relative to.
     std::string _modelPath;
     std::string _path;
     FileStamp _stamp;

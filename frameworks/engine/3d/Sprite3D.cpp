@@ -217,12 +217,11 @@ void Sprite3D::addCacheEntry(const std::string& key, std::unique_ptr<NodeDataLis
 }
 
 bool Sprite3D::loadFromObj(const std::string& path) {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string fullPath = files ? files->fullPathForFilename(path) : path;
+    // The name as asked: the files the model names are relative to it.
     MeshDataList meshes;
     auto materials = std::make_unique<MaterialDataList>();
     auto nodes = std::make_unique<NodeDataList>();
-    if (!Bundle3D::loadObjModel(meshes, *materials, *nodes, fullPath) ||
+    if (!Bundle3D::loadObjModel(meshes, *materials, *nodes, path) ||
         !initFromRecords(*nodes, meshes, *materials)) {
         return false;
     }
@@ -231,10 +230,9 @@ bool Sprite3D::loadFromObj(const std::string& path) {
 }
 
 bool Sprite3D::loadFromBundle(const std::string& path) {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string fullPath = files ? files->fullPathForFilename(path) : path;
+    // The name as asked: the textures the bundle names are relative to it.
     Bundle3D* bundle = Bundle3D::getInstance();
-    if (!bundle->load(fullPath)) return false;
+    if (!bundle->load(path)) return false;
     MeshDataList meshes;
     auto materials = std::make_unique<MaterialDataList>();
     auto nodes = std::make_unique<NodeDataList>();
