@@ -131,8 +131,8 @@ bool Bundle3D::load(const std::string& file) {
     if (!path.empty() && path == _path && stamp == _stamp) {
         return true;
     }
-    // The textures it names are looked up as this name names them.
-    _modelPath = file;
+    // The folder of the name as asked: the textures it names are relative to it.
+    _modelPath = documentFolder(file);
     std::string suffix;
     if (path.size() >= 4) {
         suffix = path.substr(path.size() - 4);

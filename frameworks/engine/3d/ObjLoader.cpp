@@ -108,7 +108,7 @@ std::string ObjLoader::trimLineEnd(const std::string& text) {
 std::string ObjLoader::loadMtl(ObjMaterialMap& materials, const std::string& fileName, const char* basePath) {
     LoadBudget::Scope budget(fileName);
     materials.clear();
-    const std::string path = namedFilePath(fileName, basePath ? folderAsDocument(basePath) : std::string());
+    const std::string path = namedFilePath(fileName, basePath ? std::string(basePath) : std::string());
     FileUtils* files = FileUtils::getInstance();
     if (!files || !files->isFileExist(path)) return cannotOpen(path);
     std::string text = files->getStringFromFile(path);
