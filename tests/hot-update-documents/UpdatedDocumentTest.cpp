@@ -276,7 +276,8 @@ TEST_F(UpdatedDocuments, EachReaderFindsTheFilesItsUpdatedDocumentNames) {
         Texture2D* read = texture(c.picture);
         std::string said;
         for (const std::string& line : lines.lines()) said += line + "\n";
-        ASSERT_NE(read, nullptr) << said;
+        EXPECT_NE(read, nullptr) << said;
+        if (!read) continue;
         EXPECT_EQ(read->getPixelsWide(), c.width);
         EXPECT_EQ(read->getPixelsHigh(), c.height);
     }
