@@ -201,15 +201,17 @@ TEST_F(UpdatedDocuments, EachReaderFindsTheFilesItsUpdatedDocumentNames) {
     bundled("skel/hero.png", picture);
     bundled("models/cube.obj", readFixture("obj/cube.obj"));
     bundled("models/cube.mtl", readFixture("obj/cube.mtl"));
-    bundled("models/red.png", picture);
     bundled("models/blue.png", picture);
+    bundled("models/red.png", picture);
+    bundled("models/skinned/strip.c3b", readFixture("bundles/skinned/strip.c3b"));
+    bundled("models/skinned/red.png", readFixture("bundles/skinned/red.png"));  // 2 x 2
     bundled("particles/fire.plist", particleText());
     bundled("particles/fire.png", picture);
     bundled("sheets/sheet.plist", readFixture("sheets/sheet-v3.plist"));
     bundled("sheets/sheet.png", readFixture("sheets/sheet.png"));
 
     for (const char* document : {"maps/level.tmx", "fonts/digits.plist", "fonts/sans.fnt", "skel/hero.atlas",
-                                 "models/cube.obj", "particles/fire.plist", "sheets/sheet.plist"}) {
+                                 "models/cube.obj", "models/skinned/strip.c3b", "particles/fire.plist", "sheets/sheet.plist"}) {
         auto file = std::find_if(installed.begin(), installed.end(), [&](const auto& f) { return f.first == document; });
         shipped(document, file->second + "\n");
     }
@@ -260,6 +262,8 @@ TEST_F(UpdatedDocuments, EachReaderFindsTheFilesItsUpdatedDocumentNames) {
          b + "skel/hero.png", 64, 64},
         {"OBJ model and its materials", [] { return Sprite3D::create("models/cube.obj") != nullptr; },
          b + "models/red.png", 64, 64},
+        {"3D bundle", [] { return Sprite3D::create("models/skinned/strip.c3b") != nullptr; },
+         b + "models/skinned/red.png", 2, 2},
         {"particle definition", [] { return ParticleSystemQuad::create("particles/fire.plist") != nullptr; },
          b + "particles/fire.png", 64, 64},
         {"sprite sheet",

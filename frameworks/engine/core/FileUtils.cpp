@@ -292,7 +292,7 @@ std::string FileUtils::searchFullPathForFilename(const std::string& filename) co
 }
 
 std::string FileUtils::fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile) const {
-    return namedFileName(filename, relativeFile);
+    return joinedToDocument(getNewFilename(filename), relativeFile);
 }
 
 bool FileUtils::isAbsolutePath(const std::string& path) const { return !path.empty() && path[0] == '/'; }

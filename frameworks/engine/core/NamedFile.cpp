@@ -23,6 +23,11 @@ std::string namedFileName(const std::string& named, const std::string& document)
     if (named.empty()) return "";
     FileUtils* files = FileUtils::getInstance();
     const std::string name = files ? files->getNewFilename(named) : named;
+    return joinedToDocument(name, document);
+}
+
+std::string joinedToDocument(const std::string& name, const std::string& document) {
+    if (name.empty()) return "";
     if (name[0] == '/') return foldedByText(name);
     const std::string folded = foldedByText(documentFolder(document) + name);
     return folded.empty() ? name : folded;
@@ -39,7 +44,7 @@ std::string namedFilePath(const std::string& named, const std::string& document)
     // resolution folder, the lookup dictionary) names files beside itself.
     const std::string documentPath = document.empty() ? "" : files->searchFullPathForFilename(document);
     if (!documentPath.empty()) {
-        const std::string beside = foldedByText(documentFolder(documentPath) + files->getNewFilename(named));
+        const std::string beside = joinedToDocument(files->getNewFilename(named), documentPath);
         if (files->isFileExist(beside)) return beside;
     }
     return name;

@@ -25,6 +25,10 @@ namespace ge {
 // own name (a map's external sheet naming its picture).
 std::string namedFileName(const std::string& named, const std::string& document);
 
+// `name` (taken as it is) in the folder of `document`, folded by text: the
+// join namedFileName makes after the lookup dictionary.
+std::string joinedToDocument(const std::string& name, const std::string& document);
+
 // The full path of the file `document` names `named`: namedFileName through
 // the search paths, else beside the document's own file, else the name
 // unchanged (so the reader's failure names it). "" for an empty name.

@@ -502,9 +502,14 @@ void TMXMapInfo::startImage(const ValueMap& attributes) {
     }
     if (_open.back() != Open::Tileset) return;
     const std::string source = attribute(attributes, "source").asString();
-    // An external sheet names its image relative to its own file.
-    const std::string& document = _openTilesetNames.empty() ? mapDocument() : _openTilesetNames.back();
-    _tilesets.back()->_sourceImage = namedFilePath(source, document);
+    // An external sheet names its image relative to its own file; a sheet
+    // whose image is not found there takes the one the map's folder holds.
+    std::string image = namedFilePath(source, _openTilesetNames.empty() ? mapDocument() : _openTilesetNames.back());
+    if (!_openTilesetNames.empty() && !FileUtils::getInstance()->isFileExist(image)) {
+        const std::string besideMap = namedFilePath(source, mapDocument());
+        if (FileUtils::getInstance()->isFileExist(besideMap)) image = besideMap;
+    }
+    _tilesets.back()->_sourceImage = image;
 }
 
 void TMXMapInfo::startTileset(const ValueMap& attributes) {
