@@ -181,7 +181,7 @@ TEST(TMXMapInfo, ExternalTileSheetIsReadFromTheMapsFolderWithTheHandedFirstGid) 
     EXPECT_EQ(external->_spacing, 1);
     EXPECT_EQ(external->_margin, 2);
     // The image is looked up beside the sheet's file first.
-    EXPECT_EQ(external->_sourceImage, fixture("sheets/../tiles.png"));
+    EXPECT_EQ(external->_sourceImage, fixture("tiles.png"));
     // A tile-sheet tile's properties are keyed by its GID.
     ASSERT_EQ(info->getTileProperties().count(18), 1u);
     EXPECT_EQ(info->getTileProperties()[18].asValueMap().at("solid").asString(), "yes");
@@ -201,7 +201,7 @@ TEST(TMXMapInfo, AnExternalSheetsImageIsLookedUpBesideTheSheetThenBesideTheMap) 
         fixture(""));
     ASSERT_NE(info, nullptr);
     ASSERT_EQ(info->getTilesets().size(), 1u);
-    EXPECT_EQ(info->getTilesets().at(0)->_sourceImage, fixture("") + "/tiles.png");
+    EXPECT_EQ(info->getTilesets().at(0)->_sourceImage, fixture("tiles.png"));
 }
 
 TEST(TMXMapInfo, ImagePathFromAStringFollowsTheResourcesPath) {

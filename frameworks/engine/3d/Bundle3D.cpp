@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/NamedFile.h"
 #include "core/FileIdentity.h"
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
@@ -130,8 +131,8 @@ bool Bundle3D::load(const std::string& file) {
     if (!path.empty() && path == _path && stamp == _stamp) {
         return true;
     }
-    const size_t slash = path.rfind('/');
-    _modelPath = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    // The folder of the name as asked: the textures it names are relative to it.
+    _modelPath = documentFolder(file);
     std::string suffix;
     if (path.size() >= 4) {
         suffix = path.substr(path.size() - 4);
@@ -345,7 +346,7 @@ bool Bundle3D::loadMaterialsBinary(MaterialDataList& materialdatas) {
     auto oldMaterial = [&](const std::string& texturePath) {
         MaterialData material;
         TextureData texture;
-        texture.filename = _modelPath + texturePath;
+        texture.filename = namedFilePath(texturePath, _modelPath);
         texture.type = TextureUsage::DIFFUSE;
         texture.wrapModeU = kGlClampToEdge;
         texture.wrapModeV = kGlClampToEdge;
@@ -401,7 +402,7 @@ bool Bundle3D::loadMaterialsBinary(MaterialDataList& materialdatas) {
                 LoadBudget::refuse("Failed to read Materialdata: texturePath is empty");
                 return false;
             }
-            texture.filename = _modelPath + texturePath;
+            texture.filename = namedFilePath(texturePath, _modelPath);
             float uv[4];
             in.read(uv, 4, 4);
             texture.type = textureUsageOf(in.readString());

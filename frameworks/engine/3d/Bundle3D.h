@@ -101,6 +101,8 @@ private:
     bool loadNodesFromSkin(NodeDataList& nodedatas);
     std::unique_ptr<NodeData> parseNode(bool* skeleton, int depth);
 
+    // The folder of the model's file as it was asked for (not the folder it
+    // was found in): what the textures it names are relative to.
     std::string _modelPath;
     std::string _path;
     FileStamp _stamp;

@@ -3,6 +3,7 @@
 
 #include "3d/Bundle3DNames.h"
 #include "3d/ObjLoader.h"
+#include "core/NamedFile.h"
 #include "core/LoadBudget.h"
 #include "core/Log.h"
 
@@ -61,8 +62,6 @@ bool Bundle3D::loadObjModel(MeshDataList& meshdatas, MaterialDataList& materiald
     MeshData& target = *mesh;
     meshdatas.meshes.push_back(std::move(mesh));
 
-    const size_t slash = fullPath.find_last_of('/');
-    const std::string directory = slash == std::string::npos ? "" : fullPath.substr(0, slash + 1);
     const int32_t stride = target.getVertexStrideInBytes();
     for (size_t k = 0; k < model.shapes.size(); ++k) {
         ObjShape& shape = model.shapes[k];
@@ -74,7 +73,7 @@ bool Bundle3D::loadObjModel(MeshDataList& meshdatas, MaterialDataList& materiald
         // drawn untextured: its folder is no texture to read.
         if (!shape.material.diffuseTexture.empty()) {
             TextureData texture;
-            texture.filename = directory + shape.material.diffuseTexture;
+            texture.filename = namedFilePath(shape.material.diffuseTexture, fullPath);
             texture.type = TextureUsage::DIFFUSE;
             texture.wrapModeU = bundle3d::kGlClampToEdge;
             texture.wrapModeV = bundle3d::kGlClampToEdge;

@@ -7,6 +7,7 @@
 #include "3d/Bundle3D.h"
 #include "3d/Bundle3DNames.h"
 #include "3d/BundleTextDocument.h"
+#include "core/NamedFile.h"
 #include "core/JsonReader.h"
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
@@ -125,7 +126,7 @@ bool readIndex(const JsonValue& value, uint16_t* out) {
 
 TextureData oldTexture(const std::string& modelPath, const std::string& file) {
     TextureData texture;
-    texture.filename = modelPath + file;
+    texture.filename = namedFilePath(file, modelPath);
     texture.type = TextureUsage::DIFFUSE;
     texture.wrapModeU = bundle3d::kGlClampToEdge;
     texture.wrapModeV = bundle3d::kGlClampToEdge;
@@ -307,7 +308,7 @@ bool Bundle3D::loadMaterialsText(MaterialDataList& materialdatas) {
                     !stringMember(textureValue, "wrapModeV", &wrapV)) {
                     return false;
                 }
-                texture.filename = _modelPath + file;
+                texture.filename = namedFilePath(file, _modelPath);
                 texture.type = bundle3d::textureUsageOf(type);
                 texture.wrapModeU = bundle3d::glEnumOf(wrapU);
                 texture.wrapModeV = bundle3d::glEnumOf(wrapV);

@@ -7,6 +7,7 @@
 #include <new>
 #include <sstream>
 
+#include "core/NamedFile.h"
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
 #include "core/Log.h"
@@ -107,7 +108,7 @@ std::string ObjLoader::trimLineEnd(const std::string& text) {
 std::string ObjLoader::loadMtl(ObjMaterialMap& materials, const std::string& fileName, const char* basePath) {
     LoadBudget::Scope budget(fileName);
     materials.clear();
-    const std::string path = basePath ? std::string(basePath) + fileName : fileName;
+    const std::string path = namedFilePath(fileName, basePath ? std::string(basePath) : std::string());
     FileUtils* files = FileUtils::getInstance();
     if (!files || !files->isFileExist(path)) return cannotOpen(path);
     std::string text = files->getStringFromFile(path);
@@ -287,11 +288,9 @@ std::string ObjLoader::loadObj(ObjModel& model, const std::string& fileName, con
     ObjLoader loader(model);
     loader._fileName = fileName;
     if (mtlBasePath) {
-        loader._mtlBase = mtlBasePath;
+        loader._mtlBase = folderAsDocument(mtlBasePath);
     } else {
-        const std::string full = files->fullPathForFilename(fileName);
-        const size_t slash = full.find_last_of('/');
-        loader._mtlBase = slash == std::string::npos ? "" : full.substr(0, slash + 1);
+        loader._mtlBase = fileName;
     }
     try {
         std::istringstream in(text);

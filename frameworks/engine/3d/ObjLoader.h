@@ -67,12 +67,13 @@ public:
 
     // Fills `model` from the OBJ file found through the file search paths.
     // Returns the empty text on success, else an error text (the model is
-    // then empty). A "mtllib" name is looked up in `mtlBasePath` or, when it
-    // is null, in the folder of the OBJ file; absolute names and names that
+    // then empty). A "mtllib" name is looked up in `mtlBasePath` (a folder)
+    // or, when it is null, as the OBJ file names it (core/NamedFile.h); absolute names and names that
     // climb out of that folder are refused (the model then has no materials).
     static std::string loadObj(ObjModel& model, const std::string& fileName, const char* mtlBasePath);
-    // Fills `materials` from the MTL file at `basePath` + `fileName` (or
-    // `fileName` alone when `basePath` is null); the map is emptied first and
+    // Fills `materials` from the MTL file `fileName` as named from `basePath`
+    // (a folder ending with '/', or the file that names it; `fileName` alone
+    // when `basePath` is null); the map is emptied first and
     // the first material of a name wins. Returns the empty text or an error text.
     static std::string loadMtl(ObjMaterialMap& materials, const std::string& fileName, const char* basePath);
     static void initMaterial(ObjMaterial& material);
@@ -92,7 +93,7 @@ private:
 
     ObjModel& _model;
     std::string _fileName;
-    std::string _mtlBase;  // folder the "mtllib" names are taken in
+    std::string _mtlBase;  // the folder or file the "mtllib" names are taken from
     std::vector<float> _positions;  // what the "v", "vn" and "vt" lines gave so far
     std::vector<float> _normals;
     std::vector<float> _texcoords;

@@ -174,9 +174,9 @@ bool Sprite3D::initWithFile(const std::string& modelPath) {
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     bool loaded = false;
     if (ext == ".obj") {
-        loaded = loadFromObj(path);
+        loaded = loadFromObj(path, modelPath);
     } else if (ext == ".c3b" || ext == ".c3t") {
-        loaded = loadFromBundle(path);
+        loaded = loadFromBundle(path, modelPath);
     } else {
         LoadBudget::refuse("not a model: the name ends in none of .obj, .c3b, .c3t");
     }
@@ -216,13 +216,12 @@ void Sprite3D::addCacheEntry(const std::string& key, std::unique_ptr<NodeDataLis
     Sprite3DCache::getInstance()->addEntry(key, std::move(entry));
 }
 
-bool Sprite3D::loadFromObj(const std::string& path) {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string fullPath = files ? files->fullPathForFilename(path) : path;
+bool Sprite3D::loadFromObj(const std::string& path, const std::string& asked) {
+    // The name as asked: the files the model names are relative to it.
     MeshDataList meshes;
     auto materials = std::make_unique<MaterialDataList>();
     auto nodes = std::make_unique<NodeDataList>();
-    if (!Bundle3D::loadObjModel(meshes, *materials, *nodes, fullPath) ||
+    if (!Bundle3D::loadObjModel(meshes, *materials, *nodes, asked) ||
         !initFromRecords(*nodes, meshes, *materials)) {
         return false;
     }
@@ -230,11 +229,10 @@ bool Sprite3D::loadFromObj(const std::string& path) {
     return true;
 }
 
-bool Sprite3D::loadFromBundle(const std::string& path) {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string fullPath = files ? files->fullPathForFilename(path) : path;
+bool Sprite3D::loadFromBundle(const std::string& path, const std::string& asked) {
+    // The name as asked: the textures the bundle names are relative to it.
     Bundle3D* bundle = Bundle3D::getInstance();
-    if (!bundle->load(fullPath)) return false;
+    if (!bundle->load(asked)) return false;
     MeshDataList meshes;
     auto materials = std::make_unique<MaterialDataList>();
     auto nodes = std::make_unique<NodeDataList>();

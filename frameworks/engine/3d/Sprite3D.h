@@ -87,8 +87,10 @@ public:
 
 private:
     bool loadFromCache(const std::string& path);
-    bool loadFromObj(const std::string& path);
-    bool loadFromBundle(const std::string& path);
+    // `path` is the model's identity (the cache's key), `asked` its name as
+    // the game gave it: what the files the model names are relative to.
+    bool loadFromObj(const std::string& path, const std::string& asked);
+    bool loadFromBundle(const std::string& path, const std::string& asked);
     bool initFromRecords(const NodeDataList& nodedatas, const MeshDataList& meshdatas,
                          const MaterialDataList& materialdatas);
     bool buildNode(const NodeData& nodedata, Node* root, const MaterialDataList& materialdatas, bool singleSprite);

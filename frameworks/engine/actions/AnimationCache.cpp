@@ -1,6 +1,7 @@
 #include "actions/AnimationCache.h"
 
 #include "actions/Animation.h"
+#include "core/NamedFile.h"
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
 #include "core/Log.h"
@@ -135,7 +136,7 @@ void AnimationCache::addAnimationsWithDictionary(const ValueMap& dictionary, con
         // The sheets the frames come from, relative to this list.
         if (const Value* sheets = member(fields, "spritesheets"); sheets && sheets->getType() == Value::Type::VECTOR) {
             for (const Value& sheet : sheets->asValueVector()) {
-                const std::string path = FileUtils::getInstance()->fullPathFromRelativeFile(sheet.asString(), plist);
+                const std::string path = namedFileName(sheet.asString(), plist);
                 SpriteFrameCache::getInstance()->addSpriteFramesWithFile(path);
             }
         }

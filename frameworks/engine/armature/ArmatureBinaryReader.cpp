@@ -9,6 +9,7 @@
 
 #include "armature/ArmatureData.h"
 #include "armature/DataReaderHelper.h"
+#include "core/NamedFile.h"
 #include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/Utils.h"
@@ -126,7 +127,7 @@ struct BinaryReader {
             case PARTICLE_DISPLAY:
                 display = ge::CreateAccess::make<ParticleDisplayData>();
                 for (int i = 0; i < count(node); ++i) {
-                    if (named(child(node, i), "plist")) display->displayName = context->basePath + text(child(node, i));
+                    if (named(child(node, i), "plist")) display->displayName = ge::namedFileName(text(child(node, i)), context->basePath);
                 }
                 break;
             default:

@@ -6,6 +6,7 @@
 
 #include "armature/ArmatureData.h"
 #include "armature/DataReaderHelper.h"
+#include "core/NamedFile.h"
 #include "core/LoadBudget.h"
 #include "core/JsonReader.h"
 #include "core/Log.h"
@@ -81,7 +82,7 @@ DisplayData* readDisplay(const Json& object, const DataReaderHelper::ReadContext
         case PARTICLE_DISPLAY:
             display = ge::CreateAccess::make<ParticleDisplayData>();
             if (const char* plist = json().getStringValue_json(object, "plist")) {
-                display->displayName = context->basePath + plist;
+                display->displayName = ge::namedFileName(plist, context->basePath);
             }
             break;
         default:

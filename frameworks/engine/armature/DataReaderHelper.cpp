@@ -6,6 +6,7 @@
 #include <tinyxml2.h>
 
 #include "armature/ArmatureDataManager.h"
+#include "core/NamedFile.h"
 #include "core/Data.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
@@ -207,8 +208,7 @@ void DataReaderHelper::forgetFile(const std::string& path) {
 }
 
 std::string DataReaderHelper::basePathOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return ge::documentFolder(path);
 }
 
 int DataReaderHelper::clampToInt(double value) {
@@ -395,7 +395,8 @@ void DataReaderHelper::deliverLoadedFile(float /*dt*/) {
     }
     while (!context.spriteSheetQueue.empty()) {
         const std::string& name = context.spriteSheetQueue.front();
-        manager->addSheet(request.basePath + name + ".plist", request.basePath + name + ".png", context.filePath);
+        manager->addSheet(ge::namedFileName(name + ".plist", request.basePath), ge::namedFileName(name + ".png", request.basePath),
+                          context.filePath);
         context.spriteSheetQueue.pop();
     }
 
@@ -432,8 +433,9 @@ void DataReaderHelper::addSpriteSheets(const std::vector<std::string>& entries, 
         if (context->background) {
             context->spriteSheetQueue.push(name);
         } else {
-            ArmatureDataManager::getInstance()->addSheet(context->basePath + name + ".plist",
-                                                         context->basePath + name + ".png", context->filePath);
+            ArmatureDataManager::getInstance()->addSheet(ge::namedFileName(name + ".plist", context->basePath),
+                                                         ge::namedFileName(name + ".png", context->basePath),
+                                                         context->filePath);
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "core/NamedFile.h"
 #include "core/FileUtils.h"
 
 #include <algorithm>
@@ -291,9 +292,7 @@ std::string FileUtils::searchFullPathForFilename(const std::string& filename) co
 }
 
 std::string FileUtils::fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile) const {
-    size_t slash = relativeFile.rfind('/');
-    std::string folder = slash == std::string::npos ? "" : relativeFile.substr(0, slash + 1);
-    return folder + getNewFilename(filename);
+    return joinedToDocument(getNewFilename(filename), relativeFile);
 }
 
 bool FileUtils::isAbsolutePath(const std::string& path) const { return !path.empty() && path[0] == '/'; }

@@ -91,7 +91,8 @@ public:
     virtual void loadFilenameLookupDictionaryFromFile(const std::string& filename);
     virtual void setFilenameLookupDictionary(const ValueMap& filenameLookupDict);
 
-    // `filename` (through the lookup dictionary) in the folder of `relativeFile`.
+    // `filename` (through the lookup dictionary) in the folder of `relativeFile`,
+    // folded by text: `ge::namedFileName` (core/NamedFile.h).
     virtual std::string fullPathFromRelativeFile(const std::string& filename, const std::string& relativeFile) const;
 
     // Resolution folders; an empty entry is always kept (appended when missing).

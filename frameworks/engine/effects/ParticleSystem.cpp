@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/NamedFile.h"
 #include "core/Base64.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
@@ -55,16 +56,13 @@ Color4F readColor(const ValueMap& dict, const char* prefix) {
 }
 float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
-// The texture file name of a definition, put in the definition's folder.
+// The texture file name of a definition read from `dirname`: the name as
+// the definition names it. A definition in a folder names its picture by
+// the file name alone (editors save the folder of the author's machine).
 std::string resolveTextureName(const std::string& name, const std::string& dirname) {
-    size_t slash = name.rfind('/');
-    if (slash != std::string::npos) {
-        std::string own = name.substr(0, slash + 1);
-        if (!dirname.empty() && own != dirname) return dirname + name.substr(slash + 1);
-        return name;
-    }
-    if (!dirname.empty() && !name.empty()) return dirname + name;
-    return name;
+    if (dirname.empty()) return name;
+    const size_t slash = name.rfind('/');
+    return namedFileName(slash == std::string::npos ? name : name.substr(slash + 1), folderAsDocument(dirname));
 }
 
 }  // namespace
@@ -143,9 +141,9 @@ bool ParticleSystem::initWithPlistFile(const std::string& plistFile) {
         log("Particle system: no particle definition in '%s'", plistFile.c_str());
         return false;
     }
-    size_t slash = plistFile.rfind('/');
-    std::string dirname = slash == std::string::npos ? std::string() : plistFile.substr(0, slash + 1);
-    return initWithDefinition(dict, dirname) && !budget.exceeded();
+    // The definition's folder as the game named it: what its picture's name
+    // is relative to.
+    return initWithDefinition(dict, documentFolder(plistFile)) && !budget.exceeded();
 }
 
 bool ParticleSystem::initWithDefinition(const ValueMap& dictionary) { return initWithDefinition(dictionary, ""); }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/NamedFile.h"
 #include "core/Director.h"
 #include "core/FileIdentity.h"
 #include "core/FileUtils.h"
@@ -172,7 +173,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     auto metadata = dictionary.find("metadata");
     if (metadata != dictionary.end()) {
         const std::string name = text(metadata->second.asValueMap(), "textureFileName");
-        if (!name.empty()) texturePath = files->fullPathFromRelativeFile(name, plist);
+        if (!name.empty()) texturePath = namedFileName(name, plist);
     }
     if (texturePath.empty()) {
         texturePath = defaultTexturePath(plist);

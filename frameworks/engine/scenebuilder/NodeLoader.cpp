@@ -4,6 +4,7 @@
 
 #include "actions/Animation.h"
 #include "actions/AnimationCache.h"
+#include "core/NamedFile.h"
 #include "core/Director.h"
 #include "core/Log.h"
 #include "core/legacy/__Array.h"
@@ -196,7 +197,7 @@ void NodeLoader::parseProperties(ge::Node* node, ge::Node* parent, SBReader* rea
             }
             case PropertyType::FntFile: {
                 const std::string value = parseFntFile(target, parent, reader);
-                if (apply) applyFntFile(target, parent, n, (reader->getSBRootPath() + value).c_str(), reader);
+                if (apply) applyFntFile(target, parent, n, ge::namedFileName(value, ge::folderAsDocument(reader->getSBRootPath())).c_str(), reader);
                 break;
             }
             case PropertyType::FontTTF: {
@@ -327,7 +328,7 @@ ge::SpriteFrame* NodeLoader::parseSpriteFrame(ge::Node* node, ge::Node*, SBReade
     ge::SpriteFrame* frame = nullptr;
     const std::string& root = reader->getSBRootPath();
     if (!sheet.empty()) {
-        const std::string sheetPath = root + sheet;
+        const std::string sheetPath = ge::namedFileName(sheet, ge::folderAsDocument(root));
         auto* frames = ge::SpriteFrameCache::getInstance();
         auto& loaded = reader->getLoadedSheets();
         if (!loaded.count(sheetPath)) {
@@ -336,7 +337,7 @@ ge::SpriteFrame* NodeLoader::parseSpriteFrame(ge::Node* node, ge::Node*, SBReade
         }
         frame = frames->getSpriteFrameByName(file);
     } else {
-        auto* texture = ge::Director::getInstance()->getTextureCache()->addImage(root + file);
+        auto* texture = ge::Director::getInstance()->getTextureCache()->addImage(ge::namedFileName(file, ge::folderAsDocument(root)));
         if (texture)
             frame = ge::SpriteFrame::createWithTexture(texture, ge::Rect(ge::Vec2::ZERO, texture->getContentSize()));
     }
@@ -345,7 +346,7 @@ ge::SpriteFrame* NodeLoader::parseSpriteFrame(ge::Node* node, ge::Node*, SBReade
 }
 
 ge::Animation* NodeLoader::parseAnimation(ge::Node*, ge::Node*, SBReader* reader) {
-    const std::string file = SBReader::lastPathComponent(reader->getSBRootPath() + reader->readCacheRef());
+    const std::string file = SBReader::lastPathComponent(reader->readCacheRef());
     const std::string name = SBReader::lastPathComponent(reader->readCacheRef());
     if (reader->hasFailed() || name.empty()) return nullptr;
     auto* cache = ge::AnimationCache::getInstance();
@@ -354,7 +355,7 @@ ge::Animation* NodeLoader::parseAnimation(ge::Node*, ge::Node*, SBReader* reader
 }
 
 ge::Texture2D* NodeLoader::parseTexture(ge::Node*, ge::Node*, SBReader* reader) {
-    const std::string path = reader->getSBRootPath() + reader->readCacheRef();
+    const std::string path = ge::namedFileName(reader->readCacheRef(), ge::folderAsDocument(reader->getSBRootPath()));
     if (reader->hasFailed() || path.empty()) return nullptr;
     return ge::Director::getInstance()->getTextureCache()->addImage(path);
 }

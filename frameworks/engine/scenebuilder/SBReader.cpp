@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "audio/SimpleAudioEngine.h"
+#include "core/NamedFile.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
@@ -305,7 +306,7 @@ SBKeyframe* SBReader::readKeyframe(PropertyType type) {
             if (_stream.failed()) break;
             ge::SpriteFrame* frame = nullptr;
             if (!sheet.empty()) {
-                const std::string sheetPath = _sbRootPath + sheet;
+                const std::string sheetPath = ge::namedFileName(sheet, ge::folderAsDocument(_sbRootPath));
                 auto* frames = ge::SpriteFrameCache::getInstance();
                 if (!_loadedSpriteSheets.count(sheetPath)) {
                     frames->addSpriteFramesWithFile(sheetPath);
@@ -313,7 +314,7 @@ SBKeyframe* SBReader::readKeyframe(PropertyType type) {
                 }
                 frame = frames->getSpriteFrameByName(file);
             } else {
-                auto* texture = ge::Director::getInstance()->getTextureCache()->addImage(_sbRootPath + file);
+                auto* texture = ge::Director::getInstance()->getTextureCache()->addImage(ge::namedFileName(file, ge::folderAsDocument(_sbRootPath)));
                 if (texture)
                     frame = ge::SpriteFrame::createWithTexture(
                         texture, ge::Rect(ge::Vec2::ZERO, texture->getContentSize()));
@@ -516,7 +517,7 @@ ge::Node* SBReader::readNodeTree(ge::Node* parent, int depth) {
 
 ge::Node* SBReader::readSubDocument(const std::string& fileName, ge::Node* placeholderParent) {
     ge::LoadBudget::Scope budget(fileName);
-    const std::string name = removePathExtension(_sbRootPath + fileName) + ".sbi";
+    const std::string name = removePathExtension(ge::namedFileName(fileName, ge::folderAsDocument(_sbRootPath))) + ".sbi";
     auto* files = ge::FileUtils::getInstance();
     const std::string path = files->fullPathForFilename(name);
     if (_openDocuments->count(path) || _documentDepth + 1 > kMaxDocumentDepth) {

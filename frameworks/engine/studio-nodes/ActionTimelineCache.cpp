@@ -3,6 +3,7 @@
 #include <new>
 
 
+#include "core/NamedFile.h"
 #include "core/JsonReader.h"
 #include "core/Data.h"
 #include "core/FileIdentity.h"
@@ -165,7 +166,7 @@ void ActionTimelineCache::init() {
         if (frames && frames->getSpriteFrameByName(name)) {
             f->setTextureName(name);
         } else {
-            f->setTextureName(ge::CSLoader::getInstance()->getJsonPath() + name);
+            f->setTextureName(ge::namedFileName(name, ge::CSLoader::getInstance()->getJsonPath()));
         }
         return f;
     };

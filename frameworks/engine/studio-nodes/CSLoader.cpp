@@ -4,6 +4,7 @@
 #include <new>
 #include <string_view>
 
+#include "core/NamedFile.h"
 #include "core/LoadBudget.h"
 #include "core/JsonReader.h"
 #include "core/Data.h"
@@ -442,10 +443,7 @@ bool CSLoader::bindCallback(const std::string& callbackName, const std::string& 
 Node* CSLoader::createNodeFromJson(const std::string& fileName) {
     SingletonCalls::Scope load(s_loads);
     std::string folder;
-    if (_recordJsonPath) {
-        const size_t slash = fileName.rfind('/');
-        if (slash != std::string::npos) folder = fileName.substr(0, slash + 1);
-    }
+    if (_recordJsonPath) folder = documentFolder(fileName);
     if (studio::GUIReader* reader = studio::GUIReader::getInstance()) reader->setFilePath(folder);
     _jsonPath = folder;
     LoadBudget::Scope budget(fileName);
@@ -650,7 +648,7 @@ Node* CSLoader::loadJsonSprite(const rapidjson::Value& options) {
         if (SpriteFrame* frame = frames ? frames->getSpriteFrameByName(fileName) : nullptr) {
             sprite = Sprite::createWithSpriteFrame(frame);
         } else {
-            sprite = Sprite::create(_jsonPath + fileName);
+            sprite = Sprite::create(namedFileName(fileName, _jsonPath));
         }
         if (!sprite) {
             sprite = Sprite::create();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/NamedFile.h"
 #include "core/LoadBudget.h"
 #include "scene/DrawnTree.h"
 #include "core/FileUtils.h"
@@ -58,12 +59,9 @@ ge::SingletonCalls s_calls(&GUIReader::destroyInstance);
 
 namespace {
 
-// The folder part of a file name, with its trailing '/'.
-std::string folderOf(const char* fileName) {
-    const std::string name = fileName ? fileName : "";
-    const size_t slash = name.rfind('/');
-    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
-}
+// The folder part of a file name, with its trailing '/': what the files the
+// UI file names are relative to.
+std::string folderOf(const char* fileName) { return ge::documentFolder(fileName ? fileName : ""); }
 
 }  // namespace
 

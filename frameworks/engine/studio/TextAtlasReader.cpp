@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "core/NamedFile.h"
 #include "core/Log.h"
 #include "studio/GUIReader.h"
 #include "studio-base/DictionaryHelper.h"
@@ -61,7 +62,7 @@ void TextAtlasReader::setPropsFromJson(Widget* widget, const rapidjson::Value& o
     if (type == 0) {
         Atlas atlas;
         const char* path = dh->getStringValue_json(charMap, "path", "");
-        if (path[0] != '\0') atlas.charMap = uiFileFolder() + path;
+        if (path[0] != '\0') atlas.charMap = ge::namedFileName(path, uiFileFolder());
         atlas.text = dh->getStringValue_json(options, "stringValue", "12345678");
         atlas.itemWidth = static_cast<float>(dh->getIntValue_json(options, "itemWidth", 24));
         atlas.itemHeight = static_cast<float>(dh->getIntValue_json(options, "itemHeight", 32));

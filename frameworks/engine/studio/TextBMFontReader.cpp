@@ -26,7 +26,7 @@ void TextBMFontReader::setPropsFromJson(Widget* widget, const rapidjson::Value& 
     const char* path = dh->getStringValue_json(dh->getSubDictionary_json(options, "fileNameData"), "path", "");
     if (path[0] != '\0') {
         GUIReader* reader = GUIReader::getInstance();
-        label->setFntFile((reader ? reader->getFilePath() : std::string()) + path);
+        label->setFntFile(ge::namedFileName(path, reader ? reader->getFilePath() : std::string()));
     }
     label->setString(dh->getStringValue_json(options, "text", "Text Label"));
     setColorPropsFromJson(widget, options);

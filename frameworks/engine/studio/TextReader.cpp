@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/NamedFile.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
 #include "studio/GUIReader.h"
@@ -25,7 +26,7 @@ namespace {
 // A font stored beside the UI file is used from there; otherwise the name
 // is a system font's.
 std::string fontPathOf(const std::string& folder, const std::string& name) {
-    const std::string candidate = folder + name;
+    const std::string candidate = ge::namedFileName(name, folder);
     ge::FileUtils* files = ge::FileUtils::getInstance();
     return files && !name.empty() && files->isFileExist(candidate) ? candidate : name;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/NamedFile.h"
 #include "core/LoadBudget.h"
 #include "core/Director.h"
 #include "core/JsonReader.h"
@@ -81,7 +82,7 @@ Widget* WidgetPropertiesReader::createTreeFromJson(const rapidjson::Value& docum
     const int sheets = dh->getArrayCount_json(document, "textures", 0);
     for (int i = 0; i < sheets; ++i) {
         const char* name = dh->getStringValueFromArray_json(document, "textures", i, nullptr);
-        if (name) loadSheet(_filePath + name);
+        if (name) loadSheet(ge::namedFileName(name, _filePath));
     }
     const float width = dh->getFloatValue_json(document, "designWidth", 0);
     const float height = dh->getFloatValue_json(document, "designHeight", 0);

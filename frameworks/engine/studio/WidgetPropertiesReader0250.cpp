@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/NamedFile.h"
 #include "core/LoadBudget.h"
 #include "scene/DrawnTree.h"
 #include "core/Director.h"
@@ -121,7 +122,7 @@ Widget* WidgetPropertiesReader0250::widgetFromJsonNode(const rapidjson::Value& o
 std::string WidgetPropertiesReader0250::textureName(const rapidjson::Value& options, const char* key) const {
     const char* name = dh()->getStringValue_json(options, key, nullptr);
     if (!name || name[0] == '\0') return std::string();
-    return textureType(options) == Widget::TextureResType::PLIST ? std::string(name) : _filePath + name;
+    return textureType(options) == Widget::TextureResType::PLIST ? std::string(name) : ge::namedFileName(name, _filePath);
 }
 
 Widget::TextureResType WidgetPropertiesReader0250::textureType(const rapidjson::Value& options) {
@@ -246,7 +247,7 @@ void WidgetPropertiesReader0250::applyLabelAtlasProps(Widget* widget, const rapi
         int width = 0, height = 0;
         if (cellSize(dh()->getFloatValue_json(options, "itemWidth"), scale, &width) &&
             cellSize(dh()->getFloatValue_json(options, "itemHeight"), scale, &height)) {
-            atlas->setProperty(dh()->getStringValue_json(options, "stringValue", ""), _filePath + charMap, width, height,
+            atlas->setProperty(dh()->getStringValue_json(options, "stringValue", ""), ge::namedFileName(charMap, _filePath), width, height,
                                dh()->getStringValue_json(options, "startCharMap", ""));
         } else {
             ge::log("studio: LabelAtlas cells are not a size; the label is left as it was");
@@ -259,7 +260,7 @@ void WidgetPropertiesReader0250::applyLabelBMFontProps(Widget* widget, const rap
     applyWidgetProps(widget, options);
     auto* label = static_cast<ge::ui::TextBMFont*>(widget);
     const char* font = dh()->getStringValue_json(options, "fileName", nullptr);
-    if (font && font[0] != '\0') label->setFntFile(_filePath + font);
+    if (font && font[0] != '\0') label->setFntFile(ge::namedFileName(font, _filePath));
     label->setString(dh()->getStringValue_json(options, "text", ""));
     applyColorProps(widget, options);
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/NamedFile.h"
 #include "core/Director.h"
 #include "core/Utils.h"
 #include "studio/ActionTimelineData.h"
@@ -159,7 +160,7 @@ std::string WidgetReader::resolveResourcePath(const rapidjson::Value& options, c
     if (resourceType == 1) return text;
     if (resourceType == 0) {
         GUIReader* reader = GUIReader::getInstance();
-        return (reader ? reader->getFilePath() : std::string()) + text;
+        return ge::namedFileName(text, reader ? reader->getFilePath() : std::string());
     }
     return "";
 }
@@ -318,7 +319,7 @@ std::string WidgetReader::resolveResourcePath(StudioLoader* loader, const stExpS
     if (resourceType == 1) return text;
     if (resourceType == 0) {
         GUIReader* reader = GUIReader::getInstance();
-        return (reader ? reader->getFilePath() : std::string()) + text;
+        return ge::namedFileName(text, reader ? reader->getFilePath() : std::string());
     }
     return "";
 }

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/NamedFile.h"
 #include "core/LoadBudget.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
@@ -35,9 +36,7 @@ FontCharMap* FontCharMap::create(const std::string& plistFile) {
     std::string path = files->fullPathForFilename(plistFile);
     ValueMap dict = files->getValueMapFromFile(path);
     auto name = dict.find("textureFilename");
-    size_t slash = path.rfind('/');
-    std::string imagePath = (slash == std::string::npos ? path + "/" : path.substr(0, slash + 1)) +
-                            (name == dict.end() ? std::string() : name->second.asString());
+    const std::string imagePath = name == dict.end() ? std::string() : namedFilePath(name->second.asString(), plistFile);
     Texture2D* texture = loadImage(imagePath);
     if (!texture) {
         log("FontCharMap: cannot load the image of %s", plistFile.c_str());

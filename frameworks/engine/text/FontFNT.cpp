@@ -9,6 +9,7 @@
 #include <new>
 #include <string_view>
 
+#include "core/NamedFile.h"
 #include "core/Data.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
@@ -157,8 +158,7 @@ BMFontConfiguration* BMFontConfiguration::create(const std::string& fntFile) {
 BMFontConfiguration::~BMFontConfiguration() { delete characterSet; }
 
 void BMFontConfiguration::setPage(int id, const std::string& name, const std::string& fntFile) {
-    FileUtils* files = FileUtils::getInstance();
-    std::string path = files ? files->fullPathFromRelativeFile(name, fntFile) : name;
+    const std::string path = namedFileName(name, fntFile);
     pageNames[id] = path;
     if (id == 0) atlasName = path;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/NamedFile.h"
 #include "core/LoadBudget.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
@@ -49,7 +50,7 @@ bool LabelAtlas::initWithString(const std::string& string, const std::string& fn
     FileUtils* files = FileUtils::getInstance();
     const std::string path = files->fullPathForFilename(fntFile);
     ValueMap dict = files->getValueMapFromFile(path);
-    const std::string texturePath = files->fullPathFromRelativeFile(dict["textureFilename"].asString(), path);
+    const std::string texturePath = namedFilePath(dict["textureFilename"].asString(), fntFile);
     const float scale = Director::getInstance()->getContentScaleFactor();
     // Item sizes of at least one whole point that an int holds, and the code
     // of a byte as the first character; anything else is refused.

@@ -16,6 +16,7 @@
 #include "core/FileIdentity.h"
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
+#include "core/NamedFile.h"
 #include "core/Log.h"
 #include "core/Utils.h"
 
@@ -167,12 +168,6 @@ bool inflateInto(const unsigned char* in, size_t inLength, unsigned char* out, s
     return result == Z_STREAM_END && produced > 0;
 }
 
-// The folder part of a path, through its last '/'; empty without one.
-std::string folderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 }  // namespace
 
 struct TMXObjectTemplate {
@@ -198,7 +193,7 @@ namespace {
 // read, as in a map.
 class TemplateReader : public SAXDelegator {
 public:
-    TemplateReader(TMXObjectTemplate* out, std::string folder) : _out(out), _folder(std::move(folder)) {}
+    TemplateReader(TMXObjectTemplate* out, std::string document) : _out(out), _document(std::move(document)) {}
     bool rootIsTemplate() const { return _rootIsTemplate; }
 
     void startElement(void*, const char* name, const char** atts) override {
@@ -218,7 +213,7 @@ public:
         if (_depth == 2 && element == "tileset" && _out->sheetIdentity.empty()) {
             const char* source = value("source");
             if (source && *source) {
-                _out->sheetIdentity = fileIdentity(_folder + source);
+                _out->sheetIdentity = fileIdentity(namedFilePath(source, _document));
                 _out->sheetFirstGid = static_cast<uint32_t>(std::max(0, toInt(Value(value("firstgid") ? value("firstgid") : ""))));
             }
         } else if (_depth == 2 && element == "object" && !_out->objectRead) {
@@ -249,7 +244,8 @@ public:
 
 private:
     TMXObjectTemplate* _out;
-    std::string _folder;
+    // The template's name as the map names it.
+    std::string _document;
     int _depth = 0;
     bool _rootIsTemplate = false;
     bool _inObject = false;
@@ -312,6 +308,7 @@ TMXMapInfo* TMXMapInfo::createWithXML(const std::string& tmxString, const std::s
 }
 
 void TMXMapInfo::initParseState(const std::string& tmxFile, const std::string& resourcePath) {
+    _askedFileName = tmxFile;
     if (!tmxFile.empty()) _TMXFileName = FileUtils::getInstance()->fullPathForFilename(tmxFile);
     if (!resourcePath.empty()) _resources = resourcePath;
     _objectGroups.reserve(4);
@@ -388,16 +385,16 @@ bool TMXMapInfo::finishParse(bool parsed, const std::string& parseError, const s
     return parsed;
 }
 
-std::string TMXMapInfo::folderOfMap() const { return folderOf(_TMXFileName); }
+std::string TMXMapInfo::mapDocument() const {
+    if (!_askedFileName.empty()) return _askedFileName;
+    return _resources.empty() ? std::string() : _resources + "/";
+}
 
 std::string TMXMapInfo::mapName() const {
     return _TMXFileName.empty() ? std::string("a tile map text") : "'" + _TMXFileName + "'";
 }
 
-std::string TMXMapInfo::besideMap(const std::string& source) const {
-    const std::string folder = folderOfMap();
-    return FileUtils::getInstance()->fullPathForFilename(!folder.empty() ? folder + source : _resources + "/" + source);
-}
+std::string TMXMapInfo::besideMap(const std::string& source) const { return namedFilePath(source, mapDocument()); }
 
 void TMXMapInfo::startElement(void*, const char* name, const char** atts) {
     if (_leftOutDepth > 0) {
@@ -505,27 +502,23 @@ void TMXMapInfo::startImage(const ValueMap& attributes) {
     }
     if (_open.back() != Open::Tileset) return;
     const std::string source = attribute(attributes, "source").asString();
-    const std::string folder = folderOfMap();
-    std::string path;
-    if (!folder.empty()) {
-        path = folder + source;
-    } else {
-        path = _resources.empty() ? source : _resources + "/" + source;
+    // An external sheet names its image relative to its own file; a sheet
+    // whose image is not found there takes the one the map's folder holds.
+    std::string image = namedFilePath(source, _openTilesetNames.empty() ? mapDocument() : _openTilesetNames.back());
+    if (!_openTilesetNames.empty() && !FileUtils::getInstance()->isFileExist(image)) {
+        const std::string besideMap = namedFilePath(source, mapDocument());
+        if (FileUtils::getInstance()->isFileExist(besideMap)) image = besideMap;
     }
-    // An external sheet names its image relative to its own file.
-    if (!_openTilesetFiles.empty() && !source.empty() && source[0] != '/') {
-        const std::string besideSheet = folderOf(_openTilesetFiles.back()) + source;
-        if (FileUtils::getInstance()->isFileExist(besideSheet)) path = besideSheet;
-    }
-    _tilesets.back()->_sourceImage = path;
+    _tilesets.back()->_sourceImage = image;
 }
 
 void TMXMapInfo::startTileset(const ValueMap& attributes) {
     const std::string source = attribute(attributes, "source").asString();
     if (!source.empty()) {
-        const std::string folder = folderOfMap();
-        const std::string path = !folder.empty() ? folder + source : _resources + "/" + source;
-        const std::string fullPath = besideMap(source);
+        // A sheet named inside another sheet's file is relative to that file.
+        const std::string document = _openTilesetNames.empty() ? mapDocument() : _openTilesetNames.back();
+        const std::string path = namedFileName(source, document);
+        const std::string fullPath = namedFilePath(source, document);
         if (std::find(_openTilesetFiles.begin(), _openTilesetFiles.end(), fullPath) != _openTilesetFiles.end() ||
             static_cast<int>(_openTilesetFiles.size()) >= kMaxTilesetDepth) {
             log("ge: TMXFormat: external tile sheet '%s' refers to itself; not read again", path.c_str());
@@ -536,10 +529,12 @@ void TMXMapInfo::startTileset(const ValueMap& attributes) {
         if (_openTilesetFiles.empty()) _sheetFiles.emplace_back(fileIdentity(fullPath), uint32_t(_currentFirstGID));
         _recordFirstGID = false;
         _openTilesetFiles.push_back(fullPath);
+        _openTilesetNames.push_back(path);
         const size_t open = _open.size();
         const int openTilesets = _openTilesets;
         readTilesetFile(fullPath);
         _openTilesetFiles.pop_back();
+        _openTilesetNames.pop_back();
         // A file without a root "tileset" end tag must not leave the flag
         // off, nor its elements open around the map's next ones.
         _recordFirstGID = true;
@@ -729,7 +724,7 @@ std::shared_ptr<const TMXObjectTemplate> TMXMapInfo::readTemplate(const std::str
     return LoadBudget::readOnce<TMXObjectTemplate>(
         "object template", fullPath, [&]() -> std::shared_ptr<const TMXObjectTemplate> {
             auto objectTemplate = std::make_shared<TMXObjectTemplate>();
-            TemplateReader reader(objectTemplate.get(), folderOf(fullPath));
+            TemplateReader reader(objectTemplate.get(), namedFileName(source, mapDocument()));
             SAXParser parser;
             parser.init("UTF-8");
             parser.setDelegator(&reader);

@@ -201,10 +201,12 @@ private:
     void decodeLayerData(TMXLayerInfo* layer, const std::string& text, int attribs);
     // What the outermost parse of a map does once the parser is done.
     bool finishParse(bool parsed, const std::string& parseError, const std::string& source);
-    std::string folderOfMap() const;
+    // The map's name as the game asked for it (or its resource folder, for
+    // a map text): what the files its entries name are relative to.
+    std::string mapDocument() const;
     // The map's file, or "a tile map text", for the lines that name it.
     std::string mapName() const;
-    // A file a map entry names, resolved as an external sheet's is.
+    // The full path of a file a map entry names.
     std::string besideMap(const std::string& source) const;
 
     int _orientation = TMXOrientationOrtho;
@@ -234,6 +236,8 @@ private:
     ValueMap _properties;
     int _xmlTileIndex = 0;
     std::string _TMXFileName;
+    // The map's name as asked for (not resolved).
+    std::string _askedFileName;
     std::string _resources;
     std::string _currentString;
     ValueMapIntKey _tileProperties;
@@ -242,6 +246,9 @@ private:
     // Full paths of the external tile-sheet files being read, outermost
     // first: a file that names itself (or an ancestor) is refused.
     std::vector<std::string> _openTilesetFiles;
+    // Their names as the map names them (relative to the map's asked name),
+    // which the files they name in turn are relative to.
+    std::vector<std::string> _openTilesetNames;
     // What the groups open around the element being read give what they
     // hold: their offsets added up (pixels, y down), whether every one of
     // them is shown, and their opacities multiplied.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/NamedFile.h"
 #include "core/Log.h"
 
 namespace skel {
@@ -191,7 +192,6 @@ skAtlas* skAtlas_create(const char* text, int length, const char* directory, voi
     self->rendererObject = rendererObject;
     LineReader reader{text, text + (text && length > 0 ? length : 0)};
     std::string dir = directory ? directory : "";
-    bool needsSlash = !dir.empty() && dir.back() != '/' && dir.back() != '\\';
     skAtlasPage* page = nullptr;
     skAtlasPage* lastPage = nullptr;
     skAtlasRegion* lastRegion = nullptr;
@@ -212,7 +212,7 @@ skAtlas* skAtlas_create(const char* text, int length, const char* directory, voi
                 skAtlas_dispose(self);
                 return nullptr;
             }
-            std::string path = dir + (needsSlash ? "/" : "") + page->name;
+            std::string path = ge::namedFilePath(page->name, ge::folderAsDocument(dir));
             _skAtlasPage_createTexture(page, path.c_str());
             if (!page->rendererObject)
                 ge::log("Skel: the atlas page image %s could not be loaded; its regions are left out", path.c_str());

@@ -1,0 +1,62 @@
+#include "core/NamedFile.h"
+
+#include <filesystem>
+
+#include "core/FileUtils.h"
+
+namespace ge {
+
+namespace {
+
+
+// "." and repeated slashes dropped and ".." folded by text; a leading ".."
+// of a relative name stays (the search paths resolve it as before).
+std::string foldedByText(const std::string& name) {
+    std::string folded = std::filesystem::path(name).lexically_normal().string();
+    if (folded.size() > 1 && folded.back() == '/') folded.pop_back();
+    return folded == "." ? std::string() : folded;
+}
+
+}  // namespace
+
+std::string namedFileName(const std::string& named, const std::string& document) {
+    if (named.empty()) return "";
+    FileUtils* files = FileUtils::getInstance();
+    const std::string name = files ? files->getNewFilename(named) : named;
+    return joinedToDocument(name, document);
+}
+
+std::string joinedToDocument(const std::string& name, const std::string& document) {
+    if (name.empty()) return "";
+    if (name[0] == '/') return foldedByText(name);
+    const std::string folded = foldedByText(documentFolder(document) + name);
+    return folded.empty() ? name : folded;
+}
+
+std::string namedFilePath(const std::string& named, const std::string& document) {
+    const std::string name = namedFileName(named, document);
+    FileUtils* files = FileUtils::getInstance();
+    if (name.empty() || !files) return name;
+    if (files->isAbsolutePath(name)) return name;
+    const std::string found = files->searchFullPathForFilename(name);
+    if (!found.empty()) return found;
+    // A document found otherwise than through the search paths' folders (a
+    // resolution folder, the lookup dictionary) names files beside itself.
+    const std::string documentPath = document.empty() ? "" : files->searchFullPathForFilename(document);
+    if (!documentPath.empty()) {
+        const std::string beside = joinedToDocument(files->getNewFilename(named), documentPath);
+        if (files->isFileExist(beside)) return beside;
+    }
+    return name;
+}
+
+std::string documentFolder(const std::string& document) {
+    const size_t slash = document.rfind('/');
+    return slash == std::string::npos ? std::string() : document.substr(0, slash + 1);
+}
+
+std::string folderAsDocument(const std::string& folder) {
+    return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+}  // namespace ge
