@@ -232,6 +232,21 @@ TEST_F(FileAndSettingsBindings, ScriptsWriteOnlyInsideTheWritableFolder) {
     EXPECT_FALSE(std::filesystem::exists(writable("saves")));
 }
 
+// What docs/api/ge.md says of getFileSize and writeToFile, as a game names
+// its saves: a missing file named by its full path measures -1 (a missing
+// name looked up through the search paths, 0), and a name inside the
+// writable folder spelled with ".." is refused like one leading out.
+TEST_F(FileAndSettingsBindings, FileSizesOfMissingSavesAndDotDotNamesAsTheReferenceSays) {
+    ok("fu = ge.FileUtils:getInstance(); assert(fu:createDirectory('saves'))");
+    EXPECT_EQ(eval("fu:getFileSize(fu:getWritablePath() .. 'missing.plist')"), "-1");
+    EXPECT_EQ(eval("fu:getFileSize('missing.plist')"), "0");
+    EXPECT_EQ(eval("fu:writeToFile({a = 1}, 'saves/../a.plist')"), "false");
+    EXPECT_EQ(eval("fu:writeToFile({a = 1}, fu:getWritablePath() .. 'saves/../a.plist')"), "false");
+    EXPECT_FALSE(std::filesystem::exists(writable("a.plist")));
+    EXPECT_EQ(eval("fu:writeToFile({a = 1}, fu:getWritablePath() .. 'a.plist')"), "true");
+    EXPECT_EQ(eval("fu:getFileSize(fu:getWritablePath() .. 'a.plist') > 0"), "true");
+}
+
 TEST_F(FileAndSettingsBindings, RenamesInTheWritableFolderItselfAndNeverThroughLinksLeadingOut) {
     dir.write("writable/a.txt", "a");
     const std::string kept = dir.write("outside/keep.txt", "keep");

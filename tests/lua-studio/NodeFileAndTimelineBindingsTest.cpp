@@ -131,6 +131,34 @@ TEST_F(NodeFileLua, TimelineCallbacksOnTheClock) {
     EXPECT_EQ(heard(), "last,last,last");
 }
 
+// A looping attack built by a script, its event frames added out of order
+// and one moved after it was added: each event is raised once a loop, in
+// frame order, at its own frame.
+TEST_F(NodeFileLua, EventFramesOfAScriptTimelineRaiseOnceALoopInFrameOrder) {
+    ok(R"(
+        node = ge.CSLoader:createNode('hero.csb')
+        scene:addChild(node)
+        t = studio.ActionTimeline:create()
+        t:setDuration(12)
+        line = studio.Timeline:create()
+        line:setActionTag(1)
+        for _, at in ipairs({{10, 'end'}, {2, 'step'}, {6, 'hit'}, {1, 'turn'}}) do
+            local e = studio.EventFrame:create()
+            e:setFrameIndex(at[1])
+            e:setEvent(at[2])
+            line:addFrame(e)
+            last = e
+        end
+        last:setFrameIndex(8)
+        t:addTimeline(line)
+        t:setFrameEventCallFunc(function(frame) hear(frame:getEvent() .. '@' .. t:getCurrentFrame()) end)
+        node:runAction(t)
+        t:gotoFrameAndPlay(0, true)
+    )");
+    frames(2 * 13);
+    EXPECT_EQ(heard(), "step@2,hit@6,turn@8,end@10,step@2,hit@6,turn@8,end@10");
+}
+
 TEST_F(NodeFileLua, HandlersRunOnTheMainStateAndErrorsAreLogged) {
     // Installed from a coroutine that has ended since; a raising handler is
     // reported and the timeline plays on.

@@ -226,6 +226,37 @@ TEST_F(UiRichTextAndBoxBindings, EditBoxFormsAndItsScriptHandler) {
     EXPECT_EQ(heard(), "");
 }
 
+// The input modes as docs/api/geui.md lists them, by number (the bindings
+// name none): a box is made in mode 0, several lines, where Return is a
+// line break; modes 1 to 6 take one line, where Return ends the editing.
+TEST_F(UiRichTextAndBoxBindings, InputModesByNumberAsTheReferenceListsThem) {
+    EXPECT_EQ(eval("geui.EditBox.InputMode"), "nil");
+    ok("scene = ge.Scene:create(); ge.Director:getInstance():runWithScene(scene)");
+    frame();
+    for (const char* mode : {"nil", "0", "1", "2", "3", "4", "5", "6"}) {
+        SCOPED_TRACE(mode);
+        ok(std::string(R"(
+            scene:removeAllChildren()
+            box = geui.EditBox:create({width = 40, height = 10}, 'red2.png')
+            box:setAnchorPoint({x = 0, y = 0}); box:setPosition({x = 12, y = 20})
+            if )") + mode + " then box:setInputMode(" + mode + R"() end
+            scene:addChild(box)
+            box:registerScriptEditBoxHandler(function(name) hear(name) end)
+        )");
+        clearHeard();
+        frame();
+        tap(30, 25);
+        auto* impl = static_cast<ui::EditBoxImplLinux*>(global<ui::EditBox>("box")->getImpl());
+        ASSERT_NE(impl, nullptr);
+        impl->getControl()->typeText("a");
+        impl->getControl()->pressReturn();
+        const bool lines = std::string(mode) == "nil" || std::string(mode) == "0";
+        EXPECT_EQ(heard(), lines ? "began,changed,changed" : "began,changed,ended,return");
+        EXPECT_EQ(eval("box:getText()"), lines ? "a\n" : "a");
+        impl->getControl()->resignFirstResponder();
+    }
+}
+
 TEST_F(UiRichTextAndBoxBindings, TheWebViewGivesItsArgumentsBack) {
     ok("web = geui.WebView:create()");
     if (eval("web") == "nil") GTEST_SKIP() << "no web view on this machine";

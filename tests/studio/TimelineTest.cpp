@@ -139,6 +139,39 @@ TEST_F(TimelineTest, SpeedTwoStillRaisesASkippedEventFrame) {
     EXPECT_EQ(a->getCurrentFrame(), 4);
 }
 
+// An attack read from a node file: "step" at 2, "hit" at 6, "end" at 10 of
+// a looping action of 12 frames, played from 0. Each event is raised once
+// a loop, in frame order, at its frame or, when a tick passes over it, at
+// the first frame after; never before its frame.
+TEST_F(TimelineTest, EventFramesOfAFileRaiseOnceALoopInOrderAndNeverEarly) {
+    CsbWriter w;
+    write("attack.csb", w.finish(w.singleNode(), w.action(12, 1.0f, {w.eventTimeline(1, {{2, "step"},
+                                                                                      {6, "hit"},
+                                                                                      {10, "end"}})})));
+    const struct {
+        float speed;
+        int ticks;  // two loops
+        std::vector<std::string> raised;
+    } cases[] = {
+        {1.0f, 2 * 13, {"step@2", "hit@6", "end@10", "step@2", "hit@6", "end@10"}},
+        {4.0f, 2 * 4, {"step@4", "hit@8", "end@12", "step@4", "hit@8", "end@12"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        ActionTimeline* a = ActionTimelineCache::getInstance()->createAction("attack.csb");
+        ASSERT_NE(a, nullptr);
+        a->setTimeSpeed(c.speed);
+        std::vector<std::string> raised;
+        a->setFrameEventCallFunc([&](Frame* f) {
+            raised.push_back(static_cast<EventFrame*>(f)->getEvent() + "@" + std::to_string(a->getCurrentFrame()));
+        });
+        start(a)->gotoFrameAndPlay(0, true);
+        ticks(c.ticks);
+        EXPECT_EQ(raised, c.raised);
+        a->stop();
+    }
+}
+
 TEST_F(TimelineTest, LoopCallsTheLastFrameListenerOnEveryWrap) {
     ActionTimeline* a = ActionTimeline::create();
     a->setDuration(4);

@@ -4,7 +4,9 @@
 // the box shows while it is edited.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "../ui/UiFixture.h"
 #include "app/TextInputControl.h"
@@ -285,6 +287,85 @@ TEST_F(EditBoxTest, WhileEditedTheBoxShowsTheEndThatFitsAndACaretAfterIt) {
     stage->frame();
     EXPECT_EQ(std::string(box->getText()), std::string(21, 'W'));
     EXPECT_TRUE(impl()->getTextLabel()->isVisible());
+}
+
+// The bands of rows of the surface holding a lit pixel (channels summing
+// above 150: a thin stroke's row counts) between x 12 and 52, from the top
+// down: for each, one past its last lit column.
+std::vector<int> litLineEnds(const ge::test::WindowStage& stage) {
+    const std::vector<uint8_t> pixels = stage.pixels();
+    std::vector<int> ends;
+    bool inBand = false;
+    for (int y = 63; y >= 0; --y) {
+        int end = -1;
+        for (int x = 12; x < 52; ++x) {
+            const uint8_t* p = &pixels[static_cast<size_t>((y * 64 + x) * 4)];
+            if (p[0] + p[1] + p[2] > 150) end = x + 1;
+        }
+        if (end < 0) {
+            inBand = false;
+            continue;
+        }
+        if (!inBand) ends.push_back(end);
+        ends.back() = std::max(ends.back(), end);
+        inBand = true;
+    }
+    return ends;
+}
+
+// A box is multi-line unless the game sets a mode. While edited it shows
+// every line that fits, the caret after the last letter typed; when the
+// lines do not fit, the last ones (the caret's) show; a line wider than
+// the box goes on on the next.
+TEST_F(EditBoxTest, WhileEditedAMultiLineBoxShowsItsLinesAndTheCaretWhereTheNextLetterGoes) {
+    box->setPosition(ge::Vec2(12, 2));
+    box->setContentSize(ge::Size(40, 44));  // three lines of 12 points
+    box->setFontSize(12);
+    stage->frame();
+    tapBox();
+    ASSERT_TRUE(control()->isMultiLine());
+    ge::keyboard::typeText(platformView(), "WW");
+    stage->frame();
+    ASSERT_EQ(litLineEnds(*stage).size(), 1u);
+
+    // After Return the line typed stays, the caret alone at the next.
+    ge::keyboard::pressReturn(platformView());
+    stage->frame();
+    const std::vector<int> returned = litLineEnds(*stage);
+    ASSERT_EQ(returned.size(), 2u) << "the text, then the caret";
+    const int ww = returned[0];
+    EXPECT_EQ(returned[1], 19) << "the caret at the start of the line";
+    ge::keyboard::typeText(platformView(), "W");
+    stage->frame();
+    const std::vector<int> two = litLineEnds(*stage);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[0], ww);
+    const int wAndCaret = two[1];
+    EXPECT_GT(wAndCaret, 19) << "the caret after the letter";
+
+    // Four lines in a box of three: the first goes, the caret's stays.
+    ge::keyboard::pressReturn(platformView());
+    ge::keyboard::typeText(platformView(), "W");
+    ge::keyboard::pressReturn(platformView());
+    stage->frame();
+    const std::vector<int> four = litLineEnds(*stage);
+    ASSERT_EQ(four.size(), 3u) << "W, W and the caret";
+    EXPECT_EQ(four[0], four[1]);
+    EXPECT_LT(four[0], ww) << "not the first line";
+    EXPECT_EQ(four[2], 19);
+
+    // A line wider than the box goes on on the next, the caret after its end.
+    box->setText("");
+    ge::keyboard::typeText(platformView(), "WWWW");
+    stage->frame();
+    const std::vector<int> wrapped = litLineEnds(*stage);
+    ASSERT_EQ(wrapped.size(), 2u);
+    EXPECT_LE(wrapped[0], 47) << "within the box's insets";
+    EXPECT_LE(wrapped[1], 49);
+
+    ge::keyboard::endEditing();
+    stage->frame();
+    EXPECT_EQ(std::string(box->getText()), "WWWW");
 }
 
 // While edited, an empty box shows its placeholder (the caret before it)

@@ -34,9 +34,15 @@ void Frame::raiseEvent() {
     if (_timeline && _timeline->getActionTimeline()) _timeline->getActionTimeline()->raiseFrameEvent(this);
 }
 
+void Frame::moveTo(unsigned int frameIndex) {
+    if (frameIndex == _frameIndex) return;
+    _frameIndex = frameIndex;
+    if (_timeline) _timeline->frameIndexChanged();
+}
+
 void Frame::copyBaseProperties(const Frame* other) {
     if (!other) return;
-    _frameIndex = other->_frameIndex;
+    moveTo(other->_frameIndex);
     _tween = other->_tween;
 }
 

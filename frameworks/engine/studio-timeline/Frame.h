@@ -26,7 +26,9 @@ class Timeline;
 
 class Frame : public ge::Ref {
 public:
-    virtual void setFrameIndex(unsigned int frameIndex) { _frameIndex = frameIndex; }
+    // A frame moved within its timeline has the timeline put its frames back
+    // in order before it next plays.
+    virtual void setFrameIndex(unsigned int frameIndex) { moveTo(frameIndex); }
     virtual unsigned int getFrameIndex() const { return _frameIndex; }
     virtual void setTimeline(Timeline* timeline) { _timeline = timeline; }
     virtual Timeline* getTimeline() const { return _timeline; }
@@ -47,6 +49,7 @@ public:
 
 protected:
     Frame() = default;
+    void moveTo(unsigned int frameIndex);
 
     unsigned int _frameIndex = 0;
     bool _tween = true;

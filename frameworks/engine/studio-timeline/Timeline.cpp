@@ -1,5 +1,6 @@
 #include "studio-timeline/Timeline.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/LoadBudget.h"
@@ -26,6 +27,7 @@ void Timeline::addFrame(Frame* frame) {
     _frames.pushBack(frame);
     frame->setTimeline(this);
     frame->setNode(_node.get());
+    _framesChanged = true;
 }
 
 void Timeline::insertFrame(Frame* frame, int index) {
@@ -34,6 +36,7 @@ void Timeline::insertFrame(Frame* frame, int index) {
     _frames.insert(at, frame);
     frame->setTimeline(this);
     frame->setNode(_node.get());
+    _framesChanged = true;
 }
 
 void Timeline::removeFrame(Frame* frame) {
@@ -43,6 +46,7 @@ void Timeline::removeFrame(Frame* frame) {
     frame->setTimeline(nullptr);
     frame->setNode(nullptr);
     _frames.erase(static_cast<size_t>(index));
+    _framesChanged = true;
 }
 
 void Timeline::setNode(ge::Node* node) {
@@ -64,6 +68,7 @@ Timeline* Timeline::clone() {
 void Timeline::gotoFrame(int frameIndex) {
     if (_frames.empty()) return;
     ge::RefPtr<Timeline> self(this);  // an event listener may let the timeline go
+    if (_framesChanged) settleFrames();
     seekKeyFrame(frameIndex);
     apply(frameIndex);
 }
@@ -71,8 +76,37 @@ void Timeline::gotoFrame(int frameIndex) {
 void Timeline::stepToFrame(int frameIndex) {
     if (_frames.empty()) return;
     ge::RefPtr<Timeline> self(this);
+    if (_framesChanged) settleFrames();
     advanceKeyFrame(frameIndex);
     apply(frameIndex);
+}
+
+// Frames added or moved since the last step go back in frame order (those
+// at one number keep the order they were added in), and the walk resumes
+// from where playback is: the next frame after the current key frame, or
+// the first frame when playback is still below it.
+void Timeline::settleFrames() {
+    _framesChanged = false;
+    const auto byNumber = [](const Frame* a, const Frame* b) { return a->getFrameIndex() < b->getFrameIndex(); };
+    if (!std::is_sorted(_frames.begin(), _frames.end(), byNumber)) {
+        std::stable_sort(_frames.begin(), _frames.end(), byNumber);
+    }
+    const size_t count = _frames.size();
+    if (count == 0) return;
+    const unsigned int position = static_cast<unsigned int>(_currentKeyFrameIndex);
+    const ssize_t current = _currentKeyFrame ? _frames.getIndex(_currentKeyFrame) : -1;
+    size_t next = 0;
+    if (current >= 0) {
+        next = position < _currentKeyFrame->getFrameIndex() ? static_cast<size_t>(current)
+                                                            : static_cast<size_t>(current) + 1;
+    } else {
+        while (next < count && _frames.at(next)->getFrameIndex() <= position) ++next;
+    }
+    if (next >= count) next = 0;
+    _toIndex = static_cast<int>(next);
+    _fromIndex = current >= 0 ? static_cast<int>(current) : (next > 0 ? static_cast<int>(next) - 1 : 0);
+    const unsigned int nextNumber = _frames.at(next)->getFrameIndex();
+    _betweenDuration = nextNumber > position ? static_cast<int>(nextNumber - position) : 0;
 }
 
 void Timeline::apply(int frameIndex) {
@@ -103,8 +137,10 @@ void Timeline::seekKeyFrame(int frameIndex) {
         enterAgain = static_cast<unsigned int>(_currentKeyFrameIndex) >= first->getFrameIndex();
         from = to = first;
         _currentKeyFrameIndex = 0;
+        // Playback is below the first key frame: the next frame playing
+        // forward reaches is the first one itself.
         _fromIndex = 0;
-        _toIndex = count > 1 ? 1 : 0;
+        _toIndex = 0;
         _betweenDuration = static_cast<int>(first->getFrameIndex());
     } else if (target >= last->getFrameIndex()) {
         from = to = last;
@@ -157,6 +193,8 @@ void Timeline::advanceKeyFrame(int frameIndex) {
     if (static_cast<unsigned int>(frameIndex) < first->getFrameIndex()) {
         from = to = first;
         _currentKeyFrameIndex = 0;
+        _fromIndex = 0;
+        _toIndex = 0;  // as a jump below it: the first frame comes next
         _betweenDuration = static_cast<int>(first->getFrameIndex());
     } else {
         unsigned int target = static_cast<unsigned int>(frameIndex);

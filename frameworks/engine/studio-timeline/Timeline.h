@@ -1,7 +1,9 @@
 #pragma once
 // The key frames of one property of the nodes carrying one action tag, in
-// ascending frame order. Playing forward walks the frames (entering every
-// frame that is entered when passed); jumping searches for the frame that
+// ascending frame order (frames a script adds or moves out of order are put
+// back in order before the timeline next plays or jumps). Playing forward
+// walks the frames (entering every frame that is entered when passed, each
+// once a loop, never before its frame); jumping searches for the frame that
 // holds the target frame number.
 #include "core/RefPtr.h"
 #include "core/Vector.h"
@@ -42,6 +44,10 @@ public:
     // The current key frame at `frameIndex`'s share of the way to the next.
     virtual void apply(int frameIndex);
 
+    // A frame of this timeline changed its frame number: the frames are put
+    // back in order before the timeline next plays or jumps.
+    void frameIndexChanged() { _framesChanged = true; }
+
 protected:
     virtual void seekKeyFrame(int frameIndex);
     virtual void advanceKeyFrame(int frameIndex);
@@ -50,6 +56,9 @@ private:
     // Makes `from` current and enters it (retained while it runs: an event
     // listener may change the timeline).
     void enter(Frame* from, Frame* to, int frameIndex);
+    // Puts the frames in frame order after a change and places the forward
+    // walk after the current key frame.
+    void settleFrames();
 
     ge::Vector<Frame*> _frames;
     Frame* _currentKeyFrame = nullptr;
@@ -57,6 +66,7 @@ private:
     int _fromIndex = 0;
     int _toIndex = 0;
     int _betweenDuration = 0;
+    bool _framesChanged = false;  // frames added, removed or moved since the last step
     int _actionTag = 0;
     ActionTimeline* _actionTimeline = nullptr;  // the owner; not retained
     ge::RefPtr<ge::Node> _node;

@@ -67,6 +67,7 @@ bool TextRunMeasure::initTtf(const Label& label, const std::u32string& text) {
     const std::vector<int> kernings = kerningsOf(*atlas->getFont(), text);
     // A TTF label's letters are not scaled (the bitmap-font scale is 1).
     const float spacing = label.getAdditionalKerning();
+    _lineHeight = label.getLineHeight();
     _letters.resize(text.size());
     FontLetterDefinition definition;
     for (size_t i = 0; i < text.size(); ++i) {

@@ -27,6 +27,8 @@ public:
     size_t size() const { return _letters.size(); }
     // The width of text[begin, begin + count), clamped to the text.
     float width(size_t begin, size_t count) const;
+    // How far apart the label's lines are, points.
+    float lineHeight() const { return _systemFont ? _lineHeight / _contentScale : _lineHeight; }
 
 private:
     enum class Kind : uint8_t {
@@ -50,7 +52,7 @@ private:
     std::vector<Letter> _letters;
     bool _systemFont = false;
     float _contentScale = 1.0f;
-    float _lineHeight = 0;  // system font, pixels
+    float _lineHeight = 0;  // system font, pixels; TTF, points
     int _maxBitmapSide = 0;  // system font, pixels
 };
 

@@ -1,6 +1,7 @@
 #include "ui/EditBoxImplLinux.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "actions/ActionInstant.h"
 #include "actions/ActionInterval.h"
@@ -96,6 +97,86 @@ std::string endThatFits(const Label& label, const std::string& text, float width
     std::string end;
     StringUtils::UTF32ToUTF8(characters.substr(fits), end);
     return end;
+}
+
+// What a multi-line box shows of `text` within `width`: its lines (one per
+// line break), a line wider than the box broken after its last space that
+// fits, else after its last character that fits (at least one); how far
+// apart they are; and how wide the last one is (the caret goes after it).
+struct ShownLines {
+    std::vector<std::string> lines;
+    float lineHeight = 0;
+    float lastWidth = 0;
+};
+
+ShownLines linesThatFit(const Label& label, const std::string& text, float width) {
+    ShownLines shown;
+    std::u32string characters;
+    TextRunMeasure measure;
+    if (!StringUtils::UTF8ToUTF32(text, characters) || !measure.init(label, characters)) {
+        // A text that cannot be measured: its own lines, one line a font size apart.
+        shown.lineHeight = label.getSystemFontSize();
+        size_t begin = 0;
+        for (size_t end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+            shown.lines.push_back(text.substr(begin, end - begin));
+        }
+        shown.lines.push_back(text.substr(begin));
+        return shown;
+    }
+    shown.lineHeight = measure.lineHeight();
+    const auto add = [&](size_t begin, size_t end) {
+        std::string line;
+        StringUtils::UTF32ToUTF8(characters.substr(begin, end - begin), line);
+        shown.lines.push_back(std::move(line));
+        shown.lastWidth = measure.width(begin, end - begin);
+    };
+    for (size_t begin = 0;;) {
+        size_t end = characters.find(U'\n', begin);
+        if (end == std::u32string::npos) end = characters.size();
+        for (size_t at = begin;;) {
+            // The longest start of [at, end) that fits, found by doubling and
+            // then halving (widths grow with length): a line costs what it
+            // shows, however long the text.
+            const size_t rest = end - at;
+            size_t fits = 0;
+            size_t tooWide = rest + 1;
+            for (size_t n = 1;; n *= 2) {
+                n = std::min(n, rest);
+                if (measure.width(at, n) > width) {
+                    tooWide = n;
+                    break;
+                }
+                fits = n;
+                if (n == rest) break;
+            }
+            if (fits == rest) {
+                add(at, end);
+                break;
+            }
+            while (tooWide - fits > 1) {
+                const size_t middle = fits + (tooWide - fits) / 2;
+                if (measure.width(at, middle) <= width) {
+                    fits = middle;
+                } else {
+                    tooWide = middle;
+                }
+            }
+            // After its last space that fits, else after what fits (a
+            // letter wider than the box still takes a line of its own).
+            size_t take = std::max<size_t>(fits, 1);
+            for (size_t i = at + take; i > at + 1; --i) {
+                if (characters[i - 1] == U' ') {
+                    take = i - at;
+                    break;
+                }
+            }
+            add(at, at + take);
+            at += take;
+        }
+        if (end == characters.size()) break;
+        begin = end + 1;
+    }
+    return shown;
 }
 
 }  // namespace
@@ -351,7 +432,6 @@ void EditBoxImplLinux::showEditingText() {
     if (!_editingLabel) {
         _editingLabel = Label::create();
         if (!_editingLabel) return;
-        _editingLabel->setAnchorPoint(Vec2(0.0f, 0.5f));
         _editBox->addChild(_editingLabel.get(), kEditingZOrder);
         _editingLabel->markAsPartOf(_editBox);
     }
@@ -369,24 +449,48 @@ void EditBoxImplLinux::showEditingText() {
     _editingLabel->setSystemFontSize(inactive->getSystemFontSize());
     _editingLabel->setTextColor(inactive->getTextColor());
     const Vec2 at = inactive->getPosition();
-    _editingLabel->setPosition(at);
     const std::string text = displayedText(getText());
-    const size_t lineStart = text.rfind('\n');
-    const std::string line = lineStart == std::string::npos ? text : text.substr(lineStart + 1);
     const float room = std::max(0.0f, _editBox->getContentSize().width - 2 * at.x - kCaretWidthPoints);
     // Measured before it is drawn: the label draws its text once a change.
-    _editingLabel->setString(endThatFits(*_editingLabel, line, room));
-    _editingLabel->setVisible(!line.empty());
+    Vec2 caretAt = at;
+    if (_textInput->isMultiLine()) {
+        // The lines that fit in the box's height, centred on it as one line
+        // is; when they do not all fit, the last ones: the caret is at the
+        // end of the text.
+        const ShownLines shown = linesThatFit(*_editingLabel, text, room);
+        const float lineHeight = std::max(1.0f, shown.lineHeight);
+        const size_t rows = std::max<size_t>(1, static_cast<size_t>(_editBox->getContentSize().height / lineHeight));
+        const size_t first = shown.lines.size() > rows ? shown.lines.size() - rows : 0;
+        std::string lines;
+        for (size_t i = first; i < shown.lines.size(); ++i) {
+            if (i > first) lines += '\n';
+            lines += shown.lines[i];
+        }
+        const float count = static_cast<float>(shown.lines.size() - first);
+        _editingLabel->setAnchorPoint(Vec2(0.0f, 1.0f));
+        _editingLabel->setPosition(Vec2(at.x, at.y + count * lineHeight / 2));
+        _editingLabel->setString(lines);
+        _editingLabel->setVisible(lines.find_first_not_of('\n') != std::string::npos);
+        caretAt = Vec2(at.x + shown.lastWidth, at.y - (count - 1) * lineHeight / 2);
+    } else {
+        // The end of the last line that fits, the caret after it.
+        const size_t lineStart = text.rfind('\n');
+        const std::string line = lineStart == std::string::npos ? text : text.substr(lineStart + 1);
+        _editingLabel->setAnchorPoint(Vec2(0.0f, 0.5f));
+        _editingLabel->setPosition(at);
+        _editingLabel->setString(endThatFits(*_editingLabel, line, room));
+        _editingLabel->setVisible(!line.empty());
+        caretAt.x += line.empty() ? 0.0f : _editingLabel->getContentSize().width;
+    }
     inactive->setVisible(false);
     placeholder->setVisible(text.empty());
 
     // The caret: solid after each change, then blinking.
-    const float textWidth = line.empty() ? 0.0f : _editingLabel->getContentSize().width;
     const Color4B& colour = inactive->getTextColor();
     _caret->setColor(Color3B(colour.r, colour.g, colour.b));
     _caret->setScaleX(kCaretWidthPoints / kCaretWidth);
     _caret->setScaleY(inactive->getSystemFontSize() / kCaretHeight);
-    _caret->setPosition(Vec2(at.x + textWidth, at.y));
+    _caret->setPosition(caretAt);
     _caret->stopAllActions();
     _caret->setVisible(true);
     _caret->runAction(RepeatForever::create(Sequence::createWithTwoActions(

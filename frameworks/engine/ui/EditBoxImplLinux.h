@@ -6,9 +6,11 @@
 // and return types to keyboard settings, places the control over the box
 // and asks the platform view to slide up for the keyboard. While the
 // control is edited the box shows what it holds, as the phone draws its
-// field over the game: the text (masked as the box masks it; the end of
-// its last line, when that is wider than the box) or else the placeholder,
-// and a blinking caret where the next letter goes. Those two nodes are made
+// field over the game: the text (masked as the box masks it; a single-line
+// box the end of its last line, when that is wider than the box; a
+// multi-line box its lines, each wider than the box broken onto the next,
+// the last ones when they do not all fit in its height) or else the
+// placeholder, and a blinking caret where the next letter goes. Those two nodes are made
 // at the first editing and hidden when it ends: a box at rest draws
 // nothing more than before.
 //
