@@ -606,7 +606,7 @@ void UserDefault::dropWaitingTakenIn(const std::string& folder) {
         _waiting.clear();
         return;
     }
-    const std::string& writer = parseWaitingName(_waitingFile).writer;
+    const std::string writer = parseWaitingName(_waitingFile).writer;
     for (auto it = _waiting.begin(); it != _waiting.end();) {
         it = taken.covers(writer, it->second.origin) ? _waiting.erase(it) : std::next(it);
     }
