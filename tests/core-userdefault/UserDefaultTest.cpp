@@ -403,12 +403,14 @@ TEST_F(UserDefaultTest, TwoProcessesWritingTheStoreLoseNothing) {
 }
 
 // Another client stopped inside its write of the store (a debugger, Ctrl-Z
-// in its terminal) holds the store's lock across this client's sets,
-// flushes and exit. No flush waits for the lock, and nothing stored and
-// flushed is lost: the next process reads it while the lock is still held,
-// the exit says in the log that its write could not complete, and the
-// first write once the lock is free takes everything in, oldest first, with
-// a value another process flushed later kept over the older ones.
+// in its terminal; here the write probe, stopped by SIGSTOP before its new
+// store is in place) holds the store's lock across this client's sets,
+// flushes and exit, and is killed in the end. No flush waits for the lock,
+// and nothing stored and flushed is lost: the next process reads it while
+// the lock is still held, the exit says in the log that its write could
+// not complete, and the first write once the lock is free takes everything
+// in, oldest first, with a value another process flushed later kept over
+// the older ones.
 TEST_F(UserDefaultTest, AWriterStoppedInItsWriteStallsNoFlushAndLosesNoValue) {
     UserDefault* store = UserDefault::getInstance();
     store->setStringForKey("base", "kept");
@@ -416,21 +418,10 @@ TEST_F(UserDefaultTest, AWriterStoppedInItsWriteStallsNoFlushAndLosesNoValue) {
     ASSERT_TRUE(store->flush());
     UserDefault::destroyInstance();
 
-    ge::test::ForkedChildren children;
-    int locked[2];
-    ASSERT_EQ(pipe(locked), 0);
     const std::string path = storePath();
-    const pid_t holder = children.start([&] {
-        ge::StoreLock lock(path);
-        if (!lock.held() || write(locked[1], "l", 1) != 1) return 2;
-        raise(SIGSTOP);  // stopped inside its write, the lock held
-        return 0;
-    });
-    ASSERT_GT(holder, 0);
-    close(locked[1]);
-    char byte = 0;
-    ASSERT_EQ(read(locked[0], &byte, 1), 1);
-    close(locked[0]);
+    auto holder = std::make_unique<ge::test::StoppedWriter>(dir.str() + "/writable/", 100, "linkat",
+                                                            dir.str() + "/trace.log");
+    ASSERT_GT(holder->stopped(), 0) << readFile(dir.str() + "/trace.log");
     ASSERT_FALSE(ge::StoreLock(path, 0).held());
 
     {
@@ -459,8 +450,7 @@ TEST_F(UserDefaultTest, AWriterStoppedInItsWriteStallsNoFlushAndLosesNoValue) {
     EXPECT_TRUE(store->flush());
     UserDefault::destroyInstance();
 
-    EXPECT_EQ(kill(holder, SIGKILL), 0);
-    EXPECT_NE(children.wait(holder, 10), -1);
+    holder.reset();  // killed, its write never done
 
     // The first write with the lock free (by a process that changed
     // something else) takes the waiting changes into the store file itself,

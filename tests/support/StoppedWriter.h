@@ -4,8 +4,8 @@
 // (tests/support/probe/WriteProbe.cpp, writer "userdefault") sets the key
 // "text" to a string of `size` bytes and writes the store, under strace,
 // which stops it with SIGSTOP at the first call of `call` (every lock of
-// the write held) until it is resumed. Both processes are killed at the
-// latest when the holder ends.
+// the write held) until it is resumed. The writer is killed, and both
+// processes waited for, at the latest when the holder ends.
 //
 //   "linkat": the new store is written beside the old one, not yet in place;
 //   "rename": it is in place, the waiting files it took in not yet removed.
@@ -75,11 +75,20 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    // Kills the writer. strace reaps it and then ends, so once the tracer
+    // is waited for, the writer is gone and its locks with it.
     ~StoppedWriter() {
-        if (_writer > 0) ::kill(_writer, SIGKILL);
-        if (_tracer > 0) {
-            ::kill(_tracer, SIGKILL);
-            ::waitpid(_tracer, nullptr, 0);
+        if (_tracer <= 0) return;
+        const pid_t writer = _writer > 0 ? _writer : childOf(_tracer);
+        if (writer > 0) ::kill(writer, SIGKILL);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (::waitpid(_tracer, nullptr, WNOHANG) == 0) {
+            if (writer <= 0 || std::chrono::steady_clock::now() > deadline) {
+                ::kill(_tracer, SIGKILL);
+                ::waitpid(_tracer, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     StoppedWriter(const StoppedWriter&) = delete;
