@@ -3,25 +3,29 @@
 // the legacy settings file of an earlier version beside it (300 KB, 6,000
 // entries, none of them the keys read here). Baselines: a look-up in a
 // plain std::map of the same values, and the same bytes written whole with
-// the atomic writer. A set written while another process holds the store's
-// lock (stopped inside its write) is measured too: the frame's cost of a
+// the atomic writer. A set written beside another client stopped inside its
+// write (the tests' write probe, stopped by SIGSTOP with the store's lock
+// and the waiting folder's held) is measured too: the frame's cost of a
 // flush that finds the store busy, and the write that follows once the
-// store is free again: it takes in what a minute of such flushes (one a
-// frame, 3,600) left waiting beside the store.
+// client is done: it takes in what a minute of such flushes (one a frame,
+// 3,600) left waiting beside the store.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "SettingsFolder.h"
+#include "StoppedWriter.h"
 #include "core/AtomicFile.h"
 #include "core/Log.h"
-#include "core/SharedStore.h"
 #include "core/UserDefault.h"
 #include "core/Value.h"
 
@@ -96,21 +100,35 @@ void BM_SetKeyAndFlush(benchmark::State& state) {
 }
 BENCHMARK(BM_SetKeyAndFlush)->ArgName("legacy")->Arg(0)->Arg(1);
 
+// Another client stopped inside its write of the store, holding its lock
+// and the waiting folder's; that folder is made first by a busy flush
+// beside a client stopped before there was one.
+std::unique_ptr<ge::test::StoppedWriter> stopAClientInItsWrite(const Settings& settings, ge::UserDefault* store) {
+    const std::string folder = (settings.root / "writable").string() + "/";
+    const std::string trace = (settings.root / "trace.log").string();
+    if (!fs::exists(store->getStorePath() + ".pending")) {
+        ge::test::StoppedWriter first(folder, 100, "rename", trace);
+        store->setStringForKey("waited", "yes");
+        store->flush();
+        first.resume();
+    }
+    auto stopped = std::make_unique<ge::test::StoppedWriter>(folder, 100, "linkat", trace);
+    if (stopped->stopped() <= 0) std::fprintf(stderr, "the other client did not stop in its write\n");
+    return stopped;
+}
+
 void BM_SetKeyAndFlushWhileTheStoreIsBusy(benchmark::State& state) {
     Settings settings(false);
     ge::UserDefault* store = ge::UserDefault::getInstance();
     int i = 0;
-    {
-        // Its own open of the folder: this process's writes find it held
-        // as they would find another process's lock.
-        ge::StoreLock holder(store->getStorePath());
-        for (auto _ : state) {
-            store->setIntegerForKey("key17", ++i);
-            store->flush();
-        }
+    auto stopped = stopAClientInItsWrite(settings, store);
+    for (auto _ : state) {
+        store->setIntegerForKey("key17", ++i);
+        store->flush();
     }
+    stopped->resume();
 }
-BENCHMARK(BM_SetKeyAndFlushWhileTheStoreIsBusy)->Iterations(20)->UseRealTime();
+BENCHMARK(BM_SetKeyAndFlushWhileTheStoreIsBusy)->Iterations(200)->UseRealTime();
 
 void BM_TakingInAMinuteOfBusyFlushes(benchmark::State& state) {
     Settings settings(false);
@@ -119,11 +137,12 @@ void BM_TakingInAMinuteOfBusyFlushes(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         {
-            ge::StoreLock holder(store->getStorePath());
+            auto stopped = stopAClientInItsWrite(settings, store);
             for (int frame = 0; frame < 3600; ++frame) {
                 store->setIntegerForKey("key17", ++i);
                 store->flush();
             }
+            stopped->resume();
         }
         store->setIntegerForKey("key18", i);
         state.ResumeTiming();

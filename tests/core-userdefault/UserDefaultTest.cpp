@@ -22,6 +22,7 @@
 
 #include "ForkedChildren.h"
 #include "SettingsFolder.h"
+#include "StoppedWriter.h"
 #include "StoredStrings.h"
 #include "TestSupport.h"
 #include "core/FileUtils.h"
@@ -402,12 +403,14 @@ TEST_F(UserDefaultTest, TwoProcessesWritingTheStoreLoseNothing) {
 }
 
 // Another client stopped inside its write of the store (a debugger, Ctrl-Z
-// in its terminal) holds the store's lock across this client's sets,
-// flushes and exit. No flush waits for the lock, and nothing stored and
-// flushed is lost: the next process reads it while the lock is still held,
-// the exit says in the log that its write could not complete, and the
-// first write once the lock is free takes everything in, oldest first, with
-// a value another process flushed later kept over the older ones.
+// in its terminal; here the write probe, stopped by SIGSTOP before its new
+// store is in place) holds the store's lock across this client's sets,
+// flushes and exit, and is killed in the end. No flush waits for the lock,
+// and nothing stored and flushed is lost: the next process reads it while
+// the lock is still held, the exit says in the log that its write could
+// not complete, and the first write once the lock is free takes everything
+// in, oldest first, with a value another process flushed later kept over
+// the older ones.
 TEST_F(UserDefaultTest, AWriterStoppedInItsWriteStallsNoFlushAndLosesNoValue) {
     UserDefault* store = UserDefault::getInstance();
     store->setStringForKey("base", "kept");
@@ -415,21 +418,10 @@ TEST_F(UserDefaultTest, AWriterStoppedInItsWriteStallsNoFlushAndLosesNoValue) {
     ASSERT_TRUE(store->flush());
     UserDefault::destroyInstance();
 
-    ge::test::ForkedChildren children;
-    int locked[2];
-    ASSERT_EQ(pipe(locked), 0);
     const std::string path = storePath();
-    const pid_t holder = children.start([&] {
-        ge::StoreLock lock(path);
-        if (!lock.held() || write(locked[1], "l", 1) != 1) return 2;
-        raise(SIGSTOP);  // stopped inside its write, the lock held
-        return 0;
-    });
-    ASSERT_GT(holder, 0);
-    close(locked[1]);
-    char byte = 0;
-    ASSERT_EQ(read(locked[0], &byte, 1), 1);
-    close(locked[0]);
+    auto holder = std::make_unique<ge::test::StoppedWriter>(dir.str() + "/writable/", 100, "linkat",
+                                                            dir.str() + "/trace.log");
+    ASSERT_GT(holder->stopped(), 0) << readFile(dir.str() + "/trace.log");
     ASSERT_FALSE(ge::StoreLock(path, 0).held());
 
     {
@@ -458,8 +450,7 @@ TEST_F(UserDefaultTest, AWriterStoppedInItsWriteStallsNoFlushAndLosesNoValue) {
     EXPECT_TRUE(store->flush());
     UserDefault::destroyInstance();
 
-    EXPECT_EQ(kill(holder, SIGKILL), 0);
-    EXPECT_NE(children.wait(holder, 10), -1);
+    holder.reset();  // killed, its write never done
 
     // The first write with the lock free (by a process that changed
     // something else) takes the waiting changes into the store file itself,
@@ -494,88 +485,129 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder) {
     return names;
 }
 
-// A game flushing every frame while another client holds the store (stopped
-// inside its write) keeps its waiting changes in one file, not one per
-// flush: the files it superseded go sixteen at a time, so a process leaves
-// at most seventeen and the write that takes them in has little to do. Of a key two
+// A game flushing every frame beside another client stopped inside its
+// write of the store (a real one: the write probe, stopped by SIGSTOP while
+// it holds the store's lock and the waiting folder's) keeps its waiting
+// changes in one file, not one per flush: the files it superseded go
+// sixteen at a time, so a process leaves at most seventeen. The stopped
+// client had read this process's first waiting file, which later files
+// carry on: once it resumes and takes that file in, its newer value of the
+// key is what everyone reads, never the older one carried on. Of a key two
 // processes flushed, the later flush wins, whichever process's file holds
-// it; the first write with the store free takes everything in.
-TEST_F(UserDefaultTest, BusyFlushesLeaveAFewWaitingFilesPerProcessNotOnePerFlush) {
-    UserDefault* store = UserDefault::getInstance();
-    store->setStringForKey("base", "kept");
-    store->setIntegerForKey("dropped", 1);
-    ASSERT_TRUE(store->flush());
-    UserDefault::destroyInstance();
+// it; the first write with the store free takes everything in. The client
+// is stopped before its new store is in place and after.
+TEST_F(UserDefaultTest, AClientStoppedInItsWriteLeavesAFewWaitingFilesAndNoStaleValue) {
+    constexpr size_t kFirstWriterText = 3000;
+    constexpr size_t kStoppedWriterText = 5000;
     const std::string path = storePath();
     const std::filesystem::path waiting = path + ".pending";
-
-    // This process's own lock on the folder: every flush, this process's and
-    // the second client's, finds the store busy.
-    auto busy = std::make_unique<ge::StoreLock>(path, 0);
-    ASSERT_TRUE(busy->held());
-    int cues[2];
-    int done[2];
-    ASSERT_EQ(pipe(cues), 0);
-    ASSERT_EQ(pipe(done), 0);
-    ge::test::ForkedChildren children;
-    const pid_t second = children.start([&] {
-        UserDefault* other = UserDefault::getInstance();
-        char cue = 0;
-        for (int step = 0; step < 2; ++step) {
-            if (read(cues[0], &cue, 1) != 1) return 2;
-            if (step == 0) {
-                other->setStringForKey("a", "second");
-                other->setStringForKey("b", "second");
-                if (!other->flush()) return 3;
-            } else {
-                for (int i = 0; i < 20; ++i) {
-                    other->setIntegerForKey("second's", i);
-                    if (!other->flush()) return 3;
-                }
-            }
-            if (write(done[1], "d", 1) != 1) return 4;
-        }
-        return 0;  // ends without its exit write: everything was flushed
-    });
-    ASSERT_GT(second, 0);
-    const auto cueSecond = [&] {
-        char byte = 0;
-        ASSERT_EQ(write(cues[1], "c", 1), 1);
-        ASSERT_EQ(read(done[0], &byte, 1), 1);
-    };
-
-    store = UserDefault::getInstance();
-    store->setStringForKey("a", "first");
-    ASSERT_TRUE(store->flush());
-    cueSecond();  // a and b: "second", flushed later than a's "first"
-    store->setStringForKey("b", "first");
-    store->deleteValueForKey("dropped");
-    ASSERT_TRUE(store->flush());
-    for (int i = 0; i < 200; ++i) {  // every frame
-        store->setIntegerForKey("counter", i);
+    const std::string folder = dir.str() + "/writable/";
+    const std::string trace = dir.str() + "/trace.log";
+    for (const char* stopAt : {"linkat", "rename"}) {
+        SCOPED_TRACE(std::string("stopped at its ") + stopAt);
+        UserDefault::destroyInstance();
+        std::filesystem::remove_all(waiting);
+        std::filesystem::remove(path);
+        UserDefault* store = UserDefault::getInstance();
+        store->setStringForKey("base", "kept");
+        store->setIntegerForKey("dropped", 1);
         ASSERT_TRUE(store->flush());
+        UserDefault::destroyInstance();
+        store = UserDefault::getInstance();
+
+        // A first client stopped in its write before any change waited: this
+        // process's change of "text", flushed later than that client's, waits
+        // beside the store.
+        {
+            ge::test::StoppedWriter first(folder, kFirstWriterText, "rename", trace);
+            ASSERT_GT(first.stopped(), 0) << readFile(trace);
+            store->setStringForKey("text", "older");
+            ASSERT_TRUE(store->flush());
+            ASSERT_EQ(first.resume(), 0);
+        }
+
+        // The client stopped now took that waiting file in with its own,
+        // newer "text", and holds both locks.
+        ge::test::StoppedWriter stopped(folder, kStoppedWriterText, stopAt, trace);
+        ASSERT_GT(stopped.stopped(), 0) << readFile(trace);
+        ASSERT_FALSE(ge::StoreLock(path, 0).held());
+        ASSERT_FALSE(ge::StoreLock(waiting.string() + "/", 0).held());
+
+        int cues[2];
+        int done[2];
+        ASSERT_EQ(pipe(cues), 0);
+        ASSERT_EQ(pipe(done), 0);
+        ge::test::ForkedChildren children;
+        const pid_t second = children.start([&] {
+            UserDefault::destroyInstance();  // the second client's own view
+            UserDefault* other = UserDefault::getInstance();
+            char cue = 0;
+            for (int step = 0; step < 2; ++step) {
+                if (read(cues[0], &cue, 1) != 1) return 2;
+                if (step == 0) {
+                    other->setStringForKey("a", "second");
+                    other->setStringForKey("b", "second");
+                    if (!other->flush()) return 3;
+                } else {
+                    for (int i = 0; i < 30; ++i) {
+                        other->setIntegerForKey("second's", i);
+                        if (!other->flush()) return 3;
+                    }
+                }
+                if (write(done[1], "d", 1) != 1) return 4;
+            }
+            return 0;  // ends without its exit write: everything was flushed
+        });
+        ASSERT_GT(second, 0);
+        const auto cueSecond = [&] {
+            char byte = 0;
+            ASSERT_EQ(write(cues[1], "c", 1), 1);
+            ASSERT_EQ(read(done[0], &byte, 1), 1);
+        };
+
+        store->setStringForKey("a", "first");
+        ASSERT_TRUE(store->flush());
+        cueSecond();  // a and b: "second", flushed later than a's "first"
+        store->setStringForKey("b", "first");
+        store->deleteValueForKey("dropped");
+        ASSERT_TRUE(store->flush());
+        for (int i = 0; i < 60; ++i) {  // every frame
+            store->setIntegerForKey("counter", i);
+            ASSERT_TRUE(store->flush());
+        }
+        cueSecond();
+        EXPECT_TRUE(ge::test::ForkedChildren::exitedWith(children.wait(second, 10), 0));
+        close(cues[0]);
+        close(cues[1]);
+        close(done[0]);
+        close(done[1]);
+        EXPECT_LE(namesIn(waiting).size(), 2u * 17u) << namesIn(waiting).size() << " files";
+
+        const auto expectEverything = [&](UserDefault* view, const std::string& text) {
+            EXPECT_EQ(view->getStringForKey("a"), "second");
+            EXPECT_EQ(view->getStringForKey("b"), "first");
+            EXPECT_EQ(view->getIntegerForKey("counter", -1), 59);
+            EXPECT_EQ(view->getIntegerForKey("second's", -1), 29);
+            EXPECT_EQ(view->getStringForKey("base"), "kept");
+            EXPECT_EQ(view->getValueForKey("dropped").getType(), ge::Value::Type::NONE);
+            const std::string read = view->getStringForKey("text");
+            EXPECT_EQ(read.size() == kStoppedWriterText ? "the stopped client's" : read, text);
+        };
+        // A client starting now, the store still held: the stopped client's
+        // text once its store is in place.
+        const bool inPlace = std::string(stopAt) == "rename";
+        expectEverything(restart(), inPlace ? "the stopped client's" : "older");
+
+        ASSERT_EQ(stopped.resume(), 0);
+        expectEverything(restart(), "the stopped client's");
+
+        store = UserDefault::getInstance();
+        store->setIntegerForKey("unrelated", 1);
+        ASSERT_TRUE(store->flush());
+        EXPECT_TRUE(namesIn(waiting).empty()) << namesIn(waiting).size() << " files";
+        expectEverything(restart(), "the stopped client's");
+        EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("unrelated"), 1);
     }
-    cueSecond();
-    EXPECT_TRUE(ge::test::ForkedChildren::exitedWith(children.wait(second, 10), 0));
-    EXPECT_LE(namesIn(waiting).size(), 2u * 17u) << ::testing::PrintToString(namesIn(waiting));
-
-    const auto expectEverything = [&](UserDefault* view) {
-        EXPECT_EQ(view->getStringForKey("a"), "second");
-        EXPECT_EQ(view->getStringForKey("b"), "first");
-        EXPECT_EQ(view->getIntegerForKey("counter", -1), 199);
-        EXPECT_EQ(view->getIntegerForKey("second's", -1), 19);
-        EXPECT_EQ(view->getStringForKey("base"), "kept");
-        EXPECT_EQ(view->getValueForKey("dropped").getType(), ge::Value::Type::NONE);
-    };
-    expectEverything(restart());  // a client starting now, the store still busy
-
-    busy.reset();
-    store = UserDefault::getInstance();
-    store->setIntegerForKey("unrelated", 1);
-    ASSERT_TRUE(store->flush());
-    EXPECT_TRUE(namesIn(waiting).empty()) << ::testing::PrintToString(namesIn(waiting));
-    expectEverything(restart());
-    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("unrelated"), 1);
 }
 
 // Every string reads back as it was stored once the store has been written

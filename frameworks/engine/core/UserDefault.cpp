@@ -16,6 +16,7 @@
 #include <cctype>
 #include <ctime>
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -40,8 +41,31 @@ std::string s_legacyFilePath;
 const char* const kRootName = "userDefaults";
 // The store's root attribute naming the waiting files it took in.
 const char* const kTakenAttribute = "taken";
+// The store's root attribute giving, for each writing process, the number
+// of the latest of its waiting files the store took in: "<writer>:<n> ...".
+const char* const kTakenUpToAttribute = "takenUpTo";
 // A waiting change's attribute: the time of the flush that made it.
 const char* const kStampAttribute = "at";
+// A waiting change's attribute: the number of the file of its process it
+// was first written to, when a later file carries it on.
+const char* const kFromAttribute = "from";
+
+// What a store says it took in of the changes waiting beside it: files by
+// name, and every change its writer first wrote to a file numbered up to
+// `upTo[writer]`. A process's later files carry on the changes of its
+// earlier ones (all of them, or all since it learned the store took that
+// one in), so a change first written to file n and found anywhere later was
+// in every file of its process from n on: once one of them was taken in,
+// so was the change (or a newer value of its key).
+struct TakenIn {
+    std::set<std::string> files;
+    std::map<std::string, uint64_t> upTo;
+
+    bool covers(const std::string& writer, uint64_t origin) const {
+        auto found = upTo.find(writer);
+        return origin > 0 && found != upTo.end() && origin <= found->second;
+    }
+};
 
 std::string environment(const char* name) {
     const char* value = getenv(name);
@@ -114,10 +138,10 @@ bool valueOf(const tinyxml2::XMLElement& element, Value* out) {
 
 // Calls `entry` with each element of a store's text and its key (null when
 // it has none), in order; false when the text is not a store. `taken` (when
-// given) gets the names of the waiting files the store says it holds.
+// given) gets what the store says it took in of the waiting files.
 bool readEntries(const std::string& text,
                  const std::function<void(const tinyxml2::XMLElement&, const char* key)>& entry,
-                 std::set<std::string>* taken = nullptr) {
+                 TakenIn* taken = nullptr) {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     const tinyxml2::XMLElement* root = nullptr;
     if (document.Parse(text.c_str(), text.size()) == tinyxml2::XML_SUCCESS) root = document.RootElement();
@@ -125,7 +149,17 @@ bool readEntries(const std::string& text,
     if (taken) {
         // Names of our making hold no blanks.
         std::istringstream names(root->Attribute(kTakenAttribute) ? root->Attribute(kTakenAttribute) : "");
-        for (std::string name; names >> name;) taken->insert(name);
+        for (std::string name; names >> name;) taken->files.insert(name);
+        std::istringstream marks(root->Attribute(kTakenUpToAttribute) ? root->Attribute(kTakenUpToAttribute) : "");
+        for (std::string mark; marks >> mark;) {
+            const size_t colon = mark.rfind(':');
+            if (colon == std::string::npos || colon == 0) continue;
+            char* end = nullptr;
+            const unsigned long long number = strtoull(mark.c_str() + colon + 1, &end, 10);
+            if (*end != '\0' || end == mark.c_str() + colon + 1) continue;
+            uint64_t& upTo = taken->upTo[mark.substr(0, colon)];
+            upTo = std::max<uint64_t>(upTo, number);
+        }
     }
     for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
         entry(*e, e->Attribute("key"));
@@ -135,7 +169,7 @@ bool readEntries(const std::string& text,
 
 // The store's entries from its text; false (logged) when it is not a store.
 bool parseStore(const std::string& text, const std::string& path, std::map<std::string, Value>* values,
-                std::set<std::string>* taken) {
+                TakenIn* taken) {
     const bool read = readEntries(
         text,
         [&](const tinyxml2::XMLElement& e, const char* key) {
@@ -151,17 +185,25 @@ bool parseStore(const std::string& text, const std::string& path, std::map<std::
     return read;
 }
 
-// The store's text: its values, and the names of the waiting files it took
-// in that may still lie beside it (an attribute readers before it ignore).
-std::string printStore(const std::map<std::string, Value>& values, const std::vector<std::string>& taken) {
+// The store's text: its values, and what it took in of the waiting files
+// that may still lie beside it or be carried on (attributes readers before
+// it ignore).
+std::string printStore(const std::map<std::string, Value>& values, const TakenIn& taken) {
     tinyxml2::XMLDocument document;
     document.InsertEndChild(document.NewDeclaration());
     tinyxml2::XMLElement* root = document.NewElement(kRootName);
     document.InsertEndChild(root);
-    if (!taken.empty()) {
+    if (!taken.files.empty()) {
         std::string names;
-        for (const std::string& name : taken) names += (names.empty() ? "" : " ") + name;
+        for (const std::string& name : taken.files) names += (names.empty() ? "" : " ") + name;
         root->SetAttribute(kTakenAttribute, names.c_str());
+    }
+    if (!taken.upTo.empty()) {
+        std::string marks;
+        for (const auto& [writer, number] : taken.upTo) {
+            marks += (marks.empty() ? "" : " ") + writer + ":" + std::to_string(number);
+        }
+        root->SetAttribute(kTakenUpToAttribute, marks.c_str());
     }
     for (const auto& [key, value] : values) {
         tinyxml2::XMLElement* e = document.NewElement(elementNameOf(value.getType()));
@@ -180,13 +222,20 @@ std::string printStore(const std::map<std::string, Value>& values, const std::ve
 // in the folder "<store>.pending", each change stamped with the time of its
 // flush. A process keeps one such file: each busy flush writes the changes
 // its file still holds and its own as a new file that supersedes it (the
-// superseded files go a few at a time). The next write
-// of the store by any process takes every file in, the latest flush of
-// each key winning, before its own changes, records their names in the
-// store and then removes them; every reader applies the files the store
-// does not name over it, so a write killed before the removals leaves
-// nothing to apply twice. Rewriting a process's file and taking files in
-// hold the folder's lock, so no file is replaced while a write takes it in.
+// superseded files go a few at a time), whatever another process holds:
+// a client stopped inside its write holds the folder's lock as well as the
+// store's. The next write of the store by any process takes every file in,
+// the latest flush of each key winning, before its own changes, records in
+// the store what it took in (the files by name, and for each process the
+// number of its latest file taken) and then removes them. Readers and
+// writers skip a file the store names, and a change carried on from a file
+// numbered up to what the store took of its process: a write that read a
+// file before its process replaced it, or killed before the removals,
+// leaves nothing to apply over newer values. Files are named
+// "<stamp>-<writer>-<n>.xml": the flush's time, the process ("<pid>.<its
+// start>", so that a later process with the same id is another writer)
+// and the file's number among that process's files. Taking files in holds
+// the folder's lock (only tried), so two writes never take files in at once.
 
 // Marks a deletion in a file of changes (the store itself holds values only).
 const char* const kDeletedName = "deleted";
@@ -195,6 +244,30 @@ using WaitingChange = UserDefault::WaitingChange;
 using WaitingChanges = UserDefault::WaitingChanges;
 
 std::string pendingFolderOf(const std::string& storePath) { return storePath + ".pending"; }
+
+// A waiting file's writer and number, from its name; `numbered` only for
+// names this version makes (earlier versions named the writer by its
+// process id alone, which a later process may have again).
+struct WaitingName {
+    std::string writer;
+    uint64_t number = 0;
+    bool numbered = false;
+};
+
+WaitingName parseWaitingName(const std::string& name) {
+    WaitingName parsed;
+    const size_t first = name.find('-');
+    const size_t last = name.rfind('-');
+    if (first == std::string::npos || last <= first + 1) return parsed;
+    parsed.writer = name.substr(first + 1, last - first - 1);
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long number = strtoull(name.c_str() + last + 1, &end, 10);
+    parsed.number = number;
+    parsed.numbered = parsed.writer.find('.') != std::string::npos && end != name.c_str() + last + 1 &&
+                      strcmp(end, ".xml") == 0 && errno == 0 && number > 0;
+    return parsed;
+}
 
 // The files of changes waiting in `folder`, in name order (their names start
 // with the flush's time, zero-padded).
@@ -214,7 +287,8 @@ std::vector<std::string> pendingFiles(const std::string& folder) {
 }
 
 // A file of changes: the store's form, each entry stamped, with deletions
-// as <deleted key="..." at="..."/>.
+// as <deleted key="..." at="..."/>; a change carried on from an earlier
+// file says which (from="<n>").
 std::string printWaiting(const WaitingChanges& changes) {
     tinyxml2::XMLDocument document;
     document.InsertEndChild(document.NewDeclaration());
@@ -225,6 +299,7 @@ std::string printWaiting(const WaitingChanges& changes) {
             document.NewElement(change.value ? elementNameOf(change.value->getType()) : kDeletedName);
         e->SetAttribute("key", key.c_str());
         e->SetAttribute(kStampAttribute, change.stamp.c_str());
+        if (change.origin > 0) e->SetAttribute(kFromAttribute, std::to_string(change.origin).c_str());
         if (change.value) e->SetText(textOf(*change.value).c_str());
         root->InsertEndChild(e);
     }
@@ -232,16 +307,27 @@ std::string printWaiting(const WaitingChanges& changes) {
 }
 
 // Adds a file of changes to `into`, keeping each key's latest flush (of two
-// flushed at once, the later file's); false (logged) when it is not one.
-// Entries without a stamp (files of earlier versions) take the file name's.
+// flushed at once, the later file's) and leaving out what `taken` says the
+// store took in; false (logged) when it is not one. Entries without a stamp
+// (files of earlier versions) take the file name's.
 bool readWaitingFile(const std::string& text, const std::string& name, const std::string& path,
-                     WaitingChanges* into) {
+                     const TakenIn& taken, WaitingChanges* into) {
     const std::string fileStamp = name.substr(0, name.find('-'));
+    const WaitingName file = parseWaitingName(name);
     const bool read = readEntries(text, [&](const tinyxml2::XMLElement& e, const char* key) {
         if (!key) return;
         const char* stamped = e.Attribute(kStampAttribute);
         const bool wellStamped = stamped && strlen(stamped) == 20 && strspn(stamped, "0123456789") == 20;
-        WaitingChange change{wellStamped ? stamped : fileStamp, std::nullopt};
+        uint64_t origin = file.numbered ? file.number : 0;
+        if (const char* from = e.Attribute(kFromAttribute); from && file.numbered) {
+            char* end = nullptr;
+            const unsigned long long number = strtoull(from, &end, 10);
+            // A change is carried on only to later files.
+            if (*end != '\0' || end == from || number == 0 || number > file.number) return;
+            origin = number;
+        }
+        if (taken.covers(file.writer, origin)) return;
+        WaitingChange change{wellStamped ? stamped : fileStamp, std::nullopt, origin};
         Value value;
         if (valueOf(e, &value)) {
             change.value = std::move(value);
@@ -277,12 +363,12 @@ bool readWaitingTexts(const std::string& folder, std::vector<std::pair<std::stri
     return failure == 0;
 }
 
-// Adds the changes of `texts` whose files `taken` does not name to `into`
-// (a damaged file is logged and adds nothing).
+// Adds the changes of `texts` that the store did not take in to `into` (a
+// damaged file is logged and adds nothing).
 void collectWaiting(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& texts,
-                      const std::set<std::string>& taken, WaitingChanges* into) {
+                    const TakenIn& taken, WaitingChanges* into) {
     for (const auto& [name, text] : texts) {
-        if (!taken.count(name)) readWaitingFile(text, name, folder + "/" + name, into);
+        if (!taken.files.count(name)) readWaitingFile(text, name, folder + "/" + name, taken, into);
     }
 }
 
@@ -305,6 +391,28 @@ std::string timeStampName() {
     snprintf(text, sizeof text, "%020lld",
              static_cast<long long>(now.tv_sec) * 1000000000LL + static_cast<long long>(now.tv_nsec));
     return text;
+}
+
+// This process as the writer of waiting files: its id and its start, so
+// that a later process given the same id is another writer (a forked child
+// too).
+const std::string& thisWriter() {
+    static pid_t s_process = 0;
+    static std::string s_writer;
+    if (s_process != ::getpid()) {
+        s_process = ::getpid();
+        s_writer = std::to_string(s_process) + "." + timeStampName();
+    }
+    return s_writer;
+}
+
+// Whether the writer of that id has surely ended (its process id is not in
+// use): nothing of it can be carried on any more.
+bool writerEnded(const std::string& writer) {
+    char* end = nullptr;
+    const long process = strtol(writer.c_str(), &end, 10);
+    if (end == writer.c_str() || *end != '.' || process <= 0) return false;
+    return ::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
@@ -361,7 +469,7 @@ void UserDefault::load() {
         log("ge: UserDefault: no writable folder; settings are kept in memory only");
         return;
     }
-    std::set<std::string> taken;
+    TakenIn taken;
     struct stat st;
     if (::stat(_storePath.c_str(), &st) == 0) {  // else nothing stored yet, but maybe changes waiting
         std::ifstream in(_storePath, std::ios::binary);
@@ -389,8 +497,10 @@ UserDefault::Written UserDefault::write() {
     // Taken before the lock is tried: the order of this write among others.
     const std::string stamp = timeStampName();
     const std::string pendingFolder = pendingFolderOf(_storePath);
-    // The waiting files stay as they are while this write looks at them
-    // (without a folder there are none); only tried, like the store's lock.
+    // No other write takes waiting files in while this one does (without a
+    // folder there are none); only tried, like the store's lock. A busy
+    // flush of another process may replace its file meanwhile: what this
+    // write reads of it, the store records as taken in.
     StoreLock waitingLock(pendingFolder + "/", /*waitSeconds=*/0);
     const int waitingError = waitingLock.held() ? 0 : errno;
     // Another process may have written the store since this one read it:
@@ -412,7 +522,7 @@ UserDefault::Written UserDefault::write() {
                 _storePath,
                 [&](const std::optional<std::string>& current) {
                     merged.clear();
-                    std::set<std::string> takenBefore;
+                    TakenIn takenBefore;
                     if (current) parseStore(*current, _storePath, &merged, &takenBefore);
                     WaitingChanges waiting;
                     collectWaiting(pendingFolder, texts, takenBefore, &waiting);
@@ -427,14 +537,29 @@ UserDefault::Written UserDefault::write() {
                     MergedStore result;
                     if (!current && merged.empty() && texts.empty()) return result;  // nothing stored, nothing to store
                     // The store names the files it took in (and those it
-                    // names already) until they are gone.
-                    std::vector<std::string> seen;
+                    // names already) until they are gone, and keeps for each
+                    // other process the number of its latest file taken in
+                    // while that process may carry changes of it on to
+                    // later files. This process's own files are all taken
+                    // in now and it carries nothing on; a process that ended
+                    // carries nothing either.
+                    TakenIn takenNow;
+                    takenNow.upTo = takenBefore.upTo;
                     for (const auto& text : texts) {
-                        seen.push_back(text.first);
+                        takenNow.files.insert(text.first);
                         result.takenIn.push_back(pendingFolder + "/" + text.first);
+                        const WaitingName file = parseWaitingName(text.first);
+                        if (file.numbered) {
+                            uint64_t& upTo = takenNow.upTo[file.writer];
+                            upTo = std::max(upTo, file.number);
+                        }
+                    }
+                    takenNow.upTo.erase(thisWriter());
+                    for (auto it = takenNow.upTo.begin(); it != takenNow.upTo.end();) {
+                        it = writerEnded(it->first) ? takenNow.upTo.erase(it) : std::next(it);
                     }
                     result.edit = MergedStore::Edit::Write;
-                    result.bytes = printStore(merged, seen);
+                    result.bytes = printStore(merged, takenNow);
                     return result;
                 },
                 0600, /*waitSeconds=*/0);
@@ -448,7 +573,7 @@ UserDefault::Written UserDefault::write() {
         _waitingFile.clear();  // taken in with the rest
         _waiting.clear();
         _supersededFiles.clear();
-    } else if (error == EBUSY && writePending(pendingFolder, stamp, waitingLock.held())) {
+    } else if (error == EBUSY && writePending(pendingFolder, stamp)) {
         outcome = Written::Pending;
     } else {
         log("ge: UserDefault: cannot write %s: %s", _storePath.c_str(), strerror(error));
@@ -463,58 +588,69 @@ UserDefault::Written UserDefault::write() {
     return outcome;
 }
 
-std::optional<bool> UserDefault::waitingFileTakenIn(const std::string& folder) const {
-    const std::string path = folder + "/" + _waitingFile;
-    if (::access(path.c_str(), F_OK) != 0) {
-        if (errno == ENOENT) return true;  // taken in and removed
-        return std::nullopt;
+void UserDefault::dropWaitingTakenIn(const std::string& folder) {
+    if (_waitingFile.empty()) {
+        _waiting.clear();
+        return;
     }
-    // Still there: taken in by a write that ended before removing it?
+    // Only a write that took it in removes a process's latest file.
+    if (::access((folder + "/" + _waitingFile).c_str(), F_OK) != 0) {
+        if (errno == ENOENT) _waiting.clear();
+        return;
+    }
     const std::optional<std::string> store = readStoreFile(_storePath);
-    if (!store) return errno == ENOENT ? std::optional<bool>(false) : std::nullopt;
-    std::set<std::string> taken;
-    readEntries(*store, [](const tinyxml2::XMLElement&, const char*) {}, &taken);
-    return taken.count(_waitingFile) > 0;
+    if (!store) return;
+    TakenIn taken;
+    if (!readEntries(*store, [](const tinyxml2::XMLElement&, const char*) {}, &taken)) return;
+    if (taken.files.count(_waitingFile)) {
+        _waiting.clear();
+        return;
+    }
+    const std::string writer = parseWaitingName(_waitingFile).writer;
+    for (auto it = _waiting.begin(); it != _waiting.end();) {
+        it = taken.covers(writer, it->second.origin) ? _waiting.erase(it) : std::next(it);
+    }
 }
 
-bool UserDefault::writePending(const std::string& folder, const std::string& stamp, bool mayReplaceOwnFile) {
+bool UserDefault::writePending(const std::string& folder, const std::string& stamp) {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         log("ge: UserDefault: cannot make %s: %s", folder.c_str(), strerror(errno));
         return false;
     }
-    // While no write takes files in (the folder's lock is held) and the
-    // store did not take this process's file in, the new file holds that
-    // file's changes too, and the file it supersedes may go; otherwise it
-    // holds the changes since this process's last write: the old file was
-    // taken in (and may go), or it cannot be told whether it was (it stays
-    // for the next write of the store). Superseded files go a few at a
-    // time: freeing a file costs a flush as much as writing one, and a
-    // file that stays holds nothing its successor does not.
-    WaitingChanges next;
-    std::string superseded;
-    if (mayReplaceOwnFile && !_waitingFile.empty()) {
-        const std::optional<bool> taken = waitingFileTakenIn(folder);
-        if (taken && !*taken) next = _waiting;
-        if (taken) superseded = _waitingFile;
-    }
-    for (const auto& [key, change] : _changes) next[key] = WaitingChange{stamp, change};
+    // The new file holds what this process's file holds that the store did
+    // not take in (all of it when that cannot be told: readers skip what it
+    // took in), with the changes since the last write, so the file it
+    // supersedes may go. This needs no lock: a write that read the old
+    // file before it goes names it in the store, and the changes carried on
+    // from it are known by their first file's number. Superseded files go
+    // a few at a time: freeing a file costs a flush as much as writing one,
+    // and a file that stays holds nothing its successor does not.
+    dropWaitingTakenIn(folder);
+    WaitingChanges next = _waiting;
+    for (const auto& [key, change] : _changes) next[key] = WaitingChange{stamp, change, 0};
     const std::string bytes = printWaiting(next);
     AtomicFileWriter writer(folder + "/changes.xml", 0600);
     writer.write(bytes.data(), bytes.size());
-    static unsigned s_written = 0;
-    const std::string process = std::to_string(::getpid());
+    static uint64_t s_written = 0;
     std::string path;
-    const auto nameOf = [&](unsigned) { return folder + "/" + stamp + "-" + process + "-" + std::to_string(++s_written) + ".xml"; };
+    const auto nameOf = [&](unsigned) {
+        return folder + "/" + stamp + "-" + thisWriter() + "-" + std::to_string(++s_written) + ".xml";
+    };
     if (!writer.commitUnderFreeName(nameOf, 4, &path)) {
         log("ge: UserDefault: cannot write %s: %s", folder.c_str(), strerror(errno));
         return false;
     }
-    if (!superseded.empty()) _supersededFiles.push_back(superseded);
-    if (mayReplaceOwnFile && _supersededFiles.size() >= kSupersededFilesKept) {
+    if (!_waitingFile.empty()) _supersededFiles.push_back(_waitingFile);
+    if (_supersededFiles.size() >= kSupersededFilesKept) {
         for (const std::string& name : _supersededFiles) ::unlink((folder + "/" + name).c_str());
         _supersededFiles.clear();
     }
     _waitingFile = path.substr(path.rfind('/') + 1);
+    // The changes written first to this file are known by its number.
+    const uint64_t number = parseWaitingName(_waitingFile).number;
+    for (auto& [key, change] : next) {
+        if (change.origin == 0) change.origin = number;
+    }
     _waiting = std::move(next);
     if (!_storeBusyLogged) {
         _storeBusyLogged = true;

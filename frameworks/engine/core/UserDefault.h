@@ -13,8 +13,11 @@
 // (another process stopped in its write) leaves its changes beside it in
 // "<store>.pending", which readers apply and the next write takes in; the
 // write at exit says so in the log. A process keeps its waiting changes in
-// one file, and the store names the files it took in until they are
-// removed. A store that cannot be read or parsed loads as empty (logged).
+// one file, replaced by each busy flush whatever another process holds, and
+// the store records what it took in (the files, and for each process the
+// number of its latest file taken), so that a change a later file carries
+// on is never applied again over a newer value. A store that cannot be
+// read or parsed loads as empty (logged).
 //
 // Settings of earlier versions sit in a legacy file, "UserDefault.xml" in
 // the cache folder ($XDG_CACHE_HOME/ge-client, or ~/.cache/ge-client): a
@@ -103,10 +106,12 @@ public:
     const std::string& getStorePath() const { return _storePath; }
 
     // A change waiting beside the store: the time of the flush that made
-    // it, and the value (none for a deletion).
+    // it, the value (none for a deletion), and the number of the waiting
+    // file it was first written to (a process's later files carry it on).
     struct WaitingChange {
         std::string stamp;
         std::optional<Value> value;
+        uint64_t origin = 0;
     };
     using WaitingChanges = std::map<std::string, WaitingChange>;
 
@@ -122,14 +127,18 @@ private:
     enum class Written { Store, Pending, Failed };
     Written write();
     // Writes `_changes`, stamped `stamp` (the write's time), to this
-    // process's file of waiting changes in `folder`: a new file, holding
-    // the changes of the one it supersedes too when `mayReplaceOwnFile`
-    // (the folder's lock is held) and the store did not take that in.
-    // Logged the first time the store is busy.
-    bool writePending(const std::string& folder, const std::string& stamp, bool mayReplaceOwnFile);
-    // Whether `_waitingFile` was taken into the store (gone, or named by
-    // it); nullopt when that cannot be told.
-    std::optional<bool> waitingFileTakenIn(const std::string& folder) const;
+    // process's file of waiting changes in `folder`: a new file that
+    // supersedes this process's previous one, holding what the store did
+    // not take in of it too, whatever another process holds (a write that
+    // read the previous file names it in the store, and readers skip what
+    // it took in wherever it is carried on). Logged the first time the
+    // store is busy.
+    bool writePending(const std::string& folder, const std::string& stamp);
+    // Drops from `_waiting` what the store took in: everything when it took
+    // in `_waitingFile` (gone, or named by it), else the changes first
+    // written to a file it took in; keeps everything when the store cannot
+    // be read.
+    void dropWaitingTakenIn(const std::string& folder);
 
     void load();
     // The stored value, or null when the key is absent.
