@@ -519,9 +519,10 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts) {
     } else if (element == "polyline") {
         readPoints(attribute(attributes, "points").asString(), "polylinePoints");
     }
-    // Tint colours of layers, object layers and groups (an image layer is
-    // left out whole).
-    const bool tintable = element == "layer" || element == "objectgroup" || element == "group";
+    // Tint colours of the map's layers, object layers and groups (an image
+    // layer is left out whole, and so is a sheet tile's collision shape).
+    const bool tintable =
+        _openTilesets == 0 && (element == "layer" || element == "objectgroup" || element == "group");
     if (tintable && !attribute(attributes, "tintcolor").isNull() && firstLeftOut(LeftOut::Tint)) {
         log("ge: TMXFormat: %s '%s' of %s has a tint colour, which is not read: it is drawn untinted",
             element.c_str(), attribute(attributes, "name").asString().c_str(), mapName().c_str());
@@ -574,9 +575,9 @@ bool TMXMapInfo::firstLeftOut(LeftOut kind) {
     return true;
 }
 
-// What the map element asks for that the reader does not read: an order of
-// drawing cells other than right-down (the "up" orders; left-down is drawn
-// alike), and a staggered or hexagonal layout other than the one placed.
+// What the map element asks for that the reader does not read: the "up"
+// orders of drawing cells (cells are drawn right-down), and a staggered or
+// hexagonal layout other than the one placed.
 void TMXMapInfo::noteLeftOutOfMap(const ValueMap& attributes) {
     const std::string order = attribute(attributes, "renderorder").asString();
     if ((order == "right-up" || order == "left-up") && firstLeftOut(LeftOut::RenderOrder)) {
