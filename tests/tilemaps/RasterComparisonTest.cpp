@@ -354,11 +354,14 @@ TEST(RasterComparison, TurnedTilesOfAHexagonalMapAreDrawnAsTheEditorTurnsThem) {
         ASSERT_TRUE(layer || fastLayer);
         for (bool takenAsSprites : {false, true}) {
             SCOPED_TRACE(takenAsSprites ? "tiles taken as sprites" : "tiles as the layer draws them");
+            // The frame drawn last, with the map where it stands now.
+            std::vector<uint8_t> pixels;
             if (!fast) {
                 // The editor's image reaches half a tile below the map.
                 map->setPosition(0, 16);
                 stage.frame();
-                EXPECT_LT(differingShare(reference, stage.pixels()), 0.001);
+                pixels = stage.pixels();
+                EXPECT_LT(differingShare(reference, pixels), 0.001);
             }
             for (int combination = 0; combination < 16; ++combination) {
                 uint32_t expectedFlags = 0;
@@ -374,10 +377,14 @@ TEST(RasterComparison, TurnedTilesOfAHexagonalMapAreDrawnAsTheEditorTurnsThem) {
                 EXPECT_EQ(flags, expectedFlags);
                 // The cell's lower-left corner where the editor's image has it.
                 const Vec2 editorCorner(float(column * 24), float(height - 32 - row * 32));
-                map->setPosition(editorCorner - (fast ? fastLayer->getPositionAt(cell) : layer->getPositionAt(cell)));
-                stage.frame();
-                EXPECT_LE(differingAround(reference, column * 24 + 16, row * 32 + 16, stage.pixels(),
-                                          int(editorCorner.x) + 16, int(editorCorner.y) + 16, 23),
+                const Vec2 position = editorCorner - (fast ? fastLayer->getPositionAt(cell) : layer->getPositionAt(cell));
+                if (pixels.empty() || !position.equals(map->getPosition())) {
+                    map->setPosition(position);
+                    stage.frame();
+                    pixels = stage.pixels();
+                }
+                EXPECT_LE(differingAround(reference, column * 24 + 16, row * 32 + 16, pixels, int(editorCorner.x) + 16,
+                                          int(editorCorner.y) + 16, 23),
                           8);
                 if (!takenAsSprites) {
                     const Sprite* taken = fast ? fastLayer->getTileAt(cell) : layer->getTileAt(cell);
