@@ -12,7 +12,10 @@
 #include "WindowStage.h"
 #include "renderer/Image.h"
 #include "scene/Scene.h"
+#include "scene/Sprite.h"
+#include "tilemaps/FastTMXLayer.h"
 #include "tilemaps/FastTMXTiledMap.h"
+#include "tilemaps/TMXLayer.h"
 #include "tilemaps/TMXTiledMap.h"
 
 namespace ge {
@@ -279,6 +282,117 @@ TEST_F(EditorFeatures, ACollectionOfImagesIsLeftOutNotDrawnFromItsLastPicture) {
         EXPECT_NE(drawn.log.find("is a collection of images"), std::string::npos) << drawn.log;
         EXPECT_NE(drawn.log.find("collection.tmx"), std::string::npos) << drawn.log;
         EXPECT_NE(drawn.log.find("layer 'gems'"), std::string::npos) << drawn.log;
+    }
+}
+
+}  // namespace
+}  // namespace ge
+
+namespace ge {
+namespace {
+
+// The differing pixels (as differingShare counts them) within `half` pixels
+// of a point of the editor's image (x right, y down) and of a point of ours
+// (bottom-up rows), both within their images.
+int differingAround(const Image& reference, int refX, int refY, const std::vector<uint8_t>& ours, int ourX, int ourY,
+                    int half) {
+    const int width = reference.getWidth(), height = reference.getHeight();
+    const unsigned char* expected = reference.getData();
+    const bool premultiplied = reference.hasPremultipliedAlpha();
+    int differing = 0;
+    for (int dy = -half; dy < half; ++dy) {
+        for (int dx = -half; dx < half; ++dx) {
+            const int ex = refX + dx, ey = refY + dy, ox = ourX + dx, oy = ourY - 1 - dy;
+            const bool expectedIn = ex >= 0 && ex < width && ey >= 0 && ey < height;
+            const bool oursIn = ox >= 0 && ox < width && oy >= 0 && oy < height;
+            if (!expectedIn && !oursIn) continue;
+            int want[3] = {0, 0, 0}, got[3] = {0, 0, 0};
+            if (expectedIn) {
+                const unsigned char* e = expected + (size_t(ey) * size_t(width) + size_t(ex)) * 4;
+                for (int c = 0; c < 3; ++c) want[c] = premultiplied ? e[c] : e[c] * e[3] / 255;
+            }
+            if (oursIn) {
+                const uint8_t* o = ours.data() + (size_t(oy) * size_t(width) + size_t(ox)) * 4;
+                for (int c = 0; c < 3; ++c) got[c] = o[c];
+            }
+            for (int c = 0; c < 3; ++c) {
+                if (std::abs(want[c] - got[c]) > 8) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    return differing;
+}
+
+// A hexagonal map's tile turned by the editor's rotate buttons: the
+// diagonal bit turns it 60 degrees clockwise, the 120-degree bit 120, after
+// its horizontal and vertical flips (raster/hex-turned.tmx holds all sixteen
+// combinations, each far from the others). Both map classes draw each tile
+// as the editor's render shows it, the sprite-batch map the whole image
+// too. The buffer-drawn map lays its cells out on a grid of its own, so
+// each tile is compared with the map moved to put that cell's corner where
+// the editor has it. The layer answers the tile with its bits as flags, and
+// a tile taken as a sprite stays turned.
+TEST(RasterComparison, TurnedTilesOfAHexagonalMapAreDrawnAsTheEditorTurnsThem) {
+    Image reference;
+    ASSERT_TRUE(reference.initWithImageFile(raster("hex-turned.png")));
+    const int width = reference.getWidth(), height = reference.getHeight();
+    test::WindowStage stage(width, height);
+    ASSERT_TRUE(stage.ok()) << stage.error();
+    const uint32_t bits[] = {GID_FLIP_HORIZONTAL, GID_FLIP_VERTICAL, GID_FLIP_DIAGONAL, GID_ROTATE_HEXAGONAL_120};
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast layer" : "sprite-batch layer");
+        Scene* scene = stage.runScene();
+        test::LogCapture log;
+        Node* map = loadMap("hex-turned", fast);
+        ASSERT_NE(map, nullptr);
+        scene->addChild(map);
+        auto* layer = fast ? nullptr : static_cast<TMXTiledMap*>(map)->getLayer("ground");
+        auto* fastLayer = fast ? static_cast<experimental::TMXTiledMap*>(map)->getLayer("ground") : nullptr;
+        ASSERT_TRUE(layer || fastLayer);
+        for (bool takenAsSprites : {false, true}) {
+            SCOPED_TRACE(takenAsSprites ? "tiles taken as sprites" : "tiles as the layer draws them");
+            // The frame drawn last, with the map where it stands now.
+            std::vector<uint8_t> pixels;
+            if (!fast) {
+                // The editor's image reaches half a tile below the map.
+                map->setPosition(0, 16);
+                stage.frame();
+                pixels = stage.pixels();
+                EXPECT_LT(differingShare(reference, pixels), 0.001);
+            }
+            for (int combination = 0; combination < 16; ++combination) {
+                uint32_t expectedFlags = 0;
+                for (int i = 0; i < 4; ++i) {
+                    if (combination & (8 >> i)) expectedFlags |= bits[i];
+                }
+                const int column = (combination % 8) * 2, row = (combination / 8) * 2;
+                const Vec2 cell{float(column), float(row)};
+                SCOPED_TRACE("flags " + std::to_string(expectedFlags >> 28));
+                uint32_t flags = 0;
+                const uint32_t gid = fast ? fastLayer->getTileGIDAt(cell, &flags) : layer->getTileGIDAt(cell, &flags);
+                EXPECT_EQ(gid, 1u);
+                EXPECT_EQ(flags, expectedFlags);
+                // The cell's lower-left corner where the editor's image has it.
+                const Vec2 editorCorner(float(column * 24), float(height - 32 - row * 32));
+                const Vec2 position = editorCorner - (fast ? fastLayer->getPositionAt(cell) : layer->getPositionAt(cell));
+                if (pixels.empty() || !position.equals(map->getPosition())) {
+                    map->setPosition(position);
+                    stage.frame();
+                    pixels = stage.pixels();
+                }
+                EXPECT_LE(differingAround(reference, column * 24 + 16, row * 32 + 16, pixels, int(editorCorner.x) + 16,
+                                          int(editorCorner.y) + 16, 23),
+                          8);
+                if (!takenAsSprites) {
+                    const Sprite* taken = fast ? fastLayer->getTileAt(cell) : layer->getTileAt(cell);
+                    EXPECT_NE(taken, nullptr);
+                }
+            }
+        }
+        EXPECT_FALSE(log.contains("past its tile sheet"));
     }
 }
 

@@ -859,3 +859,80 @@ TEST(TMXMapInfo, ADamagedMapIsNilWithALineNamingTheFile) {
 
 }  // namespace
 }  // namespace ge
+
+namespace ge {
+namespace {
+
+// What the editor would show and the reader leaves out is said in one line
+// per kind a map uses, however often it uses it; a map using none of them
+// (the layouts the reader places as the editor does) logs none.
+TEST(TMXMapInfo, EachLeftOutFeatureAMapUsesIsNamedOncePerMap) {
+    auto map = [](const std::string& orientation, const std::string& mapAttributes, const std::string& sheetBody,
+                  const std::string& layerAttributes) {
+        const std::string sheet = "<tileset firstgid=\"%d\" name=\"s%d\" tilewidth=\"32\" tileheight=\"32\">"
+                                  "<image source=\"tiles.png\" width=\"64\" height=\"64\"" +
+                                  std::string(sheetBody.find("trans") == 0 ? " " + sheetBody + "/>" : "/>" + sheetBody) +
+                                  "</tileset>";
+        std::string sheets;
+        for (int i = 0; i < 2; ++i) {
+            std::string one = sheet;
+            for (const int value : {1 + i * 4, i}) one.replace(one.find("%d"), 2, std::to_string(value));
+            sheets += one;
+        }
+        const std::string layer = "<layer name=\"a\" width=\"2\" height=\"1\"" + layerAttributes +
+                                  "><data><tile gid=\"1\"/><tile gid=\"5\"/></data></layer>";
+        return "<map version=\"1.0\" orientation=\"" + orientation + "\" width=\"2\" height=\"1\" tilewidth=\"32\" "
+               "tileheight=\"32\" " + mapAttributes + ">" + sheets + layer + "<group name=\"g\"" + layerAttributes +
+               ">" + layer + "</group></map>";
+    };
+    const std::string hexPlaced = "staggeraxis=\"x\" staggerindex=\"odd\" hexsidelength=\"16\"";
+    struct Case {
+        const char* what;
+        std::string xml;
+        const char* line;  // null: nothing is left out
+    };
+    const Case cases[] = {
+        {"tile offsets", map("orthogonal", "", "<tileoffset x=\"4\" y=\"8\"/>", ""),
+         "tile sheet 's0' of a tile map text is drawn offset by (4, 8) pixels, which is not read"},
+        {"animations",
+         map("orthogonal", "",
+             "<tile id=\"0\"><animation><frame tileid=\"0\" duration=\"100\"/><frame tileid=\"1\" "
+             "duration=\"100\"/></animation></tile>",
+             ""),
+         "tile sheet 's0' of a tile map text animates tiles, which is not read"},
+        {"transparent colours", map("orthogonal", "", "trans=\"ff00ff\"", ""),
+         "names a transparent colour (ff00ff), which is not read"},
+        {"tints", map("orthogonal", "", "", " tintcolor=\"#ff0000\""),
+         "layer 'a' of a tile map text has a tint colour, which is not read"},
+        {"up render orders", map("orthogonal", "renderorder=\"left-up\"", "", ""),
+         "draws its cells in the order 'left-up', which is not read"},
+        {"hexagonal rows", map("hexagonal", "staggeraxis=\"y\" staggerindex=\"odd\" hexsidelength=\"16\"", "", ""),
+         "is staggered along 'y' on 'odd' indexes with sides of 16 pixels, which is not read"},
+        {"hexagonal sides", map("hexagonal", "staggeraxis=\"x\" staggerindex=\"odd\" hexsidelength=\"10\"", "", ""),
+         "with sides of 10 pixels, which is not read"},
+        {"staggered even", map("staggered", "staggeraxis=\"y\" staggerindex=\"even\"", "", ""),
+         "is staggered along 'y' on 'even' indexes, which is not read"},
+        {"hexagonal as placed", map("hexagonal", hexPlaced, "<tileoffset x=\"0\" y=\"0\"/>", ""), nullptr},
+        {"staggered as placed", map("staggered", "staggeraxis=\"y\" staggerindex=\"odd\" renderorder=\"left-down\"", "", ""),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::LogCapture log;
+        RefPtr<TMXMapInfo> info(TMXMapInfo::createWithXML(c.xml, fixture("")));
+        ASSERT_NE(info, nullptr);
+        std::vector<std::string> leftOut;
+        for (const std::string& line : log.lines()) {
+            if (line.find("which is not read") != std::string::npos) leftOut.push_back(line);
+        }
+        if (!c.line) {
+            EXPECT_TRUE(leftOut.empty()) << leftOut.front();
+            continue;
+        }
+        ASSERT_EQ(leftOut.size(), 1u) << c.xml;
+        EXPECT_NE(leftOut[0].find(c.line), std::string::npos) << leftOut[0];
+    }
+}
+
+}  // namespace
+}  // namespace ge

@@ -15,6 +15,7 @@
 #include "core/RefPtr.h"
 #include "renderer/TextureAtlas.h"
 #include "scene/Scene.h"
+#include "tilemaps/FastTMXLayer.h"
 #include "tilemaps/FastTMXTiledMap.h"
 #include "tilemaps/TMXLayer.h"
 #include "tilemaps/TMXTiledMap.h"
@@ -345,6 +346,47 @@ TEST_F(TMXTiledMapTest, GroupsNestedPastTheLimitLeaveOutWhatTheyHold) {
         if (TMXMapNode* nothing = make(mapXml(nested(1000, deepest)))) {
             EXPECT_EQ(nothing->getChildrenCount(), 0);
         }
+    }
+}
+
+}  // namespace
+}  // namespace ge
+
+namespace ge {
+namespace {
+
+// A string property holding a line break, as the editor saves it: the
+// element's text, with no "value" (text-properties/map.tmx, saved by the
+// editor): the map's, a layer's, an object layer's, an object's, a tile's
+// of an external sheet and an object template's read whole in both map
+// classes, beside a one-line property of the template and a bool kept as
+// the text the editor writes.
+TEST_F(TMXTiledMapTest, PropertiesSavedAsTextReadWholeInBothMapClasses) {
+    for (bool fast : {false, true}) {
+        SCOPED_TRACE(fast ? "fast map" : "sprite-batch map");
+        const std::string file = fixture("text-properties/map.tmx");
+        TMXMapNode* map = fast ? static_cast<TMXMapNode*>(experimental::TMXTiledMap::create(file))
+                               : static_cast<TMXMapNode*>(TMXTiledMap::create(file));
+        ASSERT_NE(map, nullptr);
+        const Value note = fast ? static_cast<experimental::TMXTiledMap*>(map)->getLayer("ground")->getProperty("note")
+                                : static_cast<TMXTiledMap*>(map)->getLayer("ground")->getProperty("note");
+        TMXObjectGroup* people = map->getObjectGroup("people");
+        ASSERT_NE(people, nullptr);
+        const ValueMap guard = people->getObject("guard");
+        const ValueMap npc = people->getObject("npc");
+        const Value sign = map->getPropertiesForGID(2);
+        ASSERT_EQ(sign.getType(), Value::Type::MAP);
+        const std::pair<Value, const char*> cases[] = {
+            {map->getProperty("intro"), "Welcome.\nMind the gap."},
+            {note, "first line\nsecond line"},
+            {people->getProperty("about"), "Folk.\nOf the town."},
+            {guard.count("line") ? guard.at("line") : Value(), "Halt!\nWho goes there?"},
+            {sign.asValueMap().count("sign") ? sign.asValueMap().at("sign") : Value(), "Keep out.\nDanger."},
+            {npc.count("greeting") ? npc.at("greeting") : Value(), "Hello.\nWho goes there?"},
+            {npc.count("mood") ? npc.at("mood") : Value(), "calm"},
+            {map->getProperty("dark"), "false"},
+        };
+        for (const auto& [value, expected] : cases) EXPECT_EQ(value.asString(), expected);
     }
 }
 

@@ -31,6 +31,20 @@ static_assert(sizeof(V3F_C4B_T2F) == 24);
 
 float contentScale() { return Director::getInstance()->getContentScaleFactor(); }
 
+// Turns a flat quad clockwise (y up) by `degrees` about its centre.
+void turnAboutCentre(V3F_C4B_T2F_Quad& quad, float degrees) {
+    if (degrees == 0.0f) return;
+    const float radians = -degrees * 3.14159265358979f / 180.0f;
+    const float c = std::cos(radians), s = std::sin(radians);
+    const float cx = (quad.bl.vertices.x + quad.tr.vertices.x) / 2;
+    const float cy = (quad.bl.vertices.y + quad.tr.vertices.y) / 2;
+    for (V3F_C4B_T2F* corner : {&quad.bl, &quad.br, &quad.tl, &quad.tr}) {
+        const float dx = corner->vertices.x - cx, dy = corner->vertices.y - cy;
+        corner->vertices.x = cx + dx * c - dy * s;
+        corner->vertices.y = cy + dx * s + dy * c;
+    }
+}
+
 // A cell bound in 0 .. limit; NaN counts as 0.
 int cellBound(double value, int limit) {
     if (!(value > 0.0)) return 0;
@@ -216,7 +230,9 @@ void TMXLayer::fillQuad(V3F_C4B_T2F_Quad& quad, int x, int y, uint32_t gid) cons
     const Vec2 p = getPositionAt(Vec2(float(x), float(y)));
     float x0 = p.x, y0 = p.y;
     float x1 = p.x + tileSize.width, y1 = p.y + tileSize.height;
-    const bool diagonal = (gid & GID_FLIP_DIAGONAL) != 0;
+    // In a hexagonal map the diagonal bit turns the tile (below) instead.
+    const bool hexagonal = _layerOrientation == TMXOrientationHex;
+    const bool diagonal = !hexagonal && (gid & GID_FLIP_DIAGONAL) != 0;
     if (diagonal) {
         x1 = p.x + tileSize.height;
         y1 = p.y + tileSize.width;
@@ -236,6 +252,7 @@ void TMXLayer::fillQuad(V3F_C4B_T2F_Quad& quad, int x, int y, uint32_t gid) cons
         quad.tl.vertices = Vec3(x1, y1, vz);
         quad.tr.vertices = Vec3(x1, y0, vz);
     }
+    if (hexagonal) turnAboutCentre(quad, tmx::hexagonalTurn(gid));
     const Rect rect = _tileSet->getRectForGID(gid);
     const float s0 = rect.origin.x / textureSize.width;
     const float s1 = s0 + rect.size.width / textureSize.width;
@@ -376,8 +393,16 @@ TMXLayer::CellWindow TMXLayer::cellWindowFor(const Rect& culledRect) const {
         overX = std::max(0.0f, largest - w) + w / 2;
         overY = std::max(0.0f, largest - h / 2);
     }
-    const Rect grown(culledRect.origin.x - overX, culledRect.origin.y - overY, culledRect.size.width + overX,
-                     culledRect.size.height + overY);
+    // A hexagonal map's tile may be turned about its centre: it then
+    // reaches up to a quarter of its larger side past its own box, either way.
+    float reach = 0.0f;
+    if (_layerOrientation == TMXOrientationHex) {
+        reach = largest / 4;
+        overX = std::max(0.0f, largest - w) + reach;
+        overY = std::max(0.0f, largest - h) + reach;
+    }
+    const Rect grown(culledRect.origin.x - overX, culledRect.origin.y - overY, culledRect.size.width + overX + reach,
+                     culledRect.size.height + overY + reach);
     Rect cells = RectApplyTransform(grown, _tileToNodeTransform.getInversed());
     cells.origin.y += 1;
     cells.size.width = std::ceil(cells.origin.x + cells.size.width) - std::floor(cells.origin.x);
@@ -523,15 +548,13 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     const Rect rect = tmx::tileRectInPoints(*_tileSet, gid, contentScale());
     Sprite* tile = Sprite::createWithTexture(_texture.get(), rect, false);
     if (!tile) return nullptr;
-    const int width = std::max(1, cellSide(_layerSize.width));
-    const int x = index % width, y = index / width;
-    tile->setAnchorPoint(Vec2::ZERO);
-    tile->setPosition(getPositionAt(pos));
-    tile->setPositionZ(static_cast<float>(vertexZForPos(x, y)));
-    tile->setOpacity(getOpacity());
+    // The sprite draws the tile as its quad did, flips and turn included,
+    // and the layer still answers the tile's flags for the cell.
+    const uint32_t tileAndFlags = _tiles[index];
+    setupTileSprite(tile, pos, tileAndFlags);
     tile->setTag(index);
     addChild(tile, index, index);
-    _spriteContainer[index] = {tile, gid};
+    _spriteContainer[index] = {tile, tileAndFlags};
     _tiles[index] = 0;
     markCellChanged(index);
     return tile;
@@ -606,7 +629,7 @@ void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid) {
     sprite->setPositionZ(static_cast<float>(vertexZForPos(static_cast<int>(pos.x), static_cast<int>(pos.y))));
     sprite->setAnchorPoint(Vec2::ZERO);
     sprite->setOpacity(getOpacity());
-    tmx::applyTileFlips(sprite, position, gid);
+    tmx::applyTileFlips(sprite, position, gid, _layerOrientation);
 }
 
 Value TMXLayer::getProperty(const std::string& propertyName) const {

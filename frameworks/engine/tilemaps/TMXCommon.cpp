@@ -271,10 +271,28 @@ VertexZSetting readVertexZ(Node* layer, const ValueMap& properties) {
     return setting;
 }
 
-void applyTileFlips(Sprite* sprite, const Vec2& cellPosition, uint32_t gid) {
+float hexagonalTurn(uint32_t gid) {
+    return ((gid & GID_FLIP_DIAGONAL) ? 60.0f : 0.0f) + ((gid & GID_ROTATE_HEXAGONAL_120) ? 120.0f : 0.0f);
+}
+
+void applyTileFlips(Sprite* sprite, const Vec2& cellPosition, uint32_t gid, int orientation) {
     sprite->setFlippedX(false);
     sprite->setFlippedY(false);
     sprite->setRotation(0.0f);
+    if (orientation == TMXOrientationHex) {
+        // The sprite's flips act on its texture, in the tile's own frame;
+        // the turn follows, about the tile's centre.
+        sprite->setFlippedX((gid & GID_FLIP_HORIZONTAL) != 0);
+        sprite->setFlippedY((gid & GID_FLIP_VERTICAL) != 0);
+        const float turn = hexagonalTurn(gid);
+        if (turn != 0.0f) {
+            const Size size = sprite->getContentSize();
+            sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
+            sprite->setPosition(cellPosition + Vec2(size.width / 2, size.height / 2));
+            sprite->setRotation(turn);
+        }
+        return;
+    }
     if (gid & GID_FLIP_DIAGONAL) {
         sprite->setAnchorPoint(Vec2(0.5f, 0.5f));
         const Size size = sprite->getContentSize();

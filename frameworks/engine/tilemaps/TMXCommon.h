@@ -83,7 +83,14 @@ VertexZSetting readVertexZ(Node* layer, const ValueMap& properties);
 // Clears the sprite's flips and rotation and applies the GID's flip bits:
 // a diagonal flip rotates about the tile's centre (the sprite is moved from
 // `cellPosition` by half its size), horizontal and vertical flips flip it.
-void applyTileFlips(Sprite* sprite, const Vec2& cellPosition, uint32_t gid);
+// In a hexagonal map (`orientation`) the tile is flipped, then turned about
+// its centre 60 degrees clockwise for the diagonal bit and 120 for
+// GID_ROTATE_HEXAGONAL_120, as the map editor draws it.
+void applyTileFlips(Sprite* sprite, const Vec2& cellPosition, uint32_t gid, int orientation);
+
+// The clockwise turn, in degrees, a hexagonal map's GID asks for (after its
+// horizontal and vertical flips): 0, 60, 120 or 180.
+float hexagonalTurn(uint32_t gid);
 
 // The program and blend function a layer's quads are drawn with.
 struct TileLook {

@@ -189,7 +189,7 @@ void TMXLayer::setupTileSprite(Sprite* sprite, const Vec2& pos, uint32_t gid) {
     sprite->setPositionZ(static_cast<float>(vertexZForPos(pos)));
     sprite->setAnchorPoint(Vec2::ZERO);
     sprite->setOpacity(_opacity);
-    tmx::applyTileFlips(sprite, getPositionAt(pos), gid);
+    tmx::applyTileFlips(sprite, getPositionAt(pos), gid, _layerOrientation);
 }
 
 void TMXLayer::appendTileForGID(uint32_t gid, const Vec2& pos) {
@@ -257,10 +257,8 @@ Sprite* TMXLayer::getTileAt(const Vec2& pos) {
     const Rect rect = tmx::tileRectInPoints(*_tileSet, gid, _contentScaleFactor);
     Sprite* tile = Sprite::createWithTexture(getTexture(), rect, false);
     tile->setBatchNode(this);
-    tile->setPosition(getPositionAt(pos));
-    tile->setPositionZ(static_cast<float>(vertexZForPos(pos)));
-    tile->setAnchorPoint(Vec2::ZERO);
-    tile->setOpacity(_opacity);
+    // The sprite takes the cell's quad over: it keeps the tile's flips and turn.
+    setupTileSprite(tile, pos, _tiles[z]);
     addSpriteWithoutQuad(tile, static_cast<int>(index), z);
     return tile;
 }

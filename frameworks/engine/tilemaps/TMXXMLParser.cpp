@@ -199,6 +199,7 @@ public:
     void startElement(void*, const char* name, const char** atts) override {
         const std::string element = name ? name : "";
         ++_depth;
+        _inPropertyText = false;
         if (_depth == 1) {
             _rootIsTemplate = element == "template";
             return;
@@ -227,8 +228,11 @@ public:
         } else if (_inObject && _depth == 4 && element == "property") {
             const char* key = value("name");
             const char* text = value("value");
+            const char* type = value("type");
             _out->properties.emplace_back(key ? key : "", text ? text : "");
             _out->textBytes += _out->properties.back().first.size() + _out->properties.back().second.size();
+            // A string holding a line break is the element's text.
+            _inPropertyText = !text && !(type && std::strcmp(type, "class") == 0);
         } else if (_inObject && _depth == 3 && (element == "polygon" || element == "polyline")) {
             const char* points = value("points");
             _out->points = points ? points : "";
@@ -238,9 +242,14 @@ public:
     }
     void endElement(void*, const char*) override {
         if (_depth == 2) _inObject = false;
+        _inPropertyText = false;
         --_depth;
     }
-    void textHandler(void*, const char*, int) override {}
+    void textHandler(void*, const char* text, int len) override {
+        if (!_inPropertyText || !text || len <= 0) return;
+        _out->properties.back().second.append(text, static_cast<size_t>(len));
+        _out->textBytes += static_cast<size_t>(len);
+    }
 
 private:
     TMXObjectTemplate* _out;
@@ -249,6 +258,8 @@ private:
     int _depth = 0;
     bool _rootIsTemplate = false;
     bool _inObject = false;
+    // Inside a property written as its element's text.
+    bool _inPropertyText = false;
 };
 
 }  // namespace
@@ -335,7 +346,10 @@ bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename) {
     LoadBudget::Scope budget(xmlFilename);
     // An external tile sheet is read inside its map's parse.
     const bool outermost = _openTilesetFiles.empty();
-    if (outermost) _mapRead = false;
+    if (outermost) {
+        _mapRead = false;
+        _leftOutSaid = 0;
+    }
     SAXParser parser;
     parser.init("UTF-8");
     parser.setDelegator(this);
@@ -348,6 +362,7 @@ bool TMXMapInfo::parseXMLString(const std::string& xmlString) {
     if (xmlString.empty()) return false;
     LoadBudget::Scope budget("a tile map text");
     _mapRead = false;
+    _leftOutSaid = 0;
     SAXParser parser;
     parser.init("UTF-8");
     parser.setDelegator(this);
@@ -368,6 +383,7 @@ bool TMXMapInfo::finishParse(bool parsed, const std::string& parseError, const s
     _deepGroupsLogged = false;
     _open.clear();
     _openTilesets = 0;
+    _propertyText = PropertyText{};
     if (LoadBudget::exceeded()) {
         _pendingData.clear();
         return false;
@@ -405,6 +421,11 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts) {
     for (int i = 0; atts && atts[i] && atts[i + 1]; i += 2) attributes.emplace(atts[i], Value(atts[i + 1]));
     const std::string element = name ? name : "";
     Open open = Open::Other;
+    // A property's text holds no element: one that does keeps no text.
+    if (_propertyText.open) {
+        _propertyText.text.clear();
+        endProperty();
+    }
 
     if (element == "map") {
         _mapRead = true;
@@ -429,6 +450,7 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts) {
         _mapSize = Size(toFloat(attribute(attributes, "width")), toFloat(attribute(attributes, "height")));
         _tileSize = Size(toFloat(attribute(attributes, "tilewidth")), toFloat(attribute(attributes, "tileheight")));
         _parentElement = TMXPropertyMap;
+        noteLeftOutOfMap(attributes);
     } else if (element == "tileset") {
         open = Open::Tileset;
         startTileset(attributes);
@@ -476,10 +498,31 @@ void TMXMapInfo::startElement(void*, const char* name, const char** atts) {
         startObject(attributes);
     } else if (element == "property") {
         addProperty(attributes);
+    } else if (element == "tileoffset") {
+        if (!_tilesets.empty() && (toInt(attribute(attributes, "x")) != 0 || toInt(attribute(attributes, "y")) != 0) &&
+            firstLeftOut(LeftOut::TileOffset)) {
+            log("ge: TMXFormat: tile sheet '%s' of %s is drawn offset by (%s, %s) pixels, which is not read: its "
+                "tiles stand where their cells put them",
+                _tilesets.back()->_name.c_str(), mapName().c_str(), attribute(attributes, "x").asString().c_str(),
+                attribute(attributes, "y").asString().c_str());
+        }
+    } else if (element == "animation") {
+        if (_openTilesets > 0 && !_tilesets.empty() && firstLeftOut(LeftOut::Animation)) {
+            log("ge: TMXFormat: tile sheet '%s' of %s animates tiles, which is not read: each tile is drawn still",
+                _tilesets.back()->_name.c_str(), mapName().c_str());
+        }
     } else if (element == "polygon") {
         readPoints(attribute(attributes, "points").asString(), "points");
     } else if (element == "polyline") {
         readPoints(attribute(attributes, "points").asString(), "polylinePoints");
+    }
+    // Tint colours of the map's layers, object layers and groups (an image
+    // layer is left out whole, and so is a sheet tile's collision shape).
+    const bool tintable =
+        _openTilesets == 0 && (element == "layer" || element == "objectgroup" || element == "group");
+    if (tintable && !attribute(attributes, "tintcolor").isNull() && firstLeftOut(LeftOut::Tint)) {
+        log("ge: TMXFormat: %s '%s' of %s has a tint colour, which is not read: it is drawn untinted",
+            element.c_str(), attribute(attributes, "name").asString().c_str(), mapName().c_str());
     }
     // An element that left itself out (and all it holds) is not open.
     if (_leftOutDepth > 0) return;
@@ -510,6 +553,47 @@ void TMXMapInfo::startImage(const ValueMap& attributes) {
         if (FileUtils::getInstance()->isFileExist(besideMap)) image = besideMap;
     }
     _tilesets.back()->_sourceImage = image;
+    if (!attribute(attributes, "trans").isNull() && firstLeftOut(LeftOut::TransparentColour)) {
+        log("ge: TMXFormat: tile sheet '%s' of %s names a transparent colour (%s), which is not read: its pixels "
+            "of that colour are drawn",
+            _tilesets.back()->_name.c_str(), mapName().c_str(), attribute(attributes, "trans").asString().c_str());
+    }
+}
+
+bool TMXMapInfo::firstLeftOut(LeftOut kind) {
+    const uint32_t bit = 1u << static_cast<unsigned>(kind);
+    if (_leftOutSaid & bit) return false;
+    _leftOutSaid |= bit;
+    return true;
+}
+
+// What the map element asks for that the reader does not read: the "up"
+// orders of drawing cells (cells are drawn right-down), and a staggered or
+// hexagonal layout other than the one placed.
+void TMXMapInfo::noteLeftOutOfMap(const ValueMap& attributes) {
+    const std::string order = attribute(attributes, "renderorder").asString();
+    if ((order == "right-up" || order == "left-up") && firstLeftOut(LeftOut::RenderOrder)) {
+        log("ge: TMXFormat: %s draws its cells in the order '%s', which is not read: they are drawn right-down",
+            mapName().c_str(), order.c_str());
+    }
+    if (_orientation != TMXOrientationHex && _orientation != TMXOrientationStaggered) return;
+    const bool hexagonal = _orientation == TMXOrientationHex;
+    const std::string axis = attribute(attributes, "staggeraxis").asString();
+    const std::string index = attribute(attributes, "staggerindex").asString();
+    const char* placedAxis = hexagonal ? "x" : "y";
+    bool placed = (axis.empty() || axis == placedAxis) && (index.empty() || index == "odd");
+    const Value& side = attribute(attributes, "hexsidelength");
+    if (hexagonal && !side.isNull() && toFloat(side) != _tileSize.width / 2) placed = false;
+    if (placed || !firstLeftOut(LeftOut::Stagger)) return;
+    if (hexagonal) {
+        log("ge: TMXFormat: %s is staggered along '%s' on '%s' indexes with sides of %s pixels, which is not read: "
+            "it is laid out in columns staggered on odd indexes with sides half a tile wide",
+            mapName().c_str(), axis.c_str(), index.c_str(), side.asString().c_str());
+    } else {
+        log("ge: TMXFormat: %s is staggered along '%s' on '%s' indexes, which is not read: it is laid out in rows "
+            "staggered on odd indexes",
+            mapName().c_str(), axis.c_str(), index.c_str());
+    }
 }
 
 void TMXMapInfo::startTileset(const ValueMap& attributes) {
@@ -820,8 +904,25 @@ void TMXMapInfo::readPoints(const std::string& points, const char* key) {
 
 void TMXMapInfo::addProperty(const ValueMap& attributes) {
     const std::string name = attribute(attributes, "name").asString();
-    const Value value(attribute(attributes, "value").asString());
-    switch (_parentElement) {
+    const Value& value = attribute(attributes, "value");
+    // The editor writes a string holding a line break as the element's
+    // text, with no "value": it is kept when the element ends.
+    if (value.isNull() && attribute(attributes, "type").asString() != "class") {
+        _propertyText = PropertyText{true, name, _parentElement, {}};
+        return;
+    }
+    storeProperty(name, Value(value.asString()), _parentElement);
+}
+
+void TMXMapInfo::endProperty() {
+    if (!_propertyText.open) return;
+    PropertyText text = std::move(_propertyText);
+    _propertyText = PropertyText{};
+    storeProperty(text.name, Value(std::move(text.text)), text.owner);
+}
+
+void TMXMapInfo::storeProperty(const std::string& name, const Value& value, int owner) {
+    switch (owner) {
         case TMXPropertyMap:
             _properties.emplace(name, value);
             break;
@@ -949,7 +1050,9 @@ void TMXMapInfo::endElement(void*, const char* name) {
         _open.pop_back();
     }
     const std::string element = name ? name : "";
-    if (element == "data") {
+    if (element == "property") {
+        endProperty();
+    } else if (element == "data") {
         endData();
     } else if (element == "group") {
         if (!_groups.empty()) _groups.pop_back();
@@ -962,7 +1065,12 @@ void TMXMapInfo::endElement(void*, const char* name) {
 }
 
 void TMXMapInfo::textHandler(void*, const char* text, int len) {
-    if (_storingCharacters && text && len > 0) _currentString.append(text, static_cast<size_t>(len));
+    if (!text || len <= 0) return;
+    if (_propertyText.open) {
+        _propertyText.text.append(text, static_cast<size_t>(len));
+    } else if (_storingCharacters) {
+        _currentString.append(text, static_cast<size_t>(len));
+    }
 }
 
 }  // namespace ge

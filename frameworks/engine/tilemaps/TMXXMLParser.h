@@ -18,13 +18,17 @@
 
 namespace ge {
 
-// Bits 0-28 of a GID number the tile across all sheets of a map; the top
-// three bits flip it.
+// Bits 0-27 of a GID number the tile across all sheets of a map; the top
+// four bits turn it. The top three flip it in every map but a hexagonal
+// one, where the diagonal bit turns the tile 60 degrees clockwise instead;
+// the fourth turns a hexagonal map's tile 120 degrees clockwise and is
+// ignored in other maps, as the map editor does.
 enum TMXTileFlags : uint32_t {
     GID_FLIP_HORIZONTAL = 0x80000000u,
     GID_FLIP_VERTICAL = 0x40000000u,
     GID_FLIP_DIAGONAL = 0x20000000u,
-    GID_FLAGS_MASK = GID_FLIP_HORIZONTAL | GID_FLIP_VERTICAL | GID_FLIP_DIAGONAL,
+    GID_ROTATE_HEXAGONAL_120 = 0x10000000u,
+    GID_FLAGS_MASK = GID_FLIP_HORIZONTAL | GID_FLIP_VERTICAL | GID_FLIP_DIAGONAL | GID_ROTATE_HEXAGONAL_120,
     GID_MASK = ~GID_FLAGS_MASK,
 };
 
@@ -194,6 +198,9 @@ private:
                                const ValueMap& attributes);
     void readPoints(const std::string& points, const char* key);
     void addProperty(const ValueMap& attributes);
+    // Keeps a property's text once its element ends.
+    void endProperty();
+    void storeProperty(const std::string& name, const Value& value, int owner);
     void endData();
     void startChunk();
     // Decodes the tile data the parse kept, in layer order.
@@ -234,6 +241,15 @@ private:
     };
     std::vector<PendingData> _pendingData;
     ValueMap _properties;
+    // A property written as its element's text (no "value"): what it
+    // belongs to and the text read so far.
+    struct PropertyText {
+        bool open = false;
+        std::string name;
+        int owner = TMXPropertyNone;
+        std::string text;
+    };
+    PropertyText _propertyText;
     int _xmlTileIndex = 0;
     std::string _TMXFileName;
     // The map's name as asked for (not resolved).
@@ -277,6 +293,13 @@ private:
     std::vector<std::pair<std::string, uint32_t>> _sheetFiles;
     // Templates whose tile's sheet the map does not name (said once each).
     std::vector<std::string> _templateSheetsMissing;
+    // What the editor would show and the reader leaves out: each kind a map
+    // uses is said in one line per map.
+    enum class LeftOut : uint8_t { TileOffset, Stagger, Animation, Tint, RenderOrder, TransparentColour, Count };
+    // Whether the kind is still to be said for this map (then it is marked said).
+    bool firstLeftOut(LeftOut kind);
+    void noteLeftOutOfMap(const ValueMap& attributes);
+    uint32_t _leftOutSaid = 0;
 };
 
 }  // namespace ge
