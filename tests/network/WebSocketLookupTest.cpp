@@ -24,6 +24,7 @@
 #include "TestSupport.h"
 #include "WebSocketRecorder.h"
 #include "network/WebSocket.h"
+#include "platform-linux/WebBrowserView.h"
 #include "scripting/lua-bindings/manual/LuaModules.h"
 
 namespace {
@@ -76,7 +77,8 @@ TEST(WebSocketLookupTest, ASlowLookUpHoldsUpNoCloseNoCollectionAndNotTheProcesss
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here: " << output;
     bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     for (const char* probe : {"NoCloseOrCollectionWaitsForALookUp", "AHostLookedUpConnectsToWhatTheLookUpFound",
-                              "LookUpsOfClosedSocketsHoldUpNoLaterSocket"}) {
+                              "LookUpsOfClosedSocketsHoldUpNoLaterSocket",
+                              "AWebViewWhosePageIsLookedUpGoesAtOnce"}) {
         const bool ran = output.find(std::string("[       OK ] WebSocketLookupProbe.") + probe) != std::string::npos;
         EXPECT_TRUE(ran) << probe << " did not pass";
         passed = passed && ran;
@@ -84,9 +86,10 @@ TEST(WebSocketLookupTest, ASlowLookUpHoldsUpNoCloseNoCollectionAndNotTheProcesss
     EXPECT_TRUE(passed) << output;
     EXPECT_LT(seconds, kProbeSeconds) << "the probes, or the process's end, waited for a look-up (" << seconds << " s)";
 
-    // The client quits within a second of its last frame while a request
-    // and a socket wait for a look-up the name server answers after 30 s:
-    // the same game without them is the baseline.
+    // A game that quits (ends the Director, as its exit button does) while
+    // a request and a socket wait for a look-up the name server answers
+    // after 30 s: the client ends within a second of the same game quitting
+    // without them.
     const std::string resources = folder.str() + "/resources";
     const std::string slowHost = "wait30000.lookup.test:" + std::to_string(peer.port());
     std::filesystem::create_directories(resources + "/src");
@@ -95,7 +98,8 @@ TEST(WebSocketLookupTest, ASlowLookUpHoldsUpNoCloseNoCollectionAndNotTheProcesss
                                     resolver + "'";
     const std::string arguments = "--resources '" + resources + "' --writable '" + folder.str() +
                                   "/writable' --frames 3 --width 16 --height 16";
-    std::ofstream(resources + "/src/main.lua") << "-- nothing to do\n";
+    const std::string quit = "ge.Director:getInstance():endToLua()\n";
+    std::ofstream(resources + "/src/main.lua") << quit;
     ge::test::ClientRun idle;
     const double idleSeconds = secondsTaken([&] { idle = ge::test::runClient(arguments, inNamespace); });
     ASSERT_EQ(idle.exitCode, 0) << idle.output;
@@ -103,7 +107,8 @@ TEST(WebSocketLookupTest, ASlowLookUpHoldsUpNoCloseNoCollectionAndNotTheProcesss
         << "request = ge.XMLHttpRequest:new()\n"
         << "request:open('GET', 'http://" << slowHost << "/page')\n"
         << "request:send()\n"
-        << "socket = ge.WebSocket:create('ws://" << slowHost << "/')\n";
+        << "socket = ge.WebSocket:create('ws://" << slowHost << "/')\n"
+        << quit;
     ge::test::ClientRun waiting;
     const double waitingSeconds = secondsTaken([&] { waiting = ge::test::runClient(arguments, inNamespace); });
     EXPECT_EQ(waiting.exitCode, 0) << waiting.output;
@@ -196,6 +201,31 @@ TEST_F(WebSocketLookupProbe, LookUpsOfClosedSocketsHoldUpNoLaterSocket) {
     EXPECT_EQ(recorder.events[0], "open");
     EXPECT_LT(opening, 1.0) << "the socket waited for the look-ups of closed sockets";
     ws.close();
+}
+
+// A web view whose page's host is still being looked up (a page that
+// stalls) is let go (its widget removed) and loads elsewhere without the
+// frame waiting for that transfer; the stopped load reports nothing.
+TEST_F(WebSocketLookupProbe, AWebViewWhosePageIsLookedUpGoesAtOnce) {
+    struct Events : ge::WebBrowserView::Delegate {
+        void didFinishLoad(ge::WebBrowserView*) override { ++reports; }
+        void didFailLoad(ge::WebBrowserView*, const std::string&) override { ++reports; }
+        int reports = 0;
+    } events;
+    const std::string page = "http://wait30000.webview.test:" + _port + "/";
+    auto view = std::make_unique<ge::WebBrowserView>();
+    view->setDelegate(&events);
+    view->loadRequest(page);
+    lookUpAWhile();
+    EXPECT_LT(secondsTaken([&] { view.reset(); }), 0.1) << "letting the view go";
+    view = std::make_unique<ge::WebBrowserView>();
+    view->setDelegate(&events);
+    view->loadRequest(page);
+    lookUpAWhile();
+    EXPECT_LT(secondsTaken([&] { view->loadHTMLString("<p>elsewhere</p>", ""); }), 0.1) << "loading elsewhere";
+    EXPECT_EQ(events.reports, 1);  // the page loaded from the string
+    ge::test::pumpFor(0.1);
+    EXPECT_EQ(events.reports, 1);
 }
 
 // A look-up that ends connects to an address it found, and the handshake

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "../ui/UiFixture.h"
 #include "core/EngineSettings.h"
@@ -24,7 +23,6 @@ using ge::experimental::ui::WebView;
 using ge::experimental::ui::WebViewWrapper;
 
 // Answers GET requests by path until stopped; port chosen by the system.
-// "/stall" is read and never answered (the connection stays open).
 class PageServer {
 public:
     PageServer() {
@@ -42,11 +40,9 @@ public:
     ~PageServer() {
         _stop = true;
         _thread.join();
-        for (int client : _stalled) close(client);
         close(_listener);
     }
     std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
-    int stalledRequests() const { return _stalledCount.load(); }
 
 private:
     void serve() {
@@ -61,11 +57,6 @@ private:
             const size_t start = request.find(' ') + 1;
             const std::string path = request.substr(start, request.find(' ', start) - start);
             std::string response;
-            if (path == "/stall") {
-                _stalled.push_back(client);
-                ++_stalledCount;
-                continue;
-            }
             if (path == "/page") {
                 response = "HTTP/1.1 200 OK\r\nContent-Length: 18\r\n\r\n<html>hello</html>";
             } else if (path == "/redirect-out") {
@@ -83,8 +74,6 @@ private:
     int _listener = -1;
     int _port = 0;
     std::atomic<bool> _stop{false};
-    std::vector<int> _stalled;  // the server's thread only, then the destructor
-    std::atomic<int> _stalledCount{0};
     std::thread _thread;
 };
 
@@ -250,30 +239,6 @@ TEST_F(WebViewTest, ALoadPendingWhenTheWidgetGoesIsDropped) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(events, "should[" + server.url("/page") + "];");
-}
-
-// A page whose server stalls: the widget's removal (and the frame that lets
-// it go) does not wait for the transfer, which ends on its own, and nothing
-// of it is reported.
-TEST_F(WebViewTest, RemovingAViewWhosePageStalledHoldsNoFrame) {
-    web->loadURL(server.url("/stall"));
-    for (int i = 0; i < 400 && server.stalledRequests() == 0; ++i) {
-        stage->frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_EQ(server.stalledRequests(), 1);
-    // The transfer waits on the stalled server a while, as a player's would.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const auto start = std::chrono::steady_clock::now();
-    web->removeFromParent();
-    stage->frame();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 0.1) << "the removal waited for the stalled page";
-    for (int i = 0; i < 20; ++i) {
-        stage->frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    EXPECT_EQ(events, "should[" + server.url("/stall") + "];");
 }
 
 }  // namespace
