@@ -14,7 +14,12 @@ follow a redirect without the rule; and the session client must ask the
 rule. In frameworks/engine: CURLOPT_FOLLOWLOCATION is refused the same way
 outside the one helper for downloads that carry nothing of their caller's
 (network/CurlSupport.cpp, never from https to plain http), and the HTTP
-client must follow through the redirect rule. Comments and literals do not count. Exits 1 when anything is
+client must follow through the redirect rule. In every folder, a file that
+makes an easy handle (curl_easy_init) sets CURLOPT_QUICK_EXIT to 1 on it, or
+sets it up through network::configureSafeTransfer, which does: a transfer
+stopped while its host is looked up (a quit, a closed view) then leaves
+libcurl's resolver thread to end on its own instead of waiting for the name
+servers. Comments and literals do not count. Exits 1 when anything is
 reported.
 
     check_session_transfers.py ROOT
@@ -38,6 +43,9 @@ TRANSFER = re.compile(r"\b(curl_easy_init|curl_easy_perform|curl_multi_init|curl
 FOLLOW = re.compile(r"\bCURLOPT_FOLLOWLOCATION\b(?!\s*,\s*0L?\s*\))")
 RULE = re.compile(r"\btransportRefusal\s*\(")
 REDIRECT_RULE = re.compile(r"\bredirectedRequest\s*\(")
+EASY_INIT = re.compile(r"\bcurl_easy_init\s*\(")
+QUICK_EXIT = re.compile(r"\bCURLOPT_QUICK_EXIT\s*,\s*1L?\s*\)|\bconfigureSafeTransfer\s*\(")
+FORWARDER = "platform/foundation/CurlLibrary.cpp"
 
 # path -> (kinds, why)
 ALLOWED = {
@@ -66,6 +74,11 @@ def problems_in(path, text, used=None):
         found.append(f"{path}:{line_of(code, match.start())}: CURLOPT_FOLLOWLOCATION: libcurl follows redirects "
                      "without the redirect rule; leave it off (0L) and follow them through "
                      "platform::redirectedRequest (or network::followDownloadRedirects for a bare download)")
+    easy = EASY_INIT.search(code)
+    if easy and path != FORWARDER and not QUICK_EXIT.search(code):
+        found.append(f"{path}:{line_of(code, easy.start())}: curl_easy_init without CURLOPT_QUICK_EXIT: a transfer "
+                     "stopped during its host's look-up would wait for the name servers; set it up through "
+                     "network::configureSafeTransfer (or set CURLOPT_QUICK_EXIT to 1L)")
     if path == SESSION and TRANSFER.search(code) and not RULE.search(code):
         found.append(f"{path}: the session client starts transfers without asking web::transportRefusal")
     if path == HTTP_CLIENT and not REDIRECT_RULE.search(code):

@@ -51,7 +51,8 @@ class CheckSessionTransfers(unittest.TestCase):
         without = "void perform() {\n    CURL* c = curl_easy_init();\n    curl_easy_perform(c);\n}\n"
         self.assertTrue(check_session_transfers.problems_in(check_session_transfers.SESSION, without))
         asked = "void perform() {\n    if (!web::transportRefusal(url).empty()) return;\n" \
-                "    CURL* c = curl_easy_init();\n    curl_easy_perform(c);\n}\n"
+                "    CURL* c = curl_easy_init();\n    curl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L);\n" \
+                "    curl_easy_perform(c);\n}\n"
         self.assertEqual(check_session_transfers.problems_in(check_session_transfers.SESSION, asked), [])
         following = asked.replace("curl_easy_perform(c);", "curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);")
         self.assertTrue(check_session_transfers.problems_in(check_session_transfers.SESSION, following))
@@ -61,7 +62,8 @@ class CheckSessionTransfers(unittest.TestCase):
         for line in ("curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);",
                      "_curl.set(CURLOPT_FOLLOWLOCATION, follow);"):
             self.assertTrue(check_session_transfers.problems_in(engine, line + "\n"), line)
-        for line in ("CURL* curl = curl_easy_init();", "curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);"):
+        for line in ("CURL* curl = curl_easy_init(); configureSafeTransfer(curl);",
+                     "curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);"):
             self.assertEqual(check_session_transfers.problems_in(engine, line + "\n"), [], line)
         helper = "curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);\n"
         self.assertEqual(check_session_transfers.problems_in(check_session_transfers.DOWNLOAD_REDIRECTS, helper), [])
@@ -70,10 +72,25 @@ class CheckSessionTransfers(unittest.TestCase):
         self.assertEqual(check_session_transfers.problems_in(
             client, "void perform() { next = platform::redirectedRequest(r, code, to, &why); }\n"), [])
 
+    def test_every_easy_handle_leaves_a_look_up_behind_when_stopped(self):
+        engine = "frameworks/engine/platform-linux/Page.cpp"
+        for text in ("CURL* c = curl_easy_init();\n",
+                     "CURL* c = curl_easy_init();\ncurl_easy_setopt(c, CURLOPT_QUICK_EXIT, 0L);\n",
+                     "CURL* c = curl_easy_init(); // configureSafeTransfer(c);\n"):
+            self.assertTrue(check_session_transfers.problems_in(engine, text), text)
+        for text in ("CURL* c = curl_easy_init();\ncurl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L);\n",
+                     "CURL* c = curl_easy_init();\nok = network::configureSafeTransfer(c);\n"):
+            self.assertEqual(check_session_transfers.problems_in(engine, text), [], text)
+        session = "void perform() {\n    web::transportRefusal(u);\n    CURL* c = curl_easy_init();\n}\n"
+        self.assertTrue(check_session_transfers.problems_in(check_session_transfers.SESSION, session))
+        self.assertEqual(check_session_transfers.problems_in(
+            check_session_transfers.FORWARDER, "CURL* curl_easy_init() { return nullptr; }\n"), [])
+
     def test_a_tree_going_round_it_fails(self):
         result = run_check_on_tree(os.path.join(HERE, "check_session_transfers.py"), {
             "platform/foundation/URLSession.cpp": "void perform() {\n    web::transportRefusal(u);\n"
-                                                  "    curl_easy_perform(curl_easy_init());\n}\n",
+                                                  "    curl_easy_perform(curl_easy_init());\n"
+                                                  "    curl_easy_setopt(c, CURLOPT_QUICK_EXIT, 1L);\n}\n",
             "platform/foundation/CurlLibrary.cpp": "CURL* curl_easy_init() { return nullptr; }\n",
             "sdk/operations/pay/Verify.cpp": "void verify() {\n    CURL* c = curl_easy_init();\n"
                                              "    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);\n}\n",

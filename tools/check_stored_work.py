@@ -149,9 +149,6 @@ for _path, _sinks in {
     "frameworks/engine/network/WebSocket.cpp": {"std::thread": JOINED + "the helper joins its sub-thread"},
     "frameworks/engine/platform-linux/DesktopWindow.cpp": {
         "std::thread": JOINED + "stopWatching wakes and joins the display watch"},
-    "frameworks/engine/platform-linux/WebBrowserView.cpp": {
-        "std::thread": JOINED + "the view joins its fetch workers; the scheduler is the Director's, which outlives "
-                       "the view, and the result reaches the view only through its weak token"},
     "frameworks/engine/network/HttpClient.cpp": {
         "std::thread": "the response is held (a RefPtr) by the worker record the thread captures with it; the "
                        "client joins its workers"},

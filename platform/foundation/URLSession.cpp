@@ -125,6 +125,9 @@ bool performOnce(Transfer* transfer, const URLRequest& request, Clock::time_poin
         curl_easy_setopt(curl, CURLOPT_CAINFO, request.certificateAuthorities.c_str());
     }
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // A transfer aborted while its host is looked up (the process's end)
+    // leaves libcurl's resolver thread to end on its own.
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     const long timeoutMs = static_cast<long>(std::max<long long>(left, 1));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);

@@ -108,14 +108,41 @@ TEST_F(WebSocketBindingsTest, ClosingWhileConnectingReturnsWithOneClose) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         EXPECT_EQ(eval("ws:getReadyState()"), "0");
         ok("ws:close()");
-        EXPECT_EQ(eval("ws:getReadyState()"), "3");
+        EXPECT_EQ(eval("ws:getReadyState()"), "2");
         ge::test::pumpFor(0.2);
         EXPECT_EQ(eval("table.concat(events, ' ')"), "close=");
+        EXPECT_EQ(eval("ws:getReadyState()"), "3");
         // Collected while connecting.
         ok("ws = ge.WebSocket:create('" + silent + "'); ws = nil");
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         ok("collectgarbage(); collectgarbage()");
     }
+}
+
+// A script that sends its last messages and closes in the same frame (a
+// player leaving a room): every message reaches the peer, then the close
+// frame; the close handler runs from the main loop, after close() returned.
+TEST_F(WebSocketBindingsTest, MessagesSentJustBeforeACloseReachThePeer) {
+    ok("ws = ge.WebSocket:create('" + url() + "')\n"
+       "ws:registerScriptHandler(record('open'), 0)\n"
+       "ws:registerScriptHandler(record('close'), 2)\n");
+    ASSERT_TRUE(waitFor(1));
+    ok("for i = 1, 8 do assert(ws:sendString('score ' .. i)) end\n"
+       "ws:close()\n"
+       "seenAfterClose = table.concat(events, ' ') .. ' ' .. ws:getReadyState()\n");
+    EXPECT_EQ(eval("seenAfterClose"), "open= 2");
+    ASSERT_TRUE(waitFor(2));
+    EXPECT_EQ(eval("table.concat(events, ' ') .. ' ' .. ws:getReadyState()"), "open= close= 3");
+
+    ok("events = {}\n"
+       "asker = ge.WebSocket:create('" + url() + "')\n"
+       "asker:registerScriptHandler(function() asker:sendString('received?') end, 0)\n"
+       "asker:registerScriptHandler(record('received'), 1)\n");
+    ASSERT_TRUE(waitFor(1));
+    std::string expected = "received=";
+    for (int i = 1; i <= 8; ++i) expected += "text:score " + std::to_string(i) + "|";
+    EXPECT_EQ(eval("events[1]"), expected + "close:1000");
+    ok("asker:close()");
 }
 
 // What a script reads of a socket moves with the events the main loop

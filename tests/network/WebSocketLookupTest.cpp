@@ -1,8 +1,9 @@
-// Sockets whose host is looked up by a slow name server. The look-ups are
-// the system's own: a child process sees a name server this test starts
-// (tests/network/peer.py dns) as the system's, through a resolver file
-// mounted over /etc/resolv.conf in a mount namespace of its own, and runs
-// the probes below, which the parent test judges.
+// Sockets, requests and quits whose host is looked up by a slow name
+// server. The look-ups are the system's own: a child process sees a name
+// server this test starts (tests/network/peer.py dns) as the system's,
+// through a resolver file mounted over /etc/resolv.conf in a mount namespace
+// of its own, and runs the probes below, which the parent test judges; the
+// client itself (ge-client) is run there too, to time its quit.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,11 +18,13 @@
 #include <string>
 #include <thread>
 
+#include "ClientRun.h"
 #include "LuaTestSupport.h"
 #include "NetworkTestSupport.h"
 #include "TestSupport.h"
 #include "WebSocketRecorder.h"
 #include "network/WebSocket.h"
+#include "platform-linux/WebBrowserView.h"
 #include "scripting/lua-bindings/manual/LuaModules.h"
 
 namespace {
@@ -73,13 +76,44 @@ TEST(WebSocketLookupTest, ASlowLookUpHoldsUpNoCloseNoCollectionAndNotTheProcesss
     });
     if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here: " << output;
     bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    for (const char* probe : {"NoCloseOrCollectionWaitsForALookUp", "AHostLookedUpConnectsToWhatTheLookUpFound"}) {
+    for (const char* probe : {"NoCloseOrCollectionWaitsForALookUp", "AHostLookedUpConnectsToWhatTheLookUpFound",
+                              "LookUpsOfClosedSocketsHoldUpNoLaterSocket",
+                              "AWebViewWhosePageIsLookedUpGoesAtOnce"}) {
         const bool ran = output.find(std::string("[       OK ] WebSocketLookupProbe.") + probe) != std::string::npos;
         EXPECT_TRUE(ran) << probe << " did not pass";
         passed = passed && ran;
     }
     EXPECT_TRUE(passed) << output;
     EXPECT_LT(seconds, kProbeSeconds) << "the probes, or the process's end, waited for a look-up (" << seconds << " s)";
+
+    // A game that quits (ends the Director, as its exit button does) while
+    // a request and a socket wait for a look-up the name server answers
+    // after 30 s: the client ends within a second of the same game quitting
+    // without them.
+    const std::string resources = folder.str() + "/resources";
+    const std::string slowHost = "wait30000.lookup.test:" + std::to_string(peer.port());
+    std::filesystem::create_directories(resources + "/src");
+    const std::string inNamespace = "timeout 20 unshare -m --propagation private sh -c "
+                                    "'mount --bind \"$0\" /etc/resolv.conf || exit 77; exec \"$@\"' '" +
+                                    resolver + "'";
+    const std::string arguments = "--resources '" + resources + "' --writable '" + folder.str() +
+                                  "/writable' --frames 3 --width 16 --height 16";
+    const std::string quit = "ge.Director:getInstance():endToLua()\n";
+    std::ofstream(resources + "/src/main.lua") << quit;
+    ge::test::ClientRun idle;
+    const double idleSeconds = secondsTaken([&] { idle = ge::test::runClient(arguments, inNamespace); });
+    ASSERT_EQ(idle.exitCode, 0) << idle.output;
+    std::ofstream(resources + "/src/main.lua")
+        << "request = ge.XMLHttpRequest:new()\n"
+        << "request:open('GET', 'http://" << slowHost << "/page')\n"
+        << "request:send()\n"
+        << "socket = ge.WebSocket:create('ws://" << slowHost << "/')\n"
+        << quit;
+    ge::test::ClientRun waiting;
+    const double waitingSeconds = secondsTaken([&] { waiting = ge::test::runClient(arguments, inNamespace); });
+    EXPECT_EQ(waiting.exitCode, 0) << waiting.output;
+    EXPECT_LT(waitingSeconds - idleSeconds, 1.0)
+        << "the quit waited for the network: " << waitingSeconds << " s against " << idleSeconds << " s";
 }
 
 // Run by the test above in a process of its own.
@@ -111,9 +145,10 @@ TEST_F(WebSocketLookupProbe, NoCloseOrCollectionWaitsForALookUp) {
         ws.init(recorder, slow);
         lookUpAWhile();
         EXPECT_LT(secondsTaken([&] { ws.close(); }), 0.5) << "close";
-        EXPECT_EQ(ws.getReadyState(), WebSocket::State::CLOSED);
+        EXPECT_EQ(ws.getReadyState(), WebSocket::State::CLOSING);
         ge::test::pumpFor(0.1);
         EXPECT_EQ(recorder.events, (std::vector<std::string>{"close"}));
+        EXPECT_EQ(ws.getReadyState(), WebSocket::State::CLOSED);
     }
     {
         SocketRecorder recorder;
@@ -134,6 +169,63 @@ TEST_F(WebSocketLookupProbe, NoCloseOrCollectionWaitsForALookUp) {
     // Left looking up: the engine's end collects it, and the process ends.
     ok("kept = ge.WebSocket:create('" + slow + "')");
     lookUpAWhile();
+}
+
+// Twelve sockets closed (or collected) while their hosts are looked up, more
+// than there are look-up workers: a socket to another host looks its host
+// up and opens at once, without waiting for those look-ups to return.
+TEST_F(WebSocketLookupProbe, LookUpsOfClosedSocketsHoldUpNoLaterSocket) {
+    {
+        std::vector<std::unique_ptr<WebSocket>> closed;
+        std::vector<SocketRecorder> recorders(12);
+        for (int i = 0; i < 12; ++i) {
+            closed.push_back(std::make_unique<WebSocket>());
+            closed.back()->init(recorders[i], url("wait30000.closed" + std::to_string(i) + ".test"));
+        }
+        lookUpAWhile();
+        for (int i = 0; i < 12; ++i) {
+            if (i % 2) {
+                closed[i]->close();
+            } else {
+                closed[i].reset();
+            }
+        }
+    }
+    SocketRecorder recorder;
+    WebSocket ws;
+    const double opening = secondsTaken([&] {
+        ws.init(recorder, url("dual.lookup.test"));
+        EXPECT_TRUE(recorder.waitFor(1, 3));
+    });
+    ASSERT_FALSE(recorder.events.empty());
+    EXPECT_EQ(recorder.events[0], "open");
+    EXPECT_LT(opening, 1.0) << "the socket waited for the look-ups of closed sockets";
+    ws.close();
+}
+
+// A web view whose page's host is still being looked up (a page that
+// stalls) is let go (its widget removed) and loads elsewhere without the
+// frame waiting for that transfer; the stopped load reports nothing.
+TEST_F(WebSocketLookupProbe, AWebViewWhosePageIsLookedUpGoesAtOnce) {
+    struct Events : ge::WebBrowserView::Delegate {
+        void didFinishLoad(ge::WebBrowserView*) override { ++reports; }
+        void didFailLoad(ge::WebBrowserView*, const std::string&) override { ++reports; }
+        int reports = 0;
+    } events;
+    const std::string page = "http://wait30000.webview.test:" + _port + "/";
+    auto view = std::make_unique<ge::WebBrowserView>();
+    view->setDelegate(&events);
+    view->loadRequest(page);
+    lookUpAWhile();
+    EXPECT_LT(secondsTaken([&] { view.reset(); }), 0.1) << "letting the view go";
+    view = std::make_unique<ge::WebBrowserView>();
+    view->setDelegate(&events);
+    view->loadRequest(page);
+    lookUpAWhile();
+    EXPECT_LT(secondsTaken([&] { view->loadHTMLString("<p>elsewhere</p>", ""); }), 0.1) << "loading elsewhere";
+    EXPECT_EQ(events.reports, 1);  // the page loaded from the string
+    ge::test::pumpFor(0.1);
+    EXPECT_EQ(events.reports, 1);
 }
 
 // A look-up that ends connects to an address it found, and the handshake

@@ -213,6 +213,7 @@ TEST_F(WebSocketTest, TextAndBinaryMessagesAreEchoed) {
     ASSERT_TRUE(recorder.waitFor(3));
     EXPECT_EQ(recorder.events[2], "binary:0,1,2,255,");
     ws->close();
+    ASSERT_TRUE(recorder.waitFor(4));
     EXPECT_EQ(recorder.events.back(), "close");
     EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSED);
 }
@@ -395,6 +396,70 @@ TEST_F(WebSocketTest, CloseIsReportedOnce) {
     second->close();
     second.reset();
     EXPECT_EQ(peerClosed.events, (std::vector<std::string>{"open", "close"}));
+}
+
+double secondsTaken(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A close in the frame that sent messages (a game leaving a room as the
+// player leaves a screen): every message queued before the close reaches
+// the peer, a long one too, then the close frame (status 1000); close()
+// itself returns at once, with the socket closing, and the close event
+// comes from the main loop. Another socket asks the peer what it received.
+TEST_F(WebSocketTest, WhatWasQueuedBeforeACloseGoesOutThenTheCloseFrame) {
+    Recorder recorder;
+    auto ws = open(recorder);
+    std::string expected = "text:";
+    for (int i = 1; i <= 8; ++i) {
+        if (i == 5) {
+            ASSERT_TRUE(ws->send(std::string(300 * 1024, 'x')));
+            expected += "text:307200 bytes|";
+        } else {
+            ASSERT_TRUE(ws->send("leave room " + std::to_string(i)));
+            expected += "text:leave room " + std::to_string(i) + "|";
+        }
+    }
+    EXPECT_LT(secondsTaken([&] { ws->close(); }), 0.1);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"open"})) << "the close event came inside close()";
+    EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSING);
+    EXPECT_FALSE(ws->send("after the close"));
+    ASSERT_TRUE(recorder.waitFor(2, 5));
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "close"}));
+    EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSED);
+
+    Recorder askerEvents;
+    auto asker = open(askerEvents);
+    EXPECT_EQ(askerEvents.ask(*asker, "received?"), expected + "close:1000");
+}
+
+// A peer that stops reading: what is queued cannot go out, and the close
+// event comes once the close's time limit passed. Destroying a socket whose
+// close is under way (a script's collection, the engine's end) waits for
+// nothing.
+TEST_F(WebSocketTest, ACloseThatCannotFlushEndsAtItsTimeLimit) {
+    const std::string large(16 << 20, 'y');  // more than the system's buffers hold
+    Recorder recorder;
+    auto ws = open(recorder);
+    ws->setCloseTimeLimit(std::chrono::milliseconds(300));
+    ASSERT_TRUE(ws->send("stall"));
+    ASSERT_TRUE(ws->send(large));
+    const double closing = secondsTaken([&] {
+        ws->close();
+        EXPECT_TRUE(recorder.waitFor(2, 3));
+    });
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"open", "close"}));
+    EXPECT_GE(closing, 0.25);
+    EXPECT_LT(closing, 1.5);
+
+    Recorder droppedEvents;
+    auto dropped = open(droppedEvents);
+    ASSERT_TRUE(dropped->send("stall"));
+    ASSERT_TRUE(dropped->send(large));
+    dropped->close();
+    EXPECT_LT(secondsTaken([&] { dropped.reset(); }), 0.1) << "the destruction waited for the close";
 }
 
 TEST_F(WebSocketTest, FailedConnectionsGiveErrorThenClose) {

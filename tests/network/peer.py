@@ -55,6 +55,12 @@ of the repeated alphabet. "close-me" is answered by a close frame.
 "flood:KIND:COUNT:SIZE" is answered by COUNT
 messages (KIND "text" or "binary") of SIZE letters "f" each.
 "raw:HEX" is answered by those bytes as they stand, and the peer hangs up.
+"stall" makes the peer stop reading that connection (its bytes pile up in
+the system's buffers). "received?" waits (5 s at most) until it is asked on
+the only connection left, then answers every text message and close frame
+the peer received on any connection, as "text:<text>" ("text:<n> bytes"
+past 100 bytes) and "close:<status>" items joined by "|" (the questions
+themselves left out).
 """
 import base64
 import hashlib
@@ -68,7 +74,7 @@ import threading
 import time
 
 lock = threading.Lock()
-state = {"active": 0, "max": 0, "log": [], "flaky": set()}
+state = {"active": 0, "max": 0, "log": [], "flaky": set(), "received": [], "sockets": 0}
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -287,6 +293,8 @@ def ws_client(conn, own_hosts):
     conn.sendall((reply + "\r\n").encode())
     frames = []
     message, message_op = b"", 0
+    with lock:
+        state["sockets"] += 1
     try:
         while True:
             b0, b1 = read_exact(conn, 2)
@@ -298,6 +306,9 @@ def ws_client(conn, own_hosts):
             mask = read_exact(conn, 4) if b1 & 0x80 else b"\0\0\0\0"
             payload = bytes(c ^ mask[i % 4] for i, c in enumerate(read_exact(conn, n)))
             if opcode == 8:
+                with lock:
+                    status = struct.unpack(">H", payload[:2])[0] if len(payload) >= 2 else 0
+                    state["received"].append("close:%d" % status)
                 conn.sendall(ws_frame(8, payload[:2]))
                 return
             if opcode == 9:
@@ -310,7 +321,24 @@ def ws_client(conn, own_hosts):
                 message += payload
                 if not fin:
                     continue
-                if message == b"frames?":
+                if message_op == 1 and message != b"received?":
+                    shown = message.decode(errors="replace") if len(message) <= 100 else "%d bytes" % len(message)
+                    with lock:
+                        state["received"].append("text:" + shown)
+                if message == b"stall":
+                    time.sleep(3600)
+                elif message == b"received?":
+                    # What the other connections still had in their buffers
+                    # is read first.
+                    deadline = time.time() + 5
+                    while time.time() < deadline:
+                        with lock:
+                            if state["sockets"] <= 1:
+                                break
+                        time.sleep(0.01)
+                    with lock:
+                        conn.sendall(ws_frame(1, "|".join(state["received"]).encode()))
+                elif message == b"frames?":
                     frames.pop()
                     conn.sendall(ws_frame(1, " ".join(frames).encode()))
                 elif message == b"handshake?":
@@ -343,6 +371,8 @@ def ws_client(conn, own_hosts):
     except (EOFError, OSError):
         pass
     finally:
+        with lock:
+            state["sockets"] -= 1
         conn.close()
 
 

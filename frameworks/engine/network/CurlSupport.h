@@ -23,8 +23,10 @@ inline constexpr uint64_t kDefaultMaxDownloadBytes = 2ull << 30;
 // curl_global_init, once per process.
 void ensureCurlInitialised();
 
-// Peer and host verification on, the configured CA file, and only http and
-// https for the URL and its redirects. False when libcurl refuses an option.
+// Peer and host verification on, the configured CA file, only http and
+// https for the URL and its redirects, and no wait for a look-up under way
+// when the transfer is stopped (CURLOPT_QUICK_EXIT). False when libcurl
+// refuses an option.
 bool configureSafeTransfer(CURL* curl);
 
 // The redirects of a download that carries nothing of its caller's (no

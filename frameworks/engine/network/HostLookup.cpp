@@ -41,7 +41,11 @@ int lookUp(const std::string& host, int extraFlags, addrinfo** results) {
 }  // namespace
 
 // The look-ups waiting for a worker, and the workers: detached threads that
-// take look-ups in order until none is left, at most kMaxRunning at once.
+// take look-ups in order until none is left. At most kMaxRunning of them
+// look up names someone still waits for; a worker whose look-up was
+// cancelled while it ran (a socket closed during a slow look-up) stays in the
+// system's call until it returns, but no longer counts: the next waiting
+// look-up gets a worker at once. Workers in all stay within kMaxWorkers.
 class HostLookupQueue {
 public:
     static HostLookupQueue& instance() {
@@ -54,7 +58,27 @@ public:
     void add(std::shared_ptr<HostLookup> lookup) {
         std::lock_guard<std::mutex> lock(_mutex);
         _pending.push_back(std::move(lookup));
-        if (_workers >= HostLookup::kMaxRunning) return;
+        startWorkerIfRoom();
+    }
+
+    // A look-up was cancelled: if a worker is inside it, that worker stops
+    // counting, and a waiting look-up may take its place.
+    void cancelled(HostLookup& lookup) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (!lookup._running || lookup._abandoned) return;
+        lookup._abandoned = true;
+        ++_abandoned;
+        startWorkerIfRoom();
+    }
+
+private:
+    // Under _mutex.
+    bool hasRoom() const {
+        return _workers - _abandoned < HostLookup::kMaxRunning && _workers < HostLookup::kMaxWorkers;
+    }
+
+    void startWorkerIfRoom() {
+        if (_pending.empty() || !hasRoom()) return;
         try {
             std::thread(&HostLookupQueue::work).detach();
             ++_workers;
@@ -67,16 +91,23 @@ public:
         }
     }
 
-private:
     static void work() {
         HostLookupQueue& queue = instance();
         std::unique_lock<std::mutex> lock(queue._mutex);
-        while (!queue._pending.empty()) {
+        // This worker counts again once its look-up returned: it goes on
+        // while the running ones leave it room (abandoned workers that came
+        // back may have taken the place of those started meanwhile).
+        while (!queue._pending.empty() && queue._workers - queue._abandoned <= HostLookup::kMaxRunning) {
             std::shared_ptr<HostLookup> next = std::move(queue._pending.front());
             queue._pending.pop_front();
+            next->_running = true;
             lock.unlock();
             // A look-up nobody waits for any more is not made.
             if (!next->cancelled()) next->run();
+            lock.lock();
+            next->_running = false;
+            if (next->_abandoned) --queue._abandoned;
+            lock.unlock();
             next.reset();
             lock.lock();
         }
@@ -85,7 +116,8 @@ private:
 
     std::mutex _mutex;
     std::deque<std::shared_ptr<HostLookup>> _pending;  // under _mutex
-    int _workers = 0;                                   // under _mutex
+    int _workers = 0;                                   // under _mutex: workers alive
+    int _abandoned = 0;                                 // under _mutex: of them, inside a cancelled look-up
 };
 
 std::shared_ptr<HostLookup> HostLookup::start(const std::string& host) {
@@ -132,9 +164,16 @@ bool HostLookup::wait() {
 }
 
 void HostLookup::cancel() {
-    std::lock_guard<std::mutex> lock(_mutex);
-    _cancelled = true;
-    _changed.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_cancelled || _done) {
+            _cancelled = true;
+            return;
+        }
+        _cancelled = true;
+        _changed.notify_all();
+    }
+    HostLookupQueue::instance().cancelled(*this);
 }
 
 bool HostLookup::cancelled() {

@@ -32,8 +32,13 @@ public:
     const std::vector<std::string>& addresses() const { return _addresses; }
     const std::string& failure() const { return _failure; }
 
-    // Look-ups that run at once at most; later ones wait their turn.
+    // Look-ups that run at once at most; later ones wait their turn. A
+    // look-up cancelled while it runs no longer counts: its worker stays in
+    // the system's call until that returns, beside the others, and workers
+    // in all stay within kMaxWorkers (past it, new look-ups wait until one
+    // of those returns).
     static constexpr int kMaxRunning = 8;
+    static constexpr int kMaxWorkers = 64;
 
     explicit HostLookup(std::string host) : _host(std::move(host)) {}
 
@@ -50,6 +55,10 @@ private:
     std::condition_variable _changed;
     bool _done = false;       // under _mutex
     bool _cancelled = false;  // under _mutex
+    // The queue's, under its mutex: a worker is inside this look-up, and it
+    // no longer counts against kMaxRunning since it was cancelled.
+    bool _running = false;
+    bool _abandoned = false;
     // Written with _done, under _mutex; read once wait() saw it.
     std::vector<std::string> _addresses;
     std::string _failure;

@@ -34,6 +34,11 @@ constexpr size_t kReceiveBufferBytes = 64 * 1024;
 // libwebsockets' first client-connection flag (bit 0) asks for TLS; the
 // wss tests fail if it does not.
 constexpr int kClientTlsFlag = 1 << 0;
+// The write mode of a close frame: the library's own LWS_WRITE_CLOSE (4),
+// which its public header leaves out since its close usually writes the
+// frame; WebSocketTest.WhatWasQueuedBeforeACloseGoesOutThenTheCloseFrame
+// sees the peer receive it.
+constexpr auto kWriteCloseFrame = static_cast<lws_write_protocol>(4);
 
 void silenceLibraryLog() {
     static std::once_flag once;
@@ -156,7 +161,7 @@ WebSocket::~WebSocket() {
         if (Director* director = Director::getInstance()) {
             director->getScheduler()->unscheduleAllForTarget(_threadHelper);
         }
-        _threadHelper->joinSubThread();
+        endSubThread();
         _threadHelper->release();
     }
     delete[] _protocols;
@@ -164,7 +169,10 @@ WebSocket::~WebSocket() {
 }
 
 void WebSocket::endSubThread() {
-    if (_threadHelper) _threadHelper->joinSubThread();
+    if (!_threadHelper) return;
+    _stopNow = true;
+    wakeSubThread();
+    _threadHelper->joinSubThread();
 }
 
 void WebSocket::parseUrl(const std::string& url) {
@@ -215,7 +223,7 @@ bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vect
     if (_refusal.empty()) {
         // The query often carries session tokens: it stays out of the log.
         std::string loggedPath = _path.substr(0, _path.find_first_of("?#"));
-        ge::log("[WebSocket::init] _host: %s, _port: %d, _path: %s", _host.c_str(), _port, loggedPath.c_str());
+        ge::logDebug("[WebSocket::init] _host: %s, _port: %d, _path: %s", _host.c_str(), _port, loggedPath.c_str());
     } else {
         // Only the address's scheme, host, port and path are shown, whatever
         // shape the refused text has.
@@ -304,24 +312,50 @@ bool WebSocket::send(const unsigned char* binaryMsg, unsigned int len) {
 
 void WebSocket::close() {
     if (!_threadHelper) return;
-    // Only a socket still connecting or open closes here. One that is
-    // closing already (a failed connection) reports its close through the
-    // main thread's queue as it is; one that is closed has reported it.
-    State state = _readyState.load();
-    while ((state == State::CONNECTING || state == State::OPEN) &&
-           !_readyState.compare_exchange_weak(state, State::CLOSED)) {
+    {
+        // Only a socket still connecting or open closes here. One that is
+        // closing already (a failed connection) reports its close through
+        // the main thread's queue as it is; one that is closed has reported
+        // it. The sub-thread reads the state and the request together.
+        std::lock_guard<std::mutex> lock(_contextMutex);
+        State state = _readyState.load();
+        while ((state == State::CONNECTING || state == State::OPEN) &&
+               !_readyState.compare_exchange_weak(state, State::CLOSING)) {
+        }
+        if (state == State::CLOSING || state == State::CLOSED) return;
+        _closeRequested = true;
+        // Woken, the sub-thread asks for a writeable callback: the queue
+        // goes out, then the close frame.
+        if (_context) lws_cancel_service(_context);
     }
-    if (state == State::CLOSING || state == State::CLOSED) return;
-    // The sub-thread sees CLOSED at its next step and never overwrites it,
-    // so the join below waits one service step at most.
-    if (Director* director = Director::getInstance()) director->getScheduler()->unscheduleAllForTarget(_threadHelper);
-    _threadHelper->_delivering = false;
-    _closePosted = true;
-    ge::log("websocket (%p) connection closed by client", static_cast<void*>(this));
+    ge::logDebug("websocket (%p) connection closed by client", static_cast<void*>(this));
+    // A look-up under way is not waited for (it ends on its own).
     if (_lookup) _lookup->cancel();
-    wakeSubThread();
-    _threadHelper->joinSubThread();
-    if (_delegate) _delegate->onClose(this);
+}
+
+bool WebSocket::closeRequested() {
+    std::lock_guard<std::mutex> lock(_contextMutex);
+    return _closeRequested;
+}
+
+bool WebSocket::serviceClose() {
+    if (_stopNow || !_wasOpen || !_connection || !_context) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!_closeStarted) {
+        _closeStarted = true;
+        _closeDeadline = now + _closeTimeLimit;
+        lws_callback_on_writable(_connection);
+        // A timer on the connection wakes the service below at the deadline
+        // (its callback does nothing); a stop from the main thread wakes it too.
+        lws_set_timer_usecs(_connection,
+                            std::chrono::duration_cast<std::chrono::microseconds>(_closeTimeLimit).count());
+    } else if (now >= _closeDeadline) {
+        ge::logDebug("websocket: %s: the peer did not answer the close in time; the connection is dropped",
+                     _shownAddress.c_str());
+        return false;
+    }
+    lws_service(_context, 0);
+    return _connection != nullptr;
 }
 
 // ---------------------------------------------------------------- sub-thread
@@ -405,10 +439,15 @@ void WebSocket::connectToNextAddress() {
 
 bool WebSocket::onSubThreadStep() {
     State state = _readyState.load();
-    if (state == State::CLOSING || state == State::CLOSED) {
+    // A client's close goes on while the queue and the close frame go out.
+    if (state == State::CLOSING && closeRequested() && serviceClose()) return false;
+    state = _readyState.load();
+    if (state == State::CLOSING || state == State::CLOSED || _stopNow) {
         destroyContext();
-        // A connection that failed ends with its close event.
-        if (_readyState == State::CLOSING && !_closePosted.exchange(true)) {
+        // A connection that failed, or that the client closed, ends with
+        // its close event (once: the library's close callback may have
+        // posted it).
+        if (!_closePosted.exchange(true)) {
             _threadHelper->postToUIThread(new WsMessage{WsMessage::TO_UI_CLOSE, nullptr});
         }
         return true;
@@ -462,13 +501,14 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* in, size_t len) {
             // A socket closed meanwhile does not open.
             State expected = State::CONNECTING;
             if (!_readyState.compare_exchange_strong(expected, State::OPEN)) return -1;
+            _wasOpen = true;
             lws_callback_on_writable(wsi);
             _threadHelper->postToUIThread(new WsMessage{WsMessage::TO_UI_OPEN, nullptr});
             break;
         }
         case LWS_CALLBACK_CLOSED:
         case LWS_CALLBACK_CLIENT_CLOSED:
-            ge::log("%s", "connection closing..");
+            ge::logDebug("%s", "connection closing..");
             _connection = nullptr;
             _threadHelper->quitSubThread();
             if (_readyState.exchange(State::CLOSED) != State::CLOSED && !_closePosted.exchange(true)) {
@@ -478,15 +518,27 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* in, size_t len) {
         case LWS_CALLBACK_CLIENT_RECEIVE:
             // Empty messages are messages too.
             if (in || len == 0) {
-                receive(wsi, in, len);
-                if (_readyState == State::CLOSING) return -1;  // message past the bound
+                // A message past the bound (or no memory for it) drops the
+                // connection; a client's close under way goes on receiving
+                // until the peer's close frame comes.
+                if (!receive(wsi, in, len)) return -1;
             }
             break;
         case LWS_CALLBACK_CLIENT_WRITEABLE:
-            writeFromQueue(wsi);
+            // -1 drops a connection whose close frame could not be written.
+            if (writeFromQueue(wsi)) return -1;
             break;
+        case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+            // The peer's answer to our close frame: the connection ends
+            // without a second close frame (nonzero). A close the peer
+            // started is answered by the library (0).
+            return _closeFrameSent ? 1 : 0;
         case LWS_CALLBACK_EVENT_WAIT_CANCELLED: {
             // A send or close from the main thread woke the service.
+            if (_connection && _readyState == State::CLOSING && closeRequested()) {
+                lws_callback_on_writable(_connection);
+                break;
+            }
             std::lock_guard<std::mutex> lock(_threadHelper->_subThreadQueueMutex);
             if (_connection && _readyState == State::OPEN && !_threadHelper->_subThreadQueue.empty()) {
                 lws_callback_on_writable(_connection);
@@ -511,7 +563,7 @@ void WebSocket::freeReceived() {
     _receivedCapacity = 0;
 }
 
-void WebSocket::receive(lws* wsi, const void* in, size_t len) {
+bool WebSocket::receive(lws* wsi, const void* in, size_t len) {
     if (_receivedLength == 0) _receivedBinary = lws_frame_is_binary(wsi) != 0;
     const uint64_t limit = _receivedBinary ? std::min(_maxMessageBytes, _maxBinaryMessageBytes) : _maxMessageBytes;
     if (static_cast<uint64_t>(_receivedLength) + len > limit) {
@@ -519,7 +571,7 @@ void WebSocket::receive(lws* wsi, const void* in, size_t len) {
                 static_cast<unsigned long long>(limit));
         freeReceived();
         onConnectionError();
-        return;
+        return false;
     }
     _remainingPayload = lws_remaining_packet_payload(wsi);
     // Room for the whole frame when the library knows it, and for the
@@ -537,7 +589,7 @@ void WebSocket::receive(lws* wsi, const void* in, size_t len) {
             ge::log("websocket: no memory for a message of %lld bytes", static_cast<long long>(capacity));
             freeReceived();
             onConnectionError();
-            return;
+            return false;
         }
         _receivedData = gathered;
         _receivedCapacity = capacity;
@@ -546,7 +598,7 @@ void WebSocket::receive(lws* wsi, const void* in, size_t len) {
     _receivedLength += static_cast<int64_t>(len);
     // A message ends with the last byte of its final fragment; fragments are
     // gathered into one message.
-    if (_remainingPayload != 0 || !lws_is_final_fragment(wsi)) return;
+    if (_remainingPayload != 0 || !lws_is_final_fragment(wsi)) return true;
 
     // The gathered bytes become the message (a zero after text).
     auto* data = new Data();
@@ -564,10 +616,12 @@ void WebSocket::receive(lws* wsi, const void* in, size_t len) {
                 static_cast<unsigned long long>(WsThreadHelper::kMaxQueuedBytes));
         WsThreadHelper::freeMessage(msg);
         onConnectionError();
+        return false;
     }
+    return true;
 }
 
-void WebSocket::writeFromQueue(lws* wsi) {
+bool WebSocket::writeFromQueue(lws* wsi) {
     std::lock_guard<std::mutex> lock(_threadHelper->_subThreadQueueMutex);
     auto& queue = _threadHelper->_subThreadQueue;
     // The library writes a frame's header in front of its payload and masks
@@ -584,7 +638,7 @@ void WebSocket::writeFromQueue(lws* wsi) {
         }
         auto* data = static_cast<Data*>(msg->obj);
         const size_t firstRemaining = static_cast<size_t>(data->len - data->issued);
-        ge::log("[websocket:send] total: %d, sent: %d, remaining: %d, buffer size: %d", static_cast<int>(data->len),
+        ge::logDebug("[websocket:send] total: %d, sent: %d, remaining: %d, buffer size: %d", static_cast<int>(data->len),
                 static_cast<int>(data->issued), static_cast<int>(firstRemaining),
                 static_cast<int>(std::min(firstRemaining, kChunkSize)));
         // Frames of kChunkSize bytes, written while the socket takes them
@@ -622,19 +676,48 @@ void WebSocket::writeFromQueue(lws* wsi) {
                 break;
             }
         }
-        ge::log("[websocket:send] bytesWrite => %d", static_cast<int>(passWritten));
+        ge::logDebug("[websocket:send] bytesWrite => %d", static_cast<int>(passWritten));
         if (!sent) break;
         WsThreadHelper::freeMessage(msg);
         it = queue.erase(it);
         if (passBytes >= kBytesPerPass || lws_send_pipe_choked(wsi)) break;
     }
-    if (!queue.empty()) lws_callback_on_writable(wsi);
+    if (!queue.empty()) {
+        lws_callback_on_writable(wsi);
+        return false;
+    }
+    // Asked with the queue still locked: every send() made before close()
+    // is in the queue by now, so an empty queue means all of it was written.
+    if (_readyState != State::CLOSING || !closeRequested()) return false;
+    // What the library holds of a partly written frame goes out before the
+    // close (the library drops it when the connection ends).
+    if (lws_send_pipe_choked(wsi)) {
+        lws_callback_on_writable(wsi);
+        return false;
+    }
+    if (_closeFrameSent) return false;
+    // The close frame (status 1000), written here rather than by the
+    // library's own close, which ends the connection at once: the socket
+    // then still held the peer's unread messages, and the system answered
+    // the peer with a reset that discarded what it had not read yet, our
+    // last messages among them. The connection ends when the peer answers
+    // with its close frame (LWS_CALLBACK_WS_PEER_INITIATED_CLOSE), or at
+    // the close's time limit.
+    unsigned char closeFrame[LWS_PRE + 2];
+    closeFrame[LWS_PRE] = static_cast<unsigned char>(LWS_CLOSE_STATUS_NORMAL >> 8);
+    closeFrame[LWS_PRE + 1] = static_cast<unsigned char>(LWS_CLOSE_STATUS_NORMAL & 0xff);
+    if (lws_write(wsi, closeFrame + LWS_PRE, 2, kWriteCloseFrame) < 0) return true;
+    _closeFrameSent = true;
+    return false;
 }
 
 // ---------------------------------------------------------------- main thread
 
 void WebSocket::onUIThreadMessage(WsMessage* msg) {
     if (!_delegate) return;
+    // After the client's close only the close itself is delivered, as in
+    // browsers.
+    if (msg->what != WsMessage::TO_UI_CLOSE && closeRequested()) return;
     switch (msg->what) {
         case WsMessage::TO_UI_OPEN:
             _delegate->onOpen(this);
@@ -647,6 +730,7 @@ void WebSocket::onUIThreadMessage(WsMessage* msg) {
             break;
         case WsMessage::TO_UI_CLOSE:
             _threadHelper->joinSubThread();
+            _readyState = State::CLOSED;
             _delegate->onClose(this);
             break;
         default:

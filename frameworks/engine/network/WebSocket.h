@@ -5,6 +5,7 @@
 // delegate's callbacks always run on the main thread, in each frame those of
 // the events that were queued when it began (their bytes are bounded).
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -72,11 +73,21 @@ public:
     bool send(const std::string& message);                      // a text message
     bool send(const unsigned char* binaryMsg, unsigned int len);  // a binary message
 
-    // Stops delivery, and unless already closing or closed, closes the
-    // connection, waits for the sub-thread and calls onClose. It returns at
-    // once also while the host is looked up: that wait is cancelled (the
-    // look-up itself ends on its own).
+    // Closes as browsers do, and returns at once: the socket is CLOSING,
+    // nothing more is sent from now on and no open, message or error event
+    // is delivered any more. On the socket's own thread, what send() had
+    // queued goes out first, then the close frame; once the peer answered
+    // it (or the close time limit passed, or the connection failed) the
+    // connection ends, and onClose follows from the main loop, once, never
+    // inside this call. A socket still connecting (its host looked up, its
+    // handshake under way) stops connecting and reports onClose the same
+    // way. Nothing happens on a socket already closing or closed.
     void close();
+    // How long a close waits for the queue to go out and the peer to answer
+    // the close frame before the connection is dropped (2 s by default).
+    // Set before close().
+    static constexpr std::chrono::milliseconds kDefaultCloseTimeLimit{2000};
+    void setCloseTimeLimit(std::chrono::milliseconds limit) { _closeTimeLimit = limit; }
     State getReadyState() const { return _readyState.load(); }
 
     // What init parsed (also used by tests): for a refused address an empty
@@ -103,10 +114,11 @@ public:
     static int protocolCallback(lws* wsi, int reason, void* user, void* in, size_t len);
 
 protected:
-    // Waits for the sub-thread to end (at once when the socket is closing or
-    // closed). The sub-thread calls the virtual functions below: a derived
-    // class calls this in its destructor, after close(), so that no call
-    // meets the object while its own part goes.
+    // Ends the sub-thread at once and waits for it: a close under way stops
+    // where it is (what was not yet written is dropped), so a destruction
+    // never waits for the network. The sub-thread calls the virtual
+    // functions below: a derived class calls this in its destructor, after
+    // close(), so that no call meets the object while its own part goes.
     void endSubThread();
 
     virtual void onSubThreadStart();
@@ -123,8 +135,17 @@ private:
     void queueMessage(unsigned int what, Data* data);
     void connectToNextAddress();
     void onConnectionError();
-    void writeFromQueue(lws* wsi);
-    void receive(lws* wsi, const void* in, size_t len);
+    // Writes what is queued; on a socket the client closes, once all of it
+    // went out, the close frame. True when the connection must be dropped.
+    bool writeFromQueue(lws* wsi);
+    // Main thread: the client's close was asked for (under _contextMutex,
+    // with the state's move to CLOSING).
+    bool closeRequested();
+    // Sub-thread: services the close under way; false once it is over (the
+    // connection ended, the time limit passed or the owner stops it now).
+    bool serviceClose();
+    // False when the connection failed (a message past the bound, no memory).
+    bool receive(lws* wsi, const void* in, size_t len);
     void freeReceived();
     void wakeSubThread();
     void destroyContext();
@@ -162,6 +183,17 @@ private:
     std::vector<std::string> _protocolNames;
     lws_protocols* _protocols = nullptr;
     std::atomic<bool> _closePosted{false};
+    // Set with the move to CLOSING by close(), under _contextMutex, so the
+    // sub-thread tells a client's close from a failure.
+    bool _closeRequested = false;
+    // Set by endSubThread: a close under way ends at once.
+    std::atomic<bool> _stopNow{false};
+    std::chrono::milliseconds _closeTimeLimit{kDefaultCloseTimeLimit};
+    // Sub-thread only: when the close under way gives up.
+    bool _closeStarted = false;
+    bool _closeFrameSent = false;  // the client's close frame was written
+    bool _wasOpen = false;  // the handshake completed: there is a queue to flush and a close frame to send
+    std::chrono::steady_clock::time_point _closeDeadline;
     std::vector<unsigned char> _sendFrame;  // one outgoing frame with the library's room around it
 };
 

@@ -5,10 +5,9 @@
 #include <atomic>
 #include <thread>
 
-#include "core/Director.h"
 #include "core/Log.h"
-#include "core/Scheduler.h"
 #include "core/LoggableURL.h"
+#include "core/MainThreadQueue.h"
 
 namespace ge {
 
@@ -65,6 +64,8 @@ struct WebBrowserView::Fetch {
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);  // redirects are navigations of their own
         curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTimeoutSeconds);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        // A stopped load does not wait for its host's look-up either.
+        curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
         // A stopped load ends its transfer at once.
@@ -99,9 +100,8 @@ void WebBrowserView::loadRequest(const std::string& url) { start(url, true, 0); 
 void WebBrowserView::start(const std::string& url, bool record, int redirects) {
     if (_delegate && !_delegate->shouldStartLoad(this, url)) return;
     stopLoading();
-    Director* director = Director::getInstance();
-    Scheduler* scheduler = director ? director->getScheduler() : nullptr;
-    if (!scheduler) return;
+    std::shared_ptr<MainThreadQueue> mainThread = MainThreadQueue::current();
+    if (!mainThread) return;
     auto fetch = std::make_shared<Fetch>();
     fetch->url = url;
     fetch->record = record;
@@ -109,13 +109,15 @@ void WebBrowserView::start(const std::string& url, bool record, int redirects) {
     _loading = fetch;
     // The result comes back on the main thread, to this view if it is
     // still there and still waiting for this request.
+    // A stopped load's worker is not waited for (its transfer ends on its
+    // own, within a second): it holds the request and the main-thread
+    // queue, and its report finds no view or another request.
     std::weak_ptr<WebBrowserView*> self = _self;
-    fetch->worker = std::thread([fetch, scheduler, self] {
+    fetch->worker = std::thread([fetch, mainThread = std::move(mainThread), self]() mutable {
         fetch->run();
-        if (fetch->cancelled) return;
-        scheduler->performFunctionInEngineThread([fetch, self] {
+        MainThreadQueue::postLast(std::move(mainThread), [fetch, self] {
             std::shared_ptr<WebBrowserView*> view = self.lock();
-            if (view && *view) (*view)->finished(fetch);
+            if (view && *view && !fetch->cancelled) (*view)->finished(fetch);
         });
     });
 }
@@ -151,8 +153,9 @@ void WebBrowserView::finished(const std::shared_ptr<Fetch>& fetch) {
 
 void WebBrowserView::stopLoading() {
     if (!_loading) return;
+    // The transfer stops at its next progress report; no frame waits for it.
     _loading->cancelled = true;
-    if (_loading->worker.joinable()) _loading->worker.join();
+    if (_loading->worker.joinable()) _loading->worker.detach();
     _loading = nullptr;
 }
 
