@@ -60,7 +60,8 @@ bool SAXParser::parse(const char* xmlData, size_t dataLength) {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(xmlData, dataLength) != tinyxml2::XML_SUCCESS) {
         _parseError = document.ErrorStr();
-        log("ge: SAXParser: the XML does not parse: %s", _parseError.c_str());
+        // Said through the load's scope, which names the file it reads.
+        LoadBudget::refuse("the XML does not parse (%s)", _parseError.c_str());
         return true;
     }
     XmlSaxHander handler(this);
