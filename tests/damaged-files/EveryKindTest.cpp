@@ -232,7 +232,11 @@ std::vector<Kind> everyKind() {
         {"3D model", {{"model.c3t", modelText}, {"skin.png", png}, {"alpha.png", png}}, "model.c3t", "", model, false, {{"\"meshes\"", "\"mashes\""}}},
         {"3D model, OBJ",
          {{"cube.obj", fixture("obj/cube.obj")}, {"cube.mtl", fixture("obj/cube.mtl")}, {"red.png", png}, {"blue.png", png}},
-         "cube.obj", "", model, false, {{"f ", "f 99999/1/1 "}}},
+         "cube.obj", "", model, false, {{"f ", "f 99999/1/1 "}},
+         // An OBJ declares no length: cut at a statement's end it is a
+         // smaller model (a face of one corner adds none). These two cuts
+         // fall before any face and inside a face's corners.
+         3},
         {"builder document", {{"fade.sbi", builderDocument}},
          "fade.sbi", "", builder, false, {{"ibcc", "ibXc"}}},
     };
@@ -271,7 +275,9 @@ protected:
             EXPECT_NE(line.find(folder), std::string::npos) << context;
         }
         ASSERT_EQ(naming.size(), 1u) << context;
-        if (!kind.document.empty()) EXPECT_NE(naming[0].find(document), std::string::npos) << context;
+        if (!kind.document.empty()) {
+            EXPECT_NE(naming[0].find(document), std::string::npos) << context;
+        }
         PoolManager::getInstance()->getCurrentPool()->clear();
     }
 

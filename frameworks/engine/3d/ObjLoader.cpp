@@ -229,11 +229,6 @@ struct ObjLoader::Run {
     }
     static void face(void* user, tinyobj::index_t* indices, int count) {
         ObjLoader& l = of(user);
-        // A face needs three corners: fewer is a file cut in its last face.
-        if (count < 3) {
-            l.fail("A face of fewer than three corners in file [" + l._fileName + "]\n");
-            return;
-        }
         std::vector<ObjVertexIndex> corners(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             ObjVertexIndex& c = corners[static_cast<size_t>(i)];

@@ -36,12 +36,17 @@
 // at once when the same load names it again, with no work done twice.
 //
 // A load that refuses its file says so in one line naming the file and what
-// is wrong: a reader that finds damage calls refuse (the line names the file
-// of the innermost scope open), and an entry point that hands back nothing
-// calls its scope's failed, which speaks only when no line since the scope
-// opened said why (a refusal, a limit passed). So every refusal gives one
-// line, however deep the reader that found the damage and whether or not it
-// gave a reason.
+// is wrong, the same for every reader: "<file>: <reason>", or "<file> (named
+// by <document>): <reason>" for a file another file of the load names (a
+// map's sheet, a node file's nested file, a font's page picture). A reader
+// that finds damage calls refuse (the line names the file of the innermost
+// file scope open, and the file of the scope around that one's document),
+// the file reader says which file it could not read through unreadFile, and
+// an entry point that hands back nothing calls its scope's failed, which
+// speaks only when no line since the scope opened said why (a refusal, a
+// limit passed, the file reader's line). So every refusal gives one line,
+// however deep the reader that found the damage and whether or not it gave
+// a reason.
 #include <cstddef>
 #include <functional>
 #include <map>
