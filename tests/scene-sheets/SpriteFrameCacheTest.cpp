@@ -150,7 +150,7 @@ TEST_F(SpriteFrameCacheTest, MalformedSheetsAreRefusedWithALogLine) {
     };
     const Case cases[] = {
         {"not a plist at all", "a sprite sheet text: the XML does not parse"},
-        {"<plist><array><integer>1</integer></array></plist>", "is not a sprite sheet"},
+        {"<plist><array><integer>1</integer></array></plist>", "a sprite sheet text: ge: property list: the root is an array"},
         {"<plist><dict><key>frames</key><string>x</string></dict></plist>", "is not a sprite sheet"},
         {"<plist><dict><key>frames</key><dict><key>f</key><string>x</string></dict></dict></plist>",
          "frame 'f' is not a dictionary"},
