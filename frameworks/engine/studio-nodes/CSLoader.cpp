@@ -319,7 +319,8 @@ Node* CSLoader::loadProjectNode(const studio::csb::NodeTree* tree, const flatbuf
         LoadState state(this);  // the nested load gives back the handler and paths
         node = simulator ? createNodeWithFlatBuffersForSimulator(fileName) : loadFlatBuffersFile(fileName);
     }
-    if (!node) return nullptr;
+    // A nested file that gave nothing says so once, named with this one.
+    if (!loadedTreeFits(nested, node) || !node) return nullptr;
     studio::ProjectNodeReader::getInstance()->setPropsFromFlatBuffers(node, table);
     ActionTimelineCache* cache = ActionTimelineCache::getInstance();
     ActionTimeline* action = !cache ? nullptr
