@@ -105,7 +105,6 @@ ALLOWED = {
     "ge::extension::Downloader::downloadAsync": UPDATES,
     "ge::extension::md5OfFile": UPDATES,
     "skel::_skUtil_readFile": SKEL_RUNTIME,
-    "skel::skAtlas_createFromFile": SKEL_RUNTIME,
     "skel::skSkeletonJson_readSkeletonDataFile": SKEL_RUNTIME,
     "studio::WidgetPropertiesReader0300::createTreeFromBinary":
         "builds a widget tree for GUIReader's entries, inside the scope they open",

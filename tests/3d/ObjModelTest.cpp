@@ -140,7 +140,7 @@ TEST_F(ObjModels, FailuresAreLoggedAndLeaveTheListsEmpty) {
         std::string message;
     } cases[] = {
         {"missing file", _dir.str() + "/absent.obj",
-         _dir.str() + "/absent.obj: Cannot open file [" + _dir.str() + "/absent.obj]"},
+         "Get data from file(" + _dir.str() + "/absent.obj) failed! (it cannot be opened)"},
         // Normals for some corners only would not line up with the positions.
         {"some normals", _dir.write("some.obj", "v 0 0 0\nv 1 0 0\nv 0 2 0\nvn 0 0 1\nf 1//1 2 3\n"),
          "some.obj: normals or texture coordinates are given for some face corners only"},

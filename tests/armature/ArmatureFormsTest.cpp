@@ -256,7 +256,7 @@ TEST_F(ArmatureFormsTest, JsonMembersOfTheWrongTypeReadAsDefaults) {
     for (const std::string& text : parseErrors) {
         LogCapture errors;
         EXPECT_FALSE(readJson(text));
-        EXPECT_TRUE(errors.contains("studio: armature JSON test.json does not parse: ")) << text.substr(0, 10);
+        EXPECT_TRUE(errors.contains("test.json: studio: the armature JSON does not parse: ")) << text.substr(0, 10);
     }
     EXPECT_FALSE(readJson("[1, 2]"));
 }
@@ -335,7 +335,7 @@ TEST_F(ArmatureFormsTest, BinaryDocumentsCutAtEveryByteAreRefusedOrReadSafely) {
     }
     LogCapture capture;
     EXPECT_FALSE(readBinary(""));
-    EXPECT_TRUE(capture.contains("studio: armature binary test.csb cannot be read"));
+    EXPECT_TRUE(capture.contains("test.csb: studio: the armature binary cannot be read"));
 }
 
 TEST_F(ArmatureFormsTest, JsonDocumentsCutOrMutatedNeverBreakTheReader) {

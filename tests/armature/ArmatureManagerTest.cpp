@@ -90,7 +90,8 @@ TEST_F(ArmatureManagerTest, SuffixesAreComparedExactly) {
 TEST_F(ArmatureManagerTest, AFileThatFailsToReadLoadsWhenItIsMended) {
     LogCapture capture;
     manager()->addArmatureFileInfo("late.xml");
-    EXPECT_TRUE(capture.contains("studio: armature file late.xml could not be read"));
+    // The file reader's line names the file it could not read.
+    EXPECT_TRUE(capture.contains("late.xml) failed! (it cannot be opened)"));
     EXPECT_FALSE(studio::DataReaderHelper::getInstance()->isFileLoaded("late.xml"));
 
     folder.dir.write("late.xml", "<skeleton><armatures><armature name=\"hero\">");

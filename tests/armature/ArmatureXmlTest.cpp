@@ -203,9 +203,9 @@ TEST_F(ArmatureXmlTest, DamagedDocumentsAreLoggedAndKeepWhatIsSound) {
         const char* logged;
     };
     const Case cases[] = {
-        {"empty", "", false, "studio: armature XML test.xml does not parse"},
-        {"not XML", "{\"a\": 1}", false, "studio: armature XML test.xml"},
-        {"unclosed", "<skeleton><armatures>", false, "studio: armature XML test.xml"},
+        {"empty", "", false, "test.xml: studio: the armature XML does not parse"},
+        {"not XML", "{\"a\": 1}", false, "test.xml: studio: the armature XML"},
+        {"unclosed", "<skeleton><armatures>", false, "test.xml: studio: the armature XML"},
         {"animation of no armature",
          R"(<s><animations><animation name="ghost"><mov name="m"/></animation></animations></s>)", true,
          "animation ghost has no armature of its name"},

@@ -60,6 +60,9 @@ protected:
         _dir.write("red.png", fixture("scenebuilder/red.png"));
         _dir.write("sans.png", fixture("bmfont/sans.png"));
         _dir.write("ping.wav", fixture("studio/scenes/ping.wav"));
+        // The pictures the models' materials name.
+        _dir.write("skin.png", fixture("tilemaps/tiles.png"));
+        _dir.write("alpha.png", fixture("tilemaps/tiles.png"));
     }
     void TearDown() override { setLogToStdout(true); }
 

@@ -74,7 +74,7 @@ TEST(ImageDetect, AFileOfNoKnownKindIsNamedInOneLine) {
     Image image;
     EXPECT_FALSE(image.initWithImageFileFullPath(path));
     ASSERT_EQ(capture.lines().size(), 1u);
-    EXPECT_NE(capture.lines()[0].find(path + " is not an image the engine reads"), std::string::npos)
+    EXPECT_NE(capture.lines()[0].find(path + ": ge: it is not an image the engine reads"), std::string::npos)
         << capture.lines()[0];
 }
 

@@ -143,15 +143,11 @@ TEST_F(ImageFile, ADamagedOrTruncatedFileIsNamedInTheLog) {
         LogCapture capture;
         Image image;
         EXPECT_FALSE(image.initWithImageFile(c.name)) << c.name;
-        // The line naming the file comes after the decoder's own line, which
-        // says why (it names no file).
+        // The decoder's own reason, in the one line, which names the file.
         const std::vector<std::string> lines = capture.lines();
-        size_t named = lines.size();
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].find(path + " was not read") != std::string::npos) named = i;
-        }
-        ASSERT_LT(named, lines.size()) << c.name;
-        EXPECT_GT(named, 0u) << c.name << ": no line before " << lines[named];
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_EQ(lines[0].rfind(path + ": ", 0), 0u) << lines[0];
+        EXPECT_GT(lines[0].size(), path.size() + 2) << lines[0];
     }
 }
 

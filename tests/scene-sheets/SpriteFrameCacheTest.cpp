@@ -149,8 +149,8 @@ TEST_F(SpriteFrameCacheTest, MalformedSheetsAreRefusedWithALogLine) {
         const char* logged;
     };
     const Case cases[] = {
-        {"not a plist at all", "is not a sprite sheet"},
-        {"<plist><array><integer>1</integer></array></plist>", "is not a sprite sheet"},
+        {"not a plist at all", "a sprite sheet text: the XML does not parse"},
+        {"<plist><array><integer>1</integer></array></plist>", "a sprite sheet text: ge: property list: the root is an array"},
         {"<plist><dict><key>frames</key><string>x</string></dict></plist>", "is not a sprite sheet"},
         {"<plist><dict><key>frames</key><dict><key>f</key><string>x</string></dict></dict></plist>",
          "frame 'f' is not a dictionary"},
@@ -181,7 +181,7 @@ TEST_F(SpriteFrameCacheTest, MalformedSheetsAreRefusedWithALogLine) {
     const std::string bad = dir.write("bad.plist", "<plist><dict><key>frames</key>");
     test::LogCapture log;
     cache()->addSpriteFramesWithFile(bad);
-    EXPECT_TRUE(log.contains("is not a sprite sheet"));
+    EXPECT_TRUE(log.contains(bad + ": the XML does not parse"));
     dir.write("bad.plist", sheetText("fixed", "{{0,0},{8,8}}"));
     cache()->addSpriteFramesWithFile(bad);
     EXPECT_NE(cache()->getSpriteFrameByName("fixed"), nullptr);
@@ -190,10 +190,11 @@ TEST_F(SpriteFrameCacheTest, MalformedSheetsAreRefusedWithALogLine) {
     std::string lonely = sheetText("lonely", "{{0,0},{8,8}}");
     lonely.replace(lonely.find("sheet.png"), 9, "absent.png");
     cache()->addSpriteFramesWithFile(dir.write("lonely.plist", lonely));
-    EXPECT_TRUE(log.contains("ge: SpriteFrameCache: Couldn't load texture"));
+    // The file reader names the picture and the sheet naming it.
+    EXPECT_TRUE(log.contains("absent.png) failed! (it cannot be opened) (named by " + dir.str() + "/lonely.plist)"));
     EXPECT_EQ(cache()->getSpriteFrameByName("lonely"), nullptr);
     cache()->addSpriteFramesWithFile("sheet-v1.plist", "missing.png");
-    EXPECT_TRUE(log.contains("ge: SpriteFrameCache: couldn't load texture file. File not found missing.png"));
+    EXPECT_TRUE(log.contains("Get data from file(missing.png) failed! (it cannot be opened) (named by sheet-v1.plist)"));
     cache()->removeSpriteFramesFromFile("missing.plist");
     EXPECT_TRUE(log.contains("ge:SpriteFrameCache:removeSpriteFramesFromFile: create dict by missing.plist fail."));
     cache()->removeSpriteFramesFromFileContent("");
@@ -231,7 +232,8 @@ TEST_F(SpriteFrameCacheTest, RefusedSheetsLoadNoTexture) {
         } else {
             cache()->addSpriteFramesWithFile(plist);
         }
-        EXPECT_TRUE(log.contains("is not a sprite sheet"));
+        // One line names the sheet, with what is wrong.
+        EXPECT_TRUE(log.contains(plist));
         EXPECT_EQ(textures->getTextureForKey(texture), nullptr);
         EXPECT_EQ(textures->getTextureForKey(dir.str() + "/broken.png"), nullptr);
         EXPECT_EQ(textures->getTextureForKey(dir.str() + "/missing.png"), nullptr);

@@ -140,7 +140,7 @@ TEST_F(SkelAtlas, RegionAttachmentsTakeTheirCorners) {
 TEST_F(SkelAtlas, MissingFilesAndImages) {
     ge::test::LogCapture log;
     EXPECT_EQ(skAtlas_createFromFile("missing.atlas", nullptr), nullptr);
-    EXPECT_TRUE(log.contains("Unable to read atlas file: missing.atlas"));
+    EXPECT_TRUE(log.contains("missing.atlas) failed! (it cannot be opened)"));
     // A page whose image is missing keeps no regions (no coordinates from a
     // zero size), so attachments on it are not found.
     skAtlas* noImage = parse("absent.png\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n"
@@ -148,7 +148,7 @@ TEST_F(SkelAtlas, MissingFilesAndImages) {
     ASSERT_TRUE(noImage);
     EXPECT_EQ(noImage->pages->rendererObject, nullptr);
     EXPECT_EQ(skAtlas_findRegion(noImage, "r"), nullptr);
-    EXPECT_TRUE(log.contains("absent.png could not be loaded"));
+    EXPECT_TRUE(log.contains("absent.png) failed! (it cannot be opened)"));
 }
 
 TEST_F(SkelAtlas, TruncationAndMutationSweep) {

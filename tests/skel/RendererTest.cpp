@@ -127,9 +127,10 @@ TEST_F(SkelRenderer, FlipAndDebugDrawing) {
 TEST_F(SkelRenderer, MissingFilesGiveNoNode) {
     ge::test::LogCapture log;
     EXPECT_EQ(SkeletonRenderer::createWithFile("hero.json", "missing.atlas"), nullptr);
-    EXPECT_TRUE(log.contains("Unable to read atlas file: missing.atlas"));
+    // The file reader's line names the file, and the skeleton loading it.
+    EXPECT_TRUE(log.contains("missing.atlas) failed! (it cannot be opened) (named by hero.json)"));
     EXPECT_EQ(SkeletonAnimation::createWithFile("missing.json", "hero.atlas"), nullptr);
-    EXPECT_TRUE(log.contains("Skel: missing.json: Invalid skeleton JSON: "));
+    EXPECT_TRUE(log.contains("missing.json) failed! (it cannot be opened)"));
 }
 
 TEST_F(SkelRenderer, AnimationNodePlaysAndNotifies) {

@@ -728,7 +728,8 @@ TEST_F(LoadBudgetTest, WrappedImagesAreChargedBeforeTheyInflateAndAFailureIsKept
     const Case cases[] = {
         {"GEZ files", "junk-gez.csb", "is not an image the engine reads"},
         {"gzip files", "junk-png.csb", "is not an image the engine reads"},
-        {"embedded images of a particle definition", "junk-plist.csb", "embedded texture data is not a usable image"},
+        // The image's own line, said for the definition that embeds it.
+        {"embedded images of a particle definition", "junk-plist.csb", "it is not an image the engine reads"},
     };
     auto count = [](const ge::test::LogCapture& log, const std::string& text) {
         size_t lines = 0;

@@ -325,7 +325,7 @@ TEST_F(TimelineTest, RefusedTimelineFiles) {
     ge::test::LogCapture log;
     write("broken.json", "{\"action\": ");
     EXPECT_EQ(cache->createActionFromJson("broken.json"), nullptr);
-    EXPECT_TRUE(log.contains("studio: timeline file broken.json does not parse: "));
+    EXPECT_TRUE(log.contains("broken.json: studio: timeline file does not parse: "));
     // A node file that does not parse is named the same way (by its full path).
     write("broken-node.json", "{\"nodeTree\": ");
     ge::CSLoader::getInstance()->createNode("broken-node.json");

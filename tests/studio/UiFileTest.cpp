@@ -190,7 +190,7 @@ TEST_F(UiFileTest, BinaryTextsAsTheReadersTakeThem) {
 TEST_F(UiFileTest, BadFilesGiveNullAndALogLine) {
     ge::test::LogCapture log;
     EXPECT_EQ(reader->widgetFromJsonFile("ui/missing.json"), nullptr);
-    EXPECT_TRUE(log.contains("studio: UI file ui/missing.json does not parse: "));
+    EXPECT_TRUE(log.contains("Get data from file(ui/missing.json) failed! (it cannot be opened)"));
     EXPECT_EQ(reader->widgetFromBinaryFile("ui/missing.bin"), nullptr);
     EXPECT_EQ(reader->widgetFromJsonFile(nullptr), nullptr);
     EXPECT_EQ(reader->widgetFromBinaryFile(nullptr), nullptr);

@@ -354,7 +354,7 @@ TEST_F(BitmapFontTest, FontsMakeAtlasesAndKerning) {
     missingPage.replace(missingPage.find("sans.png"), 8, "gone.png");
     const std::string path = write(missingPage);
     EXPECT_EQ(FontFNT::create(path), nullptr);
-    EXPECT_TRUE(logs.contains("cannot load the page image"));
+    EXPECT_TRUE(logs.contains("gone.png) failed! (it cannot be opened) (named by " + path + ")"));
     EXPECT_EQ(Label::createWithBMFont(path, "AB"), nullptr);
     EXPECT_EQ(Label::createWithBMFont(bmfontFixture("absent.fnt"), "AB"), nullptr);
 }

@@ -522,8 +522,8 @@ TEST(TMXMapInfo, MalformedMapsAreRefusedWithALogLine) {
         std::vector<uint32_t> tiles;  // empty: the layer keeps no tiles
     };
     const Case cases[] = {
-        {"bad-truncated-zlib.tmx", "ge: TiledMap: inflate data error", {}},
-        {"bad-not-base64.tmx", "ge: TiledMap: inflate data error", {}},
+        {"bad-truncated-zlib.tmx", "is damaged (its data does not inflate): it has no tiles", {}},
+        {"bad-not-base64.tmx", "is damaged (its data does not inflate): it has no tiles", {}},
         // Only the layer's own cells are inflated, however much the data holds.
         {"bad-oversized-zlib.tmx", "", kGids},
         {"bad-huge-size.tmx", "too large", {}},
@@ -601,7 +601,7 @@ TEST(TMXMapInfo, ALayerThatFailsToInflateLeavesTheNextWhole) {
     test::LogCapture log;
     TMXMapInfo* info = TMXMapInfo::createWithXML(xml, fixture(""));
     ASSERT_NE(info, nullptr);
-    EXPECT_TRUE(log.contains("ge: TiledMap: inflate data error"));
+    EXPECT_TRUE(log.contains("a tile map text: layer 'cut' is damaged (its data does not inflate): it has no tiles"));
     ASSERT_EQ(info->getLayers().size(), 2u);
     EXPECT_EQ(info->getLayers().at(0)->_tiles, nullptr);
     EXPECT_EQ(tilesOf(info->getLayers().at(1)), (std::vector<uint32_t>{1, 2, 3, 4}));
@@ -792,10 +792,11 @@ TEST(TMXMapInfo, TemplatesAreReadOncePerLoadAndAFailureIsNamed) {
         EXPECT_EQ(read[3].asValueMap().at("name").asString(), "tile");
         EXPECT_TRUE(read[3].asValueMap().at("gid").isNull());
         EXPECT_FLOAT_EQ(read[3].asValueMap().at("height").asFloat(), 8.0f);
+        // One line names each, with the map naming it.
         for (const char* name : {"missing.tx", "cut.tx", "not-one.tx", "tile.tx"}) {
             size_t lines = 0;
             for (const std::string& line : log.lines()) {
-                lines += line.find("template") != std::string::npos && line.find(name) != std::string::npos;
+                lines += line.find(name) != std::string::npos && line.find("map.tmx") != std::string::npos;
             }
             EXPECT_EQ(lines, 1u) << name;
         }

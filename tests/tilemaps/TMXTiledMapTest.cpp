@@ -128,7 +128,8 @@ TEST_F(TMXTiledMapTest, LayersWithoutTilesAndUnreadableMaps) {
         fixture(""));
     ASSERT_NE(map, nullptr);
     EXPECT_TRUE(log.contains("ge: Warning: TMX Layer 'empty' has no tiles"));
-    EXPECT_TRUE(log.contains("ge: Warning: TMX Layer 'csv' has no tiles"));
+    // A layer whose data is not read is named once, by the reader's line.
+    EXPECT_FALSE(log.contains("ge: Warning: TMX Layer 'csv' has no tiles"));
     EXPECT_TRUE(log.contains("layer 'csv' uses the encoding 'csv', which is not supported"));
     ASSERT_EQ(map->getChildrenCount(), 1);
     EXPECT_EQ(map->getLayer("drawn")->getTag(), 0);
@@ -223,7 +224,7 @@ TEST_F(TMXTiledMapTest, AMapPastTheBudgetIsRefusedBeforeAnyLayerIsInflated) {
         for (const std::string& line : log.lines()) refusals += line.find("load budget:") != std::string::npos;
         EXPECT_EQ(refusals, 1u);
         EXPECT_TRUE(log.contains("tile cells"));
-        EXPECT_FALSE(log.contains("inflate data error"));
+        EXPECT_FALSE(log.contains("does not inflate"));
     }
 }
 
@@ -238,7 +239,7 @@ TEST_F(TMXTiledMapTest, AHiddenLayerIsNotDecodedForAMap) {
         Node* map = make(xml);
         ASSERT_NE(map, nullptr);
         EXPECT_EQ(map->getChildrenCount(), 1);
-        EXPECT_FALSE(log.contains("inflate data error"));
+        EXPECT_FALSE(log.contains("does not inflate"));
     }
     auto* shown = dynamic_cast<TMXLayer*>(TMXTiledMap::createWithXML(xml, fixture(""))->getChildByTag(0));
     ASSERT_NE(shown, nullptr);
@@ -247,7 +248,7 @@ TEST_F(TMXTiledMapTest, AHiddenLayerIsNotDecodedForAMap) {
     test::LogCapture log;
     TMXMapInfo* info = TMXMapInfo::createWithXML(xml, fixture(""));
     ASSERT_NE(info, nullptr);
-    EXPECT_TRUE(log.contains("inflate data error"));
+    EXPECT_TRUE(log.contains("does not inflate"));
     ASSERT_EQ(info->getLayers().size(), 3u);
     ASSERT_NE(info->getLayers().at(2)->_tiles, nullptr);
     EXPECT_EQ(info->getLayers().at(2)->_tiles[3], 4u);
@@ -269,7 +270,7 @@ TEST_F(TMXTiledMapTest, AHiddenGroupsLayersAreNeitherBuiltNorDecoded) {
         TMXMapNode* map = make(xml);
         ASSERT_NE(map, nullptr);
         EXPECT_EQ(map->getChildrenCount(), 2);
-        EXPECT_FALSE(log.contains("inflate data error"));
+        EXPECT_FALSE(log.contains("does not inflate"));
         EXPECT_FALSE(log.contains("below hidden"));
     }
     TMXTiledMap* map = TMXTiledMap::createWithXML(xml, fixture(""));

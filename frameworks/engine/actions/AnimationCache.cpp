@@ -125,7 +125,7 @@ void AnimationCache::addAnimationsWithDictionary(const ValueMap& dictionary, con
     LoadBudget::Scope budget(plist);
     const Value* animations = member(dictionary, "animations");
     if (!animations || animations->getType() != Value::Type::MAP) {
-        log("ge: AnimationCache: No animations were found in provided dictionary.");
+        LoadBudget::refuse("ge: AnimationCache: No animations were found in provided dictionary.");
         return;
     }
     int format = 1;
@@ -162,7 +162,8 @@ void AnimationCache::addAnimationsWithFile(const std::string& plist) {
     const std::string path = FileUtils::getInstance()->fullPathForFilename(plist);
     ValueMap dictionary = FileUtils::getInstance()->getValueMapFromFile(path);
     if (dictionary.empty()) {
-        log("ge: AnimationCache: cannot read the animation list '%s'", plist.c_str());
+        // Quiet where the file reader or the parser said why.
+        budget.failed("ge: AnimationCache: cannot read the animation list");
         return;
     }
     addAnimationsWithDictionary(dictionary, plist);

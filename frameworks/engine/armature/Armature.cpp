@@ -80,7 +80,7 @@ bool Armature::init(const std::string& name, Bone* parentBone) {
 bool Armature::init(const std::string& name) {
     if (!ge::Node::init()) return false;
     // Nested armature displays are built inside this call and share its budget.
-    ge::LoadBudget::Scope budget("armature " + name);
+    ge::LoadBudget::Scope budget("armature " + name, ge::LoadBudget::Names::Content);
     auto& building = namesBeingBuilt();
     if (!name.empty()) {
         if (std::find(building.begin(), building.end(), name) != building.end() ||

@@ -340,13 +340,14 @@ bool DataReaderHelper::readBinaryDocument(const unsigned char* bytes, size_t siz
     ge::LoadBudget::Scope budget(context ? context->filePath : std::string());
     StudioLoader loader;
     if (!bytes || size == 0 || !loader.ReadStudioBinBuff(bytes, size)) {
-        ge::log("studio: armature binary %s cannot be read", context->filePath.c_str());
+        // The binary reader said why (quiet then); an empty file is named here.
+        budget.failed("studio: the armature binary cannot be read");
         return false;
     }
     const BinaryReader reader{loader, context};
     const stExpStudioNode* root = loader.GetRootNode();
     if (!reader.isObject(root)) {
-        ge::log("studio: armature binary %s has no object at its root", context->filePath.c_str());
+        ge::LoadBudget::refuse("studio: the armature binary has no object at its root");
         return false;
     }
     context->contentScale = 1.0f;

@@ -228,12 +228,11 @@ bool DataReaderHelper::readJsonDocument(const std::string& content, ReadContext*
     rapidjson::Document document;
     std::string error;
     if (!ge::json::parseDocument(content.data(), content.size(), &document, &error)) {
-        ge::log("studio: armature JSON %s does not parse: %s", context ? context->filePath.c_str() : "",
-                error.c_str());
+        ge::LoadBudget::refuse("studio: the armature JSON does not parse: %s", error.c_str());
         return false;
     }
     if (!document.IsObject()) {
-        ge::log("studio: armature JSON %s is not an object", context->filePath.c_str());
+        ge::LoadBudget::refuse("studio: the armature JSON is not an object");
         return false;
     }
     context->contentScale = json().getFloatValue_json(document, "content_scale", 1.0f);

@@ -306,12 +306,12 @@ bool DataReaderHelper::readXmlDocument(const std::string& content, ReadContext* 
     ge::LoadBudget::Scope budget(context ? context->filePath : std::string());
     auto document = std::make_shared<tinyxml2::XMLDocument>();
     if (document->Parse(content.data(), content.size()) != tinyxml2::XML_SUCCESS) {
-        ge::log("studio: armature XML %s does not parse: %s", context->filePath.c_str(), document->ErrorStr());
+        ge::LoadBudget::refuse("studio: the armature XML does not parse: %s", document->ErrorStr());
         return false;
     }
     const XMLElement* root = document->RootElement();
     if (!root) {
-        ge::log("studio: armature XML %s has no root element", context->filePath.c_str());
+        ge::LoadBudget::refuse("studio: the armature XML has no root element");
         return false;
     }
     context->xmlVersion = root->FloatAttribute("version", 0.0f);

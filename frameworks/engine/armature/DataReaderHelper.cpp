@@ -254,7 +254,7 @@ void DataReaderHelper::loadFile(const std::string& path) {
     ge::FileUtils* files = ge::FileUtils::getInstance();
     const ge::Data content = files ? files->getDataFromFile(files->fullPathForFilename(path)) : ge::Data();
     if (content.isNull()) {
-        ge::log("studio: armature file %s could not be read", path.c_str());
+        budget.failed("studio: the armature file could not be read");  // quiet after the file reader's line
         forgetFile(path);
         return;
     }
@@ -340,7 +340,7 @@ DataReaderHelper::LoadResult DataReaderHelper::readRequest(std::unique_ptr<LoadR
     } else {
         const ge::Data content = request->files ? request->files->getDataFromFile(request->fullPath) : ge::Data();
         if (content.isNull()) {
-            ge::log("studio: armature file %s could not be read", request->filePath.c_str());
+            budget.failed("studio: the armature file could not be read");  // quiet after the file reader's line
         } else {
             result.readable = readDocument(request->form, content, &context) && !budget.exceeded();
         }

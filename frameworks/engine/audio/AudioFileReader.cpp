@@ -49,7 +49,12 @@ struct WaveFormat {
     int bits = 0;
 };
 
-void refuse(const std::string& path, const char* why) { ge::logWarning("audio: %s: %s", path.c_str(), why); }
+// Said through a scope of the file's own, which names it and, within a load
+// (a scene's sounds, a builder document's), the document naming it.
+void refuse(const std::string& path, const char* why) {
+    ge::LoadBudget::Scope scope(path);
+    ge::LoadBudget::refuse("audio: %s", why);
+}
 
 }  // namespace
 

@@ -432,10 +432,13 @@ Data FileUtils::getData(const std::string& filename, bool forString) const {
 
     unsigned char* buffer = nullptr;
     size_t length = 0;
+    const char* why = " (it cannot be opened)";
     if (FILE* fp = fopen(getSuitableFOpen(fullPath).c_str(), forString ? "rt" : "rb")) {
         struct stat st;
+        why = " (not a file)";
         // Only regular files: a folder opens fine but has no bytes to read.
         if (fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode)) {
+            why = st.st_size == 0 ? " (empty)" : " (it cannot be read)";
             size_t size = static_cast<size_t>(st.st_size);
             buffer = static_cast<unsigned char*>(malloc(size + 1));
             if (buffer) length = fread(buffer, 1, size, fp);
@@ -444,7 +447,7 @@ Data FileUtils::getData(const std::string& filename, bool forString) const {
     }
 
     if (buffer && decodeResourceBuffer(buffer, &length) == ResourceDecodeResult::Damaged) {
-        log("ge: FileUtils: damaged encrypted resource file %s", filename.c_str());
+        why = " (a damaged encrypted resource)";
         length = 0;
     }
     if (buffer && length > 0) {
@@ -454,8 +457,10 @@ Data FileUtils::getData(const std::string& filename, bool forString) const {
         return data;
     }
     free(buffer);
-    log("%s", ("Get data from file(" + filename + ") failed!").c_str());
-    LoadBudget::noteRefusalLine();
+    // Within a load the line names the document that named the file too.
+    const std::string namer = LoadBudget::unreadFile(filename);
+    log("Get data from file(%s) failed!%s%s", filename.c_str(), why,
+        namer.empty() ? "" : (" (named by " + namer + ")").c_str());
     return Data();
 }
 

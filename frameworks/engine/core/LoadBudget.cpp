@@ -13,11 +13,10 @@ namespace {
 
 thread_local LoadBudget* t_current = nullptr;
 // The scopes open on this thread (each names the one open before it), and
-// the lines that said why a load or a file was refused: the reasons (a
-// refusal, a limit passed), and those with the file reader's lines for files
-// it could not read. A scope compares the counts with those at its opening.
+// the lines that said why a load or a file was refused (a refusal, a limit
+// passed, the file reader's line for a file it could not read): a scope's
+// failed compares the count with the one at its opening.
 thread_local const LoadBudget::Scope* t_innermost = nullptr;
-thread_local size_t t_reasonLines = 0;
 thread_local size_t t_refusalLines = 0;
 
 std::mutex& limitsMutex() {
@@ -40,8 +39,9 @@ static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == static_cast<size_t>(
 
 LoadBudget::LoadBudget(const std::string& what) : _what(what), _limits(limits()) {}
 
-LoadBudget::Scope::Scope(const std::string& what)
-    : _what(what), _outer(t_innermost), _reasonsAtOpen(t_reasonLines), _linesAtOpen(t_refusalLines) {
+LoadBudget::Scope::Scope(const std::string& what, Names names)
+    : _what(what), _content(names == Names::Content || what.empty()), _outer(t_innermost),
+      _linesAtOpen(t_refusalLines) {
     t_innermost = this;
     if (t_current) return;
     _owned = new LoadBudget(what);
@@ -57,30 +57,73 @@ LoadBudget::Scope::~Scope() {
 
 bool LoadBudget::Scope::exceeded() const { return LoadBudget::exceeded(); }
 
-void LoadBudget::Scope::failed(const char* reason) const {
-    if (t_refusalLines != _linesAtOpen) return;
-    ++t_reasonLines;
-    ++t_refusalLines;
-    log("%s: %s", _what.c_str(), reason);
+const LoadBudget::Scope* LoadBudget::Scope::file() const {
+    const Scope* file = this;
+    while (file->_content && file->_outer) file = file->_outer;
+    return file;
 }
 
-void LoadBudget::noteRefusalLine() { ++t_refusalLines; }
+// Identities are compared only as a refusal is said: opening a scope costs
+// no look-up.
+const LoadBudget::Scope* LoadBudget::Scope::document() const {
+    const Scope* document = file();
+    std::string identity;
+    for (const Scope* outer = document->_outer; outer && !outer->_content; outer = outer->_outer) {
+        if (outer->_what != document->_what) {
+            if (identity.empty()) identity = fileIdentity(document->_what);
+            if (fileIdentity(outer->_what) != identity) break;
+        }
+        document = outer;
+    }
+    return document;
+}
+
+void LoadBudget::Scope::say(const char* reason) const {
+    const Scope* document = this->document();
+    ++document->_reasons;
+    ++t_refusalLines;
+    const std::string& file = this->file()->_what;
+    // A file another document names is named with that document.
+    if (const Scope* namer = document->_outer) {
+        log("%s (named by %s): %s", file.c_str(), namer->file()->_what.c_str(), reason);
+    } else if (file.empty()) {
+        log("%s", reason);
+    } else {
+        log("%s: %s", file.c_str(), reason);
+    }
+}
+
+void LoadBudget::Scope::failed(const char* reason) const {
+    if (t_refusalLines != _linesAtOpen || document()->_reasons != 0) return;
+    say(reason);
+}
+
+std::string LoadBudget::unreadFile(const std::string& file) {
+    ++t_refusalLines;
+    if (!t_innermost || file.empty()) return std::string();
+    const Scope* scope = t_innermost->file();
+    if (scope->_content) return scope->_what;
+    if (scope->_what != file && fileIdentity(scope->_what) != fileIdentity(file)) return scope->_what;
+    const Scope* document = scope->document();
+    ++document->_reasons;
+    return document->_outer ? document->_outer->file()->_what : std::string();
+}
 
 void LoadBudget::refuse(const char* format, ...) {
     const Scope* scope = t_innermost;
-    if (scope && (t_reasonLines != scope->_reasonsAtOpen || exceeded())) return;
+    if (exceeded()) return;
+    if (scope && scope->document()->_reasons != 0) return;
     char reason[1024];
     va_list args;
     va_start(args, format);
     vsnprintf(reason, sizeof(reason), format, args);
     va_end(args);
-    ++t_reasonLines;
-    ++t_refusalLines;
     if (scope) {
-        log("%s: %s", scope->_what.c_str(), reason);
-    } else {
-        log("%s", reason);
+        scope->say(reason);
+        return;
     }
+    ++t_refusalLines;
+    log("%s", reason);
 }
 
 bool LoadBudget::charge(Kind kind, size_t count) {
@@ -95,7 +138,6 @@ bool LoadBudget::charge(Kind kind, size_t count) {
         return true;
     }
     budget->_exceeded = true;
-    ++t_reasonLines;
     ++t_refusalLines;
     log("load budget: %s asks for more than %zu %s; the load is refused", budget->_what.c_str(), limit,
         kKindNames[index]);

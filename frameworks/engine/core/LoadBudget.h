@@ -36,12 +36,17 @@
 // at once when the same load names it again, with no work done twice.
 //
 // A load that refuses its file says so in one line naming the file and what
-// is wrong: a reader that finds damage calls refuse (the line names the file
-// of the innermost scope open), and an entry point that hands back nothing
-// calls its scope's failed, which speaks only when no line since the scope
-// opened said why (a refusal, a limit passed). So every refusal gives one
-// line, however deep the reader that found the damage and whether or not it
-// gave a reason.
+// is wrong, the same for every reader: "<file>: <reason>", or "<file> (named
+// by <document>): <reason>" for a file another file of the load names (a
+// map's sheet, a node file's nested file, a font's page picture). A reader
+// that finds damage calls refuse (the line names the file of the innermost
+// file scope open, and the file of the scope around that one's document),
+// the file reader says which file it could not read through unreadFile, and
+// an entry point that hands back nothing calls its scope's failed, which
+// speaks only when no line since the scope opened said why (a refusal, a
+// limit passed, the file reader's line). So every refusal gives one line,
+// however deep the reader that found the damage and whether or not it gave
+// a reason.
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -84,11 +89,16 @@ public:
         size_t outlineWork = size_t(1) << 28;
     };
 
-    // Opens a load named by `what` (a file name) on this thread; nested
-    // scopes share the outermost one's budget.
+    // What a scope's name is: a file's name, or words for content that is
+    // no file (a map's text handed in, an armature by its name). Content
+    // nested in a file's scope is that file's: its refusals name the file.
+    enum class Names { File, Content };
+
+    // Opens a load named by `what` (a file name, or words for content) on
+    // this thread; nested scopes share the outermost one's budget.
     class Scope {
     public:
-        explicit Scope(const std::string& what);
+        explicit Scope(const std::string& what, Names names = Names::File);
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
@@ -101,22 +111,40 @@ public:
 
     private:
         friend class LoadBudget;
+        // The innermost file scope at or around this one (content nested in
+        // a file is the file's), and the outermost of the scopes around that
+        // which name the same file, however spelled: its document, where the
+        // file's refusals are counted.
+        const Scope* file() const;
+        const Scope* document() const;
+        // Logs "<file>: <reason>", or "<file> (named by <document>): <reason>"
+        // for a file another document names.
+        void say(const char* reason) const;
+
         LoadBudget* _owned = nullptr;
         std::string _what;
+        bool _content = false;
+        mutable size_t _reasons = 0;    // refusals said for this scope's file (on its document)
         const Scope* _outer = nullptr;  // the scope open when this one opened, on this thread
-        size_t _reasonsAtOpen = 0;      // reasons the thread had logged then (refuse, a limit)
         size_t _linesAtOpen = 0;        // and those with the file reader's lines
     };
 
     // A reader refuses the file it reads: logs "<file>: <reason>", the file
-    // being the innermost scope's (the bare reason outside any load). Only
-    // the first reason within a scope (its nested ones included) is logged,
-    // and none once the load went past a limit (that line said why).
+    // being the innermost file scope's (the bare reason outside any load),
+    // and "<file> (named by <document>): <reason>" for a file that another
+    // file's scope around it names (a sheet a map names, a picture a node
+    // file names). Only the first reason for a file within its document's
+    // scope is logged (a named file's refusal leaves its document free to
+    // give its own), and none once the load went past a limit (that line
+    // said why).
     static void refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
-    // The file reader logged a line naming a file it could not read: that
-    // says why for the scopes open (their failed stays quiet), though not
-    // which file of the load needed it (a reader's refuse still speaks).
-    static void noteRefusalLine();
+    // The file reader could not read `file` and says so in a line of its
+    // own: that says why for the scopes open (their failed stays quiet) and
+    // for `file` itself (its reader's refuse stays quiet). Gives the
+    // document that names `file` in the load in progress, for the line to
+    // name: the innermost file scope when that is another file, else the one
+    // naming that scope's file; "" when nothing names it.
+    static std::string unreadFile(const std::string& file);
 
     // Charges `count` of `kind` to the load in progress on this thread. False
     // (and one log line for the load) once a limit is passed; true when no

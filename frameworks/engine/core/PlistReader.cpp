@@ -60,7 +60,8 @@ bool SAXParser::parse(const char* xmlData, size_t dataLength) {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(xmlData, dataLength) != tinyxml2::XML_SUCCESS) {
         _parseError = document.ErrorStr();
-        log("ge: SAXParser: the XML does not parse: %s", _parseError.c_str());
+        // Said through the load's scope, which names the file it reads.
+        LoadBudget::refuse("the XML does not parse (%s)", _parseError.c_str());
         return true;
     }
     XmlSaxHander handler(this);
@@ -129,8 +130,8 @@ void DictMaker::readDocument(const char* bytes, size_t size) {
     } else if (!wantDict && root.getType() == Value::Type::VECTOR) {
         _rootVector = std::move(root.asValueVector());
     } else if (root.getType() == Value::Type::MAP || root.getType() == Value::Type::VECTOR) {
-        log("ge: property list: the root is %s, %s was expected", wantDict ? "an array" : "a dictionary",
-            wantDict ? "a dictionary" : "an array");
+        LoadBudget::refuse("ge: property list: the root is %s, %s was expected", wantDict ? "an array" : "a dictionary",
+                           wantDict ? "a dictionary" : "an array");
     }
 }
 
@@ -142,8 +143,8 @@ void DictMaker::openContainer(State kind) {
         const RootKind wanted = isDict ? RootKind::DICTIONARY : RootKind::ARRAY;
         if (_rootSeen || wanted != _rootKind) {
             if (!_rootSeen) {
-                log("ge: property list: the root is %s, %s was expected", isDict ? "a dictionary" : "an array",
-                    isDict ? "an array" : "a dictionary");
+                LoadBudget::refuse("ge: property list: the root is %s, %s was expected",
+                                   isDict ? "a dictionary" : "an array", isDict ? "an array" : "a dictionary");
             }
             _rootSeen = true;
             _ignoreRest = true;

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "core/EngineSettings.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 
 namespace ge {
@@ -186,7 +187,7 @@ bool ZipUtils::declaredGEZSize(const unsigned char* buffer, ssize_t length, uint
 int ZipUtils::inflateGEZBuffer(const unsigned char* buffer, ssize_t length, unsigned char** out) {
     *out = nullptr;
     if (buffer == nullptr || length < static_cast<ssize_t>(kGezHeaderSize) || buffer[0] != 'G' || buffer[1] != 'E') {
-        log("ge: Invalid GEZ file");
+        LoadBudget::refuse("ge: Invalid GEZ file");
         return -1;
     }
     const unsigned char* data = buffer;
@@ -218,7 +219,7 @@ int ZipUtils::inflateGEZBuffer(const unsigned char* buffer, ssize_t length, unsi
         memcpy(descrambled.data() + 12, words.data(), words.size() * 4);
         data = descrambled.data();
     } else {
-        log("ge: Invalid GEZ file");
+        LoadBudget::refuse("ge: Invalid GEZ file");
         return -1;
     }
 
@@ -289,7 +290,7 @@ unsigned char* ZipUtils::readZipMember(const std::string& zipPath, const std::st
         // Closing after a whole read compares the CRC.
         int closed = unzCloseCurrentFile(archive);
         if (!whole || closed != UNZ_OK) {
-            log("ge: ZipUtils: member %s is damaged", name.c_str());
+            LoadBudget::refuse("ge: ZipUtils: member %s is damaged", name.c_str());
             break;
         }
         *size = static_cast<ssize_t>(expected);

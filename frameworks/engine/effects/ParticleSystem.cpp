@@ -99,7 +99,7 @@ bool ParticleSystem::init() { return initWithParticleCount(150); }
 
 bool ParticleSystem::initWithParticleCount(int numberOfParticles) {
     if (numberOfParticles <= 0 || numberOfParticles > kMaxParticles) {
-        log("Particle system: refused a particle count of %d (1 to %d)", numberOfParticles, kMaxParticles);
+        LoadBudget::refuse("Particle system: refused a particle count of %d (1 to %d)", numberOfParticles, kMaxParticles);
         return false;
     }
     // A system made within a load is charged its maximum.
@@ -138,7 +138,8 @@ bool ParticleSystem::initWithPlistFile(const std::string& plistFile) {
         [&] { return std::make_shared<const ValueMap>(files->getValueMapFromFile(_plistFile)); });
     const ValueMap& dict = *definition;
     if (dict.empty()) {
-        log("Particle system: no particle definition in '%s'", plistFile.c_str());
+        // Quiet where the file reader or the parser said why.
+        budget.failed("Particle system: no particle definition");
         return false;
     }
     // The definition's folder as the game named it: what its picture's name
@@ -150,7 +151,7 @@ bool ParticleSystem::initWithDefinition(const ValueMap& dictionary) { return ini
 
 bool ParticleSystem::initWithDefinition(const ValueMap& dict, const std::string& dirname) {
     // A definition the caller read is a load of its own (its particles, its texture).
-    LoadBudget::Scope budget("a particle definition");
+    LoadBudget::Scope budget("a particle definition", ge::LoadBudget::Names::Content);
     if (!initWithParticleCount(readInt(dict, "maxParticles"))) return false;
 
     _configName = readString(dict, "configName");
@@ -258,7 +259,7 @@ RefPtr<Texture2D> ParticleSystem::embeddedTexture(const std::string& text, const
         base64Decode(reinterpret_cast<const unsigned char*>(text.data()), static_cast<unsigned int>(text.size()), &decoded);
     if (!decoded || decodedLength <= 0) {
         std::free(decoded);
-        log("Particle system: embedded texture data is not base64");
+        LoadBudget::refuse("Particle system: embedded texture data is not base64");
         return nullptr;
     }
     // The image comes zlib- or gzip-wrapped: what it declares, or each buffer
@@ -272,7 +273,7 @@ RefPtr<Texture2D> ParticleSystem::embeddedTexture(const std::string& text, const
     std::free(decoded);
     if (!inflated || inflatedLength == 0) {
         std::free(inflated);
-        log("Particle system: embedded texture data cannot be inflated");
+        LoadBudget::refuse("Particle system: embedded texture data cannot be inflated");
         return nullptr;
     }
     Image* image = new (std::nothrow) Image();
@@ -287,7 +288,7 @@ RefPtr<Texture2D> ParticleSystem::embeddedTexture(const std::string& text, const
         if (texture && !texture->initWithImage(image)) texture = nullptr;
     }
     if (image) image->release();
-    if (!texture) log("Particle system: embedded texture data is not a usable image");
+    if (!texture) LoadBudget::refuse("Particle system: embedded texture data is not a usable image");
     return texture;
 }
 

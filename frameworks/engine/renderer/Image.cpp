@@ -175,7 +175,8 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
     // load in progress before anything is decoded (renderer/ImagePixels.h).
     // An image decoded outside any load is a load of its own, so that what
     // decoding it costs is bounded all the same.
-    LoadBudget::Scope budget(_filePath.empty() ? std::string("an image") : _filePath);
+    LoadBudget::Scope budget(_filePath.empty() ? std::string("an image") : _filePath,
+                             _filePath.empty() ? LoadBudget::Names::Content : LoadBudget::Names::File);
     ImageDecode decode;
     _chargedBytes = 0;
 
@@ -237,14 +238,14 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
 
     free(inflated);
     // The format probes say nothing; a file of no kind they know is named once.
-    if (!ok && _fileType == Format::UNKNOWN && !_filePath.empty()) {
-        log("ge: %s is not an image the engine reads (PNG, JPEG, TIFF, WebP, PVR, ETC, DDS, KTX or TGA)",
-            _filePath.c_str());
-    } else if (!ok && !_filePath.empty()) {
-        // The decoders' own lines (libpng's "IDAT: incorrect data check", a
-        // budget's refusal) name no file: this one does.
-        log("ge: %s was not read: the %s image is damaged, truncated or refused (the line above says why)",
-            _filePath.c_str(), formatName(_fileType));
+    // The decoders refuse through the scope, which names the file (libpng's
+    // "IDAT: incorrect data check", a size past the limits); one that said
+    // nothing is named here.
+    if (!ok && _fileType == Format::UNKNOWN) {
+        budget.failed("ge: it is not an image the engine reads (PNG, JPEG, TIFF, WebP, PVR, ETC, DDS, KTX or TGA)");
+    } else if (!ok) {
+        const std::string reason = std::string("ge: the ") + formatName(_fileType) + " image is damaged or truncated";
+        budget.failed(reason.c_str());
     }
     // A refused image has no size: nothing a reader filled in before it gave
     // up is reported.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/Configuration.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "renderer/Image.h"
 #include "renderer/ImageCompressed.h"
@@ -39,7 +40,7 @@ bool formatOfInternalFormat(uint32_t internalFormat, ATITCDecodeFlag* flag, Pixe
 
 bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen < static_cast<ssize_t>(kKtxHeaderSize)) {
-        log("ge: WARNING: KTX data of %zd bytes is shorter than its header", dataLen);
+        LoadBudget::refuse("ge: WARNING: KTX data of %zd bytes is shorter than its header", dataLen);
         return false;
     }
     const uint32_t internalFormat = readLittleEndian32(data + 28);
@@ -51,24 +52,24 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
     // The first level's data follows the key/value data and its size word.
     const uint64_t start = kKtxHeaderSize + keyValueBytes + kLevelSizeWord;
     if (start > static_cast<uint64_t>(dataLen)) {
-        log("ge: WARNING: KTX key/value data runs past the end of the data");
+        LoadBudget::refuse("ge: WARNING: KTX key/value data runs past the end of the data");
         return false;
     }
     if (!isUsableSide(width) || !isUsableSide(height)) {
-        log("ge: WARNING: KTX image of invalid size %u x %u", width, height);
+        LoadBudget::refuse("ge: WARNING: KTX image of invalid size %u x %u", width, height);
         return false;
     }
     if (!imageSidesFit(width, height)) return false;
     ATITCDecodeFlag flag;
     PixelFormat compressedFormat;
     if (!formatOfInternalFormat(internalFormat, &flag, &compressedFormat)) {
-        log("ge: WARNING: unsupported KTX internal format 0x%04X", internalFormat);
+        LoadBudget::refuse("ge: WARNING: unsupported KTX internal format 0x%04X", internalFormat);
         return false;
     }
     // A count of 0 asks for generated mipmaps: the file holds one level.
     if (mipmapCount == 0) mipmapCount = 1;
     if (mipmapCount > MIPMAP_MAX) {
-        log("ge: WARNING: KTX file with %u mipmap levels (at most %d)", mipmapCount, MIPMAP_MAX);
+        LoadBudget::refuse("ge: WARNING: KTX file with %u mipmap levels (at most %d)", mipmapCount, MIPMAP_MAX);
         return false;
     }
 
@@ -84,13 +85,13 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
         level.offset = offset;
         level.size = atitcDataSize(level.width, level.height, static_cast<int>(flag));
         if (offset > payloadLen || level.size > payloadLen - offset) {
-            log("ge: WARNING: KTX mipmap level %d runs past the end of the data", levelCount - 1);
+            LoadBudget::refuse("ge: WARNING: KTX mipmap level %d runs past the end of the data", levelCount - 1);
             return false;
         }
         offset += level.size + kLevelSizeWord;
     }
     if (levels[0].size > INT_MAX) {
-        log("ge: WARNING: KTX image of %u x %u is too large", width, height);
+        LoadBudget::refuse("ge: WARNING: KTX image of %u x %u is too large", width, height);
         return false;
     }
 

@@ -2,6 +2,7 @@
 // configuration never takes ETC1 data directly.
 #include <cstdlib>
 
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "renderer/Image.h"
 #include "renderer/ImagePixels.h"
@@ -16,12 +17,12 @@ bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen) {
     const unsigned width = getPkmWidth(data);
     const unsigned height = getPkmHeight(data);
     if (width == 0 || height == 0) {
-        log("ge: WARNING: ETC1 image of invalid size %u x %u", width, height);
+        LoadBudget::refuse("ge: WARNING: ETC1 image of invalid size %u x %u", width, height);
         return false;
     }
     if (!imageSidesFit(width, height)) return false;
     if (static_cast<size_t>(dataLen) - kPkmHeaderSize < etc1DataSize(width, height)) {
-        log("ge: WARNING: ETC1 data of %zd bytes is too short for %u x %u", dataLen, width, height);
+        LoadBudget::refuse("ge: WARNING: ETC1 data of %zd bytes is too short for %u x %u", dataLen, width, height);
         return false;
     }
 

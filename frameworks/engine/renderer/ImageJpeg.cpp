@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "renderer/Image.h"
 #include "renderer/ImagePixels.h"
@@ -23,7 +24,7 @@ struct JpegErrorManager {
 void jpegErrorExit(j_common_ptr cinfo) {
     char message[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, message);
-    log("jpeg error: %s", message);
+    LoadBudget::refuse("jpeg error: %s", message);
     longjmp(reinterpret_cast<JpegErrorManager*>(cinfo->err)->jump, 1);
 }
 
@@ -45,7 +46,7 @@ void jpegProgress(j_common_ptr common) {
     if (!common->is_decompressor) return;
     auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
     if (cinfo->input_scan_number > kMaxJpegScans) {
-        log("jpeg error: more than %d scans in a progressive JPEG", kMaxJpegScans);
+        LoadBudget::refuse("jpeg error: more than %d scans in a progressive JPEG", kMaxJpegScans);
         longjmp(reinterpret_cast<JpegErrorManager*>(common->err)->jump, 1);
     }
 }

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/Configuration.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "renderer/Image.h"
 #include "renderer/ImageCompressed.h"
@@ -150,7 +151,7 @@ bool Image::takePvrLevels(unsigned char* payload, size_t payloadLen, size_t leve
     uint64_t decodedTotal = 0;  // bytes of the levels decoded so far
     for (int level = 0; levelCount > 0 ? level < levelCount : offset < levelBytes; ++level) {
         if (level >= MIPMAP_MAX) {
-            log("ge: WARNING: PVR file with more than %d mipmap levels", MIPMAP_MAX);
+            LoadBudget::refuse("ge: WARNING: PVR file with more than %d mipmap levels", MIPMAP_MAX);
             return fail();
         }
         uint64_t size;
@@ -161,7 +162,7 @@ bool Image::takePvrLevels(unsigned char* payload, size_t payloadLen, size_t leve
             default: size = packedLevelSize(width, height, bitsPerPixel); break;
         }
         if (size == 0 || size > levelBytes - offset || size > INT_MAX) {
-            log("ge: WARNING: PVR mipmap level %d runs past the end of the data", level);
+            LoadBudget::refuse("ge: WARNING: PVR mipmap level %d runs past the end of the data", level);
             return fail();
         }
         if (decode) {
@@ -200,7 +201,7 @@ bool Image::takePvrLevels(unsigned char* payload, size_t payloadLen, size_t leve
         height = height > 1 ? height / 2 : 1;
     }
     if (_numberOfMipmaps == 0) {
-        log("ge: WARNING: PVR file without pixel data");
+        LoadBudget::refuse("ge: WARNING: PVR file without pixel data");
         return fail();
     }
 
@@ -239,7 +240,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
     }
     Configuration* configuration = Configuration::getInstance();
     if (!configuration->supportsNPOT() && (!isPowerOfTwo(width) || !isPowerOfTwo(height))) {
-        log("ge: ERROR: Loading an NPOT texture (%dx%d) but is not supported on this device", static_cast<int>(width),
+        LoadBudget::refuse("ge: ERROR: Loading an NPOT texture (%dx%d) but is not supported on this device", static_cast<int>(width),
             static_cast<int>(height));
         return false;
     }
@@ -249,15 +250,15 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
     const PixelFormat deviceFormat = mapped == pvr2FormatMap().end() ? PixelFormat::NONE : toDevicePixelFormat(mapped->second);
     const PixelFormatInfo* info = findPixelFormatInfo(deviceFormat);
     if (!info) {
-        log("ge: WARNING: Unsupported PVR Pixel Format: 0x%02X. Re-encode it with a OpenGL pixel format variant", code);
+        LoadBudget::refuse("ge: WARNING: Unsupported PVR Pixel Format: 0x%02X. Re-encode it with a OpenGL pixel format variant", code);
         return false;
     }
     if (code == kPvr2BGRA8888 && !configuration->supportsBGRA8888()) {
-        log("ge: Image. BGRA8888 not supported on this device");
+        LoadBudget::refuse("ge: Image. BGRA8888 not supported on this device");
         return false;
     }
     if (!isUsableSide(width) || !isUsableSide(height)) {
-        log("ge: WARNING: PVR image of invalid size %u x %u", width, height);
+        LoadBudget::refuse("ge: WARNING: PVR image of invalid size %u x %u", width, height);
         return false;
     }
     if (!imageSidesFit(width, height)) return false;
@@ -273,7 +274,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
     _height = static_cast<int>(height);
     const size_t payloadLen = static_cast<size_t>(dataLen) - kPvrHeaderSize;
     if (headerDataLength > payloadLen) {
-        log("ge: WARNING: PVR data of %zu bytes is shorter than its header's %u", payloadLen, headerDataLength);
+        LoadBudget::refuse("ge: WARNING: PVR data of %zu bytes is shorter than its header's %u", payloadLen, headerDataLength);
         return false;
     }
     if (!imageBytesFit(width, height, payloadLen)) return false;
@@ -284,11 +285,11 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
 
 bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen < static_cast<ssize_t>(kPvrHeaderSize)) {
-        log("ge: WARNING: pvr data of %zd bytes is shorter than its header", dataLen);
+        LoadBudget::refuse("ge: WARNING: pvr data of %zd bytes is shorter than its header", dataLen);
         return false;
     }
     if (readLittleEndian32(data) != kPvr3Version) {
-        log("ge: WARNING: pvr file version mismatch");
+        LoadBudget::refuse("ge: WARNING: pvr file version mismatch");
         return false;
     }
     const uint32_t flags = readLittleEndian32(data + 4);
@@ -304,23 +305,23 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
                                          : toDevicePixelFormat(mapped->second);
     const PixelFormatInfo* info = findPixelFormatInfo(deviceFormat);
     if (!info) {
-        log("ge: WARNING: Unsupported PVR Pixel Format: 0x%016llX. Re-encode it with a OpenGL pixel format variant",
+        LoadBudget::refuse("ge: WARNING: Unsupported PVR Pixel Format: 0x%016llX. Re-encode it with a OpenGL pixel format variant",
             static_cast<unsigned long long>(pixelFormat));
         return false;
     }
     if (kPvrHeaderSize + metadataLength > static_cast<uint64_t>(dataLen)) {
-        log("ge: WARNING: PVR metadata runs past the end of the data");
+        LoadBudget::refuse("ge: WARNING: PVR metadata runs past the end of the data");
         return false;
     }
     if (!isUsableSide(width) || !isUsableSide(height)) {
-        log("ge: WARNING: PVR image of invalid size %u x %u", width, height);
+        LoadBudget::refuse("ge: WARNING: PVR image of invalid size %u x %u", width, height);
         return false;
     }
     if (!imageSidesFit(width, height)) return false;
     // A file without mipmaps stores one level.
     if (mipmapCount == 0) mipmapCount = 1;
     if (mipmapCount > MIPMAP_MAX) {
-        log("ge: WARNING: PVR file with %u mipmap levels (at most %d)", mipmapCount, MIPMAP_MAX);
+        LoadBudget::refuse("ge: WARNING: PVR file with %u mipmap levels (at most %d)", mipmapCount, MIPMAP_MAX);
         return false;
     }
 

@@ -55,12 +55,12 @@ uint64_t maxImageSide() {
 
 bool imageSidesFit(uint64_t width, uint64_t height) {
     if (width == 0 || height == 0) {
-        log("Image: invalid image size %llu x %llu", ull(width), ull(height));
+        LoadBudget::refuse("Image: invalid image size %llu x %llu", ull(width), ull(height));
         return false;
     }
     const uint64_t maxSide = maxImageSide();
     if (width > maxSide || height > maxSide) {
-        log("Image: image of %llu x %llu pixels is larger than the maximum texture size %llu", ull(width),
+        LoadBudget::refuse("Image: image of %llu x %llu pixels is larger than the maximum texture size %llu", ull(width),
             ull(height), ull(maxSide));
         return false;
     }
@@ -70,7 +70,7 @@ bool imageSidesFit(uint64_t width, uint64_t height) {
 bool imageBytesFit(uint64_t width, uint64_t height, uint64_t bytes) {
     const uint64_t limit = maxImageBytes();
     if (bytes > limit || bytes > INT32_MAX) {
-        log("Image: image of %llu x %llu pixels needs %llu bytes, more than the limit of %llu", ull(width),
+        LoadBudget::refuse("Image: image of %llu x %llu pixels needs %llu bytes, more than the limit of %llu", ull(width),
             ull(height), ull(bytes), ull(limit < INT32_MAX ? limit : INT32_MAX));
         return false;
     }
@@ -103,7 +103,7 @@ bool imageDecodeWorkFits(uint64_t samples) {
 bool imageSizeFits(uint64_t width, uint64_t height, uint64_t bytesPerPixel) {
     if (!imageSidesFit(width, height)) return false;
     if (bytesPerPixel == 0 || bytesPerPixel > 16) {
-        log("Image: invalid pixel size of %llu bytes", ull(bytesPerPixel));
+        LoadBudget::refuse("Image: invalid pixel size of %llu bytes", ull(bytesPerPixel));
         return false;
     }
     const uint64_t pixels = product(width, height);
@@ -147,7 +147,7 @@ size_t inflateWrappedImage(const unsigned char* data, size_t length, ImageWrappe
         declared = stated;
     } else if (wrapper == ImageWrapper::GZip) {
         if (length < 18) {  // a gzip header and trailer
-            log("Image: %s: a gzip stream too short to hold an image", what);
+            LoadBudget::refuse("Image: %s: a gzip stream too short to hold an image", what);
             return 0;
         }
         const unsigned char* trailer = data + length - 4;
@@ -156,7 +156,7 @@ size_t inflateWrappedImage(const unsigned char* data, size_t length, ImageWrappe
     }
     if (wrapper != ImageWrapper::Zlib) {
         if (declared == 0 || declared > limit) {
-            log("Image: %s declares %llu bytes inside its wrapper; an image file takes from 1 to %llu", what,
+            LoadBudget::refuse("Image: %s declares %llu bytes inside its wrapper; an image file takes from 1 to %llu", what,
                 ull(declared), ull(limit));
             return 0;
         }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "renderer/Image.h"
 #include "renderer/ImagePixels.h"
@@ -50,7 +51,7 @@ void pngReadCallback(png_structp png, png_bytep out, png_size_t length) {
 }
 
 void pngErrorCallback(png_structp png, png_const_charp message) {
-    log("libpng error: %s", message);
+    LoadBudget::refuse("libpng error: %s", message);
     png_longjmp(png, 1);
 }
 
@@ -96,7 +97,7 @@ bool runPngDecode(PngDecode& d) {
     const png_byte channels = png_get_channels(d.png, d.info);
     const size_t rowBytes = png_get_rowbytes(d.png, d.info);
     if (channels == 0 || rowBytes != static_cast<size_t>(width) * channels) {
-        log("Image: PNG rows of %zu bytes do not hold %u pixels of %u channels", rowBytes,
+        LoadBudget::refuse("Image: PNG rows of %zu bytes do not hold %u pixels of %u channels", rowBytes,
             static_cast<unsigned>(width), static_cast<unsigned>(channels));
         return false;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Configuration.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "renderer/Image.h"
 #include "renderer/ImageCompressed.h"
@@ -36,26 +37,26 @@ bool formatOfFourCC(const unsigned char* fourCC, S3TCDecodeFlag* flag, PixelForm
 
 bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen < static_cast<ssize_t>(kDdsHeaderSize)) {
-        log("ge: WARNING: DDS data of %zd bytes is shorter than its header", dataLen);
+        LoadBudget::refuse("ge: WARNING: DDS data of %zd bytes is shorter than its header", dataLen);
         return false;
     }
     const uint32_t height = readLittleEndian32(data + 12);
     const uint32_t width = readLittleEndian32(data + 16);
     if (!isUsableSide(width) || !isUsableSide(height)) {
-        log("ge: WARNING: DDS image of invalid size %u x %u", width, height);
+        LoadBudget::refuse("ge: WARNING: DDS image of invalid size %u x %u", width, height);
         return false;
     }
     if (!imageSidesFit(width, height)) return false;
     S3TCDecodeFlag flag;
     PixelFormat compressedFormat;
     if (!formatOfFourCC(data + 84, &flag, &compressedFormat)) {
-        log("ge: WARNING: unsupported DDS pixel format 0x%08X", readLittleEndian32(data + 84));
+        LoadBudget::refuse("ge: WARNING: unsupported DDS pixel format 0x%08X", readLittleEndian32(data + 84));
         return false;
     }
     uint32_t mipmapCount = readLittleEndian32(data + 28);
     if (mipmapCount == 0) mipmapCount = 1;
     if (mipmapCount > MIPMAP_MAX) {
-        log("ge: WARNING: DDS file with %u mipmap levels (at most %d)", mipmapCount, MIPMAP_MAX);
+        LoadBudget::refuse("ge: WARNING: DDS file with %u mipmap levels (at most %d)", mipmapCount, MIPMAP_MAX);
         return false;
     }
 
@@ -73,13 +74,13 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
         level.offset = offset;
         level.size = s3tcDataSize(level.width, level.height, flag);
         if (level.size > payloadLen - offset) {
-            log("ge: WARNING: DDS mipmap level %d runs past the end of the data", levelCount - 1);
+            LoadBudget::refuse("ge: WARNING: DDS mipmap level %d runs past the end of the data", levelCount - 1);
             return false;
         }
         offset += level.size;
     }
     if (levels[0].size > INT_MAX) {
-        log("ge: WARNING: DDS image of %u x %u is too large", width, height);
+        LoadBudget::refuse("ge: WARNING: DDS image of %u x %u is too large", width, height);
         return false;
     }
 

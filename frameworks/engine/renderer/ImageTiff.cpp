@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "renderer/Image.h"
 #include "renderer/ImagePixels.h"
@@ -65,7 +66,7 @@ void tiffUnmap(thandle_t, void*, toff_t) {}
 int tiffError(TIFF*, void*, const char* module, const char* format, va_list args) {
     char message[512];
     vsnprintf(message, sizeof(message), format, args);
-    log("tiff error: %s: %s", module ? module : "", message);
+    LoadBudget::refuse("tiff error: %s: %s", module ? module : "", message);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "renderer/Image.h"
 #include "renderer/ImagePixels.h"
@@ -25,7 +26,7 @@ bool refusedWebp(VP8StatusCode status) {
         case VP8_STATUS_USER_ABORT: why = "the decode was aborted"; break;
         case VP8_STATUS_NOT_ENOUGH_DATA: why = "the data ends early (truncated)"; break;
     }
-    log("libwebp error: %s", why);
+    LoadBudget::refuse("libwebp error: %s", why);
     return true;
 }
 
@@ -45,7 +46,7 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     const int width = config.input.width;
     const int height = config.input.height;
     if (width <= 0 || height <= 0) {
-        log("libwebp error: an image of %d x %d pixels", width, height);
+        LoadBudget::refuse("libwebp error: an image of %d x %d pixels", width, height);
         return false;
     }
     size_t size = 0;

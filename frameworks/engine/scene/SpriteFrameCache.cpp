@@ -100,10 +100,11 @@ std::string defaultTexturePath(const std::string& plist) {
 
 // Whether the dictionary is a sprite sheet, that is has a "frames"
 // dictionary; logs why not.
-bool isSpriteSheet(const ValueMap& dictionary, const std::string& source) {
+bool isSpriteSheet(const ValueMap& dictionary) {
     auto frames = dictionary.find("frames");
     if (frames == dictionary.end() || frames->second.getType() != Value::Type::MAP) {
-        log("ge: SpriteFrameCache: %s is not a sprite sheet (no \"frames\" dictionary)", source.c_str());
+        // The scope open names the sheet (quiet where the parser said why).
+        LoadBudget::refuse("ge: SpriteFrameCache: it is not a sprite sheet (no \"frames\" dictionary)");
         return false;
     }
     return true;
@@ -167,7 +168,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
     FileUtils* files = FileUtils::getInstance();
     const ValueMap dictionary = files->getValueMapFromFile(sheet);
     // A sheet that is refused loads nothing, not even its texture.
-    if (!isSpriteSheet(dictionary, plist)) return;
+    if (!isSpriteSheet(dictionary)) return;
 
     std::string texturePath;
     auto metadata = dictionary.find("metadata");
@@ -182,7 +183,8 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) {
 
     Texture2D* texture = textureCache()->addImage(texturePath);
     if (!texture) {
-        log("ge: SpriteFrameCache: Couldn't load texture");
+        // The picture's reader named it, with the sheet.
+        budget.failed("ge: SpriteFrameCache: its picture makes no texture");
         return;
     }
     if (addSpriteFramesWithDictionary(dictionary, texture, plist)) setLoaded(sheet, true);
@@ -194,10 +196,10 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
     if (isLoaded(sheet)) return;
     FileUtils* files = FileUtils::getInstance();
     const ValueMap dictionary = files->getValueMapFromFile(sheet);
-    if (!isSpriteSheet(dictionary, plist)) return;
+    if (!isSpriteSheet(dictionary)) return;
     Texture2D* texture = textureCache()->addImage(textureFileName);
     if (!texture) {
-        log("ge: SpriteFrameCache: couldn't load texture file. File not found %s", textureFileName.c_str());
+        budget.failed("ge: SpriteFrameCache: its picture makes no texture");
         return;
     }
     if (addSpriteFramesWithDictionary(dictionary, texture, plist)) setLoaded(sheet, true);
@@ -213,7 +215,7 @@ void SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, Texture
 }
 
 void SpriteFrameCache::addSpriteFramesWithFileContent(const std::string& plistContent, Texture2D* texture) {
-    LoadBudget::Scope budget("a sprite sheet text");
+    LoadBudget::Scope budget("a sprite sheet text", ge::LoadBudget::Names::Content);
     addSpriteFramesWithDictionary(dictionaryFromText(plistContent), texture, "(text)");
 }
 
@@ -228,7 +230,7 @@ void SpriteFrameCache::addSpriteFrame(SpriteFrame* frame, const std::string& fra
 
 bool SpriteFrameCache::addSpriteFramesWithDictionary(const ValueMap& dictionary, Texture2D* texture,
                                                      const std::string& source) {
-    if (!isSpriteSheet(dictionary, source)) return false;
+    if (!isSpriteSheet(dictionary)) return false;
     auto framesEntry = dictionary.find("frames");
     const int format = sheetFormat(dictionary);
     if (format < 0 || format > 3) {

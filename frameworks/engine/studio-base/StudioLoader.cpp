@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 
 namespace studio {
@@ -34,27 +35,27 @@ bool isScalarElement(const stExpStudioNode& node) { return node.objectIndex < 0 
 bool StudioLoader::ReadStudioBinBuff(const unsigned char* image, size_t size) {
     if (_data) return true;
     if (!image || size < kHeaderSize) {
-        ge::log("studio: binary document of %zu bytes is shorter than its header", image ? size : size_t(0));
+        ge::LoadBudget::refuse("studio: binary document of %zu bytes is shorter than its header", image ? size : size_t(0));
         return false;
     }
     const uint32_t plainSize = readU32(image + 64);
     const uint32_t compressedSize = readU32(image + 68);
     const size_t available = size - kHeaderSize;
     if (plainSize == 0 || plainSize > kMaxPlainSize) {
-        ge::log("studio: binary document declares a data area of %u bytes", plainSize);
+        ge::LoadBudget::refuse("studio: binary document declares a data area of %u bytes", plainSize);
         return false;
     }
     const unsigned char* data = image + kHeaderSize;
     if (compressedSize != 0) {
         if (compressedSize > available) {
-            ge::log("studio: binary document declares %u compressed bytes, %zu present", compressedSize, available);
+            ge::LoadBudget::refuse("studio: binary document declares %u compressed bytes, %zu present", compressedSize, available);
             return false;
         }
         // Deflate packs at most 1032 bytes into one: a larger claim is false,
         // and refusing it here keeps a small file from having its declared
         // size allocated and cleared before inflating shows the lie.
         if (uint64_t(plainSize) > uint64_t(compressedSize) * kMaxDeflateRatio + kHeaderSize) {
-            ge::log("studio: binary document declares %u bytes from %u compressed bytes, more than they can hold",
+            ge::LoadBudget::refuse("studio: binary document declares %u bytes from %u compressed bytes, more than they can hold",
                     plainSize, compressedSize);
             return false;
         }
@@ -62,7 +63,7 @@ bool StudioLoader::ReadStudioBinBuff(const unsigned char* image, size_t size) {
         uLongf length = plainSize;
         const int result = uncompress(_ownedData.data(), &length, data, compressedSize);
         if (result != Z_OK || length != plainSize) {
-            ge::log("studio: binary document does not inflate to its %u bytes (zlib %d, %lu bytes)", plainSize, result,
+            ge::LoadBudget::refuse("studio: binary document does not inflate to its %u bytes (zlib %d, %lu bytes)", plainSize, result,
                     static_cast<unsigned long>(length));
             _ownedData.clear();
             return false;
@@ -70,7 +71,7 @@ bool StudioLoader::ReadStudioBinBuff(const unsigned char* image, size_t size) {
         data = _ownedData.data();
     } else {
         if (plainSize > available) {
-            ge::log("studio: binary document declares %u bytes of data, %zu present", plainSize, available);
+            ge::LoadBudget::refuse("studio: binary document declares %u bytes of data, %zu present", plainSize, available);
             return false;
         }
         // Node records are read in place; an image that does not keep them
@@ -99,7 +100,7 @@ bool StudioLoader::ReadStudioBinBuff(const unsigned char* image, size_t size) {
 bool StudioLoader::checkTree() {
     if (_attributeTables >= _dataSize || _stringPool >= _dataSize || _nodeTable >= _dataSize ||
         _nodeTable % alignof(stExpStudioNode) != 0) {
-        ge::log("studio: binary document's table offsets (%u, %u, %u) do not fit its %zu bytes", _attributeTables,
+        ge::LoadBudget::refuse("studio: binary document's table offsets (%u, %u, %u) do not fit its %zu bytes", _attributeTables,
                 _nodeTable, _stringPool, _dataSize);
         return false;
     }
@@ -140,20 +141,20 @@ bool StudioLoader::checkNode(const stExpStudioNode& node) const {
 // here, so a document past the bound is always refused with its line.
 bool StudioLoader::visitsWithinBound(size_t visits) {
     if (visits <= kMaxNodeVisits) return true;
-    ge::log("studio: binary document expands to more than %zu nodes", kMaxNodeVisits);
+    ge::LoadBudget::refuse("studio: binary document expands to more than %zu nodes", kMaxNodeVisits);
     return false;
 }
 
 bool StudioLoader::checkRange(uint32_t offset, uint32_t count, int depth, size_t& visits) {
     if (depth > kMaxDepth) {
-        ge::log("studio: binary document nests deeper than %d levels", kMaxDepth);
+        ge::LoadBudget::refuse("studio: binary document nests deeper than %d levels", kMaxDepth);
         return false;
     }
     if (count == 0) return true;
     const uint64_t key = uint64_t(offset) << 8 | count;
     if (const size_t* seen = _checkedRanges.find(key)) {
         if (*seen == kOnPath) {
-            ge::log("studio: binary document's node list at %u leads back to itself", offset);
+            ge::LoadBudget::refuse("studio: binary document's node list at %u leads back to itself", offset);
             return false;
         }
         visits += *seen;
@@ -161,7 +162,7 @@ bool StudioLoader::checkRange(uint32_t offset, uint32_t count, int depth, size_t
     }
     const size_t start = size_t(_nodeTable) + offset;
     if (offset % alignof(stExpStudioNode) != 0 || start + size_t(count) * kNodeRecordSize > _dataSize) {
-        ge::log("studio: binary document's node list at %u (%u nodes) lies outside its data", offset, count);
+        ge::LoadBudget::refuse("studio: binary document's node list at %u (%u nodes) lies outside its data", offset, count);
         return false;
     }
     _checkedRanges.insert(key, kOnPath);
@@ -169,7 +170,7 @@ bool StudioLoader::checkRange(uint32_t offset, uint32_t count, int depth, size_t
     for (uint32_t i = 0; i < count; ++i) {
         const stExpStudioNode& node = *nodeAt(offset + i * kNodeRecordSize);
         if (!checkNode(node)) {
-            ge::log("studio: binary document's node at %zu names data outside the document",
+            ge::LoadBudget::refuse("studio: binary document's node at %zu names data outside the document",
                     offset + i * kNodeRecordSize);
             return false;
         }

@@ -228,7 +228,7 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithContent(const std::s
     rapidjson::Document document;
     std::string error;
     if (!ge::json::parseDocument(content, &document, &error)) {
-        ge::log("studio: timeline file %s does not parse: %s", fileName.c_str(), error.c_str());
+        ge::LoadBudget::refuse("studio: timeline file does not parse: %s", error.c_str());
         // A text that does not parse is not kept: a corrected file loads
         // on the next call.
         return nullptr;
@@ -294,7 +294,7 @@ ActionTimeline* ActionTimelineCache::loadAnimationActionWithFlatBuffersFile(cons
 }
 
 ActionTimeline* ActionTimelineCache::actionFromDocument(const csb::CsbDocument* document) {
-    ge::LoadBudget::Scope budget("a timeline document");
+    ge::LoadBudget::Scope budget("a timeline document", ge::LoadBudget::Names::Content);
     ActionTimeline* action = ActionTimeline::create();
     if (!action) return nullptr;
     // A document without an action gives an action without timelines.

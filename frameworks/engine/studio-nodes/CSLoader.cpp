@@ -293,7 +293,7 @@ const CSLoader::ClassReader& CSLoader::readerOfClass(const std::string& classNam
 static bool optionsAre(flatbuffers::Verifier& verifier, studio::csb::OptionsVerifier verify, const std::string& type,
                        const flatbuffers::Table* options, const std::string& className) {
     if (!options || (verify && verify(verifier, options))) return true;
-    log("studio: the options of a %s entry are not a %s table%s; the entry and its children are left out",
+    LoadBudget::refuse("studio: the options of a %s entry are not a %s table%s; the entry and its children are left out",
         className.c_str(), type.empty() ? "known" : type.c_str(), type.empty() ? " (its reader names none)" : "");
     return false;
 }
@@ -309,8 +309,10 @@ Node* CSLoader::loadProjectNode(const studio::csb::NodeTree* tree, const flatbuf
     const std::string stored = options ? stringOf(options->fileName()) : std::string();
     if (stored.empty()) return nullptr;
     const std::string fileName = simulator ? stored : _pathPrefix + stored;
+    // What is wrong with the nested file names it and the file naming it.
+    LoadBudget::Scope nested(fileName);
     if (!FileUtils::getInstance()->isFileExist(fileName)) {
-        log("studio: project node file %s not found", fileName.c_str());
+        LoadBudget::refuse("studio: the project node file is not found");
         return nullptr;
     }
     Node* node = nullptr;
@@ -318,7 +320,8 @@ Node* CSLoader::loadProjectNode(const studio::csb::NodeTree* tree, const flatbuf
         LoadState state(this);  // the nested load gives back the handler and paths
         node = simulator ? createNodeWithFlatBuffersForSimulator(fileName) : loadFlatBuffersFile(fileName);
     }
-    if (!node) return nullptr;
+    // A nested file that gave nothing says so once, named with this one.
+    if (!loadedTreeFits(nested, node) || !node) return nullptr;
     studio::ProjectNodeReader::getInstance()->setPropsFromFlatBuffers(node, table);
     ActionTimelineCache* cache = ActionTimelineCache::getInstance();
     ActionTimeline* action = !cache ? nullptr
@@ -358,7 +361,7 @@ Node* CSLoader::loadNodeTree(const studio::csb::NodeTree* tree, int depth, bool 
         return nullptr;
     }
     if (!studio::csb::verifyEntry(verifier, tree)) {
-        log("studio: a damaged entry of the node tree; it and its children are left out");
+        LoadBudget::refuse("studio: a damaged entry of the node tree; it and its children are left out");
         return nullptr;
     }
     std::string className = stringOf(tree->classname());
@@ -486,7 +489,7 @@ bool CSLoader::parseNodeFile(std::string& content, rapidjson::Document* document
 Node* CSLoader::loadNodeWithContent(const std::string& content) {
     SingletonCalls::Scope load(s_loads);
     // The text's sub-graphs and everything they name are one load.
-    LoadBudget::Scope budget("a node file text");
+    LoadBudget::Scope budget("a node file text", ge::LoadBudget::Names::Content);
     std::string text = content;
     rapidjson::Document document;
     parseNodeFile(text, &document);

@@ -137,7 +137,7 @@ void ComRender::onExit() {
 }
 
 bool ComRender::serialize(void* data) {
-    ge::LoadBudget::Scope budget("a render component");
+    ge::LoadBudget::Scope budget("a render component", ge::LoadBudget::Names::Content);
     ComponentFields fields;
     if (!fields.read(static_cast<const ComponentDescription*>(data), 4)) return false;
     setName(fields.name.empty() ? fields.className : fields.name);

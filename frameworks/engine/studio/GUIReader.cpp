@@ -212,7 +212,8 @@ Widget* GUIReader::readJsonFile(const char* fileName) {
     rapidjson::Document document;
     std::string error;
     if (!ge::json::parseDocumentInPlace(text, &document, &error)) {
-        ge::log("studio: UI file %s does not parse: %s", fileName ? fileName : "(none)", error.c_str());
+        // The file reader named a file it could not read; the scope names this one.
+        ge::LoadBudget::refuse("studio: the UI file does not parse: %s", error.c_str());
         return nullptr;
     }
     const char* version = DictionaryHelper::getInstance()->getStringValue_json(document, "version", nullptr);

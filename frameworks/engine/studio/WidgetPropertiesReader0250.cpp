@@ -62,7 +62,7 @@ bool cellSize(float stored, float scale, int* cell) {
 // ------------------------------------------------------------------ tree
 
 Widget* WidgetPropertiesReader0250::widgetFromJsonNode(const rapidjson::Value& object) {
-    ge::LoadBudget::Scope budget("a widget tree");
+    ge::LoadBudget::Scope budget("a widget tree", ge::LoadBudget::Names::Content);
     if (!object.IsObject() || !ge::LoadBudget::charge(ge::LoadBudget::Kind::Node)) return nullptr;
     const char* classname = dh()->getStringValue_json(object, "classname", nullptr);
     const rapidjson::Value& options = dh()->getSubDictionary_json(object, "options");

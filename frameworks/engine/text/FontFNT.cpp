@@ -386,7 +386,8 @@ FontFNT* FontFNT::create(const std::string& fntFile, const Vec2& imageOffset) {
     }
     for (const auto& page : configuration->pageNames) {
         if (!loadPage(page.second)) {
-            LoadBudget::refuse("FontFNT: cannot load the page image %s", page.second.c_str());
+            // Quiet where the page's reader named it, with the font.
+            budget.failed("FontFNT: a page image cannot be loaded");
             return nullptr;
         }
     }

@@ -128,7 +128,9 @@ TMXTilesetInfo* tilesetForLayer(TMXLayerInfo* layerInfo, TMXMapInfo* mapInfo) {
         }
     }
     if (tiles == 0) {
-        log("ge: Warning: TMX Layer '%s' has no tiles", layerInfo->_name.c_str());
+        // A layer the reader gave no tile data (damaged, of an encoding or
+        // form not read) was named by the reader's own line.
+        if (layerInfo->_tiles) log("ge: Warning: TMX Layer '%s' has no tiles", layerInfo->_name.c_str());
         return nullptr;
     }
     // One sheet's tiles are drawn: the last in the map's order that the

@@ -32,6 +32,8 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     if (tilesetInfo) {
         TextureCache* cache = Director::getInstance()->getTextureCache();
         texture = cache ? cache->addImage(tilesetInfo->_sourceImage) : nullptr;
+        // The picture's reader named it, with the map: the layer is left out.
+        if (!texture) return false;
     }
     const Size& size = layerInfo->_layerSize;
     // One quad per drawn tile: a layer with more than a layer takes is

@@ -24,7 +24,7 @@ bool TMXMapNode::initWithTMXFile(const std::string& tmxFile) {
 }
 
 bool TMXMapNode::initWithXML(const std::string& tmxString, const std::string& resourcePath) {
-    LoadBudget::Scope budget("a tile map text");
+    LoadBudget::Scope budget("a tile map text", ge::LoadBudget::Names::Content);
     setContentSize(Size::ZERO);
     TMXMapInfo* mapInfo = createWith<TMXMapInfo>([&tmxString, &resourcePath](TMXMapInfo* info) {
         info->setDecodesHiddenLayers(false);

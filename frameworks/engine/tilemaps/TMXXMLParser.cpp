@@ -337,7 +337,7 @@ bool TMXMapInfo::initWithTMXFile(const std::string& tmxFile) {
 }
 
 bool TMXMapInfo::initWithXML(const std::string& tmxString, const std::string& resourcePath) {
-    LoadBudget::Scope budget("a tile map text");
+    LoadBudget::Scope budget("a tile map text", ge::LoadBudget::Names::Content);
     initParseState("", resourcePath);
     return parseXMLString(tmxString);
 }
@@ -360,7 +360,7 @@ bool TMXMapInfo::parseXMLFile(const std::string& xmlFilename) {
 
 bool TMXMapInfo::parseXMLString(const std::string& xmlString) {
     if (xmlString.empty()) return false;
-    LoadBudget::Scope budget("a tile map text");
+    LoadBudget::Scope budget("a tile map text", ge::LoadBudget::Names::Content);
     _mapRead = false;
     _leftOutSaid = 0;
     SAXParser parser;
@@ -390,11 +390,8 @@ bool TMXMapInfo::finishParse(bool parsed, const std::string& parseError, const s
     }
     if (parsed && !_mapRead) {
         _pendingData.clear();
-        if (!parseError.empty()) {
-            log("ge: TMXFormat: %s is damaged (%s): it is not read", source.c_str(), parseError.c_str());
-        } else {
-            log("ge: TMXFormat: %s holds no map element: it is not read", source.c_str());
-        }
+        // The parser said why where the XML does not parse.
+        if (parseError.empty()) LoadBudget::refuse("holds no map element: it is not read");
         return false;
     }
     decodePendingData();
@@ -645,12 +642,25 @@ void TMXMapInfo::startTileset(const ValueMap& attributes) {
 void TMXMapInfo::readTilesetFile(const std::string& fullPath) {
     const std::shared_ptr<const XmlEvents> sheet =
         LoadBudget::readOnce<XmlEvents>("tile sheet", fullPath, [&]() -> std::shared_ptr<const XmlEvents> {
+            // What is wrong with the sheet names it and its map; the map is
+            // made without the sheet's tiles.
+            LoadBudget::Scope scope(fullPath);
             auto events = std::make_shared<XmlEvents>();
             XmlRecorder recorder(events.get());
             SAXParser parser;
             parser.init("UTF-8");
             parser.setDelegator(&recorder);
             events->parsed = parser.parse(fullPath);
+            // A file that parses to no sheet (an XML declaration alone,
+            // another root) is refused as one that does not parse is.
+            const auto root = std::find_if(events->events.begin(), events->events.end(),
+                                           [](const XmlEvents::Event& e) { return e.kind == XmlEvents::Kind::Start; });
+            const bool sheetRoot = root != events->events.end() && root->name == "tileset";
+            if (events->parsed && parser.parseError().empty() && !sheetRoot) {
+                LoadBudget::refuse("holds no tileset element: it is not read");
+                events->events.clear();
+                events->textBytes = 0;
+            }
             return events;
         });
     // Each entry that names the sheet copies its elements again.
@@ -804,7 +814,6 @@ void TMXMapInfo::startObject(const ValueMap& attributes) {
 
 std::shared_ptr<const TMXObjectTemplate> TMXMapInfo::readTemplate(const std::string& source) {
     const std::string fullPath = besideMap(source);
-    const std::string map = mapName();
     return LoadBudget::readOnce<TMXObjectTemplate>(
         "object template", fullPath, [&]() -> std::shared_ptr<const TMXObjectTemplate> {
             auto objectTemplate = std::make_shared<TMXObjectTemplate>();
@@ -812,6 +821,8 @@ std::shared_ptr<const TMXObjectTemplate> TMXMapInfo::readTemplate(const std::str
             SAXParser parser;
             parser.init("UTF-8");
             parser.setDelegator(&reader);
+            // What is wrong with the template names it and its map.
+            LoadBudget::Scope scope(fullPath);
             const bool parsed = parser.parse(fullPath);
             const char* wrong = !parsed                         ? "cannot be read"
                                 : !parser.parseError().empty()  ? "is damaged"
@@ -819,9 +830,10 @@ std::shared_ptr<const TMXObjectTemplate> TMXMapInfo::readTemplate(const std::str
                                 : !objectTemplate->objectRead   ? "holds no object"
                                                                 : nullptr;
             if (!wrong) return objectTemplate;
-            log("ge: TMXFormat: object template '%s' of %s %s: the objects placed from it keep only their own "
-                "attributes",
-                fullPath.c_str(), map.c_str(), wrong);
+            // Quiet where the file reader or the parser said why already.
+            const std::string reason = std::string("the object template ") + wrong +
+                                       ": the objects placed from it keep only their own attributes";
+            scope.failed(reason.c_str());
             return nullptr;
         });
 }
@@ -1013,7 +1025,7 @@ void TMXMapInfo::decodeLayerData(TMXLayerInfo* layer, const std::string& text, i
     const int decodedLength = base64Decode(reinterpret_cast<const unsigned char*>(text.data()),
                                            static_cast<unsigned int>(textLength), &decoded);
     if (!decoded) {
-        log("ge: TiledMap: decode data error");
+        LoadBudget::refuse("layer '%s' is damaged (its data is not base64): it has no tiles", layer->_name.c_str());
         return;
     }
     // The layer always gets exactly one GID per cell: short data leaves the
@@ -1025,7 +1037,8 @@ void TMXMapInfo::decodeLayerData(TMXLayerInfo* layer, const std::string& text, i
         std::free(decoded);
         if (!inflated) {
             std::free(tiles);
-            log("ge: TiledMap: inflate data error");
+            LoadBudget::refuse("layer '%s' is damaged (its data does not inflate): it has no tiles",
+                               layer->_name.c_str());
             return;
         }
     } else {

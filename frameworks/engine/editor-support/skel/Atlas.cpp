@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/LoadBudget.h"
 #include "core/NamedFile.h"
 #include "core/Log.h"
 
@@ -161,6 +162,8 @@ bool readPageHeader(LineReader& reader, skAtlasPage* page) {
     if (count == 2) {
         page->width = toInt(tuple[0]);
         page->height = toInt(tuple[1]);
+        // A page of no size holds no region: its header is damaged.
+        if (page->width <= 0 || page->height <= 0) return false;
         if (reader.readTuple(tuple) == 0) return false;
     }
     page->format = indexOf(kFormatNames, tuple[0]);
@@ -214,8 +217,8 @@ skAtlas* skAtlas_create(const char* text, int length, const char* directory, voi
             }
             std::string path = ge::namedFilePath(page->name, ge::folderAsDocument(dir));
             _skAtlasPage_createTexture(page, path.c_str());
-            if (!page->rendererObject)
-                ge::log("Skel: the atlas page image %s could not be loaded; its regions are left out", path.c_str());
+            // The picture's reader named it, with the atlas.
+            if (!page->rendererObject) ge::LoadBudget::refuse("Skel: a page picture could not be loaded; its regions are left out");
             continue;
         }
         auto* region = newRecord<skAtlasRegion>();
@@ -254,16 +257,18 @@ skAtlas* skAtlas_createFromFile(const char* path, void* rendererObject) {
     std::string directory;
     if (last == path) directory = std::string(path, 1);
     else if (last) directory = std::string(path, static_cast<size_t>(last - path));
+    // What is wrong with the atlas (or its page pictures) names it.
+    ge::LoadBudget::Scope scope(path);
     int length = 0;
     char* data = _skUtil_readFile(path, &length);
     if (!data || length == 0) {
         _free(data);
-        ge::log("Skel: Unable to read atlas file: %s", path);
+        scope.failed("Skel: the atlas file cannot be read");  // quiet after the file reader's line
         return nullptr;
     }
     skAtlas* atlas = skAtlas_create(data, length, directory.c_str(), rendererObject);
     _free(data);
-    if (!atlas) ge::log("Skel: Invalid atlas file: %s", path);
+    if (!atlas) ge::LoadBudget::refuse("Skel: not an atlas file (a page or region is cut or malformed)");
     return atlas;
 }
 

@@ -741,7 +741,7 @@ skSkeletonData* skSkeletonJson_readSkeletonData(skSkeletonJson* self, const char
     _free(const_cast<char*>(self->error));
     self->error = nullptr;
     // Within the load that reads the file, or a load of its own.
-    ge::LoadBudget::Scope budget("a skeleton");
+    ge::LoadBudget::Scope budget("a skeleton", ge::LoadBudget::Names::Content);
     skJson* root = skJson_create(json, length);
     if (!root) {
         setError(self, "Invalid skeleton JSON: ", skJson_getError() ? skJson_getError() : "", skJson_getErrorLength());

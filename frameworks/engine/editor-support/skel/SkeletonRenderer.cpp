@@ -65,20 +65,20 @@ bool SkeletonRenderer::initWithFile(const std::string& skeletonDataFile, const s
     initialize();
     _atlas = skAtlas_createFromFile(atlasFile.c_str(), nullptr);
     if (!_atlas) {
-        ge::log("Skel: the skeleton %s was not loaded: no atlas", skeletonDataFile.c_str());
+        budget.failed("Skel: the skeleton was not loaded: no atlas");  // quiet after the atlas's own line
         return false;
     }
     skSkeletonJson* json = skSkeletonJson_create(_atlas);
     json->scale = scale;
     skSkeletonData* data = skSkeletonJson_readSkeletonDataFile(json, skeletonDataFile.c_str());
-    if (json->error) ge::log("Skel: %s: %s", skeletonDataFile.c_str(), json->error);
+    if (json->error) ge::LoadBudget::refuse("Skel: %s", json->error);
     skSkeletonJson_dispose(json);
     if (!data) return false;
     _skeletonData = data;
     _ownsSkeletonData = true;
     _skeleton = skSkeleton_create(data);
     if (!_skeleton) {
-        ge::log("Skel: the skeleton %s has no bones", skeletonDataFile.c_str());
+        ge::LoadBudget::refuse("Skel: the skeleton has no bones");
         return false;
     }
     // A bare renderer shows the setup pose.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 
 namespace ge {
@@ -217,11 +218,11 @@ size_t pvrtcDataSize(int width, int height, bool do2bitMode) {
 int decompressPVRTC(const void* compressedData, size_t dataLength, int width, int height,
                     unsigned char* outputData, bool do2bitMode) {
     if (!isPowerOfTwo(width) || !isPowerOfTwo(height)) {
-        log("ge: PVRTC image of %d x %d: sides must be powers of two", width, height);
+        LoadBudget::refuse("ge: PVRTC image of %d x %d: sides must be powers of two", width, height);
         return 0;
     }
     if (dataLength < pvrtcDataSize(width, height, do2bitMode)) {
-        log("ge: PVRTC data of %zu bytes is too short for %d x %d", dataLength, width, height);
+        LoadBudget::refuse("ge: PVRTC data of %zu bytes is too short for %d x %d", dataLength, width, height);
         return 0;
     }
     Decoder decoder(static_cast<const unsigned char*>(compressedData), width, height, do2bitMode);
