@@ -9,6 +9,12 @@
 // on each node. The counters give CPU ns per leaf for both and ratio = ours
 // / hand-written.
 //
+// BM_EnterAndLeaveASubtree measures the enter and exit walks themselves: a
+// subtree of 1 + 8 + 64 + 512 nodes added to a running node and removed, so
+// that every node of it enters and leaves once; the hand-written tree walks
+// the same shape, recursively, with the same bookkeeping. The counters give
+// CPU ns per node.
+//
 // Run (RelWithDebInfo, the default build type):
 //   cmake --build build --target bench_node_removal
 //   build/bench/bench_node_removal --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -17,6 +23,7 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/Log.h"
@@ -39,11 +46,13 @@ struct PlainNode {
 
     void enter() {
         if (onEnter) onEnter();
+        for (PlainNode* child : children) child->enter();
         running = true;
     }
     void exit() {
         if (onExit) onExit();
         running = false;
+        for (PlainNode* child : children) child->exit();
     }
     void add(PlainNode* child) {
         ++child->references;
@@ -133,5 +142,71 @@ void BM_AddAndRemoveInARunningTree(benchmark::State& state) {
     ge::PoolManager::getInstance()->getCurrentPool()->clear();
 }
 BENCHMARK(BM_AddAndRemoveInARunningTree)->ArgName("all")->Arg(0)->Arg(1);
+
+constexpr int kFanOut = 8;
+constexpr int kSubtreeLevels = 4;  // 1 + 8 + 64 + 512 nodes
+
+int buildSubtree(ge::Node* node, int level) {
+    int count = 1;
+    if (level + 1 == kSubtreeLevels) return count;
+    for (int i = 0; i < kFanOut; ++i) {
+        ge::Node* child = ge::Node::create();
+        node->addChild(child);
+        count += buildSubtree(child, level + 1);
+    }
+    return count;
+}
+
+void buildPlainSubtree(PlainNode* node, int level, std::vector<std::unique_ptr<PlainNode>>& store) {
+    if (level + 1 == kSubtreeLevels) return;
+    for (int i = 0; i < kFanOut; ++i) {
+        store.push_back(std::make_unique<PlainNode>());
+        node->add(store.back().get());
+        buildPlainSubtree(store.back().get(), level + 1, store);
+    }
+}
+
+void BM_EnterAndLeaveASubtree(benchmark::State& state) {
+    ge::setLogToStdout(false);
+
+    ge::Node* root = ge::Node::create();
+    root->retain();
+    root->onEnter();
+    ge::Node* subtree = ge::Node::create();
+    subtree->retain();
+    const int nodes = buildSubtree(subtree, 0);
+    ge::PoolManager::getInstance()->getCurrentPool()->clear();
+
+    PlainNode plainRoot;
+    plainRoot.enter();
+    std::vector<std::unique_ptr<PlainNode>> plainStore;
+    PlainNode plainSubtree;
+    buildPlainSubtree(&plainSubtree, 0, plainStore);
+
+    double ours = 0;
+    double plain = 0;
+    for (auto _ : state) {
+        double start = cpuSeconds();
+        root->addChild(subtree);
+        subtree->removeFromParent();
+        ours += cpuSeconds() - start;
+
+        start = cpuSeconds();
+        plainRoot.add(&plainSubtree);
+        plainRoot.remove(&plainSubtree);
+        benchmark::DoNotOptimize(plainRoot.children.data());
+        plain += cpuSeconds() - start;
+    }
+    const double nodesDone = static_cast<double>(state.iterations()) * nodes;
+    state.counters["ours_ns_per_node"] = ours * 1e9 / nodesDone;
+    state.counters["plain_ns_per_node"] = plain * 1e9 / nodesDone;
+    state.counters["ratio"] = ours / plain;
+
+    root->onExit();
+    subtree->release();
+    root->release();
+    ge::PoolManager::getInstance()->getCurrentPool()->clear();
+}
+BENCHMARK(BM_EnterAndLeaveASubtree);
 
 }  // namespace

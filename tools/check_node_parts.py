@@ -15,6 +15,13 @@ take one away. Two rules keep every path on the one check:
   the function with why (the child is the script's own, or held by a
   reference).
 
+A third rule keeps every addition on the one way in: a function that puts a
+node on a `_children` or `_protectedChildren` list (pushBack, insert) enters
+it through `Node::enterAddedChild` in the same body, which enters it when
+the parent runs or is entering (its enter walk listed the children before
+the hook that adds this one ran), unless ENTERS_ALLOWED lists the function
+with why.
+
 An allowance nothing uses any more fails too, so the list only shrinks.
 Comments and literals do not count. Exits 1 when anything is reported.
 
@@ -31,6 +38,8 @@ from source_scan import blank_comments_and_strings, line_of, run_allowance_check
 FOLDERS = ("frameworks/engine",)
 
 LISTS = re.compile(r"\b(_children|_protectedChildren)\s*\.\s*(erase|eraseObject|clear|popBack|swap|replace)\s*\(")
+PUTS = re.compile(r"\b(_children|_protectedChildren)\s*\.\s*(pushBack|insert)\s*\(")
+ENTERS = re.compile(r"\benterAddedChild\s*\(")
 ADDS = re.compile(r"\b(addChild|addProtectedChild)\s*\(\s*([\w.>-]+?)\s*[,)]")
 MEMBER = re.compile(r"^(?:\w+\s*(?:->|\.)\s*)*_\w+$")
 
@@ -63,6 +72,15 @@ ALLOWED = {
         "the fading layer, kept by no pointer (found by its tag)"),
     "frameworks/engine/transitions/TransitionScene.cpp: TransitionCrossFade::onEnter": (
         "the cross-fading layer, kept by no pointer (found by its tag)"),
+}
+
+# "path: Class::function" -> why it may put a node on a children list without
+# entering it through Node::enterAddedChild.
+ENTERS_ALLOWED = {
+    "frameworks/engine/effects/ParticleBatchNode.cpp: ParticleBatchNode::reorderChild": (
+        "moves a child within the list; it entered when it was added"),
+    "frameworks/engine/ui/Scale9Sprite.cpp: Scale9Sprite::createSlicedSprites": (
+        "its slices: parts no script reaches, with no hooks or actions, entered by its own walk"),
 }
 
 
@@ -106,6 +124,15 @@ def problems_in(path, text, used=None):
             continue
         seen.add(body_start)
         body = code[body_start:body_end + 1]
+        put = PUTS.search(body)
+        if put and not ENTERS.search(body):
+            key = f"{path}: {function}"
+            if used is not None:
+                used.add((key, "enters"))
+            if key not in ENTERS_ALLOWED:
+                found.append(f"{path}:{line_of(code, body_start + put.start())}: {function} puts a child on "
+                             f"{put.group(1)} without Node::enterAddedChild: added while the node runs or enters, "
+                             "it would never enter")
         for add in ADDS.finditer(body):
             name = re.sub(r"\s+", "", add.group(2))
             if not (MEMBER.match(name) or made_here(body, name)) or marked(body, name):
@@ -121,8 +148,12 @@ def problems_in(path, text, used=None):
 
 def main(argv):
     allowed = {key: ({"parts"} if ": " in key else {"lists"}, why) for key, why in ALLOWED.items()}
+    for key, why in ENTERS_ALLOWED.items():
+        kinds, _ = allowed.get(key, (set(), why))
+        allowed[key] = (kinds | {"enters"}, why)
     return run_allowance_check(argv, __doc__.strip().splitlines()[-1], FOLDERS, allowed, problems_in,
-                               "node parts: {} place(s) add a part unmarked or take children off around the check")
+                               "node parts: {} place(s) add a part unmarked, take children off around the check "
+                               "or put one on a list without entering it")
 
 
 if __name__ == "__main__":

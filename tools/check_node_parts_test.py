@@ -2,7 +2,7 @@
 """Tests of the node-parts check (tools/check_node_parts.py) on made-up
 sources: a member or a made node added as a child without the mark is
 refused in every spelling, a children list changed around the one removal
-is refused, look-alikes pass, and a stale allowance fails.
+is refused, a child put on a list without the one way in is refused, look-alikes pass, and a stale allowance fails.
 
     tools/check_node_parts_test.py
 """
@@ -25,6 +25,8 @@ REFUSED = [
     "void Holder::drop(Node* node) { _children.eraseObject(node); }",
     "void Holder::drop() { _protectedChildren.clear(); }",
     "void Holder::drop() { _children . erase(0); }",
+    "void Holder::put(Node* child) { _children.pushBack(child); child->setParent(this); }",
+    "void Holder::put(Node* child) { if (_running) child->onEnter(); _protectedChildren.insert(0, child); }",
 ]
 
 ACCEPTED = [
@@ -38,6 +40,8 @@ ACCEPTED = [
     "void Holder::add() { Node* copy = model->clone(); addChild(copy); }",
     "void Holder::drop(Node* node) { _items.eraseObject(node); children.erase(0); }",
     "// void Holder::init() { _label = Label::create(); addChild(_label); }",
+    "void Holder::put(Node* child) { _children.pushBack(child); child->setParent(this); enterAddedChild(child); }",
+    "void Holder::put(Node* child) { _items.pushBack(child); children.insert(0, child); }",
 ]
 
 

@@ -2,11 +2,13 @@
 // a child being removed, a parent being added to, a scene being replaced.
 // A game's handler often changes the tree again from there: a dialog's
 // content closes the dialog as it leaves, a node removes itself a second
-// time, takes a sibling that is leaving too, moves elsewhere. Whatever the
+// time, takes a sibling that is leaving too, moves elsewhere, puts a node
+// beside itself (a hero's shadow) or in its parent's parent. Whatever the
 // handler does, nothing is used after it is freed (ASan), and the tree stays
 // whole: every live node is listed once by its parent, lists only children
-// that name it, and runs exactly when it stands in the running scene. The
-// scripts go through the real bindings, as a game writes them.
+// that name it, and runs exactly when it stands in the running scene (its
+// update ticks); no node is entered again while it runs. The scripts go
+// through the real bindings, as a game writes them.
 #include <algorithm>
 #include <cctype>
 #include <ostream>
@@ -34,6 +36,8 @@ struct TreeChange {
     const char* links;
     const char* change;
     int frames;
+    // The change brings in `scene`, built without being pushed first.
+    bool sceneComesIn;
 };
 
 constexpr const char* kWholeTree = "{holder = true, dialog = true, content = true, sibling = true}";
@@ -55,6 +59,17 @@ const HandlerAct kActs[] = {
     {"moves itself elsewhere",
      "if content:getParent() ~= other then "
      "content:retain() content:removeFromParent() other:addChild(content) content:release() end"},
+    // Additions: a hero putting its shadow beside itself, a dialog's content
+    // adding a badge. `added()` makes a node with a child, both with
+    // handlers, the node with a scheduled update.
+    {"adds to the parent", "dialog:addChild(added())"},
+    {"adds to a sibling", "sibling:addChild(added())"},
+    {"adds to the grandparent", "holder:addChild(added())"},
+    {"adds to itself", "content:addChild(added())"},
+    {"adds to the parent and removes it", "local node = added() dialog:addChild(node) node:removeFromParent()"},
+    {"moves its sibling to the parent's end",
+     "if sibling:getParent() == dialog then "
+     "sibling:retain() sibling:removeFromParent() dialog:addChild(sibling) sibling:release() end"},
 };
 
 // The scene changes add these two: a handler that changes the scene again.
@@ -86,14 +101,47 @@ protected:
             director:runWithScene(base)
             floor = ge.Scene:create()
             director:pushScene(floor)
-            function counted(name)
+            -- Counts each node's events, and notes a node entered again
+            -- while it runs, or told twice that its entering finished.
+            function counted(name, node)
                 return function(event)
                     local key = name .. ":" .. event
                     events[key] = (events[key] or 0) + 1
+                    local state = states[name] or {}
+                    states[name] = state
+                    if event == "enter" then
+                        if state.inside and node:isRunning() then faults[#faults + 1] = name .. " entered twice" end
+                        state.inside = true
+                        state.finished = false
+                    elseif event == "enterTransitionFinish" then
+                        if state.finished then faults[#faults + 1] = name .. " finished entering twice" end
+                        state.finished = true
+                    elseif event == "exit" then
+                        state.inside = false
+                    end
                 end
+            end
+            -- A node a handler adds, with a child; both watched, the node
+            -- ticking while it runs. The script holds it until the case ends.
+            function added()
+                local name = "added" .. (#addedNodes + 1)
+                local node = ge.Node:create()
+                local child = ge.Node:create()
+                node:setName(name)
+                node:addChild(child)
+                node:registerScriptHandler(counted(name, node))
+                child:registerScriptHandler(counted(name .. "child", child))
+                node:scheduleUpdateWithPriorityLua(function() ticked[name] = true end, 0)
+                node:retain()
+                addedNodes[#addedNodes + 1] = node
+                return node
             end
             function build(kind, links)
                 events = {}
+                states = {}
+                faults = {}
+                ticked = {}
+                addedNodes = {}
                 kept = {}
                 holder = ge.Node:create()
                 dialog = kind == "geui.Layout" and geui.Layout:create()
@@ -104,10 +152,11 @@ protected:
                 sibling = ge.Node:create()
                 other = ge.Node:create()
                 content:addChild(inner)
-                inner:registerScriptHandler(counted("inner"))
-                sibling:registerScriptHandler(counted("sibling"))
+                inner:registerScriptHandler(counted("inner", inner))
+                sibling:registerScriptHandler(counted("sibling", sibling))
+                local contentEvents = counted("content", content)
                 content:registerScriptHandler(function(event)
-                    counted("content")(event)
+                    contentEvents(event)
                     if armed and event == trigger then act() end
                 end)
                 local function link(name, node, parent, ...)
@@ -147,9 +196,8 @@ protected:
 
 private:
     void runCase(const TreeChange& row, const char* kind, const HandlerAct& act) {
-        const bool scenePushed = std::string(row.name) == "a pushed scene entering";
         ok("scene = ge.Scene:create()");
-        if (!scenePushed) {
+        if (!row.sceneComesIn) {
             ok("director:pushScene(scene)");
             frame();
         }
@@ -157,11 +205,11 @@ private:
         // A tree built in an earlier frame is held by nothing but itself (and
         // the scene): the frame let go of what made it. The pushed scene is
         // held by that frame until the change.
-        if (!scenePushed) frame();
+        if (!row.sceneComesIn) frame();
         ok(std::string("trigger = '") + row.event + "'; act = function() " + act.code + " end; armed = true");
-        const std::vector<WeakRef<Node>> nodes = {global<Node>("holder"),  global<Node>("dialog"),
-                                                  global<Node>("content"), global<Node>("inner"),
-                                                  global<Node>("sibling"), global<Node>("other")};
+        std::vector<WeakRef<Node>> nodes = {global<Node>("holder"),  global<Node>("dialog"),
+                                            global<Node>("content"), global<Node>("inner"),
+                                            global<Node>("sibling"), global<Node>("other")};
         for (const WeakRef<Node>& node : nodes) ASSERT_NE(node.get(), nullptr);
 
         ok(std::string(row.change) + " letGo()");
@@ -170,7 +218,22 @@ private:
         PoolManager::getInstance()->getCurrentPool()->clear();
         frame();
 
+        // The nodes the handler added, wherever they are now (the script
+        // holds them).
+        const int addedCount = std::stoi(eval("#addedNodes"));
+        for (int i = 1; i <= addedCount; ++i) {
+            ok("picked = addedNodes[" + std::to_string(i) + "]");
+            nodes.emplace_back(global<Node>("picked"));
+        }
         expectWholeTree(nodes);
+        EXPECT_EQ(eval("table.concat(faults, '; ')"), "");
+        // A node added in the running scene runs: its scheduled update ticked
+        // in the frame since.
+        EXPECT_EQ(eval("(function() local missed = {} for _, node in ipairs(addedNodes) do "
+                       "if node:isRunning() and not ticked[node:getName()] then missed[#missed + 1] = node:getName() end "
+                       "end return table.concat(missed, ' ') end)()"),
+                  "")
+            << "added nodes whose update never ran";
         // Each node left once each time it entered: a second exit would run
         // the handler, and the node's children's, again.
         for (const char* name : {"content", "inner", "sibling"}) {
@@ -187,6 +250,7 @@ private:
         for (const WeakRef<Node>& node : nodes) {
             if (Node* alive = node.get(); alive && alive->getParent()) alive->removeFromParent();
         }
+        ok("for _, node in ipairs(addedNodes) do node:release() end addedNodes = {} picked = nil");
         ok("director:popToRootScene()");
         frame();
         ASSERT_EQ(director()->getRunningScene(), global<Scene>("base"));
@@ -265,16 +329,16 @@ class ExitHandlers : public TreeChangeHandlers {};
 TEST_P(ExitHandlers, ChangeTheTreeAndLeaveItWhole) { runEveryAct(treeActs()); }
 
 const TreeChange kRemovals[] = {
-    {"removeChild", "exit", kWholeTree, "dialog:removeChild(content)", 0},
-    {"removeChild keeping it", "exitTransitionStart", kWholeTree, "dialog:removeChild(content, false)", 0},
-    {"removeChildByTag", "exit", kWholeTree, "dialog:removeChildByTag(7)", 0},
-    {"removeChildByName", "exitTransitionStart", kWholeTree, "dialog:removeChildByName('content')", 0},
-    {"removeFromParent", "exit", kWholeTree, "content:removeFromParent()", 0},
-    {"removeFromParent keeping it", "exitTransitionStart", kWholeTree, "content:removeFromParent(false)", 0},
-    {"removeAllChildren", "exit", kWholeTree, "dialog:removeAllChildren()", 0},
-    {"removeAllChildren keeping them", "exitTransitionStart", kWholeTree, "dialog:removeAllChildren(false)", 0},
-    {"the grandparent removed", "exit", kWholeTree, "holder:removeFromParent()", 0},
-    {"the scene emptied", "exitTransitionStart", kWholeTree, "scene:removeAllChildren()", 0},
+    {"removeChild", "exit", kWholeTree, "dialog:removeChild(content)", 0, false},
+    {"removeChild keeping it", "exitTransitionStart", kWholeTree, "dialog:removeChild(content, false)", 0, false},
+    {"removeChildByTag", "exit", kWholeTree, "dialog:removeChildByTag(7)", 0, false},
+    {"removeChildByName", "exitTransitionStart", kWholeTree, "dialog:removeChildByName('content')", 0, false},
+    {"removeFromParent", "exit", kWholeTree, "content:removeFromParent()", 0, false},
+    {"removeFromParent keeping it", "exitTransitionStart", kWholeTree, "content:removeFromParent(false)", 0, false},
+    {"removeAllChildren", "exit", kWholeTree, "dialog:removeAllChildren()", 0, false},
+    {"removeAllChildren keeping them", "exitTransitionStart", kWholeTree, "dialog:removeAllChildren(false)", 0, false},
+    {"the grandparent removed", "exit", kWholeTree, "holder:removeFromParent()", 0, false},
+    {"the scene emptied", "exitTransitionStart", kWholeTree, "scene:removeAllChildren()", 0, false},
 };
 INSTANTIATE_TEST_SUITE_P(Removals, ExitHandlers, ::testing::ValuesIn(kRemovals), rowName<TreeChange>);
 
@@ -285,15 +349,15 @@ class SceneChangeHandlers : public TreeChangeHandlers {};
 TEST_P(SceneChangeHandlers, ChangeTheTreeOrTheSceneAndLeaveItWhole) { runEveryAct(sceneActs()); }
 
 const TreeChange kSceneChanges[] = {
-    {"replaceScene", "exit", kWholeTree, "director:replaceScene(ge.Scene:create())", 1},
+    {"replaceScene", "exit", kWholeTree, "director:replaceScene(ge.Scene:create())", 1, false},
     {"replaceScene at the transition start", "exitTransitionStart", kWholeTree,
-     "director:replaceScene(ge.Scene:create())", 1},
-    {"pushScene", "exit", kWholeTree, "director:pushScene(ge.Scene:create())", 1},
-    {"popScene", "exitTransitionStart", kWholeTree, "director:popScene()", 1},
+     "director:replaceScene(ge.Scene:create())", 1, false},
+    {"pushScene", "exit", kWholeTree, "director:pushScene(ge.Scene:create())", 1, false},
+    {"popScene", "exitTransitionStart", kWholeTree, "director:popScene()", 1, false},
     {"a transition", "exit", kWholeTree, "director:replaceScene(ge.TransitionFade:create(0.05, ge.Scene:create()))",
-     8},
+     8, false},
     {"a transition starting", "exitTransitionStart", kWholeTree,
-     "director:replaceScene(ge.TransitionFade:create(0.05, ge.Scene:create()))", 8},
+     "director:replaceScene(ge.TransitionFade:create(0.05, ge.Scene:create()))", 8, false},
 };
 INSTANTIATE_TEST_SUITE_P(Scenes, SceneChangeHandlers, ::testing::ValuesIn(kSceneChanges), rowName<TreeChange>);
 
@@ -304,11 +368,18 @@ class EnterHandlers : public TreeChangeHandlers {};
 TEST_P(EnterHandlers, ChangeTheTreeAndLeaveItWhole) { runEveryAct(treeActs()); }
 
 const TreeChange kAdditions[] = {
-    {"addChild", "enter", "{holder = true, dialog = true, sibling = true}", "dialog:addChild(content, 0, 7)", 0},
+    {"addChild", "enter", "{holder = true, dialog = true, sibling = true}", "dialog:addChild(content, 0, 7)", 0, false},
     {"addChild finishing", "enterTransitionFinish", "{holder = true, dialog = true, sibling = true}",
-     "dialog:addChild(content, 0, 7)", 0},
-    {"the grandparent added", "enter", "{dialog = true, content = true, sibling = true}", "scene:addChild(holder)", 0},
-    {"a pushed scene entering", "enter", kWholeTree, "director:pushScene(scene)", 1},
+     "dialog:addChild(content, 0, 7)", 0, false},
+    {"the grandparent added", "enter", "{dialog = true, content = true, sibling = true}", "scene:addChild(holder)", 0, false},
+    {"a pushed scene entering", "enter", kWholeTree, "director:pushScene(scene)", 1, true},
+    {"the grandparent added finishing", "enterTransitionFinish", "{dialog = true, content = true, sibling = true}",
+     "scene:addChild(holder)", 0, false},
+    {"a replaced scene entering", "enter", kWholeTree, "director:replaceScene(scene)", 1, true},
+    {"a transition bringing the scene in", "enter", kWholeTree,
+     "director:replaceScene(ge.TransitionFade:create(0.05, scene))", 8, true},
+    {"a transition finishing", "enterTransitionFinish", kWholeTree,
+     "director:replaceScene(ge.TransitionFade:create(0.05, scene))", 8, true},
 };
 INSTANTIATE_TEST_SUITE_P(Additions, EnterHandlers, ::testing::ValuesIn(kAdditions), rowName<TreeChange>);
 

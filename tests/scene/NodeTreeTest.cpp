@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <string>
@@ -363,6 +364,63 @@ TEST_F(NodeTreeTest, ChildrenJoiningAndLeavingARunningParent) {
     root->removeAllChildren();
     EXPECT_EQ(journal, (std::vector<std::string>{"early:exitStart", "early:exit", "early:cleanup"}));
     root->onExit();
+}
+
+// A node whose clean-up puts a node in its old parent's place (an engine
+// subclass tidying up, which scripts cannot hook).
+class LeavesAMarkBehind : public Node {
+public:
+    static LeavesAMarkBehind* create(Node* parent, Node* mark) {
+        auto* node = new LeavesAMarkBehind();
+        node->_parentToMark = parent;
+        node->_mark = mark;
+        node->autorelease();
+        return node;
+    }
+    void cleanup() override {
+        Node::cleanup();
+        if (_mark && !_mark->getParent()) _parentToMark->addChild(_mark);
+    }
+
+private:
+    Node* _parentToMark = nullptr;
+    Node* _mark = nullptr;
+};
+
+// Hooks that run while a parent enters (an enter callback, a clean-up its
+// removal runs) may add to that parent, whose walk listed its children
+// before: the added node enters at once, once, and nothing is entered twice.
+TEST_F(NodeTreeTest, NodesAddedWhileTheirParentEntersEnterOnce) {
+    Node* root = Node::create();
+    Node* parent = Node::create();
+    root->addChild(parent);
+    RecordingNode* first = RecordingNode::create("first", &journal);
+    RecordingNode* mark = RecordingNode::create("mark", &journal);
+    RecordingNode* moved = RecordingNode::create("moved", &journal);
+    RecordingNode* badge = RecordingNode::create("badge", &journal);
+    LeavesAMarkBehind* leaving = LeavesAMarkBehind::create(parent, mark);
+    parent->addChild(first);
+    parent->addChild(leaving);
+    parent->addChild(moved);
+    first->setOnEnterCallback([&] {
+        root->addChild(badge);                // to the grandparent, entering too
+        parent->removeChild(leaving, true);  // its clean-up adds the mark
+        moved->retain();                      // to the end of the list the walk holds
+        moved->removeFromParent();
+        parent->addChild(moved);
+        moved->release();
+    });
+
+    root->onEnter();
+    root->onEnterTransitionDidFinish();
+    for (Node* node : std::vector<Node*>{root, parent, first, mark, moved, badge}) EXPECT_TRUE(node->isRunning());
+    for (const char* name : {"first", "mark", "moved", "badge"}) {
+        for (const char* event : {":enter", ":enterDone"}) {
+            EXPECT_EQ(std::count(journal.begin(), journal.end(), std::string(name) + event), 1) << name << event;
+        }
+    }
+    root->onExit();
+    for (Node* node : std::vector<Node*>{root, parent, first, mark, moved, badge}) EXPECT_FALSE(node->isRunning());
 }
 
 TEST_F(NodeTreeTest, DestroyedParentLeavesSurvivingChildrenDetached) {

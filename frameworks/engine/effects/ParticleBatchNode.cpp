@@ -94,10 +94,7 @@ int ParticleBatchNode::insertSystemChild(ParticleSystem* child, int z, int tag, 
         child->setName(name);
     child->_setLocalZOrder(z);
     child->setParent(this);
-    if (_running) {
-        child->onEnter();
-        child->onEnterTransitionDidFinish();
-    }
+    enterAddedChild(child);
 
     int atlasIndex = 0;
     if (pos > 0) {

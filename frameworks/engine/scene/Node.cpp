@@ -407,16 +407,20 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     if (_cascadeOpacityEnabled && _displayedOpacity != 255) {
         child->updateDisplayedOpacity(_displayedOpacity);
     }
-    if (!_running) return;
+    enterAddedChild(child);
+}
 
+void Node::enterAddedChild(Node* child) {
+    if (!entersAddedChildren()) return;
     // What the enter hooks take out of the tree stays until this ends
     // (ChildDetach.h).
     const ChildDetach::Change change;
     child->onEnter();
-    if (_running && _isTransitionFinished && child->_parent == this && child->isRunning()) {
+    if (_running && _isTransitionFinished && child->_parent == this && child->isRunning() &&
+        !child->_isTransitionFinished) {
         child->onEnterTransitionDidFinish();
     }
-    leaveIfStranded(child, false);
+    leaveIfStranded(child);
 }
 
 Node* Node::getChildByTag(int tag) const {
@@ -615,40 +619,52 @@ GLProgram* Node::getGLProgram() const { return _glProgramState ? _glProgramState
 
 // Children may add or remove siblings from their hooks: each of these walks a
 // held copy of the list and passes over a child that has left this node since
-// (its removal sent it what it needed: ChildDetach); the exit walks also pass
-// over a child leaving now, in the same hooks already, or not running
-// (exitWalkReaches).
+// (its removal sent it what it needed: ChildDetach). A child a hook added
+// during an enter walk entered at once (enterAddedChild): the enter walks
+// pass over a child running already, and the walk of the transition's end
+// over one that has had it. The exit walks also pass over a child leaving
+// now, in the same hooks already, or not running (exitWalkReaches).
 void Node::onEnter() {
     if (_onEnterCallback) {
         const bool wasRunning = _running;
         _onEnterCallback();
-        // Its hook moved it into another running parent, which entered it.
+        // Its hook moved it into another running or entering parent, which
+        // entered it.
         if (!wasRunning && _running) return;
     }
     _isTransitionFinished = false;
-    const Vector<Node*> children = _children;
-    for (Node* child : children) {
-        if (child->getParent() != this) continue;
-        child->onEnter();
-        leaveIfStranded(child, true);
-    }
+    enterChildren(_children);
     resume();
     _running = true;
 }
 
-void Node::leaveIfStranded(Node* child, bool entering) {
+void Node::enterChildren(const Vector<Node*>& children) {
+    const bool underWay = std::exchange(_enterWalkUnderWay, true);
+    const Vector<Node*> held = children;
+    for (Node* child : held) {
+        if (child->_parent != this || child->isRunning()) continue;
+        child->onEnter();
+        leaveIfStranded(child);
+    }
+    _enterWalkUnderWay = underWay;
+}
+
+void Node::leaveIfStranded(Node* child) {
     if (!child->isRunning()) return;
     const Node* parent = child->_parent;
-    const bool inRunningTree = parent == this ? (entering || _running) : (parent && parent->isRunning());
-    if (!inRunningTree) child->onExit();
+    if (!parent || !parent->entersAddedChildren()) child->onExit();
 }
 
 void Node::onEnterTransitionDidFinish() {
     if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
     _isTransitionFinished = true;
-    const Vector<Node*> children = _children;
-    for (Node* child : children) {
-        if (child->getParent() == this) child->onEnterTransitionDidFinish();
+    finishChildrenEntering(_children);
+}
+
+void Node::finishChildrenEntering(const Vector<Node*>& children) {
+    const Vector<Node*> held = children;
+    for (Node* child : held) {
+        if (child->_parent == this && !child->_isTransitionFinished) child->onEnterTransitionDidFinish();
     }
 }
 
@@ -667,9 +683,9 @@ void Node::onExit() {
     if (_onExitCallback) {
         const Node* parent = _parent;
         _onExitCallback();
-        // Its hook moved it into another running parent, which entered it
-        // again: it stays running there.
-        if (_parent != parent && _parent && _parent->isRunning()) {
+        // Its hook moved it into another running or entering parent, which
+        // entered it again: it stays running there.
+        if (_parent != parent && _parent && _parent->entersAddedChildren()) {
             _exitUnderWay = underWay;
             return;
         }

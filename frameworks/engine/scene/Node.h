@@ -438,11 +438,28 @@ protected:
         return child->_parent == this && !child->_leavingParent &&
                !(transition ? child->_exitTransitionUnderWay : child->_exitUnderWay) && child->isRunning();
     }
-    // After `child`'s enter hooks ran under this node (running, or
-    // `entering` in its own enter walk): a child they left running out of
-    // the running tree (taken off this node, or this node stopped) leaves
-    // again.
-    void leaveIfStranded(Node* child, bool entering);
+    // Whether a child added now enters at once: this node runs, or its enter
+    // walk is under way (the walk listed its children before the hooks that
+    // add one ran, and would never reach it).
+    bool entersAddedChildren() const { return _running || _enterWalkUnderWay; }
+    // The enter walk over `children` (this node's ordinary or protected
+    // list): enters each child still this node's that has not entered since
+    // the walk began (a hook added it, which entered it), and marks the walk
+    // under way meanwhile. Allocates nothing beyond the held copy.
+    void enterChildren(const Vector<Node*>& children);
+    // The one door by which a child just added to this node enters (addChild,
+    // the protected and the batch forms): at once when entersAddedChildren,
+    // the transition's end too when this node has had it, inside a tree
+    // change (ChildDetach::Change).
+    void enterAddedChild(Node* child);
+    // The walk of the transition's end over `children`: passes over a child
+    // that has had it since it entered (a hook added it to this node after
+    // this node had it, which gave it its own).
+    void finishChildrenEntering(const Vector<Node*>& children);
+    // After `child`'s enter hooks ran under this node: a child they left
+    // running out of the running tree (taken off to a parent that neither
+    // runs nor is entering, or this node stopped) leaves again.
+    void leaveIfStranded(Node* child);
     // Refreshes the normalized position and the model-view matrix from the
     // parent; returns the flags to pass to the children.
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
@@ -554,6 +571,9 @@ private:
     bool _cleanupOnLeaving = false;
     bool _exitTransitionUnderWay = false;
     bool _exitUnderWay = false;
+    // This node's enter walk over its children is under way
+    // (entersAddedChildren).
+    bool _enterWalkUnderWay = false;
 };
 
 }  // namespace ge

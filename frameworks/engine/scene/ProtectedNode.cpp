@@ -72,10 +72,7 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
         scene->addChildToPhysicsWorld(child);
     }
 
-    if (_running) {
-        child->onEnter();
-        if (_isTransitionFinished) child->onEnterTransitionDidFinish();
-    }
+    enterAddedChild(child);
     if (_cascadeColorEnabled) updateCascadeColor();
     if (_cascadeOpacityEnabled) updateCascadeOpacity();
 }
@@ -174,20 +171,12 @@ void ProtectedNode::onEnter() {
         return;
     }
     Node::onEnter();
-    const Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) {
-        if (child->getParent() != this) continue;
-        child->onEnter();
-        leaveIfStranded(child, true);
-    }
+    enterChildren(_protectedChildren);
 }
 
 void ProtectedNode::onEnterTransitionDidFinish() {
     Node::onEnterTransitionDidFinish();
-    const Vector<Node*> children = _protectedChildren;
-    for (Node* child : children) {
-        if (child->getParent() == this) child->onEnterTransitionDidFinish();
-    }
+    finishChildrenEntering(_protectedChildren);
 }
 
 void ProtectedNode::onExitTransitionDidStart() {
