@@ -699,63 +699,6 @@ void writeUpdatingGame(const fs::path& game, const std::string& initialManifest)
         << "am:update()\n";
 }
 
-// A client process started by the test, ended by the test at the latest
-// when it goes.
-class ClientProcess {
-public:
-    ClientProcess(const std::vector<std::string>& arguments, const fs::path& output) {
-        _pid = fork();
-        if (_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) {
-                dup2(fd, STDOUT_FILENO);
-                dup2(fd, STDERR_FILENO);
-            }
-            const std::string client = test::clientPath().string();
-            std::vector<const char*> argv{client.c_str()};
-            for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-            argv.push_back(nullptr);
-            execv(client.c_str(), const_cast<char* const*>(argv.data()));
-            _exit(127);
-        }
-    }
-    ~ClientProcess() {
-        if (_pid > 0 && !_ended) {
-            kill(_pid, SIGKILL);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
-    ClientProcess(const ClientProcess&) = delete;
-    ClientProcess& operator=(const ClientProcess&) = delete;
-
-    bool started() const { return _pid > 0; }
-    // Its exit status once it ended by itself, or -1.
-    int exitCode() const { return _exitCode; }
-    void signal(int number) const { kill(_pid, number); }
-    // Whether it ended within `seconds`; it is killed if not.
-    bool waitForEnd(double seconds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(_pid, &status, WNOHANG) == _pid) {
-                if (WIFEXITED(status)) _exitCode = WEXITSTATUS(status);
-                return _ended = true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        kill(_pid, SIGKILL);
-        waitpid(_pid, nullptr, 0);
-        _ended = true;
-        return false;
-    }
-
-private:
-    pid_t _pid = -1;
-    bool _ended = false;
-    int _exitCode = -1;
-};
-
 // The same with the game's client: the player quits (SIGTERM ends the run
 // as closing the window does) or the process is killed while files arrive;
 // the next start finishes the update without fetching them again.
@@ -775,7 +718,7 @@ TEST_F(AssetsManagerExTest, AClientQuitOrKilledMidUpdateFinishesItAtTheNextStart
         server.write("late" + tag + ".bin", v2.at("late" + tag + ".bin").bytes);
 
         {
-            ClientProcess first(arguments, game.path() / ("first" + tag));
+            test::ClientProcess first(arguments, game.path() / ("first" + tag));
             ASSERT_TRUE(first.started());
             const bool reached = test::pumpUntil([&] { return begunAtOnce(hot, v2); }, 20);
             test::pumpFor(1.0);  // their last bytes arrive, long before the late file
@@ -788,7 +731,7 @@ TEST_F(AssetsManagerExTest, AClientQuitOrKilledMidUpdateFinishesItAtTheNextStart
         }
         ASSERT_EQ(readFile(game.path() / ("first" + tag)).find("event 8 "), std::string::npos);
 
-        ClientProcess next(arguments, game.path() / ("next" + tag));
+        test::ClientProcess next(arguments, game.path() / ("next" + tag));
         ASSERT_TRUE(next.started());
         EXPECT_TRUE(next.waitForEnd(40));
         const std::string output = readFile(game.path() / ("next" + tag));

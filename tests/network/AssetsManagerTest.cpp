@@ -333,62 +333,6 @@ void writeVersionFileGame(const fs::path& game, const std::string& package, cons
         << "am:update()\n";
 }
 
-// The client as a process of the test's, its output in a file, with
-// `environment` added; killed at the latest when the test leaves it.
-class PacedClient {
-public:
-    PacedClient(const std::vector<std::string>& arguments, const fs::path& output,
-                const std::vector<std::string>& environment) {
-        _pid = fork();
-        if (_pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) {
-                dup2(fd, STDOUT_FILENO);
-                dup2(fd, STDERR_FILENO);
-            }
-            for (const std::string& assignment : environment) putenv(strdup(assignment.c_str()));
-            const std::string client = test::clientPath().string();
-            std::vector<const char*> argv{client.c_str()};
-            for (const std::string& argument : arguments) argv.push_back(argument.c_str());
-            argv.push_back(nullptr);
-            execv(client.c_str(), const_cast<char* const*>(argv.data()));
-            _exit(127);
-        }
-    }
-    ~PacedClient() {
-        if (_pid > 0 && !_ended) {
-            kill(_pid, SIGKILL);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
-    PacedClient(const PacedClient&) = delete;
-    PacedClient& operator=(const PacedClient&) = delete;
-
-    void signal(int number) const { kill(_pid, number); }
-    // Its exit code once it ended within `seconds` (-1 for a signal); it is
-    // killed and nullopt returned if it did not end.
-    std::optional<int> end(double seconds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (waitpid(_pid, &status, WNOHANG) == _pid) {
-                _ended = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        kill(_pid, SIGKILL);
-        waitpid(_pid, nullptr, 0);
-        _ended = true;
-        return std::nullopt;
-    }
-
-private:
-    pid_t _pid = -1;
-    bool _ended = false;
-};
-
 // A player quits (SIGTERM, as closing the window) or the process is killed
 // while the package's files move over the storage folder, one by one and
 // slowed; the release is then withdrawn. The next start finishes the move
@@ -437,14 +381,14 @@ TEST_F(AssetsManagerTest, AnUpdateQuitOrKilledInItsMoveIsFinishedByTheNextManage
 
         writeVersion("2");
         {
-            PacedClient second(arguments, game.path() / ("v2-" + tag), paced);
+            test::ClientProcess second(arguments, game.path() / ("v2-" + tag), paced);
             const bool moving = test::pumpUntil([&] { return std::atoi(readFile(counted).c_str()) >= 3; }, 30);
             second.signal(number);
-            const std::optional<int> code = second.end(10);
+            const bool ended = second.waitForEnd(10);
             ASSERT_TRUE(moving) << readFile(game.path() / ("v2-" + tag));
-            ASSERT_TRUE(code.has_value()) << "the client ended";
+            ASSERT_TRUE(ended) << "the client ended";
             if (number == SIGTERM) {
-                EXPECT_EQ(*code, 0) << readFile(game.path() / ("v2-" + tag));
+                EXPECT_EQ(second.exitCode(), 0) << readFile(game.path() / ("v2-" + tag));
             }
         }
         // Stopped in its move: files of both versions.
@@ -457,11 +401,11 @@ TEST_F(AssetsManagerTest, AnUpdateQuitOrKilledInItsMoveIsFinishedByTheNextManage
         fs::remove(files.path() / "version.txt");
         fs::remove(files.path() / "pkg.zip");
         {
-            PacedClient next(arguments, game.path() / ("next-" + tag), {});
+            test::ClientProcess next(arguments, game.path() / ("next-" + tag));
             // It ends by itself (the game keeps its manager retained to the
             // end, which a leak-checking build reports as it exits, so the
             // exit code is not what is judged here).
-            EXPECT_TRUE(next.end(30).has_value()) << readFile(game.path() / ("next-" + tag));
+            EXPECT_TRUE(next.waitForEnd(30)) << readFile(game.path() / ("next-" + tag));
         }
         const std::string output = readFile(game.path() / ("next-" + tag));
         EXPECT_NE(output.find("version 2\n"), std::string::npos) << output;

@@ -2,6 +2,7 @@
 // What the network tests share: a peer process of tests/network/peer.py on a
 // port it picks, and a main loop stepped until a condition holds.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <signal.h>
@@ -13,11 +14,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ClientRun.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
 #include "core/Scheduler.h"
@@ -203,5 +207,69 @@ inline std::string md5Hex(const std::string& bytes) {
     }
     return hex;
 }
+
+}  // namespace ge::test
+
+namespace ge::test {
+
+// The client as a process of the test's, its output in a file, with
+// `environment` ("NAME=value") added; killed at the latest when the test
+// leaves it.
+class ClientProcess {
+public:
+    ClientProcess(const std::vector<std::string>& arguments, const std::filesystem::path& output,
+                  const std::vector<std::string>& environment = {}) {
+        _pid = fork();
+        if (_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                dup2(fd, STDOUT_FILENO);
+                dup2(fd, STDERR_FILENO);
+            }
+            for (const std::string& assignment : environment) putenv(strdup(assignment.c_str()));
+            const std::string client = clientPath().string();
+            std::vector<const char*> argv{client.c_str()};
+            for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+            argv.push_back(nullptr);
+            execv(client.c_str(), const_cast<char* const*>(argv.data()));
+            _exit(127);
+        }
+    }
+    ~ClientProcess() {
+        if (_pid > 0 && !_ended) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+    }
+    ClientProcess(const ClientProcess&) = delete;
+    ClientProcess& operator=(const ClientProcess&) = delete;
+
+    bool started() const { return _pid > 0; }
+    // Its exit status once it ended by itself, or -1 (not ended, or ended by a signal).
+    int exitCode() const { return _exitCode; }
+    void signal(int number) const { kill(_pid, number); }
+    // Whether it ended within `seconds`; it is killed if not.
+    bool waitForEnd(double seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (waitpid(_pid, &status, WNOHANG) == _pid) {
+                if (WIFEXITED(status)) _exitCode = WEXITSTATUS(status);
+                return _ended = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        kill(_pid, SIGKILL);
+        waitpid(_pid, nullptr, 0);
+        _ended = true;
+        return false;
+    }
+
+private:
+    pid_t _pid = -1;
+    bool _ended = false;
+    int _exitCode = -1;
+};
 
 }  // namespace ge::test
