@@ -16,6 +16,7 @@ In the content readers' folders this refuses:
   - a folder-named value joined to a name with `+` (a value or call whose
     name says folder, dir, directory, base path or root path, or the
     readers' kept folders `_filePath`, `_jsonPath`, `_modelPath`);
+  - a folder taken with std::filesystem's parent_path or dirname;
   - FileUtils::fullPathFromRelativeFile, the old join.
 Comments and literals do not count. Exits 1 when anything is reported.
 
@@ -40,6 +41,9 @@ FOLDER_NAME = (r"(?:\w*(?:[Ff]older|[Dd]irectory|[Dd]irname|[Bb]asePath|[Rr]ootP
 # A local named `dir` (not a member such as a particle's direction, `p->dir`).
 FOLDER_NAME = r"(?:" + FOLDER_NAME + r"|(?<![\w.>])_?dir\b)"
 FOLDER_JOIN = re.compile(r"(?<!\w)(" + FOLDER_NAME + r")(?:\s*:\s*[^;()]*(?:\(\s*\))?\s*\))?\s*\+(?![+=])")
+# The library's own folder of a path: std::filesystem's parent_path, or
+# dirname (a call, not a member such as a particle's `p->dir`).
+PARENT_FOLDER = re.compile(r"(?:\.|\b)(parent_path|dirname)\s*\(")
 OLD_JOIN = re.compile(r"\bfullPathFromRelativeFile\s*\(")
 
 BODY = re.compile(r"\b(\w+)\s*\(")
@@ -72,6 +76,8 @@ def problems_in(path, text):
     for match in FOLDER_JOIN.finditer(bare):
         found.append(f"{path}:{line_of(bare, match.start())}: {match.group(1).strip()} joined to a name by hand: "
                      f"{WHY}")
+    for match in PARENT_FOLDER.finditer(bare):
+        found.append(f"{path}:{line_of(bare, match.start())}: a folder taken with {match.group(1)}: {WHY}")
     for match in OLD_JOIN.finditer(bare):
         found.append(f"{path}:{line_of(bare, match.start())}: fullPathFromRelativeFile joins by hand: {WHY}")
     return sorted(set(found), key=lambda p: (p.split(":")[0], int(p.split(":")[1])))

@@ -42,6 +42,8 @@ REFUSED = [
     ("void T::g() { return (reader ? reader->getFilePath() : std::string()) + text; }\n", "getFilePath() joined"),
     ("void T::g() { f->setTextureName(CSLoader::getInstance()->getJsonPath() + name); }\n", "getJsonPath() joined"),
     ("void T::g() { p = files->fullPathFromRelativeFile(name, plist); }\n", "fullPathFromRelativeFile"),
+    ("std::string T::g(const std::string& doc) {\n    auto where = std::filesystem::path(doc).parent_path();\n"
+     "    return (where / name).string();\n}\n", "parent_path"),
 ]
 
 
