@@ -30,9 +30,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A file's bytes, but for the flush times the settings store keeps with its
+// entries (at="<20 digits>"), which differ between two runs of one write.
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    static const std::string kStamp = " at=\"";
+    for (size_t at = bytes.find(kStamp); at != std::string::npos; at = bytes.find(kStamp, at)) {
+        const size_t digits = at + kStamp.size();
+        if (bytes.size() > digits + 20 && bytes[digits + 20] == '"' &&
+            bytes.find_first_not_of("0123456789", digits) == digits + 20) {
+            bytes.erase(at, kStamp.size() + 21);
+        } else {
+            at = digits;
+        }
+    }
+    return bytes;
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {

@@ -200,17 +200,37 @@ TEST_F(UserDefaultTest, DamagedStoresLoadAsEmptyWithALogLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UserDefault::destroyInstance();
+        std::filesystem::remove_all(dir.path() / "writable");
         std::filesystem::create_directories(dir.path() / "writable");
         { std::ofstream(storePath(), std::ios::binary) << c.text; }
         ge::test::LogCapture logs;
         UserDefault* defaults = UserDefault::getInstance();
-        EXPECT_TRUE(logs.contains("cannot be read")) << c.name;
+        // One line, naming the store and where what it held is kept.
+        const std::string aside = storePath() + ".damaged-1";
+        ASSERT_EQ(logs.lines().size(), 1u) << ::testing::PrintToString(logs.lines());
+        EXPECT_NE(logs.lines()[0].find(storePath() + " cannot be read"), std::string::npos) << logs.lines()[0];
+        if (*c.text) {
+            EXPECT_NE(logs.lines()[0].find("kept aside as " + aside), std::string::npos) << logs.lines()[0];
+        }
         EXPECT_EQ(defaults->getIntegerForKey("a", -1), -1);
-        // The store is usable and the next write makes it whole again.
+        // The store is usable and the next write makes it whole again,
+        // leaving the damaged one aside as it was.
         defaults->setIntegerForKey("b", 2);
         ASSERT_TRUE(defaults->flush());
         EXPECT_EQ(restart()->getIntegerForKey("b"), 2);
+        EXPECT_EQ(std::filesystem::exists(aside), *c.text != '\0');
+        if (*c.text) {
+            EXPECT_EQ(readFile(aside), c.text);
+        }
     }
+    // A store damaged again is kept beside the first, never over it.
+    for (const char* damaged : {cases[0].text, cases[1].text}) {
+        UserDefault::destroyInstance();
+        { std::ofstream(storePath(), std::ios::binary) << damaged; }
+        UserDefault::getInstance();
+    }
+    EXPECT_EQ(readFile(storePath() + ".damaged-1"), cases[0].text);
+    EXPECT_EQ(readFile(storePath() + ".damaged-2"), cases[1].text);
 }
 
 TEST_F(UserDefaultTest, MalformedEntriesAreSkippedAndTheRestKept) {
@@ -397,7 +417,9 @@ TEST_F(UserDefaultTest, TwoProcessesWritingTheStoreLoseNothing) {
             << same;
         // Moved by the first before its first write: in the store, and
         // found by any later reader.
-        if (lastWritten[0] >= 0) EXPECT_NE(readFile(storePath()).find("from the old version"), std::string::npos);
+        if (lastWritten[0] >= 0) {
+            EXPECT_NE(readFile(storePath()).find("from the old version"), std::string::npos);
+        }
         EXPECT_EQ(store->getStringForKey("moved"), "from the old version");
     }
 }
@@ -607,6 +629,113 @@ TEST_F(UserDefaultTest, AClientStoppedInItsWriteLeavesAFewWaitingFilesAndNoStale
         EXPECT_TRUE(namesIn(waiting).empty()) << namesIn(waiting).size() << " files";
         expectEverything(restart(), "the stopped client's");
         EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("unrelated"), 1);
+    }
+}
+
+// Another client stopped at each step of its write while a first client,
+// whose older change of a key waits beside the store, saves again and
+// quits: the stopped client flushed the key later, so once it resumes its
+// value is what every later start reads, whatever the first client's files
+// still carry on. Rows: stopped between listing the waiting files and
+// reading them while the first saves 20 times (which removes the file it
+// listed), stopped after reading them (before taking the store's lock), and
+// inside its store write before and after the new store is in place, while
+// the first saves once more and ends.
+TEST_F(UserDefaultTest, ALaterFlushWinsOverWaitingChangesWhateverStepItsWriterWasStoppedAt) {
+    constexpr size_t kFirstWriterText = 3000;
+    constexpr size_t kStoppedWriterText = 5000;
+    constexpr const char* kDeleted = "deleted later: 100% gone";
+    struct Row {
+        const char* step;
+        const char* call;
+        int saves;
+    };
+    // getdents64: the store's load lists the folder (two calls), then the
+    // write: its fourth call is the end of the write's listing.
+    const Row rows[] = {
+        {"between listing and reading the waiting files", "getdents64:when=4", 20},
+        {"after reading the waiting files", "flock:when=2", 1},
+        {"before its store is in place", "linkat", 1},
+        {"after its store is in place", "rename", 1},
+    };
+    const std::string path = storePath();
+    const std::filesystem::path waiting = path + ".pending";
+    const std::string folder = dir.str() + "/writable/";
+    const std::string trace = dir.str() + "/trace.log";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string("stopped ") + row.step);
+        UserDefault::destroyInstance();
+        std::filesystem::remove_all(waiting);
+        std::filesystem::remove(path);
+
+        int cues[2];
+        int done[2];
+        ASSERT_EQ(pipe(cues), 0);
+        ASSERT_EQ(pipe(done), 0);
+        ge::test::ForkedChildren children;
+        // The first client: an older change of "text" waiting beside the
+        // store, then more saves, then its end (with its exit write).
+        const pid_t first = children.start([&] {
+            UserDefault::destroyInstance();
+            UserDefault* own = UserDefault::getInstance();
+            char cue = 0;
+            if (read(cues[0], &cue, 1) != 1) return 2;
+            own->setStringForKey("text", "older");
+            own->setStringForKey("first's", "kept");
+            own->setStringForKey(kDeleted, "older");
+            if (!own->flush()) return 3;
+            if (write(done[1], "d", 1) != 1) return 4;
+            if (read(cues[0], &cue, 1) != 1) return 2;
+            for (int i = 0; i < row.saves; ++i) {
+                own->setIntegerForKey("first's count", i);
+                if (!own->flush()) return 3;
+            }
+            own->setIntegerForKey("first's last", 1);
+            UserDefault::destroyInstance();
+            return 0;
+        });
+        ASSERT_GT(first, 0);
+        const auto cueFirst = [&] {
+            char byte = 0;
+            ASSERT_EQ(write(cues[1], "c", 1), 1);
+            ASSERT_EQ(read(done[0], &byte, 1), 1);
+        };
+        {
+            // Busy while the first saves: its change waits beside the store.
+            ge::test::StoppedWriter holder(folder, kFirstWriterText, "rename", trace);
+            ASSERT_GT(holder.stopped(), 0) << readFile(trace);
+            cueFirst();
+            ASSERT_EQ(holder.resume(), 0);
+        }
+        ASSERT_FALSE(namesIn(waiting).empty());
+
+        // The stopped client deletes a key the first one set earlier.
+        setenv("GE_WRITE_PROBE_DELETES", kDeleted, 1);
+        ge::test::StoppedWriter stopped(folder, kStoppedWriterText, row.call, trace);
+        unsetenv("GE_WRITE_PROBE_DELETES");
+        ASSERT_GT(stopped.stopped(), 0) << readFile(trace);
+        ASSERT_EQ(write(cues[1], "c", 1), 1);
+        EXPECT_TRUE(ge::test::ForkedChildren::exitedWith(children.wait(first, 10), 0));
+        close(cues[0]);
+        close(cues[1]);
+        close(done[0]);
+        close(done[1]);
+        ASSERT_EQ(stopped.resume(), 0);
+
+        const auto expectEverything = [&](UserDefault* view) {
+            const std::string text = view->getStringForKey("text");
+            EXPECT_EQ(text.size() == kStoppedWriterText ? "the stopped client's" : text, "the stopped client's");
+            EXPECT_EQ(view->getStringForKey("first's"), "kept");
+            EXPECT_EQ(view->getStringForKey(kDeleted, "(none)"), "(none)");
+            EXPECT_EQ(view->getIntegerForKey("first's count", -1), row.saves - 1);
+            EXPECT_EQ(view->getIntegerForKey("first's last", -1), 1);
+        };
+        expectEverything(restart());
+        // The next write takes in what still waits; nothing older wins.
+        UserDefault::getInstance()->setIntegerForKey("unrelated", 1);
+        ASSERT_TRUE(UserDefault::getInstance()->flush());
+        EXPECT_TRUE(namesIn(waiting).empty()) << namesIn(waiting).size() << " files";
+        expectEverything(restart());
     }
 }
 

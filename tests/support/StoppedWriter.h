@@ -10,6 +10,9 @@
 //   "linkat": the new store is written beside the old one, not yet in place;
 //   "rename": it is in place, the waiting files it took in not yet removed.
 //
+// `call` may say which of its calls stops the writer: "flock:when=2" stops
+// at the second.
+//
 // The probe's path comes from the build (GE_WRITE_PROBE). The child only
 // makes system calls between fork and exec: everything it needs is made
 // before the fork.
@@ -34,8 +37,11 @@ public:
     // waits up to `seconds` for it to stop; `trace` receives strace's log.
     StoppedWriter(const std::string& folder, size_t size, const std::string& call, const std::string& trace,
                   double seconds = 10) {
-        std::vector<std::string> arguments = {"strace", "-qq", "-o", trace, "-e", "trace=" + call,
-                                              "-e", "inject=" + call + ":signal=STOP:when=1", GE_WRITE_PROBE,
+        const size_t colon = call.find(':');
+        const std::string name = call.substr(0, colon);
+        const std::string when = colon == std::string::npos ? "when=1" : call.substr(colon + 1);
+        std::vector<std::string> arguments = {"strace", "-qq", "-o", trace, "-e", "trace=" + name,
+                                              "-e", "inject=" + name + ":signal=STOP:" + when, GE_WRITE_PROBE,
                                               "userdefault", folder, std::to_string(size)};
         // The leak checker cannot run in a traced process.
         std::vector<std::string> environment;

@@ -44,8 +44,15 @@ const char* const kTakenAttribute = "taken";
 // The store's root attribute giving, for each writing process, the number
 // of the latest of its waiting files the store took in: "<writer>:<n> ...".
 const char* const kTakenUpToAttribute = "takenUpTo";
-// A waiting change's attribute: the time of the flush that made it.
+// A waiting change's attribute: the time of the flush that made it. The
+// store's entries carry it too: the time of the flush whose value it holds.
 const char* const kStampAttribute = "at";
+// The store's root attribute naming keys deleted lately, with the time of
+// the flush that deleted each: "<stamp>:<key, %-escaped> ...".
+const char* const kDeletedAttribute = "deleted";
+// How long a deletion is remembered once no waiting file is left: a client
+// stopped before it wrote its waiting file may still leave an older value.
+constexpr long long kDeletionKeptNanoseconds = 24LL * 3600 * 1000000000;
 // A waiting change's attribute: the number of the file of its process it
 // was first written to, when a later file carries it on.
 const char* const kFromAttribute = "from";
@@ -66,6 +73,64 @@ struct TakenIn {
         return origin > 0 && found != upTo.end() && origin <= found->second;
     }
 };
+
+// For each key, the time of the latest flush the store holds of it: of its
+// value, or of its deletion. A change waiting beside the store counts only
+// when it was flushed later, so whichever process flushed a key last wins,
+// whatever an earlier flush's files still carry on and whenever a stopped
+// writer resumes. Stores of earlier versions carry no times: their values
+// count as older than every flush.
+struct FlushTimes {
+    std::map<std::string, std::string> of;
+    std::set<std::string> deleted;
+
+    bool isLater(const std::string& key, const std::string& stamp) const {
+        auto found = of.find(key);
+        return found == of.end() || stamp > found->second;
+    }
+    void set(const std::string& key, const std::string& stamp, bool deletion) {
+        of[key] = stamp;
+        if (deletion) {
+            deleted.insert(key);
+        } else {
+            deleted.erase(key);
+        }
+    }
+};
+
+std::string escapeKey(const std::string& key) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string escaped;
+    for (unsigned char c : key) {
+        if (isalnum(c) || c == '_' || c == '.' || c == '-') {
+            escaped += static_cast<char>(c);
+        } else {
+            escaped += '%';
+            escaped += kHex[c >> 4];
+            escaped += kHex[c & 15];
+        }
+    }
+    return escaped;
+}
+
+bool unescapeKey(const std::string& escaped, std::string* key) {
+    key->clear();
+    for (size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] != '%') {
+            *key += escaped[i];
+            continue;
+        }
+        if (i + 2 >= escaped.size() || !isxdigit(static_cast<unsigned char>(escaped[i + 1])) ||
+            !isxdigit(static_cast<unsigned char>(escaped[i + 2]))) {
+            return false;
+        }
+        *key += static_cast<char>(std::stoi(escaped.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+    }
+    return true;
+}
+
+bool isStamp(const char* text) { return text && strlen(text) == 20 && strspn(text, "0123456789") == 20; }
 
 std::string environment(const char* name) {
     const char* value = getenv(name);
@@ -141,7 +206,7 @@ bool valueOf(const tinyxml2::XMLElement& element, Value* out) {
 // given) gets what the store says it took in of the waiting files.
 bool readEntries(const std::string& text,
                  const std::function<void(const tinyxml2::XMLElement&, const char* key)>& entry,
-                 TakenIn* taken = nullptr) {
+                 TakenIn* taken = nullptr, FlushTimes* times = nullptr) {
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     const tinyxml2::XMLElement* root = nullptr;
     if (document.Parse(text.c_str(), text.size()) == tinyxml2::XML_SUCCESS) root = document.RootElement();
@@ -161,6 +226,18 @@ bool readEntries(const std::string& text,
             upTo = std::max<uint64_t>(upTo, number);
         }
     }
+    if (times) {
+        std::istringstream deletions(root->Attribute(kDeletedAttribute) ? root->Attribute(kDeletedAttribute) : "");
+        for (std::string deletion; deletions >> deletion;) {
+            const size_t colon = deletion.find(':');
+            std::string key;
+            if (colon == std::string::npos || !isStamp(deletion.substr(0, colon).c_str()) ||
+                !unescapeKey(deletion.substr(colon + 1), &key)) {
+                continue;
+            }
+            times->set(key, deletion.substr(0, colon), true);
+        }
+    }
     for (const tinyxml2::XMLElement* e = root->FirstChildElement(); e; e = e->NextSiblingElement()) {
         entry(*e, e->Attribute("key"));
     }
@@ -169,7 +246,7 @@ bool readEntries(const std::string& text,
 
 // The store's entries from its text; false (logged) when it is not a store.
 bool parseStore(const std::string& text, const std::string& path, std::map<std::string, Value>* values,
-                TakenIn* taken) {
+                TakenIn* taken, FlushTimes* times) {
     const bool read = readEntries(
         text,
         [&](const tinyxml2::XMLElement& e, const char* key) {
@@ -179,16 +256,39 @@ bool parseStore(const std::string& text, const std::string& path, std::map<std::
                 return;
             }
             (*values)[key] = std::move(value);
+            if (const char* stamp = e.Attribute(kStampAttribute); times && isStamp(stamp)) {
+                times->set(key, stamp, false);
+            }
         },
-        taken);
-    if (!read) log("ge: UserDefault: the store %s cannot be read; starting with no settings", path.c_str());
+        taken, times);
     return read;
+}
+
+// Keeps a store that cannot be read beside it, under the first free name
+// "<store>.damaged-<n>", so that writing the store again throws nothing
+// away; says so in one line naming both (an empty file holds nothing).
+void keepDamagedStoreAside(const std::string& path, const std::string& bytes) {
+    if (bytes.empty()) {
+        log("ge: UserDefault: the store %s cannot be read (it is empty); starting with no settings", path.c_str());
+        return;
+    }
+    AtomicFileWriter aside(path + ".damaged", 0600);
+    aside.write(bytes.data(), bytes.size());
+    std::string taken;
+    const auto nameOf = [&](unsigned attempt) { return path + ".damaged-" + std::to_string(attempt + 1); };
+    if (aside.commitUnderFreeName(nameOf, 100, &taken)) {
+        log("ge: UserDefault: the store %s cannot be read (kept aside as %s); starting with no settings", path.c_str(),
+            taken.c_str());
+    } else {
+        log("ge: UserDefault: the store %s cannot be read, nor kept aside (%s); starting with no settings",
+            path.c_str(), strerror(errno));
+    }
 }
 
 // The store's text: its values, and what it took in of the waiting files
 // that may still lie beside it or be carried on (attributes readers before
 // it ignore).
-std::string printStore(const std::map<std::string, Value>& values, const TakenIn& taken) {
+std::string printStore(const std::map<std::string, Value>& values, const TakenIn& taken, const FlushTimes& times) {
     tinyxml2::XMLDocument document;
     document.InsertEndChild(document.NewDeclaration());
     tinyxml2::XMLElement* root = document.NewElement(kRootName);
@@ -205,9 +305,16 @@ std::string printStore(const std::map<std::string, Value>& values, const TakenIn
         }
         root->SetAttribute(kTakenUpToAttribute, marks.c_str());
     }
+    std::string deletions;
+    for (const std::string& key : times.deleted) {
+        if (values.count(key)) continue;
+        deletions += (deletions.empty() ? "" : " ") + times.of.at(key) + ":" + escapeKey(key);
+    }
+    if (!deletions.empty()) root->SetAttribute(kDeletedAttribute, deletions.c_str());
     for (const auto& [key, value] : values) {
         tinyxml2::XMLElement* e = document.NewElement(elementNameOf(value.getType()));
         e->SetAttribute("key", key.c_str());
+        if (auto stamp = times.of.find(key); stamp != times.of.end()) e->SetAttribute(kStampAttribute, stamp->second.c_str());
         e->SetText(textOf(value).c_str());
         root->InsertEndChild(e);
     }
@@ -317,7 +424,7 @@ bool readWaitingFile(const std::string& text, const std::string& name, const std
     const bool read = readEntries(text, [&](const tinyxml2::XMLElement& e, const char* key) {
         if (!key) return;
         const char* stamped = e.Attribute(kStampAttribute);
-        const bool wellStamped = stamped && strlen(stamped) == 20 && strspn(stamped, "0123456789") == 20;
+        const bool wellStamped = isStamp(stamped);
         uint64_t origin = file.numbered ? file.number : 0;
         if (const char* from = e.Attribute(kFromAttribute); from && file.numbered) {
             char* end = nullptr;
@@ -372,12 +479,37 @@ void collectWaiting(const std::string& folder, const std::vector<std::pair<std::
     }
 }
 
-void applyWaiting(const WaitingChanges& changes, std::map<std::string, Value>* values) {
+// Applies the changes flushed later than what the store holds of their keys.
+void applyWaiting(const WaitingChanges& changes, std::map<std::string, Value>* values, FlushTimes* times) {
     for (const auto& [key, change] : changes) {
+        if (!times->isLater(key, change.stamp)) continue;
+        times->set(key, change.stamp, !change.value);
         if (change.value) {
             (*values)[key] = *change.value;
         } else {
             values->erase(key);
+        }
+    }
+}
+
+// Drops the deletions flushed more than a day before `now` once no waiting
+// file is left but those this write takes in: no older value of their keys
+// can come back then.
+void forgetOldDeletions(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& texts,
+                        const std::string& now, FlushTimes* times) {
+    if (times->deleted.empty()) return;
+    std::set<std::string> takenNow;
+    for (const auto& text : texts) takenNow.insert(text.first);
+    for (const std::string& name : pendingFiles(folder)) {
+        if (!takenNow.count(name)) return;
+    }
+    const long long cutoff = std::atoll(now.c_str()) - kDeletionKeptNanoseconds;
+    for (auto it = times->deleted.begin(); it != times->deleted.end();) {
+        if (std::atoll(times->of[*it].c_str()) < cutoff) {
+            times->of.erase(*it);
+            it = times->deleted.erase(it);
+        } else {
+            ++it;
         }
     }
 }
@@ -470,11 +602,15 @@ void UserDefault::load() {
         return;
     }
     TakenIn taken;
+    FlushTimes times;
     struct stat st;
     if (::stat(_storePath.c_str(), &st) == 0) {  // else nothing stored yet, but maybe changes waiting
         std::ifstream in(_storePath, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        parseStore(text, _storePath, &_values, &taken);
+        if (!parseStore(text, _storePath, &_values, &taken, &times)) {
+            keepDamagedStoreAside(_storePath, text);
+            _damagedStore = text;
+        }
     }
     // Then what writes that found the store busy left beside it, but for
     // the files the store took in already: read after the store, so a write
@@ -485,7 +621,7 @@ void UserDefault::load() {
     readWaitingTexts(pendingFolder, &texts);  // what cannot be read is left out
     WaitingChanges waiting;
     collectWaiting(pendingFolder, texts, taken, &waiting);
-    applyWaiting(waiting, &_values);
+    applyWaiting(waiting, &_values, &times);
 }
 
 bool UserDefault::flush() { return write() != Written::Failed; }
@@ -523,11 +659,20 @@ UserDefault::Written UserDefault::write() {
                 [&](const std::optional<std::string>& current) {
                     merged.clear();
                     TakenIn takenBefore;
-                    if (current) parseStore(*current, _storePath, &merged, &takenBefore);
+                    FlushTimes times;
+                    if (current && !parseStore(*current, _storePath, &merged, &takenBefore, &times) &&
+                        *current != _damagedStore) {
+                        keepDamagedStoreAside(_storePath, *current);  // damaged since it was read
+                        _damagedStore = *current;
+                    }
                     WaitingChanges waiting;
                     collectWaiting(pendingFolder, texts, takenBefore, &waiting);
-                    applyWaiting(waiting, &merged);
+                    applyWaiting(waiting, &merged, &times);
                     for (const auto& [key, change] : _changes) {
+                        // A flush of another process that began later (this
+                        // one was stopped before it took the lock) wins.
+                        if (auto held = times.of.find(key); held != times.of.end() && held->second > stamp) continue;
+                        times.set(key, stamp, !change);
                         if (change) {
                             merged[key] = *change;
                         } else {
@@ -558,8 +703,9 @@ UserDefault::Written UserDefault::write() {
                     for (auto it = takenNow.upTo.begin(); it != takenNow.upTo.end();) {
                         it = writerEnded(it->first) ? takenNow.upTo.erase(it) : std::next(it);
                     }
+                    forgetOldDeletions(pendingFolder, texts, stamp, &times);
                     result.edit = MergedStore::Edit::Write;
-                    result.bytes = printStore(merged, takenNow);
+                    result.bytes = printStore(merged, takenNow, times);
                     return result;
                 },
                 0600, /*waitSeconds=*/0);

@@ -16,8 +16,13 @@
 // one file, replaced by each busy flush whatever another process holds, and
 // the store records what it took in (the files, and for each process the
 // number of its latest file taken), so that a change a later file carries
-// on is never applied again over a newer value. A store that cannot be
-// read or parsed loads as empty (logged).
+// on is never applied again over a newer value; the store keeps, for each
+// key, the time of the flush whose value (or deletion) it holds, and a
+// waiting change counts only when it was flushed later, so the last flush
+// of a key wins whichever process made it and whenever a stopped writer
+// resumes. A store that cannot be read or parsed loads as empty, kept aside
+// as "<store>.damaged-<n>" so that the next write throws nothing away (one
+// line names both).
 //
 // Settings of earlier versions sit in a legacy file, "UserDefault.xml" in
 // the cache folder ($XDG_CACHE_HOME/ge-client, or ~/.cache/ge-client): a
@@ -173,6 +178,9 @@ private:
     // store took in: removed together once there are this many.
     std::vector<std::string> _supersededFiles;
     static constexpr size_t kSupersededFilesKept = 16;
+    // The bytes of a store that could not be read and was kept aside
+    // already (a store damaged again is kept aside again).
+    std::string _damagedStore;
     // Whether the busy store was logged since the last write into it.
     bool _storeBusyLogged = false;
     // The legacy file's entries (the first of each name: its text, or none

@@ -5,7 +5,8 @@
 //   ge_write_probe WRITER PATH SIZE
 //
 // WRITER: plist (FileUtils::writeToFile), userdefault (the settings store;
-// PATH is its folder), image (a PNG of about SIZE bytes), private (the
+// PATH is its folder; it deletes the key the environment's
+// GE_WRITE_PROBE_DELETES names, if any), image (a PNG of about SIZE bytes), private (the
 // platform's private files), bytes (the atomic writer the manifests and
 // the update journal use), named (the same with named temporaries, as on a
 // file system without unnamed files), settings-KIND (reads the key "k"
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
         ge::FileUtilsLinux::setDefaultWritablePath(path);
         ge::UserDefault* defaults = ge::UserDefault::getInstance();
         defaults->setStringForKey("text", content);
+        // The key named by GE_WRITE_PROBE_DELETES is deleted in the same write.
+        if (const char* deleted = std::getenv("GE_WRITE_PROBE_DELETES")) defaults->deleteValueForKey(deleted);
         markBeginning();
         ok = defaults->flush();
     } else if (writer == "image") {
