@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "StoreText.h"
 #include "TestSupport.h"
 #include "core/AtomicFile.h"
 #include "core/SharedStore.h"
@@ -31,21 +32,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // A file's bytes, but for the flush times the settings store keeps with its
-// entries (at="<20 digits>"), which differ between two runs of one write.
+// entries, which differ between two runs of one write.
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    static const std::string kStamp = " at=\"";
-    for (size_t at = bytes.find(kStamp); at != std::string::npos; at = bytes.find(kStamp, at)) {
-        const size_t digits = at + kStamp.size();
-        if (bytes.size() > digits + 20 && bytes[digits + 20] == '"' &&
-            bytes.find_first_not_of("0123456789", digits) == digits + 20) {
-            bytes.erase(at, kStamp.size() + 21);
-        } else {
-            at = digits;
-        }
-    }
-    return bytes;
+    return ge::test::withoutFlushTimes(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {

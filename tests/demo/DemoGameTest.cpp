@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "StoreText.h"
 #include "../network/NetworkTestSupport.h"
 #include "ClientRun.h"
 #include "TestSupport.h"
@@ -106,7 +107,7 @@ TEST_F(DemoGameTest, TheScriptedPlayScoresAndTheNextRunReadsTheBestScore) {
     EXPECT_NE(run.output.find("demo: score 50\n"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("demo: score 60"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("demo: game over, score 50, best 50\n"), std::string::npos) << run.output;
-    const std::string store = readFile(writable("first") / "user-defaults.xml");
+    const std::string store = ge::test::readStoreText((writable("first") / "user-defaults.xml").string());
     EXPECT_NE(store.find("<int key=\"demo.bestScore\">50</int>"), std::string::npos) << store;
 
     {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "StoreText.h"
 #include "ClientRun.h"
 #include "EngineTest.h"
 #include "NetworkTestSupport.h"
@@ -311,7 +312,7 @@ TEST_F(AssetsManagerTest, TwoClientsUpdatingOneStorageLeaveTheVersionWhole) {
         }
         EXPECT_EQ(damagedFiles(writable.path() / "update", "2.0"), 0);
         const std::string key = AssetsManager::keyWithHash(AssetsManager::kCurrentVersionKey, peer.url("/pkg.zip"));
-        EXPECT_NE(readFile(writable.path() / UserDefault::STORE_FILE_NAME).find("key=\"" + key + "\">2.0<"),
+        EXPECT_NE(test::readStoreText((writable.path() / UserDefault::STORE_FILE_NAME).string()).find("key=\"" + key + "\">2.0<"),
                   std::string::npos);
     }
 }

@@ -19,6 +19,7 @@
 #include <vector>
 #include <string>
 
+#include "StoreText.h"
 #include "ClientRun.h"
 #include "TestSupport.h"
 #include "core/FileUtils.h"
@@ -304,7 +305,7 @@ TEST_F(ClientTest, StoredValuesAreWrittenWhenTheGameEnds) {
                                                 script);
         RunResult result = runClient(folders() + " --frames 3 --width 16 --height 16");
         EXPECT_EQ(result.exitCode, 0) << result.output;
-        const std::string stored = readFile(dir.path() / "writable" / "user-defaults.xml");
+        const std::string stored = ge::test::readStoreText((dir.path() / "writable" / "user-defaults.xml").string());
         EXPECT_NE(stored.find("key=\"best\">42<"), std::string::npos) << stored;
     }
 }
