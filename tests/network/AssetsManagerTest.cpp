@@ -417,6 +417,81 @@ TEST_F(AssetsManagerTest, AnUpdateQuitOrKilledInItsMoveIsFinishedByTheNextManage
     }
 }
 
+// A second client started while the first is stopped in its move (a
+// debugger, Ctrl-Z, an app the system suspended: SIGSTOP) finds a storage of
+// two versions it cannot finish: it starts on the game's own files, says so,
+// and its update waits, saying so, for the first to end its move; then it
+// reads the new version whole.
+TEST_F(AssetsManagerTest, ASecondClientBesideAStoppedMoveNeverReadsAHalfMovedStorage) {
+    constexpr int kFiles = 8;
+    files.write("version.txt", "2");
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < kFiles; ++i) entries.push_back({"f/" + std::to_string(i) + ".txt", "2 " + std::to_string(i)});
+    ASSERT_TRUE(test::writeZip((files.path() / "pkg.zip").string(), entries));
+    test::TempDir game;
+    test::TempDir writable;
+    // The game's own files are version 0; the storage comes first in its
+    // search paths, as a game that updates puts it.
+    fs::create_directories(game.path() / "src");
+    fs::create_directories(game.path() / "f");
+    for (int i = 0; i < kFiles; ++i) std::ofstream(game.path() / "f" / (std::to_string(i) + ".txt")) << "0 " << i;
+    std::ofstream(game.path() / "src" / "main.lua")
+        << "local files = ge.FileUtils:getInstance()\n"
+        << "files:addSearchPath(files:getWritablePath() .. 'update/', true)\n"
+        << "local am = ge.AssetsManager:new('" << peer.url("/pkg.zip") << "', '" << peer.url("/version.txt")
+        << "', 'update')\n"
+        << "am:retain()\n"
+        << "local function versions()\n"
+        << "  local found = ''\n"
+        << "  for i = 0, " << kFiles - 1 << " do\n"
+        << "    files:purgeCachedEntries()\n"
+        << "    found = found .. string.sub(files:getStringFromFile('f/' .. i .. '.txt'), 1, 1)\n"
+        << "  end\n"
+        << "  return found\n"
+        << "end\n"
+        << "print('files ' .. versions())\n"
+        << "local function finish(text) print('result ' .. text); print('files ' .. versions()); "
+           "ge.Director:getInstance():endToLua() end\n"
+        << "am:setDelegate(function() end, 0)\n"
+        << "am:setDelegate(function() finish('success') end, 1)\n"
+        << "am:setDelegate(function(code) finish('error ' .. code) end, 2)\n"
+        << "ge.Director:getInstance():runWithScene(ge.Scene:create())\n"
+        << "am:update()\n";
+    const std::vector<std::string> arguments = {"--realtime", "--width", "64", "--height", "64", "--resources",
+                                                game.str(), "--writable", writable.str()};
+    const fs::path installed = writable.path() / "update";
+    // Version 1 is in place, as an earlier update left it.
+    fs::create_directories(installed / "f");
+    for (int i = 0; i < kFiles; ++i) std::ofstream(installed / "f" / (std::to_string(i) + ".txt")) << "1 " << i;
+    const fs::path counted = game.path() / "renames";
+    const std::vector<std::string> paced = {
+        std::string("LD_PRELOAD=") + GE_RENAME_PACER_PATH, "GE_RENAME_PACER_MATCH=/ge-update-staging/",
+        "GE_RENAME_PACER_DELAY_MS=100", "GE_RENAME_PACER_COUNT_FILE=" + counted.string(),
+        "ASAN_OPTIONS=" + std::string(getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "") +
+            ":verify_asan_link_order=0"};
+
+    test::ClientProcess first(arguments, game.path() / "first", paced);
+    ASSERT_TRUE(test::pumpUntil([&] { return std::atoi(readFile(counted).c_str()) >= 3; }, 30))
+        << readFile(game.path() / "first");
+    first.signal(SIGSTOP);
+    {
+        test::ClientProcess second(arguments, game.path() / "second");
+        EXPECT_TRUE(test::pumpUntil(
+            [&] { return readFile(game.path() / "second").find("this update waits") != std::string::npos; }, 30))
+            << readFile(game.path() / "second");
+        first.signal(SIGCONT);
+        EXPECT_TRUE(second.waitForEnd(30));
+        const std::string output = readFile(game.path() / "second");
+        // At its start only the game's own files, never a mix.
+        EXPECT_NE(output.find("files " + std::string(kFiles, '0') + "\n"), std::string::npos) << output;
+        EXPECT_NE(output.find("half way through another client's update to version 2"), std::string::npos) << output;
+        // Once the first ended its move, the new version whole.
+        EXPECT_NE(output.find("files " + std::string(kFiles, '2') + "\n"), std::string::npos) << output;
+    }
+    EXPECT_TRUE(first.waitForEnd(30));
+    EXPECT_NE(readFile(game.path() / "first").find("result success"), std::string::npos);
+}
+
 TEST_F(AssetsManagerTest, TheLogNamesThePackageWithoutItsQuery) {
     files.write("version.txt", "1.0");
     writePackage("pkg.zip", "1.0");

@@ -125,6 +125,12 @@ void FileUtils::changeSearch(bool purge, const std::function<void(SearchState&)>
     std::lock_guard<std::mutex> lock(_searchMutex);
     auto changed = std::make_shared<SearchState>(*_search);
     change(*changed);
+    changed->lookedUpPaths.clear();
+    for (const std::string& path : changed->searchPaths) {
+        const bool withheld = std::any_of(changed->withheldFolders.begin(), changed->withheldFolders.end(),
+                                          [&](const std::string& folder) { return path.rfind(folder, 0) == 0; });
+        if (!withheld) changed->lookedUpPaths.push_back(path);
+    }
     replaced = std::exchange(_search, std::move(changed));
     if (purge) {
         _resolvedPaths.clear();
@@ -161,6 +167,22 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
     logDebug("addServerPath:%s", prefixed.c_str());
     changeSearch(false, [&](SearchState& state) {
         state.searchPaths.insert(front ? state.searchPaths.begin() : state.searchPaths.end(), prefixed);
+    });
+}
+
+void FileUtils::withholdFolder(const std::string& folder) {
+    if (folder.empty()) return;
+    changeSearch(true, [&](SearchState& state) {
+        if (std::find(state.withheldFolders.begin(), state.withheldFolders.end(), folder) == state.withheldFolders.end()) {
+            state.withheldFolders.push_back(folder);
+        }
+    });
+}
+
+void FileUtils::releaseFolder(const std::string& folder) {
+    changeSearch(true, [&](SearchState& state) {
+        state.withheldFolders.erase(std::remove(state.withheldFolders.begin(), state.withheldFolders.end(), folder),
+                                    state.withheldFolders.end());
     });
 }
 
@@ -272,7 +294,7 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     // publishes meanwhile.
     const SearchState& search = *view.state;
     const std::string newName = lookedUpName(search, filename);
-    for (const auto& searchPath : search.searchPaths) {
+    for (const auto& searchPath : search.lookedUpPaths) {
         for (const auto& resolution : search.resolutionDirs) {
             std::string path = getPathForFilename(newName, resolution, searchPath);
             if (!path.empty()) {
@@ -324,7 +346,7 @@ bool FileUtils::isDirectoryExist(const std::string& dirPath) const {
     std::string cached;
     SearchView view;
     if (lookUpCache(dirPath, &cached, &view)) return isDirectoryExistInternal(cached);
-    for (const auto& searchPath : view.state->searchPaths) {
+    for (const auto& searchPath : view.state->lookedUpPaths) {
         for (const auto& resolution : view.state->resolutionDirs) {
             std::string path = searchPath + dirPath + resolution;
             if (isDirectoryExistInternal(path)) {

@@ -151,6 +151,14 @@ public:
     // at the front or the back. The cache is kept.
     void addSearchPath(const std::string& path, bool front = false);
 
+    // Leaves every search path inside `folder` (a full path ending in '/')
+    // out of look-ups until `releaseFolder`, wherever the game puts it in its
+    // list meanwhile: an asset manager's storage that another client's
+    // update is half way through moving holds files of two versions.
+    // getSearchPaths still answers the game's own list.
+    void withholdFolder(const std::string& folder);
+    void releaseFolder(const std::string& folder);
+
     // The whole file, deciphered when it is an encrypted resource file. With
     // `forString` the buffer holds one zero byte past the returned size.
     Data getData(const std::string& filename, bool forString) const;
@@ -201,6 +209,10 @@ private:
     // setter publishes a changed copy.
     struct SearchState {
         std::vector<std::string> searchPaths;
+        // What look-ups walk: `searchPaths` but for those inside a withheld
+        // folder (made when either changes, so a look-up pays nothing).
+        std::vector<std::string> lookedUpPaths;
+        std::vector<std::string> withheldFolders;
         std::vector<std::string> resolutionDirs;
         // Shared between snapshots: the path setters copy no dictionary.
         std::shared_ptr<const ValueMap> filenameLookup;

@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <optional>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -164,16 +165,52 @@ void AssetsManager::recordInstalled(const std::string& packageUrl, const std::st
 void AssetsManager::finishInterruptedMove() {
     if (_storagePath.empty()) return;
     const network::UpdateJournal journal = journalOf(_storagePath);
-    if (!journal.pending()) return;
-    // A manager updating the storage now finishes its own move.
+    if (!journal.pending()) {
+        releaseStorage();
+        return;
+    }
+    // A manager updating the storage now finishes its own move, which takes
+    // moments; a client stopped in its move (a debugger, Ctrl-Z, an app the
+    // system suspended) holds the storage as long as it is stopped.
     network::StorageLock storage(_storagePath);
-    if (storage.tryLock() != network::StorageLock::Outcome::Held) return;
-    if (!journal.pending()) return;
-    const std::optional<std::string> version = finishMove(journal);
-    if (!version) return;
-    recordInstalled(_packageUrl, *version);
-    journal.end();
-    remove((_storagePath + kTempPackageName).c_str());
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kMoveWaitMilliseconds);
+    network::StorageLock::Outcome taken = storage.tryLock();
+    while (taken == network::StorageLock::Outcome::Busy && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        taken = storage.tryLock();
+    }
+    if (taken == network::StorageLock::Outcome::Busy) {
+        withholdStorage(journal.record().value_or("?"));
+        return;
+    }
+    if (taken != network::StorageLock::Outcome::Held) return;
+    if (journal.pending()) {
+        const std::optional<std::string> version = finishMove(journal);
+        if (!version) return;
+        recordInstalled(_packageUrl, *version);
+        journal.end();
+        remove((_storagePath + kTempPackageName).c_str());
+    }
+    releaseStorage();
+}
+
+void AssetsManager::withholdStorage(const std::string& version) {
+    if (!_withheldStorage.empty()) return;
+    FileUtils* files = FileUtils::getInstance();
+    if (!files) return;
+    _withheldStorage = _storagePath;
+    files->withholdFolder(_withheldStorage);
+    log("AssetsManager: %s is half way through another client's update to version %s, which holds it: this "
+        "client starts without it (its files are left out of every look-up) until that update ends; update() "
+        "waits for it",
+        _storagePath.c_str(), version.c_str());
+}
+
+void AssetsManager::releaseStorage() {
+    if (_withheldStorage.empty()) return;
+    if (FileUtils* files = FileUtils::getInstance()) files->releaseFolder(_withheldStorage);
+    log("AssetsManager: the update of %s ended; its files are read again", _withheldStorage.c_str());
+    _withheldStorage.clear();
 }
 
 void AssetsManager::setDelegate(AssetsManagerDelegateProtocol* delegate) {
@@ -329,7 +366,16 @@ void AssetsManager::downloadAndUncompress(Job job) {
     const std::string zipPath = job.storagePath + kTempPackageName;
 
     // Nothing of the storage is touched before the lock is held.
+    if (job.storage->tryLock() == network::StorageLock::Outcome::Busy) {
+        log("AssetsManager: another update of %s is running, in this client or another; this update waits for it "
+            "to end",
+            job.storagePath.c_str());
+    }
     bool ok = job.storage->lock() == network::StorageLock::Outcome::Held;
+    if (ok && !journalOf(job.storagePath).pending()) {
+        // The storage is whole: a move this process withheld it for ended.
+        post([](AssetsManager* manager) { manager->releaseStorage(); });
+    }
     if (!ok) {
         log("can not update %s: the storage cannot be written", job.storagePath.c_str());
         post([](AssetsManager* manager) {
@@ -352,6 +398,7 @@ void AssetsManager::downloadAndUncompress(Job job) {
             post([packageUrl, installed, journal, wanted, zipPath](AssetsManager* manager) {
                 recordInstalled(packageUrl, installed);
                 journal.end();
+                manager->releaseStorage();
                 remove(zipPath.c_str());
                 if (wanted && manager->_delegate) manager->_delegate->onUpdateSuccess();
             });

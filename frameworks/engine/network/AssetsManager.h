@@ -50,6 +50,9 @@ public:
     // it installs), network/UpdateJournal.h: a manager that opens the
     // storage and finds it finishes the move and records the version.
     static constexpr const char* kJournalName = "ge-update.journal";
+    // How long a manager that finds another client's move under way waits
+    // for it before it leaves the storage out.
+    static constexpr int kMoveWaitMilliseconds = 2000;
     // The version request blocks the main thread: it ends after this many
     // seconds, however slowly its bytes come.
     static constexpr long kVersionRequestTimeout = 5;
@@ -133,8 +136,13 @@ private:
     void prependStoragePath(const std::string& storagePath);
     void releaseHandle();
     // Main thread: finishes a move a stopped update left in the storage,
-    // when no other manager holds it.
+    // when no other manager holds it. A move another client holds (one
+    // stopped in it) is waited for briefly; past that the storage is left
+    // out of this process's look-ups (withheld, said in one line) until an
+    // update of this manager finds the move ended or ends it.
     void finishInterruptedMove();
+    void withholdStorage(const std::string& version);
+    void releaseStorage();
     // Records `version` as installed, and no package as downloaded (flushed).
     static void recordInstalled(const std::string& packageUrl, const std::string& version);
 
@@ -148,6 +156,8 @@ private:
     AssetsManagerDelegateProtocol* _delegate = nullptr;
     std::atomic<bool> _isDownloading{false};
     bool _ownsDelegate = false;
+    // The storage folder withheld from look-ups (main thread).
+    std::string _withheldStorage;
 };
 
 class AssetsManagerDelegateProtocol {
