@@ -767,8 +767,12 @@ TEST_F(AssetsManagerExTest, AnUpdateStoppedWhileBeingAppliedIsFinishedByTheNextR
                   "gone.txt\n" + beside + "\n" + outside + "\nc/../../" + beside.substr(3) + "\n\n\\x\n");
     storage.write(beside, "keep");
 
+    test::LogCapture lines;
     auto manager = make(bundle("1.0", kV1));
     EXPECT_EQ(manager->getLocalManifest()->getVersion(), "3.0");
+    // A journal naming files outside S is damaged, and the one line says so.
+    EXPECT_TRUE(lines.contains("update.journal is damaged (a line names a file outside the storage)"))
+        << ::testing::PrintToString(lines.lines());
     EXPECT_EQ(stored("c/new.txt"), "new three");
     EXPECT_EQ(stored("a.txt"), "a three");
     EXPECT_FALSE(storedExists("gone.txt"));
@@ -819,6 +823,27 @@ TEST_F(AssetsManagerExTest, LinksInsideTheStorageFolderLeadNothingOutOfIt) {
     auto next = make(bundle("1.0", kV1));
     EXPECT_EQ(readFile(elsewhere.path() / "gone.txt"), "keep");
     EXPECT_EQ(stored("a.txt"), "a three");
+}
+
+// A journal cut short (the disk failed under it, say) is named in one line,
+// and its cut line, which may name another file, removes nothing.
+TEST_F(AssetsManagerExTest, ADamagedJournalIsNamedInOneLineAndOnlyItsWholeLinesAreUsed) {
+    installed("2.0", kV2, {{"a.txt", "a three"}, {"gone.txt", "old"}, {"keep.t", "kept"}});
+    storage.write("project.manifest.temp", manifest("3.0", kV2));
+    storage.write("update.staging/a.txt", "a three");
+    storage.write("update.journal", "gone.txt\nkeep.t");  // "keep.txt\n", cut
+    test::LogCapture lines;
+    auto manager = make(bundle("1.0", kV1));
+    EXPECT_EQ(manager->getLocalManifest()->getVersion(), "3.0");
+    EXPECT_FALSE(storedExists("gone.txt"));
+    EXPECT_EQ(stored("keep.t"), "kept");
+    EXPECT_FALSE(storedExists("update.journal"));
+    size_t named = 0;
+    for (const std::string& line : lines.lines()) {
+        if (line.find("update.journal") != std::string::npos) ++named;
+    }
+    EXPECT_EQ(named, 1u) << ::testing::PrintToString(lines.lines());
+    EXPECT_TRUE(lines.contains("is damaged (its last line is cut short)")) << ::testing::PrintToString(lines.lines());
 }
 
 TEST_F(AssetsManagerExTest, CompressedAssetsAreUnpackedBesideThemselves) {

@@ -816,13 +816,38 @@ bool AssetsManagerEx::applyStaged(const std::vector<network::UpdateJournal::Move
 }
 
 void AssetsManagerEx::finishJournal() {
+    // The journal was written whole, one path a line, each ending in '\n': a
+    // line cut short or holding a nul byte is damage (it could name another
+    // file), left out, and said in the one line below.
     std::vector<std::string> removed;
-    std::istringstream in(_journal.record().value_or(std::string()));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty()) removed.push_back(line);
+    const std::string text = _journal.record().value_or(std::string());
+    std::string damage;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            damage = "its last line is cut short";
+            break;
+        }
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.find('\0') != std::string::npos) {
+            if (damage.empty()) damage = "a line holds a nul byte";
+        } else if (!line.empty()) {
+            // Removals are confined to the storage all the same (applyStaged).
+            if (damage.empty() && FileUtils::checkedPathInFolder(_storagePath, line).empty()) {
+                damage = "a line names a file outside the storage";
+            }
+            removed.push_back(line);
+        }
     }
-    ge::log("AssetsManagerEx : finishing the update that was being put in force\n");
+    if (damage.empty()) {
+        ge::log("AssetsManagerEx : finishing the update that was being put in force\n");
+    } else {
+        ge::log("AssetsManagerEx : finishing the update that was being put in force; its journal %s is damaged (%s): "
+                "only its whole lines are used\n",
+                _journalPath.c_str(), damage.c_str());
+    }
     std::vector<network::UpdateJournal::Move> moves;
     if (_journal.plan(&moves)) applyStaged(moves, removed);
 }
