@@ -139,6 +139,11 @@ void TMXLayer::setMapTileSize(const Size& size) {
     markTilesChanged();
 }
 
+void TMXLayer::setLayerOrientation(int orientation) {
+    _layerOrientation = orientation;
+    markTilesChanged();
+}
+
 void TMXLayer::setTileSet(TMXTilesetInfo* info) {
     _tileSet = info;
     markTilesChanged();
@@ -174,8 +179,8 @@ int TMXLayer::vertexZForPos(int x, int y) const {
 }
 
 Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
-    // The placement the sprite-batch layer draws: the matrix above only
-    // finds the cells near a rectangle.
+    // The placement the sprite-batch layer draws (tileToNodeTransform only
+    // finds the cells near a rectangle).
     return tmx::cellPosition(pos, _layerOrientation, _layerSize, _mapTileSize, contentScale());
 }
 

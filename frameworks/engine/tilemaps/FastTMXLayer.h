@@ -65,7 +65,7 @@ public:
     const Size& getMapTileSize() const { return _mapTileSize; }
     void setMapTileSize(const Size& size);
     int getLayerOrientation() const { return _layerOrientation; }
-    void setLayerOrientation(int orientation) { _layerOrientation = orientation; }
+    void setLayerOrientation(int orientation);
     ValueMap& getProperties() { return _properties; }
     void setProperties(const ValueMap& properties) { _properties = properties; }
     TMXTilesetInfo* getTileSet() const { return _tileSet.get(); }
