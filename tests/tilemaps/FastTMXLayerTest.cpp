@@ -456,7 +456,9 @@ TEST(FastTMXLayerDrawnArea, ALayerIsChargedWhatAFrameCanFillOfIt) {
                 if (line.find("load budget:") != std::string::npos) refusals.push_back(line);
             }
             ASSERT_EQ(refusals.size(), c.made ? 0u : 1u);
-            if (!c.made) EXPECT_NE(refusals[0].find("drawn area"), std::string::npos) << refusals[0];
+            if (!c.made) {
+                EXPECT_NE(refusals[0].find("drawn area"), std::string::npos) << refusals[0];
+            }
         }
     }
 }
@@ -472,7 +474,12 @@ TEST_F(FastTMXLayerTest, DrawsTheSameFrameAsTheSpriteBatchLayer) {
                                          2, 3, 4, 1, 2 | GID_FLIP_VERTICAL, 3, 4, 0, 2, 1};
     for (const Case& c : {Case{"orthogonal", 32, 32, 5, 4, Vec2::ZERO}, Case{"isometric", 32, 16, 5, 4, Vec2::ZERO},
                           Case{"staggered", 32, 16, 5, 4, Vec2::ZERO},
-                          Case{"staggered", 32, 16, 20, 40, Vec2(-194, -117)}}) {
+                          Case{"staggered", 32, 16, 20, 40, Vec2(-194, -117)},
+                          Case{"hexagonal", 32, 32, 5, 4, Vec2::ZERO},
+                          // The window's top edge half a row above an even
+                          // row's cells: odd columns reach into it from above.
+                          Case{"hexagonal", 32, 32, 20, 40, Vec2(-194, -100)},
+                          Case{"hexagonal", 32, 32, 20, 40, Vec2(-170, -117)}}) {
         SCOPED_TRACE(std::string(c.orientation) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
         // In the large map neighbouring columns of adjacent rows differ.
         std::vector<uint32_t> gids = small;

@@ -67,15 +67,14 @@ Node* loadMap(const std::string& name, bool fast) {
 // A tile misplaced by one pixel along a row already differs in more than
 // that, and whole tiles may not differ at all.
 TEST(RasterComparison, EachOrientationDrawsAsTheEditorRendersIt) {
-    // The buffer-drawn layer lays hexagonal cells out on a skewed grid of its
-    // own, not the editor's staggered columns: it is not compared.
     // The "-tall" maps have tiles twice as high as the cell, standing on
     // its lower edge and reaching over the row above.
     const Case cases[] = {{"ortho", false, Vec2(0, 0)},      {"ortho", true, Vec2(0, 0)},
                           {"ortho-tall", false, Vec2(0, 0)}, {"ortho-tall", true, Vec2(0, 0)},
                           {"iso", false, Vec2(0, 0)},        {"iso", true, Vec2(0, 0)},
                           {"iso-tall", false, Vec2(0, 0)},   {"iso-tall", true, Vec2(0, 0)},
-                          {"hex", false, Vec2(0, 16)},       {"staggered", false, Vec2(0, 0)},
+                          {"hex", false, Vec2(0, 16)},       {"hex", true, Vec2(0, 16)},
+                          {"staggered", false, Vec2(0, 0)},
                           {"staggered", true, Vec2(0, 0)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.map) + (c.fast ? " (fast layer)" : ""));
@@ -330,11 +329,9 @@ int differingAround(const Image& reference, int refX, int refY, const std::vecto
 // diagonal bit turns it 60 degrees clockwise, the 120-degree bit 120, after
 // its horizontal and vertical flips (raster/hex-turned.tmx holds all sixteen
 // combinations, each far from the others). Both map classes draw each tile
-// as the editor's render shows it, the sprite-batch map the whole image
-// too. The buffer-drawn map lays its cells out on a grid of its own, so
-// each tile is compared with the map moved to put that cell's corner where
-// the editor has it. The layer answers the tile with its bits as flags, and
-// a tile taken as a sprite stays turned.
+// and the whole image as the editor's render shows them. The layer answers
+// the tile with its bits as flags, and a tile taken as a sprite stays
+// turned.
 TEST(RasterComparison, TurnedTilesOfAHexagonalMapAreDrawnAsTheEditorTurnsThem) {
     Image reference;
     ASSERT_TRUE(reference.initWithImageFile(raster("hex-turned.png")));
@@ -355,14 +352,11 @@ TEST(RasterComparison, TurnedTilesOfAHexagonalMapAreDrawnAsTheEditorTurnsThem) {
         for (bool takenAsSprites : {false, true}) {
             SCOPED_TRACE(takenAsSprites ? "tiles taken as sprites" : "tiles as the layer draws them");
             // The frame drawn last, with the map where it stands now.
-            std::vector<uint8_t> pixels;
-            if (!fast) {
-                // The editor's image reaches half a tile below the map.
-                map->setPosition(0, 16);
-                stage.frame();
-                pixels = stage.pixels();
-                EXPECT_LT(differingShare(reference, pixels), 0.001);
-            }
+            // The editor's image reaches half a tile below the map.
+            map->setPosition(0, 16);
+            stage.frame();
+            std::vector<uint8_t> pixels = stage.pixels();
+            EXPECT_LT(differingShare(reference, pixels), 0.001);
             for (int combination = 0; combination < 16; ++combination) {
                 uint32_t expectedFlags = 0;
                 for (int i = 0; i < 4; ++i) {
@@ -377,12 +371,8 @@ TEST(RasterComparison, TurnedTilesOfAHexagonalMapAreDrawnAsTheEditorTurnsThem) {
                 EXPECT_EQ(flags, expectedFlags);
                 // The cell's lower-left corner where the editor's image has it.
                 const Vec2 editorCorner(float(column * 24), float(height - 32 - row * 32));
-                const Vec2 position = editorCorner - (fast ? fastLayer->getPositionAt(cell) : layer->getPositionAt(cell));
-                if (pixels.empty() || !position.equals(map->getPosition())) {
-                    map->setPosition(position);
-                    stage.frame();
-                    pixels = stage.pixels();
-                }
+                const Vec2 placed = fast ? fastLayer->getPositionAt(cell) : layer->getPositionAt(cell);
+                EXPECT_TRUE((placed + map->getPosition()).equals(editorCorner)) << placed.x << ", " << placed.y;
                 EXPECT_LE(differingAround(reference, column * 24 + 16, row * 32 + 16, pixels, int(editorCorner.x) + 16,
                                           int(editorCorner.y) + 16, 23),
                           8);
@@ -393,6 +383,133 @@ TEST(RasterComparison, TurnedTilesOfAHexagonalMapAreDrawnAsTheEditorTurnsThem) {
             }
         }
         EXPECT_FALSE(log.contains("past its tile sheet"));
+    }
+}
+
+}  // namespace
+}  // namespace ge
+
+namespace ge {
+namespace {
+
+// A tile set again is drawn as the layer answers for it, whatever flips
+// it had before and however it is set: the tiles of each map below (one
+// quadrant tile per combination of the flip bits, the hexagonal map's
+// turns too) are first set over other flips, then set back to what the
+// map holds, in each way a script may set a tile's look; the result must
+// be the editor's render of the map as it holds them.
+TEST(RasterComparison, ATileSetAgainDrawsTheFlipsItIsSetWith) {
+    struct Map {
+        const char* name;
+        Vec2 position;  // where the editor's image origin puts the map
+        size_t tiles;
+    };
+    constexpr uint32_t kFlips = GID_FLIP_HORIZONTAL | GID_FLIP_VERTICAL | GID_FLIP_DIAGONAL;
+    const Map maps[] = {{"ortho-flips", Vec2(0, 0), 8},
+                        {"iso-flips", Vec2(0, 0), 8},
+                        {"staggered-flips", Vec2(0, 0), 8},
+                        {"hex-turned", Vec2(0, 16), 16}};
+    // Each step is made on every tile of the map, a frame drawn after it.
+    enum Step {
+        OtherFlips,     // the same tile with each of the three flips it lacks and none it has
+        TakeSprite,     // getTileAt
+        Remove,         // removeTileAt
+        SetThree,       // setTileGID(gid, cell, flags), flags 0 too
+        SetTwoWhereNone // setTileGID(gid, cell) where the map's flags are 0
+    };
+    struct Way {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Way ways[] = {
+        {"as loaded", {}},
+        {"set over other flips", {OtherFlips, SetThree}},
+        {"set over other flips, sprite taken", {OtherFlips, TakeSprite, SetThree}},
+        {"set over other flips, sprite taken, two arguments", {OtherFlips, TakeSprite, SetTwoWhereNone}},
+        {"sprite taken, then set over other flips and back", {TakeSprite, OtherFlips, SetTwoWhereNone}},
+        {"removed with its sprite, then set", {OtherFlips, TakeSprite, Remove, SetTwoWhereNone}},
+        {"removed, then set", {OtherFlips, Remove, SetThree}},
+    };
+    for (const Map& m : maps) {
+        Image reference;
+        ASSERT_TRUE(reference.initWithImageFile(raster(std::string(m.name) + ".png")));
+        test::WindowStage stage(reference.getWidth(), reference.getHeight());
+        ASSERT_TRUE(stage.ok()) << stage.error();
+        for (bool fast : {false, true}) {
+            for (const Way& way : ways) {
+                SCOPED_TRACE(std::string(m.name) + (fast ? ", fast layer, " : ", sprite-batch layer, ") + way.name);
+                Scene* scene = stage.runScene();
+                Node* map = loadMap(m.name, fast);
+                ASSERT_NE(map, nullptr);
+                map->setPosition(m.position);
+                scene->addChild(map);
+                TMXLayer* layer = fast ? nullptr : static_cast<TMXTiledMap*>(map)->getLayer("ground");
+                experimental::TMXLayer* fastLayer =
+                    fast ? static_cast<experimental::TMXTiledMap*>(map)->getLayer("ground") : nullptr;
+                ASSERT_TRUE(layer || fastLayer);
+                auto gidAt = [&](const Vec2& cell, uint32_t* flags) {
+                    return fast ? fastLayer->getTileGIDAt(cell, flags) : layer->getTileGIDAt(cell, flags);
+                };
+                // The map's tiles as it holds them.
+                struct Tile {
+                    Vec2 cell;
+                    uint32_t gid, flags;
+                };
+                std::vector<Tile> tiles;
+                const Size size = fast ? fastLayer->getLayerSize() : layer->getLayerSize();
+                for (int y = 0; y < int(size.height); ++y) {
+                    for (int x = 0; x < int(size.width); ++x) {
+                        Tile tile{Vec2(float(x), float(y)), 0, 0};
+                        tile.gid = gidAt(tile.cell, &tile.flags);
+                        if (tile.gid != 0) tiles.push_back(tile);
+                    }
+                }
+                ASSERT_EQ(tiles.size(), m.tiles);
+                stage.frame();
+                for (const Step step : way.steps) {
+                    for (const Tile& tile : tiles) {
+                        switch (step) {
+                            case OtherFlips: {
+                                // In a hexagonal map also a turn: both flips are a half turn.
+                                const uint32_t other = tile.flags ^ kFlips;
+                                fast ? fastLayer->setTileGID(tile.gid, tile.cell, other)
+                                     : layer->setTileGID(tile.gid, tile.cell, other);
+                                break;
+                            }
+                            case TakeSprite:
+                                EXPECT_NE(fast ? fastLayer->getTileAt(tile.cell) : layer->getTileAt(tile.cell),
+                                          nullptr);
+                                break;
+                            case Remove:
+                                fast ? fastLayer->removeTileAt(tile.cell) : layer->removeTileAt(tile.cell);
+                                break;
+                            case SetThree:
+                                fast ? fastLayer->setTileGID(tile.gid, tile.cell, tile.flags)
+                                     : layer->setTileGID(tile.gid, tile.cell, tile.flags);
+                                break;
+                            case SetTwoWhereNone:
+                                if (tile.flags != 0) {
+                                    fast ? fastLayer->setTileGID(tile.gid, tile.cell, tile.flags)
+                                         : layer->setTileGID(tile.gid, tile.cell, tile.flags);
+                                } else {
+                                    fast ? fastLayer->setTileGID(tile.gid, tile.cell)
+                                         : layer->setTileGID(tile.gid, tile.cell);
+                                }
+                                break;
+                        }
+                    }
+                    stage.frame();
+                }
+                for (const Tile& tile : tiles) {
+                    uint32_t flags = 0;
+                    EXPECT_EQ(gidAt(tile.cell, &flags), tile.gid);
+                    EXPECT_EQ(flags, tile.flags);
+                }
+                // Flat quadrants meet the editor's pixels exactly: a quarter
+                // of one tile amiss already differs in more than this.
+                EXPECT_LT(differingShare(reference, stage.pixels()), 0.002);
+            }
+        }
     }
 }
 

@@ -107,29 +107,6 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     setPosition(position.x / scale, position.y / scale);
     setContentSize(Size(_layerSize.width * tw / scale, _layerSize.height * th / scale));
 
-    const float w = tw / scale, h = th / scale;
-    const float offY = (_layerSize.height - 1) * h;
-    switch (_layerOrientation) {
-        case TMXOrientationOrtho:
-            _tileToNodeTransform = Mat4(w, 0, 0, 0, 0, -h, 0, offY, 0, 0, 1, 0, 0, 0, 0, 1);
-            break;
-        case TMXOrientationIso:
-            _tileToNodeTransform = Mat4(w / 2, -w / 2, 0, (_layerSize.width - 1) * w / 2, -h / 2, -h / 2, 0, offY,
-                                        0, 0, 1, 0, 0, 0, 0, 1);
-            break;
-        case TMXOrientationHex:
-            _tileToNodeTransform = Mat4(h * 0.8660254f, 0, 0, 0, -h / 2, -h, 0, offY, 0, 0, 1, 0, 0, 0, 0, 1);
-            break;
-        case TMXOrientationStaggered:
-            // Rows half a tile apart; odd rows also move right by half a
-            // tile, which no matrix holds (getPositionAt adds it).
-            _tileToNodeTransform =
-                Mat4(w, 0, 0, 0, 0, -h / 2, 0, (_layerSize.height - 1) * h / 2, 0, 0, 1, 0, 0, 0, 0, 1);
-            break;
-        default:
-            _tileToNodeTransform = Mat4();
-            break;
-    }
     setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
     _useAutomaticVertexZ = false;
     _vertexZvalue = 0;
@@ -153,6 +130,17 @@ void TMXLayer::setupTiles() {
 
 void TMXLayer::setLayerSize(const Size& size) {
     _layerSize = size;
+    markTilesChanged();
+}
+
+void TMXLayer::setMapTileSize(const Size& size) {
+    // Cells are placed by it: the window is built again.
+    _mapTileSize = size;
+    markTilesChanged();
+}
+
+void TMXLayer::setLayerOrientation(int orientation) {
+    _layerOrientation = orientation;
     markTilesChanged();
 }
 
@@ -191,12 +179,34 @@ int TMXLayer::vertexZForPos(int x, int y) const {
 }
 
 Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
-    Vec3 point;
-    _tileToNodeTransform.transformPoint(Vec3(pos.x, pos.y, 0.0f), &point);
-    if (_layerOrientation == TMXOrientationStaggered && static_cast<int>(pos.y) % 2 == 1) {
-        point.x += _mapTileSize.width / contentScale() / 2;
+    // The placement the sprite-batch layer draws (tileToNodeTransform only
+    // finds the cells near a rectangle).
+    return tmx::cellPosition(pos, _layerOrientation, _layerSize, _mapTileSize, contentScale());
+}
+
+Mat4 TMXLayer::tileToNodeTransform() const {
+    // Of the layer as it is now: the size and tile size are plain fields.
+    const float scale = contentScale();
+    const float w = _mapTileSize.width / scale, h = _mapTileSize.height / scale;
+    const float offY = (_layerSize.height - 1) * h;
+    switch (_layerOrientation) {
+        case TMXOrientationOrtho:
+            return Mat4(w, 0, 0, 0, 0, -h, 0, offY, 0, 0, 1, 0, 0, 0, 0, 1);
+        case TMXOrientationIso:
+            return Mat4(w / 2, -w / 2, 0, (_layerSize.width - 1) * w / 2, -h / 2, -h / 2, 0, offY, 0, 0, 1, 0, 0, 0,
+                        0, 1);
+        case TMXOrientationHex:
+            // Columns three quarters of a tile apart; odd columns also sit
+            // half a tile lower, which no matrix holds (cellWindowFor reaches
+            // that far).
+            return Mat4(w * 0.75f, 0, 0, 0, 0, -h, 0, offY, 0, 0, 1, 0, 0, 0, 0, 1);
+        case TMXOrientationStaggered:
+            // Rows half a tile apart; odd rows also move right by half a
+            // tile, which no matrix holds (cellWindowFor reaches that far).
+            return Mat4(w, 0, 0, 0, 0, -h / 2, 0, (_layerSize.height - 1) * h / 2, 0, 0, 1, 0, 0, 0, 0, 1);
+        default:
+            return Mat4();
     }
-    return Vec2(point.x, point.y);
 }
 
 // ------------------------------------------------------------------ quads
@@ -394,16 +404,19 @@ TMXLayer::CellWindow TMXLayer::cellWindowFor(const Rect& culledRect) const {
         overY = std::max(0.0f, largest - h / 2);
     }
     // A hexagonal map's tile may be turned about its centre: it then
-    // reaches up to a quarter of its larger side past its own box, either way.
-    float reach = 0.0f;
+    // reaches up to a quarter of its larger side past its own box, either
+    // way. Columns are three quarters of a tile apart, and odd columns sit
+    // half a tile below where the matrix puts them: the view grows up by that.
+    float reach = 0.0f, reachUp = 0.0f;
     if (_layerOrientation == TMXOrientationHex) {
         reach = largest / 4;
-        overX = std::max(0.0f, largest - w) + reach;
+        reachUp = reach + h / 2;
+        overX = std::max(0.0f, largest - w * 0.75f) + reach;
         overY = std::max(0.0f, largest - h) + reach;
     }
     const Rect grown(culledRect.origin.x - overX, culledRect.origin.y - overY, culledRect.size.width + overX + reach,
-                     culledRect.size.height + overY + reach);
-    Rect cells = RectApplyTransform(grown, _tileToNodeTransform.getInversed());
+                     culledRect.size.height + overY + reachUp);
+    Rect cells = RectApplyTransform(grown, tileToNodeTransform().getInversed());
     cells.origin.y += 1;
     cells.size.width = std::ceil(cells.origin.x + cells.size.width) - std::floor(cells.origin.x);
     cells.size.height = std::ceil(cells.origin.y + cells.size.height) - std::floor(cells.origin.y);
@@ -581,7 +594,9 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, uint32_t flags) {
             sprite->setTextureRect(rect, false, rect.size);
         }
         reorderChild(sprite, index);
-        if (flags != 0) setupTileSprite(sprite, pos, gid | flags);
+        // Set up whatever the new flags: flags 0 clears the flips and turn
+        // the sprite drew before.
+        setupTileSprite(sprite, pos, gid | flags);
         found->second.second = gid | flags;
         return;
     }

@@ -63,9 +63,9 @@ public:
     const Size& getLayerSize() const { return _layerSize; }
     void setLayerSize(const Size& size);
     const Size& getMapTileSize() const { return _mapTileSize; }
-    void setMapTileSize(const Size& size) { _mapTileSize = size; }
+    void setMapTileSize(const Size& size);
     int getLayerOrientation() const { return _layerOrientation; }
-    void setLayerOrientation(int orientation) { _layerOrientation = orientation; }
+    void setLayerOrientation(int orientation);
     ValueMap& getProperties() { return _properties; }
     void setProperties(const ValueMap& properties) { _properties = properties; }
     TMXTilesetInfo* getTileSet() const { return _tileSet.get(); }
@@ -94,6 +94,10 @@ private:
     bool canDraw() const;
     long cellIndex(const Vec2& pos) const;
     int vertexZForPos(int x, int y) const;
+    // Cell (x, y, 0) to node points, as cellPosition places cells but for
+    // the half-tile shifts of staggered rows and hexagonal columns: the
+    // culling pass finds the cells near a rectangle with its inverse.
+    Mat4 tileToNodeTransform() const;
     // Every cell may have changed (size, sheet, set-up): checked again and
     // rebuilt on the next frame.
     void markTilesChanged();
@@ -138,7 +142,6 @@ private:
     std::map<int, std::pair<WeakRef<Sprite>, uint32_t>> _spriteContainer;
     int _vertexZvalue = 0;
     bool _useAutomaticVertexZ = false;
-    Mat4 _tileToNodeTransform;
     bool _tilesChecked = false;     // the past-sheet check ran since the last layer-wide change
     bool _pastSheetLogged = false;  // tiles past the sheet are logged once
     bool _quadCapLogged = false;    // so is a window past 16-bit indices without 32-bit ones

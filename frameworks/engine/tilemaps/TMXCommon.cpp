@@ -201,6 +201,34 @@ Vec2 layerPosition(const TMXLayerInfo& layerInfo, int orientation, const Size& t
     return position + Vec2(layerInfo._groupOffset.x, -layerInfo._groupOffset.y);
 }
 
+Vec2 cellPosition(const Vec2& cell, int orientation, const Size& layerSize, const Size& mapTileSize,
+                  float contentScaleFactor) {
+    const float w = mapTileSize.width, h = mapTileSize.height;
+    const float lw = layerSize.width, lh = layerSize.height;
+    Vec2 position;
+    switch (orientation) {
+        case TMXOrientationOrtho:
+            position = Vec2(cell.x * w, h * (lh - cell.y - 1));
+            break;
+        case TMXOrientationHex: {
+            const float down = static_cast<int>(cell.x) % 2 == 1 ? -h / 2 : 0.0f;
+            position = Vec2(cell.x * w * 3 * 0.25f, h * (lh - cell.y - 1) + down);
+            break;
+        }
+        case TMXOrientationIso:
+            position = Vec2(w / 2 * (lw + cell.x - cell.y - 1), h / 2 * (lh * 2 - cell.x - cell.y - 2));
+            break;
+        case TMXOrientationStaggered: {
+            const float right = static_cast<int>(cell.y) % 2 == 1 ? w / 2 : 0.0f;
+            position = Vec2(cell.x * w + right, h * (lh - cell.y - 1) / 2);
+            break;
+        }
+        default:
+            break;
+    }
+    return Vec2(position.x / contentScaleFactor, position.y / contentScaleFactor);
+}
+
 bool layerTilesFit(const TMXLayerInfo& layerInfo, const TMXTilesetInfo* sheet, const Size& cellSize,
                    const char* owner, long* drawn) {
     *drawn = 0;

@@ -45,6 +45,16 @@ void addVisibleLayers(Node* map, TMXMapInfo* mapInfo, const LayerMaker& makeLaye
 // maps), moved by the pixel offsets of the groups it is in.
 Vec2 layerPosition(const TMXLayerInfo& layerInfo, int orientation, const Size& tileSize);
 
+// Where a cell's lower-left corner stands in its layer node, in points (the
+// map's pixels divided by `contentScaleFactor`; y up, row 0 at the top):
+// the one placement both kinds of layer draw and answer getPositionAt with.
+// Hexagonal maps stagger their columns: odd ones sit half a tile lower, one
+// column three quarters of a tile right of the last; staggered maps shift
+// odd rows half a tile right, rows half a tile apart. (0, 0) for an unknown
+// orientation.
+Vec2 cellPosition(const Vec2& cell, int orientation, const Size& layerSize, const Size& mapTileSize,
+                  float contentScaleFactor);
+
 // A layer draws at most this many tiles, whichever kind of map it belongs
 // to; a layer with more is left out.
 constexpr long kMaxLayerTiles = 1L << 20;

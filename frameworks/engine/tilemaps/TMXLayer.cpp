@@ -133,30 +133,7 @@ long TMXLayer::cellIndex(const Vec2& pos) const {
 }
 
 Vec2 TMXLayer::getPositionAt(const Vec2& pos) const {
-    const float w = _mapTileSize.width, h = _mapTileSize.height;
-    const float lw = _layerSize.width, lh = _layerSize.height;
-    Vec2 ret;
-    switch (_layerOrientation) {
-        case TMXOrientationOrtho:
-            ret = Vec2(pos.x * w, h * (lh - pos.y - 1));
-            break;
-        case TMXOrientationHex: {
-            const float diffY = static_cast<int>(pos.x) % 2 == 1 ? -h / 2 : 0.0f;
-            ret = Vec2(pos.x * w * 3 * 0.25f, h * (lh - pos.y - 1) + diffY);
-            break;
-        }
-        case TMXOrientationIso:
-            ret = Vec2(w / 2 * (lw + pos.x - pos.y - 1), h / 2 * (lh * 2 - pos.x - pos.y - 2));
-            break;
-        case TMXOrientationStaggered: {
-            const float diffX = static_cast<int>(pos.y) % 2 == 1 ? w / 2 : 0.0f;
-            ret = Vec2(pos.x * w + diffX, h * (lh - pos.y - 1) / 2);
-            break;
-        }
-        default:
-            break;
-    }
-    return Vec2(ret.x / _contentScaleFactor, ret.y / _contentScaleFactor);
+    return tmx::cellPosition(pos, _layerOrientation, _layerSize, _mapTileSize, _contentScaleFactor);
 }
 
 int TMXLayer::vertexZForPos(const Vec2& pos) const {
@@ -294,7 +271,9 @@ void TMXLayer::setTileGID(uint32_t gid, const Vec2& pos, uint32_t flags) {
         const Rect scaled =
             tmx::tileRectInPoints(*_tileSet, gid, Director::getInstance()->getContentScaleFactor());
         sprite->setTextureRect(scaled, false, scaled.size);
-        if (flags != 0) setupTileSprite(sprite, pos, gidAndFlags);
+        // Set up whatever the new flags: flags 0 clears the flips and turn
+        // the sprite drew before.
+        setupTileSprite(sprite, pos, gidAndFlags);
         _tiles[z] = gidAndFlags;
     } else if (atlasIndexForExistantZ(z) < 0) {
         // A tile of a lower sheet has no quad: it gets one when it can be
