@@ -159,6 +159,64 @@ TEST_F(NodeFileLua, EventFramesOfAScriptTimelineRaiseOnceALoopInFrameOrder) {
     EXPECT_EQ(heard(), "step@2,hit@6,turn@8,end@10,step@2,hit@6,turn@8,end@10");
 }
 
+// An attack whose first frames are the walk: the walk loops as a section
+// at speed 1.5 without the attack's later events, and a combo that sets the
+// frame back to the swing plays it again from there, raising each later
+// event once, at its frame.
+TEST_F(NodeFileLua, ASectionLoopAndAJumpBackRaiseOnlyTheFramesTheyPlay) {
+    studiotest::CsbWriter w;
+    studiotest::CommonFields child;
+    child.name = "child";
+    child.actionTag = 1;
+    files.write("attack.csb",
+                w.finish(w.singleNode({}, {w.singleNode(child)}),
+                         w.action(12, 1.5f, {w.eventTimeline(1, {{4, "step"}, {7, "hit"}, {9, "swing"}, {10, "land"}})})));
+    ok(R"(
+        node = ge.CSLoader:createNode('attack.csb')
+        scene:addChild(node)
+        t = ge.CSLoader:createTimeline('attack.csb')
+        t:setFrameEventCallFunc(function(frame) hear(frame:getEvent()) end)
+        t:setLastFrameCallFunc(function() hear('again') end)
+        node:runAction(t)
+        t:gotoFrameAndPlay(0, 8, true)
+    )");
+    frames(16);  // frames 1.5, 3, ... 9 end the section: six ticks a loop
+    EXPECT_EQ(heard(), "step,hit,again,step,hit,again,step");
+    ok("t:setTimeSpeed(1); t:gotoFrameAndPlay(0, 12, false)");
+    frames(8);
+    ok("heard = {}; t:setCurrentFrame(4)");
+    frames(7);  // to frame 11
+    EXPECT_EQ(heard(), "step,hit,swing,land");
+}
+
+// A node file without an animation gives a timeline of duration 0: played,
+// it ends at its first tick, calling its last-frame function once, looping
+// or not, so a script waiting for its end goes on.
+TEST_F(NodeFileLua, ATimelineWithoutAnAnimationEndsAtOnce) {
+    files.write("still.json", R"({"nodeTree":{"classname":"Node","options":{"name":"root"}}})");
+    studiotest::CsbWriter w;
+    files.write("still.csb", w.finish(w.singleNode()));
+    for (const char* file : {"still.json", "still.csb"}) {
+        for (const char* loop : {"false", "true"}) {
+            SCOPED_TRACE(std::string(file) + " loop " + loop);
+            ok(std::string("file, loop = '") + file + "', " + loop + R"(
+                heard = {}
+                node = ge.CSLoader:createNode(file)
+                scene:addChild(node)
+                t = ge.CSLoader:createTimeline(file)
+                t:setLastFrameCallFunc(function() hear('ended', t:getCurrentFrame()) end)
+                node:runAction(t)
+                t:gotoFrameAndPlay(0, loop)
+            )");
+            EXPECT_EQ(eval("t:getDuration()"), "0");
+            frames(4);
+            EXPECT_EQ(heard(), "ended 0");
+            EXPECT_EQ(eval("t:isPlaying()"), "false");
+            ok("node:removeFromParent()");
+        }
+    }
+}
+
 TEST_F(NodeFileLua, HandlersRunOnTheMainStateAndErrorsAreLogged) {
     // Installed from a coroutine that has ended since; a raising handler is
     // reported and the timeline plays on.
