@@ -217,6 +217,51 @@ TEST_F(NodeFileLua, ATimelineWithoutAnAnimationEndsAtOnce) {
     }
 }
 
+// The minimal node files docs/studio.md shows for a developer without the
+// editor (tests/fixtures/studio/minimal), loaded as a game's script does:
+// each gives what the docs say it gives.
+TEST_F(NodeFileLua, TheMinimalNodeFilesOfTheDocsLoad) {
+    const struct {
+        const char* file;
+        const char* what;  // Lua: the loaded root is `n`
+        const char* gives;
+    } cases[] = {
+        {"node.json",
+         "tolua.type(n), n:isVisible(), n:getPositionX(), n:getPositionY(), n:getTag(), "
+         "tolua.type(n:getChildren()[1]), n:getChildren()[1]:getContentSize().width",
+         "ge.Node true 10 20 7 ge.Sprite 8"},
+        {"label.json", "tolua.type(n), n:getName(), n:getString(), n:getFontSize(), n:getPositionX()",
+         "geui.Text title Hello 24 32"},
+        {"button.json", "tolua.type(n), n:getName(), n:getTitleText(), n:getContentSize().width, n:isTouchEnabled()",
+         "geui.Button ok OK 8 true"},
+        {"textfield.json",
+         "tolua.type(n), n:getName(), n:getString() == '', n:getPlaceHolder(), n:getMaxLength(), n:isTouchEnabled()",
+         "geui.TextField nick true your name 8 true"},
+        {"image.json", "tolua.type(n), n:getName(), n:getContentSize().width, n:isVisible()", "geui.ImageView icon 8 true"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ok(std::string("heard = {}; n = ge.CSLoader:createNode('minimal/") + c.file + "'); hear(" + c.what + ")");
+        EXPECT_EQ(heard(), c.gives);
+    }
+    // The node file with a timeline: the sprite of action tag 1 moves from 0
+    // to 100 over 10 frames and raises "step" at frame 5.
+    ok(R"(
+        heard = {}
+        n = ge.CSLoader:createNode('minimal/timeline.json')
+        scene:addChild(n)
+        t = ge.CSLoader:createTimeline('minimal/timeline.json')
+        t:setFrameEventCallFunc(function(frame) hear(frame:getEvent()) end)
+        t:setLastFrameCallFunc(function() hear('end') end)
+        n:runAction(t)
+        t:gotoFrameAndPlay(0, false)
+    )");
+    EXPECT_EQ(eval("t:getDuration()"), "10");
+    frames(14);
+    EXPECT_EQ(heard(), "step,end");
+    EXPECT_EQ(eval("n:getChildren()[1]:getPositionX()"), "100");
+}
+
 TEST_F(NodeFileLua, HandlersRunOnTheMainStateAndErrorsAreLogged) {
     // Installed from a coroutine that has ended since; a raising handler is
     // reported and the timeline plays on.
@@ -313,3 +358,4 @@ TEST_F(NodeFileLua, FramesAndTimelinesFromScripts) {
 
 }  // namespace
 }  // namespace ge::test
+
