@@ -159,6 +159,109 @@ TEST_F(NodeFileLua, EventFramesOfAScriptTimelineRaiseOnceALoopInFrameOrder) {
     EXPECT_EQ(heard(), "step@2,hit@6,turn@8,end@10,step@2,hit@6,turn@8,end@10");
 }
 
+// An attack whose first frames are the walk: the walk loops as a section
+// at speed 1.5 without the attack's later events, and a combo that sets the
+// frame back to the swing plays it again from there, raising each later
+// event once, at its frame.
+TEST_F(NodeFileLua, ASectionLoopAndAJumpBackRaiseOnlyTheFramesTheyPlay) {
+    studiotest::CsbWriter w;
+    studiotest::CommonFields child;
+    child.name = "child";
+    child.actionTag = 1;
+    files.write("attack.csb",
+                w.finish(w.singleNode({}, {w.singleNode(child)}),
+                         w.action(12, 1.5f, {w.eventTimeline(1, {{4, "step"}, {7, "hit"}, {9, "swing"}, {10, "land"}})})));
+    ok(R"(
+        node = ge.CSLoader:createNode('attack.csb')
+        scene:addChild(node)
+        t = ge.CSLoader:createTimeline('attack.csb')
+        t:setFrameEventCallFunc(function(frame) hear(frame:getEvent()) end)
+        t:setLastFrameCallFunc(function() hear('again') end)
+        node:runAction(t)
+        t:gotoFrameAndPlay(0, 8, true)
+    )");
+    frames(16);  // frames 1.5, 3, ... 9 end the section: six ticks a loop
+    EXPECT_EQ(heard(), "step,hit,again,step,hit,again,step");
+    ok("t:setTimeSpeed(1); t:gotoFrameAndPlay(0, 12, false)");
+    frames(8);
+    ok("heard = {}; t:setCurrentFrame(4)");
+    frames(7);  // to frame 11
+    EXPECT_EQ(heard(), "step,hit,swing,land");
+}
+
+// A node file without an animation gives a timeline of duration 0: played,
+// it ends at its first tick, calling its last-frame function once, looping
+// or not, so a script waiting for its end goes on.
+TEST_F(NodeFileLua, ATimelineWithoutAnAnimationEndsAtOnce) {
+    files.write("still.json", R"({"nodeTree":{"classname":"Node","options":{"name":"root"}}})");
+    studiotest::CsbWriter w;
+    files.write("still.csb", w.finish(w.singleNode()));
+    for (const char* file : {"still.json", "still.csb"}) {
+        for (const char* loop : {"false", "true"}) {
+            SCOPED_TRACE(std::string(file) + " loop " + loop);
+            ok(std::string("file, loop = '") + file + "', " + loop + R"(
+                heard = {}
+                node = ge.CSLoader:createNode(file)
+                scene:addChild(node)
+                t = ge.CSLoader:createTimeline(file)
+                t:setLastFrameCallFunc(function() hear('ended', t:getCurrentFrame()) end)
+                node:runAction(t)
+                t:gotoFrameAndPlay(0, loop)
+            )");
+            EXPECT_EQ(eval("t:getDuration()"), "0");
+            frames(4);
+            EXPECT_EQ(heard(), "ended 0");
+            EXPECT_EQ(eval("t:isPlaying()"), "false");
+            ok("node:removeFromParent()");
+        }
+    }
+}
+
+// The minimal node files docs/studio.md shows for a developer without the
+// editor (tests/fixtures/studio/minimal), loaded as a game's script does:
+// each gives what the docs say it gives.
+TEST_F(NodeFileLua, TheMinimalNodeFilesOfTheDocsLoad) {
+    const struct {
+        const char* file;
+        const char* what;  // Lua: the loaded root is `n`
+        const char* gives;
+    } cases[] = {
+        {"node.json",
+         "tolua.type(n), n:isVisible(), n:getPositionX(), n:getPositionY(), n:getTag(), "
+         "tolua.type(n:getChildren()[1]), n:getChildren()[1]:getContentSize().width",
+         "ge.Node true 10 20 7 ge.Sprite 8"},
+        {"label.json", "tolua.type(n), n:getName(), n:getString(), n:getFontSize(), n:getPositionX()",
+         "geui.Text title Hello 24 32"},
+        {"button.json", "tolua.type(n), n:getName(), n:getTitleText(), n:getContentSize().width, n:isTouchEnabled()",
+         "geui.Button ok OK 8 true"},
+        {"textfield.json",
+         "tolua.type(n), n:getName(), n:getString() == '', n:getPlaceHolder(), n:getMaxLength(), n:isTouchEnabled()",
+         "geui.TextField nick true your name 8 true"},
+        {"image.json", "tolua.type(n), n:getName(), n:getContentSize().width, n:isVisible()", "geui.ImageView icon 8 true"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ok(std::string("heard = {}; n = ge.CSLoader:createNode('minimal/") + c.file + "'); hear(" + c.what + ")");
+        EXPECT_EQ(heard(), c.gives);
+    }
+    // The node file with a timeline: the sprite of action tag 1 moves from 0
+    // to 100 over 10 frames and raises "step" at frame 5.
+    ok(R"(
+        heard = {}
+        n = ge.CSLoader:createNode('minimal/timeline.json')
+        scene:addChild(n)
+        t = ge.CSLoader:createTimeline('minimal/timeline.json')
+        t:setFrameEventCallFunc(function(frame) hear(frame:getEvent()) end)
+        t:setLastFrameCallFunc(function() hear('end') end)
+        n:runAction(t)
+        t:gotoFrameAndPlay(0, false)
+    )");
+    EXPECT_EQ(eval("t:getDuration()"), "10");
+    frames(14);
+    EXPECT_EQ(heard(), "step,end");
+    EXPECT_EQ(eval("n:getChildren()[1]:getPositionX()"), "100");
+}
+
 TEST_F(NodeFileLua, HandlersRunOnTheMainStateAndErrorsAreLogged) {
     // Installed from a coroutine that has ended since; a raising handler is
     // reported and the timeline plays on.
@@ -255,3 +358,4 @@ TEST_F(NodeFileLua, FramesAndTimelinesFromScripts) {
 
 }  // namespace
 }  // namespace ge::test
+

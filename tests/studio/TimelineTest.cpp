@@ -4,6 +4,7 @@
 // each file once, and files it refuses.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,116 @@ TEST_F(TimelineTest, EventFramesOfAFileRaiseOnceALoopInOrderAndNeverEarly) {
         EXPECT_EQ(raised, c.raised);
         a->stop();
     }
+}
+
+// Every way a timeline is played, and the events each raises. One attack
+// of 12 frames: "walk" at 0, "step" at 4, "turn" at 6, "swing" at 9, "land"
+// at 10. Each raised event is noted with the frame playback is at, "|" is a
+// call of the last-frame function. A played section raises only its own
+// frames' events; a jump raises only an event exactly at the frame it lands
+// on; a tick past the end of a loop plays to the end frame, then the loop
+// starts again at its start frame.
+TEST_F(TimelineTest, EventsOfEveryWayATimelineIsPlayed) {
+    CsbWriter w;
+    write("attack.csb",
+          w.finish(w.singleNode(),
+                   w.action(12, 1.0f,
+                            {w.eventTimeline(1, {{0, "walk"}, {4, "step"}, {6, "turn"}, {9, "swing"}, {10, "land"}}),
+                             w.positionTimeline(1, {{0, 0}, {12, 120}})})));
+    // A step of the script: `count` ticks of `frames` frames each, or a call.
+    struct Op {
+        int count = 0;
+        float frames = 1.0f;
+        std::function<void(ActionTimeline*)> call;
+    };
+    const auto tick = [](int count, float frames = 1.0f) { return Op{count, frames, nullptr}; };
+    const auto call = [](std::function<void(ActionTimeline*)> f) { return Op{0, 0.0f, std::move(f)}; };
+    const auto setFrame = [&](int frame) { return call([frame](ActionTimeline* a) { a->setCurrentFrame(frame); }); };
+    using Play = std::function<void(ActionTimeline*)>;
+    const auto play = [](int start, int end, bool loop) -> Play {
+        return [=](ActionTimeline* a) { a->gotoFrameAndPlay(start, end, loop); };
+    };
+    const struct Row {
+        const char* way;
+        Play start;
+        float speed;
+        std::vector<Op> ops;
+        const char* raised;
+        Play onFirstLastFrame = nullptr;  // what the last-frame function does the first time
+    } rows[] = {
+        {"whole, looping", play(0, 12, true), 1.0f, {tick(26)},
+         "walk@0 step@4 turn@6 swing@9 land@10 | walk@0 step@4 turn@6 swing@9 land@10 | walk@0"},
+        {"whole, once", play(0, 12, false), 1.0f, {tick(16)}, "walk@0 step@4 turn@6 swing@9 land@10 |"},
+        {"whole, from frame 7", [](ActionTimeline* a) { a->gotoFrameAndPlay(0, 12, 7, true); }, 1.0f, {tick(10)},
+         "swing@9 land@10 | walk@0 step@4"},
+        {"whole, speed 4", play(0, 12, true), 4.0f, {tick(8)},
+         "walk@0 step@4 turn@8 swing@12 land@12 | walk@0 step@4 turn@8 swing@12 land@12 | walk@0"},
+        {"section 0-8, looping", play(0, 8, true), 1.0f, {tick(20)}, "walk@0 step@4 turn@6 | walk@0 step@4 turn@6 | walk@0"},
+        {"section 0-8, speed 1.5", play(0, 8, true), 1.5f, {tick(12)},
+         "walk@0 step@4 turn@6 | walk@0 step@4 turn@6 | walk@0"},
+        {"section 0-8, speed 3", play(0, 8, true), 3.0f, {tick(6)},
+         "walk@0 step@6 turn@6 | walk@0 step@6 turn@6 | walk@0"},
+        {"section 4-9, looping", play(4, 9, true), 1.0f, {tick(12)},
+         "step@4 turn@6 swing@9 | step@4 turn@6 swing@9 | step@4"},
+        {"section 5-10, once", play(5, 10, false), 1.0f, {tick(9)}, "turn@6 swing@9 land@10 |"},
+        {"hitch inside a loop", play(0, 12, true), 1.0f, {tick(2), tick(1, 9.0f), tick(2)},
+         "walk@0 step@11 turn@11 swing@11 land@11 | walk@0"},
+        {"hitch across a section's end", play(0, 8, true), 1.0f, {tick(6), tick(1, 5.0f), tick(1)},
+         "walk@0 step@4 turn@6 | walk@0"},
+        {"hitch of 2.5 loops", play(0, 12, true), 1.0f, {tick(2), tick(1, 32.0f), tick(4)},
+         "walk@0 step@12 turn@12 swing@12 land@12 | walk@0 step@4"},
+        {"jump back while playing (8 to 4)", play(0, 12, true), 1.0f, {tick(8), setFrame(4), tick(6)},
+         "walk@0 step@4 turn@6 step@4 turn@6 swing@9 land@10"},
+        {"jump forward while playing (2 to 8)", play(0, 12, true), 1.0f, {tick(2), setFrame(8), tick(3)},
+         "walk@0 swing@9 land@10"},
+        {"jump back, paused, then on", play(0, 12, true), 1.0f,
+         {tick(8), call([](ActionTimeline* a) { a->gotoFrameAndPause(5); }), tick(2),
+          call([](ActionTimeline* a) { a->resume(); }), tick(2)},
+         "walk@0 step@4 turn@6 turn@6"},
+        {"replay from another section's frame", play(0, 12, true), 1.0f,
+         {tick(8), call([](ActionTimeline* a) { a->gotoFrameAndPlay(4, 10, false); }), tick(8)},
+         "walk@0 step@4 turn@6 step@4 turn@6 swing@9 land@10 |"},
+        {"the last-frame function plays a section once", play(4, 10, false), 1.0f, {tick(16)},
+         "step@4 turn@6 swing@9 land@10 | walk@0 step@4 turn@6 |", play(0, 8, false)},
+        {"the last-frame function loops a section", play(9, 10, false), 1.0f, {tick(12)},
+         "swing@9 land@10 | walk@0 step@4 | walk@0 step@4 | walk@0", play(0, 4, true)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.way);
+        ActionTimeline* a = ActionTimelineCache::getInstance()->createAction("attack.csb");
+        ASSERT_NE(a, nullptr);
+        a->setTimeSpeed(row.speed);
+        std::string raised;
+        const auto note = [&](const std::string& what) { raised += (raised.empty() ? "" : " ") + what; };
+        a->setFrameEventCallFunc([&](Frame* f) {
+            note(static_cast<EventFrame*>(f)->getEvent() + "@" + std::to_string(a->getCurrentFrame()));
+        });
+        bool first = true;
+        a->setLastFrameCallFunc([&] {
+            note("|");
+            if (first && row.onFirstLastFrame) row.onFirstLastFrame(a);
+            first = false;
+        });
+        start(a);
+        row.start(a);
+        for (const Op& op : row.ops) {
+            if (op.call) op.call(a);
+            for (int i = 0; i < op.count; ++i) a->step(op.frames * kTick);
+        }
+        EXPECT_EQ(raised, row.raised);
+        a->stop();
+        action = nullptr;
+    }
+    // A timeline of one event frame, at the start: each loop jumps back onto
+    // it, and each loop raises it.
+    write("pulse.csb", w.finish(w.singleNode(), w.action(3, 1.0f, {w.eventTimeline(1, {{0, "pulse"}})})));
+    ActionTimeline* pulse = ActionTimelineCache::getInstance()->createAction("pulse.csb");
+    ASSERT_NE(pulse, nullptr);
+    int pulses = 0;
+    pulse->setFrameEventCallFunc([&](Frame*) { ++pulses; });
+    start(pulse)->gotoFrameAndPlay(0, true);
+    ticks(3 * 4);
+    EXPECT_EQ(pulses, 1 + 3) << "the first jump, then one a loop";
 }
 
 TEST_F(TimelineTest, LoopCallsTheLastFrameListenerOnEveryWrap) {

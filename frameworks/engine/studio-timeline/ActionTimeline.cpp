@@ -74,23 +74,36 @@ void ActionTimeline::stop() {
     Action::stop();
 }
 
+// The clock runs whenever the action plays, with or without timelines, so
+// that the last-frame listener always comes. Playback never passes the end
+// frame: a tick that crosses it plays to the end frame (a section raises
+// only its own frames' events), calls the listener once and starts the next
+// loop at the start frame; the time past the end is dropped, however long
+// the tick. An action of duration 0 has nothing to repeat: its first tick
+// ends it, looping or not.
 void ActionTimeline::step(float delta) {
-    if (!_playing || _timelineMap.empty() || _duration == 0) return;
+    if (!_playing) return;
     ge::RefPtr<ActionTimeline> self(this);  // a listener may stop the action
+    if (_jumpPending) {
+        _jumpPending = false;
+        gotoFrame(_currentFrame);
+    }
     _time += static_cast<double>(delta * _timeSpeed);
-    _currentFrame = static_cast<int>(_time / _frameInterval);
+    const bool pastEnd = _time > static_cast<double>(_frameInterval) * _endFrame;
+    _currentFrame = pastEnd ? _endFrame : static_cast<int>(_time / _frameInterval);
     stepToFrame(_currentFrame);
-    if (_time > static_cast<double>(_frameInterval) * _endFrame) {
-        if (_lastFrameListener) {
-            const auto listener = _lastFrameListener;  // the listener may replace itself
-            listener();
-        }
-        _playing = _loop;
-        if (_playing) {
-            gotoFrameAndPlay(_startFrame, _endFrame, true);
-        } else {
-            _time = static_cast<double>(_frameInterval) * _endFrame;
-        }
+    if (!pastEnd) return;
+    if (_lastFrameListener) {
+        const unsigned int controls = _controlCalls;
+        const auto listener = _lastFrameListener;  // the listener may replace itself
+        listener();
+        if (controls != _controlCalls) return;  // it played, paused or moved the action itself
+    }
+    _playing = _loop && _duration != 0;
+    if (_playing) {
+        gotoFrameAndPlay(_startFrame, _endFrame, true);
+    } else {
+        _time = static_cast<double>(_frameInterval) * _endFrame;
     }
 }
 
@@ -103,6 +116,8 @@ void ActionTimeline::gotoFrameAndPlay(int startIndex, int endIndex, bool loop) {
 }
 
 void ActionTimeline::gotoFrameAndPlay(int startIndex, int endIndex, int currentFrameIndex, bool loop) {
+    ++_controlCalls;
+    _jumpPending = false;
     _startFrame = startIndex;
     _endFrame = endIndex;
     _currentFrame = currentFrameIndex;
@@ -113,6 +128,8 @@ void ActionTimeline::gotoFrameAndPlay(int startIndex, int endIndex, int currentF
 }
 
 void ActionTimeline::gotoFrameAndPause(int startIndex) {
+    ++_controlCalls;
+    _jumpPending = false;
     _startFrame = _currentFrame = startIndex;
     _time = static_cast<double>(_frameInterval) * _currentFrame;
     pause();
@@ -124,8 +141,12 @@ void ActionTimeline::setCurrentFrame(int frameIndex) {
         ge::log("frame index is not between start frame and end frame");
         return;
     }
+    ++_controlCalls;
     _currentFrame = frameIndex;
     _time = static_cast<double>(_frameInterval) * _currentFrame;
+    // A jump: the next tick seeks this frame before playing on from it, so
+    // that the frames between the old place and the new are not played.
+    _jumpPending = true;
 }
 
 // A timeline added within a load (read or cloned) is charged to it.

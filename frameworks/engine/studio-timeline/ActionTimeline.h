@@ -3,7 +3,8 @@
 // runs. Its timelines are bound, when it starts, to the nodes whose user
 // object is an ActionTimelineData carrying their action tag; each tick turns
 // the elapsed time (times the speed) into a frame number and steps every
-// timeline to it. It never reports itself done.
+// timeline to it, never past the end frame of what is played. It never
+// reports itself done.
 #include <functional>
 #include <map>
 
@@ -39,8 +40,14 @@ public:
     virtual void gotoFrameAndPlay(int startIndex, int endIndex, int currentFrameIndex, bool loop);
     // Positions the animation at `startIndex`, stopped.
     virtual void gotoFrameAndPause(int startIndex);
-    virtual void pause() { _playing = false; }
-    virtual void resume() { _playing = true; }
+    virtual void pause() {
+        ++_controlCalls;
+        _playing = false;
+    }
+    virtual void resume() {
+        ++_controlCalls;
+        _playing = true;
+    }
     virtual bool isPlaying() const { return _playing; }
 
     virtual void setTimeSpeed(float speed) { _timeSpeed = speed; }
@@ -49,7 +56,8 @@ public:
     virtual int getDuration() const { return _duration; }
     virtual int getStartFrame() const { return _startFrame; }
     virtual int getEndFrame() const { return _endFrame; }
-    // Outside [start, end] it logs and changes nothing.
+    // Outside [start, end] it logs and changes nothing. Otherwise a jump,
+    // made at the next tick: it raises only an event at that very frame.
     virtual void setCurrentFrame(int frameIndex);
     virtual int getCurrentFrame() const { return _currentFrame; }
 
@@ -85,6 +93,10 @@ private:
     int _startFrame = 0;
     int _endFrame = 0;
     bool _loop = false;
+    bool _jumpPending = false;  // setCurrentFrame moved playback; the next tick seeks there
+    // Counts the play controls (play, pause, resume, set frame): a tick
+    // whose last-frame listener called one leaves playback as it set it.
+    unsigned int _controlCalls = 0;
     FrameEventCallFunc _frameEventListener;
     std::function<void()> _lastFrameListener;
 };

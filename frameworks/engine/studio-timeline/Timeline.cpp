@@ -176,12 +176,26 @@ void Timeline::seekKeyFrame(int frameIndex) {
         _currentKeyFrameIndex = static_cast<int>(from->getFrameIndex());
         _betweenDuration = static_cast<int>(to->getFrameIndex() - from->getFrameIndex());
     }
-    if (enterAgain || from != _currentKeyFrame) enter(from, to, frameIndex);
+    if (dynamic_cast<const EventFrame*>(from)) {
+        // An event belongs to its own frame: a jump plays only the frame it
+        // lands on, so it raises the event only when it lands there (again
+        // too: a loop or a combo that jumps back to it raises it again).
+        _currentKeyFrame = from;
+        if (from->getFrameIndex() == target) enter(from, to, frameIndex);
+    } else if (enterAgain || from != _currentKeyFrame) {
+        enter(from, to, frameIndex);
+    }
 }
 
 void Timeline::advanceKeyFrame(int frameIndex) {
     if (_currentKeyFrame && static_cast<long long>(_currentKeyFrameIndex) <= frameIndex &&
         frameIndex < static_cast<long long>(_currentKeyFrameIndex) + _betweenDuration) {
+        return;
+    }
+    // Behind the current key frame is not forward: walking on would wrap
+    // round through the frames after it. It is a jump.
+    if (_currentKeyFrame && frameIndex < _currentKeyFrameIndex) {
+        seekKeyFrame(frameIndex);
         return;
     }
     const size_t count = _frames.size();

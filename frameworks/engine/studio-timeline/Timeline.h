@@ -4,7 +4,9 @@
 // back in order before the timeline next plays or jumps). Playing forward
 // walks the frames (entering every frame that is entered when passed, each
 // once a loop, never before its frame); jumping searches for the frame that
-// holds the target frame number.
+// holds the target frame number and enters it, an event frame only when the
+// jump lands on its own frame. A step to a frame behind the current key
+// frame is a jump.
 #include "core/RefPtr.h"
 #include "core/Vector.h"
 #include "studio-timeline/Frame.h"
