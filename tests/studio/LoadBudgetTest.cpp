@@ -1428,7 +1428,9 @@ TEST_F(LoadBudgetTest, AFileSpelledManyWaysIsOneFileToEveryCache) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         forgetCaches();
-        if (c.what == cases[3].what) ASSERT_NE(ge::Sprite3D::create("model.obj"), nullptr);
+        if (c.what == cases[3].what) {
+            ASSERT_NE(ge::Sprite3D::create("model.obj"), nullptr);
+        }
         ge::LoadBudget::setLimits(c.limits);
         ge::test::LogCapture log;
         EXPECT_TRUE(c.loads());
