@@ -339,6 +339,10 @@ void Director::setNextScene() {
     }
     _runningScene = _nextScene;
     _nextScene = nullptr;
+    // Scene-graph listeners were ranked against the scene that was running
+    // (a transition's incoming scene, say, heard contacts while the
+    // transition ran): rank them again against the new one.
+    if (_eventDispatcher) _eventDispatcher->runningSceneChanged();
 
     // Every new scene enters, except a transition's incoming scene, which
     // the transition entered itself.

@@ -21,10 +21,6 @@ namespace {
 
 constexpr GLenum kDepth24Stencil8 = 0x88F0;  // GL_DEPTH24_STENCIL8_OES
 
-void setInputEnabled(bool enabled) {
-    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher()) dispatcher->setEnabled(enabled);
-}
-
 // Back at the origin, unscaled, unturned, without an additional transform.
 void resetScene(Scene* scene, bool visible) {
     scene->setVisible(visible);
@@ -45,7 +41,26 @@ TransitionScene* TransitionScene::create(float duration, Scene* scene) {
 }
 
 TransitionScene::TransitionScene() = default;
-TransitionScene::~TransitionScene() { stopSceneActions(); }
+TransitionScene::~TransitionScene() {
+    stopSceneActions();
+    releaseInput();
+}
+
+// Only input is held: a contact or a game's event during the transition
+// still arrives, so no "separate" comes without its "begin". One hold per
+// transition, however often it enters, given back to the dispatcher it was
+// taken on.
+void TransitionScene::holdInput() {
+    if (_inputHeldOn) return;
+    _inputHeldOn = Director::getInstance()->getEventDispatcher();
+    if (_inputHeldOn) _inputHeldOn->holdInput();
+}
+
+void TransitionScene::releaseInput() {
+    if (!_inputHeldOn) return;
+    _inputHeldOn->releaseInput();
+    _inputHeldOn = nullptr;
+}
 
 void TransitionScene::runOnScene(Node* scene, Action* action) {
     if (!scene || !action) return;
@@ -141,14 +156,14 @@ void TransitionScene::hideOutShowIn() {
 
 void TransitionScene::onEnter() {
     Scene::onEnter();
-    setInputEnabled(false);
+    holdInput();
     _outScene->onExitTransitionDidStart();
     _inScene->onEnter();
 }
 
 void TransitionScene::onExit() {
     Scene::onExit();
-    setInputEnabled(true);
+    releaseInput();
     _outScene->onExit();
     if (!_cutShort) {
         _inScene->onEnterTransitionDidFinish();
