@@ -205,6 +205,51 @@ TEST_F(TransitionTest, OnlyInputIsHeldWhileATransitionRuns) {
     }
 }
 
+// A scene pushed over a running transition and popped again: the
+// transition, back, goes on to its scene, input comes back, and the pushed
+// scene leaves as any popped scene does.
+TEST_F(TransitionTest, ASceneOverARunningTransitionPoppedAgain) {
+    for (const bool pushed : {true, false}) {
+        SCOPED_TRACE(pushed ? "pushed transition" : "replacing transition");
+        // Work of the scene the transition goes out of, which a pushed
+        // transition must leave alone (that scene comes back).
+        Node* work = Node::create();
+        outScene->addChild(work);
+        work->runAction(DelayTime::create(100.0f));
+        auto* fade = TransitionFade::create(0.3f, inScene);
+        if (pushed) {
+            director->pushScene(fade);
+        } else {
+            director->replaceScene(fade);
+        }
+        for (int k = 0; k < 5; ++k) stage->frame();
+        const RefPtr<Scene> dialog(Scene::create());
+        int dialogExits = 0;
+        dialog->setOnExitCallback([&dialogExits] { ++dialogExits; });
+        director->pushScene(dialog.get());
+        for (int k = 0; k < 5; ++k) stage->frame();
+        EXPECT_TRUE(inputEnabled()) << "the dialog hears input";
+        director->popScene();
+        EXPECT_GT(framesUntilHandedOver(40), 0);
+        EXPECT_EQ(dialogExits, 1);
+        EXPECT_FALSE(dialog->isRunning());
+        EXPECT_TRUE(inputEnabled());
+        EXPECT_EQ(centre(), (RGBA{0, 255, 0, 255}));
+        expectReset(inScene);
+        if (pushed) {
+            director->popScene();
+            stage->frame();
+            ASSERT_EQ(director->getRunningScene(), outScene);
+            EXPECT_TRUE(outScene->isRunning());
+            EXPECT_EQ(work->getNumberOfRunningActions(), 1);
+            EXPECT_TRUE(inputEnabled());
+        } else {
+            EXPECT_EQ(work->getNumberOfRunningActions(), 0) << "the replaced scene was cleaned up";
+            std::swap(inScene, outScene);
+        }
+    }
+}
+
 TEST_F(TransitionTest, DrawingOrderAndOrientations) {
     EXPECT_TRUE(TransitionScene::create(1, inScene)->isInSceneOnTop());
     EXPECT_FALSE(TransitionSlideInL::create(1, inScene)->isInSceneOnTop());

@@ -63,7 +63,8 @@ void TransitionScene::releaseInput() {
 }
 
 void TransitionScene::runOnScene(Node* scene, Action* action) {
-    if (!scene || !action) return;
+    // Back after being cut short, it runs nothing: it hands over at once.
+    if (!scene || !action || _cameBack) return;
     _sceneActions.emplace_back(action);
     scene->runAction(action);
 }
@@ -124,16 +125,20 @@ FiniteTimeAction* TransitionScene::finishAction() {
 void TransitionScene::finish() {
     // A transition cut short never hands over: the scene that replaced it
     // is the one that counts.
-    if (_cutShort) return;
+    if (_cutShort || _handOverScheduled) return;
     resetScene(_inScene.get(), true);
     resetScene(_outScene.get(), false);
+    _handOverScheduled = true;
     schedule(GE_SCHEDULE_SELECTOR(TransitionScene::handOver), 0);
 }
 
 void TransitionScene::handOver(float) {
     unschedule(GE_SCHEDULE_SELECTOR(TransitionScene::handOver));
+    _handOverScheduled = false;
     Director* director = Director::getInstance();
-    _isSendCleanupToScene = director->isSendCleanupToScene();
+    // Back after being cut short, the Director's flag is that of the pop that
+    // brought it back; the one taken when it was installed still holds.
+    if (!_cameBack) _isSendCleanupToScene = director->isSendCleanupToScene();
     // With a duration of (nearly) 0 an action may still have run after
     // finish: stop it and reset the scenes again.
     stopSceneActions();
@@ -146,6 +151,7 @@ void TransitionScene::handOver(float) {
 void TransitionScene::cutShort() {
     stopSceneActions();
     unschedule(GE_SCHEDULE_SELECTOR(TransitionScene::handOver));
+    _handOverScheduled = false;
     _cutShort = true;
 }
 
@@ -157,6 +163,17 @@ void TransitionScene::hideOutShowIn() {
 void TransitionScene::onEnter() {
     Scene::onEnter();
     holdInput();
+    if (_cutShort) {
+        // Back after a scene pushed over it was popped: its scenes already
+        // left when it was cut short. Rather than stay on screen holding
+        // input with no end, it goes on to its incoming scene at once.
+        _cutShort = false;
+        _cameBack = true;
+        _inScene->onEnter();
+        finish();
+        return;
+    }
+    _isSendCleanupToScene = Director::getInstance()->isSendCleanupToScene();
     _outScene->onExitTransitionDidStart();
     _inScene->onEnter();
 }
@@ -164,7 +181,8 @@ void TransitionScene::onEnter() {
 void TransitionScene::onExit() {
     Scene::onExit();
     releaseInput();
-    _outScene->onExit();
+    // Left already when the transition was cut short and came back.
+    if (_outScene->isRunning()) _outScene->onExit();
     if (!_cutShort) {
         _inScene->onEnterTransitionDidFinish();
     } else if (_inScene->isRunning()) {

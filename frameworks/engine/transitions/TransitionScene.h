@@ -47,7 +47,8 @@ public:
     // The Director calls this when another scene replaces the transition
     // before it handed over: its actions and the pending hand-over stop, and
     // when it leaves it takes its incoming scene out with it, since that
-    // scene will not become the running scene through it.
+    // scene will not become the running scene through it. Should it enter
+    // again (the scene pushed over it is popped), it hands over at once.
     void cutShort();
 
     Scene* getInScene() const { return _inScene.get(); }
@@ -87,6 +88,10 @@ protected:
     bool _isInSceneOnTop = false;
     bool _isSendCleanupToScene = false;
     bool _cutShort = false;
+    // Entered again after being cut short (a scene pushed over it was
+    // popped): it runs no action and hands over at once.
+    bool _cameBack = false;
+    bool _handOverScheduled = false;
     // The dispatcher whose input this transition holds back, from onEnter
     // until onExit (or its end, should it go without leaving).
     RefPtr<EventDispatcher> _inputHeldOn;
