@@ -50,8 +50,9 @@ protected:
 
     // Which kinds of the player's input reach a listener now: a tap through
     // the window, then a key, a mouse button and an accelerometer sample
-    // through the dispatcher, heard by probe listeners ahead of every other
-    // that claim nothing. "tkma" when all do, "" when all are held.
+    // through the Director's input entry, heard by probe listeners ahead of
+    // every other that claim nothing. "tkma" when all do, "" when all are
+    // held.
     std::string inputHeard() {
         EventDispatcher* dispatcher = director->getEventDispatcher();
         std::string heard;
@@ -72,11 +73,11 @@ protected:
         stage->view->handleTouchesBegin(1, &id, &x, &y);
         stage->view->handleTouchesCancel(1, &id, &x, &y);
         EventKeyboard keyDown(1, true);
-        dispatcher->dispatchEvent(&keyDown);
+        director->getEventSink()->deliverInput(&keyDown);
         EventMouse mouseDown(EventMouse::MouseEventType::MOUSE_DOWN);
-        dispatcher->dispatchEvent(&mouseDown);
+        director->getEventSink()->deliverInput(&mouseDown);
         EventAcceleration sample(Acceleration{});
-        dispatcher->dispatchEvent(&sample);
+        director->getEventSink()->deliverInput(&sample);
         for (EventListener* probe : probes) dispatcher->removeEventListener(probe);
         return heard;
     }
