@@ -207,34 +207,38 @@ TEST_F(TransitionTest, OnlyInputIsHeldWhileATransitionRuns) {
 
 // A scene pushed over a running transition and popped again: the
 // transition, back, goes on to its scene, input comes back, and the pushed
-// scene leaves as any popped scene does.
+// scene leaves as any popped scene does. Every kind, pushed and replacing
+// in turn.
 TEST_F(TransitionTest, ASceneOverARunningTransitionPoppedAgain) {
-    for (const bool pushed : {true, false}) {
-        SCOPED_TRACE(pushed ? "pushed transition" : "replacing transition");
+    RGBA inColour{0, 255, 0, 255}, outColour{255, 0, 0, 255};
+    bool pushed = false;
+    for (const auto& [name, make] : everyKind()) {
+        pushed = !pushed;
+        SCOPED_TRACE(name + (pushed ? ", pushed" : ", replacing"));
         // Work of the scene the transition goes out of, which a pushed
         // transition must leave alone (that scene comes back).
         Node* work = Node::create();
         outScene->addChild(work);
         work->runAction(DelayTime::create(100.0f));
-        auto* fade = TransitionFade::create(0.3f, inScene);
+        TransitionScene* transition = make(0.3f, inScene);
         if (pushed) {
-            director->pushScene(fade);
+            director->pushScene(transition);
         } else {
-            director->replaceScene(fade);
+            director->replaceScene(transition);
         }
         for (int k = 0; k < 5; ++k) stage->frame();
         const RefPtr<Scene> dialog(Scene::create());
         int dialogExits = 0;
         dialog->setOnExitCallback([&dialogExits] { ++dialogExits; });
         director->pushScene(dialog.get());
-        for (int k = 0; k < 5; ++k) stage->frame();
+        for (int k = 0; k < 3; ++k) stage->frame();
         EXPECT_TRUE(inputEnabled()) << "the dialog hears input";
         director->popScene();
-        EXPECT_GT(framesUntilHandedOver(40), 0);
+        EXPECT_GT(framesUntilHandedOver(10), 0);
         EXPECT_EQ(dialogExits, 1);
         EXPECT_FALSE(dialog->isRunning());
         EXPECT_TRUE(inputEnabled());
-        EXPECT_EQ(centre(), (RGBA{0, 255, 0, 255}));
+        EXPECT_EQ(centre(), inColour);
         expectReset(inScene);
         if (pushed) {
             director->popScene();
@@ -246,7 +250,9 @@ TEST_F(TransitionTest, ASceneOverARunningTransitionPoppedAgain) {
         } else {
             EXPECT_EQ(work->getNumberOfRunningActions(), 0) << "the replaced scene was cleaned up";
             std::swap(inScene, outScene);
+            std::swap(inColour, outColour);
         }
+        work->removeFromParent();
     }
 }
 
