@@ -1,6 +1,6 @@
 """What the tests of the checks that judge the compiler's facts share
 (check_weak_members_test.py, check_stored_work_test.py,
-check_load_scopes_test.py): a small engine of the same shapes as the real
+check_load_scopes_test.py, check_input_holds_test.py): a small engine of the same shapes as the real
 one (Ref and classes derived from it, the holders, a file reader, the load
 budget's scope), written into a temporary tree with the test's own sources,
 and ge-ast-facts run on each source.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The compiler's view of the engine for the source checks that judge types
 and calls (check_weak_members.py, check_stored_work.py,
-check_load_scopes.py): ge-ast-facts (tools/ast-facts) reads each
+check_load_scopes.py, check_input_holds.py): ge-ast-facts (tools/ast-facts) reads each
 translation unit of the compile database once with clang and writes its
 facts; this module runs it over the build tree and reads the facts back.
 

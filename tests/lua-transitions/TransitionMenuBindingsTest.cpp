@@ -1,6 +1,7 @@
 // Transitions, menus and grid actions from Lua: a scene replaced through a
-// transition, a menu whose item calls a Lua function when tapped, and grid
-// effects with their grids and per-tile functions.
+// transition, a physics level entered through one, a menu whose item calls a
+// Lua function when tapped, and grid effects with their grids and per-tile
+// functions.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,7 +50,7 @@ TEST_F(TransitionMenuBindings, AReplacementOfARunningTransitionEntersAndRuns) {
             d:replaceScene(ge.TransitionFade:create(0.5, green, {r = 255, g = 255, b = 255}))
         )");
         for (int i = 0; i < 5; ++i) frame();
-        EXPECT_FALSE(Director::getInstance()->getEventDispatcher()->isEnabled());
+        EXPECT_TRUE(Director::getInstance()->getEventDispatcher()->isInputHeld());
         ok(R"(
             blue = scene(0, 0, 255)
             blue:retain()
@@ -66,9 +67,100 @@ TEST_F(TransitionMenuBindings, AReplacementOfARunningTransitionEntersAndRuns) {
         EXPECT_EQ(eval("blue:isRunning()"), "true");
         EXPECT_EQ(eval("green:isRunning()"), "false");
         EXPECT_EQ(eval("blueUpdates > 10"), "true");
-        EXPECT_TRUE(Director::getInstance()->getEventDispatcher()->isEnabled());
+        EXPECT_FALSE(Director::getInstance()->getEventDispatcher()->isInputHeld());
         EXPECT_EQ(pixel(32, 32), (RGBA{0, 0, 255, 255}));
         ok("green:release(); blue:release()");
+    }
+}
+
+// A level entered through a transition whose bodies rest on the ground, or
+// land on it, while the transition runs: each hears its "begin" then, and its
+// "separate" only after it, so a grounded counter never goes below 0; the
+// game's own events sent during the transition arrive; touches during it
+// reach nothing, and after it reach the level.
+TEST_F(TransitionMenuBindings, ALevelEnteredThroughATransitionHearsItsContacts) {
+    for (const char* enter : {"d:replaceScene(ge.TransitionFade:create(0.6, level))",
+                              "d:replaceScene(ge.TransitionSlideInR:create(0.6, level))",
+                              "d:pushScene(ge.TransitionFade:create(0.6, level))"}) {
+        SCOPED_TRACE(enter);
+        ok(R"(
+            d = ge.Director:getInstance()
+            local title = ge.Scene:create()
+            if d:getRunningScene() then d:replaceScene(title) else d:runWithScene(title) end
+        )");
+        frame();
+        frame();
+        ok(std::string(R"(
+            level = ge.Scene:createWithPhysics()
+            level:retain()
+            local ground = ge.Node:create()
+            ground:setPhysicsBody(ge.PhysicsBody:createEdgeSegment({x = 0, y = 0}, {x = 64, y = 0}))
+            ground:getPhysicsBody():setContactTestBitmask(1)
+            level:addChild(ground)
+            -- Two crates resting on the ground, a hero landing on it within the transition.
+            for tag, at in ipairs({{x = 10, y = 6}, {x = 30, y = 6}, {x = 50, y = 14}}) do
+                local body = ge.Node:create()
+                body:setTag(tag)
+                body:setPhysicsBody(ge.PhysicsBody:createCircle(5))
+                body:getPhysicsBody():setContactTestBitmask(1)
+                body:setPosition(at.x, at.y)
+                level:addChild(body)
+            end
+            grounded, wrong = {0, 0, 0}, {}
+            local function tagOf(contact)
+                local a, b = contact:getShapeA():getBody():getNode(), contact:getShapeB():getBody():getNode()
+                return a == ground and b:getTag() or a:getTag()
+            end
+            local contacts = ge.EventListenerPhysicsContact:create()
+            contacts:registerScriptHandler(function(contact)
+                local tag = tagOf(contact)
+                grounded[tag] = grounded[tag] + 1
+                return true
+            end, ge.Handler.EVENT_PHYSICS_CONTACT_BEGIN)
+            contacts:registerScriptHandler(function(contact)
+                local tag = tagOf(contact)
+                grounded[tag] = grounded[tag] - 1
+                if grounded[tag] < 0 then wrong[#wrong + 1] = "separate before begin: " .. tag end
+            end, ge.Handler.EVENT_PHYSICS_CONTACT_SEPARATE)
+            level:getEventDispatcher():addEventListenerWithSceneGraphPriority(contacts, level)
+
+            -- The game's own event, sent by the level every frame.
+            sent, heard, touches = 0, 0, 0
+            level:getEventDispatcher():addEventListenerWithSceneGraphPriority(
+                ge.EventListenerCustom:create("level_tick", function() heard = heard + 1 end), level)
+            level:scheduleUpdateWithPriorityLua(function()
+                sent = sent + 1
+                level:getEventDispatcher():dispatchEvent(ge.EventCustom:new("level_tick"))
+            end, 0)
+            local touch = ge.EventListenerTouchOneByOne:create()
+            touch:registerScriptHandler(function() touches = touches + 1 return true end,
+                                        ge.Handler.EVENT_TOUCH_BEGAN)
+            level:getEventDispatcher():addEventListenerWithSceneGraphPriority(touch, level)
+        )") + enter);
+        int during = 0;
+        for (; during < 60; ++during) {
+            frame();
+            if (eval("d:getRunningScene() == level") == "true") break;
+            touch("began", 32, 32);
+            touch("ended", 32, 32);
+        }
+        EXPECT_GT(during, 20) << "the transition ran a while";
+        EXPECT_EQ(eval("d:getRunningScene() == level"), "true");
+        EXPECT_EQ(eval("touches"), "0") << "no touch during the transition";
+        EXPECT_EQ(eval("table.concat(grounded, ' ')"), "1 1 1") << "each body heard its begin";
+        EXPECT_EQ(eval("sent > 20 and heard == sent"), "true") << eval("sent .. ' sent, ' .. heard .. ' heard'");
+
+        touch("began", 32, 32);
+        touch("ended", 32, 32);
+        EXPECT_EQ(eval("touches"), "1") << "touches reach the level after the transition";
+        // The hero jumps: its separate comes after its begin.
+        ok("level:getChildByTag(3):getPhysicsBody():setVelocity({x = 0, y = 200})");
+        for (int i = 0; i < 5; ++i) frame();
+        EXPECT_EQ(eval("table.concat(grounded, ' ')"), "1 1 0");
+        EXPECT_EQ(eval("table.concat(wrong, ', ')"), "");
+        if (std::string(enter).find("pushScene") != std::string::npos) ok("d:popScene()");
+        frame();
+        ok("level:release(); level = nil");
     }
 }
 
@@ -84,14 +176,14 @@ TEST_F(TransitionMenuBindings, ReplaceSceneThroughATransition) {
        "d:replaceScene(t)");
     EXPECT_EQ(eval("tolua.type(t)"), "ge.TransitionFade");
     frame();
-    EXPECT_FALSE(Director::getInstance()->getEventDispatcher()->isEnabled());
+    EXPECT_TRUE(Director::getInstance()->getEventDispatcher()->isInputHeld());
     for (int i = 0; i < 8; ++i) frame();
     const RGBA mid = pixel(32, 32);  // towards white
     EXPECT_GT(mid[2], 100);
     for (int i = 0; i < 10; ++i) frame();
     EXPECT_EQ(eval("d:getRunningScene() == green"), "true");
     EXPECT_EQ(pixel(32, 32), (RGBA{0, 255, 0, 255}));
-    EXPECT_TRUE(Director::getInstance()->getEventDispatcher()->isEnabled());
+    EXPECT_FALSE(Director::getInstance()->getEventDispatcher()->isInputHeld());
 
     // Creation forms and their messages; the red scene is gone with the hand-over.
     ok("other = ge.Scene:create(); other:retain()");

@@ -92,7 +92,7 @@ TEST_F(TransitionTest, RadialShowsHalfAtHalfTime) {
         for (int x = 0; x < kSize; x += 4) red += isRed(stage->pixel(x, y)) ? 1 : 0;
     }
     EXPECT_NEAR(red, 128, 12);
-    EXPECT_FALSE(inputEnabled());
+    EXPECT_TRUE(inputHeld());
     EXPECT_GT(framesUntilHandedOver(40), 0);
     EXPECT_TRUE(inputEnabled());
 }

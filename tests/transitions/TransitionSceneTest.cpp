@@ -1,6 +1,7 @@
-// Scene transitions: the hand-over of every kind, input kept off while they
-// run, the scenes reset afterwards, fades and cross-fades by pixels, and the
-// scenes and durations they refuse or correct.
+// Scene transitions: the hand-over of every kind, the player's input held
+// back while they run (and nothing else), the scenes reset afterwards, fades
+// and cross-fades by pixels, and the scenes and durations they refuse or
+// correct.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +11,9 @@
 
 #include "TransitionFixture.h"
 #include "actions/ActionInterval.h"
+#include "core/EventCustom.h"
 #include "core/RefPtr.h"
+#include "scene/EventListenerCustom.h"
 #include "transitions/TransitionPageTurn.h"
 #include "transitions/TransitionProgress.h"
 #include "transitions/TransitionScene.h"
@@ -25,7 +28,7 @@ TEST_F(TransitionTest, FadeCoversAndSwapsAtHalfTime) {
     director->replaceScene(fade);
     stage->frame();  // installs the transition; its actions start
     ASSERT_EQ(director->getRunningScene(), fade);
-    EXPECT_FALSE(inputEnabled());
+    EXPECT_TRUE(inputHeld());
 
     // Frame k after the start has run the actions for (k - 1) / 60 s.
     int darkest = -1, swapped = -1, least = 1000;
@@ -41,7 +44,7 @@ TEST_F(TransitionTest, FadeCoversAndSwapsAtHalfTime) {
         if (k == 16) before = p;
         if (k == 46) after = p;
         if (director->getRunningScene() == fade) {
-            EXPECT_FALSE(inputEnabled()) << k;
+            EXPECT_TRUE(inputHeld()) << k;
         }
     }
     const float coveredAt = static_cast<float>(darkest - 1) * kFrame;
@@ -126,6 +129,130 @@ TEST_F(TransitionTest, EveryKindHandsOverAndResetsBothScenes) {
             // The next round starts from the scene just shown.
             std::swap(inScene, outScene);
         }
+    }
+}
+
+// A transition holds the player's input back, and only that: a game's own
+// events sent while it runs arrive at once, each once, whichever way the
+// transition goes (replaced, pushed, over no time, handing over at once);
+// input comes back with the hand-over, and scene-graph listeners of the new
+// scene are ranked against it, not against the transition.
+TEST_F(TransitionTest, OnlyInputIsHeldWhileATransitionRuns) {
+    struct Case {
+        const char* name;
+        std::function<void(Director*, Scene*)> start;
+        float contentScale;  // 1000: no render texture can be made
+    };
+    const std::vector<Case> cases = {
+        {"fade", [](Director* d, Scene* s) { d->replaceScene(TransitionFade::create(0.3f, s)); }, 1.0f},
+        {"slide", [](Director* d, Scene* s) { d->replaceScene(TransitionSlideInR::create(0.3f, s)); }, 1.0f},
+        {"pushed fade", [](Director* d, Scene* s) { d->pushScene(TransitionFade::create(0.3f, s)); }, 1.0f},
+        {"fade over no time", [](Director* d, Scene* s) { d->replaceScene(TransitionFade::create(0, s)); }, 1.0f},
+        {"cross-fade handing over at once",
+         [](Director* d, Scene* s) { d->replaceScene(TransitionCrossFade::create(0.3f, s)); }, 1000.0f},
+    };
+    EventDispatcher* dispatcher = director->getEventDispatcher();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int sent = 0, heard = 0;
+        auto* game = dispatcher->addCustomEventListener("game_event", [&heard](EventCustom*) { ++heard; });
+        // Two listeners on nodes of the incoming scene, the one drawn on top
+        // registered last: after the hand-over it is called first.
+        std::string order;
+        Node* bottom = Node::create();
+        Node* top = Node::create();
+        inScene->addChild(bottom, 1);
+        inScene->addChild(top, 2);
+        dispatcher->addEventListenerWithSceneGraphPriority(
+            EventListenerCustom::create("ranked", [&order](EventCustom*) { order += "bottom "; }), bottom);
+        dispatcher->addEventListenerWithSceneGraphPriority(
+            EventListenerCustom::create("ranked", [&order](EventCustom*) { order += "top "; }), top);
+
+        director->setContentScaleFactor(c.contentScale);
+        c.start(director, inScene);
+        int frames = 0;
+        for (; frames < 40 && director->getRunningScene() != inScene; ++frames) {
+            stage->frame();
+            if (director->getRunningScene() == inScene) break;
+            EXPECT_TRUE(inputHeld()) << "frame " << frames;
+            dispatcher->dispatchCustomEvent("game_event");
+            ++sent;
+            dispatcher->dispatchCustomEvent("ranked");
+        }
+        director->setContentScaleFactor(1.0f);
+        ASSERT_EQ(director->getRunningScene(), inScene) << "handed over within 40 frames";
+        EXPECT_GT(sent, 0) << "the transition ran at least one frame";
+        EXPECT_EQ(heard, sent) << "every event sent during the transition arrived once";
+        EXPECT_TRUE(inputEnabled());
+        order.clear();
+        dispatcher->dispatchCustomEvent("ranked");
+        EXPECT_EQ(order, "top bottom ");
+        stage->frame();
+        EXPECT_EQ(heard, sent) << "nothing delivered twice";
+
+        dispatcher->removeEventListener(game);
+        dispatcher->removeCustomEventListeners("ranked");
+        bottom->removeFromParent();
+        top->removeFromParent();
+        if (std::string(c.name) == "pushed fade") {
+            director->popScene();
+            stage->frame();
+            ASSERT_EQ(director->getRunningScene(), outScene);
+            EXPECT_TRUE(inputEnabled());
+        } else {
+            std::swap(inScene, outScene);
+        }
+    }
+}
+
+// A scene pushed over a running transition and popped again: the
+// transition, back, goes on to its scene, input comes back, and the pushed
+// scene leaves as any popped scene does. Every kind, pushed and replacing
+// in turn.
+TEST_F(TransitionTest, ASceneOverARunningTransitionPoppedAgain) {
+    RGBA inColour{0, 255, 0, 255}, outColour{255, 0, 0, 255};
+    bool pushed = false;
+    for (const auto& [name, make] : everyKind()) {
+        pushed = !pushed;
+        SCOPED_TRACE(name + (pushed ? ", pushed" : ", replacing"));
+        // Work of the scene the transition goes out of, which a pushed
+        // transition must leave alone (that scene comes back).
+        Node* work = Node::create();
+        outScene->addChild(work);
+        work->runAction(DelayTime::create(100.0f));
+        TransitionScene* transition = make(0.3f, inScene);
+        if (pushed) {
+            director->pushScene(transition);
+        } else {
+            director->replaceScene(transition);
+        }
+        for (int k = 0; k < 5; ++k) stage->frame();
+        const RefPtr<Scene> dialog(Scene::create());
+        int dialogExits = 0;
+        dialog->setOnExitCallback([&dialogExits] { ++dialogExits; });
+        director->pushScene(dialog.get());
+        for (int k = 0; k < 3; ++k) stage->frame();
+        EXPECT_TRUE(inputEnabled()) << "the dialog hears input";
+        director->popScene();
+        EXPECT_GT(framesUntilHandedOver(10), 0);
+        EXPECT_EQ(dialogExits, 1);
+        EXPECT_FALSE(dialog->isRunning());
+        EXPECT_TRUE(inputEnabled());
+        EXPECT_EQ(centre(), inColour);
+        expectReset(inScene);
+        if (pushed) {
+            director->popScene();
+            stage->frame();
+            ASSERT_EQ(director->getRunningScene(), outScene);
+            EXPECT_TRUE(outScene->isRunning());
+            EXPECT_EQ(work->getNumberOfRunningActions(), 1);
+            EXPECT_TRUE(inputEnabled());
+        } else {
+            EXPECT_EQ(work->getNumberOfRunningActions(), 0) << "the replaced scene was cleaned up";
+            std::swap(inScene, outScene);
+            std::swap(inColour, outColour);
+        }
+        work->removeFromParent();
     }
 }
 

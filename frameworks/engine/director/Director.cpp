@@ -326,19 +326,27 @@ void Director::popToSceneStackLevel(int level) {
 
 void Director::setNextScene() {
     auto* runningTransition = dynamic_cast<TransitionScene*>(_runningScene.get());
-    const bool nextIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
+    auto* nextTransition = dynamic_cast<TransitionScene*>(_nextScene);
     // A transition replaced by anything but its own incoming scene stops
     // where it is (a later hand-over would replace the new scene).
     if (runningTransition && _nextScene != runningTransition->getInScene()) runningTransition->cutShort();
 
-    // A transition scene enters and leaves the scenes it joins itself.
-    if (!nextIsTransition && _runningScene) {
+    // A transition scene enters and leaves the scenes it joins itself: the
+    // running scene is left to the next transition only when it is the one
+    // that transition goes out of (not, say, a scene pushed over a running
+    // transition and popped again).
+    const bool leftToNext = nextTransition && nextTransition->getOutScene() == _runningScene.get();
+    if (!leftToNext && _runningScene) {
         _runningScene->onExitTransitionDidStart();
         _runningScene->onExit();
         if (_sendCleanupToScene) _runningScene->cleanup();
     }
     _runningScene = _nextScene;
     _nextScene = nullptr;
+    // Scene-graph listeners were ranked against the scene that was running
+    // (a transition's incoming scene, say, heard contacts while the
+    // transition ran): rank them again against the new one.
+    if (_eventDispatcher) _eventDispatcher->runningSceneChanged();
 
     // Every new scene enters, except a transition's incoming scene, which
     // the transition entered itself.

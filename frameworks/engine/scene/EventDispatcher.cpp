@@ -47,6 +47,20 @@ void releaseAll(const std::vector<EventListener*>& listeners) {
     for (EventListener* listener : listeners) listener->release();
 }
 
+// The player's own input, which a hold keeps back (holdInput).
+bool isPlayerInput(Event::Type type) {
+    switch (type) {
+        case Event::Type::TOUCH:
+        case Event::Type::KEYBOARD:
+        case Event::Type::ACCELERATION:
+        case Event::Type::MOUSE:
+        case Event::Type::CONTROLLER:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Keeps the dispatch depth right on every way out of a dispatch, also when
 // a callback throws.
 class DispatchDepth {
@@ -216,6 +230,14 @@ void EventDispatcher::sortListeners(const EventListener::ListenerID& listenerID)
     }
 }
 
+void EventDispatcher::runningSceneChanged() {
+    for (const auto& entry : _listenerMap) {
+        if (entry.second->sceneGraphListeners && !entry.second->sceneGraphListeners->empty()) {
+            markDirty(entry.first, SCENE_GRAPH_PRIORITY);
+        }
+    }
+}
+
 void EventDispatcher::sortFixedPriorityListeners(const EventListener::ListenerID& listenerID) {
     ListenerLists* lists = findLists(listenerID);
     if (!lists || !lists->fixedListeners) return;
@@ -305,8 +327,17 @@ void EventDispatcher::deliverInput(Event* event) {
     if (event && event->wasTaken()) ++_inputEventsTaken;
 }
 
+void EventDispatcher::releaseInput() {
+    if (_inputHolds > 0) {
+        --_inputHolds;
+    } else {
+        log("ge: EventDispatcher: releaseInput without a hold; ignored");
+    }
+}
+
 void EventDispatcher::dispatchEvent(Event* event) {
     if (!_isEnabled || !event) return;
+    if (_inputHolds > 0 && isPlayerInput(event->getType())) return;
     flushDirtyNodes();
     DispatchDepth depth(_inDispatch);
 

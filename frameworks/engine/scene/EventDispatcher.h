@@ -53,8 +53,25 @@ public:
 
     void setPriority(EventListener* listener, int fixedPriority);
 
+    // Switches all dispatching off or on (the Director: off until it has a
+    // view and once it is purged; scripts may too).
     void setEnabled(bool isEnabled) { _isEnabled = isEnabled; }
     bool isEnabled() const { return _isEnabled; }
+
+    // While at least one hold is taken, the player's input (touches, keys,
+    // the mouse, the accelerometer and controllers) reaches no listener and
+    // is dropped; every other event (physics contacts, custom events, the
+    // engine's own) is still delivered. A scene transition takes one for its
+    // run, so no tap lands on a scene that is going or not yet there, while
+    // no contact or game event is lost. Each holdInput is paired with one
+    // releaseInput.
+    void holdInput() { ++_inputHolds; }
+    void releaseInput();
+    bool isInputHeld() const { return _inputHolds > 0; }
+
+    // The running scene changed: the scene-graph order of every id is
+    // computed again at its next dispatch, against the new scene.
+    void runningSceneChanged();
 
     void dispatchEvent(Event* event);
     // The event sink's entry: dispatchEvent inside the frame guard's input stage.
@@ -126,6 +143,7 @@ private:
     ListenerVector _toAddedListeners;
     std::set<Node*> _dirtyNodes;
     int _inDispatch = 0;
+    int _inputHolds = 0;
     uint64_t _inputEventsTaken = 0;
     bool _isEnabled = false;
     int _nodePriorityIndex = 0;

@@ -21,10 +21,6 @@ namespace {
 
 constexpr GLenum kDepth24Stencil8 = 0x88F0;  // GL_DEPTH24_STENCIL8_OES
 
-void setInputEnabled(bool enabled) {
-    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher()) dispatcher->setEnabled(enabled);
-}
-
 // Back at the origin, unscaled, unturned, without an additional transform.
 void resetScene(Scene* scene, bool visible) {
     scene->setVisible(visible);
@@ -45,10 +41,30 @@ TransitionScene* TransitionScene::create(float duration, Scene* scene) {
 }
 
 TransitionScene::TransitionScene() = default;
-TransitionScene::~TransitionScene() { stopSceneActions(); }
+TransitionScene::~TransitionScene() {
+    stopSceneActions();
+    releaseInput();
+}
+
+// Only input is held: a contact or a game's event during the transition
+// still arrives, so no "separate" comes without its "begin". One hold per
+// transition, however often it enters, given back to the dispatcher it was
+// taken on.
+void TransitionScene::holdInput() {
+    if (_inputHeldOn) return;
+    _inputHeldOn = Director::getInstance()->getEventDispatcher();
+    if (_inputHeldOn) _inputHeldOn->holdInput();
+}
+
+void TransitionScene::releaseInput() {
+    if (!_inputHeldOn) return;
+    _inputHeldOn->releaseInput();
+    _inputHeldOn = nullptr;
+}
 
 void TransitionScene::runOnScene(Node* scene, Action* action) {
-    if (!scene || !action) return;
+    // Back after being cut short, it runs nothing: it hands over at once.
+    if (!scene || !action || _cameBack) return;
     _sceneActions.emplace_back(action);
     scene->runAction(action);
 }
@@ -109,16 +125,20 @@ FiniteTimeAction* TransitionScene::finishAction() {
 void TransitionScene::finish() {
     // A transition cut short never hands over: the scene that replaced it
     // is the one that counts.
-    if (_cutShort) return;
+    if (_cutShort || _handOverScheduled) return;
     resetScene(_inScene.get(), true);
     resetScene(_outScene.get(), false);
+    _handOverScheduled = true;
     schedule(GE_SCHEDULE_SELECTOR(TransitionScene::handOver), 0);
 }
 
 void TransitionScene::handOver(float) {
     unschedule(GE_SCHEDULE_SELECTOR(TransitionScene::handOver));
+    _handOverScheduled = false;
     Director* director = Director::getInstance();
-    _isSendCleanupToScene = director->isSendCleanupToScene();
+    // Back after being cut short, the Director's flag is that of the pop that
+    // brought it back; the one taken when it was installed still holds.
+    if (!_cameBack) _isSendCleanupToScene = director->isSendCleanupToScene();
     // With a duration of (nearly) 0 an action may still have run after
     // finish: stop it and reset the scenes again.
     stopSceneActions();
@@ -131,6 +151,7 @@ void TransitionScene::handOver(float) {
 void TransitionScene::cutShort() {
     stopSceneActions();
     unschedule(GE_SCHEDULE_SELECTOR(TransitionScene::handOver));
+    _handOverScheduled = false;
     _cutShort = true;
 }
 
@@ -141,15 +162,27 @@ void TransitionScene::hideOutShowIn() {
 
 void TransitionScene::onEnter() {
     Scene::onEnter();
-    setInputEnabled(false);
+    holdInput();
+    if (_cutShort) {
+        // Back after a scene pushed over it was popped: its scenes already
+        // left when it was cut short. Rather than stay on screen holding
+        // input with no end, it goes on to its incoming scene at once.
+        _cutShort = false;
+        _cameBack = true;
+        _inScene->onEnter();
+        finish();
+        return;
+    }
+    _isSendCleanupToScene = Director::getInstance()->isSendCleanupToScene();
     _outScene->onExitTransitionDidStart();
     _inScene->onEnter();
 }
 
 void TransitionScene::onExit() {
     Scene::onExit();
-    setInputEnabled(true);
-    _outScene->onExit();
+    releaseInput();
+    // Left already when the transition was cut short and came back.
+    if (_outScene->isRunning()) _outScene->onExit();
     if (!_cutShort) {
         _inScene->onEnterTransitionDidFinish();
     } else if (_inScene->isRunning()) {

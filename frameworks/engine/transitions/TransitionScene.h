@@ -2,10 +2,11 @@
 // Scene transitions: a temporary scene that the Director runs in place of
 // the current one while it animates from the outgoing scene to the incoming
 // one, and that then asks the Director to make the incoming scene the
-// running one. The base holds and draws both scenes, keeps input off while
-// it runs (the event dispatcher is disabled from onEnter to onExit) and does
-// the hand-over; the subclasses here move, scale, turn, hide or fade the
-// scenes themselves.
+// running one. The base holds and draws both scenes, holds the player's
+// input back while it runs (EventDispatcher::holdInput, from onEnter to
+// onExit; contacts and custom events still arrive) and does the hand-over;
+// the subclasses here move, scale, turn, hide or fade the scenes
+// themselves.
 //
 // Creation refuses a null incoming scene, and one that is the running scene
 // itself; a negative duration runs as 0 (the animation ends at the first
@@ -15,6 +16,7 @@
 
 #include "core/RefPtr.h"
 #include "core/math/Color.h"
+#include "scene/EventDispatcher.h"
 #include "scene/Scene.h"
 
 namespace ge {
@@ -45,7 +47,8 @@ public:
     // The Director calls this when another scene replaces the transition
     // before it handed over: its actions and the pending hand-over stop, and
     // when it leaves it takes its incoming scene out with it, since that
-    // scene will not become the running scene through it.
+    // scene will not become the running scene through it. Should it enter
+    // again (the scene pushed over it is popped), it hands over at once.
     void cutShort();
 
     Scene* getInScene() const { return _inScene.get(); }
@@ -73,6 +76,8 @@ protected:
     void runOnScene(Node* node, Action* action);
     // Stops those of them still running.
     void stopSceneActions();
+    void holdInput();
+    void releaseInput();
     // Runs sequence(action, finish, StopGrid) on a grid proxy; without an
     // action (none could be made for the window) hands over at once.
     void runGridAction(Node* proxy, ActionInterval* action);
@@ -83,6 +88,13 @@ protected:
     bool _isInSceneOnTop = false;
     bool _isSendCleanupToScene = false;
     bool _cutShort = false;
+    // Entered again after being cut short (a scene pushed over it was
+    // popped): it runs no action and hands over at once.
+    bool _cameBack = false;
+    bool _handOverScheduled = false;
+    // The dispatcher whose input this transition holds back, from onEnter
+    // until onExit (or its end, should it go without leaving).
+    RefPtr<EventDispatcher> _inputHeldOn;
     // The actions run on the scenes; those still running are stopped at the
     // hand-over, and should the transition go before it.
     std::vector<RefPtr<Action>> _sceneActions;
