@@ -379,6 +379,11 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
     return true;
 }
 
+bool Image::initWithDrawnPixels(const unsigned char* data, int width, int height) {
+    const uint64_t bytes = static_cast<uint64_t>(width > 0 ? width : 0) * static_cast<uint64_t>(height > 0 ? height : 0) * 4;
+    return initWithRawData(data, static_cast<ssize_t>(bytes), width, height, 8, true);
+}
+
 void Image::premultiplyAlpha() {
     const size_t pixels = static_cast<size_t>(_width) * static_cast<size_t>(_height);
     unsigned char* p = _data;
