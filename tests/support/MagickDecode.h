@@ -1,7 +1,10 @@
 #pragma once
 // A picture as ImageMagick's `convert` decodes it: straight RGBA rows, top
 // row first. The engine's decoders are compared with it.
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -45,14 +48,27 @@ inline std::optional<MagickPicture> magickDecode(const std::string& file, const 
                                                  const std::string& frame = "") {
     using magick_detail::output;
     using magick_detail::quoted;
-    const std::string input = quoted(file + frame);
-    const auto size = output("convert " + input + " " + options + " -format '%w %h' info:");
-    if (!size) return std::nullopt;
+    // One call: a PAM file, its header then its RGBA rows.
+    const auto pam = output("convert " + quoted(file + frame) + " " + options +
+                            " -colorspace sRGB -alpha set -depth 8 pam:-");
+    if (!pam) return std::nullopt;
+    const size_t end = pam->find("ENDHDR\n");
+    if (end == std::string::npos) return std::nullopt;
     MagickPicture picture;
-    if (std::sscanf(size->c_str(), "%d %d", &picture.width, &picture.height) != 2) return std::nullopt;
-    const auto pixels = output("convert " + input + " " + options + " -colorspace sRGB -depth 8 rgba:-");
-    if (!pixels || pixels->size() != static_cast<size_t>(picture.width) * picture.height * 4) return std::nullopt;
-    picture.rgba.assign(pixels->begin(), pixels->end());
+    int depth = 0;
+    const std::string header = pam->substr(0, end);
+    const auto field = [&header](const char* name) {
+        const size_t at = header.find(std::string("\n") + name + " ");
+        return at == std::string::npos ? 0 : std::atoi(header.c_str() + at + std::strlen(name) + 2);
+    };
+    picture.width = field("WIDTH");
+    picture.height = field("HEIGHT");
+    depth = field("DEPTH");
+    const size_t start = end + 7;
+    if (depth != 4 || pam->size() - start != static_cast<size_t>(picture.width) * picture.height * 4) {
+        return std::nullopt;
+    }
+    picture.rgba.assign(pam->begin() + static_cast<std::ptrdiff_t>(start), pam->end());
     return picture;
 }
 
