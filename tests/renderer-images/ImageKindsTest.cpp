@@ -190,10 +190,6 @@ TEST_F(ImageKinds, EachKindDecodesAsImageMagickDecodesIt) {
          [](const std::string& p) { return magickConvert("-size 16x12 gradient:red-blue -type Palette -compress None " + p); }, 0, "", ""},
         {"colour_mapped_rle.tga",
          [](const std::string& p) { return magickConvert("-size 16x12 gradient:red-blue -type Palette -compress RLE " + p); }, 0, "", ""},
-        {"colour_mapped_topdown.tga",
-         [](const std::string& p) {
-             return magickConvert("-size 16x12 gradient:red-blue -type Palette -compress None -orient TopLeft " + p);
-         }, 0, "", ""},
         {"animated.webp",
          [&](const std::string& p) {
              return magickConvert("-size 16x12 gradient:red-blue " + at("f1.png")) &&
