@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -267,6 +269,15 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
     // What the image's own load was charged no load of its caller has paid.
     _chargedBytes = ok && !budget.outermost() ? decode.charged() : 0;
     return ok;
+}
+
+void Image::logWarning(const char* format, ...) const {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    log("%s: %s", _filePath.empty() ? "an image" : _filePath.c_str(), text);
 }
 
 void Image::resetToEmpty() {

@@ -100,6 +100,9 @@ public:
     static Format detectFormat(const unsigned char* data, ssize_t dataLen);
 
 protected:
+    // A warning about the picture being decoded (it still loads), naming it:
+    // "<file>: <text>", or "an image: <text>" for bytes handed in.
+    void logWarning(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     // Multiplies the colour of width × height RGBA8888 pixels by their alpha
     // and notes whether every alpha byte is 255.
     void premultiplyAlpha();
