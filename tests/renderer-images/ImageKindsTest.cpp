@@ -254,12 +254,20 @@ TEST_F(ImageKinds, KindsLeftOutAreRefusedWithALineNamingTheKind) {
     // A colour-mapped TGA whose index names an entry past its map.
     const Bytes pastTheMap = {0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 2, 0, 1, 0, 8, 0,
                               1, 2, 3, 4, 5, 6, 0, 7};
+    // A Huffman-coded colour-mapped TGA (type 32) and an 8-bit true-colour one.
+    Bytes huffman = pastTheMap;
+    huffman[2] = 32;
+    Bytes trueColour8 = greyAlpha;
+    trueColour8[2] = 2;
+    trueColour8[16] = 8;
     const struct {
         const char* name;
         Bytes bytes;
         const char* said;
     } cases[] = {
         {"grey_alpha.tga", greyAlpha, "grey TGA with alpha"},
+        {"huffman.tga", huffman, "a TGA image of type 32 with 8 bits a pixel is not read"},
+        {"true_colour8.tga", trueColour8, "a true-colour TGA of 8 bits a pixel is not read"},
         {"past_the_map.tga", pastTheMap, "damaged"},
     };
     for (const auto& c : cases) {
