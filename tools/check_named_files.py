@@ -51,7 +51,7 @@ PARENT_FOLDER = re.compile(r"(?:\.|\b)(parent_path|dirname)\s*\(")
 OLD_JOIN = re.compile(r"\bfullPathFromRelativeFile\s*\(")
 # The file part of a name: what follows the '/' a function looked for.
 NAME_CUT = re.compile(r"\bsubstr\s*\(\s*[^,()]+\+\s*1\s*\)")
-CUT_LOCAL = re.compile(r"\b(\w+)\s*=\s*[^;]*?" + NAME_CUT.pattern)
+CUT_LOCAL = re.compile(r"\b(\w+)\s*=(?!=)\s*[^;]*?" + NAME_CUT.pattern)
 DOOR_CALL = re.compile(r"\bnamedFile(?:Name|Path\w*)\s*\(")
 
 BODY = re.compile(r"\b(\w+)\s*\(")
