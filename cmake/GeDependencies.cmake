@@ -28,9 +28,11 @@ target_link_libraries(ge_system_deps INTERFACE PkgConfig::MINIZIP)
 find_package(JPEG REQUIRED)
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET libtiff-4)
 pkg_check_modules(WEBP REQUIRED IMPORTED_TARGET libwebp)
+# An animated WebP's first frame comes from libwebp's animation decoder.
+pkg_check_modules(WEBPDEMUX REQUIRED IMPORTED_TARGET libwebpdemux)
 target_include_directories(ge_system_deps SYSTEM INTERFACE
   $<TARGET_PROPERTY:PkgConfig::TIFF,INTERFACE_INCLUDE_DIRECTORIES>)
-target_link_libraries(ge_system_deps INTERFACE JPEG::JPEG PkgConfig::WEBP)
+target_link_libraries(ge_system_deps INTERFACE JPEG::JPEG PkgConfig::WEBP PkgConfig::WEBPDEMUX)
 # Animated GIFs of the SDK screens (platform/views/GifView).
 find_package(GIF REQUIRED)
 target_link_libraries(ge_system_deps INTERFACE GIF::GIF)

@@ -17,7 +17,11 @@ In the content readers' folders this refuses:
     name says folder, dir, directory, base path or root path, or the
     readers' kept folders `_filePath`, `_jsonPath`, `_modelPath`);
   - a folder taken with std::filesystem's parent_path or dirname;
-  - FileUtils::fullPathFromRelativeFile, the old join.
+  - FileUtils::fullPathFromRelativeFile, the old join;
+  - a name handed to the door with its folder cut off by hand
+    (`name.substr(slash + 1)` in a function that looks for a '/', given to
+    namedFileName or namedFilePath directly or through a local): the door
+    then looks up another file than the one named.
 Comments and literals do not count. Exits 1 when anything is reported.
 
     check_named_files.py ROOT
@@ -45,6 +49,10 @@ FOLDER_JOIN = re.compile(r"(?<!\w)(" + FOLDER_NAME + r")(?:\s*:\s*[^;()]*(?:\(\s
 # dirname (a call, not a member such as a particle's `p->dir`).
 PARENT_FOLDER = re.compile(r"(?:\.|\b)(parent_path|dirname)\s*\(")
 OLD_JOIN = re.compile(r"\bfullPathFromRelativeFile\s*\(")
+# The file part of a name: what follows the '/' a function looked for.
+NAME_CUT = re.compile(r"\bsubstr\s*\(\s*[^,()]+\+\s*1\s*\)")
+CUT_LOCAL = re.compile(r"\b(\w+)\s*=(?!=)\s*[^;]*?" + NAME_CUT.pattern)
+DOOR_CALL = re.compile(r"\bnamedFile(?:Name|Path\w*)\s*\(")
 
 BODY = re.compile(r"\b(\w+)\s*\(")
 KEYWORDS = {"if", "for", "while", "switch", "catch", "return", "sizeof", "decltype", "alignof", "static_assert"}
@@ -63,6 +71,36 @@ def bodies(code):
     return found
 
 
+def first_argument(code, after_paren):
+    """The text of a call's first argument, its parentheses opened just
+    before `after_paren`."""
+    depth, i = 0, after_paren
+    while i < len(code):
+        c = code[i]
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            if depth == 0:
+                break
+            depth -= 1
+        elif c == "," and depth == 0:
+            break
+        i += 1
+    return code[after_paren:i]
+
+
+def cut_names_at_the_door(body):
+    """Offsets (in `body`) of door calls given a name whose folder was cut."""
+    cut_locals = {m.group(1) for m in CUT_LOCAL.finditer(body)}
+    found = []
+    for call in DOOR_CALL.finditer(body):
+        argument = first_argument(body, call.end())
+        if NAME_CUT.search(argument) or any(re.search(r"\b" + re.escape(name) + r"\b", argument)
+                                            for name in cut_locals):
+            found.append(call.start())
+    return found
+
+
 def problems_in(path, text):
     code = blank_comments_and_strings(text, keep_strings=True)
     bare = blank_comments_and_strings(text)
@@ -73,6 +111,10 @@ def problems_in(path, text):
             continue
         for match in FOLDER_CUT.finditer(body):
             found.append(f"{path}:{line_of(code, start + match.start())}: a folder cut from a path by hand: {WHY}")
+        for at in cut_names_at_the_door(body):
+            found.append(f"{path}:{line_of(code, start + at)}: a name's folder cut off by hand before the door: "
+                         f"it looks up another file than the one named; hand the door the name as the document "
+                         f"gives it")
     for match in FOLDER_JOIN.finditer(bare):
         found.append(f"{path}:{line_of(bare, match.start())}: {match.group(1).strip()} joined to a name by hand: "
                      f"{WHY}")

@@ -22,6 +22,10 @@ ACCEPTED = [
     # A file name cut off its folder, not a folder cut off.
     "std::string last(const std::string& p) {\n    const auto slash = p.rfind('/');\n"
     "    return slash == std::string::npos ? p : p.substr(slash + 1);\n}\n",
+    # A file name cut off, not given to the door; the door given the whole name.
+    "std::string S::key(const std::string& name, const std::string& doc) {\n"
+    "    const size_t slash = name.rfind('/');\n    cache(name.substr(slash + 1));\n"
+    "    return namedFilePath(name, doc);\n}\n",
     # A particle's direction is no folder.
     "void S::update() { p->dir = p->dir + step; }\n",
     # Said in a comment or a literal.
@@ -42,6 +46,13 @@ REFUSED = [
     ("void T::g() { return (reader ? reader->getFilePath() : std::string()) + text; }\n", "getFilePath() joined"),
     ("void T::g() { f->setTextureName(CSLoader::getInstance()->getJsonPath() + name); }\n", "getJsonPath() joined"),
     ("void T::g() { p = files->fullPathFromRelativeFile(name, plist); }\n", "fullPathFromRelativeFile"),
+    ("std::string picture(const std::string& name, const std::string& dirname) {\n"
+     "    const size_t slash = name.rfind('/');\n"
+     "    return namedFileName(slash == std::string::npos ? name : name.substr(slash + 1), folderAsDocument(dirname));\n"
+     "}\n", "folder cut off by hand before the door"),
+    ("std::string picture(const std::string& name, const std::string& doc) {\n"
+     "    const auto slash = name.find_last_of('/');\n    const std::string file = name.substr(slash + 1);\n"
+     "    return ge::namedFilePath(file, doc);\n}\n", "folder cut off by hand before the door"),
     ("std::string T::g(const std::string& doc) {\n    auto where = std::filesystem::path(doc).parent_path();\n"
      "    return (where / name).string();\n}\n", "parent_path"),
 ]

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "core/RefPtr.h"
 #include "effects/ParticleSystem.h"
 #include "effects/ParticleSystemQuad.h"
+#include "renderer/Image.h"
 #include "renderer/ImagePixels.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -128,6 +130,65 @@ TEST_F(ParticleTest, DefinitionFilesReadAsTheirKeysSay) {
     }
     // A failed embedded texture leaves nothing in the cache.
     EXPECT_EQ(cache->getTextureForKey("corrupt_image.png"), nullptr);
+}
+
+// A definition names its picture relative to itself, as every document
+// does: a folder in the name is kept ("img/spark.png" beside "fx/a.plist" is
+// "fx/img/spark.png", "../img/spark.png" is "img/spark.png"), never swapped
+// for a picture of the same file name beside the definition. Only a name
+// whose file is nowhere (an editor's folder on its author's machine) falls
+// back to its file name beside the definition.
+TEST_F(ParticleTest, APictureNamedWithAFolderIsLookedUpRelativeToTheDefinition) {
+    TempDir folder;
+    ResourceRoot here(folder.str());
+    FileUtils* files = FileUtils::getInstance();
+    // Each picture a size of its own, to tell them apart.
+    const struct {
+        const char* path;
+        int side;
+    } pictures[] = {{"fx/spark.png", 1}, {"fx/img/spark.png", 2}, {"img/spark.png", 3}, {"fx/deep/img/spark.png", 4}};
+    for (const auto& picture : pictures) {
+        const std::filesystem::path path = std::filesystem::path(folder.str()) / picture.path;
+        std::filesystem::create_directories(path.parent_path());
+        const std::vector<unsigned char> pixels(static_cast<size_t>(picture.side * picture.side) * 4, 255);
+        Image* image = new Image();
+        ASSERT_TRUE(image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), picture.side,
+                                           picture.side, 8));
+        ASSERT_TRUE(image->saveToFile(path.string(), false));
+        image->release();
+    }
+    ValueMap definition = files->getValueMapFromFile(std::string(GE_TEST_FIXTURES) + "/particles/forever.plist");
+    ASSERT_FALSE(definition.empty());
+    const struct {
+        const char* definition;
+        const char* picture;
+        int side;  // 0: no picture
+    } cases[] = {
+        {"fx/a.plist", "img/spark.png", 2},
+        {"fx/b.plist", "../img/spark.png", 3},
+        {"fx/c.plist", "spark.png", 1},
+        {"fx/d.plist", "./img/spark.png", 2},
+        {"fx/deep/e.plist", "img/spark.png", 4},
+        {"fx/deep/f.plist", "../../img/spark.png", 3},
+        {"top.plist", "fx/img/spark.png", 2},
+        // Nowhere as named: the file name beside the definition.
+        {"fx/g.plist", "/Users/someone/Desktop/art/spark.png", 1},
+        {"fx/h.plist", "missing/spark.png", 1},
+        {"fx/i.plist", "missing/none.png", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.definition) + " naming " + c.picture);
+        definition["textureFileName"] = Value(c.picture);
+        ASSERT_TRUE(files->writeToFile(definition, folder.str() + "/" + c.definition));
+        ParticleSystem* system = ParticleSystem::create(c.definition);
+        ASSERT_NE(system, nullptr);
+        if (c.side == 0) {
+            EXPECT_EQ(system->getTexture(), nullptr);
+            continue;
+        }
+        ASSERT_NE(system->getTexture(), nullptr);
+        EXPECT_EQ(system->getTexture()->getPixelsWide(), c.side);
+    }
 }
 
 // A definition's particles are charged the area they may fill in a frame,

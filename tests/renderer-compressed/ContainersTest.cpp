@@ -58,6 +58,35 @@ TEST(CompressedFiles, EveryFixtureDecodesInSoftwareToItsPixels) {
     }
 }
 
+// A picture decoded in software says so naming its file, or "an image" for
+// bytes handed in: a game's log tells which of its pictures costs a decode.
+TEST(CompressedFiles, TheSoftwareDecodeLineNamesTheFile) {
+    SoftwareDecodingOnly software;
+    const struct {
+        const char* file;
+        const char* line;
+    } cases[] = {
+        {"dxt1_mips.dds", "ge: Hardware S3TC decoder not present. Using software decoder"},
+        {"atc_rgb_mips.ktx", "ge: Hardware ATITC decoder not present. Using software decoder"},
+        {"etc1_6x5.pkm", "ge: Hardware ETC1 decoder not present. Using software decoder"},
+        {"pvr2_pvrtc4_8x8.pvr", "ge: Hardware PVR decoder not present. Using software decoder"},
+        {"pvr3_pvrtc4_mips.pvr", "ge: Hardware PVR decoder not present. Using software decoder"},
+        {"pvr3_etc1_mips.pvr", "ge: Hardware ETC1 decoder not present. Using software decoder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = compressedFixture(c.file);
+        LogCapture log;
+        InspectablePtr image(new InspectableImage());
+        ASSERT_TRUE(image->initWithImageFile(path));
+        EXPECT_TRUE(log.contains(path + ": " + c.line)) << (log.lines().empty() ? "" : log.lines().front());
+        log.clear();
+        const Bytes bytes = readCompressedFixture(c.file);
+        ASSERT_NE(decodeExact(bytes), nullptr);
+        EXPECT_TRUE(log.contains(std::string("an image: ") + c.line)) << (log.lines().empty() ? "" : log.lines().front());
+    }
+}
+
 // --- PVR -------------------------------------------------------------------
 
 TEST(PvrFiles, VersionTwoPremultipliedFlagFollowsTheProcessSetting) {

@@ -75,9 +75,9 @@ TEST(TgaDecoder, ReportsWhyItFailed) {
     const Case cases[] = {
         {"17-byte header", Bytes(17, 0), TgaStatus::MemoryError},
         {"2 bytes", Bytes(2, 0), TgaStatus::MemoryError},
-        {"colour-mapped", header(1, 1, 1, 8) + Bytes{0}, TgaStatus::IndexedColour},
-        {"run-length colour-mapped", header(9, 1, 1, 8) + Bytes{0}, TgaStatus::UnsupportedType},
-        {"run-length grey", header(11, 1, 1, 8) + Bytes{0}, TgaStatus::UnsupportedType},
+        {"colour-mapped without a map", header(1, 1, 1, 8) + Bytes{0}, TgaStatus::UnsupportedType},
+        {"run-length colour-mapped without a map", header(9, 1, 1, 8) + Bytes{0}, TgaStatus::UnsupportedType},
+        {"run-length grey data ends early", header(11, 1, 1, 8) + Bytes{0}, TgaStatus::ReadError},
         {"short pixel data", header(2, 2, 2, 24) + Bytes(11, 0), TgaStatus::ReadError},
         {"run-length data ends early", header(10, 4, 1, 24) + Bytes{0x81, 1, 2, 3}, TgaStatus::ReadError},
         {"raw packet pixel missing", header(10, 3, 1, 24) + Bytes{2, 1, 2, 3, 4, 5, 6}, TgaStatus::ReadError},

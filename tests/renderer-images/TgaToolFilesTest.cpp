@@ -80,6 +80,10 @@ TEST(TgaToolFiles, EveryWriterGivesTheSamePicture) {
         {"netpbm_rgb.tga", Kind::Rgb, 2},
         {"netpbm_rgb_rle.tga", Kind::Rgb, 10},
         {"netpbm_grey.tga", Kind::Grey, 3},
+        // Colour-mapped and run-length grey files are read too.
+        {"netpbm_cmap.tga", Kind::Rgb, 1},
+        {"pillow_grey_rle.tga", Kind::Grey, 11},
+        {"pillow_grey_rle_topdown.tga", Kind::Grey, 11},
     };
     for (const Case& c : cases) {
         TgaPtr image = decodeFixture(c.file);
@@ -91,23 +95,6 @@ TEST(TgaToolFiles, EveryWriterGivesTheSamePicture) {
         EXPECT_EQ(image->flipped, 0) << c.file;
         const Bytes expected = expectedPixels(c.kind);
         EXPECT_EQ(Bytes(image->imageData, image->imageData + expected.size()), expected) << c.file;
-    }
-}
-
-TEST(TgaToolFiles, RefusedKindsSayWhy) {
-    const struct {
-        const char* file;
-        TgaStatus status;
-    } cases[] = {
-        {"netpbm_cmap.tga", TgaStatus::IndexedColour},
-        {"pillow_grey_rle.tga", TgaStatus::UnsupportedType},
-        {"pillow_grey_rle_topdown.tga", TgaStatus::UnsupportedType},
-    };
-    for (const auto& c : cases) {
-        TgaPtr image = decodeFixture(c.file);
-        ASSERT_NE(image, nullptr) << c.file;
-        EXPECT_EQ(image->status, c.status) << c.file;
-        EXPECT_EQ(image->imageData, nullptr) << c.file;
     }
 }
 

@@ -4,12 +4,15 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "MagickDecode.h"
 #include "RttFixture.h"
 #include "core/Configuration.h"
 #include "renderer/Texture2D.h"
@@ -268,6 +271,111 @@ TEST_F(RenderTextureTest, SavingPicksTheFormatByTheFinalExtension) {
     EXPECT_EQ(imagePixel(saved, 5, 29 - 5)[0], 255);
     EXPECT_EQ(imagePixel(saved, 5, 0)[2], 255);
     saved->release();
+}
+
+// A picture with every alpha from 0 to 255, straight colours that differ
+// per pixel, drawn through a premultiplied texture: what a player composes on
+// a transparent background.
+struct PartlyTransparentPicture {
+    static constexpr int kSide = 16;
+    std::vector<uint8_t> straight;
+    std::vector<uint8_t> premultiplied;  // as the engine premultiplies (c * (a + 1)) >> 8
+
+    PartlyTransparentPicture() {
+        for (int i = 0; i < kSide * kSide; ++i) {
+            const unsigned a = static_cast<unsigned>(i);
+            const unsigned rgb[3] = {230u - a / 4, 40u + a / 2, 200u - a / 2};
+            for (unsigned c : rgb) {
+                straight.push_back(static_cast<uint8_t>(c));
+                premultiplied.push_back(static_cast<uint8_t>((c * (a + 1)) >> 8));
+            }
+            straight.push_back(static_cast<uint8_t>(a));
+            premultiplied.push_back(static_cast<uint8_t>(a));
+        }
+    }
+};
+
+// `sprite` drawn over opaque grey into a new texture; its pixels, bottom row first.
+std::vector<uint8_t> drawnOverGrey(Renderer* renderer, Sprite* sprite) {
+    RenderTexture* target = RenderTexture::create(PartlyTransparentPicture::kSide, PartlyTransparentPicture::kSide);
+    if (!target) return {};
+    sprite->setPosition(Vec2(PartlyTransparentPicture::kSide / 2.0f, PartlyTransparentPicture::kSide / 2.0f));
+    target->beginWithClear(0.5f, 0.5f, 0.5f, 1);
+    sprite->visit();
+    target->end();
+    renderer->render();
+    Image* image = target->newImage(false);
+    std::vector<uint8_t> pixels(image->getData(), image->getData() + image->getDataLen());
+    image->release();
+    return pixels;
+}
+
+// A render texture saved as a PNG with alpha holds straight colours, as PNG
+// does: read by another program it shows the colours drawn, and loaded back
+// it draws as the original did (not darkened once per save).
+TEST_F(RenderTextureTest, APngSavedWithAlphaHoldsStraightColoursAndDrawsAsTheOriginal) {
+    if (!magickAvailable()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const PartlyTransparentPicture picture;
+    const int side = PartlyTransparentPicture::kSide;
+    Image* source = new Image();
+    ASSERT_TRUE(source->initWithRawData(picture.premultiplied.data(), static_cast<ssize_t>(picture.premultiplied.size()),
+                                        side, side, 8, true));
+    Texture2D* texture = new Texture2D();
+    ASSERT_TRUE(texture->initWithImage(source));
+    source->release();
+    Sprite* original = Sprite::createWithTexture(texture);
+    texture->release();
+
+    RenderTexture* rt = RenderTexture::create(side, side);
+    ASSERT_NE(rt, nullptr);
+    original->setPosition(Vec2(side / 2.0f, side / 2.0f));
+    rt->beginWithClear(0, 0, 0, 0);
+    original->visit();
+    rt->end();
+    bool saved = false;
+    ASSERT_TRUE(rt->saveToFile("saved.png", Image::Format::PNG, true,
+                               [&](RenderTexture*, const std::string&, bool ok) { saved = ok; }));
+    renderer()->render();
+    ASSERT_TRUE(saved);
+
+    // Another program's reading: the straight colours, to the precision the
+    // premultiplied texture kept (a colour of alpha a is known to 255 / a).
+    const std::string path = writable.str() + "/saved.png";
+    const auto decoded = magickDecode(path);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->width, side);
+    ASSERT_EQ(decoded->height, side);
+    int wrong = 0;
+    std::string firstWrong;
+    for (int row = 0; row < side; ++row) {
+        for (int x = 0; x < side; ++x) {
+            // A texture's first row is the sprite's top, as it is the file's.
+            const size_t at = (static_cast<size_t>(row) * side + x) * 4;
+            const size_t file = at;
+            const int alpha = picture.straight[at + 3];
+            if (alpha == 0) continue;
+            for (int c = 0; c < 4; ++c) {
+                const int tolerance = c == 3 ? 0 : 255 / alpha + 1;
+                const int difference = std::abs(int(decoded->rgba[file + c]) - int(picture.straight[at + c]));
+                if (difference > tolerance && wrong++ == 0) {
+                    firstWrong = "pixel (" + std::to_string(x) + ", " + std::to_string(row) + ") channel " +
+                                 std::to_string(c) + ": " + std::to_string(decoded->rgba[file + c]) + " for " +
+                                 std::to_string(picture.straight[at + c]);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "first: " << firstWrong;
+
+    // Loaded back, it draws as the original.
+    Sprite* reloaded = Sprite::create(path);
+    ASSERT_NE(reloaded, nullptr);
+    const std::vector<uint8_t> expected = drawnOverGrey(renderer(), original);
+    const std::vector<uint8_t> actual = drawnOverGrey(renderer(), reloaded);
+    ASSERT_EQ(actual.size(), expected.size());
+    int largest = 0;
+    for (size_t i = 0; i < actual.size(); ++i) largest = std::max(largest, std::abs(int(actual[i]) - int(expected[i])));
+    EXPECT_LE(largest, 2) << "the reloaded picture draws up to " << largest << " off the original";
 }
 
 // Each save is its own request: it reads the texture where it stands in the

@@ -8,7 +8,6 @@ namespace ge {
 
 namespace {
 
-
 // "." and repeated slashes dropped and ".." folded by text; a leading ".."
 // of a relative name stays (the search paths resolve it as before).
 std::string foldedByText(const std::string& name) {
@@ -33,11 +32,14 @@ std::string joinedToDocument(const std::string& name, const std::string& documen
     return folded.empty() ? name : folded;
 }
 
-std::string namedFilePath(const std::string& named, const std::string& document) {
+namespace {
+
+// The full path of the file `document` names `named`, "" when it is nowhere.
+std::string foundNamedFile(const std::string& named, const std::string& document) {
     const std::string name = namedFileName(named, document);
     FileUtils* files = FileUtils::getInstance();
-    if (name.empty() || !files) return name;
-    if (files->isAbsolutePath(name)) return name;
+    if (name.empty() || !files) return "";
+    if (files->isAbsolutePath(name)) return files->isFileExist(name) ? name : "";
     const std::string found = files->searchFullPathForFilename(name);
     if (!found.empty()) return found;
     // A document found otherwise than through the search paths' folders (a
@@ -47,7 +49,25 @@ std::string namedFilePath(const std::string& named, const std::string& document)
         const std::string beside = joinedToDocument(files->getNewFilename(named), documentPath);
         if (files->isFileExist(beside)) return beside;
     }
-    return name;
+    return "";
+}
+
+}  // namespace
+
+std::string namedFilePath(const std::string& named, const std::string& document) {
+    const std::string found = foundNamedFile(named, document);
+    return found.empty() ? namedFileName(named, document) : found;
+}
+
+std::string namedFilePathOrFileNameBeside(const std::string& named, const std::string& document) {
+    const std::string found = foundNamedFile(named, document);
+    if (!found.empty()) return found;
+    const size_t slash = named.rfind('/');
+    if (slash != std::string::npos && slash + 1 < named.size()) {
+        const std::string beside = foundNamedFile(named.substr(slash + 1), document);
+        if (!beside.empty()) return beside;
+    }
+    return namedFileName(named, document);
 }
 
 std::string documentFolder(const std::string& document) {

@@ -34,6 +34,13 @@ std::string joinedToDocument(const std::string& name, const std::string& documen
 // unchanged (so the reader's failure names it). "" for an empty name.
 std::string namedFilePath(const std::string& named, const std::string& document);
 
+// For documents whose editors may save a folder of their author's machine
+// in a name (a particle definition's picture): namedFilePath when the file
+// is found as named; else the name's file part as the document names it,
+// when that is found; else what namedFilePath gives. A folder in the name is
+// never dropped while the file it names is there.
+std::string namedFilePathOrFileNameBeside(const std::string& named, const std::string& document);
+
 // The folder part of a document's name, through its last '/'; "" without
 // one. For readers whose files name others from a folder they keep.
 std::string documentFolder(const std::string& document);

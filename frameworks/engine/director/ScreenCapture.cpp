@@ -91,8 +91,7 @@ bool save(const CaptureRequest& request) {
                request.pixels.get() + static_cast<size_t>(row) * rowBytes, rowBytes);
     }
     std::shared_ptr<Image> image(new Image(), [](Image* object) { object->release(); });
-    bool succeeded = image->initWithRawData(flipped.get(), static_cast<ssize_t>(bytes), request.width,
-                                            request.height, 8) &&
+    bool succeeded = image->initWithDrawnPixels(flipped.get(), request.width, request.height) &&
                      image->saveToFile(request.outputPath, true);
     if (!succeeded) log("ge: captureScreen: could not save %s", request.outputPath.c_str());
     return succeeded;

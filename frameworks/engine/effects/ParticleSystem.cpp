@@ -56,15 +56,6 @@ Color4F readColor(const ValueMap& dict, const char* prefix) {
 }
 float clamp01(float v) { return std::min(1.0f, std::max(0.0f, v)); }
 
-// The texture file name of a definition read from `dirname`: the name as
-// the definition names it. A definition in a folder names its picture by
-// the file name alone (editors save the folder of the author's machine).
-std::string resolveTextureName(const std::string& name, const std::string& dirname) {
-    if (dirname.empty()) return name;
-    const size_t slash = name.rfind('/');
-    return namedFileName(slash == std::string::npos ? name : name.substr(slash + 1), folderAsDocument(dirname));
-}
-
 }  // namespace
 
 void ParticleSystem::setRandomSeed(uint32_t seed) { g_randomState = seed ? seed : 0x9E3779B9u; }
@@ -142,14 +133,18 @@ bool ParticleSystem::initWithPlistFile(const std::string& plistFile) {
         budget.failed("Particle system: no particle definition");
         return false;
     }
-    // The definition's folder as the game named it: what its picture's name
-    // is relative to.
-    return initWithDefinition(dict, documentFolder(plistFile)) && !budget.exceeded();
+    // The definition as the game named it: what its picture's name is
+    // relative to.
+    return initWithDefinitionNamedBy(dict, plistFile) && !budget.exceeded();
 }
 
-bool ParticleSystem::initWithDefinition(const ValueMap& dictionary) { return initWithDefinition(dictionary, ""); }
+bool ParticleSystem::initWithDefinition(const ValueMap& dictionary) { return initWithDefinitionNamedBy(dictionary, ""); }
 
-bool ParticleSystem::initWithDefinition(const ValueMap& dict, const std::string& dirname) {
+bool ParticleSystem::initWithDefinition(const ValueMap& dictionary, const std::string& dirname) {
+    return initWithDefinitionNamedBy(dictionary, folderAsDocument(dirname));
+}
+
+bool ParticleSystem::initWithDefinitionNamedBy(const ValueMap& dict, const std::string& document) {
     // A definition the caller read is a load of its own (its particles, its texture).
     LoadBudget::Scope budget("a particle definition", ge::LoadBudget::Names::Content);
     if (!initWithParticleCount(readInt(dict, "maxParticles"))) return false;
@@ -213,14 +208,19 @@ bool ParticleSystem::initWithDefinition(const ValueMap& dict, const std::string&
     if (_batchNode) return !budget.exceeded();
 
     _opacityModifyRGB = false;
-    const std::string textureName = resolveTextureName(readString(dict, "textureFileName"), dirname);
+    // The picture is named relative to the definition, like every file a
+    // document names (core/NamedFile.h); editors may have saved a folder of
+    // their author's machine, so a name found nowhere as named is looked for
+    // by its file name beside the definition.
+    const std::string named = readString(dict, "textureFileName");
+    const std::string textureName = namedFileName(named, document);
     Texture2D* texture = nullptr;
     TextureCache* cache = Director::getInstance()->getTextureCache();
     if (!textureName.empty() && cache) {
         FileUtils* files = FileUtils::getInstance();
         const bool notify = files->isPopupNotify();
         files->setPopupNotify(false);
-        texture = cache->addImage(textureName);
+        texture = cache->addImage(namedFilePathOrFileNameBeside(named, document));
         files->setPopupNotify(notify);
     }
     // An embedded image is kept in the cache under the texture's name, or

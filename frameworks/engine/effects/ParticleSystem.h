@@ -221,6 +221,10 @@ protected:
     // of its own when `key` is empty); null (logged) when it is no usable
     // image.
     static RefPtr<Texture2D> embeddedTexture(const std::string& text, const std::string& key);
+    // Reads a definition whose files (its picture) are named relative to
+    // `document`, the definition's name as the game asked for it ("" for
+    // none, a folder ending in '/' for a caller's folder).
+    bool initWithDefinitionNamedBy(const ValueMap& dictionary, const std::string& document);
 
     bool _isAutoRemoveOnFinish = false;
     std::string _plistFile;

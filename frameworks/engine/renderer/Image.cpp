@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -56,13 +58,20 @@ bool endsWithTgaSuffix(const std::string& path) {
 bool tgaSizeFits(const unsigned char* data, size_t length) {
     TgaImage header{};
     if (!tgaReadHeader(data, length, &header) || header.width <= 0 || header.height <= 0 ||
-        (header.type != 2 && header.type != 3 && header.type != 10)) {
+        (header.type != 1 && header.type != 2 && header.type != 3 && header.type != 9 && header.type != 10 &&
+         header.type != 11)) {
         return true;
     }
-    const unsigned bytesPerPixel = header.pixelDepth / 8u;
+    // A colour-mapped image becomes its map's colours: RGBA for 32-bit entries, else RGB.
+    const bool mapped = header.type == 1 || header.type == 9;
+    const unsigned bytesPerPixel = mapped ? (length > 7 && data[7] == 32 ? 4u : 3u) : header.pixelDepth / 8u;
     if (bytesPerPixel == 0 || bytesPerPixel > 4) return true;
     return imageSizeFits(static_cast<uint64_t>(header.width), static_cast<uint64_t>(header.height), bytesPerPixel);
 }
+
+// The TGA kinds the engine reads, for the lines that refuse the others.
+constexpr const char* kTgaKindsRead =
+    "the engine reads colour-mapped, true-colour and 8-bit grey TGAs, raw or run-length: types 1, 2, 3, 9, 10 and 11";
 
 const char* formatName(Image::Format format) {
     switch (format) {
@@ -228,9 +237,16 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
             ok = initWithATITCData(unpackedData, unpackedLen);
             break;
         default: {
+            // TGA has no signature: a header a TGA writer could have written
+            // makes the file a TGA, whose refusal names its kind or its damage.
+            if (tgaLooksLikeTga(unpackedData, static_cast<size_t>(unpackedLen))) _fileType = Format::TGA;
             if (!tgaSizeFits(unpackedData, static_cast<size_t>(unpackedLen))) break;
             TgaImage* tga = loadTGAFromMemory(unpackedData, static_cast<size_t>(unpackedLen));
             ok = initWithTGAData(tga);
+            if (!ok && tga && tga->status == TgaStatus::UnsupportedType && _fileType == Format::TGA) {
+                LoadBudget::refuse("ge: a TGA image of type %d with %d bits a pixel is not read (%s)", tga->type,
+                                   tga->pixelDepth, kTgaKindsRead);
+            }
             tgaFree(tga);
             break;
         }
@@ -253,6 +269,15 @@ bool Image::initWithImageData(const unsigned char* data, ssize_t dataLen) {
     // What the image's own load was charged no load of its caller has paid.
     _chargedBytes = ok && !budget.outermost() ? decode.charged() : 0;
     return ok;
+}
+
+void Image::logWarning(const char* format, ...) const {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    log("%s: %s", _filePath.empty() ? "an image" : _filePath.c_str(), text);
 }
 
 void Image::resetToEmpty() {
@@ -307,8 +332,11 @@ bool Image::initWithTGAData(TgaImage* tga) {
     if (!tga || tga->status != TgaStatus::Ok) {
         return false;
     }
+    // What is left out is refused naming its kind (the load's scope names the file).
     switch (tga->type) {
+        case 1:
         case 2:
+        case 9:
         case 10:
             if (tga->pixelDepth == 32) {
                 _renderFormat = PixelFormat::RGBA8888;
@@ -317,15 +345,22 @@ bool Image::initWithTGAData(TgaImage* tga) {
             } else if (tga->pixelDepth == 16) {
                 _renderFormat = PixelFormat::RGB5A1;
             } else {
-                log("Image WARNING: unsupport true color tga data pixel format. FILE: %s", _filePath.c_str());
+                LoadBudget::refuse("Image WARNING: unsupport true color tga data pixel format. FILE: %s: a true-colour "
+                                   "TGA of %d bits a pixel is not read (%s)",
+                                   _filePath.c_str(), tga->pixelDepth, kTgaKindsRead);
                 return false;
             }
             break;
         case 3:
+        case 11:
             if (tga->pixelDepth == 8) {
                 _renderFormat = PixelFormat::I8;
             } else {
-                log("Image WARNING: unsupport gray tga data pixel format. FILE: %s", _filePath.c_str());
+                LoadBudget::refuse("Image WARNING: unsupport gray tga data pixel format. FILE: %s: a grey TGA %s is "
+                                   "not read (%s)",
+                                   _filePath.c_str(),
+                                   tga->pixelDepth == 16 ? "with alpha (16 bits a pixel)" : "of more than 8 bits a pixel",
+                                   kTgaKindsRead);
                 return false;
             }
             break;
@@ -377,6 +412,11 @@ bool Image::initWithRawData(const unsigned char* data, ssize_t dataLen, int widt
     _renderFormat = PixelFormat::RGBA8888;
     memcpy(_data, data, static_cast<size_t>(_dataLen));
     return true;
+}
+
+bool Image::initWithDrawnPixels(const unsigned char* data, int width, int height) {
+    const uint64_t bytes = static_cast<uint64_t>(width > 0 ? width : 0) * static_cast<uint64_t>(height > 0 ? height : 0) * 4;
+    return initWithRawData(data, static_cast<ssize_t>(bytes), width, height, 8, true);
 }
 
 void Image::premultiplyAlpha() {

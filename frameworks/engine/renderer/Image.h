@@ -51,9 +51,16 @@ public:
     // are not used.
     bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height,
                          int bitsPerComponent, bool preMulti = false);
+    // Copies width × height RGBA8888 pixels the renderer drew (read back from
+    // a framebuffer or render texture, in either row order): premultiplied, as the
+    // engine blends, so saving them with alpha writes straight colours.
+    bool initWithDrawnPixels(const unsigned char* data, int width, int height);
 
     // Writes a PNG when the name ends in ".png" (any case), a JPEG otherwise.
-    // Expects RGBA8888 or RGB888 data.
+    // Expects RGBA8888 or RGB888 data. The one writer of picture files: a PNG
+    // with alpha gets straight colours (premultiplied pixels are divided by
+    // their alpha); a file without alpha gets the colours as they are, which
+    // for premultiplied pixels is the picture over black, as it shows.
     bool saveToFile(const std::string& filename, bool isToRGB = true);
 
     // The texture bytes the last decode charged to the load it ran in
@@ -93,6 +100,9 @@ public:
     static Format detectFormat(const unsigned char* data, ssize_t dataLen);
 
 protected:
+    // A warning about the picture being decoded (it still loads), naming it:
+    // "<file>: <text>", or "an image: <text>" for bytes handed in.
+    void logWarning(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     // Multiplies the colour of width × height RGBA8888 pixels by their alpha
     // and notes whether every alpha byte is 255.
     void premultiplyAlpha();

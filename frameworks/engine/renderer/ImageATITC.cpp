@@ -98,10 +98,11 @@ bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
     const bool gpuTakesIt = Configuration::getInstance()->supportsATITC();
-    if (gpuTakesIt) log("this is atitc H decode");
+    if (gpuTakesIt) logWarning("this is atitc H decode");
+    if (!gpuTakesIt) logWarning("ge: Hardware ATITC decoder not present. Using software decoder");
     KeptLevels kept;
     if (!keepOrDecodeLevels(
-            payload, payloadLen, levels, levelCount, width, height, gpuTakesIt, compressedFormat, "ATITC",
+            payload, payloadLen, levels, levelCount, width, height, gpuTakesIt, compressedFormat,
             [flag](const unsigned char* blocks, unsigned char* out, int w, int h) { decodeATITC(blocks, out, w, h, flag); },
             &kept, _mipmaps)) {
         return false;

@@ -75,7 +75,7 @@ unsigned char* decodeLevelsToRGBA(const unsigned char* payload, const Compressed
 
 bool keepOrDecodeLevels(const unsigned char* payload, size_t payloadLen, const CompressedLevel* levels,
                         int levelCount, uint32_t width, uint32_t height, bool gpuTakesIt,
-                        PixelFormat compressedFormat, const char* formatName, const LevelDecoder& decode,
+                        PixelFormat compressedFormat, const LevelDecoder& decode,
                         KeptLevels* kept, Image::MipmapInfo* mipmaps) {
     if (gpuTakesIt) {
         if (!imageBytesFit(width, height, payloadLen)) return false;
@@ -84,7 +84,6 @@ bool keepOrDecodeLevels(const unsigned char* payload, size_t payloadLen, const C
         kept->format = compressedFormat;
         return kept->data != nullptr;
     }
-    log("ge: Hardware %s decoder not present. Using software decoder", formatName);
     kept->data = decodeLevelsToRGBA(payload, levels, levelCount, width, height, decode, &kept->length, mipmaps);
     kept->format = PixelFormat::RGBA8888;
     return kept->data != nullptr;

@@ -61,12 +61,12 @@ struct KeptLevels {
 
 // Keeps the levels of a `width` x `height` payload as they are where the GPU
 // takes `compressedFormat` (`gpuTakesIt`), otherwise decodes them with
-// `decode` (`formatName` names the format in the log), with `mipmaps`
+// `decode` (the caller says so with the file's name), with `mipmaps`
 // pointing into the result. False (logged) when the pixels do not fit the
 // image limits or memory runs out.
 bool keepOrDecodeLevels(const unsigned char* payload, size_t payloadLen, const CompressedLevel* levels,
                         int levelCount, uint32_t width, uint32_t height, bool gpuTakesIt,
-                        PixelFormat compressedFormat, const char* formatName, const LevelDecoder& decode,
+                        PixelFormat compressedFormat, const LevelDecoder& decode,
                         KeptLevels* kept, Image::MipmapInfo* mipmaps);
 
 // Whether a header side read from a file is a size the engine can hold.

@@ -26,7 +26,7 @@ bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen) {
         return false;
     }
 
-    log("ge: Hardware ETC1 decoder not present. Using software decoder");
+    logWarning("ge: Hardware ETC1 decoder not present. Using software decoder");
     if (!allocatePixels(width, height, 3)) return false;
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);

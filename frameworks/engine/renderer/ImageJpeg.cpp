@@ -7,6 +7,8 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include "core/LoadBudget.h"
 #include "core/Log.h"
@@ -98,6 +100,77 @@ uint64_t jpegDecodeSamples(const jpeg_decompress_struct& cinfo, const unsigned c
     return samples;
 }
 
+// The EXIF orientation of a JPEG (1 to 8; 1, as stored, when it has none or
+// says nothing sound): APP1 "Exif\0\0", a TIFF header and its first IFD.
+int exifOrientation(const jpeg_decompress_struct& cinfo) {
+    for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1 || marker->data_length < 14 ||
+            memcmp(marker->data, "Exif\0\0", 6) != 0) {
+            continue;
+        }
+        const unsigned char* tiff = marker->data + 6;
+        const size_t length = marker->data_length - 6;
+        const bool big = tiff[0] == 'M' && tiff[1] == 'M';
+        if (!big && !(tiff[0] == 'I' && tiff[1] == 'I')) return 1;
+        auto u16 = [&](size_t at) -> unsigned {
+            return big ? (unsigned(tiff[at]) << 8) | tiff[at + 1] : (unsigned(tiff[at + 1]) << 8) | tiff[at];
+        };
+        auto u32 = [&](size_t at) -> size_t { return big ? (size_t(u16(at)) << 16) | u16(at + 2) : (size_t(u16(at + 2)) << 16) | u16(at); };
+        const size_t ifd = u32(4);
+        if (ifd > length || length - ifd < 2) return 1;
+        const size_t entries = u16(ifd);
+        for (size_t i = 0; i < entries; ++i) {
+            const size_t entry = ifd + 2 + i * 12;
+            if (entry > length || length - entry < 12) return 1;
+            if (u16(entry) != 0x0112) continue;
+            const unsigned value = u16(entry + 2) == 3 ? u16(entry + 8) : 0;  // a SHORT
+            return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+        }
+        return 1;
+    }
+    return 1;
+}
+
+// `pixels` (width x height, `bytes` a pixel) turned as EXIF `orientation`
+// says the picture is shown; the sides swap for orientations 5 to 8. Null
+// (logged) when there is no memory for the turned copy.
+unsigned char* orientedPixels(const unsigned char* pixels, size_t width, size_t height, size_t bytes, int orientation,
+                              size_t size) {
+    auto* out = static_cast<unsigned char*>(malloc(size));
+    if (!out) {
+        LoadBudget::refuse("jpeg error: no memory to turn the picture by its EXIF orientation");
+        return nullptr;
+    }
+    const bool swaps = orientation >= 5;
+    const size_t outWidth = swaps ? height : width;
+    for (size_t y = 0; y < height; ++y) {
+        for (size_t x = 0; x < width; ++x) {
+            size_t tx = x;
+            size_t ty = y;
+            switch (orientation) {
+                case 2: tx = width - 1 - x; break;
+                case 3: tx = width - 1 - x; ty = height - 1 - y; break;
+                case 4: ty = height - 1 - y; break;
+                case 5: tx = y; ty = x; break;
+                case 6: tx = height - 1 - y; ty = x; break;
+                case 7: tx = height - 1 - y; ty = width - 1 - x; break;
+                case 8: tx = y; ty = width - 1 - x; break;
+                default: break;
+            }
+            memcpy(out + (ty * outWidth + tx) * bytes, pixels + (y * width + x) * bytes, bytes);
+        }
+    }
+    return out;
+}
+
+// One colour from a CMYK sample pair: (255 - ink) x (255 - black) / 255.
+// Adobe's tools (their APP14 marker) store the inks inverted.
+inline unsigned char cmykChannel(unsigned ink, unsigned black, bool inverted) {
+    const unsigned paper = inverted ? ink : 255u - ink;
+    const unsigned light = inverted ? black : 255u - black;
+    return static_cast<unsigned char>((paper * light + 127u) / 255u);
+}
+
 struct JpegDecompressor {
     jpeg_decompress_struct cinfo;
     jpeg_progress_mgr progress{};
@@ -156,9 +229,16 @@ bool runJpegDecode(JpegDecode& d, const unsigned char* data, ssize_t len) {
     }
     d.colour.create(d.err, data, len);
     jpeg_decompress_struct& cinfo = d.colour.cinfo;
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);  // EXIF, for the orientation
     jpeg_read_header(&cinfo, TRUE);
+    // libjpeg makes no RGB of CMYK (or YCCK, which it makes CMYK of): the
+    // inks are turned into RGB here, row by row.
+    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     if (cinfo.jpeg_color_space == JCS_GRAYSCALE) {
         d.format = PixelFormat::I8;
+    } else if (cmyk) {
+        cinfo.out_color_space = JCS_CMYK;
+        d.format = PixelFormat::RGB888;
     } else {
         cinfo.out_color_space = JCS_RGB;
         d.format = PixelFormat::RGB888;
@@ -171,18 +251,41 @@ bool runJpegDecode(JpegDecode& d, const unsigned char* data, ssize_t len) {
     }
     jpeg_start_decompress(&cinfo);
 
-    d.pixels = allocateImagePixels(cinfo.output_width, cinfo.output_height,
-                                   static_cast<uint64_t>(cinfo.output_components), &d.pixelsSize);
+    const size_t pixelBytes = cmyk ? 3 : static_cast<size_t>(cinfo.output_components);
+    d.pixels = allocateImagePixels(cinfo.output_width, cinfo.output_height, pixelBytes, &d.pixelsSize);
     if (!d.pixels) {
         return false;
     }
-    const size_t rowBytes = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
+    const size_t width = cinfo.output_width;
+    const size_t rowBytes = width * pixelBytes;
+    if (cmyk) {
+        if (cinfo.output_components != 4) return false;
+        d.colourRow = static_cast<unsigned char*>(malloc(width * 4));
+        if (!d.colourRow) return false;
+    }
+    const bool inverted = cinfo.saw_Adobe_marker;
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = d.pixels + rowBytes * cinfo.output_scanline;
+        unsigned char* out = d.pixels + rowBytes * cinfo.output_scanline;
+        JSAMPROW row = cmyk ? d.colourRow : out;
         jpeg_read_scanlines(&cinfo, &row, 1);
+        for (size_t x = 0; cmyk && x < width; ++x) {
+            const unsigned char* ink = d.colourRow + x * 4;
+            out[x * 3] = cmykChannel(ink[0], ink[3], inverted);
+            out[x * 3 + 1] = cmykChannel(ink[1], ink[3], inverted);
+            out[x * 3 + 2] = cmykChannel(ink[2], ink[3], inverted);
+        }
     }
     d.width = static_cast<int>(cinfo.output_width);
     d.height = static_cast<int>(cinfo.output_height);
+    // A photo is shown the way up its camera recorded.
+    const int orientation = exifOrientation(cinfo);
+    if (orientation != 1) {
+        unsigned char* turned = orientedPixels(d.pixels, width, cinfo.output_height, pixelBytes, orientation, d.pixelsSize);
+        if (!turned) return false;
+        free(d.pixels);
+        d.pixels = turned;
+        if (orientation >= 5) std::swap(d.width, d.height);
+    }
     return true;
 }
 

@@ -236,7 +236,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
     const uint32_t flags = readLittleEndian32(data + 16);
     const uint32_t headerDataLength = readLittleEndian32(data + 20);
     if (flags & kPvr2Flipped) {
-        log("ge: WARNING: Image is flipped. Regenerate it using PVRTexTool");
+        logWarning("ge: WARNING: Image is flipped. Regenerate it using PVRTexTool");
     }
     Configuration* configuration = Configuration::getInstance();
     if (!configuration->supportsNPOT() && (!isPowerOfTwo(width) || !isPowerOfTwo(height))) {
@@ -267,7 +267,7 @@ bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
     if (code == kPvr2PVRTC2) kind = PvrLevelKind::PVRTC2;
     if (code == kPvr2PVRTC4) kind = PvrLevelKind::PVRTC4;
     const bool decode = kind != PvrLevelKind::Plain && !configuration->supportsPVRTC();
-    if (decode) log("ge: Hardware PVR decoder not present. Using software decoder");
+    if (decode) logWarning("ge: Hardware PVR decoder not present. Using software decoder");
 
     _renderFormat = deviceFormat;
     _width = static_cast<int>(width);
@@ -336,10 +336,10 @@ bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
         kind = PvrLevelKind::ETC1;
     }
     if ((kind == PvrLevelKind::PVRTC2 || kind == PvrLevelKind::PVRTC4) && !configuration->supportsPVRTC()) {
-        log("ge: Hardware PVR decoder not present. Using software decoder");
+        logWarning("ge: Hardware PVR decoder not present. Using software decoder");
         decode = true;
     } else if (kind == PvrLevelKind::ETC1 && !configuration->supportsETC()) {
-        log("ge: Hardware ETC1 decoder not present. Using software decoder");
+        logWarning("ge: Hardware ETC1 decoder not present. Using software decoder");
         decode = true;
     }
 

@@ -87,9 +87,10 @@ bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
     _width = static_cast<int>(width);
     _height = static_cast<int>(height);
     const bool gpuTakesIt = Configuration::getInstance()->supportsS3TC();
+    if (!gpuTakesIt) logWarning("ge: Hardware S3TC decoder not present. Using software decoder");
     KeptLevels kept;
     if (!keepOrDecodeLevels(
-            payload, payloadLen, levels, levelCount, width, height, gpuTakesIt, compressedFormat, "S3TC",
+            payload, payloadLen, levels, levelCount, width, height, gpuTakesIt, compressedFormat,
             [flag](const unsigned char* blocks, unsigned char* out, int w, int h) { decodeS3TC(blocks, out, w, h, flag); },
             &kept, _mipmaps)) {
         return false;

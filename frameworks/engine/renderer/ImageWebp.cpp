@@ -1,7 +1,11 @@
-// WebP decoding with libwebp, straight into the image's own buffer.
+// WebP decoding with libwebp, straight into the image's own buffer; an
+// animation gives its first frame (libwebp's animation decoder), as an
+// animated PNG gives its first.
 #include <webp/decode.h>
+#include <webp/demux.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "core/LoadBudget.h"
 #include "core/Log.h"
@@ -30,6 +34,35 @@ bool refusedWebp(VP8StatusCode status) {
     return true;
 }
 
+// The first frame of an animation, composed on its canvas as the animation
+// shows it, into `pixels` (width x height straight RGBA). False (refused
+// with a line) when the animation cannot be decoded.
+bool decodeFirstFrame(const unsigned char* data, size_t length, unsigned char* pixels, int width, int height) {
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options)) return false;
+    options.color_mode = MODE_RGBA;  // straight, not premultiplied
+    options.use_threads = 0;
+    const WebPData input{data, length};
+    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&input, &options);
+    if (!decoder) {
+        LoadBudget::refuse("libwebp error: the animation is damaged");
+        return false;
+    }
+    WebPAnimInfo info;
+    uint8_t* canvas = nullptr;
+    int timestamp = 0;
+    bool decoded = WebPAnimDecoderGetInfo(decoder, &info) && static_cast<int>(info.canvas_width) == width &&
+                   static_cast<int>(info.canvas_height) == height && WebPAnimDecoderHasMoreFrames(decoder) &&
+                   WebPAnimDecoderGetNext(decoder, &canvas, &timestamp) && canvas;
+    if (decoded) {
+        memcpy(pixels, canvas, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    } else {
+        LoadBudget::refuse("libwebp error: the animation's first frame is damaged");
+    }
+    WebPAnimDecoderDelete(decoder);
+    return decoded;
+}
+
 }  // namespace
 
 bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
@@ -54,13 +87,21 @@ bool Image::initWithWebpData(const unsigned char* data, ssize_t dataLen) {
     if (!pixels) {
         return false;
     }
-    config.output.colorspace = MODE_RGBA;  // straight, not premultiplied
-    config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = pixels;
-    config.output.u.RGBA.stride = width * 4;
-    config.output.u.RGBA.size = size;
-    const bool decoded = !refusedWebp(WebPDecode(data, static_cast<size_t>(dataLen), &config));
-    WebPFreeDecBuffer(&config.output);  // releases nothing external; keeps the API balanced
+    bool decoded = false;
+    if (config.input.has_animation) {
+        // The decoder keeps a canvas and the frame before it: twice the
+        // picture again, weighed like it before anything is decoded.
+        decoded = imageSizeFits(static_cast<uint64_t>(width), static_cast<uint64_t>(height), 8) &&
+                  decodeFirstFrame(data, static_cast<size_t>(dataLen), pixels, width, height);
+    } else {
+        config.output.colorspace = MODE_RGBA;  // straight, not premultiplied
+        config.output.is_external_memory = 1;
+        config.output.u.RGBA.rgba = pixels;
+        config.output.u.RGBA.stride = width * 4;
+        config.output.u.RGBA.size = size;
+        decoded = !refusedWebp(WebPDecode(data, static_cast<size_t>(dataLen), &config));
+        WebPFreeDecBuffer(&config.output);  // releases nothing external; keeps the API balanced
+    }
     if (!decoded) {
         free(pixels);
         return false;

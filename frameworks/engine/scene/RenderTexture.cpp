@@ -416,9 +416,9 @@ Image* RenderTexture::newImage(bool flipImage) {
             memcpy(flipped + static_cast<size_t>(height - 1 - row) * rowBytes, read + static_cast<size_t>(row) * rowBytes,
                    rowBytes);
         }
-        image->initWithRawData(flipped, static_cast<ssize_t>(bytes), width, height, 8);
+        image->initWithDrawnPixels(flipped, width, height);
     } else {
-        image->initWithRawData(read, static_cast<ssize_t>(bytes), width, height, 8);
+        image->initWithDrawnPixels(read, width, height);
     }
     free(read);
     free(flipped);

@@ -46,7 +46,8 @@ void FrameCapture::write(int frame) {
     const int width = surface ? surface->getWidth() : 0;
     const int height = surface ? surface->getHeight() : 0;
     if (pixels.empty() ||
-        !image.initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width, height, 8) ||
+        pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4 ||
+        !image.initWithDrawnPixels(pixels.data(), width, height) ||
         !image.saveToFile(path)) {
         ge::log("ge: cannot write the frame %s", path.c_str());
         _failed = true;
