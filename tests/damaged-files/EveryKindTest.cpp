@@ -1,14 +1,17 @@
-// Every kind of file a game loads, and every file a document names, cut at
-// several lengths and changed, each read through the entry point a game
-// calls: exactly one line names the damaged file (and, for a named file, the
-// document that names it), every line logged names a file of the load, and
-// nothing crashes. A damaged document gives nothing; a document whose named
-// file is damaged is made without what that file holds, as documented for
-// each kind (a damaged map layer leaves its map whole but for that layer).
+// Every kind of file a game loads, and every file a document names, missing,
+// empty, cut at several lengths and changed, each read through the entry
+// point a game calls: exactly one line names the damaged file (and, for a
+// named file, the document that names it), every line logged names a file of
+// the load, no line spans two, and nothing crashes. A damaged document gives
+// nothing; a document whose named file is damaged is made without what that
+// file holds, as documented for each kind (a damaged map layer leaves its map
+// whole but for that layer). A byte changed anywhere may leave a document
+// that still reads: then no more than one line is about the file.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -21,6 +24,7 @@
 #include "WindowStage.h"
 #include "actions/AnimationCache.h"
 #include "armature/ArmatureDataManager.h"
+#include "core/FileUtils.h"
 #include "core/Log.h"
 #include "core/Ref.h"
 #include "editor-support/skel/SkeletonAnimation.h"
@@ -33,6 +37,7 @@
 #include "studio/GUIReader.h"
 #include "text/Label.h"
 #include "tilemaps/FastTMXTiledMap.h"
+#include "tilemaps/TileMapAtlas.h"
 #include "tilemaps/TMXTiledMap.h"
 #include "ui/Widget.h"
 
@@ -59,6 +64,24 @@ struct Change {
     bool made = false;
 };
 
+// Whether `line` is about `file`: names it, other than as the document
+// naming the file the line is about ("<other> (named by <file>): ...").
+bool isAbout(const std::string& line, const std::string& file) {
+    std::string subject = line;
+    const size_t namedBy = subject.find(" (named by ");
+    if (namedBy != std::string::npos) {
+        const size_t end = subject.find(')', namedBy);
+        subject.erase(namedBy, end == std::string::npos ? std::string::npos : end - namedBy + 1);
+    }
+    return subject.find(file) != std::string::npos;
+}
+
+// What a damaged file may give: nothing, its document, or either (a byte
+// changed anywhere, or a cut of a form that keeps what it read before the
+// cut: a smaller document may still be one). Given or not, no more than one
+// line names the file; given nothing, exactly one does.
+enum class Gives { Nothing, Document, Either };
+
 // One kind: the whole files of a load, the file that is damaged, the
 // document the game loads (the damaged file itself, or the one naming it)
 // and the entry point (true when it handed something back).
@@ -72,6 +95,12 @@ struct Kind {
     bool madeWithoutNamedFile = false;
     std::vector<Change> changes;
     size_t cuts = 5;
+    // Bytes changed at these places (a share of the file's length, in
+    // percent) to one no reader expects, each judged as Gives::Either.
+    std::vector<size_t> changedAt = {};
+    // Whether a cut may still give the document (a form with no length of
+    // its own, read up to where it stops making sense).
+    bool cutsMayGive = false;
 };
 
 const std::string kLayerData = "eJxjZGBgYAJiZiBmAWJGBoYGIMUAAANAAIw=";
@@ -98,6 +127,11 @@ const std::string kTemplateFile =
     "</template>\n";
 const std::string kObjects =
     " <objectgroup name=\"things\">\n  <object id=\"1\" template=\"door.tx\" x=\"4\" y=\"4\"/>\n </objectgroup>\n";
+
+const std::string kJsonNodeFile =
+    R"({"nodeTree":{"classname":"Node","options":{"name":"root","visible":true},"children":[)"
+    R"({"classname":"Node","options":{"name":"left","x":4,"y":8},"children":[]},)"
+    R"({"classname":"Node","options":{"name":"right","x":40,"y":8},"children":[]}]}})";
 
 bool loadMap(const std::string& name) { return TMXTiledMap::create(name) != nullptr; }
 bool loadFastMap(const std::string& name) { return experimental::TMXTiledMap::create(name) != nullptr; }
@@ -167,6 +201,20 @@ std::vector<Kind> everyKind() {
         AnimationCache::getInstance()->addAnimationsWithFile(name);
         return AnimationCache::getInstance()->getAnimation("walk") != nullptr;
     };
+    auto dictionary = [](const std::string& name) { return !FileUtils::getInstance()->getValueMapFromFile(name).empty(); };
+    auto array = [](const std::string& name) { return !FileUtils::getInstance()->getValueVectorFromFile(name).empty(); };
+    auto charMapLabel = [](const std::string& name) { return Label::createWithCharMap(name) != nullptr; };
+    auto ttf = [](const std::string& name) { return Label::createWithTTF("0123", name, 12) != nullptr; };
+    auto tileMapAtlas = [](const std::string& name) {
+        const std::string folder = name.substr(0, name.rfind('/') + 1);
+        return TileMapAtlas::create(folder + "sheet.png", name, 16, 16) != nullptr;
+    };
+    auto bundle = [&](const std::string& form) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"model.c3b", fixture("bundles/forms/" + form + "/model.c3b")}, {"skin.png", png}, {"alpha.png", png}};
+    };
+    const std::string charMap = fixture("bmfont/digits.plist");
+    const std::string digits = fixture("bmfont/digits.png");
     const std::string map = mapNaming(kInlineSheet, "");
     const std::string mapOfSheet = mapNaming(" <tileset firstgid=\"1\" source=\"outer.tsx\"/>", "");
     const std::string mapOfTemplate = mapNaming(kInlineSheet, kObjects);
@@ -218,7 +266,7 @@ std::vector<Kind> everyKind() {
         {"skeleton",
          {{"hero.json", fixture("skel/hero.json")}, {"hero.atlas", fixture("skel/hero.atlas")},
           {"hero.png", fixture("skel/hero.png")}, {"other.png", fixture("skel/other.png")}},
-         "hero.json", "", skeleton, false, {}},
+         "hero.json", "", skeleton, false, {}, 5, {10, 30, 50, 70, 90}},
         {"skeleton atlas",
          {{"hero.json", fixture("skel/hero.json")}, {"hero.atlas", fixture("skel/hero.atlas")},
           {"hero.png", fixture("skel/hero.png")}, {"other.png", fixture("skel/other.png")}},
@@ -238,7 +286,31 @@ std::vector<Kind> everyKind() {
          // fall before any face and inside a face's corners.
          3},
         {"builder document", {{"fade.sbi", builderDocument}},
-         "fade.sbi", "", builder, false, {{"ibcc", "ibXc"}}},
+         "fade.sbi", "", builder, false, {{"ibcc", "ibXc"}}, 5, {65, 90, 80, 85}},
+        {"property list", {{"values.plist", fixture("plist/values.xml")}}, "values.plist", "", dictionary, false,
+         {{"<dict>", "<dikt>"}, {"<dict>", "<array>"}}, 5, {10, 50, 90}},
+        {"property list, binary", {{"values.plist", fixture("plist/values.bplist")}}, "values.plist", "",
+         dictionary, false, {{"bplist00", "bplist01"}}, 5, {10, 50, 90, 98}},
+        {"property list of an array", {{"list.plist", fixture("plist/array-root.xml")}}, "list.plist", "", array,
+         false, {{"<array>", "<dict>"}}, 5, {40, 80}},
+        {"character map", {{"digits.plist", charMap}, {"digits.png", digits}}, "digits.plist", "", charMapLabel,
+         false, {{"<integer>16</integer>", "<integer>0</integer>"}, {"textureFilename", "textureFile"}}, 5,
+         {50, 90}},
+        {"character map's picture", {{"digits.plist", charMap}, {"digits.png", digits}}, "digits.png",
+         "digits.plist", charMapLabel, false, {{"IHDR", "IHDX"}}},
+        {"3D bundle v0.2", bundle("v0.2"), "model.c3b", "", model, false, {{"C3B", "C3X"}}, 6, {10, 40, 70, 95},
+         // The oldest form keeps what it read before a cut past its meshes.
+         true},
+        {"3D bundle v0.3", bundle("v0.3"), "model.c3b", "", model, false, {{"C3B", "C3X"}}, 6, {10, 40, 70, 95}},
+        {"3D bundle v0.4", bundle("v0.4"), "model.c3b", "", model, false, {{"C3B", "C3X"}}, 6, {10, 40, 70, 95}},
+        {"3D bundle v0.5", bundle("v0.5"), "model.c3b", "", model, false, {{"C3B", "C3X"}}, 6, {10, 40, 70, 95}},
+        // FreeType reads a font's tables as glyphs ask for them: a cut past
+        // the glyphs drawn still draws them.
+        {"TTF font", {{"sans.ttf", fixture("fonts/sans.ttf")}}, "sans.ttf", "", ttf, false, {}, 5, {0, 5, 50}, true},
+        {"tile map atlas", {{"map.tga", fixture("tilemaps/map-3x2.tga")}, {"sheet.png", fixture("tilemaps/atlas-sheet.png")}},
+         "map.tga", "", tileMapAtlas, false, {}, 5, {5, 50}},
+        {"node file, JSON", {{"nodes.json", kJsonNodeFile}}, "nodes.json", "", nodeFile, false,
+         {{"\"classname\":\"Node\"", "\"classname\":\"Nodx\""}}, 5, {30, 60, 90}},
     };
 }
 
@@ -254,11 +326,15 @@ protected:
     void TearDown() override { setLogToStdout(true); }
 
     // Writes the kind's files into a folder of their own (so that no cache
-    // keyed on a file holds the whole one), with the damaged file's bytes.
-    void expectOneLine(const Kind& kind, const std::string& what, const std::string& bytes, bool made) {
+    // keyed on a file holds the whole one), with the damaged file's bytes
+    // (none at all: the file is missing).
+    void expectOneLine(const Kind& kind, const std::string& what, const std::optional<std::string>& bytes,
+                       Gives gives) {
         const std::string folder = "case" + std::to_string(++_case) + "/";
-        for (const auto& [name, whole] : kind.files) _dir.write(folder + name, whole);
-        _dir.write(folder + kind.damaged, bytes);
+        for (const auto& [name, whole] : kind.files) {
+            if (name != kind.damaged) _dir.write(folder + name, whole);
+        }
+        if (bytes) _dir.write(folder + kind.damaged, *bytes);
         const std::string damaged = folder + kind.damaged;
         const std::string document = folder + (kind.document.empty() ? kind.damaged : kind.document);
         LogCapture log;
@@ -267,15 +343,28 @@ protected:
         std::string all;
         for (const std::string& line : lines) all += "\n  " + line;
         const std::string context = kind.label + ", " + what + ": the lines logged were:" + all;
-        EXPECT_EQ(gave, made) << context;
+        if (gives != Gives::Either) {
+            EXPECT_EQ(gave, gives == Gives::Document) << context;
+        }
+        // A document that is still made may warn of what it leaves out in
+        // its readers' own words; a refusal says nothing but its one line.
+        const bool madeAnyway = gave && gives == Gives::Either;
         std::vector<std::string> naming;
         for (const std::string& line : lines) {
-            if (line.find(damaged) != std::string::npos) naming.push_back(line);
+            if (isAbout(line, damaged)) naming.push_back(line);
             // What a damaged file makes the readers say names a file of the load.
-            EXPECT_NE(line.find(folder), std::string::npos) << context;
+            if (!madeAnyway) {
+                EXPECT_NE(line.find(folder), std::string::npos) << context;
+            }
+            // One line is one line: no reason spills the file's text onto more.
+            EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << context;
         }
-        ASSERT_EQ(naming.size(), 1u) << context;
-        if (!kind.document.empty()) {
+        if (madeAnyway) {
+            EXPECT_LE(naming.size(), 1u) << context;
+        } else {
+            ASSERT_EQ(naming.size(), 1u) << context;
+        }
+        if (!kind.document.empty() && !naming.empty()) {
             EXPECT_NE(naming[0].find(document), std::string::npos) << context;
         }
         PoolManager::getInstance()->getCurrentPool()->clear();
@@ -288,15 +377,28 @@ protected:
         }
         ASSERT_FALSE(whole.empty()) << kind.label;
         const bool namedMade = !kind.document.empty() && kind.madeWithoutNamedFile;
-        expectOneLine(kind, "empty", "", namedMade);
+        const Gives refused = namedMade ? Gives::Document : Gives::Nothing;
+        expectOneLine(kind, "missing", std::nullopt, refused);
+        expectOneLine(kind, "empty", std::string(), refused);
         for (size_t i = 1; i < kind.cuts; ++i) {
             const size_t length = whole.size() * i / kind.cuts;
-            expectOneLine(kind, "cut at " + std::to_string(length), whole.substr(0, length), namedMade);
+            expectOneLine(kind, "cut at " + std::to_string(length), whole.substr(0, length),
+                          kind.cutsMayGive ? Gives::Either : refused);
         }
         for (const Change& change : kind.changes) {
             ASSERT_NE(whole.find(change.what), std::string::npos) << kind.label << ": " << change.what;
             expectOneLine(kind, "'" + change.what + "' changed", replaced(whole, change.what, change.with),
-                          namedMade || change.made);
+                          namedMade || change.made ? Gives::Document : Gives::Nothing);
+        }
+        // Each place gets a byte no reader expects there: a large count or
+        // a byte no text holds, then a zero (an empty count, a text's end).
+        for (size_t i = 0; i < kind.changedAt.size(); ++i) {
+            const size_t at = whole.size() * kind.changedAt[i] / 100;
+            const char byte = i % 2 == 0 ? '\xff' : '\0';
+            std::string changed = whole;
+            changed[at] = byte;
+            expectOneLine(kind, "byte " + std::to_string(at) + " set to " + std::to_string(byte & 0xff), changed,
+                          Gives::Either);
         }
     }
 

@@ -128,7 +128,7 @@ TEST_F(TileMapAtlasTest, UnusableMapsAndSheetsAreRefused) {
     const Case cases[] = {
         {"atlas-sheet.png", "map-3x2-32bit.tga", 16, "is not a 24-bit TGA"},
         {"atlas-sheet.png", "map-truncated.tga", 16, "is not a 24-bit TGA"},
-        {"atlas-sheet.png", "missing.tga", 16, "cannot read the map"},
+        {"atlas-sheet.png", "missing.tga", 16, "missing.tga) failed! (it cannot be opened)"},
         {"missing.png", "map-3x2.tga", 16, "Invalid Texture"},
         {"atlas-sheet.png", "map-3x2.tga", 128, "do not fit the sheet"},
     };

@@ -13,10 +13,26 @@
 #include "core/FileIdentity.h"
 #include "core/FileUtils.h"
 #include "core/LoadBudget.h"
-#include "core/Log.h"
 
 namespace ge {
 namespace {
+
+// Declared after a load's scope: when a read of the call ran past the end
+// of the bytes, says so as the file's reason, unless the bundle's reader
+// already gave a reason of its own (which part was cut).
+class CursorReason {
+public:
+    explicit CursorReason(const BundleReader& cursor) : _cursor(cursor), _pastEndBefore(cursor.readsPastEnd()) {}
+    ~CursorReason() {
+        if (_cursor.readsPastEnd() != _pastEndBefore) LoadBudget::refuse("warning: bundle reader out of range");
+    }
+    CursorReason(const CursorReason&) = delete;
+    CursorReason& operator=(const CursorReason&) = delete;
+
+private:
+    const BundleReader& _cursor;
+    const uint64_t _pastEndBefore;
+};
 
 constexpr uint32_t kGlFloat = 5126;
 using bundle3d::glEnumOf;
@@ -123,6 +139,7 @@ void Bundle3D::clear() {
 
 bool Bundle3D::load(const std::string& file) {
     LoadBudget::Scope budget(file);
+    const CursorReason cursorReason(_binaryReader);
     // The last file read is kept, by its identity, while it is the same
     // file on disk: one rewritten under its name (a hot update's) is read
     // again.
@@ -234,6 +251,7 @@ AABB Bundle3D::computePartAABB(const std::vector<float>& vertices, int32_t strid
 
 bool Bundle3D::loadMeshes(MeshDataList& meshdatas) {
     LoadBudget::Scope budget(_path);  // what is refused below names the file
+    const CursorReason cursorReason(_binaryReader);
     meshdatas.reset();
     if (!_isBinary) {
         return loadMeshesText(meshdatas);
@@ -331,6 +349,7 @@ bool Bundle3D::loadMeshesGeneral(MeshDataList& meshdatas) {
 
 bool Bundle3D::loadMaterials(MaterialDataList& materialdatas) {
     LoadBudget::Scope budget(_path);  // what is refused below names the file
+    const CursorReason cursorReason(_binaryReader);
     materialdatas.reset();
     if (!_isBinary) {
         return loadMaterialsText(materialdatas);
@@ -417,6 +436,7 @@ bool Bundle3D::loadMaterialsBinary(MaterialDataList& materialdatas) {
 
 bool Bundle3D::loadSkin(const std::string& /*id*/, SkinData* skindata) {
     LoadBudget::Scope budget(_path);  // what is refused below names the file
+    const CursorReason cursorReason(_binaryReader);
     if (!skindata) {
         return false;
     }
@@ -499,6 +519,7 @@ bool Bundle3D::loadSkin(const std::string& /*id*/, SkinData* skindata) {
 
 bool Bundle3D::loadNodes(NodeDataList& nodedatas) {
     LoadBudget::Scope budget(_path);  // what is refused below names the file
+    const CursorReason cursorReason(_binaryReader);
     if (_version == "0.1" || _version == "1.2" || _version == "0.2") {
         return loadNodesFromSkin(nodedatas);
     }
@@ -510,7 +531,7 @@ bool Bundle3D::loadNodes(NodeDataList& nodedatas) {
     }
     uint32_t nodeCount = 0;
     if (!_binaryReader.readValue(&nodeCount)) {
-        log("warning: Failed to read nodes");
+        LoadBudget::refuse("warning: Failed to read nodes");
         return true;
     }
     for (uint32_t i = 0; i < nodeCount && _binaryReader.remaining() > 0; ++i) {
@@ -534,14 +555,14 @@ std::unique_ptr<NodeData> Bundle3D::parseNode(bool* skeleton, int depth) {
     node->id = in.readString();
     uint8_t isSkeleton = 0;
     if (!in.readValue(&isSkeleton)) {
-        log("warning: Failed to read is sleleton");
+        LoadBudget::refuse("warning: Failed to read is skeleton");
         return nullptr;
     }
     if (isSkeleton) {
         *skeleton = true;
     }
     if (!in.readMatrix(node->transform.m)) {
-        log("warning: Failed to read transform matrix");
+        LoadBudget::refuse("warning: Failed to read transform matrix");
         return nullptr;
     }
     uint32_t partCount = 0;
@@ -554,7 +575,7 @@ std::unique_ptr<NodeData> Bundle3D::parseNode(bool* skeleton, int depth) {
         part->meshPartId = in.readString();
         part->materialId = in.readString();
         if (part->meshPartId.empty() || part->materialId.empty()) {
-            log("Node %s part is missing meshPartId or materialId", node->id.c_str());
+            LoadBudget::refuse("Node %s part is missing meshPartId or materialId", node->id.c_str());
             return nullptr;
         }
         uint32_t boneCount = 0;
@@ -657,8 +678,8 @@ bool Bundle3D::loadNodesFromSkin(NodeDataList& nodedatas) {
                     }
                 }
                 if (cycle) {
-                    log("warning: skin link of %s under %s would close a cycle; refused",
-                        raw[static_cast<size_t>(child)]->id.c_str(), raw[static_cast<size_t>(parent)]->id.c_str());
+                    LoadBudget::refuse("warning: skin link of %s under %s would close a cycle; refused",
+                                       raw[static_cast<size_t>(child)]->id.c_str(), raw[static_cast<size_t>(parent)]->id.c_str());
                     continue;
                 }
             }
@@ -680,6 +701,7 @@ bool Bundle3D::loadNodesFromSkin(NodeDataList& nodedatas) {
 
 bool Bundle3D::loadAnimation(const std::string& id, AnimationData* animationdata) {
     LoadBudget::Scope budget(_path);  // what is refused below names the file
+    const CursorReason cursorReason(_binaryReader);
     if (!animationdata) {
         return false;
     }

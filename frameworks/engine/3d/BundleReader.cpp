@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/Log.h"
+#include "core/LoadBudget.h"
 
 namespace ge {
 
@@ -16,10 +16,15 @@ int64_t BundleReader::remaining() const {
     return (_position >= 0 && _position < _length) ? _length - _position : 0;
 }
 
+void BundleReader::readPastEnd() {
+    ++_readsPastEnd;
+    if (!LoadBudget::inLoad()) LoadBudget::refuse("warning: bundle reader out of range");
+}
+
 int64_t BundleReader::read(void* destination, int64_t elementSize, int64_t count) {
     if (!_buffer || _position < 0 || _position >= _length || elementSize <= 0 || count <= 0) {
         if (!_buffer || _position < 0 || _position >= _length) {
-            log("warning: bundle reader out of range");
+            readPastEnd();
         }
         return 0;
     }
@@ -32,7 +37,7 @@ int64_t BundleReader::read(void* destination, int64_t elementSize, int64_t count
     const int64_t whole = left / elementSize;
     memcpy(destination, _buffer + _position, static_cast<size_t>(whole * elementSize));
     _position = _length;
-    log("warning: bundle reader out of range");
+    readPastEnd();
     return whole;
 }
 

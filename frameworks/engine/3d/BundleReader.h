@@ -28,6 +28,11 @@ public:
     int64_t length() const { return _length; }
     // Bytes between the position and the end (0 when past it).
     int64_t remaining() const;
+    // How many reads ran past the end, over the cursor's life. Within a load
+    // the bundle's reader says which part was cut, and the cursor's own
+    // reason ("bundle reader out of range") is said only where it gave none;
+    // outside a load the cursor says so at once.
+    uint64_t readsPastEnd() const { return _readsPastEnd; }
 
     // A single value: true when all of its bytes were read.
     template <typename T>
@@ -36,6 +41,9 @@ public:
     }
 
 private:
+    void readPastEnd();
+
+    uint64_t _readsPastEnd = 0;
     int64_t _position = 0;
     int64_t _length = 0;
     const unsigned char* _buffer = nullptr;

@@ -149,7 +149,7 @@ void ObjLoader::loadLibrary(const std::string& name) {
     // faces read so far are kept.
     if (!isContainedName(name)) {
         _materials.clear();
-        log("warning: %s: material library name [%s] refused", _fileName.c_str(), name.c_str());
+        LoadBudget::refuse("warning: material library name [%s] refused", name.c_str());
         return;
     }
     const std::string error = loadMtl(_materials, name, _mtlBase.c_str());

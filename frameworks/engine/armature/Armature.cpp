@@ -85,7 +85,7 @@ bool Armature::init(const std::string& name) {
     if (!name.empty()) {
         if (std::find(building.begin(), building.end(), name) != building.end() ||
             static_cast<int>(building.size()) >= kMaxNesting) {
-            ge::log("studio: armature %s would show itself through its displays; refused", name.c_str());
+            ge::LoadBudget::refuse("studio: armature %s would show itself through its displays; refused", name.c_str());
             return false;
         }
     }

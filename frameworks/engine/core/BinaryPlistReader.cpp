@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Log.h"
+#include "core/LoadBudget.h"
 
 namespace ge {
 
@@ -330,13 +330,14 @@ bool isBinaryPlist(const unsigned char* data, size_t size) {
 bool readBinaryPlist(const unsigned char* data, size_t size, Value* root) {
     *root = Value();
     if (!isBinaryPlist(data, size)) {
-        log("ge: binary property list: no \"bplist00\" signature");
+        LoadBudget::refuse("ge: binary property list: no \"bplist00\" signature");
         return false;
     }
     Reader reader(data, size);
     Value result;
     if (!reader.read(&result)) {
-        log("ge: binary property list: %s", reader.fault ? reader.fault : "unreadable");
+        // Said through the load's scope, which names the file it reads.
+        LoadBudget::refuse("ge: binary property list: %s", reader.fault ? reader.fault : "unreadable");
         return false;
     }
     *root = std::move(result);

@@ -1,11 +1,15 @@
 // The property-list members of FileUtils, over the plist reader and writer.
 #include "core/FileUtils.h"
+#include "core/LoadBudget.h"
 #include "core/PlistReader.h"
 #include "core/PlistWriter.h"
 
 namespace ge {
 
+// A list read from a file is a load of its own, or part of the load that
+// reads it: a damaged one is refused in one line naming it.
 ValueMap FileUtils::getValueMapFromFile(const std::string& filename) {
+    LoadBudget::Scope load(filename);
     const std::string fullPath = fullPathForFilename(filename);
     DictMaker maker;
     return maker.dictionaryWithContentsOfFile(fullPath);
@@ -17,6 +21,7 @@ ValueMap FileUtils::getValueMapFromData(const char* filedata, int filesize) {
 }
 
 ValueVector FileUtils::getValueVectorFromFile(const std::string& filename) {
+    LoadBudget::Scope load(filename);
     const std::string fullPath = fullPathForFilename(filename);
     DictMaker maker;
     return maker.arrayWithContentsOfFile(fullPath);

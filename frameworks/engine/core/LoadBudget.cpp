@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "core/FileIdentity.h"
 #include "core/Log.h"
@@ -34,6 +35,26 @@ const char* const kKindNames[] = {"nodes",     "armatures", "bones",     "files"
                                   "frame values", "string bytes", "sound bytes", "decoded samples", "drawn area",
                                   "glyph outline work"};
 static_assert(sizeof(kKindNames) / sizeof(kKindNames[0]) == static_cast<size_t>(LoadBudget::Kind::Count));
+
+// A reason is one line however a reader built it: a reader that quotes its
+// file (a parser's error position, a name read from the file) may bring
+// line ends and other control bytes along, each run of which becomes one
+// space.
+std::string reasonOnOneLine(const char* text) {
+    std::string line;
+    bool gap = false;
+    for (const char* c = text; *c; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte < 0x20 || byte == 0x7F) {
+            gap = true;
+            continue;
+        }
+        if (gap && !line.empty()) line += ' ';
+        gap = false;
+        line += *c;
+    }
+    return line;
+}
 
 }  // namespace
 
@@ -78,18 +99,19 @@ const LoadBudget::Scope* LoadBudget::Scope::document() const {
     return document;
 }
 
-void LoadBudget::Scope::say(const char* reason) const {
+void LoadBudget::Scope::say(const char* text) const {
     const Scope* document = this->document();
     ++document->_reasons;
     ++t_refusalLines;
     const std::string& file = this->file()->_what;
+    const std::string reason = reasonOnOneLine(text);
     // A file another document names is named with that document.
     if (const Scope* namer = document->_outer) {
-        log("%s (named by %s): %s", file.c_str(), namer->file()->_what.c_str(), reason);
+        log("%s (named by %s): %s", file.c_str(), namer->file()->_what.c_str(), reason.c_str());
     } else if (file.empty()) {
-        log("%s", reason);
+        log("%s", reason.c_str());
     } else {
-        log("%s: %s", file.c_str(), reason);
+        log("%s: %s", file.c_str(), reason.c_str());
     }
 }
 
@@ -123,7 +145,7 @@ void LoadBudget::refuse(const char* format, ...) {
         return;
     }
     ++t_refusalLines;
-    log("%s", reason);
+    log("%s", reasonOnOneLine(reason).c_str());
 }
 
 bool LoadBudget::charge(Kind kind, size_t count) {

@@ -111,27 +111,36 @@ ValueVector DictMaker::arrayWithContentsOfFile(const std::string& fileName) {
     return _rootVector;
 }
 
+// Every way a list gives nothing says why, through the load's scope (which
+// names the file): a document that does not parse, a binary list the reader
+// refuses, and a root that is missing or of another kind. An empty file was
+// said by the file reader.
 void DictMaker::readDocument(const char* bytes, size_t size) {
     if (!bytes || size == 0) return;
+    const bool wantDict = _rootKind == RootKind::DICTIONARY;
+    const char* wanted = wantDict ? "a dictionary" : "an array";
     const auto* data = reinterpret_cast<const unsigned char*>(bytes);
     if (!isBinaryPlist(data, size)) {
         SAXParser parser;
         parser.init("UTF-8");
         parser.setDelegator(this);
-        parser.parse(bytes, size);
+        if (parser.parse(bytes, size) && parser.parseError().empty() && !_rootSeen) {
+            LoadBudget::refuse("ge: property list: no %s at its root", wanted);
+        }
         return;
     }
     // A binary list reads into the same result its XML form gives.
     Value root;
     if (!readBinaryPlist(data, size, &root)) return;
-    const bool wantDict = _rootKind == RootKind::DICTIONARY;
     if (wantDict && root.getType() == Value::Type::MAP) {
         _rootMap = std::move(root.asValueMap());
     } else if (!wantDict && root.getType() == Value::Type::VECTOR) {
         _rootVector = std::move(root.asValueVector());
     } else if (root.getType() == Value::Type::MAP || root.getType() == Value::Type::VECTOR) {
         LoadBudget::refuse("ge: property list: the root is %s, %s was expected", wantDict ? "an array" : "a dictionary",
-                           wantDict ? "a dictionary" : "an array");
+                           wanted);
+    } else {
+        LoadBudget::refuse("ge: property list: no %s at its root", wanted);
     }
 }
 

@@ -189,7 +189,7 @@ void ParticleSystemQuad::setTotalParticles(int totalParticles) {
     }
     if (totalParticles > _allocatedParticles) {
         if (totalParticles > kMaxParticles) {
-            log("Particle system: refused a particle count of %d (1 to %d)", totalParticles, kMaxParticles);
+            LoadBudget::refuse("Particle system: refused a particle count of %d (1 to %d)", totalParticles, kMaxParticles);
             return;
         }
         const size_t count = static_cast<size_t>(totalParticles);

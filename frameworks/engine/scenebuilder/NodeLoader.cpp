@@ -6,6 +6,7 @@
 #include "actions/AnimationCache.h"
 #include "core/NamedFile.h"
 #include "core/Director.h"
+#include "core/LoadBudget.h"
 #include "core/Log.h"
 #include "core/legacy/__Array.h"
 #include "core/legacy/__String.h"
@@ -20,7 +21,7 @@
 namespace scenebuilder {
 
 namespace {
-void unexpectedProperty(const char* name) { ge::log("Unexpected property: '%s'!\n", name); }
+void unexpectedProperty(const char* name) { ge::log("Unexpected property: '%s'!", name); }
 
 bool isAnimated(SBReader* reader, const char* name) {
     auto* names = reader->getAnimatedPropertyNames();
@@ -235,7 +236,12 @@ void NodeLoader::parseProperties(ge::Node* node, ge::Node* parent, SBReader* rea
                 if (apply) applyFloatXY(target, parent, n, value.get(), reader);
                 break;
             }
-            default: ge::log("Unexpected property type: '%d'!\n", type); break;
+            default:
+                // A value of no known type has no known length: nothing after
+                // it can be read, so the document is refused here.
+                ge::LoadBudget::refuse("Unexpected property type: '%d'!", type);
+                reader->fail();
+                break;
         }
     }
 }

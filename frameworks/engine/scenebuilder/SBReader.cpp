@@ -180,7 +180,8 @@ std::string SBReader::readCacheRef() {
     const uint32_t index = static_cast<uint32_t>(readInt(false));
     if (_stream.failed()) return {};
     if (index >= _stringCache.size()) {
-        ge::log("SBReader: string reference %u past the cache of %zu strings", index, _stringCache.size());
+        ge::LoadBudget::refuse("SBReader: string reference %u past the cache of %zu strings", index,
+                               _stringCache.size());
         _stream.fail();
         return {};
     }
@@ -420,7 +421,7 @@ ge::Node* SBReader::readNodeTree(ge::Node* parent, int depth) {
     if (!loader) {
         // The fields that follow belong to this record: reading on would
         // misread them, so the whole read stops here.
-        ge::log("no corresponding node loader for %s", className.c_str());
+        ge::LoadBudget::refuse("no corresponding node loader for %s", className.c_str());
         _stream.fail();
         return nullptr;
     }

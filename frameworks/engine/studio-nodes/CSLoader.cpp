@@ -470,7 +470,9 @@ Node* CSLoader::loadNodeWithFile(const std::string& fileName) {
         });
     // Held past the timeline read below, which may drain nothing but is
     // free to run script callbacks in the future.
-    RefPtr<Node> node(loadNodeWithDocument(file->document));
+    // A file that does not read or parse was refused in its one line: no
+    // tree is looked for in it.
+    RefPtr<Node> node(file->parsed ? loadNodeWithDocument(file->document) : nullptr);
     ActionTimelineCache* cache = ActionTimelineCache::getInstance();
     // A text that does not parse gives the cache nothing to keep.
     if (cache && file->parsed) cache->loadAnimationActionWithDocument(fileName, file->document);
@@ -492,8 +494,7 @@ Node* CSLoader::loadNodeWithContent(const std::string& content) {
     LoadBudget::Scope budget("a node file text", ge::LoadBudget::Names::Content);
     std::string text = content;
     rapidjson::Document document;
-    parseNodeFile(text, &document);
-    Node* node = loadNodeWithDocument(document);
+    Node* node = parseNodeFile(text, &document) ? loadNodeWithDocument(document) : nullptr;
     return loadedTreeFits(budget, node) ? node : nullptr;
 }
 
@@ -519,13 +520,15 @@ Node* CSLoader::loadJsonNode(const rapidjson::Value& entry, int depth) {
         return nullptr;
     }
     auto loader = _nodeLoaders.find(className);
-    Node* node = nullptr;
-    const rapidjson::Value& options = member[kOptions];
-    if (loader != _nodeLoaders.end()) node = loader->second(options);
-    if (!node) {
-        log("Not supported NodeType: %s", className.c_str());
+    if (loader == _nodeLoaders.end()) {
+        // An entry no loader makes: the file's damage, said through its load.
+        LoadBudget::refuse("Not supported NodeType: %s", className.c_str());
         return nullptr;
     }
+    const rapidjson::Value& options = member[kOptions];
+    // A loader that makes nothing said why (a nested file its own line).
+    Node* node = loader->second(options);
+    if (!node) return nullptr;
     node->retain();
     const int components = dictionary()->getArrayCount_json(options, "components", 0);
     for (int i = 0; i < components; ++i) {

@@ -6,7 +6,6 @@
 #include "core/LoadBudget.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
-#include "core/Log.h"
 #include "core/Value.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -39,7 +38,8 @@ FontCharMap* FontCharMap::create(const std::string& plistFile) {
     const std::string imagePath = name == dict.end() ? std::string() : namedFilePath(name->second.asString(), plistFile);
     Texture2D* texture = loadImage(imagePath);
     if (!texture) {
-        log("FontCharMap: cannot load the image of %s", plistFile.c_str());
+        // Quiet after the list's or the picture's own line.
+        budget.failed("FontCharMap: its picture cannot be loaded");
         return nullptr;
     }
     return create(texture, valueAsInt(dict, "itemWidth"), valueAsInt(dict, "itemHeight"),
@@ -50,7 +50,7 @@ FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, 
     LoadBudget::Scope budget(charMapFile);
     Texture2D* texture = loadImage(charMapFile);
     if (!texture) {
-        log("FontCharMap: cannot load %s", charMapFile.c_str());
+        budget.failed("FontCharMap: the picture cannot be loaded");
         return nullptr;
     }
     return create(texture, itemWidth, itemHeight, startCharMap);
@@ -59,8 +59,9 @@ FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, 
 FontCharMap* FontCharMap::create(Texture2D* texture, int itemWidth, int itemHeight, int startCharMap) {
     if (!texture) return nullptr;
     if (itemWidth <= 0 || itemHeight <= 0) {
-        // The cells of the grid are counted by dividing by them.
-        log("FontCharMap: cell size %d x %d refused", itemWidth, itemHeight);
+        // The cells of the grid are counted by dividing by them. Said
+        // through the load, which names the map's file.
+        LoadBudget::refuse("FontCharMap: cell size %d x %d refused", itemWidth, itemHeight);
         return nullptr;
     }
     auto* font = new (std::nothrow) FontCharMap(texture, itemWidth, itemHeight, startCharMap);

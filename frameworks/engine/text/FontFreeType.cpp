@@ -115,10 +115,10 @@ bool FontFreeType::sizeFits(const std::string& fontName, float fontSize, float o
     const float margins = kGlyphEdge + (distanceField && !(outline > 0) ? 2.0f * DistanceMapSpread : 0.0f);
     const float box = fontSize * scale + 2 * std::max(outline, 0.0f) * scale + margins;
     if (!(box <= static_cast<float>(std::min(kPageWidth, kPageHeight)))) {
-        log("FontFreeType: size %g with outline %g of %s is out of range: its glyph cells take %g pixels, more than "
-            "a page of %d",
-            static_cast<double>(fontSize), static_cast<double>(outline), fontName.c_str(), static_cast<double>(box),
-            std::min(kPageWidth, kPageHeight));
+        LoadBudget::refuse("FontFreeType: size %g with outline %g of %s is out of range: its glyph cells take %g "
+                           "pixels, more than a page of %d",
+                           static_cast<double>(fontSize), static_cast<double>(outline), fontName.c_str(),
+                           static_cast<double>(box), std::min(kPageWidth, kPageHeight));
         return false;
     }
     return true;

@@ -123,12 +123,18 @@ bool Label::initWithTTF(const std::string& text, const std::string& fontFilePath
     TTFConfig config = _fontConfig;
     config.fontFilePath = fontFilePath;
     config.fontSize = fontSize;
-    if (setTTFConfig(config)) {
-        setDimensions(dimensions.width, dimensions.height);
-        setString(text);
-        return true;
-    }
-    log("Label: cannot use font file %s", fontFilePath.c_str());
+    if (!useTTFConfig(config)) return false;
+    setDimensions(dimensions.width, dimensions.height);
+    setString(text);
+    return true;
+}
+
+bool Label::useTTFConfig(const TTFConfig& config) {
+    // The font's refusal names it in one line; this one speaks only where
+    // no reader said why (an empty file, one FreeType does not open).
+    LoadBudget::Scope budget(config.fontFilePath);
+    if (setTTFConfig(config)) return true;
+    budget.failed("Label: cannot use the font file");
     return false;
 }
 
@@ -139,10 +145,7 @@ bool Label::initWithTTF(const TTFConfig& ttfConfig, const std::string& text, Tex
         log("Label: no font file %s", ttfConfig.fontFilePath.c_str());
         return false;
     }
-    if (!setTTFConfig(ttfConfig)) {
-        log("Label: cannot use font file %s", ttfConfig.fontFilePath.c_str());
-        return false;
-    }
+    if (!useTTFConfig(ttfConfig)) return false;
     setMaxLineWidth(static_cast<float>(std::max(0, maxLineWidth)));
     setString(text);
     return true;
@@ -693,8 +696,9 @@ void Label::setDimensions(float width, float height) {
     // whole points; negative, NaN and larger sizes are refused.
     constexpr float kMaxDimension = 16777216.0f;
     if (!(width >= 0.0f && width <= kMaxDimension) || !(height >= 0.0f && height <= kMaxDimension)) {
-        log("ge: Label::setDimensions: %g x %g is outside 0 ... %g; refused", static_cast<double>(width),
-            static_cast<double>(height), static_cast<double>(kMaxDimension));
+        // A reader's size is its file's damage, said through its load.
+        LoadBudget::refuse("ge: Label::setDimensions: %g x %g is outside 0 ... %g; refused",
+                           static_cast<double>(width), static_cast<double>(height), static_cast<double>(kMaxDimension));
         return;
     }
     if (height != _labelHeight || width != _labelWidth) {

@@ -209,6 +209,9 @@ protected:
                      const Size& dimensions, TextHAlignment hAlignment, TextVAlignment vAlignment);
     bool initWithTTF(const TTFConfig& ttfConfig, const std::string& text, TextHAlignment hAlignment,
                      int maxLineWidth);
+    // setTTFConfig as the font's load: false, with one line naming the font
+    // file, when it cannot be used.
+    bool useTTFConfig(const TTFConfig& config);
 
     void updateColor() override;
     virtual bool alignText();

@@ -47,19 +47,22 @@ bool TileMapAtlas::initWithTileFile(const std::string& tile, const std::string& 
 }
 
 void TileMapAtlas::loadTGAfile(const std::string& file) {
+    // Within the atlas's load, or a load of its own: a map refused is named
+    // in one line (the file reader's, or the reason below).
+    LoadBudget::Scope load(file);
     releaseMap();
     const std::string path = FileUtils::getInstance()->fullPathForFilename(file);
     TgaImage* image = tgaDecodeFile(path);
     if (!image) {
-        log("ge: TileMapAtlas: cannot read the map %s", file.c_str());
+        LoadBudget::refuse("ge: TileMapAtlas: cannot read the map");
         return;
     }
     // Cells are read as three bytes each: any other pixel size would read
     // the wrong bytes or past the end.
     if (image->status != TgaStatus::Ok || !image->imageData || image->pixelDepth != 24 || image->width <= 0 ||
         image->height <= 0) {
-        log("ge: TileMapAtlas: the map %s is not a 24-bit TGA (status %d, %d bits)", file.c_str(),
-            static_cast<int>(image->status), image->pixelDepth);
+        LoadBudget::refuse("ge: TileMapAtlas: the map is not a 24-bit TGA (status %d, %d bits)",
+                           static_cast<int>(image->status), image->pixelDepth);
         tgaFree(image);
         return;
     }

@@ -16,6 +16,8 @@ namespace skel {
 namespace {
 
 constexpr size_t kMaxErrorLength = 255;
+// The bytes of the text quoted where a skeleton's JSON stops parsing.
+constexpr size_t kErrorExcerptLength = 24;
 
 
 
@@ -744,7 +746,14 @@ skSkeletonData* skSkeletonJson_readSkeletonData(skSkeletonJson* self, const char
     ge::LoadBudget::Scope budget("a skeleton", ge::LoadBudget::Names::Content);
     skJson* root = skJson_create(json, length);
     if (!root) {
-        setError(self, "Invalid skeleton JSON: ", skJson_getError() ? skJson_getError() : "", skJson_getErrorLength());
+        // A few bytes of the text where it stops making sense, up to the
+        // line's end: the rest of the file is no part of the reason.
+        const char* at = skJson_getError();
+        size_t excerpt = at ? std::min(skJson_getErrorLength(), kErrorExcerptLength) : 0;
+        if (const void* lineEnd = at ? std::memchr(at, '\n', excerpt) : nullptr) {
+            excerpt = static_cast<size_t>(static_cast<const char*>(lineEnd) - at);
+        }
+        setError(self, "Invalid skeleton JSON: ", at ? at : "", excerpt);
         return nullptr;
     }
     Reader reader{self, skSkeletonData_create(), self->scale, {}, {}};
