@@ -3,6 +3,11 @@
 // point), and the user-centre panel opened and closed 1,000 times beside
 // the same number of plain screens, with the live views, controllers,
 // timers and pending clock calls reported before and after.
+//
+// The overlay's drawing of a form, each frame (build/bench/bench_sdk_views
+// --benchmark_filter=Overlay): 12 text fields holding text (one edited,
+// with its caret; every other one secure) beside the baseline of the same
+// form with a label of the same text in place of each field.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -11,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "BenchStage.h"
+#include "SdkViewOverlay.h"
 #include "core/Log.h"
 #include "foundation/MainQueue.h"
 #include "foundation/URLSession.h"
@@ -142,5 +149,53 @@ void BM_UserCentreOpenClose1000(benchmark::State& state) {
     SdkSettings::reset();
 }
 BENCHMARK(BM_UserCentreOpenClose1000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A form of 12 rows drawn by the overlay frame after frame: text fields, or
+// labels of the same texts (the baseline).
+void overlayForm(benchmark::State& state, bool fields) {
+    ge::bench::Stage stage;
+    if (!stage.ok()) {
+        state.SkipWithError("no GL surface");
+        return;
+    }
+    ui::Application::shared().reset();
+    ge::SdkViewOverlay* overlay = ge::SdkViewOverlay::install();
+    auto window = ui::Window::create({0, 0, ge::bench::kWidth, ge::bench::kHeight});
+    window->setBackgroundColor(ui::Color::white(1));
+    ui::Application::shared().addWindow(window.get());
+    ui::TextField* edited = nullptr;
+    for (int row = 0; row < 12; ++row) {
+        const ui::Rect frame{10 + (row % 2) * 235.0, 10 + (row / 2) * 50.0, 225, 40};
+        const std::string text = "1380013800" + std::to_string(row);
+        if (fields) {
+            auto field = ui::TextField::create(frame);
+            field->setBackgroundColor(ui::Color::white(0.96));
+            field->input().setPlaceholder("请输入手机号");
+            field->input().setSecureTextEntry(row % 2 == 1);
+            field->setText(text);
+            window->addSubview(field.get());
+            if (!edited) edited = field.get();
+        } else {
+            auto label = ui::Label::create(frame);
+            label->setBackgroundColor(ui::Color::white(0.96));
+            label->setFont(ui::Font::system(15));
+            label->setText(text);
+            window->addSubview(label.get());
+        }
+    }
+    if (edited) edited->input().becomeFirstResponder();
+    for (int i = 0; i < 3; ++i) stage.frame();  // the text nodes are made once
+    for (auto _ : state) overlay->rebuild();
+    state.counters["textNodes"] = double(overlay->cachedLabels());
+    if (edited) edited->input().resignFirstResponder();
+    window = nullptr;
+    ge::SdkViewOverlay::uninstall();
+    ui::Application::shared().reset();
+}
+
+void BM_OverlayFormOfFields(benchmark::State& state) { overlayForm(state, true); }
+BENCHMARK(BM_OverlayFormOfFields);
+void BM_OverlayFormOfLabelsBaseline(benchmark::State& state) { overlayForm(state, false); }
+BENCHMARK(BM_OverlayFormOfLabelsBaseline);
 
 }  // namespace

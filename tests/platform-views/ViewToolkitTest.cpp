@@ -396,3 +396,46 @@ TEST_F(ViewToolkit, TabBarHidesWhilePushedControllersAskItTo) {
     tabs->setSelectedIndex(0);
     expectBar(false);
 }
+
+#include "views/InFlight.h"
+
+namespace {
+
+// The one-request guard: a hold turns the buttons off and refuses another
+// until released (by either outcome, or when its last copy goes: a
+// request whose blocks are dropped unrun); the buttons come back as they
+// were; a guard gone before its hold leaves the buttons alone.
+TEST(InFlightGuardTest, HoldsUntilReleasedOrDroppedAndOutlivesNothing) {
+    auto send = platform::ui::Button::create();
+    auto off = platform::ui::Button::create();
+    off->setEnabled(false);
+    platform::ui::InFlightGuard guard{send.get(), off.get()};
+    platform::ui::InFlightGuard::HoldPtr hold = guard.begin();
+    ASSERT_TRUE(hold);
+    EXPECT_FALSE(send->isEnabled());
+    EXPECT_FALSE(guard.begin()) << "one request in flight";
+    std::function<void()> success = [hold] { hold->release(); }, failure = [hold] { hold->release(); };
+    hold = nullptr;
+    success();
+    failure();  // a second release does nothing
+    EXPECT_TRUE(send->isEnabled());
+    EXPECT_FALSE(off->isEnabled()) << "back as it was";
+
+    // Blocks dropped without running release the hold too.
+    success = [held = guard.begin()] { held->release(); };
+    EXPECT_TRUE(guard.isBusy());
+    success = nullptr;
+    EXPECT_FALSE(guard.isBusy());
+    EXPECT_TRUE(send->isEnabled());
+
+    // A hold outliving its guard and its button touches neither.
+    platform::ui::InFlightGuard::HoldPtr late;
+    {
+        auto gone = platform::ui::Button::create();
+        platform::ui::InFlightGuard shortLived{gone.get()};
+        late = shortLived.begin();
+    }
+    late->release();
+}
+
+}  // namespace

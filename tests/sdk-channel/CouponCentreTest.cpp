@@ -316,3 +316,53 @@ TEST_F(CouponCentreTest, OddRepliesNeitherCrashNorDropRows) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Claims go one per intent: while the server is slow to answer a claim, a
+// second tap on the claim-all button, a row or the panel's get button sends
+// nothing; the answer makes them ready again.
+TEST_F(CouponCentreTest, AClaimInFlightTakesNoSecondTap) {
+    const ChannelReply refused = ChannelReply::scrambled(ge::Value(ge::ValueMap{
+        {"a", ge::Value(0)}, {"b", ge::Value("稍后再试")}}));
+    for (const char* path : {KSSuCouponVC::kClaimPath, KSSuCouponVC::kClaimAllPath})
+        server.answer(path, [refused](const channeltest::ChannelRequest&) { return refused.after(200ms); });
+
+    auto* list = show(ui::make<KSSuCouponVC>());
+    ASSERT_EQ(list->dataSource().size(), 3u);
+    ui::ViewDriver driver;
+    EXPECT_TRUE(driver.tap(list->allBtn));
+    ASSERT_TRUE(channeltest::drainUntil([&] { return asked(KSSuCouponVC::kClaimAllPath).size() == 1; }));
+    driver.tap(list->allBtn);
+    list->didSelectRow(list->tableView(), 0);  // a row's claim waits too
+    ASSERT_TRUE(channeltest::drainUntil([&] { return toastShown("稍后再试"); }));
+    channeltest::settle();
+    EXPECT_EQ(asked(KSSuCouponVC::kClaimAllPath).size(), 1u);
+    EXPECT_EQ(asked(KSSuCouponVC::kClaimPath).size(), 0u);
+    EXPECT_TRUE(list->allBtn->isEnabled());
+    list->didSelectRow(list->tableView(), 0);
+    channeltest::settle();
+    EXPECT_EQ(asked(KSSuCouponVC::kClaimPath).size(), 1u) << "asked again after the answer";
+
+    ui::Clock::shared().advance(3);
+    auto container = ui::View::create({0, 0, 375, 667});
+    window->addSubview(container.get());
+    auto panel = KSSuCouponSubView::create();
+    container->addSubview(panel.get());
+    panel->cid = "12";
+    panel->loadData();
+    channeltest::settle();
+    panel->didSelectItem(panel->collectionView(), 1);
+    EXPECT_TRUE(driver.tap(panel->getBtn));
+    ASSERT_TRUE(channeltest::drainUntil([&] { return asked(KSSuCouponVC::kClaimPath).size() == 2; }));
+    driver.tap(panel->getBtn);
+    panel->doGet();
+    ASSERT_TRUE(channeltest::drainUntil([&] { return panel->getBtn->isEnabled(); }));
+    channeltest::settle();
+    EXPECT_EQ(asked(KSSuCouponVC::kClaimPath).size(), 2u) << "one claim for the panel's taps";
+    panel->doClose();
+}
+
+}  // namespace

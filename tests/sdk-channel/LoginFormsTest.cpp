@@ -49,7 +49,9 @@ protected:
     std::pair<std::string, std::vector<std::string>> attempt(KSLoginForm* form, const std::string& first,
                                                              const std::string& second, bool agreed) {
         std::vector<std::string> handed;
-        form->loginBlock = [&](const std::string& a, const std::string& b) { handed = {a, b}; };
+        form->loginBlock = [&](const std::string& a, const std::string& b, ui::InFlightGuard::HoldPtr) {
+            handed = {a, b};
+        };
         form->firstField()->setText(first);
         form->secondField()->setText(second);
         form->protocolBtn()->setSelected(agreed);
@@ -142,8 +144,8 @@ TEST_F(LoginFormsTest, TheCodeButtonCountsThirtySecondsDownAfterTheServerSentACo
     server.reply("Sdkhome/yzm", ChannelReply::json(parse(R"({"a":1,"b":"已发送"})")));
     driver.advance(5);
     phone->getCode();
-    ASSERT_TRUE(drainUntil([&] { return !code->isEnabled(); }));
-    EXPECT_EQ(code->currentTitle(), "剩余30秒");
+    EXPECT_FALSE(code->isEnabled()) << "off from the tap, before the reply";
+    ASSERT_TRUE(drainUntil([&] { return code->currentTitle() == "剩余30秒"; }));
     driver.advance(1);
     EXPECT_EQ(code->currentTitle(), "剩余29秒");
     driver.advance(28);

@@ -556,3 +556,56 @@ TEST_F(LoginScreenTest, TheForgottenPasswordPanelResetsThePasswordOverTheLoginPa
 }
 
 }  // namespace
+
+namespace {
+
+// Each login form sends one request per intent: with the server slow to
+// refuse, a second tap and a second press of the form's login (as the
+// keyboard's or a script's) while the first request is out send nothing;
+// the refusal makes the button ready again.
+TEST_F(LoginScreenTest, EachLoginFormSendsOneRequestPerIntent) {
+    open();
+    step(0.5);
+    struct Case {
+        const char* name;
+        int page;
+        KSLoginForm* form;
+        std::string path;
+        ChannelReply refusal;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"phone", 0, screen->phoneView(), "Login/telregister",
+         ChannelReply::scrambled(parse(R"({"z":0,"x":"验证码错误"})")), "13800138000", "123456"},
+        {"password", 1, screen->pwdView(), "login/dologin",
+         ChannelReply::scrambled(parse(R"({"z":0,"x":"账号或密码错误"})")), "player01", "wrong!"},
+        {"registration", 2, screen->randomView(), "login/register",
+         ChannelReply::scrambled(parse(R"({"z":0,"d":"账号已存在"})")), "player01", "secret1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Control* login = nullptr;
+        for (auto& child : c.form->subviews())
+            if (child->accessibilityId() == "loginBtn") login = dynamic_cast<ui::Control*>(child.get());
+        ASSERT_NE(login, nullptr);
+        screen->doTypeBtnClick(static_cast<ui::Button*>(screen->btnsView()->viewWithTag(KSLoginVC::kFirstModeTag + c.page)));
+        c.form->firstField()->setText(c.first);
+        c.form->secondField()->setText(c.second);
+        override(c.path, c.refusal.after(200ms));
+        const size_t failures = result.failures.size();
+
+        EXPECT_TRUE(driver.tap(login));
+        ASSERT_TRUE(drainUntil([&] { return server.received(c.path).size() == 1; }));
+        driver.tap(login);
+        c.form->loginBtnClick();
+        ASSERT_TRUE(drainUntil([&] { return result.failures.size() > failures; }));
+        settle();
+        EXPECT_EQ(server.received(c.path).size(), 1u) << "one request for the taps";
+        EXPECT_EQ(result.failures.size(), failures + 1);
+        EXPECT_TRUE(login->isEnabled()) << "ready again after the refusal";
+        step(3);
+    }
+}
+
+}  // namespace

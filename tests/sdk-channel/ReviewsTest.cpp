@@ -340,4 +340,22 @@ TEST_F(ReviewsTest, OddRepliesAddNoRowsAndBreakNothing) {
     }
 }
 
+// One like per intent: while the server is slow to answer a like, a second
+// and a third press send nothing.
+TEST_F(ReviewsTest, ALikeInFlightTakesNoSecondTap) {
+    using namespace std::chrono_literals;
+    KSPingVC* page = open();
+    server.answer(KSPingVC::kLikePath, [](const ChannelRequest&) {
+        return ChannelReply::json(ge::Value(ge::ValueMap{{"a", ge::Value(0)}})).after(200ms);
+    });
+    ui::Button* like = row(page, 0)->goodBtn;
+    like->sendActions(ui::ControlEvent::TouchUpInside);
+    ASSERT_TRUE(drainUntil([&] { return server.received(KSPingVC::kLikePath).size() == 1; }));
+    like->sendActions(ui::ControlEvent::TouchUpInside);
+    row(page, 0)->doGoodBtnClick();
+    settle();
+    EXPECT_EQ(server.received(KSPingVC::kLikePath).size(), 1u) << "one like for the taps";
+    EXPECT_TRUE(like->isEnabled()) << "the refused like may be asked again";
+}
+
 }  // namespace

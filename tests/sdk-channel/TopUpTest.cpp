@@ -415,4 +415,25 @@ TEST_F(TopUpTest, ARefusedTopUpShowsTheServersTextAndKeepsTheChoice) {
     }
 }
 
+// One order per intent: while the server is slow to answer the order, a
+// second tap and a second press of the pay button send nothing; the
+// refusal makes the button ready again.
+TEST_F(TopUpTest, AnOrderInFlightTakesNoSecondPress) {
+    server.reply("Wallet/pay", ChannelReply::scrambled(parse(R"({"z":0,"b":"充值关闭"})")).after(200ms));
+    ge::RefPtr<KSSuWalletVC> screen = ui::make<KSSuWalletVC>();
+    show(screen);
+    ASSERT_TRUE(driver.tap(screen->amountButton(13)));
+    ui::View* pay = driver.find("KSSuTopUpVC.payBtn");
+    ASSERT_TRUE(driver.tap(pay));
+    ASSERT_TRUE(drainUntil([&] { return server.received("Wallet/pay").size() == 1; }));
+    driver.tap(pay);
+    screen->doPay();
+    ASSERT_TRUE(until([&] { return driver.findByText("充值关闭") != nullptr; }));
+    settle();
+    EXPECT_EQ(server.received("Wallet/pay").size(), 1u) << "one order for the presses";
+    EXPECT_TRUE(static_cast<ui::Control*>(pay)->isEnabled());
+    navigation->dismissViewController(false);
+    driver.advance(1);
+}
+
 }  // namespace

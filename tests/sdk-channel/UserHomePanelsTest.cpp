@@ -528,3 +528,80 @@ TEST(SecurityPanelMask, KeepsTheFirstThreeAndTheLastFourUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first view within `root` (itself included) with the accessibility id.
+ui::View* findWithin(ui::View* root, const std::string& id) {
+    if (root->accessibilityId() == id) return root;
+    for (auto& child : root->subviews())
+        if (ui::View* found = findWithin(child.get(), id)) return found;
+    return nullptr;
+}
+
+// Every button of the account panels that sends a request sends one per
+// intent: the server answers slowly, a second tap comes while the first
+// request is out, and only one request arrives; the refusal makes the
+// button ready again at once, and a tap then asks again.
+TEST_F(UserHomePanelsTest, EachPanelButtonSendsOneRequestPerIntent) {
+    struct Case {
+        const char* name;
+        ui::View* panel;
+        std::string buttonId;
+        std::string path;
+        ChannelReply refusal;
+        std::vector<std::pair<const char*, const char*>> fields;
+    };
+    const ChannelReply codeRefused = ChannelReply::json(parse(R"({"a":0,"b":"太频繁"})"));
+    const ChannelReply panelRefused = ChannelReply::scrambled(parse(R"({"a":0,"b":"验证码错误"})"));
+    const ChannelReply idRefused = ChannelReply::scrambled(parse(R"({"z":0,"b":"身份信息有误"})"));
+    const std::vector<std::pair<const char*, const char*>> phone{{"numF", "13812345678"}};
+    const std::vector<std::pair<const char*, const char*>> bangFields{{"numF", "13812345678"}, {"codeF", "123456"}};
+    const std::vector<std::pair<const char*, const char*>> forgetFields{
+        {"numF", "13812345678"}, {"pwdF", "secret9"}, {"codeF", "123456"}};
+    const std::vector<std::pair<const char*, const char*>> idFields{{"nameF", "张三"}, {"codeF", "110101199003070011"}};
+    auto bang = KSSuBangView::create();
+    auto jie = KSSuJieView::create();
+    auto forget = KSSuForgetView::create();
+    auto rz = KSSuRzView::create();
+    auto loginRz = KSLoginRzView::create();
+    const Case cases[] = {
+        {"binding code", bang.get(), "codeBtn", "Sdkhome/yzm", codeRefused, phone},
+        {"binding", bang.get(), "commitBtn", KSSuBangView::kPath, panelRefused, bangFields},
+        {"unbinding code", jie.get(), "codeBtn", "Sdkhome/yzm", codeRefused, {}},
+        {"unbinding", jie.get(), "commitBtn", KSSuJieView::kPath, panelRefused, {{"codeF", "123456"}}},
+        {"reset code", forget.get(), "codeBtn", "Sdkhome/yzm", codeRefused, phone},
+        {"password reset", forget.get(), "commitBtn", "Sdkhome/forgetpassword", panelRefused, forgetFields},
+        {"real name", rz.get(), "commitBtn", "login/idcheck", idRefused, idFields},
+        {"home's real name", loginRz.get(), "commitBtn", "login/idcheck", idRefused, idFields},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->addSubview(c.panel);
+        for (const auto& [id, text] : c.fields) static_cast<ui::TextField*>(findWithin(c.panel, id))->setText(text);
+        auto* button = dynamic_cast<ui::Control*>(findWithin(c.panel, c.buttonId));
+        ASSERT_NE(button, nullptr);
+        server.answer(c.path, {});
+        server.replySequence(c.path, {c.refusal.after(200ms), c.refusal});
+        const size_t before = server.received(c.path).size();
+
+        EXPECT_TRUE(driver.tap(button));
+        ASSERT_TRUE(drainUntil([&] { return server.received(c.path).size() > before; }));
+        driver.tap(button);  // the reply is still on its way
+        ASSERT_TRUE(drainUntil([&] { return !messages(c.panel).empty(); }));
+        settle();
+        EXPECT_EQ(server.received(c.path).size(), before + 1) << "one request for the taps";
+        EXPECT_TRUE(button->isEnabled()) << "ready again after the refusal";
+
+        // Asked again after the refusal: sent again.
+        clearMessages();
+        EXPECT_TRUE(driver.tap(button));
+        ASSERT_TRUE(drainUntil([&] { return !messages(c.panel).empty(); }));
+        settle();
+        EXPECT_EQ(server.received(c.path).size(), before + 2);
+        clearMessages();
+        c.panel->removeFromSuperview();
+    }
+}
+
+}  // namespace

@@ -567,4 +567,103 @@ TEST_F(AccountForms, TitledPageKeepsEveryTitle) {
 }
 
 }  // namespace
+// Every request button of the account forms sends one request per intent:
+// while the server holds the first request, a second tap and a second
+// press of the button's action (as the keyboard's return or a script
+// would) send nothing; the reply makes the button ready again.
+TEST_F(AccountForms, EachRequestButtonSendsOneRequestPerIntent) {
+    struct Case {
+        const char* path;
+        std::function<ge::RefPtr<ui::ViewController>(ui::Button** button, std::function<void()>* press)> open;
+    };
+    const Case cases[] = {
+        {"/account/login?",
+         [this](ui::Button** button, std::function<void()>* press) {
+             auto screen = open<SDKLoginView>();
+             setTexts({{screen->UsernameField.get(), "player"}, {screen->PasswrodField.get(), "pw-1"}});
+             *button = screen->BtnLogin.get();
+             *press = [screen] { screen->LoginOnclick(); };
+             return ge::RefPtr<ui::ViewController>(screen.get());
+         }},
+        {"/account/verifyMobile?",
+         [this](ui::Button** button, std::function<void()>* press) {
+             auto screen = open<SDKIphoneRegisterView>();
+             setTexts({{screen->ip_reg_UsernameField.get(), "13800138000"}});
+             *button = screen->ip_reg_sdk_change_get_code.get();
+             *press = [screen] { screen->SendOnclick(); };
+             return ge::RefPtr<ui::ViewController>(screen.get());
+         }},
+        {"/account/login?",
+         [this](ui::Button** button, std::function<void()>* press) {
+             auto screen = open<SDKIphoneRegisterView>();
+             setTexts({{screen->ip_reg_UsernameField.get(), "13800138000"},
+                       {screen->ip_reg_sdk_change_code_field.get(), "1234"}});
+             *button = screen->ip_reg_BtnLogin.get();
+             *press = [screen] { screen->IpRegOnclick(); };
+             return ge::RefPtr<ui::ViewController>(screen.get());
+         }},
+        {"/account/register?",
+         [this](ui::Button** button, std::function<void()>* press) {
+             auto screen = open<SDKOnRigsterView>();
+             setTexts({{screen->reg_UsernameField.get(), "player"}, {screen->reg_PasswrodField.get(), "pw-1"}});
+             *button = screen->reg_BtnLogin.get();
+             *press = [screen] { screen->RegisterOnclick(); };
+             return ge::RefPtr<ui::ViewController>(screen.get());
+         }},
+        {"/api/Apply/sendSmsCode?",
+         [this](ui::Button** button, std::function<void()>* press) {
+             auto screen = open<SDKChangePasswordView>();
+             setTexts({{screen->sdk_change_iphone_field.get(), "13800138000"}});
+             *button = screen->sdk_change_get_code.get();
+             *press = [screen] { screen->SendCodeOnclick(); };
+             return ge::RefPtr<ui::ViewController>(screen.get());
+         }},
+        {"/api/Apply/forgotPwdSub?",
+         [this](ui::Button** button, std::function<void()>* press) {
+             auto screen = open<SDKChangePasswordView>();
+             setTexts({{screen->sdk_change_iphone_field.get(), "13800138000"},
+                       {screen->sdk_change_code_field.get(), "1234"},
+                       {screen->sdk_change_passw_field.get(), "new-pass"},
+                       {screen->sdk_change_passw_again_field.get(), "new-pass"}});
+             *button = screen->sdk_change_btnSubit.get();
+             *press = [screen] { screen->PasswdOnclick(); };
+             return ge::RefPtr<ui::ViewController>(screen.get());
+         }},
+        {"/account/bindIdCard?",
+         [this](ui::Button** button, std::function<void()>* press) {
+             auto screen = open<SDKRralView>();
+             setTexts({{screen->UsernameField.get(), "张三"}, {screen->RealOnberField.get(), "110105194912310038"}});
+             *button = screen->BtnReal.get();
+             *press = [screen] { screen->RealOnclick(); };
+             return ge::RefPtr<ui::ViewController>(screen.get());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        server.reply(c.path, {200, "application/json", R"({"status":0,"info":"refused","msg":"refused"})"});
+        server.hold(c.path);
+        ui::Button* button = nullptr;
+        std::function<void()> press;
+        ge::RefPtr<ui::ViewController> screen = c.open(&button, &press);
+        const size_t before = requestsTo(c.path).size();
+        ASSERT_TRUE(driver.tap(button));
+        ASSERT_TRUE(runUntil([&] { return requestsTo(c.path).size() > before; }));
+        driver.tap(button);
+        press();
+        driver.advance(0.1);
+        server.release(c.path);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(requestsTo(c.path).size(), before + 1) << "one request for the taps";
+        EXPECT_TRUE(button->isEnabled()) << "ready again after the reply";
+        driver.advance(0.5);
+        takeAlert();
+        // A tap that a held button lets through may reach the screen below
+        // (the reset screen then hands over to the login view): whatever is
+        // up goes.
+        if (ui::ViewController* shown = sdk_screens::rootController()->presentedViewController())
+            shown->dismissViewController(false);
+        driver.advance(0.5);
+    }
+}
+
 }  // namespace screentest

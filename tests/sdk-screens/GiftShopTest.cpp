@@ -229,6 +229,29 @@ TEST_F(GiftShop, ARefusedGiftOrderTellsThePlayer) {
     }
 }
 
+// One sponsor order per intent: while the server holds the order, a second
+// tap and a second press of the buy action send nothing; the refusal makes
+// the button ready again.
+TEST_F(GiftShop, ASponsorOrderInFlightTakesNoSecondTap) {
+    open();
+    server.reply(kSponsor, {200, "application/json",
+                            R"({"code":1,"data":{"activityid":"8","rootlist":[{"isbuy":0,"isreceive":0,"goodsid":"5","price":"30"}]}})"});
+    shop->zzlbBtnOnclick();
+    settle();
+    server.reply(kOrder, {200, "application/json", R"({"code":0,"msg":"已售罄"})"});
+    server.hold(kOrder);
+    ASSERT_TRUE(driver.tap(shop->zzlb_btn_pay.get()));
+    ASSERT_TRUE(runUntil([&] { return requestsTo(kOrder).size() == 1; }));
+    driver.tap(shop->zzlb_btn_pay.get());
+    shop->zzlbOnclick();
+    driver.advance(0.1);
+    server.release(kOrder);
+    ASSERT_TRUE(runUntil([&] { return driver.findByText("已售罄") != nullptr; }));
+    settle();
+    EXPECT_EQ(requestsTo(kOrder).size(), 1u) << "one order for the taps";
+    EXPECT_TRUE(shop->zzlb_btn_pay->isEnabled());
+}
+
 TEST_F(GiftShop, FreeGiftClaimsUseTheTabsActivityType) {
     open();
     server.reply("/v1/game/receiveFreeGift?", {200, "application/json", R"({"code":0})"});

@@ -297,6 +297,26 @@ TEST_F(LandscapeShop, SponsorOrderThatIsFreeClaimsAndKeepsTheShopAPaidOneCloses)
     EXPECT_EQ(requestsTo(kOrder).size(), 2u);
 }
 
+// One sponsor order per intent, as in the portrait shop.
+TEST_F(LandscapeShop, ASponsorOrderInFlightTakesNoSecondTap) {
+    open();
+    shop->ZzlbBtn_onclick();
+    settle();
+    ASSERT_EQ(shop->zzlb_is_pay, 1);
+    server.reply(kOrder, {200, "application/json", R"({"code":0,"msg":"已售罄"})"});
+    server.hold(kOrder);
+    ASSERT_TRUE(driver.tap(shop->ZzlbLqBtn.get()));
+    ASSERT_TRUE(runUntil([&] { return requestsTo(kOrder).size() == 1; }));
+    driver.tap(shop->ZzlbLqBtn.get());
+    shop->zzlbOnclick();
+    driver.advance(0.1);
+    server.release(kOrder);
+    ASSERT_TRUE(runUntil([&] { return driver.findByText("已售罄") != nullptr; }));
+    settle();
+    EXPECT_EQ(requestsTo(kOrder).size(), 1u) << "one order for the taps";
+    EXPECT_TRUE(shop->ZzlbLqBtn->isEnabled());
+}
+
 TEST_F(LandscapeShop, FreeGiftBoxClaimsWithTheTabsActivityType) {
     open();
     server.reply(kFree, {200, "application/json", R"({"code":1,"data":{"goodslist":[{"goodsname":"Box","goodsnum":1}]}})"});

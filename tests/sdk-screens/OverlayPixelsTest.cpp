@@ -220,3 +220,149 @@ TEST_F(PavilionWheelPixels, TheWheelIsDrawnTurnedToThePrizeTheServerNamed) {
 
 }  // namespace
 }  // namespace screentest
+
+#include "channel/account/KSLoginForms.h"
+#include "views/ViewDriver.h"
+
+namespace screentest {
+namespace {
+
+// The forms' text fields drawn by the engine: what is typed (bullets for a
+// secure field), the placeholder while empty and the caret while edited.
+class FieldPixels : public ::testing::Test {
+protected:
+    static constexpr int kSide = 320;
+    void SetUp() override {
+        setenv("FONTCONFIG_FILE", (std::string(GE_TEST_FIXTURES) + "/fonts/fonts.conf").c_str(), 1);
+        ge::setLogToStdout(false);
+        stage = std::make_unique<ge::test::WindowStage>(kSide, kSide, "sdk fields");
+        ASSERT_TRUE(stage->ok()) << stage->error();
+        ui::Application::shared().reset();
+        ui::Clock::shared().reset();
+        stage->runScene()->addChild(ge::LayerColor::create(ge::Color4B(255, 0, 0, 255)));
+        overlay = ge::SdkViewOverlay::install();
+        ASSERT_NE(overlay, nullptr);
+        window = ui::Window::create({0, 0, kSide, kSide});
+        window->setBackgroundColor(ui::Color::white(1));
+        ui::Application::shared().addWindow(window.get());
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        platform::URLSession::cancelAllAndWait();
+        platform::MainQueue::shared().drain();
+        window = nullptr;
+        ge::SdkViewOverlay::uninstall();
+        ui::Application::shared().reset();
+        ui::Clock::shared().reset();
+        stage.reset();
+    }
+    void frames(int count = 2) {
+        for (int i = 0; i < count; ++i) stage->frame();
+    }
+    ge::test::RGBA at(double x, double y) const { return stage->pixel(int(x), kSide - 1 - int(y)); }
+    // How many pixels of the view's text box pass the test.
+    int count(ui::TextField* field, const std::function<bool(const ge::test::RGBA&)>& test) const {
+        const ui::Rect box = field->convertRect(field->textRect(), nullptr);
+        int found = 0;
+        for (double y = box.y; y < box.maxY(); ++y)
+            for (double x = box.x; x < box.maxX(); ++x) found += test(at(x, y)) ? 1 : 0;
+        return found;
+    }
+    static bool dark(const ge::test::RGBA& p) { return p[0] < 90 && p[1] < 90 && p[2] < 90; }
+    // The placeholder's light grey, not the field's near-white fill.
+    static bool lightGrey(const ge::test::RGBA& p) {
+        return p[0] > 150 && p[0] < 225 && std::abs(p[0] - p[1]) < 8 && std::abs(p[1] - p[2]) < 8;
+    }
+    static bool caretBlue(const ge::test::RGBA& p) { return p[2] > 200 && p[0] < 60 && p[1] < 160; }
+    // The pixels of the field's text box, row after row.
+    std::vector<ge::test::RGBA> pixels(ui::TextField* field) const {
+        const ui::Rect box = field->convertRect(field->textRect(), nullptr);
+        std::vector<ge::test::RGBA> all;
+        for (double y = box.y; y < box.maxY(); ++y)
+            for (double x = box.x; x < box.maxX(); ++x) all.push_back(at(x, y));
+        return all;
+    }
+
+    std::unique_ptr<ge::test::WindowStage> stage;
+    ge::SdkViewOverlay* overlay = nullptr;
+    ge::RefPtr<ui::Window> window;
+    ui::ViewDriver driver;
+};
+
+TEST_F(FieldPixels, TheLoginFormsFieldsShowTheirPlaceholderThenWhatIsTyped) {
+    auto form = KSPhoneLoginView::create();
+    form->setFrame({10, 10, KSLoginForm::kWidth, KSLoginForm::kHeight});
+    window->addSubview(form.get());
+    frames();
+    ASSERT_FALSE(overlay->fontFile().empty());
+    ui::TextField* phone = form->phoneF();
+    ui::TextField* code = form->codeF();
+    EXPECT_GT(count(phone, lightGrey), 20) << "the phone field's placeholder";
+    EXPECT_GT(count(code, lightGrey), 20) << "the code field's placeholder";
+    EXPECT_EQ(count(phone, dark), 0);
+    EXPECT_EQ(count(phone, caretBlue), 0) << "no caret before editing";
+
+    // Tapped: the caret at the start, over the placeholder.
+    ASSERT_TRUE(driver.tap(phone));
+    frames();
+    EXPECT_GT(count(phone, caretBlue), 10) << "the caret while edited";
+    EXPECT_GT(count(phone, lightGrey), 20) << "the placeholder stays until something is typed";
+
+    // Eleven digits: dark glyphs, no placeholder; the caret after them.
+    ASSERT_TRUE(driver.type(phone, "13800138000"));
+    frames();
+    EXPECT_EQ(phone->text(), "13800138000");
+    EXPECT_GT(count(phone, dark), 40) << "the typed number";
+    const ui::Rect box = phone->convertRect(phone->textRect(), nullptr);
+    int caretLeft = kSide;
+    for (double y = box.y; y < box.maxY(); ++y)
+        for (double x = box.x; x < box.maxX(); ++x)
+            if (caretBlue(at(x, y))) caretLeft = std::min(caretLeft, int(x));
+    EXPECT_GT(caretLeft, box.x + 40) << "the caret follows the digits";
+
+    // Another field takes the keyboard: the number stays, without a caret.
+    ASSERT_TRUE(driver.tap(code));
+    frames();
+    EXPECT_GT(count(phone, dark), 40);
+    EXPECT_EQ(count(phone, caretBlue), 0);
+    EXPECT_GT(count(code, caretBlue), 10);
+    // Drawn as a field of the same look holding the number and no
+    // placeholder: the placeholder is gone.
+    auto reference = ui::TextField::create({10, 280, phone->frame().width, phone->frame().height});
+    reference->setBackgroundColor(phone->backgroundColor());
+    reference->setText("13800138000");
+    window->addSubview(reference.get());
+    frames();
+    EXPECT_TRUE(pixels(phone) == pixels(reference.get())) << "the number alone";
+}
+
+TEST_F(FieldPixels, ASecureFieldShowsABulletPerCharacterAndALongTextStaysInItsBox) {
+    auto secure = ui::TextField::create({10, 10, 200, 30});
+    secure->input().setSecureTextEntry(true);
+    secure->setText("s3cr😀t");  // one bullet for the pair too
+    auto plain = ui::TextField::create({10, 60, 200, 30});
+    plain->setText("\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    auto shown = ui::TextField::create({10, 110, 200, 30});
+    shown->setText("s3cr😀t");
+    for (ui::TextField* f : {secure.get(), plain.get(), shown.get()}) window->addSubview(f);
+    frames();
+    EXPECT_GT(count(secure.get(), dark), 10);
+    EXPECT_TRUE(pixels(secure.get()) == pixels(plain.get())) << "six bullets, not the password";
+    EXPECT_TRUE(pixels(secure.get()) != pixels(shown.get()));
+
+    // A text longer than the field is drawn only inside it (the overlay
+    // does not clip): nothing right of the box, and its end while edited.
+    auto narrow = ui::TextField::create({10, 160, 80, 30});
+    window->addSubview(narrow.get());
+    ASSERT_TRUE(driver.tap(narrow.get()));
+    ASSERT_TRUE(driver.type(narrow.get(), "12345678901234567890"));
+    frames();
+    EXPECT_GT(count(narrow.get(), dark), 20);
+    int outside = 0;
+    for (double y = 160; y < 190; ++y)
+        for (double x = 92; x < kSide; ++x) outside += dark(at(x, y)) ? 1 : 0;
+    EXPECT_EQ(outside, 0) << "the text stays within the field";
+}
+
+}  // namespace
+}  // namespace screentest

@@ -4,7 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
+#include "app/TextInputControl.h"
 #include "core/Director.h"
 #include "core/EngineSettings.h"
 #include "core/Log.h"
@@ -263,25 +265,29 @@ void SdkViewOverlay::addView(ui::View* view, const Placement& at, double alpha) 
         }
     }
     if (auto* label = dynamic_cast<ui::Label*>(view)) addText(label, at, alpha);
+    if (auto* field = dynamic_cast<ui::TextField*>(view)) addField(field, at, alpha);
     for (auto& subview : view->subviews()) addView(subview.get(), at.child(subview.get()), alpha);
 }
 
 void SdkViewOverlay::addText(ui::Label* label, const Placement& at, double alpha) {
-    if (label->text().empty() || fontFile().empty()) return;
-    ui::Rect rect = label->drawingTextRect();
-    const ui::Font& font = label->font();
-    const ui::Color& colour = label->textColor();
-    bool wraps = label->numberOfLines() != 1;
+    addTextRun(label, label->text(), label->font(), label->textColor(), int(label->textAlignment()),
+               label->drawingTextRect(), label->numberOfLines() != 1, at, alpha);
+}
+
+Label* SdkViewOverlay::addTextRun(const ui::View* owner, const std::string& text, const ui::Font& font,
+                                  const ui::Color& colour, int alignmentValue, const ui::Rect& rect, bool wraps,
+                                  const Placement& at, double alpha) {
+    if (text.empty() || fontFile().empty()) return nullptr;
+    const auto alignment = ui::TextAlignment(alignmentValue);
     char key[160];
-    std::snprintf(key, sizeof key, "%g|%d|%d|%g|%g,%g,%g,%g|", font.size, font.bold, int(label->textAlignment()),
+    std::snprintf(key, sizeof key, "%g|%d|%d|%g|%g,%g,%g,%g|", font.size, font.bold, alignmentValue,
                   wraps ? rect.width : 0.0, colour.r, colour.g, colour.b, colour.a * alpha);
-    std::string fullKey = std::string(key) + label->text();
-    CachedLabel& cached = _labels[label];
+    std::string fullKey = std::string(key) + text;
+    CachedLabel& cached = _labels[owner];
     if (!cached.node || cached.key != fullKey) {
         TTFConfig config(_fontFile, float(font.size), GlyphCollection::DYNAMIC, nullptr, false, 0, false, font.bold);
-        Label* made = Label::createWithTTF(config, label->text(), horizontal(label->textAlignment()),
-                                           wraps ? int(rect.width) : 0);
-        if (!made) return;
+        Label* made = Label::createWithTTF(config, text, horizontal(alignment), wraps ? int(rect.width) : 0);
+        if (!made) return nullptr;
         made->setTextColor(Color4B(uint8_t(colour.r * 255), uint8_t(colour.g * 255), uint8_t(colour.b * 255),
                                    uint8_t(std::clamp(colour.a * alpha, 0.0, 1.0) * 255)));
         cached.node = made;
@@ -289,14 +295,102 @@ void SdkViewOverlay::addText(ui::Label* label, const Placement& at, double alpha
     }
     cached.used = true;
     Label* node = cached.node.get();
-    float anchorX = label->textAlignment() == ui::TextAlignment::Center  ? 0.5f
-                    : label->textAlignment() == ui::TextAlignment::Right ? 1.0f
-                                                                          : 0.0f;
+    float anchorX = alignment == ui::TextAlignment::Center  ? 0.5f
+                    : alignment == ui::TextAlignment::Right ? 1.0f
+                                                            : 0.0f;
     const double localX = rect.x + rect.width * anchorX, localY = rect.y + rect.height * 0.5;
     node->setAnchorPoint(Vec2(anchorX, 0.5f));
     node->setPosition(Vec2(float(at.screenX(localX, localY)), float(_screenHeight - at.screenY(localX, localY))));
     node->setRotation(float(at.angle * 180 / M_PI));
     addChild(node, _order++);
+    return node;
+}
+
+void SdkViewOverlay::fillRect(const ui::Rect& r, const ui::Color& colour, const Placement& at, double alpha) {
+    auto gl = [&](double px, double py) {
+        return Vec2(float(at.screenX(px, py)), float(_screenHeight - at.screenY(px, py)));
+    };
+    Vec2 corners[4] = {gl(r.x, r.y), gl(r.maxX(), r.y), gl(r.maxX(), r.maxY()), gl(r.x, r.maxY())};
+    currentDrawNode()->drawSolidPoly(corners, 4, color4F(colour, alpha));
+}
+
+namespace {
+
+// What a field shows for its text: the text, or a bullet per character of a
+// secure one (a surrogate pair is one character).
+std::string shownFieldText(const platform::TextInputControl& input) {
+    if (!input.isSecureTextEntry()) return input.text();
+    std::string bullets;
+    const std::u16string& typed = input.utf16Text();
+    for (size_t i = 0; i < typed.size(); ++i) {
+        if (typed[i] >= 0xDC00 && typed[i] <= 0xDFFF && i > 0 && typed[i - 1] >= 0xD800 && typed[i - 1] <= 0xDBFF)
+            continue;
+        bullets += "\xE2\x80\xA2";
+    }
+    return bullets;
+}
+
+// The start of each UTF-8 character of the text.
+std::vector<size_t> characterStarts(const std::string& text) {
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i)
+        if ((uint8_t(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+    return starts;
+}
+
+}  // namespace
+
+void SdkViewOverlay::addField(ui::TextField* field, const Placement& at, double alpha) {
+    // The platform's defaults: a light grey placeholder, black text, the
+    // tint colour's caret.
+    static const ui::Color kPlaceholder = ui::Color::white(0.7);
+    static const ui::Color kCaret = ui::Color::rgba(0, 0.478, 1);
+    const platform::TextInputControl& input = field->input();
+    const ui::Rect box = field->textRect();
+    const bool editing = field->isEditing();
+    const bool empty = input.utf16Text().empty();
+    ui::Color colour = ui::Color::black();
+    if (empty) colour = kPlaceholder;
+    else if (const auto& set = input.textColor()) colour = ui::Color::rgba(set->r, set->g, set->b, set->a);
+    const ui::Font font = field->font();
+
+    // A text wider than the box is cut to fit (nothing clips the overlay):
+    // while edited its end shows, where typing goes; else its start.
+    CachedLabel& cached = _labels[field];
+    char key[64];
+    std::snprintf(key, sizeof key, "%g|%d|%g|%d|%d|", font.size, font.bold, box.width, editing, empty);
+    const std::string source = empty ? input.placeholder() : shownFieldText(input);
+    const std::string fitKey = key + source;
+    if (cached.fitKey != fitKey) {
+        std::string fit = source;
+        if (box.width > 0 && ui::measureText(fit, font, 0, 1).width > box.width) {
+            const std::vector<size_t> starts = characterStarts(source);
+            // The most characters that fit, found by halving.
+            size_t low = 0, high = starts.size();
+            auto cut = [&](size_t keep) {
+                if (keep == 0) return std::string();
+                if (editing && !empty) return source.substr(starts[starts.size() - keep]);
+                return keep == starts.size() ? source : source.substr(0, starts[keep]);
+            };
+            while (low < high) {
+                const size_t mid = (low + high + 1) / 2;
+                if (ui::measureText(cut(mid), font, 0, 1).width <= box.width) low = mid;
+                else high = mid - 1;
+            }
+            fit = cut(low);
+        }
+        cached.fitKey = fitKey;
+        cached.fitText = fit;
+    }
+    cached.used = true;
+    const std::string shown = cached.fitText;
+    Label* node = addTextRun(field, shown, font, colour, int(ui::TextAlignment::Left), box, false, at, alpha);
+    if (!editing) return;
+    // The caret after the text (before the placeholder), a line's height.
+    const double textWidth = node && !empty ? node->getContentSize().width : 0;
+    const double lineHeight = std::min(box.height, font.size * 1.2);
+    const double caretX = std::clamp(box.x + textWidth, box.x, std::max(box.x, box.maxX() - 2));
+    fillRect({caretX, box.midY() - lineHeight / 2, 2, lineHeight}, kCaret, at, alpha);
 }
 
 }  // namespace ge

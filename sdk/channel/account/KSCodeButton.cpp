@@ -24,24 +24,26 @@ KSCodeButton::~KSCodeButton() {
 
 void KSCodeButton::requestCode(const std::string& phone, const std::string& name, const std::string& type,
                                ui::View* messageHost) {
+    ui::InFlightGuard::HoldPtr hold = _inFlight.begin();
+    if (!hold) return;  // the first tap's request is still out, or its countdown runs
     ge::RefPtr<KSCodeButton> self(this);
     ge::RefPtr<ui::View> host(messageHost);
     KSLoginAPI::getSdkCodeWithNumber(
         phone, name, type,
-        [self, host](const std::shared_ptr<KSBaseResponse>& result) {
+        [self, host, hold](const std::shared_ptr<KSBaseResponse>& result) {
             ZOQMessage::showMessage(ks_reply::text(result->mesage), host.get());
-            self->setEnabled(false);
             self->_secondsLeft = kCountDownSeconds;
             self->setTitle(secondsTitle(self->_secondsLeft));
             if (self->_countDown) self->_countDown->invalidate();
+            self->_countDownHold = hold;
             // The button invalidates the timer when it goes: the block may
             // use the button without holding it.
             KSCodeButton* button = self.get();
             self->_countDown = ui::Timer::scheduled(1, true, [button](ui::Timer*) { button->tick(); });
         },
-        [self, host](const KSLoginAPI::Text& message) {
+        [self, host, hold](const KSLoginAPI::Text& message) {
             ZOQMessage::showMessage(message, host.get());
-            self->setEnabled(true);
+            hold->release();
             self->setTitle("获取验证码");
         });
 }
@@ -53,6 +55,7 @@ void KSCodeButton::tick() {
     }
     _countDown->invalidate();
     _countDown = nullptr;
-    setEnabled(true);
+    if (_countDownHold) _countDownHold->release();
+    _countDownHold = nullptr;
     setTitle("重新获取");
 }

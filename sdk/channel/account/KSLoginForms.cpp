@@ -27,9 +27,10 @@ KSLoginForm::KSLoginForm(const std::string& firstPlaceholder, const std::string&
         f->input().setDelegate(this);
         addSubview(f);
     }
-    auto login = ks_form::mainButton({20, 140, 260, 44}, loginTitle, "loginBtn");
-    login->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { loginBtnClick(); });
-    addSubview(login.get());
+    _login = ks_form::mainButton({20, 140, 260, 44}, loginTitle, "loginBtn");
+    _login->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { loginBtnClick(); });
+    addSubview(_login.get());
+    _sending.addButton(_login.get());
 
     _protocol = button({20, 205, 20, 20}, "", "protocolBtn");
     _protocol->setTitle("✓", ui::ControlState::Selected);
@@ -65,7 +66,8 @@ bool KSLoginForm::refuse(const char* message) {
 
 void KSLoginForm::loginBtnClick() {
     ks_form::endEditing(this);
-    if (isOK() && loginBlock) loginBlock(_first->text(), _second->text());
+    if (_sending.isBusy() || !isOK() || !loginBlock) return;
+    loginBlock(_first->text(), _second->text(), _sending.begin());
 }
 
 void KSLoginForm::doProtocalBtnClick() { _protocol->setSelected(!_protocol->isSelected()); }

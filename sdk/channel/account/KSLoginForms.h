@@ -3,7 +3,10 @@
 // password, one-click registration with a name the server proposes, and
 // the hand-over to the platform's box app. Each form checks its fields,
 // shows its own messages and hands the values to the login screen through
-// `loginBlock`; it sends no login request itself. The three login forms
+// `loginBlock`; it sends no login request itself, but its login button
+// stands for one request per intent: the block gets the hold of the form's
+// guard, which the request's reply or failure releases (until then the
+// button is off and another tap hands nothing on). The three login forms
 // share the protocol check box and the two protocol links.
 #include <functional>
 #include <string>
@@ -13,6 +16,7 @@
 #include "channel/usercentre/KSSuForgetView.h"
 #include "views/Clock.h"
 #include "views/Controls.h"
+#include "views/InFlight.h"
 
 class KSLoginForm : public platform::ui::View, public platform::TextInputControlDelegate {
 public:
@@ -22,7 +26,8 @@ public:
 
     ~KSLoginForm() override;
 
-    using LoginBlock = std::function<void(const std::string& first, const std::string& second)>;
+    using LoginBlock = std::function<void(const std::string& first, const std::string& second,
+                                          platform::ui::InFlightGuard::HoldPtr hold)>;
     LoginBlock loginBlock;
     // (page URL, page name)
     std::function<void(const std::string& url, const std::string& name)> protocolBlock;
@@ -52,7 +57,9 @@ protected:
 
 private:
     ge::RefPtr<platform::ui::TextField> _first, _second;
-    ge::RefPtr<platform::ui::Button> _protocol;
+    ge::RefPtr<platform::ui::Button> _protocol, _login;
+    // The login request handed on, until its reply.
+    platform::ui::InFlightGuard _sending;
 };
 
 class KSPhoneLoginView : public KSLoginForm {

@@ -24,12 +24,15 @@ bool fieldsOK(ui::TextField* name, ui::TextField* idNumber, ui::View* panel) {
     return false;
 }
 
-void submit(const std::string& name, const std::string& idNumber, ui::View* panel,
+void submit(const std::string& name, const std::string& idNumber, ui::View* panel, ui::InFlightGuard& sending,
             std::function<std::shared_ptr<LoginResult>()> loginData, std::function<void()> accepted) {
+    ui::InFlightGuard::HoldPtr hold = sending.begin();
+    if (!hold) return;
     ge::RefPtr<ui::View> held(panel);
     KSLoginAPI::postRealNameToServerWithRealName(
         name, idNumber,
-        [held, loginData, accepted](const std::shared_ptr<rzResult>& result) {
+        [held, loginData, accepted, hold](const std::shared_ptr<rzResult>& result) {
+            hold->release();
             ShareVale::sharedInstance()->setIsRz(ks_reply::optionalText(result->rzStatus));
             if (std::shared_ptr<LoginResult> login = loginData ? loginData() : nullptr) {
                 login->isMustRZ = result->isMustRZ;
@@ -38,7 +41,10 @@ void submit(const std::string& name, const std::string& idNumber, ui::View* pane
             }
             if (accepted) accepted();
         },
-        [held](const KSLoginAPI::Text& message) { ZOQMessage::showMessage(message, held.get()); });
+        [held, hold](const KSLoginAPI::Text& message) {
+            hold->release();
+            ZOQMessage::showMessage(message, held.get());
+        });
 }
 
 }  // namespace ks_realname
@@ -83,6 +89,7 @@ KSLoginRzView::KSLoginRzView() {
     _commit = ks_form::mainButton({kSubmitBesideCloseLeft, 245, 127.5, 44}, "提交", "commitBtn");
     _commit->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doCommit(); });
     addSubview(_commit.get());
+    _sending.addButton(_commit.get());
 }
 
 KSLoginRzView::~KSLoginRzView() {
@@ -106,7 +113,7 @@ void KSLoginRzView::doCommit() {
     if (!isOK()) return;
     ge::RefPtr<KSLoginRzView> self(this);
     ks_realname::submit(
-        _name->text(), _code->text(), this, [self] { return self->_loginData; },
+        _name->text(), _code->text(), this, _sending, [self] { return self->_loginData; },
         [self] {
             if (self->rzBlock) self->rzBlock();
             self->_name->setText("");

@@ -12,6 +12,7 @@
 #include "app/TextInputControl.h"
 #include "channel/net/KSResponses.h"
 #include "views/Controls.h"
+#include "views/InFlight.h"
 
 // What the SDK's two real-name forms share.
 namespace ks_realname {
@@ -21,8 +22,10 @@ bool fieldsOK(platform::ui::TextField* name, platform::ui::TextField* idNumber, 
 // Sends the check. On success the session keeps the new status, the
 // outcome is copied into the login reply `loginData` gives at that moment
 // (when there is one) and `accepted` runs; a refusal shows on the panel.
+// Nothing is sent while the panel's `sending` guard holds an earlier check;
+// the reply or the failure releases it.
 void submit(const std::string& name, const std::string& idNumber, platform::ui::View* panel,
-            std::function<std::shared_ptr<LoginResult>()> loginData, std::function<void()> accepted);
+            platform::ui::InFlightGuard& sending, std::function<std::shared_ptr<LoginResult>()> loginData, std::function<void()> accepted);
 }  // namespace ks_realname
 
 class KSLoginRzView : public platform::ui::View, public platform::TextInputControlDelegate {
@@ -66,6 +69,8 @@ private:
     void leave();
     ge::RefPtr<platform::ui::TextField> _name, _code;
     ge::RefPtr<platform::ui::Button> _close, _commit;
+    // The check the submit button sent, until its reply.
+    platform::ui::InFlightGuard _sending;
     std::shared_ptr<LoginResult> _loginData;
 };
 

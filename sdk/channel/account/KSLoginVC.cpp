@@ -191,8 +191,9 @@ KSPhoneLoginView* KSLoginVC::phoneView() {
         _phoneView->setFrame({0, 0, KSLoginForm::kWidth, KSLoginForm::kHeight});
         KSLoginVC* self = this;
         std::shared_ptr<bool> alive = _alive;
-        _phoneView->loginBlock = [self, alive](const std::string& phone, const std::string& code) {
-            if (*alive) self->phoneLoginWithNumber(phone, code);
+        _phoneView->loginBlock = [self, alive](const std::string& phone, const std::string& code,
+                                               ui::InFlightGuard::HoldPtr hold) {
+            if (*alive) self->phoneLoginWithNumber(phone, code, std::move(hold));
         };
         _phoneView->protocolBlock = [self, alive](const std::string& url, const std::string& name) {
             if (*alive) self->goToProtocalVcWithName(name, url);
@@ -208,8 +209,9 @@ KSPwdLoginView* KSLoginVC::pwdView() {
         _pwdView->loginView = _loginView.get();
         KSLoginVC* self = this;
         std::shared_ptr<bool> alive = _alive;
-        _pwdView->loginBlock = [self, alive](const std::string& name, const std::string& password) {
-            if (*alive) self->pwdLoginWithName(name, password);
+        _pwdView->loginBlock = [self, alive](const std::string& name, const std::string& password,
+                                             ui::InFlightGuard::HoldPtr hold) {
+            if (*alive) self->pwdLoginWithName(name, password, std::move(hold));
         };
         _pwdView->protocolBlock = [self, alive](const std::string& url, const std::string& name) {
             if (*alive) self->goToProtocalVcWithName(name, url);
@@ -224,8 +226,9 @@ KSRandomLoginView* KSLoginVC::randomView() {
         _randomView->setFrame({2 * KSLoginForm::kWidth, 0, KSLoginForm::kWidth, KSLoginForm::kHeight});
         KSLoginVC* self = this;
         std::shared_ptr<bool> alive = _alive;
-        _randomView->loginBlock = [self, alive](const std::string& name, const std::string& password) {
-            if (*alive) self->doRegisterWithName(name, password);
+        _randomView->loginBlock = [self, alive](const std::string& name, const std::string& password,
+                                                ui::InFlightGuard::HoldPtr hold) {
+            if (*alive) self->doRegisterWithName(name, password, std::move(hold));
         };
         _randomView->protocolBlock = [self, alive](const std::string& url, const std::string& name) {
             if (*alive) self->goToProtocalVcWithName(name, url);
@@ -320,16 +323,26 @@ void KSLoginVC::loggedIn(const std::shared_ptr<LoginResult>& result, const Text&
     initGameView();
 }
 
-void KSLoginVC::phoneLoginWithNumber(const std::string& phone, const std::string& code) {
+namespace {
+// Ends a form's request hold (there is none for the automatic login).
+void endRequest(const ui::InFlightGuard::HoldPtr& hold) {
+    if (hold) hold->release();
+}
+}  // namespace
+
+void KSLoginVC::phoneLoginWithNumber(const std::string& phone, const std::string& code,
+                                     ui::InFlightGuard::HoldPtr hold) {
     ui::ProgressHUD::showHUDAddedTo(_loginView.get(), true);
     KSLoginVC* self = this;
     std::shared_ptr<bool> alive = _alive;
     KSLoginAPI::doPhoneYzmLoginWithNumber(
         phone, code,
-        [self, alive](const std::shared_ptr<LoginResult>& result) {
+        [self, alive, hold](const std::shared_ptr<LoginResult>& result) {
+            endRequest(hold);
             if (*alive) self->loggedIn(result, std::nullopt);
         },
-        [self, alive](const KSLoginAPI::Text& message, const KSLoginAPI::Text& code) {
+        [self, alive, hold](const KSLoginAPI::Text& message, const KSLoginAPI::Text& code) {
+            endRequest(hold);
             if (!*alive) return;
             ui::ProgressHUD::hideHUDForView(self->_loginView.get(), true);
             ZOQMessage::showMessage(message, self->_loginView.get());
@@ -337,16 +350,19 @@ void KSLoginVC::phoneLoginWithNumber(const std::string& phone, const std::string
         });
 }
 
-void KSLoginVC::pwdLoginWithName(const std::string& name, const std::string& password) {
+void KSLoginVC::pwdLoginWithName(const std::string& name, const std::string& password,
+                                 ui::InFlightGuard::HoldPtr hold) {
     ui::ProgressHUD::showHUDAddedTo(_loginView.get(), true);
     KSLoginVC* self = this;
     std::shared_ptr<bool> alive = _alive;
     KSLoginAPI::LonginWithUsername(
         name, password,
-        [self, alive, password](const std::shared_ptr<LoginResult>& result) {
+        [self, alive, password, hold](const std::shared_ptr<LoginResult>& result) {
+            endRequest(hold);
             if (*alive) self->loggedIn(result, password);
         },
-        [self, alive](const KSLoginAPI::Text& message, const KSLoginAPI::Text& code) {
+        [self, alive, hold](const KSLoginAPI::Text& message, const KSLoginAPI::Text& code) {
+            endRequest(hold);
             if (!*alive) return;
             ui::ProgressHUD::hideHUDForView(self->_loginView.get(), true);
             ZOQMessage::showMessage(message, self->_loginView.get());
@@ -354,13 +370,15 @@ void KSLoginVC::pwdLoginWithName(const std::string& name, const std::string& pas
         });
 }
 
-void KSLoginVC::doRegisterWithName(const std::string& name, const std::string& password) {
+void KSLoginVC::doRegisterWithName(const std::string& name, const std::string& password,
+                                   ui::InFlightGuard::HoldPtr hold) {
     ui::ProgressHUD::showHUDAddedTo(_loginView.get(), true);
     KSLoginVC* self = this;
     std::shared_ptr<bool> alive = _alive;
     KSLoginAPI::registerNewWithUsername(
         name, password,
-        [self, alive, name, password](const std::shared_ptr<RegisterResult>&) {
+        [self, alive, name, password, hold](const std::shared_ptr<RegisterResult>&) {
+            endRequest(hold);
             if (!*alive) return;
             ui::ProgressHUD::hideHUDForView(self->_loginView.get(), true);
             self->_name = name;
@@ -368,7 +386,8 @@ void KSLoginVC::doRegisterWithName(const std::string& name, const std::string& p
             ge::RefPtr<ui::Image> picture = self->captureImageFromView(ZOQWindowManager::topVisibleWindow());
             self->loadImageFinished(picture.get());
         },
-        [self, alive](const KSLoginAPI::Text& message) {
+        [self, alive, hold](const KSLoginAPI::Text& message) {
+            endRequest(hold);
             if (!*alive) return;
             ui::ProgressHUD::hideHUDForView(self->_loginView.get(), true);
             ZOQMessage::showMessage(message, self->_loginView.get());

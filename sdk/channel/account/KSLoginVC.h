@@ -76,9 +76,13 @@ public:
     void doTypeBtnClick(platform::ui::Button* button);
     void scrollViewDidEndDecelerating(platform::ui::ScrollView* scrollView);
     void quickLogin();
-    void phoneLoginWithNumber(const std::string& phone, const std::string& code);
-    void pwdLoginWithName(const std::string& name, const std::string& password);
-    void doRegisterWithName(const std::string& name, const std::string& password);
+    // `hold` (a form's request guard) is released by the reply or failure.
+    void phoneLoginWithNumber(const std::string& phone, const std::string& code,
+                              platform::ui::InFlightGuard::HoldPtr hold = nullptr);
+    void pwdLoginWithName(const std::string& name, const std::string& password,
+                          platform::ui::InFlightGuard::HoldPtr hold = nullptr);
+    void doRegisterWithName(const std::string& name, const std::string& password,
+                            platform::ui::InFlightGuard::HoldPtr hold = nullptr);
     void initGameView();
     void ShowOrHideNotice();
     void goToSuNameVC();

@@ -291,6 +291,7 @@ void KSPayVC::viewDidLoad() {
     _payBtn->setAccessibilityId("KSPayVC.payBtn");
     _payBtn->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doPay(); });
     view()->addSubview(_payBtn.get());
+    _ordering.addButton(_payBtn.get());
 
     // The hidden page of web payments: never shown.
     _webView = ui::WebView::create({0, 0, 0, 0});
@@ -500,8 +501,8 @@ void KSPayVC::doPay() {
         toast(std::string(kNoPayWay));
         return;
     }
-    if (!_payBtn->isEnabled()) return;
-    _payBtn->setEnabled(false);
+    ui::InFlightGuard::HoldPtr hold = _ordering.begin();
+    if (!hold) return;
     _orderNumber = URLEncode::getOrderNumber();
     KSPayAPI::KSOrder order;
     order.money = _money;
@@ -516,8 +517,9 @@ void KSPayVC::doPay() {
     std::function<bool()> alive = aliveCheck();
     KSPayAPI::doCommonPay(
         order, selectedPayType(),
-        [this, alive](const std::shared_ptr<CommonPayRes>& result) {
+        [this, alive, hold](const std::shared_ptr<CommonPayRes>& result) {
             if (!alive() || !result) return;
+            _orderHold = hold;
             if (result->isApp) {
                 doAlipayAppWithResponse(result->h5);
             } else if (!result->h5.empty()) {
@@ -526,9 +528,9 @@ void KSPayVC::doPay() {
                 doOtherPaySuccessRes();
             }
         },
-        [this, alive](const KSPayAPI::Text& message) {
+        [this, alive, hold](const KSPayAPI::Text& message) {
+            hold->release();
             if (!alive()) return;
-            _payBtn->setEnabled(true);
             if (message && *message == "11") {
                 doOtherPaySuccessRes();
                 return;

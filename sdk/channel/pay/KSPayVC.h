@@ -17,6 +17,7 @@
 
 #include "channel/account/KSBaseVC.h"
 #include "core/Value.h"
+#include "views/InFlight.h"
 #include "views/TableView.h"
 #include "views/Window.h"
 
@@ -196,6 +197,10 @@ private:
     ge::RefPtr<platform::ui::TableView> _tableView;
     ge::RefPtr<platform::ui::Button> _couponBtn;
     ge::RefPtr<platform::ui::Button> _payBtn;
+    // One order per intent: held from the tap; a placed order keeps it (the
+    // sheet goes on to the payment), a refused one releases it.
+    platform::ui::InFlightGuard::HoldPtr _orderHold;
+    platform::ui::InFlightGuard _ordering;
     ge::RefPtr<platform::ui::Label> _productNameL;
     ge::RefPtr<platform::ui::Label> _moneyL;
     ge::RefPtr<platform::ui::Label> _realMoneyL;

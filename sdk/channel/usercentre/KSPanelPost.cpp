@@ -23,11 +23,14 @@ std::optional<std::string> messageOf(const ge::Value& value) {
 }  // namespace
 
 void post(const std::string& path, const ge::ValueMap& parameters, platform::ui::View* panel,
-          std::function<void(const Answer& answer)> done) {
+          platform::ui::InFlightGuard& sending, std::function<void(const Answer& answer)> done) {
+    platform::ui::InFlightGuard::HoldPtr hold = sending.begin();
+    if (!hold) return;
     ge::RefPtr<platform::ui::View> held(panel);
     NetWorkManager::sharedInstance()->PostCouponURL(
         path, parameters,
-        [held, done](const std::optional<ge::Value>& reply) {
+        [held, done, hold](const std::optional<ge::Value>& reply) {
+            hold->release();
             if (!reply || reply->getType() != ge::Value::Type::MAP) {
                 ZOQMessage::showMessage(std::string(kServerError), held.get());
                 return;
@@ -37,7 +40,10 @@ void post(const std::string& path, const ge::ValueMap& parameters, platform::ui:
             answer.message = messageOf(ks_reply::field(*reply, "b"));
             if (done) done(answer);
         },
-        [held](const std::string&) { ZOQMessage::showMessage(std::string(kServerError), held.get()); });
+        [held, hold](const std::string&) {
+            hold->release();
+            ZOQMessage::showMessage(std::string(kServerError), held.get());
+        });
 }
 
 std::string refusalText(const Answer& answer) {

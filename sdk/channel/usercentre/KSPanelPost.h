@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/Value.h"
+#include "views/InFlight.h"
 #include "views/View.h"
 
 namespace ks_panel {
@@ -19,9 +20,11 @@ struct Answer {
 };
 
 // Posts through the scrambled transport; `done` runs on the main queue while
-// the panel is held.
+// the panel is held. One post per intent: nothing is sent while the panel's
+// `sending` guard holds an earlier one (its buttons are off until the reply
+// or the failure, which releases it before `done` runs).
 void post(const std::string& path, const ge::ValueMap& parameters, platform::ui::View* panel,
-          std::function<void(const Answer& answer)> done);
+          platform::ui::InFlightGuard& sending, std::function<void(const Answer& answer)> done);
 
 // What a refusal shows: the server's message, or "服务器错误" when it sent
 // none (a refusal is never silent).

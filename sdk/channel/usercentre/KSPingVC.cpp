@@ -125,6 +125,7 @@ void KSPingReviewView::buildOutlets(ui::View* host, bool reviewLook) {
     like->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doGoodBtnClick(); });
     host->addSubview(like.get());
     goodBtn = like.get();
+    liking.addButton(goodBtn);
     goodIcon = image("goodIcon", {0, 4, 16, 16});
     goodBtn->addSubview(goodIcon);
     numberL = label("numberL", {20, 0, 50, 24}, 12, kDarkGrey);
@@ -201,17 +202,25 @@ void KSPingReviewView::doGoodBtnClick() {
     std::shared_ptr<KSPingModel> liked = _model;
     std::weak_ptr<bool> alive = _alive;
     KSPingReviewView* self = this;
+    platform::ui::InFlightGuard::HoldPtr hold = liking.begin();
+    if (!hold) return;  // the like already sent has not been answered
     ZOQSdpNetTool::sharedTool()->PostWithURLString(
         KSPingVC::kLikePath, parameters,
-        [liked, alive, self](const std::optional<ge::Value>& reply) {
-            if (!reply || ks_reply::integer(ks_reply::field(*reply, "a")) != 1) return;
+        [liked, alive, self, hold](const std::optional<ge::Value>& reply) {
+            hold->release();
             // Counted once, whichever view asked.
-            if (liked->isgood) return;
-            liked->isgood = 1;
-            liked->good += 1;
-            if (alive.lock() && self->_model == liked) self->showLike();
+            if (reply && ks_reply::integer(ks_reply::field(*reply, "a")) == 1 && !liked->isgood) {
+                liked->isgood = 1;
+                liked->good += 1;
+            }
+            // The button as the row's record says now (the row may show
+            // another record since the tap).
+            if (alive.lock()) self->showLike();
         },
-        [](const std::string&) {});
+        [alive, self, hold](const std::string&) {
+            hold->release();
+            if (alive.lock()) self->showLike();
+        });
 }
 
 void KSPingReviewView::goToWebVc() { ksPushWebPage(myVC(), "用户头衔等级说明", ks_net::urlFor("Agreement/tx")); }

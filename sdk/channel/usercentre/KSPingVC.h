@@ -12,6 +12,7 @@
 #include "channel/usercentre/KSInputView.h"
 #include "channel/usercentre/KSRefreshViewController.h"
 #include "views/Controls.h"
+#include "views/InFlight.h"
 #include "views/DropdownMenu.h"
 
 class KSPingModel {
@@ -56,6 +57,8 @@ public:
                             *payPic = nullptr;
     platform::ui::Label *nameL = nullptr, *timeL = nullptr, *showL = nullptr, *numberL = nullptr, *goldL = nullptr;
     platform::ui::Button* goodBtn = nullptr;
+    // The like sent, until its reply: one per tap.
+    platform::ui::InFlightGuard liking;
     platform::ui::View* goldView = nullptr;
     // The badge's leading distance (5, or 60 after a VIP picture).
     double payPicLeft = 5;

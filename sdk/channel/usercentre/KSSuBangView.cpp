@@ -31,6 +31,7 @@ KSSuBangView::KSSuBangView() {
     auto commit = ks_form::mainButton({157.5, 200, 127.5, 44}, "确认绑定", "commitBtn");
     commit->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doCommit(); });
     addSubview(commit.get());
+    _sending.addButton(commit.get());
 }
 
 KSSuBangView::~KSSuBangView() {
@@ -62,7 +63,7 @@ void KSSuBangView::doCommit() {
     // The number as sent: the reply may come after the field changed.
     const std::string masked = ks_panel::maskedPhone(_num->input().utf16Text());
     ge::RefPtr<KSSuBangView> self(this);
-    ks_panel::post(kPath, parameters, this, [self, masked](const ks_panel::Answer& answer) {
+    ks_panel::post(kPath, parameters, this, _sending, [self, masked](const ks_panel::Answer& answer) {
         if (!answer.accepted) {
             ZOQMessage::showMessage(ks_panel::refusalText(answer), self.get());
             return;

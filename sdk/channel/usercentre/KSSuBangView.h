@@ -9,6 +9,7 @@
 #include "app/TextInputControl.h"
 #include "channel/account/KSCodeButton.h"
 #include "views/Controls.h"
+#include "views/InFlight.h"
 
 class KSSuBangView : public platform::ui::View, public platform::TextInputControlDelegate {
 public:
@@ -36,6 +37,8 @@ public:
     void touchesBegan(const platform::ui::Touch& touch) override;
 
 private:
+    // The request the commit button sent, until its reply.
+    platform::ui::InFlightGuard _sending;
     ge::RefPtr<platform::ui::TextField> _num, _code;
     ge::RefPtr<KSCodeButton> _codeButton;
 };

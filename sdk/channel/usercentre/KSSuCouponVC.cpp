@@ -151,6 +151,7 @@ void KSSuCouponVC::viewDidLoad() {
     all->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { getAllCoupons(); });
     view()->addSubview(all.get());
     allBtn = all.get();
+    _claiming.addButton(all.get());
     viewWillLayoutSubviews();
     tableViewDidTriggerHeaderRefresh();
 }
@@ -235,10 +236,13 @@ void KSSuCouponVC::didSelectRow(ui::TableView*, size_t row) {
 }
 
 void KSSuCouponVC::claim(const char* path, ge::ValueMap parameters) {
+    ui::InFlightGuard::HoldPtr hold = _claiming.begin();
+    if (!hold) return;
     std::weak_ptr<bool> alive = _alive;
     NetWorkManager::sharedInstance()->PostCouponURL(
         path, parameters,
-        [this, alive](const std::optional<ge::Value>& reply) {
+        [this, alive, hold](const std::optional<ge::Value>& reply) {
+            hold->release();
             if (!alive.lock()) return;
             if (!reply) {
                 ZOQMessage::showMessage(std::string(kServerError), view());
@@ -249,7 +253,8 @@ void KSSuCouponVC::claim(const char* path, ge::ValueMap parameters) {
                 ZOQMessage::showMessage(messageOf(*reply), view());
             }
         },
-        [this, alive](const std::string&) {
+        [this, alive, hold](const std::string&) {
+            hold->release();
             if (alive.lock()) ZOQMessage::showMessage(std::string(kServerError), view());
         });
 }
@@ -423,6 +428,7 @@ KSSuCouponSubView::KSSuCouponSubView(const ui::Rect& frame) {
     get->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doGet(); });
     addSubview(get.get());
     getBtn = get.get();
+    _getting.addButton(get.get());
     auto close = ui::Button::create({frame.width - 40, 5, 30, 30});
     close->setAccessibilityId("closeBtn");
     close->setTitle("×");
@@ -499,10 +505,13 @@ void KSSuCouponSubView::doGet() {
     put(parameters, "username", session()->userName());
     put(parameters, "xiaohao_id", std::optional<ge::Value>(ks_reply::field(*_selectDic, "id")));
     if (!one) put(parameters, "gid", session()->gameID());
+    ui::InFlightGuard::HoldPtr hold = _getting.begin();
+    if (!hold) return;
     std::weak_ptr<bool> alive = _alive;
     NetWorkManager::sharedInstance()->PostCouponURL(
         one ? KSSuCouponVC::kClaimPath : KSSuCouponVC::kClaimAllPath, parameters,
-        [this, alive](const std::optional<ge::Value>& reply) {
+        [this, alive, hold](const std::optional<ge::Value>& reply) {
+            hold->release();
             if (!alive.lock()) return;
             if (!reply) {
                 ZOQMessage::showMessage(std::string(kServerError), this);
@@ -511,7 +520,8 @@ void KSSuCouponSubView::doGet() {
             ZOQMessage::showMessage(messageOf(*reply));
             if (accepted(reply)) doClose();
         },
-        [this, alive](const std::string&) {
+        [this, alive, hold](const std::string&) {
+            hold->release();
             if (alive.lock()) ZOQMessage::showMessage(std::string(kServerError), this);
         });
 }

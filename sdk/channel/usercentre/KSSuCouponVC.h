@@ -11,6 +11,7 @@
 
 #include "channel/core/URLEncode.h"
 #include "channel/usercentre/KSRefreshViewController.h"
+#include "views/InFlight.h"
 #include "views/TableView.h"
 
 // One coupon as a list reply gives it (keys as the properties' names). The
@@ -93,7 +94,9 @@ public:
     platform::ui::Button *boxBtn, *allBtn;
 
 private:
+    // One claim at a time (a row's or all of them), until its reply.
     void claim(const char* path, ge::ValueMap parameters);
+    platform::ui::InFlightGuard _claiming;
     ge::RefPtr<platform::ui::Button> _navBtn;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
@@ -175,6 +178,8 @@ public:
     void didSelectItem(platform::ui::CollectionView* grid, size_t item) override;
 
 private:
+    // The claim the get button sent, until its reply.
+    platform::ui::InFlightGuard _getting;
     bool forOneCoupon() const;
     void restyleSelection();
     ge::RefPtr<platform::ui::CollectionView> _collectionView;

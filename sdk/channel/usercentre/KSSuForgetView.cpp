@@ -35,6 +35,7 @@ KSSuForgetView::KSSuForgetView() {
     auto commit = ks_form::mainButton({157.5, 250, 127.5, 44}, "确认", "commitBtn");
     commit->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doCommit(); });
     addSubview(commit.get());
+    _sending.addButton(commit.get());
 }
 
 KSSuForgetView::~KSSuForgetView() {
@@ -59,13 +60,18 @@ void KSSuForgetView::doCommit() {
     const ge::ValueMap parameters{{"phone", ge::Value(_num->text())},
                                   {"yzm", ge::Value(_code->text())},
                                   {"password", ge::Value(_pwd->text())}};
-    ks_panel::post("Sdkhome/forgetpassword", parameters, this, [self](const ks_panel::Answer& answer) {
+    ks_panel::post("Sdkhome/forgetpassword", parameters, this, _sending, [self](const ks_panel::Answer& answer) {
         if (!answer.accepted) {
             ZOQMessage::showMessage(ks_panel::refusalText(answer), self.get());
             return;
         }
         ZOQMessage::showMessage(answer.message, self.get());
-        ui::Clock::shared().after(kCloseDelay, [self] { self->doClose(); });
+        // The password is reset: the commit stays off until the panel goes.
+        ui::InFlightGuard::HoldPtr closing = self->_sending.begin();
+        ui::Clock::shared().after(kCloseDelay, [self, closing] {
+            self->doClose();
+            if (closing) closing->release();
+        });
     });
 }
 

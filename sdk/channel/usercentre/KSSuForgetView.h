@@ -6,6 +6,7 @@
 #include "app/TextInputControl.h"
 #include "channel/account/KSCodeButton.h"
 #include "views/Controls.h"
+#include "views/InFlight.h"
 
 class KSSuForgetView : public platform::ui::View, public platform::TextInputControlDelegate {
 public:
@@ -33,6 +34,8 @@ public:
     void touchesBegan(const platform::ui::Touch& touch) override;
 
 private:
+    // The request the commit button sent, until its reply.
+    platform::ui::InFlightGuard _sending;
     ge::RefPtr<platform::ui::TextField> _num, _pwd, _code;
     ge::RefPtr<KSCodeButton> _codeButton;
     ge::RefPtr<platform::ui::Button> _showPwd;

@@ -28,6 +28,7 @@ KSSuJieView::KSSuJieView() {
     auto commit = ks_form::mainButton({157.5, 150, 127.5, 44}, "确认解绑", "commitBtn");
     commit->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doCommit(); });
     addSubview(commit.get());
+    _sending.addButton(commit.get());
 }
 
 KSSuJieView::~KSSuJieView() { _code->input().setDelegate(nullptr); }
@@ -50,7 +51,7 @@ void KSSuJieView::doCommit() {
         {"appid", ge::Value(session->appID().value_or(""))},
     };
     ge::RefPtr<KSSuJieView> self(this);
-    ks_panel::post(kPath, parameters, this, [self](const ks_panel::Answer& answer) {
+    ks_panel::post(kPath, parameters, this, _sending, [self](const ks_panel::Answer& answer) {
         if (!answer.accepted) {
             ZOQMessage::showMessage(ks_panel::refusalText(answer), self.get());
             return;

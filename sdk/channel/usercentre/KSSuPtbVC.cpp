@@ -100,6 +100,7 @@ void KSSuTopUpVC::viewDidLoad() {
     _payBtn->setAccessibilityId("KSSuTopUpVC.payBtn");
     _payBtn->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doPay(); });
     view()->addSubview(_payBtn.get());
+    _ordering.addButton(_payBtn.get());
     initUI();
 }
 
@@ -192,7 +193,10 @@ void KSSuTopUpVC::doPay() {
         }
         _money = typed;
     }
+    ui::InFlightGuard::HoldPtr hold = _ordering.begin();
+    if (!hold) return;  // the order already sent has not been answered
     showHud();
+    _orderHold = std::move(hold);
     // Each top-up is an order of its own, which the server confirms by number.
     _orderNumber = URLEncode::getOrderNumber();
     sendTopUp();
@@ -225,6 +229,8 @@ void KSSuTopUpVC::showMessage(const std::string& text) { ZOQMessage::showMessage
 void KSSuTopUpVC::hideHud() {
     if (_hud) _hud->removeFromSuperview();
     _hud = nullptr;
+    if (_orderHold) _orderHold->release();
+    _orderHold = nullptr;
 }
 
 void KSSuTopUpVC::payWithPaymentApp(const std::shared_ptr<AlipayInfo>& info, std::function<void()> confirmed) {

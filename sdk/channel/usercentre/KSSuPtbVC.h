@@ -17,6 +17,7 @@
 #include "channel/net/KSResponses.h"
 #include "core/Value.h"
 #include "views/Controls.h"
+#include "views/InFlight.h"
 #include "views/ViewController.h"
 
 class KSSuTopUpVC : public platform::ui::ViewController, public platform::TextInputControlDelegate {
@@ -82,6 +83,10 @@ private:
     ge::RefPtr<platform::ui::Label> _nameL;
     ge::RefPtr<platform::ui::TextField> _priceF;
     ge::RefPtr<platform::ui::Button> _alipayBtn, _wxBtn, _payBtn;
+    // One order per intent: held from the tap until the order's reply takes
+    // the cover off.
+    platform::ui::InFlightGuard::HoldPtr _orderHold;
+    platform::ui::InFlightGuard _ordering;
     bool _isLayout = false;
     std::shared_ptr<bool> _alive;
 };

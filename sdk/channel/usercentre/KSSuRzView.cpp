@@ -24,6 +24,7 @@ KSSuRzView::KSSuRzView() {
     auto commit = ks_form::mainButton({157.5, 190, 127.5, 44}, "提交", "commitBtn");
     commit->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { doCommit(); });
     addSubview(commit.get());
+    _sending.addButton(commit.get());
 }
 
 KSSuRzView::~KSSuRzView() {
@@ -40,7 +41,7 @@ bool KSSuRzView::isOK() { return ks_realname::fieldsOK(_name.get(), _code.get(),
 void KSSuRzView::doCommit() {
     if (!isOK()) return;
     ge::RefPtr<KSSuRzView> self(this);
-    ks_realname::submit(_name->text(), _code->text(), this, [self] { return self->_loginData; }, [self] {
+    ks_realname::submit(_name->text(), _code->text(), this, _sending, [self] { return self->_loginData; }, [self] {
         // One report of the success: closing here does not report again.
         if (auto block = self->rzBlock) block();
         self->leave(false);

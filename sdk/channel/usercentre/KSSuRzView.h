@@ -10,6 +10,7 @@
 #include "app/TextInputControl.h"
 #include "channel/net/KSResponses.h"
 #include "views/Controls.h"
+#include "views/InFlight.h"
 
 class KSSuRzView : public platform::ui::View, public platform::TextInputControlDelegate {
 public:
@@ -38,6 +39,8 @@ public:
     void touchesBegan(const platform::ui::Touch& touch) override;
 
 private:
+    // The request the commit button sent, until its reply.
+    platform::ui::InFlightGuard _sending;
     // Empties the fields, removes the cover (when on one) or, without one,
     // reports through `rzBlock` when asked, and removes the panel.
     void leave(bool reportWithoutCover);

@@ -27,6 +27,7 @@ void SDKRralView::createView() {
     UsernameField = ui::TextField::create();
     RealOnberField = ui::TextField::create();
     BtnReal = ui::Button::create();
+    _realNameSending.addButton(BtnReal.get());
     for (ui::View* v : std::initializer_list<ui::View*>{real_title.get(), real_root_title.get(), real_one_text.get(),
                                                          real_tow_text.get(), real_datel_text.get(), UsernameField.get(),
                                                          RealOnberField.get(), BtnReal.get()})
@@ -94,20 +95,21 @@ void SDKRralView::RealOnclick() {
     if (account && account->chl_username) parameters["uname"] = *account->chl_username;
     parameters["id_name"] = name;
     parameters["id_card"] = number;
-    BtnReal->setEnabled(false);  // one verification at a time
+    ui::InFlightGuard::HoldPtr hold = _realNameSending.begin();
+    if (!hold) return;  // the earlier request is still out
     ge::RefPtr<SDKRralView> self(this);
     TKNetWorkManager::shareManager()->post(
         "/account/bindIdCard?", parameters, this,
-        [self](const ge::Value& reply) {
-            self->BtnReal->setEnabled(true);
+        [self, hold](const ge::Value& reply) {
+            hold->release();
             if (replyText(fv::member(reply, "status")) == "1") {
                 PreservationData::saveNSStringValueWith(std::string("1"), "has_id_card");
                 self->dismissViewController(true);
             }
             self->showAlertControllerWithMessage(replyText(fv::member(reply, "info")));
         },
-        [self](const ge::Value&) {
-            self->BtnReal->setEnabled(true);
+        [self, hold](const ge::Value&) {
+            hold->release();
             sdk_log::warning("SDKRralView: the verification request failed");
         });
 }
@@ -148,6 +150,7 @@ void SDKChangePasswordView::createUIview() {
     sdk_change_icon_send = ui::ImageView::create(ui::Image::named("sdk_icon_code.png").get());
     sdk_change_code_field = ui::TextField::create();
     sdk_change_get_code = ui::Button::create();
+    _codeSending.addButton(sdk_change_get_code.get());
     sdk_change_passw_bg = ui::View::create();
     sdk_change_icon_passw = ui::ImageView::create(ui::Image::named("sdk_icon_passw.png").get());
     sdk_change_passw_field = ui::TextField::create();
@@ -155,6 +158,7 @@ void SDKChangePasswordView::createUIview() {
     sdk_change_icon_passw_again = ui::ImageView::create(ui::Image::named("sdk_icon_passw.png").get());
     sdk_change_passw_again_field = ui::TextField::create();
     sdk_change_btnSubit = ui::Button::create();
+    _resetSending.addButton(sdk_change_btnSubit.get());
 
     for (ui::View* v : std::initializer_list<ui::View*>{sdl_change_pass_title.get(), sdk_change_link_view.get(),
                                                          sdk_change_iphone_bg.get(), sdk_change_code_bg.get(),
@@ -225,18 +229,19 @@ void SDKChangePasswordView::SendCodeOnclick() {
     ge::ValueMap parameters;
     parameters["mobile"] = mobile;
     parameters["sms_code"] = 3;
-    sdk_change_get_code->setEnabled(false);  // one code request at a time
+    ui::InFlightGuard::HoldPtr hold = _codeSending.begin();
+    if (!hold) return;  // the earlier request is still out
     ge::RefPtr<SDKChangePasswordView> self(this);
     TKNetWorkManager::shareManager()->post(
         "/api/Apply/sendSmsCode?", parameters, this,
-        [self](const ge::Value& reply) {
-            self->sdk_change_get_code->setEnabled(true);
+        [self, hold](const ge::Value& reply) {
+            hold->release();
             // Only a code that was sent makes the player wait to ask again.
             if (replyText(fv::member(reply, "code")) == "200") self->sentPhoneCodeTimeMethod();
             self->showAlertControllerWithMessage(replyText(fv::member(reply, "msg")));
         },
-        [self](const ge::Value&) {
-            self->sdk_change_get_code->setEnabled(true);
+        [self, hold](const ge::Value&) {
+            hold->release();
             sdk_log::warning("the code request of SDKChangePasswordView failed");
         });
 }
@@ -268,12 +273,13 @@ void SDKChangePasswordView::PasswdOnclick() {
     parameters["verification"] = code;
     parameters["new_password"] = password;
     parameters["c_new_password"] = password;
-    sdk_change_btnSubit->setEnabled(false);
+    ui::InFlightGuard::HoldPtr hold = _resetSending.begin();
+    if (!hold) return;  // the earlier request is still out
     ge::RefPtr<SDKChangePasswordView> self(this);
     TKNetWorkManager::shareManager()->post(
         "/api/Apply/forgotPwdSub?", parameters, this,
-        [self](const ge::Value& reply) {
-            self->sdk_change_btnSubit->setEnabled(true);
+        [self, hold](const ge::Value& reply) {
+            hold->release();
             if (replyText(fv::member(reply, "code")) != "200") {
                 self->showAlertControllerWithMessage(replyText(fv::member(reply, "msg")));
                 return;
@@ -284,8 +290,8 @@ void SDKChangePasswordView::PasswdOnclick() {
                 presentOverContext(topController(), login.get());
             });
         },
-        [self](const ge::Value&) {
-            self->sdk_change_btnSubit->setEnabled(true);
+        [self, hold](const ge::Value&) {
+            hold->release();
             sdk_log::warning("the reset request of SDKChangePasswordView failed");
         });
 }

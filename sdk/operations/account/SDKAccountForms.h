@@ -31,6 +31,8 @@ public:
     ge::RefPtr<ui::Label> real_tow_text;
     ge::RefPtr<ui::Label> real_datel_text;
     ge::RefPtr<ui::Button> BtnReal;
+    // One request per tap: off from the tap until the reply or failure.
+    ui::InFlightGuard _realNameSending;
     ge::RefPtr<ui::TextField> UsernameField;
     ge::RefPtr<ui::TextField> RealOnberField;
     ge::RefPtr<ui::Image> root_image;
@@ -64,6 +66,8 @@ public:
     ge::RefPtr<ui::ImageView> sdk_change_icon_send;
     ge::RefPtr<ui::TextField> sdk_change_code_field;
     ge::RefPtr<ui::Button> sdk_change_get_code;
+    // One request per tap: off from the tap until the reply or failure.
+    ui::InFlightGuard _codeSending;
     ge::RefPtr<ui::View> sdk_change_passw_bg;
     ge::RefPtr<ui::ImageView> sdk_change_icon_passw;
     ge::RefPtr<ui::TextField> sdk_change_passw_field;
@@ -72,6 +76,8 @@ public:
     ge::RefPtr<ui::ImageView> sdk_change_icon_passw_again;
     ge::RefPtr<ui::TextField> sdk_change_passw_again_field;
     ge::RefPtr<ui::Button> sdk_change_btnSubit;
+    // One request per tap: off from the tap until the reply or failure.
+    ui::InFlightGuard _resetSending;
     ge::RefPtr<ui::Image> root_image;
 
 private:

@@ -22,11 +22,13 @@ void SDKIphoneRegisterView::createView() {
     ip_reg_sdk_change_icon_send = ui::ImageView::create(ui::Image::named("sdk_icon_code.png").get());
     ip_reg_sdk_change_code_field = ui::TextField::create();
     ip_reg_sdk_change_get_code = ui::Button::create();
+    _codeSending.addButton(ip_reg_sdk_change_get_code.get());
     ip_reg_login_input_passw_bg = ui::View::create();
     ip_reg_userPasswImg = ui::ImageView::create(ui::Image::named("sdk_icon_passw.png").get());
     ip_reg_PasswrodField = ui::TextField::create();
     ip_PasswImg_eye = ui::ImageView::create(ui::Image::named("eye_open.png").get());
     ip_reg_BtnLogin = ui::Button::create();
+    _loginSending.addButton(ip_reg_BtnLogin.get());
     ip_reg_sdk_test_iphone_link = makeLink("账号登陆", ui::TextAlignment::Natural);
     ip_reg_sdk_one_regiter_link = makeLink("一键注册", ui::TextAlignment::Right);
 
@@ -102,18 +104,19 @@ void SDKIphoneRegisterView::SendOnclick() {
     }
     ge::ValueMap parameters;
     parameters["mobile"] = mobile;
-    ip_reg_sdk_change_get_code->setEnabled(false);  // one code request at a time
+    ui::InFlightGuard::HoldPtr hold = _codeSending.begin();
+    if (!hold) return;  // the earlier request is still out
     ge::RefPtr<SDKIphoneRegisterView> self(this);
     TKNetWorkManager::shareManager()->post(
         "/account/verifyMobile?", parameters, this,
-        [self](const ge::Value& reply) {
-            self->ip_reg_sdk_change_get_code->setEnabled(true);
+        [self, hold](const ge::Value& reply) {
+            hold->release();
             if (facade_values::text(facade_values::member(reply, "status")) != "1") return;
             self->sentPhoneCodeTimeMethod();
             self->showAlertControllerWithMessage(facade_values::text(facade_values::member(reply, "info")));
         },
-        [self](const ge::Value&) {
-            self->ip_reg_sdk_change_get_code->setEnabled(true);
+        [self, hold](const ge::Value&) {
+            hold->release();
             sdk_log::warning("SDKIphoneRegisterView: the code request failed");
         });
 }
@@ -135,18 +138,19 @@ void SDKIphoneRegisterView::IpRegOnclick() {
     parameters["mobile"] = mobile;
     if (verify) parameters["verify"] = *verify;
     parameters["code"] = code;
-    ip_reg_BtnLogin->setEnabled(false);
+    ui::InFlightGuard::HoldPtr hold = _loginSending.begin();
+    if (!hold) return;  // the earlier request is still out
     ge::RefPtr<SDKIphoneRegisterView> self(this);
     TKNetWorkManager::shareManager()->post(
         "/account/login?", parameters, this,
-        [self](const ge::Value& reply) {
-            self->ip_reg_BtnLogin->setEnabled(true);
+        [self, hold](const ge::Value& reply) {
+            hold->release();
             if (!self->loginCompletion(reply, {"info", std::nullopt, std::string(kPhonePassword)})) return;
             // A phone login also shows the floating button when the switch is 0 or unset.
             if (facade_values::integer(PreservationData::loadNSStringValueWithKey("buoy_switch")) == 0) self->showfloation();
         },
-        [self](const ge::Value&) {
-            self->ip_reg_BtnLogin->setEnabled(true);
+        [self, hold](const ge::Value&) {
+            hold->release();
             sdk_log::warning("SDKIphoneRegisterView: the login request failed");
         });
 }

@@ -38,11 +38,15 @@ public:
     ge::RefPtr<ui::ImageView> ip_reg_sdk_change_icon_send;
     ge::RefPtr<ui::TextField> ip_reg_sdk_change_code_field;
     ge::RefPtr<ui::Button> ip_reg_sdk_change_get_code;
+    // One request per tap: off from the tap until the reply or failure.
+    ui::InFlightGuard _codeSending;
     ge::RefPtr<ui::View> ip_reg_login_input_passw_bg;
     ge::RefPtr<ui::ImageView> ip_reg_userPasswImg;
     ge::RefPtr<ui::TextField> ip_reg_PasswrodField;
     ge::RefPtr<ui::ImageView> ip_PasswImg_eye;
     ge::RefPtr<ui::Button> ip_reg_BtnLogin;
+    // One request per tap: off from the tap until the reply or failure.
+    ui::InFlightGuard _loginSending;
     ge::RefPtr<ui::Label> ip_reg_sdk_test_iphone_link;
     ge::RefPtr<ui::Label> ip_reg_sdk_one_regiter_link;
     int iseYe = 0;

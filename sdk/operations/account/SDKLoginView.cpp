@@ -24,6 +24,7 @@ void SDKLoginView::createView() {
     userPasswImg = ui::ImageView::create(ui::Image::named("tk_login_user_pass.png").get());
     PasswrodField = ui::TextField::create();
     BtnLogin = ui::Button::create();
+    _loginSending.addButton(BtnLogin.get());
     sdk_test_iphone_link = makeLink("手机注册/登录", ui::TextAlignment::Natural);
     sdk_one_regiter_link = makeLink("一键注册", ui::TextAlignment::Right);
     sdk_forget_passw = makeLink("忘记密码？", ui::TextAlignment::Right);
@@ -103,16 +104,17 @@ void SDKLoginView::LoginOnclick() {
     ge::ValueMap parameters;
     parameters["uname"] = username;
     parameters["password"] = password;
-    BtnLogin->setEnabled(false);  // one login at a time
+    ui::InFlightGuard::HoldPtr hold = _loginSending.begin();
+    if (!hold) return;  // the earlier request is still out
     ge::RefPtr<SDKLoginView> self(this);
     TKNetWorkManager::shareManager()->post(
         "/account/login?", parameters, this,
-        [self, username, password](const ge::Value& reply) {
-            self->BtnLogin->setEnabled(true);
+        [self, hold, username, password](const ge::Value& reply) {
+            hold->release();
             self->loginCompletion(reply, {"msg", username, password});
         },
-        [self](const ge::Value&) {
-            self->BtnLogin->setEnabled(true);
+        [self, hold](const ge::Value&) {
+            hold->release();
             sdk_log::warning("SDKLoginView: the login request failed");
         });
 }

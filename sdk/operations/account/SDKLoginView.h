@@ -29,6 +29,8 @@ public:
     ge::RefPtr<ui::ImageView> userPasswImg;
     ge::RefPtr<ui::TextField> PasswrodField;
     ge::RefPtr<ui::Button> BtnLogin;
+    // One request per tap: off from the tap until the reply or failure.
+    ui::InFlightGuard _loginSending;
     ge::RefPtr<ui::Label> sdk_test_iphone_link;
     ge::RefPtr<ui::Label> sdk_one_regiter_link;
     ge::RefPtr<ui::Label> sdk_forget_passw;

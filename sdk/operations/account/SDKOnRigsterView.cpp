@@ -28,6 +28,7 @@ void SDKOnRigsterView::createView() {
     reg_userPasswImg = ui::ImageView::create(ui::Image::named("tk_login_user_pass.png").get());
     reg_PasswrodField = ui::TextField::create();
     reg_BtnLogin = ui::Button::create();
+    _registerSending.addButton(reg_BtnLogin.get());
     reg_sdk_test_iphone_link = makeLink("账号登陆", ui::TextAlignment::Natural);
     reg_sdk_one_regiter_link = makeLink("手机注册/登录", ui::TextAlignment::Right);
 
@@ -81,17 +82,18 @@ void SDKOnRigsterView::RegisterOnclick() {
     ge::ValueMap parameters;
     parameters["uname"] = username;
     parameters["pwd"] = SH_MD5Tool::MD5ForLower32Bate(password);  // the password itself never travels
-    reg_BtnLogin->setEnabled(false);
+    ui::InFlightGuard::HoldPtr hold = _registerSending.begin();
+    if (!hold) return;  // the earlier request is still out
     ge::RefPtr<SDKOnRigsterView> self(this);
     TKNetWorkManager::shareManager()->post(
         "/account/register?", parameters, this,
-        [self](const ge::Value& reply) {
-            self->reg_BtnLogin->setEnabled(true);
+        [self, hold](const ge::Value& reply) {
+            hold->release();
             // The password as the field reads now is kept for the next logins.
             self->loginCompletion(reply, {"info", std::nullopt, self->reg_PasswrodField->text()});
         },
-        [self](const ge::Value&) {
-            self->reg_BtnLogin->setEnabled(true);
+        [self, hold](const ge::Value&) {
+            hold->release();
             sdk_log::warning("SDKOnRigsterView: the registration request failed");
         });
 }

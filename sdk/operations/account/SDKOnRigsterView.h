@@ -30,6 +30,8 @@ public:
     ge::RefPtr<ui::ImageView> reg_userPasswImg;
     ge::RefPtr<ui::TextField> reg_PasswrodField;
     ge::RefPtr<ui::Button> reg_BtnLogin;
+    // One request per tap: off from the tap until the reply or failure.
+    ui::InFlightGuard _registerSending;
     ge::RefPtr<ui::Label> reg_sdk_test_iphone_link;
     ge::RefPtr<ui::Label> reg_sdk_one_regiter_link;
 };

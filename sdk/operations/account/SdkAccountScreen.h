@@ -7,6 +7,7 @@
 
 #include "core/Value.h"
 #include "views/Controls.h"
+#include "views/InFlight.h"
 #include "views/ViewController.h"
 
 namespace ui = platform::ui;

@@ -38,6 +38,7 @@ void Login::viewDidLoad() {
     UsernameField = ui::TextField::create({x, 15, width, height});
     PasswrodField = ui::TextField::create({x, BH / 5 + 30, width, height});
     BtnLogin = ui::Button::create({x, BH - BH / 5 - 10, width, height});
+    _loginSending.addButton(BtnLogin.get());
     // No account is built in: both fields start empty.
     for (auto [field, placeholder] : {std::pair{UsernameField.get(), "请输入账号"}, std::pair{PasswrodField.get(), "请输入密码"}}) {
         field->input().setPlaceholder(placeholder);
@@ -61,12 +62,13 @@ void Login::LoginBtnOnclick() {
     ge::ValueMap parameters;
     parameters["username"] = username;
     parameters["passwd"] = password;
-    BtnLogin->setEnabled(false);
+    ui::InFlightGuard::HoldPtr hold = _loginSending.begin();
+    if (!hold) return;  // the earlier request is still out
     ge::RefPtr<Login> self(this);
     TKNetWorkManager::shareManager()->post(
         "/account/login?", parameters, this,
-        [self](const ge::Value& reply) {
-            self->BtnLogin->setEnabled(true);
+        [self, hold](const ge::Value& reply) {
+            hold->release();
             ge::Value data = fv::member(reply, "data");
             bool success = fv::text(fv::member(reply, "code")) == "1";
             // Only a login with the account's id and token is announced.
@@ -87,8 +89,8 @@ void Login::LoginBtnOnclick() {
             while (root->presentingViewController()) root = root->presentingViewController();
             root->dismissViewController(true);
         },
-        [self](const ge::Value&) {
-            self->BtnLogin->setEnabled(true);
+        [self, hold](const ge::Value&) {
+            hold->release();
             sdk_log::warning("Login: the login request failed");
         });
 }

@@ -14,6 +14,8 @@ public:
     ge::RefPtr<ui::TextField> UsernameField;
     ge::RefPtr<ui::TextField> PasswrodField;
     ge::RefPtr<ui::Button> BtnLogin;
+    // One request per tap: off from the tap until the reply or failure.
+    ui::InFlightGuard _loginSending;
 };
 
 class PageViewController : public ui::ViewController {

@@ -125,6 +125,7 @@ void DiscountGiftBag::addlabel() {
     wxsc_rig_view = ui::View::create({W - 155, c.counterY, 120, 30});
     progress_bj_view = ui::View::create({20, H - c.progressBackLess, W - 40, 30});
     zzlb_btn_pay = ui::Button::create({W - 120, c.buyY, 100, 30});
+    _ordering.addButton(zzlb_btn_pay.get());
     progressView = HWProgressView::create({32, H - c.progressBackLess + c.progressBelowBack, W - 64, 13});
     wxsc_rig_left_img = ui::ImageView::create(ui::Image::named("gm_store_wxsc_add_logo.png").get());
     wxsc_rig_left_img->setFrame({0, 0, 35, 35});
@@ -418,11 +419,14 @@ void DiscountGiftBag::zzlbOnclick() {
         return;
     }
     if (zzlb_is_pay != 1) return;
+    ui::InFlightGuard::HoldPtr hold = _ordering.begin();
+    if (!hold) return;  // the order already sent has not been answered
     ge::RefPtr<DiscountGiftBag> self(this);
     Biz::sharedInstance()->doGiftorider(
         ge::Value(formatInt(int32Value(ge::Value(zz_lb_activityid)))),
         ge::Value(formatInt(int32Value(ge::Value(zzlb_goodsid_pay)))), ge::Value(zz_price), ge::Value(""), nullptr,
-        [self](const ge::ValueMap& reply) {
+        [self, hold](const ge::ValueMap& reply) {
+            hold->release();
             if (shownText(field(field(ge::Value(reply), "data"), "is_free")) == "1") {
                 self->getzzlbDatalingqu();
                 return;
@@ -430,7 +434,7 @@ void DiscountGiftBag::zzlbOnclick() {
             Biz::sharedInstance()->giftPay(reply);
             self->closeShop();
         },
-        [](const ge::Value&) {});
+        [hold](const ge::Value&) { hold->release(); });
 }
 
 void DiscountGiftBag::xglbBuyItemClick(const std::string& activityId, const std::string& goodsid,

@@ -19,6 +19,7 @@
 #include "operations/giftbag/XglbCells.h"
 #include "views/TableView.h"
 #include "views/Controls.h"
+#include "views/InFlight.h"
 #include "views/ViewController.h"
 
 namespace platform {
@@ -169,6 +170,8 @@ public:
     ge::RefPtr<ui::Label> xslb_info_label;
     ge::RefPtr<ui::ImageView> mGiftRig;
     ge::RefPtr<ui::Button> zzlb_btn_pay;
+    // The sponsor gift's order, until its reply: one order per tap.
+    ui::InFlightGuard _ordering;
     ge::RefPtr<ui::Button> mInit, mlogin, mupRole, mGift;
     ge::RefPtr<ui::TableView> mTableview;
     ge::RefPtr<ui::CollectionView> mCollectionView;

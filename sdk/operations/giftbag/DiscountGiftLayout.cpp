@@ -206,6 +206,7 @@ void DiscountGiftLayout::initZzzlbView() {
                "赞助礼包", "限赞助礼包赞助礼包赞助礼包赞助礼包赞助礼包赞助礼包赞助礼包", false);
     ZzlbxslbTitle->setTextColor(ui::Color::black());
     ZzlbLqBtn = ui::Button::create();
+    _ordering.addButton(ZzlbLqBtn.get());
     ZzlbLqBtn->setTitle("购买领取");
     ZzlbLqBtn->titleLabel()->setFont(ui::Font::system(13));
     ZzlbLqBtn->setTitleColor(ui::Color::white(1));
@@ -396,12 +397,15 @@ void DiscountGiftLayout::zzlbOnclick() {
         return;
     }
     if (zzlb_is_pay != 1) return;
+    ui::InFlightGuard::HoldPtr hold = _ordering.begin();
+    if (!hold) return;  // the order already sent has not been answered
     ge::RefPtr<DiscountGiftLayout> self(this);
     Biz::sharedInstance()->doGiftorider(
         ge::Value(std::to_string(int32Value(ge::Value(zz_lb_activityid)))),
         ge::Value(std::to_string(int32Value(ge::Value(zzlb_goodsid_pay)))), ge::Value(zz_price), ge::Value(""),
         nullptr,
-        [self](const ge::ValueMap& reply) {
+        [self, hold](const ge::ValueMap& reply) {
+            hold->release();
             if (shownText(field(field(ge::Value(reply), "data"), "is_free")) == "1") {
                 self->getzzlbDatalingqu();
                 return;
@@ -409,7 +413,7 @@ void DiscountGiftLayout::zzlbOnclick() {
             Biz::sharedInstance()->giftPay(reply);
             self->closeShop();
         },
-        [](const ge::Value&) {});
+        [hold](const ge::Value&) { hold->release(); });
 }
 
 void DiscountGiftLayout::xglbBuyItemClick(const std::string& activityId, const std::string& goodsid,

@@ -16,6 +16,7 @@
 #include "operations/giftbag/LandscapeGiftCells.h"
 #include "operations/giftbag/LandscapeGiftDialogs.h"
 #include "views/Controls.h"
+#include "views/InFlight.h"
 #include "views/TableView.h"
 #include "views/ViewController.h"
 
@@ -102,6 +103,8 @@ public:
     ge::RefPtr<ui::TableView> xslbTableView, XglbTableView;
     ge::RefPtr<ui::CollectionView> ZzzlbCollectionView;
     ge::RefPtr<ui::Button> ZzlbLqBtn;
+    // The sponsor gift's order, until its reply: one order per tap.
+    ui::InFlightGuard _ordering;
 
 private:
     using ReplyHandler = void (DiscountGiftLayout::*)(const ge::Value& data);

@@ -70,6 +70,7 @@ void SDKPayView::createView() {
     BtnPay->setTitleColor(ui::Color::white(1));
     BtnPay->titleLabel()->setFont(ui::Font::system(13));
     BtnPay->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { PayOnclick(); });
+    _ordering.addButton(BtnPay.get());
 
     for (ui::View* v : std::initializer_list<ui::View*>{BtnPay.get(), view_zfb.get(), view_wx.get(), pay_title.get(),
                                                          pay_monery.get(), pay_close.get()})
@@ -95,8 +96,9 @@ void SDKPayView::createView() {
 }
 
 void SDKPayView::PayOnclick() {
-    if (_paid) return;  // one order per chooser
-    _paid = true;
+    ui::InFlightGuard::HoldPtr hold = _ordering.begin();
+    if (!hold) return;  // one order per chooser
+    _order = hold;
     ge::ValueMap parameters;
     for (const char* key : {"order_no", "money"}) {
         auto found = _payData.find(key);

@@ -8,6 +8,7 @@
 
 #include "core/Value.h"
 #include "views/Controls.h"
+#include "views/InFlight.h"
 #include "views/ViewController.h"
 
 namespace ui = platform::ui;
@@ -44,5 +45,8 @@ public:
 
 private:
     ge::ValueMap _payData;
-    bool _paid = false;
+    // One order per chooser: held from the tap for the chooser's life (it
+    // goes with the order). Declared first, so the guard goes before it.
+    ui::InFlightGuard::HoldPtr _order;
+    ui::InFlightGuard _ordering;
 };
