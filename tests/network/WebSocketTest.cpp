@@ -462,6 +462,57 @@ TEST_F(WebSocketTest, ACloseThatCannotFlushEndsAtItsTimeLimit) {
     EXPECT_LT(secondsTaken([&] { dropped.reset(); }), 0.1) << "the destruction waited for the close";
 }
 
+// However a connection ends while messages wait to go out to a peer that
+// stopped reading them (a server kicking the player, restarting or shedding
+// load) the frame loop goes on: no frame waits for the network, and the
+// close handler runs within the close's time limit of the connection's end.
+// The peer's close frame then a held connection or a reset, a reset alone,
+// an error (a message past the bound) and the client's own close.
+TEST_F(WebSocketTest, AnEndWhileSendsWaitHoldsUpNoFrame) {
+    constexpr auto kCloseLimit = std::chrono::milliseconds(500);
+    constexpr double kEndsAfter = 0.3;    // the peer's close or reset, after the command
+    constexpr double kLongestFrame = 0.25;  // a frame does no network work at all
+    const std::string queued(1 << 20, 'q');  // three of them: a replay's worth
+    EngineSettings::getInstance().setString(WebSocket::kMaxMessageBytesSetting, "1000");
+    const struct {
+        const char* end;
+        const char* command;  // to the peer, before the messages; "" for the client's close
+    } rows[] = {
+        {"the peer's close, the connection held", "stall-close:300:hold"},
+        {"the peer's close, then a reset", "stall-close:300:reset"},
+        {"a reset", "stall-reset:300"},
+        {"an error: a message past the bound", "stall-say:300:2000"},
+        {"the client's close", "stall"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.end);
+        Recorder recorder;
+        auto ws = open(recorder);
+        ws->setCloseTimeLimit(kCloseLimit);
+        const bool clientCloses = row.command == std::string("stall");
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(ws->send(row.command));
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(ws->send(queued));
+        if (clientCloses) ws->close();
+        double longestFrame = 0;
+        Scheduler* scheduler = Director::getInstance()->getScheduler();
+        const auto giveUp = start + std::chrono::seconds(30);
+        while (recorder.events.back() != "close" && std::chrono::steady_clock::now() < giveUp) {
+            longestFrame = std::max(longestFrame, secondsTaken([&] { scheduler->update(1.0f / 60); }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const double ended = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(recorder.events.back(), "close");
+        EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "close"), 1);
+        EXPECT_LT(longestFrame, kLongestFrame) << "a frame waited for the network";
+        const double limit = std::chrono::duration<double>(kCloseLimit).count() + 0.5;
+        EXPECT_LT(ended, (clientCloses ? 0 : kEndsAfter) + limit) << "the close handler came late";
+        EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSED);
+        EXPECT_FALSE(ws->send("after the end"));
+        EXPECT_LT(secondsTaken([&] { ws.reset(); }), kLongestFrame);
+    }
+}
+
 TEST_F(WebSocketTest, FailedConnectionsGiveErrorThenClose) {
     test::PeerProcess http{{"http", "/nonexistent"}};  // answers no upgrade
     std::string urls[] = {

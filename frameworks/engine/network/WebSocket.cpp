@@ -96,6 +96,9 @@ void WsThreadHelper::runSubThread() {
         if (_ws->onSubThreadStep()) break;
     }
     _ws->destroyContext();
+    // The close event is this thread's last act: the main thread, which
+    // joins the thread as it delivers it, never waits for the network.
+    _ws->postCloseOnce();
 }
 
 void WsThreadHelper::update(float /*dt*/) {
@@ -340,6 +343,9 @@ bool WebSocket::closeRequested() {
 
 bool WebSocket::serviceClose() {
     if (_stopNow || !_wasOpen || !_connection || !_context) return false;
+    // The same for a close either side started: the client's (the queue,
+    // then the close frame) or the peer's (the library's answer to its close
+    // frame, behind what the library holds of a frame partly written).
     const auto now = std::chrono::steady_clock::now();
     if (!_closeStarted) {
         _closeStarted = true;
@@ -439,24 +445,22 @@ void WebSocket::connectToNextAddress() {
 
 bool WebSocket::onSubThreadStep() {
     State state = _readyState.load();
-    // A client's close goes on while the queue and the close frame go out.
-    if (state == State::CLOSING && closeRequested() && serviceClose()) return false;
+    // A close goes on, within its time limit, while what it must write goes
+    // out: the client's queue and close frame, or the answer to the peer's.
+    if (state == State::CLOSING && (_peerClosed || closeRequested()) && serviceClose()) return false;
     state = _readyState.load();
-    if (state == State::CLOSING || state == State::CLOSED || _stopNow) {
-        destroyContext();
-        // A connection that failed, or that the client closed, ends with
-        // its close event (once: the library's close callback may have
-        // posted it).
-        if (!_closePosted.exchange(true)) {
-            _threadHelper->postToUIThread(new WsMessage{WsMessage::TO_UI_CLOSE, nullptr});
-        }
-        return true;
-    }
+    // A connection that failed, or that either side closed, ends here; the
+    // thread posts its close event once it let go of the connection.
+    if (state == State::CLOSING || state == State::CLOSED || _stopNow) return true;
     // Waits for the socket or a wake-up from the main thread (a send or a
     // close cancels the wait).
     if (_context) lws_service(_context, 0);
     if (_attemptFailed) connectToNextAddress();
     return false;
+}
+
+void WebSocket::postCloseOnce() {
+    if (!_closePosted.exchange(true)) _threadHelper->postToUIThread(new WsMessage{WsMessage::TO_UI_CLOSE, nullptr});
 }
 
 void WebSocket::onConnectionError() {
@@ -510,10 +514,13 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* in, size_t len) {
         case LWS_CALLBACK_CLIENT_CLOSED:
             ge::logDebug("%s", "connection closing..");
             _connection = nullptr;
+            _readyState = State::CLOSED;
             _threadHelper->quitSubThread();
-            if (_readyState.exchange(State::CLOSED) != State::CLOSED && !_closePosted.exchange(true)) {
-                _threadHelper->postToUIThread(new WsMessage{WsMessage::TO_UI_CLOSE, nullptr});
-            }
+            // The library may go on into a wait for its next timer (tens of
+            // seconds) within the same service call, as when its own time
+            // limit on answering the peer's close ended the connection: the
+            // wait ends at once and the thread with it.
+            lws_cancel_service(lws_get_context(wsi));
             break;
         case LWS_CALLBACK_CLIENT_RECEIVE:
             // Empty messages are messages too.
@@ -528,11 +535,20 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* in, size_t len) {
             // -1 drops a connection whose close frame could not be written.
             if (writeFromQueue(wsi)) return -1;
             break;
-        case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+        case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE: {
             // The peer's answer to our close frame: the connection ends
-            // without a second close frame (nonzero). A close the peer
-            // started is answered by the library (0).
-            return _closeFrameSent ? 1 : 0;
+            // without a second close frame (nonzero).
+            if (_closeFrameSent) return 1;
+            // A close the peer started is answered by the library (0), behind
+            // what it holds of a frame partly written, which a peer that
+            // stopped reading never takes: the socket is closing, nothing
+            // more of the queue goes out, and the connection ends once the
+            // answer went out or at the close's time limit.
+            State expected = State::OPEN;
+            _readyState.compare_exchange_strong(expected, State::CLOSING);
+            _peerClosed = true;
+            return 0;
+        }
         case LWS_CALLBACK_EVENT_WAIT_CANCELLED: {
             // A send or close from the main thread woke the service.
             if (_connection && _readyState == State::CLOSING && closeRequested()) {
@@ -622,6 +638,8 @@ bool WebSocket::receive(lws* wsi, const void* in, size_t len) {
 }
 
 bool WebSocket::writeFromQueue(lws* wsi) {
+    // The peer closed: what is queued would go to a peer that reads no more.
+    if (_peerClosed) return false;
     std::lock_guard<std::mutex> lock(_threadHelper->_subThreadQueueMutex);
     auto& queue = _threadHelper->_subThreadQueue;
     // The library writes a frame's header in front of its payload and masks
@@ -688,7 +706,8 @@ bool WebSocket::writeFromQueue(lws* wsi) {
     }
     // Asked with the queue still locked: every send() made before close()
     // is in the queue by now, so an empty queue means all of it was written.
-    if (_readyState != State::CLOSING || !closeRequested()) return false;
+    // After the peer's close the library writes the answer itself.
+    if (_readyState != State::CLOSING || !closeRequested() || _peerClosed) return false;
     // What the library holds of a partly written frame goes out before the
     // close (the library drops it when the connection ends).
     if (lws_send_pipe_choked(wsi)) {
