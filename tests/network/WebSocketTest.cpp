@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <memory>
@@ -666,11 +668,15 @@ TEST_F(WebSocketTest, TlsPeersAreVerified) {
     test::PeerProcess secure{{"wss", tls.str() + "/cert.pem", tls.str() + "/key.pem"}};
     std::string secureUrl = "wss://127.0.0.1:" + std::to_string(secure.port()) + "/";
     {
+        // The refusal names the address, as a request's failure does.
+        test::LogCapture log;
         Recorder recorder;
         WebSocket ws;
-        ws.init(recorder, secureUrl);
+        ws.init(recorder, secureUrl + "room?token=SECRET");
         ASSERT_TRUE(recorder.waitFor(2));
         EXPECT_EQ(recorder.events, (std::vector<std::string>{"error", "close"}));
+        EXPECT_TRUE(log.contains("websocket: " + secureUrl + "room: the connection failed: SSL error: self-signed certificate"));
+        for (const std::string& line : log.lines()) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
     }
     EngineSettings::getInstance().setString(kCaFileSetting, tls.str() + "/cert.pem");
     Recorder recorder;
@@ -679,6 +685,54 @@ TEST_F(WebSocketTest, TlsPeersAreVerified) {
     ASSERT_TRUE(recorder.waitFor(1));
     EXPECT_EQ(recorder.events[0], "open");
     EXPECT_EQ(ask(ws, recorder, "over tls"), "text:over tls");
+}
+
+// A game trusts its own test server's CA from its own folder: the client
+// reads the folder's "engine-settings.conf" however the folder is named
+// (GE_RESOURCE_ROOT goes through the same door as these two), and a
+// relative "network.caFile" lies in that folder (the client runs
+// elsewhere). Against real TLS peers with the test's own CA: a request and
+// a secure socket.
+TEST_F(WebSocketTest, AGamesOwnCaFileIsReadHoweverItsFolderIsNamed) {
+    test::TempDir game;
+    ASSERT_TRUE(test::writeSelfSignedCertificate(game.str()));
+    std::ofstream(game.path() / "hello.txt") << "hello";
+    test::PeerProcess https{{"https", game.str(), game.str() + "/cert.pem", game.str() + "/key.pem"}};
+    test::PeerProcess wss{{"wss", game.str() + "/cert.pem", game.str() + "/key.pem"}};
+    ASSERT_NE(https.port(), 0);
+    ASSERT_NE(wss.port(), 0);
+    std::ofstream(game.path() / "engine-settings.conf") << "network.caFile = cert.pem\n";
+    std::filesystem::create_directories(game.path() / "src");
+    std::ofstream(game.path() / "src" / "main.lua")
+        << "local pending = 2\n"
+        << "local function done() pending = pending - 1 if pending == 0 then ge.Director:getInstance():endToLua() end end\n"
+        << "request = ge.XMLHttpRequest:new()\n"
+        << "request:open('GET', 'https://127.0.0.1:" << https.port() << "/hello.txt')\n"
+        << "request:registerScriptHandler(function() print('request ' .. request.status) done() end)\n"
+        << "request:send()\n"
+        << "socket = ge.WebSocket:create('wss://127.0.0.1:" << wss.port() << "/')\n"
+        << "socket:registerScriptHandler(function() print('socket open') socket:close() end, 0)\n"
+        << "socket:registerScriptHandler(function() print('socket error') end, 3)\n"
+        << "socket:registerScriptHandler(function() done() end, 2)\n";
+    test::TempDir writable;
+    const std::string common = "--realtime --width 16 --height 16 --writable '" + writable.str() + "'";
+    const std::string clean = "timeout 30 env -u GE_SETTINGS -u GE_RESOURCE_ROOT";
+    const struct {
+        const char* naming;
+        std::string arguments;
+        std::string environment;
+    } rows[] = {
+        {"--resources", common + " --resources '" + game.str() + "'", clean},
+        {"the folder argument", common + " '" + game.str() + "'", clean},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.naming);
+        const test::ClientRun run = test::runClient(row.arguments, row.environment);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("request 200"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("socket open"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("socket error"), std::string::npos) << run.output;
+    }
 }
 
 // A host that is looked up is connected to at the address found, and its

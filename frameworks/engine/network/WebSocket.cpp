@@ -40,9 +40,42 @@ constexpr int kClientTlsFlag = 1 << 0;
 // sees the peer receive it.
 constexpr auto kWriteCloseFrame = static_cast<lws_write_protocol>(4);
 
-void silenceLibraryLog() {
+// The library's last error line on this thread (a socket's sub-thread): a
+// failed connection's own line names it beside the address.
+thread_local std::string t_libraryError;
+
+// The library's error lines name no address: each is kept for the failure
+// line of the connection it belongs to, and shown at the debug level only.
+void libraryLogLine(int /*level*/, const char* line) {
+    std::string text = line ? line : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    ge::logDebug("websocket library: %s", text.c_str());
+    t_libraryError = std::move(text);
+}
+
+void routeLibraryLog() {
     static std::once_flag once;
-    std::call_once(once, [] { lws_set_log_level(LLL_ERR, nullptr); });
+    std::call_once(once, [] { lws_set_log_level(LLL_ERR, &libraryLogLine); });
+}
+
+// What the library says of a failed connection, kept to printable
+// characters: its last error line on this thread where it wrote one (a
+// refused certificate's "SSL error: ..."; the reason it hands over then is
+// OpenSSL's code alone), else the reason it hands over.
+std::string failureReason(const void* in, size_t len) {
+    std::string reason;
+    if (!t_libraryError.empty()) {
+        reason.swap(t_libraryError);
+    } else if (in) {
+        const char* text = static_cast<const char*>(in);
+        reason.assign(text, len ? strnlen(text, len) : strlen(text));
+    }
+    constexpr size_t kMaxShown = 300;
+    if (reason.size() > kMaxShown) reason.resize(kMaxShown);
+    for (char& c : reason) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    }
+    return reason.empty() ? "no reason given" : reason;
 }
 
 int sharedCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
@@ -219,7 +252,7 @@ void WebSocket::parseUrl(const std::string& url) {
 }
 
 bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols) {
-    silenceLibraryLog();
+    routeLibraryLog();
     _delegate = &delegate;
     parseUrl(url);
     _shownAddress = ge::loggableURL(url);
@@ -397,8 +430,8 @@ void WebSocket::onSubThreadStart() {
     info.pt_serv_buf_size = kReceiveBufferBytes;
     // Peers are verified against the system's store, and against the
     // configured CA file when there is one.
-    std::string caFile = EngineSettings::getInstance().getString(kCaFileSetting);
-    if (!caFile.empty()) info.client_ssl_ca_filepath = caFile.c_str();
+    const std::string authorities = caFile();
+    if (!authorities.empty()) info.client_ssl_ca_filepath = authorities.c_str();
     lws_context* context = lws_create_context(&info);
     if (!context) {
         // Reported, so that the owner is not left waiting in CONNECTING.
@@ -493,10 +526,17 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* in, size_t len) {
             // reached, before the handshake went out: the next one is tried
             // (after the service pass, by onSubThreadStep).
             if (_readyState == State::CONNECTING && !_handshakeSent && _nextAddress < _addresses.size()) {
+                t_libraryError.clear();
                 _attemptFailed = true;
                 break;
             }
-            if (_readyState != State::CLOSED && _readyState != State::CLOSING) onConnectionError();
+            if (_readyState != State::CLOSED && _readyState != State::CLOSING) {
+                // The library's own line names no address (a refused
+                // certificate is its "SSL error"): this one does.
+                ge::logWarning("websocket: %s: the connection failed: %s", _shownAddress.c_str(),
+                               failureReason(in, len).c_str());
+                onConnectionError();
+            }
             break;
         case LWS_CALLBACK_CLIENT_APPEND_HANDSHAKE_HEADER:
             _handshakeSent = true;
