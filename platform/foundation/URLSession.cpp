@@ -321,7 +321,9 @@ std::optional<URLRequest> redirectedRequest(const URLRequest& request, long stat
                            next.headers.end());
         return next;
     }
-    if (next.body.empty() && (next.method == "GET" || next.method == "HEAD")) return next;
+    // A method without a body goes anywhere a GET goes (a DELETE is sent
+    // without one).
+    if (next.body.empty() && (next.method == "GET" || next.method == "HEAD" || next.method == "DELETE")) return next;
     // The method and body again: only where they were sent.
     if (crossesOrigin) {
         *refusal = "a redirect that would send the request's body to another origin";

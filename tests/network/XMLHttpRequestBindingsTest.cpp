@@ -209,6 +209,26 @@ TEST_F(XMLHttpRequestBindingsTest, ScriptHeadersStayWithTheirOriginOnRedirects) 
     EXPECT_EQ(eval("received"), "hello world");
 }
 
+// A DELETE has no body: redirected to another origin it is followed as a
+// GET is, keeping its method (a 303 makes it a GET) and leaving the
+// script's header lines behind.
+TEST_F(XMLHttpRequestBindingsTest, ADeleteRedirectedToAnotherOriginIsFollowedWithoutItsHeaders) {
+    ge::test::PeerProcess far{{"http", files.str()}};
+    ASSERT_NE(far.port(), 0);
+    const struct {
+        int status;
+        const char* answer;
+    } rows[] = {{301, "DELETE len=-1 body="}, {302, "DELETE len=-1 body="}, {303, "GET len=-1 body="},
+                {307, "DELETE len=-1 body="}, {308, "DELETE len=-1 body="}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.status);
+        ASSERT_TRUE(sendAndWait("request('DELETE', '/goto/" + std::to_string(row.status) + "?" + far.url("/echo") +
+                                "', function(x) x:setRequestHeader('X-Game', 'secret') end):send()"));
+        EXPECT_EQ(eval("done.status"), "200");
+        EXPECT_EQ(eval("done.responseText"), row.answer);
+    }
+}
+
 TEST_F(XMLHttpRequestBindingsTest, TimeoutEndsAHangingRequest) {
     // A peer of its own, ended below so that the late reply comes in while
     // the engine still runs.
