@@ -321,12 +321,13 @@ std::optional<URLRequest> redirectedRequest(const URLRequest& request, long stat
                            next.headers.end());
         return next;
     }
-    // A method without a body goes anywhere a GET goes (a DELETE is sent
-    // without one).
-    if (next.body.empty() && (next.method == "GET" || next.method == "HEAD" || next.method == "DELETE")) return next;
+    if (next.body.empty() && (next.method == "GET" || next.method == "HEAD")) return next;
     // The method and body again: only where they were sent.
     if (crossesOrigin) {
-        *refusal = "a redirect that would send the request's body to another origin";
+        // The line says what would have gone: a bodiless DELETE is refused
+        // for its method, which acts on what it names.
+        *refusal = next.body.empty() ? "a redirect that would send a " + next.method + " to another origin"
+                                     : "a redirect that would send the request's body to another origin";
         return std::nullopt;
     }
     return next;

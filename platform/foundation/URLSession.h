@@ -54,8 +54,7 @@ bool isRedirectStatus(long status);
 // The request a redirect of `request` with `status` to `target` leads to:
 // 303, and 301 or 302 of a POST, become a GET without a body (and without
 // its Content-Type); the others keep the method and body, which go only to
-// the same origin (scheme, host and port), unless there is no body to carry
-// (a GET, HEAD or DELETE without one goes to any origin). The caller's header lines stay
+// the same origin (scheme, host and port). The caller's header lines stay
 // with the origin: a redirect to another one carries none of them (a request
 // that guards its caller's headers is also never redirected from https to
 // plain http); a Referer is told again under its own rule.

@@ -209,23 +209,29 @@ TEST_F(XMLHttpRequestBindingsTest, ScriptHeadersStayWithTheirOriginOnRedirects) 
     EXPECT_EQ(eval("received"), "hello world");
 }
 
-// A DELETE has no body: redirected to another origin it is followed as a
-// GET is, keeping its method (a 303 makes it a GET) and leaving the
-// script's header lines behind.
-TEST_F(XMLHttpRequestBindingsTest, ADeleteRedirectedToAnotherOriginIsFollowedWithoutItsHeaders) {
+// A DELETE is followed only within its origin: redirected to another one
+// it fails, and its line says why (it has no body to speak of); a 303
+// makes it a GET, which goes anywhere without the script's header lines.
+TEST_F(XMLHttpRequestBindingsTest, ADeleteRedirectedToAnotherOriginFailsAndSaysWhy) {
     ge::test::PeerProcess far{{"http", files.str()}};
     ASSERT_NE(far.port(), 0);
     const struct {
         int status;
-        const char* answer;
-    } rows[] = {{301, "DELETE len=-1 body="}, {302, "DELETE len=-1 body="}, {303, "GET len=-1 body="},
-                {307, "DELETE len=-1 body="}, {308, "DELETE len=-1 body="}};
+        const char* answer;  // "": refused
+    } rows[] = {{301, ""}, {302, ""}, {303, "GET len=-1 body="}, {307, ""}, {308, ""}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.status);
+        ge::test::LogCapture log;
         ASSERT_TRUE(sendAndWait("request('DELETE', '/goto/" + std::to_string(row.status) + "?" + far.url("/echo") +
                                 "', function(x) x:setRequestHeader('X-Game', 'secret') end):send()"));
-        EXPECT_EQ(eval("done.status"), "200");
-        EXPECT_EQ(eval("done.responseText"), row.answer);
+        if (*row.answer) {
+            EXPECT_EQ(eval("done.status"), "200");
+            EXPECT_EQ(eval("done.responseText"), row.answer);
+        } else {
+            EXPECT_EQ(eval("done.status"), "0");
+            EXPECT_TRUE(log.contains("redirect not followed: a redirect that would send a DELETE to another origin"));
+        }
+        for (const std::string& line : log.lines()) EXPECT_EQ(line.find("body to another"), std::string::npos) << line;
     }
 }
 
