@@ -324,7 +324,10 @@ std::optional<URLRequest> redirectedRequest(const URLRequest& request, long stat
     if (next.body.empty() && (next.method == "GET" || next.method == "HEAD")) return next;
     // The method and body again: only where they were sent.
     if (crossesOrigin) {
-        *refusal = "a redirect that would send the request's body to another origin";
+        // The line says what would have gone: a bodiless DELETE is refused
+        // for its method, which acts on what it names.
+        *refusal = next.body.empty() ? "a redirect that would send a " + next.method + " to another origin"
+                                     : "a redirect that would send the request's body to another origin";
         return std::nullopt;
     }
     return next;

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "core/EngineSettings.h"
+#include "platform-linux/FileUtilsLinux.h"
 
 namespace {
 
@@ -52,6 +53,18 @@ TEST_F(EngineSettingsTest, NumbersAreCheckedStrictly) {
     }
     settings.setString("n", "0xFFFFFFFFFFFFFFFF");
     EXPECT_EQ(settings.getUnsigned("n"), UINT64_MAX);
+}
+
+// The game's folder as the client names it (--resources, or its folder
+// argument) holds the settings file, also when the settings were read
+// before the folder was named.
+TEST_F(EngineSettingsTest, TheGamesFolderNamedForTheProcessGivesItsSettingsFile) {
+    ge::test::TempDir dir;
+    dir.write("engine-settings.conf", "network.caFile = certs/test-ca.pem\n");
+    settings.getString("network.caFile");  // read before the folder is named
+    ge::FileUtilsLinux::setDefaultResourceRoot(dir.str());
+    EXPECT_EQ(settings.getString("network.caFile"), "certs/test-ca.pem");
+    ge::FileUtilsLinux::setDefaultResourceRoot("");
 }
 
 }  // namespace

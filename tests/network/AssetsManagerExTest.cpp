@@ -415,8 +415,8 @@ TEST_F(AssetsManagerExTest, ARetryOfFailedAssetsContinuesTheirPartialFilesAndEac
     ASSERT_EQ(why.size(), 2u) << serverLog();
     EXPECT_EQ(why["late.txt"].rfind("Unable to download file: [curl error]", 0), 0u) << why["late.txt"];
     EXPECT_NE(why["late.txt"].find("(HTTP 404)"), std::string::npos) << why["late.txt"];
-    EXPECT_EQ(why["big.bin"].rfind("Unable to download file: [curl error]", 0), 0u) << why["big.bin"];
-    EXPECT_GT(why["big.bin"].size(), std::string("Unable to download file: [curl error]").size()) << why["big.bin"];
+    EXPECT_EQ(why["big.bin"].rfind("Unable to download file: [curl error] ", 0), 0u) << why["big.bin"];
+    EXPECT_GT(why["big.bin"].size(), std::string("Unable to download file: [curl error] ").size()) << why["big.bin"];
 
     server.write("late.txt", "late");
     log.events.clear();
@@ -1019,6 +1019,27 @@ TEST_F(AssetsManagerExTest, WithoutAManifestUrlTheCheckFails) {
     EXPECT_EQ(manager->getState(), State::IDLE);
     EXPECT_TRUE(lines.contains("AssetsManagerEx : No version file found, step skipped"));
     EXPECT_TRUE(lines.contains("AssetsManagerEx : No manifest file found, check update failed"));
+}
+
+// An ordinary update shows its developer no line of routine (a manifest
+// without a version file is an ordinary set-up) and no empty line.
+TEST_F(AssetsManagerExTest, AnUpdateShowsNoRoutineOrEmptyLines) {
+    publish("2.0", kV2);
+    std::string text = manifest("1.0", kV1);
+    const size_t at = text.find("\"remoteVersionUrl\"");
+    text.replace(at, 18, "\"otherKey\"");
+    for (const auto& [key, asset] : kV1) app.write(key, asset.bytes);
+    auto manager = make(app.write("project.manifest", text));
+    std::string shown;
+    {
+        test::ShownLog log;
+        manager->update();
+        ASSERT_TRUE(runUntil(Code::UPDATE_DONE));
+        shown = log.text();
+    }
+    EXPECT_EQ(shown.find("No version file found"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("\n\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.rfind("\n", 0), 0u) << shown;
 }
 
 // The manifest in force without the URLs of the newest version.

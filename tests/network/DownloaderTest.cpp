@@ -234,7 +234,7 @@ TEST_F(DownloaderTest, InterruptedBatchFileContinuesWithARangeRequest) {
     ASSERT_TRUE(runBatch({{"big", {peer.url("/cut/40000/big.bin"), out("big.bin"), "big", true}}}, "first"));
     ASSERT_EQ(journal.errors.size(), 1u);
     EXPECT_EQ(journal.errors[0].code, Downloader::ErrorCode::INCOMPLETE_FILE);
-    EXPECT_EQ(journal.errors[0].message, "Unable to download file: [curl error]Transferred a partial file");
+    EXPECT_EQ(journal.errors[0].message, "Unable to download file: [curl error] Transferred a partial file");
     EXPECT_EQ(fs::file_size(out("big.bin.temp")), 40000u);
     EXPECT_FALSE(fs::exists(out("big.bin")));
 

@@ -24,6 +24,8 @@
 #include "ClientRun.h"
 #include "core/Director.h"
 #include "core/FileUtils.h"
+#include "core/Log.h"
+#include "core/LogLevel.h"
 #include "core/Scheduler.h"
 #include "platform-linux/FileUtilsLinux.h"
 
@@ -110,6 +112,50 @@ private:
 inline void useWritableFolder(const std::string& folder) {
     static_cast<FileUtilsLinux*>(FileUtils::getInstance())->setWritablePath(folder);
 }
+
+// What a game's developer sees of the log at the default level: the lines
+// the log writes to standard error while it lives (the tests' log is
+// otherwise silent).
+class ShownLog {
+public:
+    ShownLog() : _level(getLogLevel()) {
+        std::fflush(stderr);
+        _file = std::tmpfile();
+        _saved = dup(STDERR_FILENO);
+        if (_file) dup2(fileno(_file), STDERR_FILENO);
+        setLogLevel(LogLevel::Info);
+        setLogToStdout(true);
+    }
+    ~ShownLog() {
+        setLogToStdout(false);
+        setLogLevel(_level);
+        std::fflush(stderr);
+        if (_saved >= 0) {
+            dup2(_saved, STDERR_FILENO);
+            ::close(_saved);
+        }
+        if (_file) std::fclose(_file);
+    }
+    ShownLog(const ShownLog&) = delete;
+    ShownLog& operator=(const ShownLog&) = delete;
+
+    std::string text() const {
+        std::fflush(stderr);
+        std::string text;
+        if (!_file) return text;
+        std::rewind(_file);
+        char buffer[4096];
+        size_t got = 0;
+        while ((got = std::fread(buffer, 1, sizeof buffer, _file)) > 0) text.append(buffer, got);
+        std::fseek(_file, 0, SEEK_END);
+        return text;
+    }
+
+private:
+    LogLevel _level;
+    std::FILE* _file = nullptr;
+    int _saved = -1;
+};
 
 // Runs scheduler updates (about 200 a second) until `done` holds or
 // `seconds` have passed; true when it held.

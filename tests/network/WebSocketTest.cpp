@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <memory>
@@ -462,6 +464,57 @@ TEST_F(WebSocketTest, ACloseThatCannotFlushEndsAtItsTimeLimit) {
     EXPECT_LT(secondsTaken([&] { dropped.reset(); }), 0.1) << "the destruction waited for the close";
 }
 
+// However a connection ends while messages wait to go out to a peer that
+// stopped reading them (a server kicking the player, restarting or shedding
+// load) the frame loop goes on: no frame waits for the network, and the
+// close handler runs within the close's time limit of the connection's end.
+// The peer's close frame then a held connection or a reset, a reset alone,
+// an error (a message past the bound) and the client's own close.
+TEST_F(WebSocketTest, AnEndWhileSendsWaitHoldsUpNoFrame) {
+    constexpr auto kCloseLimit = std::chrono::milliseconds(500);
+    constexpr double kEndsAfter = 0.3;    // the peer's close or reset, after the command
+    constexpr double kLongestFrame = 0.25;  // a frame does no network work at all
+    const std::string queued(1 << 20, 'q');  // three of them: a replay's worth
+    EngineSettings::getInstance().setString(WebSocket::kMaxMessageBytesSetting, "1000");
+    const struct {
+        const char* end;
+        const char* command;  // to the peer, before the messages; "" for the client's close
+    } rows[] = {
+        {"the peer's close, the connection held", "stall-close:300:hold"},
+        {"the peer's close, then a reset", "stall-close:300:reset"},
+        {"a reset", "stall-reset:300"},
+        {"an error: a message past the bound", "stall-say:300:2000"},
+        {"the client's close", "stall"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.end);
+        Recorder recorder;
+        auto ws = open(recorder);
+        ws->setCloseTimeLimit(kCloseLimit);
+        const bool clientCloses = row.command == std::string("stall");
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(ws->send(row.command));
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(ws->send(queued));
+        if (clientCloses) ws->close();
+        double longestFrame = 0;
+        Scheduler* scheduler = Director::getInstance()->getScheduler();
+        const auto giveUp = start + std::chrono::seconds(30);
+        while (recorder.events.back() != "close" && std::chrono::steady_clock::now() < giveUp) {
+            longestFrame = std::max(longestFrame, secondsTaken([&] { scheduler->update(1.0f / 60); }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const double ended = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(recorder.events.back(), "close");
+        EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "close"), 1);
+        EXPECT_LT(longestFrame, kLongestFrame) << "a frame waited for the network";
+        const double limit = std::chrono::duration<double>(kCloseLimit).count() + 0.5;
+        EXPECT_LT(ended, (clientCloses ? 0 : kEndsAfter) + limit) << "the close handler came late";
+        EXPECT_EQ(ws->getReadyState(), WebSocket::State::CLOSED);
+        EXPECT_FALSE(ws->send("after the end"));
+        EXPECT_LT(secondsTaken([&] { ws.reset(); }), kLongestFrame);
+    }
+}
+
 TEST_F(WebSocketTest, FailedConnectionsGiveErrorThenClose) {
     test::PeerProcess http{{"http", "/nonexistent"}};  // answers no upgrade
     std::string urls[] = {
@@ -615,11 +668,15 @@ TEST_F(WebSocketTest, TlsPeersAreVerified) {
     test::PeerProcess secure{{"wss", tls.str() + "/cert.pem", tls.str() + "/key.pem"}};
     std::string secureUrl = "wss://127.0.0.1:" + std::to_string(secure.port()) + "/";
     {
+        // The refusal names the address, as a request's failure does.
+        test::LogCapture log;
         Recorder recorder;
         WebSocket ws;
-        ws.init(recorder, secureUrl);
+        ws.init(recorder, secureUrl + "room?token=SECRET");
         ASSERT_TRUE(recorder.waitFor(2));
         EXPECT_EQ(recorder.events, (std::vector<std::string>{"error", "close"}));
+        EXPECT_TRUE(log.contains("websocket: " + secureUrl + "room: the connection failed: SSL error: self-signed certificate"));
+        for (const std::string& line : log.lines()) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
     }
     EngineSettings::getInstance().setString(kCaFileSetting, tls.str() + "/cert.pem");
     Recorder recorder;
@@ -628,6 +685,52 @@ TEST_F(WebSocketTest, TlsPeersAreVerified) {
     ASSERT_TRUE(recorder.waitFor(1));
     EXPECT_EQ(recorder.events[0], "open");
     EXPECT_EQ(ask(ws, recorder, "over tls"), "text:over tls");
+}
+
+// A game trusts its own test server's CA from its own folder: the client
+// reads the folder's "engine-settings.conf" however the folder is named
+// (GE_RESOURCE_ROOT goes through the same door as these two), and a
+// relative "network.caFile" lies in that folder (the client runs
+// elsewhere). Against real TLS peers with the test's own CA: a request and
+// a secure socket.
+TEST_F(WebSocketTest, AGamesOwnCaFileIsReadHoweverItsFolderIsNamed) {
+    test::TempDir game;
+    ASSERT_TRUE(test::writeSelfSignedCertificate(game.str()));
+    std::ofstream(game.path() / "hello.txt") << "hello";
+    test::PeerProcess https{{"https", game.str(), game.str() + "/cert.pem", game.str() + "/key.pem"}};
+    test::PeerProcess wss{{"wss", game.str() + "/cert.pem", game.str() + "/key.pem"}};
+    ASSERT_NE(https.port(), 0);
+    ASSERT_NE(wss.port(), 0);
+    std::ofstream(game.path() / "engine-settings.conf") << "network.caFile = cert.pem\n";
+    std::filesystem::create_directories(game.path() / "src");
+    std::ofstream(game.path() / "src" / "main.lua")
+        << "local pending = 2\n"
+        << "local function done() pending = pending - 1 if pending == 0 then ge.Director:getInstance():endToLua() end end\n"
+        << "request = ge.XMLHttpRequest:new()\n"
+        << "request:open('GET', 'https://127.0.0.1:" << https.port() << "/hello.txt')\n"
+        << "request:registerScriptHandler(function() print('request ' .. request.status) done() end)\n"
+        << "request:send()\n"
+        << "socket = ge.WebSocket:create('wss://127.0.0.1:" << wss.port() << "/')\n"
+        << "socket:registerScriptHandler(function() print('socket open') socket:close() end, 0)\n"
+        << "socket:registerScriptHandler(function() done() end, 2)\n";
+    test::TempDir writable;
+    const std::string common = "--realtime --width 16 --height 16 --writable '" + writable.str() + "'";
+    const std::string clean = "timeout 30 env -u GE_SETTINGS -u GE_RESOURCE_ROOT";
+    const struct {
+        const char* naming;
+        std::string arguments;
+        std::string environment;
+    } rows[] = {
+        {"--resources", common + " --resources '" + game.str() + "'", clean},
+        {"the folder argument", common + " '" + game.str() + "'", clean},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.naming);
+        const test::ClientRun run = test::runClient(row.arguments, row.environment);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("request 200"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("socket open"), std::string::npos) << run.output;
+    }
 }
 
 // A host that is looked up is connected to at the address found, and its

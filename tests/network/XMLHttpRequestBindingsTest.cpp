@@ -209,6 +209,32 @@ TEST_F(XMLHttpRequestBindingsTest, ScriptHeadersStayWithTheirOriginOnRedirects) 
     EXPECT_EQ(eval("received"), "hello world");
 }
 
+// A DELETE is followed only within its origin: redirected to another one
+// it fails, and its line says why (it has no body to speak of); a 303
+// makes it a GET, which goes anywhere without the script's header lines.
+TEST_F(XMLHttpRequestBindingsTest, ADeleteRedirectedToAnotherOriginFailsAndSaysWhy) {
+    ge::test::PeerProcess far{{"http", files.str()}};
+    ASSERT_NE(far.port(), 0);
+    const struct {
+        int status;
+        const char* answer;  // "": refused
+    } rows[] = {{301, ""}, {302, ""}, {303, "GET len=-1 body="}, {307, ""}, {308, ""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.status);
+        ge::test::LogCapture log;
+        ASSERT_TRUE(sendAndWait("request('DELETE', '/goto/" + std::to_string(row.status) + "?" + far.url("/echo") +
+                                "', function(x) x:setRequestHeader('X-Game', 'secret') end):send()"));
+        if (*row.answer) {
+            EXPECT_EQ(eval("done.status"), "200");
+            EXPECT_EQ(eval("done.responseText"), row.answer);
+        } else {
+            EXPECT_EQ(eval("done.status"), "0");
+            EXPECT_TRUE(log.contains("redirect not followed: a redirect that would send a DELETE to another origin"));
+        }
+        for (const std::string& line : log.lines()) EXPECT_EQ(line.find("body to another"), std::string::npos) << line;
+    }
+}
+
 TEST_F(XMLHttpRequestBindingsTest, TimeoutEndsAHangingRequest) {
     // A peer of its own, ended below so that the late reply comes in while
     // the engine still runs.

@@ -56,7 +56,13 @@ of the repeated alphabet. "close-me" is answered by a close frame.
 messages (KIND "text" or "binary") of SIZE letters "f" each.
 "raw:HEX" is answered by those bytes as they stand, and the peer hangs up.
 "stall" makes the peer stop reading that connection (its bytes pile up in
-the system's buffers). "received?" waits (5 s at most) until it is asked on
+the system's buffers). "stall-close:MS:THEN" stops reading too, and after
+MS milliseconds sends a close frame (status 1001, a server going away);
+THEN "hold" keeps the connection open, unread, "reset" drops it with the
+client's bytes unread (the system answers them with a reset). "stall-reset:MS"
+drops it so after MS milliseconds, without a close frame; "stall-say:MS:SIZE"
+sends, after MS milliseconds, a text of SIZE letters "s" and holds the
+connection, unread. "received?" waits (5 s at most) until it is asked on
 the only connection left, then answers every text message and close frame
 the peer received on any connection, as "text:<text>" ("text:<n> bytes"
 past 100 bytes) and "close:<status>" items joined by "|" (the questions
@@ -327,6 +333,21 @@ def ws_client(conn, own_hosts):
                         state["received"].append("text:" + shown)
                 if message == b"stall":
                     time.sleep(3600)
+                elif message.startswith(b"stall-say:"):
+                    wait, size = (int(v) for v in message.split(b":")[1:3])
+                    time.sleep(wait / 1000)
+                    conn.sendall(ws_frame(1, b"s" * size))
+                    time.sleep(3600)
+                elif message.startswith(b"stall-close:") or message.startswith(b"stall-reset:"):
+                    parts = message.decode().split(":")
+                    time.sleep(int(parts[1]) / 1000)
+                    if parts[0] == "stall-close":
+                        conn.sendall(ws_frame(8, struct.pack(">H", 1001)))
+                        if parts[2] == "hold":
+                            time.sleep(3600)
+                    # Closed with the client's bytes unread: a reset.
+                    conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    return
                 elif message == b"received?":
                     # What the other connections still had in their buffers
                     # is read first.

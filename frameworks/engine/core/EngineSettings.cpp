@@ -1,11 +1,13 @@
 #include "core/EngineSettings.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 
+#include "core/GameFolder.h"
 #include "core/Log.h"
 
 namespace ge {
@@ -46,19 +48,45 @@ bool isRegularFile(const std::string& path) {
 
 EngineSettings::EngineSettings() : _values(defaults()) {}
 
+namespace {
+std::atomic<EngineSettings*> g_instance{nullptr};
+}  // namespace
+
+std::string EngineSettings::settingsFile() {
+    const char* explicitPath = getenv("GE_SETTINGS");
+    if (explicitPath && *explicitPath) return explicitPath;
+    const std::string folder = gameFolder();
+    if (folder.empty()) return "";
+    std::string path = folder + "/engine-settings.conf";
+    return isRegularFile(path) ? path : "";
+}
+
 EngineSettings& EngineSettings::getInstance() {
     static EngineSettings* instance = [] {
         auto* settings = new EngineSettings();  // never destroyed: readers may run during exit
-        const char* explicitPath = getenv("GE_SETTINGS");
-        if (explicitPath && *explicitPath) {
-            settings->loadFromFile(explicitPath);
-        } else if (const char* root = getenv("GE_RESOURCE_ROOT"); root && *root) {
-            std::string path = std::string(root) + "/engine-settings.conf";
-            if (isRegularFile(path)) settings->loadFromFile(path);
+        const std::string path = settingsFile();
+        if (!path.empty() && settings->loadFromFile(path)) {
+            std::lock_guard<std::mutex> lock(settings->_mutex);
+            settings->_readFrom = path;
         }
+        g_instance = settings;
         return settings;
     }();
     return *instance;
+}
+
+void EngineSettings::gameFolderNamed() {
+    EngineSettings* settings = g_instance.load();
+    const char* explicitPath = getenv("GE_SETTINGS");
+    // Not read yet: the first use reads the folder's file.
+    if (!settings || (explicitPath && *explicitPath)) return;
+    const std::string path = settingsFile();
+    {
+        std::lock_guard<std::mutex> lock(settings->_mutex);
+        if (path.empty() || path == settings->_readFrom) return;
+        settings->_readFrom = path;
+    }
+    settings->loadFromFile(path);
 }
 
 bool EngineSettings::loadFromFile(const std::string& path) {

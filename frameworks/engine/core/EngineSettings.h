@@ -25,8 +25,16 @@ public:
 
     // The process-wide store. On first use it loads the file named by the
     // environment variable GE_SETTINGS, or else "engine-settings.conf" in the
-    // folder named by GE_RESOURCE_ROOT, when such a file exists.
+    // game's folder (core/GameFolder.h: the client's --resources or DIR, or
+    // GE_RESOURCE_ROOT), when such a file exists.
     static EngineSettings& getInstance();
+    // The game's folder was named (setGameFolder): a store that read its
+    // file already, from another folder, reads this folder's file over what
+    // it holds. Nothing when GE_SETTINGS names the file.
+    static void gameFolderNamed();
+    // The settings file of the process: GE_SETTINGS, else the game's folder's
+    // "engine-settings.conf"; "" when neither names one that exists.
+    static std::string settingsFile();
 
     // Reads "key = value" lines ('#' starts a comment line; blanks around key
     // and value are trimmed) over the current values. False when the file
@@ -49,6 +57,7 @@ private:
 
     mutable std::mutex _mutex;
     std::map<std::string, std::string, std::less<>> _values;
+    std::string _readFrom;  // the settings file read last, under _mutex
 };
 
 }  // namespace ge

@@ -44,6 +44,10 @@ void logLine(LogLevel level, bool gameOutput, const char* format, va_list args) 
     // Whoever built the line, an address in it keeps only its scheme, host,
     // port and path, on the console and in every sink alike.
     len = cutAddressSecrets(buffer, len);
+    // One line per call: an engine line's own closing newline is the one
+    // the line gets, not an empty line after it. The game's output keeps
+    // what it printed.
+    if (!gameOutput && len > 0 && buffer[len - 1] == '\n') --len;
     buffer[len] = '\n';
     buffer[len + 1] = '\0';
 

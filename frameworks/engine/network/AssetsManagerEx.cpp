@@ -15,6 +15,7 @@
 #include "core/SharedStore.h"
 #include "core/JsonReader.h"
 #include "core/Log.h"
+#include "core/LogLevel.h"
 #include "core/Scheduler.h"
 #include "network/AssetDigest.h"
 #include "core/AtomicFile.h"
@@ -388,7 +389,8 @@ void AssetsManagerEx::fetchVersionFile() {
         // Both files are JSON texts: one the reader would refuse is not fetched.
         _downloader->downloadAsync(url, _versionFilePath, VERSION_ID, json::kMaxTextBytes);
     } else {
-        ge::log("AssetsManagerEx : No version file found, step skipped\n");
+        // A manifest without a version file is an ordinary set-up, not news.
+        ge::logDebug("AssetsManagerEx : No version file found, step skipped");
         _state = State::MANIFEST_PENDING;
         fetchRemoteManifest();
     }

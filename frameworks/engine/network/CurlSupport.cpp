@@ -7,8 +7,16 @@
 #include <mutex>
 
 #include "core/EngineSettings.h"
+#include "core/GameFolder.h"
 
 namespace ge::network {
+
+std::string caFile() {
+    std::string file = EngineSettings::getInstance().getString(kCaFileSetting);
+    if (file.empty() || file.front() == '/') return file;
+    const std::string folder = gameFolder();
+    return folder.empty() ? file : folder + "/" + file;
+}
 
 void ensureCurlInitialised() {
     static std::once_flag once;
@@ -24,8 +32,8 @@ bool configureSafeTransfer(CURL* curl) {
               // cancel) lets the resolver's thread end on its own instead of
               // waiting for the name servers.
               curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK;
-    std::string caFile = EngineSettings::getInstance().getString(kCaFileSetting);
-    if (ok && !caFile.empty()) ok = curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str()) == CURLE_OK;
+    const std::string authorities = caFile();
+    if (ok && !authorities.empty()) ok = curl_easy_setopt(curl, CURLOPT_CAINFO, authorities.c_str()) == CURLE_OK;
     return ok;
 }
 

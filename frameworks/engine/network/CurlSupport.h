@@ -9,8 +9,9 @@ typedef void CURL;
 namespace ge::network {
 
 // Setting keys (ge::EngineSettings).
-// An extra CA bundle file that TLS peers are verified against (PEM); empty:
-// the system's store only. Verification itself is never switched off.
+// An extra CA bundle file that TLS peers are verified against (PEM; a
+// relative name lies in the game's folder); empty: the system's store only.
+// Verification itself is never switched off.
 inline constexpr const char* kCaFileSetting = "network.caFile";
 // Upper bound of a response body kept in memory, in bytes.
 inline constexpr const char* kMaxResponseBytesSetting = "network.maxResponseBytes";
@@ -19,6 +20,11 @@ inline constexpr const char* kMaxDownloadBytesSetting = "network.maxDownloadByte
 
 inline constexpr uint64_t kDefaultMaxResponseBytes = 64ull << 20;
 inline constexpr uint64_t kDefaultMaxDownloadBytes = 2ull << 30;
+
+// The CA file of kCaFileSetting: a relative name is the game's
+// (core/GameFolder.h), so a game names a file of its own folder however the
+// folder is named; "" when none is set.
+std::string caFile();
 
 // curl_global_init, once per process.
 void ensureCurlInitialised();

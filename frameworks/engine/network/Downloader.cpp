@@ -59,9 +59,9 @@ size_t discardBytes(char*, size_t size, size_t count, void*) {
 
 // Why a transfer failed, for the error's message: curl's words and the
 // HTTP status the server answered, if any ("Unable to download file: [curl
-// error]HTTP response code said error (HTTP 404)").
+// error] HTTP response code said error (HTTP 404)").
 std::string transferFailure(CURLcode result, long status) {
-    std::string message = "Unable to download file: [curl error]";
+    std::string message = "Unable to download file: [curl error] ";
     message += result == CURLE_OK ? "the transfer did not end" : curl_easy_strerror(result);
     if (status >= 400) message += " (HTTP " + std::to_string(status) + ")";
     return message;
@@ -469,7 +469,7 @@ Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& un
     DownloadUnits restart;
     CURLM* multi = curl_multi_init();
     if (!multi) {
-        post(errorReport(ErrorCode::MULTI_INTERFACE_ERROR, "Unable to continue the download process: [curl error]" +
+        post(errorReport(ErrorCode::MULTI_INTERFACE_ERROR, "Unable to continue the download process: [curl error] " +
                                                                std::string(curl_multi_strerror(CURLM_OUT_OF_MEMORY)),
                          "", 0, CURLM_OUT_OF_MEMORY));
         return restart;
@@ -504,7 +504,7 @@ Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& un
             fclose(fDesc->fp);
             if (fDesc->curl) curl_easy_cleanup(fDesc->curl);
             post(errorReport(ErrorCode::MULTI_INTERFACE_ERROR,
-                             "Unable to add curl handler for " + unit.customId + ": [curl error]" +
+                             "Unable to add curl handler for " + unit.customId + ": [curl error] " +
                                  curl_multi_strerror(added),
                              unit.customId, 0, added));
             continue;
@@ -522,7 +522,7 @@ Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& un
     CURLMcode code = curl_multi_perform(multi, &running);
     if (code != CURLM_OK) {
         post(errorReport(ErrorCode::MULTI_INTERFACE_ERROR,
-                         std::string("Unable to continue the download process: [curl error]") +
+                         std::string("Unable to continue the download process: [curl error] ") +
                              curl_multi_strerror(code),
                          "", 0, code));
         running = 0;
@@ -552,7 +552,7 @@ Downloader::DownloadUnits Downloader::groupBatchDownload(const DownloadUnits& un
         code = curl_multi_perform(multi, &running);
         if (code != CURLM_OK) {
             post(errorReport(ErrorCode::MULTI_INTERFACE_ERROR,
-                             std::string("Unable to continue the download process: [curl error]") +
+                             std::string("Unable to continue the download process: [curl error] ") +
                                  curl_multi_strerror(code),
                              "", 0, code));
         }

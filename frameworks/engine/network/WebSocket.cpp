@@ -40,9 +40,42 @@ constexpr int kClientTlsFlag = 1 << 0;
 // sees the peer receive it.
 constexpr auto kWriteCloseFrame = static_cast<lws_write_protocol>(4);
 
-void silenceLibraryLog() {
+// The library's last error line on this thread (a socket's sub-thread): a
+// failed connection's own line names it beside the address.
+thread_local std::string t_libraryError;
+
+// The library's error lines name no address: each is kept for the failure
+// line of the connection it belongs to, and shown at the debug level only.
+void libraryLogLine(int /*level*/, const char* line) {
+    std::string text = line ? line : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    ge::logDebug("websocket library: %s", text.c_str());
+    t_libraryError = std::move(text);
+}
+
+void routeLibraryLog() {
     static std::once_flag once;
-    std::call_once(once, [] { lws_set_log_level(LLL_ERR, nullptr); });
+    std::call_once(once, [] { lws_set_log_level(LLL_ERR, &libraryLogLine); });
+}
+
+// What the library says of a failed connection, kept to printable
+// characters: its last error line on this thread where it wrote one (a
+// refused certificate's "SSL error: ..."; the reason it hands over then is
+// OpenSSL's code alone), else the reason it hands over.
+std::string failureReason(const void* in, size_t len) {
+    std::string reason;
+    if (!t_libraryError.empty()) {
+        reason.swap(t_libraryError);
+    } else if (in) {
+        const char* text = static_cast<const char*>(in);
+        reason.assign(text, len ? strnlen(text, len) : strlen(text));
+    }
+    constexpr size_t kMaxShown = 300;
+    if (reason.size() > kMaxShown) reason.resize(kMaxShown);
+    for (char& c : reason) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    }
+    return reason.empty() ? "no reason given" : reason;
 }
 
 int sharedCallback(lws* wsi, lws_callback_reasons reason, void* user, void* in, size_t len) {
@@ -96,6 +129,9 @@ void WsThreadHelper::runSubThread() {
         if (_ws->onSubThreadStep()) break;
     }
     _ws->destroyContext();
+    // The close event is this thread's last act: the main thread, which
+    // joins the thread as it delivers it, never waits for the network.
+    _ws->postCloseOnce();
 }
 
 void WsThreadHelper::update(float /*dt*/) {
@@ -216,7 +252,7 @@ void WebSocket::parseUrl(const std::string& url) {
 }
 
 bool WebSocket::init(Delegate& delegate, const std::string& url, const std::vector<std::string>* protocols) {
-    silenceLibraryLog();
+    routeLibraryLog();
     _delegate = &delegate;
     parseUrl(url);
     _shownAddress = ge::loggableURL(url);
@@ -340,6 +376,9 @@ bool WebSocket::closeRequested() {
 
 bool WebSocket::serviceClose() {
     if (_stopNow || !_wasOpen || !_connection || !_context) return false;
+    // The same for a close either side started: the client's (the queue,
+    // then the close frame) or the peer's (the library's answer to its close
+    // frame, behind what the library holds of a frame partly written).
     const auto now = std::chrono::steady_clock::now();
     if (!_closeStarted) {
         _closeStarted = true;
@@ -391,8 +430,8 @@ void WebSocket::onSubThreadStart() {
     info.pt_serv_buf_size = kReceiveBufferBytes;
     // Peers are verified against the system's store, and against the
     // configured CA file when there is one.
-    std::string caFile = EngineSettings::getInstance().getString(kCaFileSetting);
-    if (!caFile.empty()) info.client_ssl_ca_filepath = caFile.c_str();
+    const std::string authorities = caFile();
+    if (!authorities.empty()) info.client_ssl_ca_filepath = authorities.c_str();
     lws_context* context = lws_create_context(&info);
     if (!context) {
         // Reported, so that the owner is not left waiting in CONNECTING.
@@ -439,24 +478,22 @@ void WebSocket::connectToNextAddress() {
 
 bool WebSocket::onSubThreadStep() {
     State state = _readyState.load();
-    // A client's close goes on while the queue and the close frame go out.
-    if (state == State::CLOSING && closeRequested() && serviceClose()) return false;
+    // A close goes on, within its time limit, while what it must write goes
+    // out: the client's queue and close frame, or the answer to the peer's.
+    if (state == State::CLOSING && (_peerClosed || closeRequested()) && serviceClose()) return false;
     state = _readyState.load();
-    if (state == State::CLOSING || state == State::CLOSED || _stopNow) {
-        destroyContext();
-        // A connection that failed, or that the client closed, ends with
-        // its close event (once: the library's close callback may have
-        // posted it).
-        if (!_closePosted.exchange(true)) {
-            _threadHelper->postToUIThread(new WsMessage{WsMessage::TO_UI_CLOSE, nullptr});
-        }
-        return true;
-    }
+    // A connection that failed, or that either side closed, ends here; the
+    // thread posts its close event once it let go of the connection.
+    if (state == State::CLOSING || state == State::CLOSED || _stopNow) return true;
     // Waits for the socket or a wake-up from the main thread (a send or a
     // close cancels the wait).
     if (_context) lws_service(_context, 0);
     if (_attemptFailed) connectToNextAddress();
     return false;
+}
+
+void WebSocket::postCloseOnce() {
+    if (!_closePosted.exchange(true)) _threadHelper->postToUIThread(new WsMessage{WsMessage::TO_UI_CLOSE, nullptr});
 }
 
 void WebSocket::onConnectionError() {
@@ -489,10 +526,17 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* in, size_t len) {
             // reached, before the handshake went out: the next one is tried
             // (after the service pass, by onSubThreadStep).
             if (_readyState == State::CONNECTING && !_handshakeSent && _nextAddress < _addresses.size()) {
+                t_libraryError.clear();
                 _attemptFailed = true;
                 break;
             }
-            if (_readyState != State::CLOSED && _readyState != State::CLOSING) onConnectionError();
+            if (_readyState != State::CLOSED && _readyState != State::CLOSING) {
+                // The library's own line names no address (a refused
+                // certificate is its "SSL error"): this one does.
+                ge::logWarning("websocket: %s: the connection failed: %s", _shownAddress.c_str(),
+                               failureReason(in, len).c_str());
+                onConnectionError();
+            }
             break;
         case LWS_CALLBACK_CLIENT_APPEND_HANDSHAKE_HEADER:
             _handshakeSent = true;
@@ -510,10 +554,13 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* in, size_t len) {
         case LWS_CALLBACK_CLIENT_CLOSED:
             ge::logDebug("%s", "connection closing..");
             _connection = nullptr;
+            _readyState = State::CLOSED;
             _threadHelper->quitSubThread();
-            if (_readyState.exchange(State::CLOSED) != State::CLOSED && !_closePosted.exchange(true)) {
-                _threadHelper->postToUIThread(new WsMessage{WsMessage::TO_UI_CLOSE, nullptr});
-            }
+            // The library may go on into a wait for its next timer (tens of
+            // seconds) within the same service call, as when its own time
+            // limit on answering the peer's close ended the connection: the
+            // wait ends at once and the thread with it.
+            lws_cancel_service(lws_get_context(wsi));
             break;
         case LWS_CALLBACK_CLIENT_RECEIVE:
             // Empty messages are messages too.
@@ -528,11 +575,20 @@ int WebSocket::onSocketCallback(lws* wsi, int reason, void* in, size_t len) {
             // -1 drops a connection whose close frame could not be written.
             if (writeFromQueue(wsi)) return -1;
             break;
-        case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE:
+        case LWS_CALLBACK_WS_PEER_INITIATED_CLOSE: {
             // The peer's answer to our close frame: the connection ends
-            // without a second close frame (nonzero). A close the peer
-            // started is answered by the library (0).
-            return _closeFrameSent ? 1 : 0;
+            // without a second close frame (nonzero).
+            if (_closeFrameSent) return 1;
+            // A close the peer started is answered by the library (0), behind
+            // what it holds of a frame partly written, which a peer that
+            // stopped reading never takes: the socket is closing, nothing
+            // more of the queue goes out, and the connection ends once the
+            // answer went out or at the close's time limit.
+            State expected = State::OPEN;
+            _readyState.compare_exchange_strong(expected, State::CLOSING);
+            _peerClosed = true;
+            return 0;
+        }
         case LWS_CALLBACK_EVENT_WAIT_CANCELLED: {
             // A send or close from the main thread woke the service.
             if (_connection && _readyState == State::CLOSING && closeRequested()) {
@@ -622,6 +678,8 @@ bool WebSocket::receive(lws* wsi, const void* in, size_t len) {
 }
 
 bool WebSocket::writeFromQueue(lws* wsi) {
+    // The peer closed: what is queued would go to a peer that reads no more.
+    if (_peerClosed) return false;
     std::lock_guard<std::mutex> lock(_threadHelper->_subThreadQueueMutex);
     auto& queue = _threadHelper->_subThreadQueue;
     // The library writes a frame's header in front of its payload and masks
@@ -688,7 +746,8 @@ bool WebSocket::writeFromQueue(lws* wsi) {
     }
     // Asked with the queue still locked: every send() made before close()
     // is in the queue by now, so an empty queue means all of it was written.
-    if (_readyState != State::CLOSING || !closeRequested()) return false;
+    // After the peer's close the library writes the answer itself.
+    if (_readyState != State::CLOSING || !closeRequested() || _peerClosed) return false;
     // What the library holds of a partly written frame goes out before the
     // close (the library drops it when the connection ends).
     if (lws_send_pipe_choked(wsi)) {

@@ -135,14 +135,17 @@ private:
     void queueMessage(unsigned int what, Data* data);
     void connectToNextAddress();
     void onConnectionError();
+    // Sub-thread, at its end: the close event, unless it was posted already.
+    void postCloseOnce();
     // Writes what is queued; on a socket the client closes, once all of it
     // went out, the close frame. True when the connection must be dropped.
     bool writeFromQueue(lws* wsi);
     // Main thread: the client's close was asked for (under _contextMutex,
     // with the state's move to CLOSING).
     bool closeRequested();
-    // Sub-thread: services the close under way; false once it is over (the
-    // connection ended, the time limit passed or the owner stops it now).
+    // Sub-thread: services the close under way, the client's or the peer's;
+    // false once it is over (the connection ended, the time limit passed or
+    // the owner stops it now).
     bool serviceClose();
     // False when the connection failed (a message past the bound, no memory).
     bool receive(lws* wsi, const void* in, size_t len);
@@ -192,6 +195,7 @@ private:
     // Sub-thread only: when the close under way gives up.
     bool _closeStarted = false;
     bool _closeFrameSent = false;  // the client's close frame was written
+    bool _peerClosed = false;      // the peer's close frame came first
     bool _wasOpen = false;  // the handshake completed: there is a queue to flush and a close frame to send
     std::chrono::steady_clock::time_point _closeDeadline;
     std::vector<unsigned char> _sendFrame;  // one outgoing frame with the library's room around it

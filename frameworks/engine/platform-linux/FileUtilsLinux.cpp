@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/FileIdentity.h"
+#include "core/GameFolder.h"
 #include "core/Log.h"
 
 namespace ge {
@@ -39,9 +40,9 @@ std::string defaultWritablePath() {
     return dataHome + "/ge-client";
 }
 
-// The folders set for the whole process; "" where unset.
+// The writable folder set for the whole process; "" where unset. The
+// resource root is the game's folder (core/GameFolder.h).
 std::mutex g_defaultsMutex;
-std::string g_defaultResourceRoot;
 std::string g_defaultWritablePath;
 
 std::string defaultFolder(const std::string& folder) {
@@ -73,8 +74,7 @@ bool makeFolders(const std::string& path) {
 }  // namespace
 
 FileUtilsLinux::FileUtilsLinux() {
-    std::string root = defaultFolder(g_defaultResourceRoot);
-    if (root.empty()) root = environment("GE_RESOURCE_ROOT");
+    const std::string root = gameFolder();
     std::string writable = defaultFolder(g_defaultWritablePath);
     if (writable.empty()) writable = environment("GE_WRITABLE_PATH");
     _resourceRoot = withTrailingSlash(absolute(root));
@@ -86,7 +86,10 @@ FileUtilsLinux::FileUtilsLinux(const std::string& resourceRoot, const std::strin
 
 FileUtilsLinux::~FileUtilsLinux() = default;
 
-void FileUtilsLinux::setDefaultResourceRoot(const std::string& path) { setDefaultFolder(&g_defaultResourceRoot, path); }
+void FileUtilsLinux::setDefaultResourceRoot(const std::string& path) {
+    // Also where the engine's settings file is read from.
+    setGameFolder(path.empty() ? "" : absolute(path));
+}
 
 std::string FileUtilsLinux::defaultWritablePathFor(const std::string& gameName) {
     constexpr size_t kMaxNameLength = 64;

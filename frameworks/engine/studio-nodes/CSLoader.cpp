@@ -11,6 +11,7 @@
 #include "core/FileIdentity.h"
 #include "core/FileUtils.h"
 #include "core/Log.h"
+#include "core/LogLevel.h"
 #include "core/ObjectFactory.h"
 #include "core/RefPtr.h"
 #include "core/ScriptEngine.h"
@@ -186,7 +187,7 @@ Node* CSLoader::createNode(const std::string& fileName, const std::string& pathP
 ActionTimeline* CSLoader::createTimeline(const std::string& fileName) {
     LoadBudget::Scope budget(fileName);
     const std::string suffix = suffixOf(fileName);
-    log("suffix = %s", suffix.c_str());
+    logDebug("suffix = %s", suffix.c_str());
     ActionTimelineCache* cache = ActionTimelineCache::getInstance();
     if (!cache) return nullptr;
     if (suffix == "csb") return cache->createActionWithFlatBuffersFile(fileName);
