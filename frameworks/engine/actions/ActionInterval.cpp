@@ -292,7 +292,10 @@ void RepeatForever::startWithTarget(Node* target) {
 }
 
 void RepeatForever::step(float dt) {
-    if (!stepHeld(_innerAction.get(), dt) || !_innerAction->isDone()) return;
+    _innerAction->step(dt);
+    // A stop asked in the step matters only where the next run would
+    // start: asked after isDone, it costs the frames of a run nothing.
+    if (!_innerAction->isDone() || stoppedInStep()) return;
     // Carry the time past the end into the next run, but never more than
     // one run's worth, so a long frame cannot spin.
     float length = _innerAction->getDuration();
