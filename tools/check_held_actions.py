@@ -125,7 +125,8 @@ def problems_in(files):
                 seen.add(match.start())
                 found.append(f"{path}:{line_of(code, match.start())}: {match.group(1)} changed directly in {name}: "
                              f"an action takes another only through holdInner, which refuses one that holds it")
-            run = re.compile(r"\b(" + names + r")\s*(?:\[[^\]]*\]\s*)?(?:\.\s*get\s*\(\s*\)\s*)?->\s*(?:update|step)\s*\(")
+            run = re.compile(r"\b(" + names + r")\s*(?:\[[^\]]*\]\s*)?(?:\.\s*get\s*\(\s*\)\s*)?"
+                             r"->\s*(?:update|step)\s*\(")
             asks = re.search(r"\bstoppedInStep\s*\(", code[start:end])
             for match in run.finditer(code, start, end):
                 if match.start() in seen or asks:

@@ -111,7 +111,8 @@ protected:
         EXPECT_EQ(eval("stopped"), "true") << "the check never ran once armed (" << eval("checks") << " checks)";
         EXPECT_EQ(eval("late"), "0") << "calls made in a stopped action";
         EXPECT_EQ(eval("enemy:getNumberOfRunningActions()"), "0");
-        ok("if enemy:getParent() then enemy:removeFromParent() end enemy:release() other:removeFromParent() attack = nil");
+        ok("if enemy:getParent() then enemy:removeFromParent() end enemy:release()");
+        ok("other:removeFromParent() attack = nil");
         frame();
     }
 };
