@@ -7,8 +7,14 @@ run itself never ends, and copying it recurses without end.
 In the engine (frameworks/engine), a member of an action class whose type
 holds an action (RefPtr<...> of an action class) is never assigned, reset
 or swapped directly; holdInner takes the member by reference. Action
-classes are those deriving, at any depth, from Action. Comments and
-literals do not count. Exits 1 when anything is reported.
+classes are those deriving, at any depth, from Action.
+
+A held action is also run (its update or step) only through
+Action::updateHeld or stepHeld, which tell the holder whether the step
+stopped it (a CallFunc stopping its node's actions): a stopped action runs
+nothing more in that step. A function that runs one directly must ask
+stoppedInStep() itself. Comments and literals do not count. Exits 1 when
+anything is reported.
 
     check_held_actions.py ROOT
 """
@@ -119,6 +125,16 @@ def problems_in(files):
                 seen.add(match.start())
                 found.append(f"{path}:{line_of(code, match.start())}: {match.group(1)} changed directly in {name}: "
                              f"an action takes another only through holdInner, which refuses one that holds it")
+            run = re.compile(r"\b(" + names + r")\s*(?:\[[^\]]*\]\s*)?(?:\.\s*get\s*\(\s*\)\s*)?"
+                             r"->\s*(?:update|step)\s*\(")
+            asks = re.search(r"\bstoppedInStep\s*\(", code[start:end])
+            for match in run.finditer(code, start, end):
+                if match.start() in seen or asks:
+                    continue
+                seen.add(match.start())
+                found.append(f"{path}:{line_of(code, match.start())}: {match.group(1)} run directly in {name}: "
+                             f"an action runs one it holds through updateHeld or stepHeld, which tell it "
+                             f"whether the step stopped it")
     return found
 
 
@@ -129,7 +145,7 @@ def main(argv):
     problems = problems_in(list(source_files(argv[1], FOLDERS)))
     for problem in problems:
         print(problem)
-    print(f"held actions: {len(problems)} change(s) outside holdInner")
+    print(f"held actions: {len(problems)} change(s) outside holdInner or run(s) outside updateHeld and stepHeld")
     return 1 if problems else 0
 
 

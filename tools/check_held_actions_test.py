@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Tests of the held-actions check (tools/check_held_actions.py) on made-up
-sources: an action's held action set other than through holdInner is
-refused, in a setter, a creator's lambda or a class body; the project's own
-shape and members of classes that are no actions pass.
+sources: an action's held action set other than through holdInner, or run
+other than through updateHeld and stepHeld, is refused, in a setter, a
+creator's lambda or a class body; the project's own shape and members of
+classes that are no actions pass.
 
     tools/check_held_actions_test.py
 """
@@ -40,6 +41,15 @@ bool Sequence::initWithTwoActions(FiniteTimeAction* one, FiniteTimeAction* two) 
 bool Repeat::same(const Repeat* other) const { return _innerAction == other->_innerAction; }
 void Control::setAction(Sequence* action) { _action = action; _innerAction = nullptr; }
 // _innerAction = action; in a comment
+void Sequence::update(float time) {
+    if (!updateHeld(_actions[0].get(), time)) return;
+    _actions[0]->stop();
+}
+void Repeat::step(float dt) {
+    _innerAction->step(dt);
+    if (!_innerAction->isDone() || stoppedInStep()) return;
+}
+void Control::update(float time) { _action->update(time); }
 """
 
 REFUSED = [
@@ -51,6 +61,8 @@ REFUSED = [
      "    return createWith<Repeat>([a](Repeat* r) { r->_innerAction = a; return true; });\n}\n",
      "_innerAction changed directly in Repeat"),
     ("void Tinted::drop() { _innerAction.reset(); }\n", "_innerAction changed directly in Tinted"),
+    ("void Sequence::update(float time) {\n    _actions[1]->update(time);\n}\n", "_actions run directly in Sequence"),
+    ("void Tinted::step(float dt) { _innerAction.get()->step(dt); }\n", "_innerAction run directly in Tinted"),
 ]
 
 PATH = "frameworks/engine/actions/Held.cpp"

@@ -70,6 +70,14 @@ const HandlerAct kActs[] = {
     {"moves its sibling to the parent's end",
      "if sibling:getParent() == dialog then "
      "sibling:retain() sibling:removeFromParent() dialog:addChild(sibling) sibling:release() end"},
+    // A handler moving another node to the overlay layer: the node moved
+    // hears its hooks once per pass wherever it is in its own.
+    {"moves its sibling elsewhere",
+     "if sibling:getParent() ~= other then "
+     "sibling:retain() sibling:removeFromParent() other:addChild(sibling) sibling:release() end"},
+    {"moves the parent elsewhere",
+     "if dialog:getParent() ~= other then "
+     "dialog:retain() dialog:removeFromParent() other:addChild(dialog) dialog:release() end"},
 };
 
 // The scene changes add these two: a handler that changes the scene again.
@@ -101,25 +109,52 @@ protected:
             director:runWithScene(base)
             floor = ge.Scene:create()
             director:pushScene(floor)
-            -- Counts each node's events, and notes a node entered again
-            -- while it runs, or told twice that its entering finished.
+            -- Counts each node's events and follows its passes: a pass is
+            -- "enter", at most one "enterTransitionFinish", at most one
+            -- "exitTransitionStart", then "exit". A hook heard out of its
+            -- pass (a second "enter" before the "exit", an "exit" with no
+            -- "enter", a second hook of the same pass) is a fault.
             function counted(name, node)
+                watched[name] = node
                 return function(event)
                     local key = name .. ":" .. event
                     events[key] = (events[key] or 0) + 1
+                    journal[#journal + 1] = key
                     local state = states[name] or {}
                     states[name] = state
+                    local function fault(text) faults[#faults + 1] = name .. " " .. text end
                     if event == "enter" then
-                        if state.inside and node:isRunning() then faults[#faults + 1] = name .. " entered twice" end
+                        if state.inside then fault("entered twice") end
                         state.inside = true
                         state.finished = false
+                        state.exitStarted = false
                     elseif event == "enterTransitionFinish" then
-                        if state.finished then faults[#faults + 1] = name .. " finished entering twice" end
+                        if not state.inside then fault("finished entering while out") end
+                        if state.finished then fault("finished entering twice") end
                         state.finished = true
+                    elseif event == "exitTransitionStart" then
+                        if not state.inside then fault("started its exit transition while out") end
+                        if state.exitStarted then fault("started its exit transition twice") end
+                        state.exitStarted = true
                     elseif event == "exit" then
+                        if not state.inside then fault("left while out") end
                         state.inside = false
                     end
                 end
+            end
+            -- A node whose last "enter" is not matched by an "exit" runs,
+            -- and one that runs heard an "enter" not matched yet.
+            function unbalanced()
+                local found = {}
+                for name, node in pairs(watched) do
+                    local inside = states[name] and states[name].inside or false
+                    if inside ~= (not tolua.isnull(node) and node:isRunning()) then
+                        found[#found + 1] = name .. (inside and " heard enter without exit but stopped"
+                                                      or " runs without an enter it heard")
+                    end
+                end
+                table.sort(found)
+                return table.concat(found, "; ")
             end
             -- A node a handler adds, with a child; both watched, the node
             -- ticking while it runs. The script holds it until the case ends.
@@ -139,6 +174,8 @@ protected:
             function build(kind, links)
                 events = {}
                 states = {}
+                watched = {}
+                journal = {}
                 faults = {}
                 ticked = {}
                 addedNodes = {}
@@ -154,6 +191,7 @@ protected:
                 content:addChild(inner)
                 inner:registerScriptHandler(counted("inner", inner))
                 sibling:registerScriptHandler(counted("sibling", sibling))
+                dialog:registerScriptHandler(counted("dialog", dialog))
                 local contentEvents = counted("content", content)
                 content:registerScriptHandler(function(event)
                     contentEvents(event)
@@ -226,7 +264,9 @@ private:
             nodes.emplace_back(global<Node>("picked"));
         }
         expectWholeTree(nodes);
-        EXPECT_EQ(eval("table.concat(faults, '; ')"), "");
+        const std::string hooks = "hooks heard: " + eval("table.concat(journal, ' ')");
+        EXPECT_EQ(eval("table.concat(faults, '; ')"), "") << hooks;
+        EXPECT_EQ(eval("unbalanced()"), "") << hooks;
         // A node added in the running scene runs: its scheduled update ticked
         // in the frame since.
         EXPECT_EQ(eval("(function() local missed = {} for _, node in ipairs(addedNodes) do "
@@ -254,6 +294,10 @@ private:
         ok("director:popToRootScene()");
         frame();
         ASSERT_EQ(director()->getRunningScene(), global<Scene>("base"));
+        // Every node left: each "enter" had its "exit", once.
+        const std::string allHooks = "once the case's nodes left; hooks heard: " + eval("table.concat(journal, ' ')");
+        EXPECT_EQ(eval("table.concat(faults, '; ')"), "") << allHooks;
+        EXPECT_EQ(eval("unbalanced()"), "") << allHooks;
         ok("floor = ge.Scene:create() director:pushScene(floor)");
         frame();
         PoolManager::getInstance()->getCurrentPool()->clear();

@@ -172,7 +172,7 @@ void ActionEase::stop() {
     ActionInterval::stop();
 }
 
-void ActionEase::update(float time) { _inner->update(ease(time)); }
+void ActionEase::update(float time) { updateHeld(_inner.get(), ease(time)); }
 
 ActionInterval* ActionEase::getInnerAction() { return _inner.get(); }
 

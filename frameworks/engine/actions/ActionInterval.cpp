@@ -162,18 +162,18 @@ void Sequence::update(float time) {
     if (found == 1 && _last != 1) {
         // The first action may have been skipped by a long frame: complete it.
         if (_last == -1) _actions[0]->startWithTarget(_target);
-        _actions[0]->update(1.0f);
+        if (!updateHeld(_actions[0].get(), 1.0f)) return;
         _actions[0]->stop();
     } else if (found == 0 && _last == 1) {
         // Played backwards (ReverseTime): rewind the second action.
-        _actions[1]->update(0.0f);
+        if (!updateHeld(_actions[1].get(), 0.0f)) return;
         _actions[1]->stop();
     }
 
     // An instant action runs once, not every frame it is current.
     if (found == _last && isInstant(_actions[found].get())) return;
     if (found != _last) _actions[found]->startWithTarget(_target);
-    _actions[found]->update(local);
+    if (!updateHeld(_actions[found].get(), local)) return;
     _last = found;
 }
 
@@ -237,7 +237,7 @@ void Repeat::update(float time) {
         // Each run of an instant action happens as that run begins.
         auto due = static_cast<unsigned int>(std::min(std::floor(runs) + 1.0, times));
         while (_total < due && budget-- > 0) {
-            _innerAction->update(1.0f);
+            if (!updateHeld(_innerAction.get(), 1.0f)) return;
             ++_total;
         }
         return;
@@ -245,13 +245,13 @@ void Repeat::update(float time) {
     auto finished = static_cast<unsigned int>(std::min(std::floor(runs), times));
     while (_total < finished) {
         if (budget-- == 0) return;  // the current run has started; it goes on next update
-        _innerAction->update(1.0f);
+        if (!updateHeld(_innerAction.get(), 1.0f)) return;
         _innerAction->stop();
         ++_total;
         if (_total < _times) _innerAction->startWithTarget(_target);
     }
     if (_total < _times) {
-        _innerAction->update(static_cast<float>(std::clamp(runs - static_cast<double>(_total), 0.0, 1.0)));
+        updateHeld(_innerAction.get(), static_cast<float>(std::clamp(runs - static_cast<double>(_total), 0.0, 1.0)));
     }
 }
 
@@ -293,14 +293,16 @@ void RepeatForever::startWithTarget(Node* target) {
 
 void RepeatForever::step(float dt) {
     _innerAction->step(dt);
-    if (!_innerAction->isDone()) return;
+    // A stop asked in the step matters only where the next run would
+    // start: asked after isDone, it costs the frames of a run nothing.
+    if (!_innerAction->isDone() || stoppedInStep()) return;
     // Carry the time past the end into the next run, but never more than
     // one run's worth, so a long frame cannot spin.
     float length = _innerAction->getDuration();
     float overshoot = std::fmod(std::max(_innerAction->getElapsed() - length, 0.0f), length);
     _innerAction->startWithTarget(_target);
-    _innerAction->step(0.0f);
-    _innerAction->step(overshoot);
+    if (!stepHeld(_innerAction.get(), 0.0f)) return;
+    stepHeld(_innerAction.get(), overshoot);
 }
 
 // --- Spawn ---
@@ -383,8 +385,8 @@ void Spawn::stop() {
 void Spawn::update(float time) {
     // Instant members (only when both are instant) run on the first update.
     if (isInstant(_one.get()) && _elapsed > 0.0f) return;
-    _one->update(time);
-    _two->update(time);
+    if (!updateHeld(_one.get(), time)) return;
+    updateHeld(_two.get(), time);
 }
 
 // --- DelayTime ---
@@ -435,7 +437,7 @@ void ReverseTime::stop() {
     ActionInterval::stop();
 }
 
-void ReverseTime::update(float time) { _other->update(1.0f - time); }
+void ReverseTime::update(float time) { updateHeld(_other.get(), 1.0f - time); }
 
 // --- TargetedAction ---
 
@@ -478,7 +480,7 @@ void TargetedAction::stop() {
 }
 
 void TargetedAction::update(float time) {
-    if (_forcedTarget) _action->update(time);
+    if (_forcedTarget) updateHeld(_action.get(), time);
 }
 
 }  // namespace ge

@@ -50,7 +50,7 @@ void Speed::stop() {
     Action::stop();
 }
 
-void Speed::step(float dt) { _innerAction->step(dt * _speed); }
+void Speed::step(float dt) { stepHeld(_innerAction.get(), dt * _speed); }
 
 // --- Follow ---
 

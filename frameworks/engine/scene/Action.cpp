@@ -43,6 +43,25 @@ bool Action::contains(const Action* action) const {
     return false;
 }
 
+void Action::markStoppedInStep(bool stopped) const {
+    // The same walk as contains(): held actions may be shared. Runs only
+    // when an action is let go of during its own step.
+    std::vector<const Action*> pending{this};
+    std::unordered_set<const Action*> seen{this};
+    std::vector<const Action*> inner;
+    while (!pending.empty()) {
+        const Action* current = pending.back();
+        pending.pop_back();
+        current->_stoppedInStep = stopped;
+        inner.clear();
+        current->collectInnerActions(inner);
+        for (const Action* held : inner) {
+            if (!held || !seen.insert(held).second) continue;
+            pending.push_back(held);
+        }
+    }
+}
+
 bool Action::mayHold(const Action* inner, const char* who) const {
     if (!inner) {
         log("ge: %s: the action must not be null", who);

@@ -49,8 +49,28 @@ public:
     // (a sequence's actions, a repeat's inner action, ...).
     bool contains(const Action* action) const;
 
+    // Whether the step under way stopped this action or one holding it (a
+    // CallFunc stopping its node's actions, removing the node with
+    // clean-up): the action manager marks the whole tree of a stepped action
+    // it lets go of, until that step returns.
+    bool stoppedInStep() const { return _stoppedInStep; }
+
 protected:
     Action() = default;
+
+    // Every action that runs an action it holds steps it through these: they
+    // tell whether this action goes on after it. A stopped action runs
+    // nothing more, not even the next instant action of its sequence in the
+    // same frame, and changes none of its own state (it may have been run
+    // again already, from the same step).
+    bool updateHeld(Action* inner, float time) {
+        inner->update(time);
+        return !_stoppedInStep;
+    }
+    bool stepHeld(Action* inner, float dt) {
+        inner->step(dt);
+        return !_stoppedInStep;
+    }
 
     // The actions this one holds and runs; none for most actions.
     virtual void collectInnerActions(std::vector<const Action*>& out) const {}
@@ -66,6 +86,15 @@ protected:
         return true;
     }
     bool mayHold(const Action* inner, const char* who) const;
+
+private:
+    friend class ActionManager;
+    // Marks (or clears) this action and every one it holds, each once. The
+    // mark belongs to the step under way, not to the action's value.
+    void markStoppedInStep(bool stopped) const;
+    mutable bool _stoppedInStep = false;
+
+protected:
 
     // Neither target is retained (the action manager holds the node while the
     // action runs); both become null when the node ends.

@@ -53,11 +53,7 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     Element* element = find(target);
     if (!element) return;
     for (Action* action : element->actions) {
-        if (action == element->currentAction && !element->currentActionSalvaged) {
-            // Being stepped right now: keep it alive until its step returns.
-            action->retain();
-            element->currentActionSalvaged = true;
-        }
+        if (action == element->currentAction && !element->currentActionSalvaged) salvageStepping(element);
     }
     std::vector<Action*> dropped;
     dropped.swap(element->actions);
@@ -151,15 +147,20 @@ void ActionManager::resumeTargets(const Vector<Node*>& targets) {
 
 void ActionManager::removeActionAtIndex(size_t index, Element* element) {
     Action* action = element->actions[index];
-    if (action == element->currentAction && !element->currentActionSalvaged) {
-        action->retain();
-        element->currentActionSalvaged = true;
-    }
+    if (action == element->currentAction && !element->currentActionSalvaged) salvageStepping(element);
     element->actions.erase(element->actions.begin() + static_cast<ssize_t>(index));
     // Keep the update loop on the action that followed the removed one.
     if (static_cast<int>(index) <= element->actionIndex) element->actionIndex--;
     action->release();
     if (element->actions.empty()) releaseElementOrDefer(element);
+}
+
+void ActionManager::salvageStepping(Element* element) {
+    // Kept alive until its step returns, and marked stopped so that the
+    // composites in it step nothing more in that step.
+    element->currentAction->retain();
+    element->currentAction->markStoppedInStep(true);
+    element->currentActionSalvaged = true;
 }
 
 void ActionManager::releaseElementOrDefer(Element* element) {
@@ -208,8 +209,10 @@ void ActionManager::update(float dt) {
                 action->step(dt);
 
                 if (element->currentActionSalvaged) {
-                    // Removed during its own step; drop the reference we kept.
+                    // Removed during its own step; its mark ends with the
+                    // step (it may run again), and the reference we kept goes.
                     element->currentAction = nullptr;
+                    action->markStoppedInStep(false);
                     action->release();
                 } else if (action->isDone()) {
                     action->stop();

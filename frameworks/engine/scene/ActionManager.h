@@ -67,6 +67,8 @@ private:
 
     Element* find(const Node* target) const;
     void removeActionAtIndex(size_t index, Element* element);
+    // The action being stepped is let go of during its own step.
+    void salvageStepping(Element* element);
     void releaseElementOrDefer(Element* element);
     void deleteElement(Element* element);
     // Whether one more action started in this update may step in it.

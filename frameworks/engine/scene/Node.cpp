@@ -622,17 +622,31 @@ GLProgram* Node::getGLProgram() const { return _glProgramState ? _glProgramState
 // (its removal sent it what it needed: ChildDetach). A child a hook added
 // during an enter walk entered at once (enterAddedChild): the enter walks
 // pass over a child running already, and the walk of the transition's end
-// over one that has had it. The exit walks also pass over a child leaving
-// now, in the same hooks already, or not running (exitWalkReaches).
+// over one that has had it or does not run. The exit walks also pass over a
+// child leaving now, in the same hooks already, or not running
+// (exitWalkReaches).
+//
+// Each hook runs once per pass, from "enter" to "exit", whatever the hooks
+// do to the tree: a hook may move its node (or another handler move it)
+// into a parent that enters it while its own enter is under way, or take it
+// out again. `_entered` opens the pass as its enter hook begins and closes it
+// as its exit hook begins: an enter within the pass completes it without
+// the hook, an exit outside one runs no hook, and the transition hooks run
+// once between the two.
 void Node::onEnter() {
-    if (_onEnterCallback) {
-        const bool wasRunning = _running;
-        _onEnterCallback();
-        // Its hook moved it into another running or entering parent, which
-        // entered it.
-        if (!wasRunning && _running) return;
+    if (!_entered) {
+        _entered = true;
+        if (_onEnterCallback) {
+            const bool wasRunning = _running;
+            _onEnterCallback();
+            // Its hook moved it into a running or entering parent, which
+            // completed this pass there; or took it in and out again, which
+            // ended the pass with its exit.
+            if (_running != wasRunning || !_entered) return;
+        }
     }
     _isTransitionFinished = false;
+    _exitTransitionStarted = false;
     enterChildren(_children);
     resume();
     _running = true;
@@ -642,7 +656,10 @@ void Node::enterChildren(const Vector<Node*>& children) {
     const bool underWay = std::exchange(_enterWalkUnderWay, true);
     const Vector<Node*> held = children;
     for (Node* child : held) {
-        if (child->_parent != this || child->isRunning()) continue;
+        // A child whose exit hook is under way (it still runs) enters again:
+        // a hook brought this node back into the running tree. One whose
+        // removal is under way does not: the removal ends it.
+        if (child->_parent != this || child->_leavingParent || (child->isRunning() && child->_entered)) continue;
         child->onEnter();
         leaveIfStranded(child);
     }
@@ -656,21 +673,32 @@ void Node::leaveIfStranded(Node* child) {
 }
 
 void Node::onEnterTransitionDidFinish() {
-    if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
+    // Once per pass, and only to a node that runs (a hook may have taken it
+    // out of the tree before its turn came).
+    if (_isTransitionFinished || !_running) return;
     _isTransitionFinished = true;
+    if (_onEnterTransitionDidFinishCallback) _onEnterTransitionDidFinishCallback();
     finishChildrenEntering(_children);
 }
 
 void Node::finishChildrenEntering(const Vector<Node*>& children) {
     const Vector<Node*> held = children;
     for (Node* child : held) {
-        if (child->_parent == this && !child->_isTransitionFinished) child->onEnterTransitionDidFinish();
+        if (child->_parent == this && child->_running && !child->_isTransitionFinished) {
+            child->onEnterTransitionDidFinish();
+        }
     }
 }
 
 void Node::onExitTransitionDidStart() {
     const bool underWay = std::exchange(_exitTransitionUnderWay, true);
-    if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
+    // Once per pass: a node whose exit transition started and which stayed
+    // (a hook moved an ancestor back into the running tree) leaves later
+    // with its exit alone.
+    if (!_exitTransitionStarted) {
+        _exitTransitionStarted = true;
+        if (_onExitTransitionDidStartCallback) _onExitTransitionDidStartCallback();
+    }
     const Vector<Node*> children = _children;
     for (Node* child : children) {
         if (exitWalkReaches(child, true)) child->onExitTransitionDidStart();
@@ -680,14 +708,20 @@ void Node::onExitTransitionDidStart() {
 
 void Node::onExit() {
     const bool underWay = std::exchange(_exitUnderWay, true);
-    if (_onExitCallback) {
-        const Node* parent = _parent;
-        _onExitCallback();
-        // Its hook moved it into another running or entering parent, which
-        // entered it again: it stays running there.
-        if (_parent != parent && _parent && _parent->entersAddedChildren()) {
-            _exitUnderWay = underWay;
-            return;
+    if (_entered) {
+        _entered = false;
+        if (_onExitCallback) {
+            _onExitCallback();
+            // Its hook brought it back into the running tree (moved it into
+            // another running or entering parent, or moved its parent there),
+            // which entered it again: it stays running there.
+            if (_entered) {
+                if (_parent && _parent->entersAddedChildren()) {
+                    _exitUnderWay = underWay;
+                    return;
+                }
+                _entered = false;
+            }
         }
     }
     pause();

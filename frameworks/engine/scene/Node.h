@@ -434,14 +434,16 @@ protected:
     // its took this node away), nor when it is not running (never entered,
     // or still entering: it leaves when its enter ends). A node's exit
     // hooks run once each time it leaves.
+    // The walk stops once this node is no longer leaving (a hook entered it
+    // again: its children stay with it).
     bool exitWalkReaches(const Node* child, bool transition) const {
-        return child->_parent == this && !child->_leavingParent &&
+        return (transition ? _exitTransitionStarted : !_entered) && child->_parent == this && !child->_leavingParent &&
                !(transition ? child->_exitTransitionUnderWay : child->_exitUnderWay) && child->isRunning();
     }
     // Whether a child added now enters at once: this node runs, or its enter
     // walk is under way (the walk listed its children before the hooks that
-    // add one ran, and would never reach it).
-    bool entersAddedChildren() const { return _running || _enterWalkUnderWay; }
+    // add one ran, and would never reach it) and it has not left since.
+    bool entersAddedChildren() const { return _running || (_enterWalkUnderWay && _entered); }
     // The enter walk over `children` (this node's ordinary or protected
     // list): enters each child still this node's that has not entered since
     // the walk began (a hook added it, which entered it), and marks the walk
@@ -574,6 +576,11 @@ private:
     // This node's enter walk over its children is under way
     // (entersAddedChildren).
     bool _enterWalkUnderWay = false;
+    // The pass from this node's enter hook to its exit hook is open (set as
+    // the enter hook begins, cleared as the exit hook begins), and its exit
+    // transition hook has run in it: each hook runs once per pass.
+    bool _entered = false;
+    bool _exitTransitionStarted = false;
 };
 
 }  // namespace ge

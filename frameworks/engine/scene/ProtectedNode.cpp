@@ -171,7 +171,9 @@ void ProtectedNode::onEnter() {
         return;
     }
     Node::onEnter();
-    enterChildren(_protectedChildren);
+    // Unless its enter hook took it in and out of the running tree (the
+    // pass ended there).
+    if (_running) enterChildren(_protectedChildren);
 }
 
 void ProtectedNode::onEnterTransitionDidFinish() {
@@ -189,6 +191,9 @@ void ProtectedNode::onExitTransitionDidStart() {
 
 void ProtectedNode::onExit() {
     Node::onExit();
+    // Its exit hook moved it into another running parent: it stays, and so
+    // do its protected children.
+    if (_running) return;
     const Vector<Node*> children = _protectedChildren;
     for (Node* child : children) {
         if (exitWalkReaches(child, false)) child->onExit();

@@ -78,7 +78,7 @@ SBEaseInstant* SBEaseInstant::create(ge::ActionInterval* action) {
 }
 
 void SBEaseInstant::update(float time) {
-    if (_inner) _inner->update(time < 0.0f ? 0.0f : 1.0f);
+    if (_inner) updateHeld(_inner.get(), time < 0.0f ? 0.0f : 1.0f);
 }
 
 SBEaseInstant* SBEaseInstant::clone() const { return create(_inner.get()); }
