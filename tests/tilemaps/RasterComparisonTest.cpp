@@ -100,9 +100,10 @@ TEST(RasterComparison, EachOrientationDrawsAsTheEditorRendersIt) {
 
 // The editor renders an isometric map as the box of its diamond: the left
 // and right corners on the image's sides, the top and bottom corners on its
-// edges. Both map classes take that box as the content size of the map and
-// of each layer, and place the four corner cells on its edges, whatever the
-// map's sides, so that a game can centre, scroll and clamp a map by its box.
+// edges; a staggered map as the box of its rows. Both map classes take that
+// box as the content size of the map and of each layer, and place an
+// isometric map's four corner cells on its edges, whatever the map's sides,
+// so that a game can centre, scroll and clamp a map by its box.
 void expectSize(const Size& size, const Size& box, const char* what) {
     EXPECT_EQ(size.width, box.width) << what << " width";
     EXPECT_EQ(size.height, box.height) << what << " height";
@@ -120,10 +121,10 @@ void expectCornersOnTheBox(Layer* layer, const Size& box) {
     EXPECT_EQ(layer->getPositionAt(Vec2(0, 0)).y + tile.height, box.height) << "top corner";
 }
 
-TEST(RasterComparison, AnIsometricMapsContentSizeIsTheBoxOfItsDiamond) {
+TEST(RasterComparison, TheContentSizeIsTheBoxOfTheEditorsRender) {
     test::WindowStage stage(64, 64);
     ASSERT_TRUE(stage.ok()) << stage.error();
-    for (const char* name : {"iso", "iso-wide", "iso-narrow"}) {
+    for (const char* name : {"iso", "iso-wide", "iso-narrow", "staggered", "staggered-flips", "ortho"}) {
         for (bool fast : {false, true}) {
             SCOPED_TRACE(std::string(name) + (fast ? " (fast layer)" : ""));
             Image reference;
@@ -132,6 +133,7 @@ TEST(RasterComparison, AnIsometricMapsContentSizeIsTheBoxOfItsDiamond) {
             RefPtr<Node> map(loadMap(name, fast));
             ASSERT_NE(map, nullptr);
             expectSize(map->getContentSize(), box, "map");
+            if (std::string(name).rfind("iso", 0) != 0) continue;
             if (fast) {
                 expectCornersOnTheBox(static_cast<experimental::TMXTiledMap*>(map.get())->getLayer("ground"), box);
             } else {

@@ -237,6 +237,11 @@ Size layerContentSize(int orientation, const Size& layerSize, const Size& mapTil
         const float halfTiles = (layerSize.width + layerSize.height) / 2;
         return Size(halfTiles * w, halfTiles * h);
     }
+    if (orientation == TMXOrientationStaggered && layerSize.height >= 1) {
+        // Rows half a tile apart, odd ones half a tile right.
+        const float shifted = layerSize.height >= 2 ? w / 2 : 0.0f;
+        return Size(layerSize.width * w + shifted, (layerSize.height + 1) * h / 2);
+    }
     return Size(layerSize.width * w, layerSize.height * h);
 }
 

@@ -57,9 +57,10 @@ Vec2 layerPosition(const TMXLayerInfo& layerInfo, int orientation, const Size& t
 Vec2 cellPosition(const Vec2& cell, int orientation, const Size& layerSize, const Size& mapTileSize,
                   float contentScaleFactor);
 
-// A layer node's content size in points: the box of an isometric map's
-// diamond ((width + height) half tiles each way), else the layer's cells
-// times the tile size.
+// A layer node's content size in points, the box its cells fill as the
+// editor renders them: an isometric map's diamond ((width + height) half
+// tiles each way), a staggered map's rows (half a tile apart, odd ones half
+// a tile right), else the layer's cells times the tile size.
 Size layerContentSize(int orientation, const Size& layerSize, const Size& mapTileSize, float contentScaleFactor);
 
 // A layer draws at most this many tiles, whichever kind of map it belongs
