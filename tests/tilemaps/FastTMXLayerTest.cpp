@@ -473,6 +473,10 @@ TEST_F(FastTMXLayerTest, DrawsTheSameFrameAsTheSpriteBatchLayer) {
     const std::vector<uint32_t> small = {1, 2, 3, 4, 1, 2 | GID_FLIP_HORIZONTAL, 3, 0, 4, 1,
                                          2, 3, 4, 1, 2 | GID_FLIP_VERTICAL, 3, 4, 0, 2, 1};
     for (const Case& c : {Case{"orthogonal", 32, 32, 5, 4, Vec2::ZERO}, Case{"isometric", 32, 16, 5, 4, Vec2::ZERO},
+                          // Sides that differ: the window sees the map's
+                          // left and its bottom corner.
+                          Case{"isometric", 32, 16, 20, 40, Vec2(10, -120)},
+                          Case{"isometric", 32, 16, 40, 20, Vec2(-600, 10)},
                           Case{"staggered", 32, 16, 5, 4, Vec2::ZERO},
                           Case{"staggered", 32, 16, 20, 40, Vec2(-194, -117)},
                           Case{"hexagonal", 32, 32, 5, 4, Vec2::ZERO},
@@ -505,6 +509,12 @@ TEST_F(FastTMXLayerTest, DrawsTheSameFrameAsTheSpriteBatchLayer) {
         scene->addChild(fastMap);
         stage.frame();
         EXPECT_EQ(stage.pixels(), reference);
+        // Both culling every tile would draw the same frame too.
+        bool tileSeen = false;
+        for (size_t i = 0; i + 3 < reference.size() && !tileSeen; i += 4) {
+            tileSeen = reference[i] != 0 || reference[i + 1] != 0 || reference[i + 2] != 0;
+        }
+        EXPECT_TRUE(tileSeen) << "the window shows no tile";
     }
 }
 

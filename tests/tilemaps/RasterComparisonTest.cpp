@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "core/RefPtr.h"
 #include "WindowStage.h"
 #include "renderer/Image.h"
 #include "scene/Scene.h"
@@ -73,6 +74,10 @@ TEST(RasterComparison, EachOrientationDrawsAsTheEditorRendersIt) {
                           {"ortho-tall", false, Vec2(0, 0)}, {"ortho-tall", true, Vec2(0, 0)},
                           {"iso", false, Vec2(0, 0)},        {"iso", true, Vec2(0, 0)},
                           {"iso-tall", false, Vec2(0, 0)},   {"iso-tall", true, Vec2(0, 0)},
+                          // Isometric maps whose sides differ, either way round.
+                          {"iso-wide", false, Vec2(0, 0)},      {"iso-wide", true, Vec2(0, 0)},
+                          {"iso-narrow", false, Vec2(0, 0)},    {"iso-narrow", true, Vec2(0, 0)},
+                          {"iso-tall-wide", false, Vec2(0, 0)}, {"iso-tall-wide", true, Vec2(0, 0)},
                           {"hex", false, Vec2(0, 16)},       {"hex", true, Vec2(0, 16)},
                           {"staggered", false, Vec2(0, 0)},
                           {"staggered", true, Vec2(0, 0)}};
@@ -90,6 +95,51 @@ TEST(RasterComparison, EachOrientationDrawsAsTheEditorRendersIt) {
         scene->addChild(map);
         stage.frame();
         EXPECT_LT(differingShare(reference, stage.pixels()), 0.01);
+    }
+}
+
+// The editor renders an isometric map as the box of its diamond: the left
+// and right corners on the image's sides, the top and bottom corners on its
+// edges; a staggered map as the box of its rows. Both map classes take that
+// box as the content size of the map and of each layer, and place an
+// isometric map's four corner cells on its edges, whatever the map's sides,
+// so that a game can centre, scroll and clamp a map by its box.
+void expectSize(const Size& size, const Size& box, const char* what) {
+    EXPECT_EQ(size.width, box.width) << what << " width";
+    EXPECT_EQ(size.height, box.height) << what << " height";
+}
+
+template <typename Layer>
+void expectCornersOnTheBox(Layer* layer, const Size& box) {
+    ASSERT_NE(layer, nullptr);
+    expectSize(layer->getContentSize(), box, "layer");
+    const Size cells = layer->getLayerSize(), tile = layer->getMapTileSize();
+    const float right = cells.width - 1, bottom = cells.height - 1;
+    EXPECT_EQ(layer->getPositionAt(Vec2(0, bottom)).x, 0) << "left corner";
+    EXPECT_EQ(layer->getPositionAt(Vec2(right, bottom)).y, 0) << "bottom corner";
+    EXPECT_EQ(layer->getPositionAt(Vec2(right, 0)).x + tile.width, box.width) << "right corner";
+    EXPECT_EQ(layer->getPositionAt(Vec2(0, 0)).y + tile.height, box.height) << "top corner";
+}
+
+TEST(RasterComparison, TheContentSizeIsTheBoxOfTheEditorsRender) {
+    test::WindowStage stage(64, 64);
+    ASSERT_TRUE(stage.ok()) << stage.error();
+    for (const char* name : {"iso", "iso-wide", "iso-narrow", "staggered", "staggered-flips", "ortho"}) {
+        for (bool fast : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (fast ? " (fast layer)" : ""));
+            Image reference;
+            ASSERT_TRUE(reference.initWithImageFile(raster(std::string(name) + ".png")));
+            const Size box(float(reference.getWidth()), float(reference.getHeight()));
+            RefPtr<Node> map(loadMap(name, fast));
+            ASSERT_NE(map, nullptr);
+            expectSize(map->getContentSize(), box, "map");
+            if (std::string(name).rfind("iso", 0) != 0) continue;
+            if (fast) {
+                expectCornersOnTheBox(static_cast<experimental::TMXTiledMap*>(map.get())->getLayer("ground"), box);
+            } else {
+                expectCornersOnTheBox(static_cast<TMXTiledMap*>(map.get())->getLayer("ground"), box);
+            }
+        }
     }
 }
 

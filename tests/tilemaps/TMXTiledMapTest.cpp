@@ -308,6 +308,63 @@ TEST_F(TMXTiledMapTest, NestedGroupsMoveTheLayersAndObjectsTheyHold) {
     }
 }
 
+// An isometric map keeps an object's x and y along the map's axes, in
+// pixels of the tile height. docs/tilemaps.md turns them into the map node's
+// points from the map's size and content box; that point must be where the
+// tiles are: an object at a cell's middle in the editor at the middle of
+// the cell's diamond, in a map whose sides differ either way round.
+template <typename Layer>
+void expectObjectsAtTheirCells(TMXMapNode* map, Layer* layer) {
+    ASSERT_NE(layer, nullptr);
+    const Size cells = map->getMapSize(), tile = map->getTileSize(), box = map->getContentSize();
+    TMXObjectGroup* marks = map->getObjectGroup("marks");
+    ASSERT_NE(marks, nullptr);
+    for (const Value& value : marks->getObjects()) {
+        const ValueMap& object = value.asValueMap();
+        const Vec2 cell(object.at("cellx").asFloat(), object.at("celly").asFloat());
+        SCOPED_TRACE("cell " + std::to_string(int(cell.x)) + "," + std::to_string(int(cell.y)));
+        // The recipe of docs/tilemaps.md ("an isometric map").
+        const float alongX = object.at("x").asFloat() / tile.height;
+        const float alongY =
+            (cells.height * tile.height - object.at("y").asFloat() - object.at("height").asFloat()) / tile.height;
+        const Vec2 shown((cells.height + alongX - alongY) * tile.width / 2,
+                         box.height - (alongX + alongY) * tile.height / 2);
+        EXPECT_EQ(shown, layer->getPositionAt(cell) + Vec2(tile.width / 2, tile.height / 2));
+    }
+}
+
+TEST_F(TMXTiledMapTest, AnIsometricMapsObjectsShowWhereItsTilesAre) {
+    Director::getInstance()->setContentScaleFactor(1.0f);
+    struct Case {
+        int width, height;
+    };
+    for (const Case& c : {Case{5, 3}, Case{3, 5}, Case{4, 4}}) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        std::string objects;
+        // The corners and a middle cell; the editor's point objects at each
+        // cell's middle, 32 px (the tile height) per cell along each axis.
+        for (const auto& [x, y] : {std::pair{0, 0}, {c.width - 1, 0}, {0, c.height - 1}, {c.width - 1, c.height - 1},
+                                   {c.width / 2, c.height / 2}}) {
+            objects += "<object x=\"" + std::to_string(x * 32 + 16) + "\" y=\"" + std::to_string(y * 32 + 16) +
+                       "\"><properties><property name=\"cellx\" value=\"" + std::to_string(x) +
+                       "\"/><property name=\"celly\" value=\"" + std::to_string(y) + "\"/></properties></object>";
+        }
+        const std::string xml =
+            "<map version=\"1.0\" orientation=\"isometric\" width=\"" + std::to_string(c.width) + "\" height=\"" +
+            std::to_string(c.height) +
+            "\" tilewidth=\"64\" tileheight=\"32\"><tileset firstgid=\"1\" name=\"t\" tilewidth=\"32\" "
+            "tileheight=\"32\"><image source=\"tiles.png\"/></tileset>" +
+            layerXml("ground", c.width, c.height, std::vector<uint32_t>(size_t(c.width * c.height), 1)) +
+            "<objectgroup name=\"marks\">" + objects + "</objectgroup></map>";
+        TMXTiledMap* batchMap = TMXTiledMap::createWithXML(xml, fixture(""));
+        ASSERT_NE(batchMap, nullptr);
+        expectObjectsAtTheirCells(batchMap, batchMap->getLayer("ground"));
+        experimental::TMXTiledMap* fastMap = experimental::TMXTiledMap::createWithXML(xml, fixture(""));
+        ASSERT_NE(fastMap, nullptr);
+        expectObjectsAtTheirCells(fastMap, fastMap->getLayer("ground"));
+    }
+}
+
 // Groups nest at most TMXMapInfo::kMaxGroupDepth deep: what a deeper group
 // holds is left out with one line, and what follows it is read. Past what
 // the XML reader takes the map has nothing in it; neither crashes.

@@ -102,10 +102,9 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     _layerOrientation = mapInfo->getOrientation();
 
     const float scale = contentScale();
-    const float tw = _mapTileSize.width, th = _mapTileSize.height;
     const Vec2 position = tmx::layerPosition(*layerInfo, _layerOrientation, _mapTileSize);
     setPosition(position.x / scale, position.y / scale);
-    setContentSize(Size(_layerSize.width * tw / scale, _layerSize.height * th / scale));
+    setContentSize(tmx::layerContentSize(_layerOrientation, _layerSize, _mapTileSize, scale));
 
     setGLProgramState(GLProgramState::getOrCreateWithGLProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR));
     _useAutomaticVertexZ = false;
@@ -188,22 +187,22 @@ Mat4 TMXLayer::tileToNodeTransform() const {
     // Of the layer as it is now: the size and tile size are plain fields.
     const float scale = contentScale();
     const float w = _mapTileSize.width / scale, h = _mapTileSize.height / scale;
-    const float offY = (_layerSize.height - 1) * h;
+    // Cell (0, 0) where the quads put it; the steps below from there.
+    const Vec2 first = getPositionAt(Vec2::ZERO);
     switch (_layerOrientation) {
         case TMXOrientationOrtho:
-            return Mat4(w, 0, 0, 0, 0, -h, 0, offY, 0, 0, 1, 0, 0, 0, 0, 1);
+            return Mat4(w, 0, 0, first.x, 0, -h, 0, first.y, 0, 0, 1, 0, 0, 0, 0, 1);
         case TMXOrientationIso:
-            return Mat4(w / 2, -w / 2, 0, (_layerSize.width - 1) * w / 2, -h / 2, -h / 2, 0, offY, 0, 0, 1, 0, 0, 0,
-                        0, 1);
+            return Mat4(w / 2, -w / 2, 0, first.x, -h / 2, -h / 2, 0, first.y, 0, 0, 1, 0, 0, 0, 0, 1);
         case TMXOrientationHex:
             // Columns three quarters of a tile apart; odd columns also sit
             // half a tile lower, which no matrix holds (cellWindowFor reaches
             // that far).
-            return Mat4(w * 0.75f, 0, 0, 0, 0, -h, 0, offY, 0, 0, 1, 0, 0, 0, 0, 1);
+            return Mat4(w * 0.75f, 0, 0, first.x, 0, -h, 0, first.y, 0, 0, 1, 0, 0, 0, 0, 1);
         case TMXOrientationStaggered:
             // Rows half a tile apart; odd rows also move right by half a
             // tile, which no matrix holds (cellWindowFor reaches that far).
-            return Mat4(w, 0, 0, 0, 0, -h / 2, 0, (_layerSize.height - 1) * h / 2, 0, 0, 1, 0, 0, 0, 0, 1);
+            return Mat4(w, 0, 0, first.x, 0, -h / 2, 0, first.y, 0, 0, 1, 0, 0, 0, 0, 1);
         default:
             return Mat4();
     }

@@ -216,7 +216,9 @@ Vec2 cellPosition(const Vec2& cell, int orientation, const Size& layerSize, cons
             break;
         }
         case TMXOrientationIso:
-            position = Vec2(w / 2 * (lw + cell.x - cell.y - 1), h / 2 * (lh * 2 - cell.x - cell.y - 2));
+            // The left corner is row height - 1's, the bottom one cell
+            // (width - 1, height - 1)'s: both on the box's edges.
+            position = Vec2(w / 2 * (lh + cell.x - cell.y - 1), h / 2 * (lw + lh - cell.x - cell.y - 2));
             break;
         case TMXOrientationStaggered: {
             const float right = static_cast<int>(cell.y) % 2 == 1 ? w / 2 : 0.0f;
@@ -227,6 +229,20 @@ Vec2 cellPosition(const Vec2& cell, int orientation, const Size& layerSize, cons
             break;
     }
     return Vec2(position.x / contentScaleFactor, position.y / contentScaleFactor);
+}
+
+Size layerContentSize(int orientation, const Size& layerSize, const Size& mapTileSize, float contentScaleFactor) {
+    const float w = mapTileSize.width / contentScaleFactor, h = mapTileSize.height / contentScaleFactor;
+    if (orientation == TMXOrientationIso) {
+        const float halfTiles = (layerSize.width + layerSize.height) / 2;
+        return Size(halfTiles * w, halfTiles * h);
+    }
+    if (orientation == TMXOrientationStaggered && layerSize.height >= 1) {
+        // Rows half a tile apart, odd ones half a tile right.
+        const float shifted = layerSize.height >= 2 ? w / 2 : 0.0f;
+        return Size(layerSize.width * w + shifted, (layerSize.height + 1) * h / 2);
+    }
+    return Size(layerSize.width * w, layerSize.height * h);
 }
 
 bool layerTilesFit(const TMXLayerInfo& layerInfo, const TMXTilesetInfo* sheet, const Size& cellSize,

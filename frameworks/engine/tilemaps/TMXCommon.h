@@ -50,10 +50,18 @@ Vec2 layerPosition(const TMXLayerInfo& layerInfo, int orientation, const Size& t
 // the one placement both kinds of layer draw and answer getPositionAt with.
 // Hexagonal maps stagger their columns: odd ones sit half a tile lower, one
 // column three quarters of a tile right of the last; staggered maps shift
-// odd rows half a tile right, rows half a tile apart. (0, 0) for an unknown
-// orientation.
+// odd rows half a tile right, rows half a tile apart. An isometric map's
+// diamond fills its content box (layerContentSize) as the editor renders
+// it, whatever its sides: cell (0, height - 1) on the left edge, (width - 1,
+// height - 1) on the bottom one. (0, 0) for an unknown orientation.
 Vec2 cellPosition(const Vec2& cell, int orientation, const Size& layerSize, const Size& mapTileSize,
                   float contentScaleFactor);
+
+// A layer node's content size in points, the box its cells fill as the
+// editor renders them: an isometric map's diamond ((width + height) half
+// tiles each way), a staggered map's rows (half a tile apart, odd ones half
+// a tile right), else the layer's cells times the tile size.
+Size layerContentSize(int orientation, const Size& layerSize, const Size& mapTileSize, float contentScaleFactor);
 
 // A layer draws at most this many tiles, whichever kind of map it belongs
 // to; a layer with more is left out.

@@ -70,8 +70,7 @@ bool TMXLayer::initWithTilesetInfo(TMXTilesetInfo* tilesetInfo, TMXLayerInfo* la
     const Vec2 position = tmx::layerPosition(*layerInfo, _layerOrientation, _mapTileSize);
     setPosition(position.x / _contentScaleFactor, position.y / _contentScaleFactor);
     _atlasIndexArray.clear();
-    setContentSize(Size(_layerSize.width * _mapTileSize.width / _contentScaleFactor,
-                        _layerSize.height * _mapTileSize.height / _contentScaleFactor));
+    setContentSize(tmx::layerContentSize(_layerOrientation, _layerSize, _mapTileSize, _contentScaleFactor));
     _useAutomaticVertexZ = false;
     _vertexZvalue = 0;
     return true;
@@ -360,7 +359,6 @@ bool TMXLayer::visibleQuadRanges(const Mat4& transform, std::vector<TextureAtlas
     const double margin = tile + std::max(w, h);
     const double left = double(view.getMinX()) - margin, right = double(view.getMaxX()) + margin;
     const double bottom = double(view.getMinY()) - margin, top = double(view.getMaxY()) + margin;
-    const double lw = _layerSize.width, lh = _layerSize.height;
 
     auto next = _atlasIndexArray.begin();
     auto addCells = [&](long firstCell, long endCell) {
@@ -376,29 +374,25 @@ bool TMXLayer::visibleQuadRanges(const Mat4& transform, std::vector<TextureAtlas
         next = end;
     };
     for (long y = 0; y < height; ++y) {
-        // The cell position along a row: x' = a x + b, y' = c x + d.
-        double a = w, b = 0, c = 0, d = 0;
+        // The cell position along a row: x' = a x + b, y' = c x + d, from
+        // the row's first cell where the quads put it.
+        double a = w, c = 0;
         switch (_layerOrientation) {
             case TMXOrientationOrtho:
-                d = h * (lh - double(y) - 1);
+            case TMXOrientationStaggered:
                 break;
             case TMXOrientationHex:
                 a = w * 0.75;
-                d = h * (lh - double(y) - 1);
-                break;
-            case TMXOrientationStaggered:
-                b = y % 2 == 1 ? w / 2 : 0.0;
-                d = h * (lh - double(y) - 1) / 2;
                 break;
             case TMXOrientationIso:
                 a = w / 2;
-                b = w / 2 * (lw - double(y) - 1);
                 c = -h / 2;
-                d = h / 2 * (lh * 2 - double(y) - 2);
                 break;
             default:
                 return false;
         }
+        const Vec2 rowStart = getPositionAt(Vec2(0, float(y)));
+        const double b = rowStart.x, d = rowStart.y;
         double lo = (left - b) / a, hi = (right - b) / a;
         if (c == 0.0) {
             if (d < bottom || d > top) continue;
