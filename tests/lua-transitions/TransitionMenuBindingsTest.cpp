@@ -8,6 +8,8 @@
 
 #include "LuaFrameSupport.h"
 #include "core/Director.h"
+#include "core/EventKeyboard.h"
+#include "core/EventSink.h"
 #include "platform-linux/GLViewImpl.h"
 #include "scene/EventDispatcher.h"
 
@@ -266,6 +268,56 @@ TEST_F(TransitionMenuBindings, GridEffectsAndTheirGrids) {
        "plain:runAction(ge.Sequence:create(ge.ShakyTiles3D:create(0.05, {width = 2, height = 2}, 0, false),"
        " ge.ReuseGrid:create(1), ge.StopGrid:create()))");
     for (int i = 0; i < 6; ++i) frame();
+}
+
+// A game's pad claimed a finger and a key was down when the level ended
+// through a fade: lifted during the fade, the pad hears the touch cancelled
+// once and the key listener hears the release; a finger put down during the
+// fade and lifted after it reaches neither level.
+TEST_F(TransitionMenuBindings, AFingerOnThePadWhenTheLevelFadesOutLetsGo) {
+    ok("d = ge.Director:getInstance(); disp = d:getEventDispatcher(); heard = {}\n"
+       "function pad(scene, name)\n"
+       "  local layer = ge.Layer:create(); scene:addChild(layer)\n"
+       "  local l = ge.EventListenerTouchOneByOne:create()\n"
+       "  for _, phase in ipairs({'BEGAN', 'MOVED', 'ENDED', 'CANCELLED'}) do\n"
+       "    l:registerScriptHandler(function(t, e)\n"
+       "      heard[#heard + 1] = name .. ' ' .. phase:lower() .. ' ' .. t:getId(); return true\n"
+       "    end, ge.Handler['EVENT_TOUCH_' .. phase])\n"
+       "  end\n"
+       "  disp:addEventListenerWithSceneGraphPriority(l, layer)\n"
+       "end\n"
+       "level = ge.Scene:create(); pad(level, 'level'); d:runWithScene(level)\n"
+       "nextLevel = ge.Scene:create(); nextLevel:retain(); pad(nextLevel, 'next')\n"
+       "keys = ge.EventListenerKeyboard:create()\n"
+       "keys:registerScriptHandler(function(code) heard[#heard + 1] = 'press ' .. code end,\n"
+       "                           ge.Handler.EVENT_KEYBOARD_PRESSED)\n"
+       "keys:registerScriptHandler(function(code) heard[#heard + 1] = 'release ' .. code end,\n"
+       "                           ge.Handler.EVENT_KEYBOARD_RELEASED)\n"
+       "disp:addEventListenerWithFixedPriority(keys, 1)");
+    auto finger = [this](void (GLView::*phase)(int, intptr_t[], float[], float[]), intptr_t id) {
+        float x = 32, y = 32;
+        (stage->view->*phase)(1, &id, &x, &y);
+    };
+    auto key = [](int code, bool pressed) {
+        EventKeyboard event(code, pressed);
+        Director::getInstance()->getEventSink()->deliverInput(&event);
+    };
+    frame();
+    frame();
+    finger(&GLView::handleTouchesBegin, 1);
+    key(3, true);
+    ok("d:replaceScene(ge.TransitionFade:create(0.2, nextLevel))");
+    frame();
+    finger(&GLView::handleTouchesBegin, 2);
+    finger(&GLView::handleTouchesMove, 1);
+    finger(&GLView::handleTouchesEnd, 1);
+    key(3, false);
+    for (int i = 0; i < 60 && eval("d:getRunningScene() == nextLevel") != "true"; ++i) frame();
+    ASSERT_EQ(eval("d:getRunningScene() == nextLevel"), "true") << "handed over within 60 frames";
+    ok("nextLevel:release()");
+    finger(&GLView::handleTouchesMove, 2);
+    finger(&GLView::handleTouchesEnd, 2);
+    EXPECT_EQ(eval("table.concat(heard, ', ')"), "level began 0, press 3, level cancelled 0, release 3");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "actions/ActionInterval.h"
 #include "core/EventCustom.h"
 #include "core/RefPtr.h"
+#include "core/Touch.h"
 #include "scene/EventListenerCustom.h"
 #include "transitions/TransitionPageTurn.h"
 #include "transitions/TransitionProgress.h"
@@ -380,6 +381,109 @@ TEST_F(TransitionTest, ATransitionReplacedByAnotherEndsOnTheLastOnesScene) {
         expectReset(inScene);
         std::swap(inScene, outScene);
     }
+}
+
+// Input the player began before a transition ends as it should during it,
+// while what begins during it reaches nobody, also when it ends after the
+// hand-over. The listeners stay across the scenes, as a HUD's would: a touch
+// claimed before the fade and lifted during it is cancelled for its claiming
+// listener (no tap lands on a scene that is going), a key or mouse button
+// pressed before and released during it is heard released.
+TEST_F(TransitionTest, InputBegunBeforeATransitionEndsDuringIt) {
+    EventDispatcher* dispatcher = director->getEventDispatcher();
+    EventSink* sink = director->getEventSink();
+    std::string claimed, all, keys, mouse;
+    auto note = [](std::string& log, const char* what, int code) { log += what + std::to_string(code) + " "; };
+
+    auto* oneByOne = EventListenerTouchOneByOne::create();
+    oneByOne->onTouchBegan = [&](Touch* t, Event*) {
+        note(claimed, "began", t->getId());
+        return true;
+    };
+    oneByOne->onTouchMoved = [&](Touch* t, Event*) { note(claimed, "moved", t->getId()); };
+    oneByOne->onTouchEnded = [&](Touch* t, Event*) { note(claimed, "ended", t->getId()); };
+    oneByOne->onTouchCancelled = [&](Touch* t, Event*) { note(claimed, "cancelled", t->getId()); };
+    auto* allAtOnce = EventListenerTouchAllAtOnce::create();
+    auto batch = [&all](const char* what) {
+        return [&all, what](const std::vector<Touch*>& touches, Event*) {
+            for (Touch* t : touches) all += what + std::to_string(t->getId()) + " ";
+        };
+    };
+    allAtOnce->onTouchesBegan = batch("began");
+    allAtOnce->onTouchesMoved = batch("moved");
+    allAtOnce->onTouchesEnded = batch("ended");
+    allAtOnce->onTouchesCancelled = batch("cancelled");
+    auto* keyboard = EventListenerKeyboard::create();
+    keyboard->onKeyPressed = [&](int code, Event*) { note(keys, "press", code); };
+    keyboard->onKeyReleased = [&](int code, Event*) { note(keys, "release", code); };
+    auto* buttons = EventListenerMouse::create();
+    auto button = [](Event* e) { return static_cast<EventMouse*>(e)->getMouseButton(); };
+    buttons->onMouseDown = [&](Event* e) { note(mouse, "down", button(e)); };
+    buttons->onMouseUp = [&](Event* e) { note(mouse, "up", button(e)); };
+    for (EventListener* listener : std::vector<EventListener*>{oneByOne, allAtOnce, keyboard, buttons}) {
+        dispatcher->addEventListenerWithFixedPriority(listener, 1);
+    }
+
+    // Platform touch ids; the window numbers the touches 0, 1, 2 in order.
+    auto touch = [this](void (GLView::*phase)(int, intptr_t[], float[], float[]), intptr_t id) {
+        float x = 10, y = 10;
+        (stage->view->*phase)(1, &id, &x, &y);
+    };
+    auto key = [sink](int code, bool pressed) {
+        EventKeyboard event(code, pressed);
+        sink->deliverInput(&event);
+    };
+    auto mouseButton = [sink](int which, EventMouse::MouseEventType type) {
+        EventMouse event(type);
+        event.setMouseButton(which);
+        sink->deliverInput(&event);
+    };
+    using Mouse = EventMouse::MouseEventType;
+
+    touch(&GLView::handleTouchesBegin, 100);  // touch 0: lifted during the fade
+    touch(&GLView::handleTouchesBegin, 300);  // touch 1: lifted after it
+    key(5, true);
+    mouseButton(0, Mouse::MOUSE_DOWN);
+    director->replaceScene(TransitionFade::create(0.3f, inScene));
+    stage->frame();
+    ASSERT_NE(director->getRunningScene(), inScene);
+    touch(&GLView::handleTouchesBegin, 200);  // touch 2: begun during the fade
+    key(6, true);
+    mouseButton(1, Mouse::MOUSE_DOWN);
+    stage->frame();
+    touch(&GLView::handleTouchesMove, 100);
+    touch(&GLView::handleTouchesMove, 200);
+    touch(&GLView::handleTouchesEnd, 100);
+    key(5, false);
+    mouseButton(0, Mouse::MOUSE_UP);
+    ASSERT_GT(framesUntilHandedOver(40), 0);
+    touch(&GLView::handleTouchesMove, 200);
+    touch(&GLView::handleTouchesEnd, 200);
+    touch(&GLView::handleTouchesMove, 300);
+    touch(&GLView::handleTouchesEnd, 300);
+    key(6, false);
+    mouseButton(1, Mouse::MOUSE_UP);
+
+    EXPECT_EQ(claimed, "began0 began1 cancelled0 moved1 ended1 ");
+    EXPECT_EQ(all, "began0 began1 cancelled0 moved1 ended1 ");
+    EXPECT_EQ(keys, "press5 release5 ");
+    EXPECT_EQ(mouse, "down0 up0 ");
+
+    // Input begun after the hand-over is whole again.
+    claimed.clear(), keys.clear(), mouse.clear();
+    touch(&GLView::handleTouchesBegin, 400);
+    touch(&GLView::handleTouchesEnd, 400);
+    key(6, true);
+    key(6, false);
+    mouseButton(1, Mouse::MOUSE_DOWN);
+    mouseButton(1, Mouse::MOUSE_UP);
+    EXPECT_EQ(claimed, "began0 ended0 ");
+    EXPECT_EQ(keys, "press6 release6 ");
+    EXPECT_EQ(mouse, "down1 up1 ");
+    dispatcher->removeEventListener(oneByOne);
+    dispatcher->removeEventListener(allAtOnce);
+    dispatcher->removeEventListener(keyboard);
+    dispatcher->removeEventListener(buttons);
 }
 
 }  // namespace

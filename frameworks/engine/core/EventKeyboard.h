@@ -11,6 +11,7 @@ public:
 
 private:
     friend class EventListenerKeyboard;
+    friend class EventDispatcher;  // a hold keeps a held-back key's release
     int _keyCode;
     bool _isPressed;
 };

@@ -30,6 +30,7 @@ public:
 
 protected:
     friend class GLView;
+    friend class EventDispatcher;  // a hold passes on only some touches
     std::vector<Touch*> _touches;
     // Every producer sets the code before dispatching; a fresh event reads BEGAN.
     EventCode _eventCode = EventCode::BEGAN;

@@ -4,9 +4,12 @@
 
 #include "core/Director.h"
 #include "core/EventCustom.h"
+#include "core/EventKeyboard.h"
+#include "core/EventMouse.h"
 #include "core/EventTouch.h"
 #include "core/FrameScope.h"
 #include "core/Log.h"
+#include "core/Touch.h"
 #include "scene/EventListenerAcceleration.h"
 #include "scene/EventListenerCustom.h"
 #include "scene/EventListenerFocus.h"
@@ -74,7 +77,45 @@ private:
     int& _depth;
 };
 
+bool contains(const std::vector<int>& ids, int id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+void addOnce(std::vector<int>& ids, int id) {
+    if (!contains(ids, id)) ids.push_back(id);
+}
+
+// Whether `id` was there.
+bool eraseOne(std::vector<int>& ids, int id) {
+    auto it = std::find(ids.begin(), ids.end(), id);
+    if (it == ids.end()) return false;
+    ids.erase(it);
+    return true;
+}
+
 }  // namespace
+
+// Puts some of a touch event's touches and a code in place for one
+// dispatch, and the event's own back on every way out.
+class EventDispatcher::TouchesPassedOn {
+public:
+    TouchesPassedOn(EventTouch& event, std::vector<Touch*>& touches, EventTouch::EventCode code)
+        : _event(event), _touches(touches), _code(event.getEventCode()) {
+        _event._touches.swap(_touches);
+        _event.setEventCode(code);
+    }
+    ~TouchesPassedOn() {
+        _event._touches.swap(_touches);
+        _event.setEventCode(_code);
+    }
+    TouchesPassedOn(const TouchesPassedOn&) = delete;
+    TouchesPassedOn& operator=(const TouchesPassedOn&) = delete;
+
+private:
+    EventTouch& _event;
+    std::vector<Touch*>& _touches;
+    const EventTouch::EventCode _code;
+};
 
 EventDispatcher::EventDispatcher() {
     _toAddedListeners.reserve(kToAddCapacity);
@@ -337,7 +378,98 @@ void EventDispatcher::releaseInput() {
 
 void EventDispatcher::dispatchEvent(Event* event) {
     if (!_isEnabled || !event) return;
-    if (_inputHolds > 0 && isPlayerInput(event->getType())) return;
+    if ((_inputHolds > 0 || holdsInputBack()) && isPlayerInput(event->getType())) {
+        dispatchHeldInput(event);
+        return;
+    }
+    deliverToListeners(event);
+}
+
+void EventDispatcher::dispatchHeldInput(Event* event) {
+    const bool held = _inputHolds > 0;
+    switch (event->getType()) {
+        case Event::Type::TOUCH:
+            dispatchHeldTouches(static_cast<EventTouch*>(event));
+            return;
+        case Event::Type::KEYBOARD: {
+            const auto* key = static_cast<EventKeyboard*>(event);
+            if (key->_isPressed) {
+                if (held) {
+                    addOnce(_heldBackKeys, key->_keyCode);
+                    return;
+                }
+                eraseOne(_heldBackKeys, key->_keyCode);  // pressed again: the player's from now on
+            } else if (eraseOne(_heldBackKeys, key->_keyCode)) {
+                return;
+            }
+            break;
+        }
+        case Event::Type::MOUSE: {
+            const auto* mouse = static_cast<EventMouse*>(event);
+            const int button = mouse->getMouseButton();
+            switch (mouse->getMouseEventType()) {
+                case EventMouse::MouseEventType::MOUSE_DOWN:
+                    if (held) {
+                        addOnce(_heldBackButtons, button);
+                        return;
+                    }
+                    eraseOne(_heldBackButtons, button);
+                    break;
+                case EventMouse::MouseEventType::MOUSE_UP:
+                    if (eraseOne(_heldBackButtons, button)) return;
+                    break;
+                default:
+                    if (held) return;
+                    break;
+            }
+            break;
+        }
+        default:
+            if (held) return;
+            break;
+    }
+    deliverToListeners(event);
+}
+
+void EventDispatcher::dispatchHeldTouches(EventTouch* event) {
+    const bool held = _inputHolds > 0;
+    const EventTouch::EventCode code = event->getEventCode();
+    std::vector<Touch*> passed;
+    passed.reserve(event->_touches.size());
+    for (Touch* touch : event->_touches) {
+        const int id = touch->getId();
+        bool pass = true;
+        switch (code) {
+            case EventTouch::EventCode::BEGAN:
+                if (held) {
+                    addOnce(_heldBackTouches, id);
+                    pass = false;
+                } else {
+                    eraseOne(_heldBackTouches, id);  // the id taken again by a new touch
+                }
+                break;
+            case EventTouch::EventCode::ENDED:
+            case EventTouch::EventCode::CANCELLED:
+                pass = !eraseOne(_heldBackTouches, id);
+                break;
+            default:  // moves: the listeners hear where it ends
+                pass = !held && !contains(_heldBackTouches, id);
+                break;
+        }
+        if (pass) passed.push_back(touch);
+    }
+    if (passed.empty()) return;
+    // A touch lifted during the hold is cancelled: its listeners let it go
+    // without acting on it, as a menu or a button does, since its scene is
+    // going. The producer gets its event back as it gave it (it releases
+    // the touches after the dispatch).
+    const EventTouch::EventCode delivered =
+        held && code == EventTouch::EventCode::ENDED ? EventTouch::EventCode::CANCELLED : code;
+    TouchesPassedOn scope(*event, passed, delivered);
+    deliverToListeners(event);
+}
+
+void EventDispatcher::deliverToListeners(Event* event) {
     flushDirtyNodes();
     DispatchDepth depth(_inDispatch);
 

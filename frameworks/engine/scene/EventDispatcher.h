@@ -58,13 +58,17 @@ public:
     void setEnabled(bool isEnabled) { _isEnabled = isEnabled; }
     bool isEnabled() const { return _isEnabled; }
 
-    // While at least one hold is taken, the player's input (touches, keys,
-    // the mouse, the accelerometer and controllers) reaches no listener and
-    // is dropped; every other event (physics contacts, custom events, the
-    // engine's own) is still delivered. A scene transition takes one for its
-    // run, so no tap lands on a scene that is going or not yet there, while
-    // no contact or game event is lost. Each holdInput is paired with one
-    // releaseInput.
+    // While at least one hold is taken, nothing new the player does reaches
+    // a listener: a touch's began, a key press, a mouse button going down,
+    // moves, scrolls, accelerometer samples and controllers are dropped, and
+    // the later phases of a touch, key or button whose start was dropped
+    // stay dropped, also after the hold. What began before the hold ends as
+    // it should: the end of such a touch reaches the listeners that had it
+    // as a cancel (no tap lands on a scene that is going), a key or button
+    // released is heard released. Every other event (physics contacts,
+    // custom events, the engine's own) is delivered at once. A scene
+    // transition takes one hold for its run. Each holdInput is paired with
+    // one releaseInput.
     void holdInput() { ++_inputHolds; }
     void releaseInput();
     bool isInputHeld() const { return _inputHolds > 0; }
@@ -128,6 +132,16 @@ private:
     // returns true.
     void dispatchToListeners(ListenerLists* lists, const std::function<bool(EventListener*)>& call);
     void dispatchTouchEvent(EventTouch* event);
+    // dispatchEvent past the hold: every event to its listeners.
+    void deliverToListeners(Event* event);
+    // The player's input while held, or while the later phases of input
+    // begun during a hold are still to come: drops or passes it on.
+    void dispatchHeldInput(Event* event);
+    void dispatchHeldTouches(EventTouch* event);
+    bool holdsInputBack() const {
+        return !_heldBackTouches.empty() || !_heldBackKeys.empty() || !_heldBackButtons.empty();
+    }
+    class TouchesPassedOn;
     void cleanUpAfterDispatch(Event* event);
     void cleanUpListenersWithID(const EventListener::ListenerID& listenerID);
     void removeListenersWithID(const EventListener::ListenerID& listenerID);
@@ -144,6 +158,11 @@ private:
     std::set<Node*> _dirtyNodes;
     int _inDispatch = 0;
     int _inputHolds = 0;
+    // Touches (by id), keys and mouse buttons whose start a hold dropped:
+    // their later phases are dropped too, until their end.
+    std::vector<int> _heldBackTouches;
+    std::vector<int> _heldBackKeys;
+    std::vector<int> _heldBackButtons;
     uint64_t _inputEventsTaken = 0;
     bool _isEnabled = false;
     int _nodePriorityIndex = 0;
