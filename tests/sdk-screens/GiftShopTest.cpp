@@ -276,6 +276,24 @@ TEST_F(GiftShop, ASponsorOrderInFlightTakesNoSecondTap) {
     EXPECT_NE(driver.findByText("已售罄"), nullptr);
 }
 
+// One free-gift claim per intent, as in the landscape shop.
+TEST_F(GiftShop, AFreeGiftClaimInFlightTakesNoSecondTap) {
+    constexpr const char* kFree = "/v1/game/receiveFreeGift?";
+    open();
+    server.reply(kFree, {200, "application/json", R"({"code":0})"});
+    server.hold(kFree);
+    shop->rightgiftOnclick();
+    ASSERT_TRUE(runUntil([&] { return requestsTo(kFree).size() == 1; }));
+    shop->rightgiftOnclick();
+    driver.advance(0.1);
+    server.release(kFree);
+    settle();
+    EXPECT_EQ(requestsTo(kFree).size(), 1u) << "one claim for the taps";
+    shop->rightgiftOnclick();
+    ASSERT_TRUE(runUntil([&] { return requestsTo(kFree).size() == 2; })) << "ready again after the reply";
+    settle();
+}
+
 TEST_F(GiftShop, FreeGiftClaimsUseTheTabsActivityType) {
     open();
     server.reply("/v1/game/receiveFreeGift?", {200, "application/json", R"({"code":0})"});

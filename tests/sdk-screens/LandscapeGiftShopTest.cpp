@@ -339,6 +339,25 @@ TEST_F(LandscapeShop, ASponsorOrderInFlightTakesNoSecondTap) {
     EXPECT_NE(driver.findByText("已售罄"), nullptr);
 }
 
+// One free-gift claim per intent: while the server holds the claim, more
+// taps on the gift box send nothing.
+TEST_F(LandscapeShop, AFreeGiftClaimInFlightTakesNoSecondTap) {
+    open();
+    server.reply(kFree, {200, "application/json", R"({"code":0})"});
+    server.hold(kFree);
+    ASSERT_TRUE(driver.tap(shop->rootGiftImge.get()));
+    ASSERT_TRUE(runUntil([&] { return requestsTo(kFree).size() == 1; }));
+    driver.tap(shop->rootGiftImge.get());
+    shop->rightgiftOnclick();
+    driver.advance(0.1);
+    server.release(kFree);
+    settle();
+    EXPECT_EQ(requestsTo(kFree).size(), 1u) << "one claim for the taps";
+    ASSERT_TRUE(driver.tap(shop->rootGiftImge.get()));
+    ASSERT_TRUE(runUntil([&] { return requestsTo(kFree).size() == 2; })) << "ready again after the reply";
+    settle();
+}
+
 TEST_F(LandscapeShop, FreeGiftBoxClaimsWithTheTabsActivityType) {
     open();
     server.reply(kFree, {200, "application/json", R"({"code":1,"data":{"goodslist":[{"goodsname":"Box","goodsnum":1}]}})"});
