@@ -2,8 +2,10 @@
 """Tests of the request-buttons check (tools/check_request_buttons.py) on
 made-up sources: a button whose action sends a request, itself or through a
 helper of its class, without a guard's hold is refused; one that takes a
-hold, hands the request to a guarded door, or sends nothing passes, and a
-call on another object is not followed.
+hold first, hands the request to a guarded door, or sends nothing passes
+(a block stored for later is not this tap's); one that sends on a branch
+before its hold, through `self->`, or from a row's tap recogniser is
+refused; a call on another object is not followed.
 
     tools/check_request_buttons_test.py
 """
@@ -41,6 +43,15 @@ void Form::askCode() { _codeButton->requestCode("1", "", "8", this); }
 void Form::leave() { removeFromSuperview(); }
 // PostCouponURL( in a comment, "PostCouponURL(" in a literal
 void Form::relay() { _pay->post(); }
+void Form::mode() { page(); }
+void Form::page() {
+    Form* self = this;
+    _page->loginBlock = [self](const std::string& name) { self->post(); };
+}
+Form::Other() {
+    m->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { mode(); });
+    row->addGestureRecognizer(ui::TapGestureRecognizer::create([this](ui::GestureRecognizer*) { send(); }).get());
+}
 """
 
 REFUSED = [
@@ -53,6 +64,23 @@ REFUSED = [
     ("Form::Form() {\n    b->addAction(platform::ui::ControlEvent::TouchUpInside, [this](ui::Control*) { login(); });\n}\n"
      "void Form::login() {\n    _other.begin();\n    TKNetWorkManager::shareManager()->post(\"/account/login?\", p, this, a, b);\n}\n",
      "action login sends"),
+    # A branch that sends before the hold is taken.
+    ("Form::Form() {\n    ok->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { buy(); });\n}\n"
+     "void Form::buy() {\n    if (bought) {\n        claim();\n        return;\n    }\n"
+     "    ui::InFlightGuard::HoldPtr hold = _sending.begin();\n    post();\n}\n"
+     "void Form::claim() { TKNetWorkManager::shareManager()->post(\"/claim?\", p, this, a, b); }\n"
+     "void Form::post() { TKNetWorkManager::shareManager()->post(\"/buy?\", p, this, a, b); }\n",
+     "action buy sends"),
+    # Through `self->` in an alert's confirm block.
+    ("Form::Form() {\n    add->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { ask(); });\n}\n"
+     "void Form::ask() {\n    Form* self = this;\n    alert->addAction({\"OK\", style, [self] { self->add(); }});\n}\n"
+     "void Form::add() { NetWorkManager::sharedInstance()->PostCouponURL(\"a/add\", {}, ok, failed); }\n",
+     "action ask sends"),
+    # A row's tap recogniser.
+    ("Form::Form() {\n    cell->addGestureRecognizer(ui::TapGestureRecognizer::create([this](ui::GestureRecognizer*) {\n"
+     "        if (auto row = rowOf(cell)) choose(*row);\n    }).get());\n}\n"
+     "void Form::choose(size_t row) { ZOQSdpNetTool::sharedTool()->PostWithURLString(\"x\", p, ok, failed); }\n",
+     "action choose sends"),
 ]
 
 

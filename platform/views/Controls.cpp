@@ -117,18 +117,21 @@ void Control::sendActions(ControlEvent event) {
         if (kind == event && action) action(this);
 }
 
+// A disabled control is still the touch's target, as on the platform: it
+// takes the touch and does nothing, so a tap on a button that is off (a
+// request in flight) never reaches the view under it.
 View* Control::hitTest(Point point) {
-    if (!_enabled) return nullptr;
     View* hit = View::hitTest(point);
     return hit ? this : nullptr;
 }
 
 void Control::touchesBegan(const Touch&) {
+    if (!_enabled) return;
     _highlighted = true;
     sendActions(ControlEvent::TouchDown);
 }
 
-void Control::touchesMoved(const Touch& touch) { _highlighted = pointInside(touch.locationInView(this)); }
+void Control::touchesMoved(const Touch& touch) { _highlighted = _enabled && pointInside(touch.locationInView(this)); }
 
 void Control::touchesEnded(const Touch& touch) {
     _highlighted = false;

@@ -93,7 +93,8 @@ public:
     ControlState state() const;
     void addAction(ControlEvent event, Action action) { _actions.emplace_back(event, std::move(action)); }
     void sendActions(ControlEvent event);
-    View* hitTest(Point point) override;
+    // Final: every control kind is hit the same way, enabled or not.
+    View* hitTest(Point point) final;
 
     void touchesBegan(const Touch& touch) override;
     void touchesMoved(const Touch& touch) override;

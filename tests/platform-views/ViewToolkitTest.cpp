@@ -121,7 +121,55 @@ TEST_F(ViewToolkit, TapsAndPansReachRecognisersAndViewsAsThePlatformRoutesThem) 
     button->setEnabled(false);
     driver.tap(button.get());
     EXPECT_EQ(pressed, 1) << "a disabled button";
-    EXPECT_EQ(taps, 2) << "its touch goes to the view under it";
+    EXPECT_EQ(taps, 1) << "takes its touch: its ancestor's tap recogniser never sees it";
+}
+
+// A control that is off is still the touch's target: the tap ends there and
+// reaches neither the control nor what lies under it (a button, a view with
+// a tap recogniser, a view's own touch calls), for every control kind.
+TEST_F(ViewToolkit, ADisabledControlTakesItsTapAndNothingUnderItSeesIt) {
+    Window* window = Application::shared().ensureKeyWindow();
+    auto under = View::create({100, 100, 120, 120});
+    window->addSubview(under.get());
+    int underTaps = 0;
+    under->addGestureRecognizer(TapGestureRecognizer::create([&](GestureRecognizer*) { ++underTaps; }).get());
+    auto underButton = Button::create({0, 0, 120, 120});
+    under->addSubview(underButton.get());
+    int underPressed = 0;
+    underButton->addAction(ControlEvent::TouchUpInside, [&](Control*) { ++underPressed; });
+
+    auto button = Button::create({110, 110, 60, 30});
+    auto field = TextField::create({110, 110, 60, 30});
+    struct Case {
+        const char* kind;
+        Control* control;
+    };
+    const Case cases[] = {{"button", button.get()}, {"text field", field.get()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        window->addSubview(c.control);
+        std::vector<ControlEvent> events;
+        for (ControlEvent event : {ControlEvent::TouchDown, ControlEvent::TouchUpInside, ControlEvent::TouchUpOutside})
+            c.control->addAction(event, [&events, event](Control*) { events.push_back(event); });
+        c.control->setEnabled(false);
+
+        EXPECT_TRUE(driver.tap(c.control)) << "the tap lands on the control";
+        EXPECT_EQ(window->touchTarget({140, 125}), c.control);
+        EXPECT_TRUE(events.empty());
+        EXPECT_FALSE(c.control->isHighlighted());
+        EXPECT_EQ(underPressed, 0) << "the button under it";
+        EXPECT_EQ(underTaps, 0) << "the recogniser under it";
+
+        c.control->setEnabled(true);
+        driver.tap(c.control);
+        EXPECT_EQ(events, (std::vector<ControlEvent>{ControlEvent::TouchDown, ControlEvent::TouchUpInside}));
+        EXPECT_EQ(underPressed + underTaps, 0);
+        c.control->removeFromSuperview();
+    }
+    // With the control gone, the tap reaches the button under it.
+    EXPECT_TRUE(driver.tap(underButton.get()));
+    EXPECT_EQ(underPressed, 1);
+    under->removeFromSuperview();
 }
 
 class RecordingController : public ViewController {

@@ -493,6 +493,59 @@ TEST_F(LoginScreenTest, ThePickerListsAddsAndMarksTheLastSmallAccount) {
     picker->removeFromSuperview();
 }
 
+// The picker sends one add and one choice per intent: with the server slow
+// to answer, a second confirm, a tap on the add button or a second row sends
+// nothing until the reply; the add button is off meanwhile.
+TEST_F(LoginScreenTest, ThePickerSendsOneAddAndOneChoicePerIntent) {
+    accounts->addAccount("player01", "secret1");
+    ShareVale::sharedInstance()->setUserName(std::string("player01"));
+    auto picker = KSSubView::create();
+    game->addSubview(picker.get());
+    picker->myVC = game->rootViewController();
+    override("loginxiao/xiaohao", ChannelReply::scrambled(parse(R"({"data":[
+        {"id":1,"nickname":"甲","username":"u1"},{"id":2,"nickname":"乙","username":"u2"}],"msg":""})")));
+    picker->loadData();
+    step(0);
+    ASSERT_EQ(picker->dataSource().size(), 2u);
+    auto* add = dynamic_cast<ui::Control*>(driver.find("addSubBtn"));
+    ASSERT_NE(add, nullptr);
+
+    struct Case {
+        const char* name;
+        const char* path;
+        ChannelReply slowRefusal;
+        std::function<void()> intent;  // the first goes through the real taps
+    };
+    const Case cases[] = {
+        {"add", "loginxiao/addxiaohao",
+         ChannelReply::scrambled(parse(R"({"code":0,"msg":"小号已存在"})")).after(200ms),
+         [&] {
+             picker->addSub();
+             platform::AlertPresenter::shared().topAlert()->setTextFieldText(0, "丙");
+             driver.tapAlertButton("确认");
+         }},
+        {"choice", "Index/adddllog", ChannelReply::json(parse(R"({"a":0,"b":"小号已冻结"})")).after(200ms),
+         [&] { driver.tap(picker->tableView()->cellForRow(0)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        override(c.path, c.slowRefusal);
+        c.intent();
+        ASSERT_TRUE(drainUntil([&] { return server.received(c.path).size() == 1; }));
+        EXPECT_FALSE(add->isEnabled()) << "off while the request is out";
+        driver.tap(add);
+        driver.tap(picker->tableView()->cellForRow(1));
+        picker->addSubNameWithName("丁");
+        picker->didSelectRow(1);
+        step(0.5);
+        EXPECT_EQ(server.received(c.path).size(), 1u) << "one request for the intents";
+        EXPECT_TRUE(add->isEnabled()) << "ready again after the reply";
+    }
+    EXPECT_EQ(server.received("loginxiao/addxiaohao").size(), 1u);
+    EXPECT_EQ(*ShareVale::sharedInstance()->xiaohao_nickName, "甲") << "the second row changed nothing";
+    picker->removeFromSuperview();
+}
+
 TEST_F(LoginScreenTest, TheForgottenPasswordPanelResetsThePasswordOverTheLoginPanel) {
     accounts->addAccount("player01", "secret1", false, false, "13800138000");
     open();
@@ -558,6 +611,32 @@ TEST_F(LoginScreenTest, TheForgottenPasswordPanelResetsThePasswordOverTheLoginPa
 }  // namespace
 
 namespace {
+
+// On the reset panel over the login panel, the code button is off through
+// its countdown: a tap on it lands on it and does nothing, so the field being
+// edited keeps its keyboard, no second code goes and nothing under the
+// button (the panel, the login panel) takes the tap.
+TEST_F(LoginScreenTest, AHeldCodeButtonOnTheResetPanelTakesItsTap) {
+    open();
+    step(0.5);
+    ASSERT_TRUE(driver.tap(screen->btnsView()->viewWithTag(11)));
+    ASSERT_TRUE(driver.tap(driver.find("forgetBtn")));
+    KSSuForgetView* panel = screen->pwdView()->forgetView();
+    ASSERT_EQ(panel->superview(), screen->loginView());
+    panel->numF()->setText("13800138000");
+    ASSERT_TRUE(driver.tap(panel->codeButton()));
+    step(0);
+    ASSERT_EQ(server.received("Sdkhome/yzm").size(), 1u);
+    ASSERT_FALSE(panel->codeButton()->isEnabled());
+    ASSERT_TRUE(driver.type(panel->codeF(), "12"));
+
+    EXPECT_TRUE(driver.tap(panel->codeButton())) << "the tap lands on the button that is off";
+    step(0);
+    EXPECT_TRUE(panel->codeF()->input().isFirstResponder()) << "nothing under the button took the tap";
+    EXPECT_EQ(server.received("Sdkhome/yzm").size(), 1u);
+    EXPECT_EQ(panel->superview(), screen->loginView());
+    EXPECT_EQ(panel->codeButton()->currentTitle(), "剩余30秒");
+}
 
 // Each login form sends one request per intent: with the server slow to
 // refuse, a second tap and a second press of the form's login (as the

@@ -129,6 +129,28 @@ TEST_F(SmallAccountsTest, AddsNamesOfOneToEightUnits) {
     EXPECT_EQ(asked(KSSuSubNameVC::kListPath).size(), lists);
 }
 
+// One add per intent: while the server is slow to answer, the add button is
+// off and a second confirm (of an alert opened before) sends nothing.
+TEST_F(SmallAccountsTest, AnAddInFlightTakesNoSecondConfirm) {
+    using namespace std::chrono_literals;
+    auto* page = open();
+    server.answer(KSSuSubNameVC::kAddPath, {});
+    server.reply(KSSuSubNameVC::kAddPath,
+                 ChannelReply::scrambled(channeltest::parse(R"({"code":0,"msg":"数量已达上限"})")).after(200ms));
+    page->addBtn->sendActions(ui::ControlEvent::TouchUpInside);
+    auto& alerts = platform::AlertPresenter::shared();
+    ASSERT_TRUE(alerts.topAlert());
+    alerts.topAlert()->setTextFieldText(0, "a");
+    alerts.tapButton("确认");
+    ASSERT_TRUE(channeltest::drainUntil([&] { return asked(KSSuSubNameVC::kAddPath).size() == 1; }));
+    EXPECT_FALSE(page->addBtn->isEnabled()) << "off while the add is out";
+    page->addSubNameWithName("b");
+    ASSERT_TRUE(channeltest::drainUntil([&] { return toastShown("小号数量已达上限"); }));
+    channeltest::settle();
+    EXPECT_EQ(asked(KSSuSubNameVC::kAddPath).size(), 1u) << "one add for the confirms";
+    EXPECT_TRUE(page->addBtn->isEnabled());
+}
+
 TEST_F(SmallAccountsTest, ATapOnARowRenamesIt) {
     auto* page = open();
     page->tableView->selectRow(1);

@@ -297,24 +297,65 @@ TEST_F(LandscapeShop, SponsorOrderThatIsFreeClaimsAndKeepsTheShopAPaidOneCloses)
     EXPECT_EQ(requestsTo(kOrder).size(), 2u);
 }
 
-// One sponsor order per intent, as in the portrait shop.
+// One sponsor order or claim per intent, as in the portrait shop.
 TEST_F(LandscapeShop, ASponsorOrderInFlightTakesNoSecondTap) {
     open();
-    shop->ZzlbBtn_onclick();
-    settle();
-    ASSERT_EQ(shop->zzlb_is_pay, 1);
-    server.reply(kOrder, {200, "application/json", R"({"code":0,"msg":"已售罄"})"});
-    server.hold(kOrder);
-    ASSERT_TRUE(driver.tap(shop->ZzlbLqBtn.get()));
-    ASSERT_TRUE(runUntil([&] { return requestsTo(kOrder).size() == 1; }));
-    driver.tap(shop->ZzlbLqBtn.get());
-    shop->zzlbOnclick();
+    struct Case {
+        const char* name;
+        const char* root;
+        const char* orderReply;  // answered at once, when not the held one
+        const char* held;
+        const char* heldReply;
+        size_t orders, claims;
+    };
+    const Case cases[] = {
+        {"a bought gift's claim", R"([{"isbuy":1,"isreceive":0}])", nullptr, kClaim, R"({"code":0})", 0, 1},
+        {"a free order's claim", R"([{"isbuy":0,"isreceive":0,"goodsid":"5","price":"30"}])",
+         R"({"code":1,"data":{"orderid":"O1","is_free":"1"}})", kClaim, R"({"code":0})", 1, 1},
+        {"a refused order", R"([{"isbuy":0,"isreceive":0,"goodsid":"5","price":"30"}])", nullptr, kOrder,
+         R"({"code":0,"msg":"已售罄"})", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.reply(kSponsor, {200, "application/json", sponsorReply(c.root)});
+        shop->ZzlbBtn_onclick();
+        settle();
+        if (c.orderReply) server.reply(kOrder, {200, "application/json", c.orderReply});
+        server.reply(c.held, {200, "application/json", c.heldReply});
+        server.hold(c.held);
+        const size_t orders = requestsTo(kOrder).size(), claims = requestsTo(kClaim).size();
+        ASSERT_TRUE(driver.tap(shop->ZzlbLqBtn.get()));
+        ASSERT_TRUE(runUntil([&] { return requestsTo(c.held).size() == (c.held == kOrder ? orders : claims) + 1; }));
+        driver.tap(shop->ZzlbLqBtn.get());
+        shop->zzlbOnclick();
+        driver.advance(0.1);
+        EXPECT_FALSE(shop->ZzlbLqBtn->isEnabled()) << "off while the request is out";
+        server.release(c.held);
+        ASSERT_TRUE(runUntil([&] { return shop->ZzlbLqBtn->isEnabled(); }));
+        settle();
+        EXPECT_EQ(requestsTo(kOrder).size() - orders, c.orders) << "orders for the taps";
+        EXPECT_EQ(requestsTo(kClaim).size() - claims, c.claims) << "claims for the taps";
+    }
+    EXPECT_NE(driver.findByText("已售罄"), nullptr);
+}
+
+// One free-gift claim per intent: while the server holds the claim, more
+// taps on the gift box send nothing.
+TEST_F(LandscapeShop, AFreeGiftClaimInFlightTakesNoSecondTap) {
+    open();
+    server.reply(kFree, {200, "application/json", R"({"code":0})"});
+    server.hold(kFree);
+    ASSERT_TRUE(driver.tap(shop->rootGiftImge.get()));
+    ASSERT_TRUE(runUntil([&] { return requestsTo(kFree).size() == 1; }));
+    driver.tap(shop->rootGiftImge.get());
+    shop->rightgiftOnclick();
     driver.advance(0.1);
-    server.release(kOrder);
-    ASSERT_TRUE(runUntil([&] { return driver.findByText("已售罄") != nullptr; }));
+    server.release(kFree);
     settle();
-    EXPECT_EQ(requestsTo(kOrder).size(), 1u) << "one order for the taps";
-    EXPECT_TRUE(shop->ZzlbLqBtn->isEnabled());
+    EXPECT_EQ(requestsTo(kFree).size(), 1u) << "one claim for the taps";
+    ASSERT_TRUE(driver.tap(shop->rootGiftImge.get()));
+    ASSERT_TRUE(runUntil([&] { return requestsTo(kFree).size() == 2; })) << "ready again after the reply";
+    settle();
 }
 
 TEST_F(LandscapeShop, FreeGiftBoxClaimsWithTheTabsActivityType) {

@@ -106,6 +106,7 @@ KSSubView::KSSubView() {
     add->setTitleColor(ks_form::accentColor());
     add->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { addSub(); });
     addSubview(add.get());
+    _sending.addButton(add.get());
     auto hint = ui::Label::create({20, 60, 260, 20});
     hint->setText("请选择小号进入游戏");
     hint->setFont(ui::Font::system(13));
@@ -198,6 +199,8 @@ void KSSubView::addSub() {
 }
 
 void KSSubView::addSubNameWithName(const std::string& nickname) {
+    ui::InFlightGuard::HoldPtr hold = _sending.begin();
+    if (!hold) return;  // an add or a choice already sent has not been answered
     ui::ProgressHUD::showHUDAddedTo(this, true);
     ge::ValueMap p = accountParameters();
     p["x"] = ge::Value(nickname);
@@ -205,7 +208,8 @@ void KSSubView::addSubNameWithName(const std::string& nickname) {
     std::shared_ptr<bool> alive = _alive;
     NetWorkManager::sharedInstance()->PostCouponURL(
         "loginxiao/addxiaohao", p,
-        [self, alive](const std::optional<ge::Value>& reply) {
+        [self, alive, hold](const std::optional<ge::Value>& reply) {
+            hold->release();
             if (!*alive) return;
             ui::ProgressHUD::hideHUDForView(self, true);
             const ge::Value body = reply.value_or(ge::Value());
@@ -217,20 +221,25 @@ void KSSubView::addSubNameWithName(const std::string& nickname) {
             const ge::Value message = ks_reply::field(body, "msg");
             ZOQMessage::showMessage(message.isNull() ? std::nullopt : std::optional<std::string>(ks_reply::text(message)));
         },
-        [self, alive](const std::string&) {
+        [self, alive, hold](const std::string&) {
+            hold->release();
             if (*alive) ui::ProgressHUD::hideHUDForView(self, true);
         });
 }
 
 void KSSubView::didSelectRow(size_t row) {
     if (row >= _rows.size()) return;
+    // Taken before the choice is recorded: a second row tapped while the
+    // first is checked changes nothing.
+    ui::InFlightGuard::HoldPtr hold = _sending.begin();
+    if (!hold) return;
     std::shared_ptr<KSSubViewModel> model = _rows[row];
     session()->xiaohao_nickName = model->nickname;
-    checkLoginDataWithModel(model);
+    checkLoginDataWithModel(model, std::move(hold));
 }
 
-void KSSubView::checkLoginDataWithModel(const std::shared_ptr<KSSubViewModel>& model) {
-    if (!model) return;
+void KSSubView::checkLoginDataWithModel(const std::shared_ptr<KSSubViewModel>& model, ui::InFlightGuard::HoldPtr hold) {
+    if (!model || !hold) return;
     ui::ProgressHUD::showHUDAddedTo(this, true);
     ge::ValueMap p;
     put(p, "username", session()->userName());
@@ -244,7 +253,8 @@ void KSSubView::checkLoginDataWithModel(const std::shared_ptr<KSSubViewModel>& m
     std::shared_ptr<bool> alive = _alive;
     ZOQSdpNetTool::sharedTool()->PostWithURLString(
         "Index/adddllog", p,
-        [self, alive, model](const std::optional<ge::Value>& reply) {
+        [self, alive, model, hold](const std::optional<ge::Value>& reply) {
+            hold->release();
             if (!*alive) return;
             ui::ProgressHUD::hideHUDForView(self, true);
             const ge::Value body = reply.value_or(ge::Value());
@@ -255,7 +265,8 @@ void KSSubView::checkLoginDataWithModel(const std::shared_ptr<KSSubViewModel>& m
             self->showAlterWithTitle(ks_reply::field(body, "b").isNull() ? std::string()
                                                                          : ks_reply::text(ks_reply::field(body, "b")));
         },
-        [self, alive](const std::string&) {
+        [self, alive, hold](const std::string&) {
+            hold->release();
             if (!*alive) return;
             ui::ProgressHUD::hideHUDForView(self, true);
             ZOQMessage::showMessage(std::string("服务器错误"), self);

@@ -12,6 +12,7 @@
 
 #include "core/Value.h"
 #include "views/Controls.h"
+#include "views/InFlight.h"
 #include "views/TableView.h"
 #include "views/ViewController.h"
 
@@ -62,7 +63,8 @@ public:
     void addSubNameWithName(const std::string& nickname);
     // A tapped row: reports the choice and hands it on when accepted.
     void didSelectRow(size_t row);
-    void checkLoginDataWithModel(const std::shared_ptr<KSSubViewModel>& model);
+    void checkLoginDataWithModel(const std::shared_ptr<KSSubViewModel>& model,
+                                 platform::ui::InFlightGuard::HoldPtr hold);
     void showAlterWithTitle(const std::string& message);
     // Empties the list and leaves the panel.
     void doLogout();
@@ -73,6 +75,8 @@ public:
 
 private:
     void presentAlert(platform::AlertController* alert);
+    // One add or choice at a time: the add button is off while either is out.
+    platform::ui::InFlightGuard _sending;
     ge::RefPtr<platform::ui::TableView> _table;
     ge::RefPtr<platform::ui::Label> _name;
     ge::RefPtr<platform::ui::ImageView> _icon;

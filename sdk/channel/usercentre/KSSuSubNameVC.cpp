@@ -157,6 +157,7 @@ void KSSuSubNameVC::viewDidLoad() {
     add->addAction(ui::ControlEvent::TouchUpInside, [this](ui::Control*) { addSubName(); });
     view()->addSubview(add.get());
     addBtn = add.get();
+    _adding.addButton(addBtn);
     auto logout = ui::Button::create({30 + (width - 45) / 2, height - 70, (width - 45) / 2, 44});
     logout->setAccessibilityId("logoutBtn");
     logout->setTitle("注销");
@@ -226,6 +227,8 @@ void KSSuSubNameVC::addSubName() {
 }
 
 void KSSuSubNameVC::addSubNameWithName(const std::string& name) {
+    ui::InFlightGuard::HoldPtr hold = _adding.begin();
+    if (!hold) return;  // the add already sent has not been answered
     ui::ProgressHUD::showHUDAddedTo(view(), true);
     ge::ValueMap parameters;
     put(parameters, "z", session()->userName());
@@ -236,7 +239,8 @@ void KSSuSubNameVC::addSubNameWithName(const std::string& name) {
     std::weak_ptr<bool> alive = _alive;
     NetWorkManager::sharedInstance()->PostCouponURL(
         kAddPath, parameters,
-        [this, alive](const std::optional<ge::Value>& reply) {
+        [this, alive, hold](const std::optional<ge::Value>& reply) {
+            hold->release();
             if (!alive.lock()) return;
             ui::ProgressHUD::hideHUDForView(view(), true);
             const ge::Value body = reply.value_or(ge::Value());
@@ -246,7 +250,8 @@ void KSSuSubNameVC::addSubNameWithName(const std::string& name) {
                 toast("小号" + mappedText(ks_reply::field(body, "msg")));
             }
         },
-        [this, alive](const std::string&) {
+        [this, alive, hold](const std::string&) {
+            hold->release();
             if (alive.lock()) ui::ProgressHUD::hideHUDForView(view(), true);
         });
 }

@@ -11,6 +11,7 @@
 
 #include "core/Value.h"
 #include "views/Controls.h"
+#include "views/InFlight.h"
 #include "views/TableView.h"
 #include "views/ViewController.h"
 
@@ -95,5 +96,7 @@ private:
     ge::RefPtr<platform::ui::TableView> _tableView;
     std::vector<std::shared_ptr<KSSuSubNameModel>> _dataSource;
     uint64_t _listRequests = 0;
+    // The add, until its reply: one add per confirm, the add button off meanwhile.
+    platform::ui::InFlightGuard _adding;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -266,12 +266,13 @@ void DiscountGiftBag::loadCurrentTab() {
 }
 
 void DiscountGiftBag::send(const std::string& path, const ge::ValueMap& parameters, int tab, ReplyHandler handler,
-                           ReplyHandler failure) {
+                           ReplyHandler failure, ui::InFlightGuard::HoldPtr hold) {
     ge::RefPtr<DiscountGiftBag> self(this);
     auto current = [self, tab] { return tab == 0 || self->title_itempost == tab; };
     TKNetWorkManager::shareManager()->post(
         path, parameters, this,
-        [self, current, handler, failure](const ge::Value& reply) {
+        [self, current, handler, failure, hold](const ge::Value& reply) {
+            if (hold) hold->release();
             if (!current()) return;  // a late reply of a tab no longer shown
             if (shownText(field(reply, "code")) == "1") {
                 (self.get()->*handler)(field(reply, "data"));
@@ -279,7 +280,9 @@ void DiscountGiftBag::send(const std::string& path, const ge::ValueMap& paramete
                 (self.get()->*failure)(reply);
             }
         },
-        [](const ge::Value&) {});
+        [hold](const ge::Value&) {
+            if (hold) hold->release();
+        });
 }
 
 void DiscountGiftBag::getXshdData() {
@@ -380,22 +383,26 @@ void DiscountGiftBag::wxscFailed(const ge::Value& reply) {
     mCollectionView->reloadData();
 }
 
-void DiscountGiftBag::rightgiftOnclick() { receiveFreeGift(activityType(title_itempost)); }
+void DiscountGiftBag::rightgiftOnclick() {
+    ui::InFlightGuard::HoldPtr hold = _claimingFree.begin();
+    if (!hold) return;  // the claim already sent has not been answered
+    receiveFreeGift(activityType(title_itempost), std::move(hold));
+}
 
-void DiscountGiftBag::receiveFreeGift(int acttype) {
+void DiscountGiftBag::receiveFreeGift(int acttype, ui::InFlightGuard::HoldPtr hold) {
     ge::ValueMap parameters{{"acttype", ge::Value(acttype)}};
     addStored(parameters, {"server_id", "server_name", "role_id", "role_name", "role_balance", "role_level",
                            "vip_level", "party_name"});
-    send("/v1/game/receiveFreeGift?", parameters, 0, &DiscountGiftBag::claimed);
+    send("/v1/game/receiveFreeGift?", parameters, 0, &DiscountGiftBag::claimed, nullptr, std::move(hold));
 }
 
-void DiscountGiftBag::getzzlbDatalingqu() {
+void DiscountGiftBag::getzzlbDatalingqu(ui::InFlightGuard::HoldPtr hold) {
     ge::ValueMap parameters{{"activityid", ge::Value(formatInt(int32Value(ge::Value(zz_lb_activityid))))}};
     ge::Value uid = PreservationData::loadNSStringValueWithKey("uid");
     if (!uid.isNull()) parameters["chl_uid"] = uid;
     addStored(parameters, {"server_id", "server_name", "role_id", "role_name", "role_balance", "role_level",
                            "vip_level", "party_name"});
-    send("/v1/game/receiveGift?", parameters, 0, &DiscountGiftBag::claimed);
+    send("/v1/game/receiveGift?", parameters, 0, &DiscountGiftBag::claimed, nullptr, std::move(hold));
 }
 
 void DiscountGiftBag::claimed(const ge::Value& data) {
@@ -414,23 +421,24 @@ void DiscountGiftBag::toPop() {
 void DiscountGiftBag::poptransferData(const std::string&) { loadCurrentTab(); }
 
 void DiscountGiftBag::zzlbOnclick() {
+    if (zzlb_is_pay != 1 && zzlb_is_pay != 3) return;
+    // One order or claim at a time: the hold is taken before either goes.
+    ui::InFlightGuard::HoldPtr hold = _ordering.begin();
+    if (!hold) return;  // the order or claim already sent has not been answered
     if (zzlb_is_pay == 3) {
-        getzzlbDatalingqu();
+        getzzlbDatalingqu(std::move(hold));
         return;
     }
-    if (zzlb_is_pay != 1) return;
-    ui::InFlightGuard::HoldPtr hold = _ordering.begin();
-    if (!hold) return;  // the order already sent has not been answered
     ge::RefPtr<DiscountGiftBag> self(this);
     Biz::sharedInstance()->doGiftorider(
         ge::Value(formatInt(int32Value(ge::Value(zz_lb_activityid)))),
         ge::Value(formatInt(int32Value(ge::Value(zzlb_goodsid_pay)))), ge::Value(zz_price), ge::Value(""), nullptr,
         [self, hold](const ge::ValueMap& reply) {
-            hold->release();
             if (shownText(field(field(ge::Value(reply), "data"), "is_free")) == "1") {
-                self->getzzlbDatalingqu();
+                self->getzzlbDatalingqu(hold);  // a free order: the claim keeps the hold
                 return;
             }
+            hold->release();
             Biz::sharedInstance()->giftPay(reply);
             self->closeShop();
         },

@@ -60,8 +60,9 @@ public:
     void getdataxglb();
     void getdatawxsc();
     void loadCurrentTab();
-    void receiveFreeGift(int acttype);
-    void getzzlbDatalingqu();
+    void receiveFreeGift(int acttype, ui::InFlightGuard::HoldPtr hold);
+    // The sponsor gift's claim, holding the order button's hold until its reply.
+    void getzzlbDatalingqu(ui::InFlightGuard::HoldPtr hold);
     void rightgiftOnclick();
 
     // --- orders -----------------------------------------------------------------
@@ -170,8 +171,10 @@ public:
     ge::RefPtr<ui::Label> xslb_info_label;
     ge::RefPtr<ui::ImageView> mGiftRig;
     ge::RefPtr<ui::Button> zzlb_btn_pay;
-    // The sponsor gift's order, until its reply: one order per tap.
+    // The sponsor gift's order or claim, until its reply: one per tap.
     ui::InFlightGuard _ordering;
+    // The gift box's free claim, until its reply: one claim per tap.
+    ui::InFlightGuard _claimingFree;
     ge::RefPtr<ui::Button> mInit, mlogin, mupRole, mGift;
     ge::RefPtr<ui::TableView> mTableview;
     ge::RefPtr<ui::CollectionView> mCollectionView;
@@ -189,7 +192,7 @@ private:
     // Posts a shop request; `handler` gets "data" of a code-"1" reply that
     // arrives while `tab` is still shown (0: whatever tab is shown).
     void send(const std::string& path, const ge::ValueMap& parameters, int tab, ReplyHandler handler,
-              ReplyHandler failure = nullptr);
+              ReplyHandler failure = nullptr, ui::InFlightGuard::HoldPtr hold = nullptr);
     void showLoaded(const ge::Value& data, const std::string& title);
     void loadFailed(const ge::Value& data);
     void xslbLoaded(const ge::Value& data);

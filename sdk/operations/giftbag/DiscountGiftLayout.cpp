@@ -271,15 +271,19 @@ void DiscountGiftLayout::loadCurrentTab() {
 
 // --- requests -------------------------------------------------------------------------
 
-void DiscountGiftLayout::send(const std::string& path, const ge::ValueMap& parameters, int tab, ReplyHandler handler) {
+void DiscountGiftLayout::send(const std::string& path, const ge::ValueMap& parameters, int tab, ReplyHandler handler,
+                              ui::InFlightGuard::HoldPtr hold) {
     ge::RefPtr<DiscountGiftLayout> self(this);
     TKNetWorkManager::shareManager()->post(
         path, parameters, this,
-        [self, tab, handler](const ge::Value& reply) {
+        [self, tab, handler, hold](const ge::Value& reply) {
+            if (hold) hold->release();
             if (tab != 0 && self->title_itempost != tab) return;  // a late reply of a tab no longer shown
             if (shownText(field(reply, "code")) == "1") (self.get()->*handler)(field(reply, "data"));
         },
-        [](const ge::Value&) {});
+        [hold](const ge::Value&) {
+            if (hold) hold->release();
+        });
 }
 
 void DiscountGiftLayout::getHttpData() {
@@ -300,20 +304,20 @@ void DiscountGiftLayout::getdataxglb() {
     send("/v1/game/purchaseLimitActList?", parameters, 3, &DiscountGiftLayout::xglbLoaded);
 }
 
-void DiscountGiftLayout::receiveFreeGift(int acttype) {
+void DiscountGiftLayout::receiveFreeGift(int acttype, ui::InFlightGuard::HoldPtr hold) {
     ge::ValueMap parameters{{"acttype", ge::Value(acttype)}};
     addStored(parameters, {"server_id", "server_name", "role_id", "role_name", "role_balance", "role_level",
                            "vip_level", "party_name"});
-    send("/v1/game/receiveFreeGift?", parameters, 0, &DiscountGiftLayout::claimed);
+    send("/v1/game/receiveFreeGift?", parameters, 0, &DiscountGiftLayout::claimed, std::move(hold));
 }
 
-void DiscountGiftLayout::getzzlbDatalingqu() {
+void DiscountGiftLayout::getzzlbDatalingqu(ui::InFlightGuard::HoldPtr hold) {
     ge::ValueMap parameters{{"activityid", ge::Value(std::to_string(int32Value(ge::Value(zz_lb_activityid))))}};
     ge::Value uid = PreservationData::loadNSStringValueWithKey("uid");
     if (!uid.isNull()) parameters["chl_uid"] = uid;
     addStored(parameters, {"server_id", "server_name", "role_id", "role_name", "role_balance", "role_level",
                            "vip_level", "party_name"});
-    send("/v1/game/receiveGift?", parameters, 0, &DiscountGiftLayout::claimed);
+    send("/v1/game/receiveGift?", parameters, 0, &DiscountGiftLayout::claimed, std::move(hold));
 }
 
 void DiscountGiftLayout::setGiftBox() {
@@ -384,7 +388,10 @@ void DiscountGiftLayout::claimed(const ge::Value& data) {
 
 void DiscountGiftLayout::rightgiftOnclick() {
     static const int types[] = {1, 2, 10};
-    if (title_itempost >= 1 && title_itempost <= 3) receiveFreeGift(types[title_itempost - 1]);
+    if (title_itempost < 1 || title_itempost > 3) return;
+    ui::InFlightGuard::HoldPtr hold = _claimingFree.begin();
+    if (!hold) return;  // the claim already sent has not been answered
+    receiveFreeGift(types[title_itempost - 1], std::move(hold));
 }
 
 void DiscountGiftLayout::choseImage() { closeShop(); }
@@ -392,24 +399,25 @@ void DiscountGiftLayout::choseImage() { closeShop(); }
 // --- orders ---------------------------------------------------------------------------
 
 void DiscountGiftLayout::zzlbOnclick() {
+    if (zzlb_is_pay != 1 && zzlb_is_pay != 3) return;
+    // One order or claim at a time: the hold is taken before either goes.
+    ui::InFlightGuard::HoldPtr hold = _ordering.begin();
+    if (!hold) return;  // the order or claim already sent has not been answered
     if (zzlb_is_pay == 3) {
-        getzzlbDatalingqu();
+        getzzlbDatalingqu(std::move(hold));
         return;
     }
-    if (zzlb_is_pay != 1) return;
-    ui::InFlightGuard::HoldPtr hold = _ordering.begin();
-    if (!hold) return;  // the order already sent has not been answered
     ge::RefPtr<DiscountGiftLayout> self(this);
     Biz::sharedInstance()->doGiftorider(
         ge::Value(std::to_string(int32Value(ge::Value(zz_lb_activityid)))),
         ge::Value(std::to_string(int32Value(ge::Value(zzlb_goodsid_pay)))), ge::Value(zz_price), ge::Value(""),
         nullptr,
         [self, hold](const ge::ValueMap& reply) {
-            hold->release();
             if (shownText(field(field(ge::Value(reply), "data"), "is_free")) == "1") {
-                self->getzzlbDatalingqu();
+                self->getzzlbDatalingqu(hold);  // a free order: the claim keeps the hold
                 return;
             }
+            hold->release();
             Biz::sharedInstance()->giftPay(reply);
             self->closeShop();
         },
@@ -455,7 +463,7 @@ void DiscountGiftLayout::creatOrderCallBack(const ge::ValueMap& userInfo) {
             getHttpData();
             ui::Toast::show(kPaidMessage, 1.0);
             break;
-        case 2: getzzlbDatalingqu(); break;
+        case 2: getzzlbDatalingqu(_ordering.begin()); break;  // paid: the claim goes (a held button stays off)
         case 3:
             ui::Toast::show(kPaidMessage, 1.0);
             getdataxglb();

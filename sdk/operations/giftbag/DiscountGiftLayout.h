@@ -43,8 +43,9 @@ public:
     void getHttpData();
     void getDataZzlb();
     void getdataxglb();
-    void receiveFreeGift(int acttype);
-    void getzzlbDatalingqu();
+    void receiveFreeGift(int acttype, ui::InFlightGuard::HoldPtr hold);
+    // The sponsor gift's claim, holding the order button's hold until its reply.
+    void getzzlbDatalingqu(ui::InFlightGuard::HoldPtr hold);
     void rightgiftOnclick();
     void choseImage();
 
@@ -103,8 +104,10 @@ public:
     ge::RefPtr<ui::TableView> xslbTableView, XglbTableView;
     ge::RefPtr<ui::CollectionView> ZzzlbCollectionView;
     ge::RefPtr<ui::Button> ZzlbLqBtn;
-    // The sponsor gift's order, until its reply: one order per tap.
+    // The sponsor gift's order or claim, until its reply: one per tap.
     ui::InFlightGuard _ordering;
+    // The gift box's free claim, until its reply: one claim per tap.
+    ui::InFlightGuard _claimingFree;
 
 private:
     using ReplyHandler = void (DiscountGiftLayout::*)(const ge::Value& data);
@@ -127,7 +130,9 @@ private:
     void selectTab(int tab);
     void loadCurrentTab();
     void setGiftBox();
-    void send(const std::string& path, const ge::ValueMap& parameters, int tab, ReplyHandler handler);
+    // `hold`, when given, lives until the reply or the failure.
+    void send(const std::string& path, const ge::ValueMap& parameters, int tab, ReplyHandler handler,
+              ui::InFlightGuard::HoldPtr hold = nullptr);
     void xslbLoaded(const ge::Value& data);
     void zzlbLoaded(const ge::Value& data);
     void xglbLoaded(const ge::Value& data);
