@@ -48,6 +48,13 @@ FOCUS_EVENT = "a field of a focus event made on the stack and dispatched within 
 
 # file -> {member: why}
 ALLOWED = {
+    "frameworks/engine/3d/Bundle3D.cpp": {
+        "_cursor": "CursorReason, a guard on the stack of the read that owns the reader, which outlives it",
+    },
+    "frameworks/engine/scene/EventDispatcher.cpp": {
+        "_event": "TouchesPassedOn, a guard on the stack of the dispatch of that event, which outlives it",
+        "_touches": "TouchesPassedOn, a guard on the stack of the dispatch that owns the list",
+    },
     "frameworks/engine/3d/MeshVertexIndexData.h": {
         "_vertexData": NOT_YET + "a MeshVertexData",
     },

@@ -13,7 +13,7 @@ struct InFlightGuard::Hold::State {
     bool busy = false;
 };
 
-void InFlightGuard::Hold::release() {
+void InFlightGuard::Hold::end() {
     if (_released) return;
     _released = true;
     State& state = *_state;

@@ -22,12 +22,12 @@ class InFlightGuard {
 public:
     class Hold {
     public:
-        ~Hold() { release(); }
+        ~Hold() { end(); }
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
         // Ends the request's hold: the guard takes the next one and its
         // buttons come back as they were (once; later calls do nothing).
-        void release();
+        void end();
 
     private:
         friend class InFlightGuard;

@@ -462,7 +462,7 @@ TEST(InFlightGuardTest, HoldsUntilReleasedOrDroppedAndOutlivesNothing) {
     ASSERT_TRUE(hold);
     EXPECT_FALSE(send->isEnabled());
     EXPECT_FALSE(guard.begin()) << "one request in flight";
-    std::function<void()> success = [hold] { hold->release(); }, failure = [hold] { hold->release(); };
+    std::function<void()> success = [hold] { hold->end(); }, failure = [hold] { hold->end(); };
     hold = nullptr;
     success();
     failure();  // a second release does nothing
@@ -470,7 +470,7 @@ TEST(InFlightGuardTest, HoldsUntilReleasedOrDroppedAndOutlivesNothing) {
     EXPECT_FALSE(off->isEnabled()) << "back as it was";
 
     // Blocks dropped without running release the hold too.
-    success = [held = guard.begin()] { held->release(); };
+    success = [held = guard.begin()] { held->end(); };
     EXPECT_TRUE(guard.isBusy());
     success = nullptr;
     EXPECT_FALSE(guard.isBusy());
@@ -483,7 +483,7 @@ TEST(InFlightGuardTest, HoldsUntilReleasedOrDroppedAndOutlivesNothing) {
         platform::ui::InFlightGuard shortLived{gone.get()};
         late = shortLived.begin();
     }
-    late->release();
+    late->end();
 }
 
 }  // namespace

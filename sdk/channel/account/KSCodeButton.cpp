@@ -43,7 +43,7 @@ void KSCodeButton::requestCode(const std::string& phone, const std::string& name
         },
         [self, host, hold](const KSLoginAPI::Text& message) {
             ZOQMessage::showMessage(message, host.get());
-            hold->release();
+            hold->end();
             self->setTitle("获取验证码");
         });
 }
@@ -55,7 +55,7 @@ void KSCodeButton::tick() {
     }
     _countDown->invalidate();
     _countDown = nullptr;
-    if (_countDownHold) _countDownHold->release();
+    if (_countDownHold) _countDownHold->end();
     _countDownHold = nullptr;
     setTitle("重新获取");
 }

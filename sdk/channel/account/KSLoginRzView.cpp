@@ -32,7 +32,7 @@ void submit(const std::string& name, const std::string& idNumber, ui::View* pane
     KSLoginAPI::postRealNameToServerWithRealName(
         name, idNumber,
         [held, loginData, accepted, hold](const std::shared_ptr<rzResult>& result) {
-            hold->release();
+            hold->end();
             ShareVale::sharedInstance()->setIsRz(ks_reply::optionalText(result->rzStatus));
             if (std::shared_ptr<LoginResult> login = loginData ? loginData() : nullptr) {
                 login->isMustRZ = result->isMustRZ;
@@ -42,7 +42,7 @@ void submit(const std::string& name, const std::string& idNumber, ui::View* pane
             if (accepted) accepted();
         },
         [held, hold](const KSLoginAPI::Text& message) {
-            hold->release();
+            hold->end();
             ZOQMessage::showMessage(message, held.get());
         });
 }

@@ -326,7 +326,7 @@ void KSLoginVC::loggedIn(const std::shared_ptr<LoginResult>& result, const Text&
 namespace {
 // Ends a form's request hold (there is none for the automatic login).
 void endRequest(const ui::InFlightGuard::HoldPtr& hold) {
-    if (hold) hold->release();
+    if (hold) hold->end();
 }
 }  // namespace
 

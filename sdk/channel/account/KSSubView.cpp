@@ -209,7 +209,7 @@ void KSSubView::addSubNameWithName(const std::string& nickname) {
     NetWorkManager::sharedInstance()->PostCouponURL(
         "loginxiao/addxiaohao", p,
         [self, alive, hold](const std::optional<ge::Value>& reply) {
-            hold->release();
+            hold->end();
             if (!*alive) return;
             ui::ProgressHUD::hideHUDForView(self, true);
             const ge::Value body = reply.value_or(ge::Value());
@@ -222,7 +222,7 @@ void KSSubView::addSubNameWithName(const std::string& nickname) {
             ZOQMessage::showMessage(message.isNull() ? std::nullopt : std::optional<std::string>(ks_reply::text(message)));
         },
         [self, alive, hold](const std::string&) {
-            hold->release();
+            hold->end();
             if (*alive) ui::ProgressHUD::hideHUDForView(self, true);
         });
 }
@@ -254,7 +254,7 @@ void KSSubView::checkLoginDataWithModel(const std::shared_ptr<KSSubViewModel>& m
     ZOQSdpNetTool::sharedTool()->PostWithURLString(
         "Index/adddllog", p,
         [self, alive, model, hold](const std::optional<ge::Value>& reply) {
-            hold->release();
+            hold->end();
             if (!*alive) return;
             ui::ProgressHUD::hideHUDForView(self, true);
             const ge::Value body = reply.value_or(ge::Value());
@@ -266,7 +266,7 @@ void KSSubView::checkLoginDataWithModel(const std::shared_ptr<KSSubViewModel>& m
                                                                          : ks_reply::text(ks_reply::field(body, "b")));
         },
         [self, alive, hold](const std::string&) {
-            hold->release();
+            hold->end();
             if (!*alive) return;
             ui::ProgressHUD::hideHUDForView(self, true);
             ZOQMessage::showMessage(std::string("服务器错误"), self);

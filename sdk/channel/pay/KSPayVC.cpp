@@ -529,7 +529,7 @@ void KSPayVC::doPay() {
             }
         },
         [this, alive, hold](const KSPayAPI::Text& message) {
-            hold->release();
+            hold->end();
             if (!alive()) return;
             if (message && *message == "11") {
                 doOtherPaySuccessRes();

@@ -30,7 +30,7 @@ void post(const std::string& path, const ge::ValueMap& parameters, platform::ui:
     NetWorkManager::sharedInstance()->PostCouponURL(
         path, parameters,
         [held, done, hold](const std::optional<ge::Value>& reply) {
-            hold->release();
+            hold->end();
             if (!reply || reply->getType() != ge::Value::Type::MAP) {
                 ZOQMessage::showMessage(std::string(kServerError), held.get());
                 return;
@@ -41,7 +41,7 @@ void post(const std::string& path, const ge::ValueMap& parameters, platform::ui:
             if (done) done(answer);
         },
         [held, hold](const std::string&) {
-            hold->release();
+            hold->end();
             ZOQMessage::showMessage(std::string(kServerError), held.get());
         });
 }

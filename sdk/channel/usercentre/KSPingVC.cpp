@@ -207,7 +207,7 @@ void KSPingReviewView::doGoodBtnClick() {
     ZOQSdpNetTool::sharedTool()->PostWithURLString(
         KSPingVC::kLikePath, parameters,
         [liked, alive, self, hold](const std::optional<ge::Value>& reply) {
-            hold->release();
+            hold->end();
             // Counted once, whichever view asked.
             if (reply && ks_reply::integer(ks_reply::field(*reply, "a")) == 1 && !liked->isgood) {
                 liked->isgood = 1;
@@ -218,7 +218,7 @@ void KSPingReviewView::doGoodBtnClick() {
             if (alive.lock()) self->showLike();
         },
         [alive, self, hold](const std::string&) {
-            hold->release();
+            hold->end();
             if (alive.lock()) self->showLike();
         });
 }

@@ -242,7 +242,7 @@ void KSSuCouponVC::claim(const char* path, ge::ValueMap parameters) {
     NetWorkManager::sharedInstance()->PostCouponURL(
         path, parameters,
         [this, alive, hold](const std::optional<ge::Value>& reply) {
-            hold->release();
+            hold->end();
             if (!alive.lock()) return;
             if (!reply) {
                 ZOQMessage::showMessage(std::string(kServerError), view());
@@ -254,7 +254,7 @@ void KSSuCouponVC::claim(const char* path, ge::ValueMap parameters) {
             }
         },
         [this, alive, hold](const std::string&) {
-            hold->release();
+            hold->end();
             if (alive.lock()) ZOQMessage::showMessage(std::string(kServerError), view());
         });
 }
@@ -511,7 +511,7 @@ void KSSuCouponSubView::doGet() {
     NetWorkManager::sharedInstance()->PostCouponURL(
         one ? KSSuCouponVC::kClaimPath : KSSuCouponVC::kClaimAllPath, parameters,
         [this, alive, hold](const std::optional<ge::Value>& reply) {
-            hold->release();
+            hold->end();
             if (!alive.lock()) return;
             if (!reply) {
                 ZOQMessage::showMessage(std::string(kServerError), this);
@@ -521,7 +521,7 @@ void KSSuCouponSubView::doGet() {
             if (accepted(reply)) doClose();
         },
         [this, alive, hold](const std::string&) {
-            hold->release();
+            hold->end();
             if (alive.lock()) ZOQMessage::showMessage(std::string(kServerError), this);
         });
 }

@@ -70,7 +70,7 @@ void KSSuForgetView::doCommit() {
         ui::InFlightGuard::HoldPtr closing = self->_sending.begin();
         ui::Clock::shared().after(kCloseDelay, [self, closing] {
             self->doClose();
-            if (closing) closing->release();
+            if (closing) closing->end();
         });
     });
 }

@@ -229,7 +229,7 @@ void KSSuTopUpVC::showMessage(const std::string& text) { ZOQMessage::showMessage
 void KSSuTopUpVC::hideHud() {
     if (_hud) _hud->removeFromSuperview();
     _hud = nullptr;
-    if (_orderHold) _orderHold->release();
+    if (_orderHold) _orderHold->end();
     _orderHold = nullptr;
 }
 

@@ -240,7 +240,7 @@ void KSSuSubNameVC::addSubNameWithName(const std::string& name) {
     NetWorkManager::sharedInstance()->PostCouponURL(
         kAddPath, parameters,
         [this, alive, hold](const std::optional<ge::Value>& reply) {
-            hold->release();
+            hold->end();
             if (!alive.lock()) return;
             ui::ProgressHUD::hideHUDForView(view(), true);
             const ge::Value body = reply.value_or(ge::Value());
@@ -251,7 +251,7 @@ void KSSuSubNameVC::addSubNameWithName(const std::string& name) {
             }
         },
         [this, alive, hold](const std::string&) {
-            hold->release();
+            hold->end();
             if (alive.lock()) ui::ProgressHUD::hideHUDForView(view(), true);
         });
 }

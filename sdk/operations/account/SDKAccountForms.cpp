@@ -101,7 +101,7 @@ void SDKRralView::RealOnclick() {
     TKNetWorkManager::shareManager()->post(
         "/account/bindIdCard?", parameters, this,
         [self, hold](const ge::Value& reply) {
-            hold->release();
+            hold->end();
             if (replyText(fv::member(reply, "status")) == "1") {
                 PreservationData::saveNSStringValueWith(std::string("1"), "has_id_card");
                 self->dismissViewController(true);
@@ -109,7 +109,7 @@ void SDKRralView::RealOnclick() {
             self->showAlertControllerWithMessage(replyText(fv::member(reply, "info")));
         },
         [self, hold](const ge::Value&) {
-            hold->release();
+            hold->end();
             sdk_log::warning("SDKRralView: the verification request failed");
         });
 }
@@ -235,13 +235,13 @@ void SDKChangePasswordView::SendCodeOnclick() {
     TKNetWorkManager::shareManager()->post(
         "/api/Apply/sendSmsCode?", parameters, this,
         [self, hold](const ge::Value& reply) {
-            hold->release();
+            hold->end();
             // Only a code that was sent makes the player wait to ask again.
             if (replyText(fv::member(reply, "code")) == "200") self->sentPhoneCodeTimeMethod();
             self->showAlertControllerWithMessage(replyText(fv::member(reply, "msg")));
         },
         [self, hold](const ge::Value&) {
-            hold->release();
+            hold->end();
             sdk_log::warning("the code request of SDKChangePasswordView failed");
         });
 }
@@ -279,7 +279,7 @@ void SDKChangePasswordView::PasswdOnclick() {
     TKNetWorkManager::shareManager()->post(
         "/api/Apply/forgotPwdSub?", parameters, this,
         [self, hold](const ge::Value& reply) {
-            hold->release();
+            hold->end();
             if (replyText(fv::member(reply, "code")) != "200") {
                 self->showAlertControllerWithMessage(replyText(fv::member(reply, "msg")));
                 return;
@@ -291,7 +291,7 @@ void SDKChangePasswordView::PasswdOnclick() {
             });
         },
         [self, hold](const ge::Value&) {
-            hold->release();
+            hold->end();
             sdk_log::warning("the reset request of SDKChangePasswordView failed");
         });
 }

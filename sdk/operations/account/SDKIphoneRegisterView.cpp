@@ -110,13 +110,13 @@ void SDKIphoneRegisterView::SendOnclick() {
     TKNetWorkManager::shareManager()->post(
         "/account/verifyMobile?", parameters, this,
         [self, hold](const ge::Value& reply) {
-            hold->release();
+            hold->end();
             if (facade_values::text(facade_values::member(reply, "status")) != "1") return;
             self->sentPhoneCodeTimeMethod();
             self->showAlertControllerWithMessage(facade_values::text(facade_values::member(reply, "info")));
         },
         [self, hold](const ge::Value&) {
-            hold->release();
+            hold->end();
             sdk_log::warning("SDKIphoneRegisterView: the code request failed");
         });
 }
@@ -144,13 +144,13 @@ void SDKIphoneRegisterView::IpRegOnclick() {
     TKNetWorkManager::shareManager()->post(
         "/account/login?", parameters, this,
         [self, hold](const ge::Value& reply) {
-            hold->release();
+            hold->end();
             if (!self->loginCompletion(reply, {"info", std::nullopt, std::string(kPhonePassword)})) return;
             // A phone login also shows the floating button when the switch is 0 or unset.
             if (facade_values::integer(PreservationData::loadNSStringValueWithKey("buoy_switch")) == 0) self->showfloation();
         },
         [self, hold](const ge::Value&) {
-            hold->release();
+            hold->end();
             sdk_log::warning("SDKIphoneRegisterView: the login request failed");
         });
 }

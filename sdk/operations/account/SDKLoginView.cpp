@@ -110,11 +110,11 @@ void SDKLoginView::LoginOnclick() {
     TKNetWorkManager::shareManager()->post(
         "/account/login?", parameters, this,
         [self, hold, username, password](const ge::Value& reply) {
-            hold->release();
+            hold->end();
             self->loginCompletion(reply, {"msg", username, password});
         },
         [self, hold](const ge::Value&) {
-            hold->release();
+            hold->end();
             sdk_log::warning("SDKLoginView: the login request failed");
         });
 }

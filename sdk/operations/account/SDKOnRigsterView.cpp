@@ -88,12 +88,12 @@ void SDKOnRigsterView::RegisterOnclick() {
     TKNetWorkManager::shareManager()->post(
         "/account/register?", parameters, this,
         [self, hold](const ge::Value& reply) {
-            hold->release();
+            hold->end();
             // The password as the field reads now is kept for the next logins.
             self->loginCompletion(reply, {"info", std::nullopt, self->reg_PasswrodField->text()});
         },
         [self, hold](const ge::Value&) {
-            hold->release();
+            hold->end();
             sdk_log::warning("SDKOnRigsterView: the registration request failed");
         });
 }

@@ -68,7 +68,7 @@ void Login::LoginBtnOnclick() {
     TKNetWorkManager::shareManager()->post(
         "/account/login?", parameters, this,
         [self, hold](const ge::Value& reply) {
-            hold->release();
+            hold->end();
             ge::Value data = fv::member(reply, "data");
             bool success = fv::text(fv::member(reply, "code")) == "1";
             // Only a login with the account's id and token is announced.
@@ -90,7 +90,7 @@ void Login::LoginBtnOnclick() {
             root->dismissViewController(true);
         },
         [self, hold](const ge::Value&) {
-            hold->release();
+            hold->end();
             sdk_log::warning("Login: the login request failed");
         });
 }

@@ -272,7 +272,7 @@ void DiscountGiftBag::send(const std::string& path, const ge::ValueMap& paramete
     TKNetWorkManager::shareManager()->post(
         path, parameters, this,
         [self, current, handler, failure, hold](const ge::Value& reply) {
-            if (hold) hold->release();
+            if (hold) hold->end();
             if (!current()) return;  // a late reply of a tab no longer shown
             if (shownText(field(reply, "code")) == "1") {
                 (self.get()->*handler)(field(reply, "data"));
@@ -281,7 +281,7 @@ void DiscountGiftBag::send(const std::string& path, const ge::ValueMap& paramete
             }
         },
         [hold](const ge::Value&) {
-            if (hold) hold->release();
+            if (hold) hold->end();
         });
 }
 
@@ -438,11 +438,11 @@ void DiscountGiftBag::zzlbOnclick() {
                 self->getzzlbDatalingqu(hold);  // a free order: the claim keeps the hold
                 return;
             }
-            hold->release();
+            hold->end();
             Biz::sharedInstance()->giftPay(reply);
             self->closeShop();
         },
-        [hold](const ge::Value&) { hold->release(); });
+        [hold](const ge::Value&) { hold->end(); });
 }
 
 void DiscountGiftBag::xglbBuyItemClick(const std::string& activityId, const std::string& goodsid,

@@ -277,12 +277,12 @@ void DiscountGiftLayout::send(const std::string& path, const ge::ValueMap& param
     TKNetWorkManager::shareManager()->post(
         path, parameters, this,
         [self, tab, handler, hold](const ge::Value& reply) {
-            if (hold) hold->release();
+            if (hold) hold->end();
             if (tab != 0 && self->title_itempost != tab) return;  // a late reply of a tab no longer shown
             if (shownText(field(reply, "code")) == "1") (self.get()->*handler)(field(reply, "data"));
         },
         [hold](const ge::Value&) {
-            if (hold) hold->release();
+            if (hold) hold->end();
         });
 }
 
@@ -417,11 +417,11 @@ void DiscountGiftLayout::zzlbOnclick() {
                 self->getzzlbDatalingqu(hold);  // a free order: the claim keeps the hold
                 return;
             }
-            hold->release();
+            hold->end();
             Biz::sharedInstance()->giftPay(reply);
             self->closeShop();
         },
-        [hold](const ge::Value&) { hold->release(); });
+        [hold](const ge::Value&) { hold->end(); });
 }
 
 void DiscountGiftLayout::xglbBuyItemClick(const std::string& activityId, const std::string& goodsid,
