@@ -3,7 +3,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineTest.h"
@@ -13,6 +15,7 @@
 #include "scene/EventDispatcher.h"
 #include "core/Director.h"
 #include "core/Log.h"
+#include "core/MainThreadQueue.h"
 #include "core/Ref.h"
 #include "core/Scheduler.h"
 #include "scene/Scene.h"
@@ -372,6 +375,31 @@ TEST_F(DirectorTest, EndingFreesNodesThatOnlyTheirRunningActionsHeld) {
     director->mainLoop();
     EXPECT_EQ(deaths, 1);
     expectFreshDirector();
+}
+
+// A worker the Director does not join (a web view's stopped load) hands its
+// report back after the Director ended: the report, and the scheduler its
+// queue holds, are let go of on the main thread when the next Director
+// starts (before, the scheduler held the report that held it, for ever).
+TEST_F(DirectorTest, WorkHandedBackAfterTheEndIsLetGoOfWhenTheNextDirectorStarts) {
+    std::shared_ptr<ge::MainThreadQueue> queue = ge::MainThreadQueue::current();
+    ASSERT_NE(queue, nullptr);
+    auto report = std::make_shared<int>(0);
+    std::weak_ptr<int> reportKept = report;
+    director->end();
+    director->mainLoop();
+
+    bool ran = false;
+    std::thread worker([&, queue = std::move(queue), report = std::move(report)]() mutable {
+        ge::MainThreadQueue::postLast(std::move(queue), [&ran, report] { ran = true; });
+    });
+    worker.join();
+    EXPECT_FALSE(reportKept.expired()) << "a worker let go of main-thread work";
+
+    expectFreshDirector();
+    EXPECT_TRUE(reportKept.expired()) << "the ended Director's scheduler and its last report are still held";
+    frame();
+    EXPECT_FALSE(ran) << "work handed to an ended Director ran under the next one";
 }
 
 TEST_F(DirectorTest, ActionsRunBeforeEveryOtherUpdate) {

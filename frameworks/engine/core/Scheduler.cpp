@@ -448,18 +448,53 @@ void Scheduler::unscheduleAllScriptEntries() {
     for (SchedulerScriptHandlerEntry* entry : _scriptHandlerEntries) entry->markForDeletion();
 }
 
+namespace {
+
+// Functions handed to schedulers whose Director has ended, by workers it did
+// not join (a web view's stopped load). They hold what is let go of on the
+// main thread only (a main-thread queue's hold on that scheduler, objects
+// counted without atomics), so a worker only puts them here. Never destroyed:
+// a worker may still hand one over while the process ends.
+struct ClosedQueueLeftovers {
+    std::mutex mutex;
+    std::vector<std::function<void()>> functions;
+};
+
+ClosedQueueLeftovers& closedQueueLeftovers() {
+    static ClosedQueueLeftovers* const leftovers = new ClosedQueueLeftovers;
+    return *leftovers;
+}
+
+}  // namespace
+
 void Scheduler::performFunctionInEngineThread(const std::function<void()>& function) {
     if (!function) return;
-    std::lock_guard<std::mutex> lock(_performMutex);
-    _functionsToPerform.push_back(function);
-    _hasFunctionsToPerform.store(true, std::memory_order_release);
+    performFunctionInEngineThread(std::function<void()>(function));
 }
 
 void Scheduler::performFunctionInEngineThread(std::function<void()>&& function) {
     if (!function) return;
-    std::lock_guard<std::mutex> lock(_performMutex);
-    _functionsToPerform.push_back(std::move(function));
-    _hasFunctionsToPerform.store(true, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(_performMutex);
+        if (!_queueClosed) {
+            _functionsToPerform.push_back(std::move(function));
+            _hasFunctionsToPerform.store(true, std::memory_order_release);
+            return;
+        }
+    }
+    ClosedQueueLeftovers& leftovers = closedQueueLeftovers();
+    std::lock_guard<std::mutex> lock(leftovers.mutex);
+    leftovers.functions.push_back(std::move(function));
+}
+
+void Scheduler::releaseFunctionsOfClosedQueues() {
+    std::vector<std::function<void()>> functions;
+    ClosedQueueLeftovers& leftovers = closedQueueLeftovers();
+    {
+        std::lock_guard<std::mutex> lock(leftovers.mutex);
+        functions.swap(leftovers.functions);
+    }
+    // Destroyed here, on the main thread, outside the lock.
 }
 
 void Scheduler::setTimeScale(float timeScale) {
@@ -564,6 +599,7 @@ void Scheduler::discardQueuedFunctions() {
         std::lock_guard<std::mutex> lock(_performMutex);
         functions.swap(_functionsToPerform);
         _hasFunctionsToPerform.store(false, std::memory_order_relaxed);
+        _queueClosed = true;
     }
     // Destroyed here, outside the lock: a function's end may queue another.
 }

@@ -200,11 +200,17 @@ public:
     void performFunctionInEngineThread(const std::function<void()>& function);
     // Takes the function itself: what it holds is never left with the caller.
     void performFunctionInEngineThread(std::function<void()>&& function);
-    // Drops the queued functions without running them. The Director's purge
-    // calls it once its workers are joined: its scheduler runs no update
-    // again, and what the functions hold (a main-thread queue's hold on this
-    // scheduler among them) goes with them.
+    // Drops the queued functions without running them and closes the queue.
+    // The Director's purge calls it once its workers are joined: its
+    // scheduler runs no update again, and what the functions hold (a
+    // main-thread queue's hold on this scheduler among them) goes with them.
+    // A function queued later, by a worker the Director does not join, would
+    // hold the scheduler that holds it: it is put aside instead, for
+    // releaseFunctionsOfClosedQueues.
     void discardQueuedFunctions();
+    // Main thread: lets go of the functions put aside by closed queues,
+    // unrun. The next Director's start calls it.
+    static void releaseFunctionsOfClosedQueues();
 
 private:
     void appendIn(SchedulerUpdateEntry** list, const SchedulerFunc& callback, void* target, bool paused);
@@ -237,6 +243,7 @@ private:
     std::mutex _performMutex;
     // Lets update skip the lock when nothing is queued; written under the lock.
     std::atomic<bool> _hasFunctionsToPerform{false};
+    bool _queueClosed = false;  // under _performMutex
 };
 
 }  // namespace ge

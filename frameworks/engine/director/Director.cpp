@@ -103,6 +103,8 @@ bool DisplayLinkDirector::init() {
     _openGLView = nullptr;
     _contentScaleFactor = 1.0f;
 
+    // What workers handed to an ended Director's scheduler goes now.
+    Scheduler::releaseFunctionsOfClosedQueues();
     _scheduler = RefPtr<Scheduler>::adopt(new Scheduler());
     _actionManager = ForwardRefPtr<ActionManager>::adopt(new ActionManager());
     // Actions run before every other per-frame update.
