@@ -13,6 +13,7 @@
 #include "TestSupport.h"
 #include "core/EngineSettings.h"
 #include "core/Log.h"
+#include "renderer/Texture2D.h"
 
 namespace ge::test {
 namespace {
@@ -404,11 +405,18 @@ TEST(CompressedFiles, RefusedFilesLeaveTheImageEmpty) {
 
 // The memory limit counts every level an image keeps, decoded or as stored:
 // each fixture is refused one byte below its need and loads at exactly it.
+// Textures keep the pixels' own format here (a Director's default format
+// makes RGB888 pixels RGBA8888 textures, which the limit counts too).
 TEST(CompressedFiles, TheMemoryLimitCountsEveryLevel) {
     struct Restore {
         std::string previous = EngineSettings::getInstance().getString(EngineSettings::kMaxImageBytes);
-        ~Restore() { EngineSettings::getInstance().setString(EngineSettings::kMaxImageBytes, previous); }
+        PixelFormat textureFormat = Texture2D::getDefaultAlphaPixelFormat();
+        ~Restore() {
+            EngineSettings::getInstance().setString(EngineSettings::kMaxImageBytes, previous);
+            Texture2D::setDefaultAlphaPixelFormat(textureFormat);
+        }
     } restore;
+    Texture2D::setDefaultAlphaPixelFormat(PixelFormat::AUTO);
     setLogToStdout(false);
     for (bool hardware : {false, true}) {
         SoftwareDecodingOnly software;
