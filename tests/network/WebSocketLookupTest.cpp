@@ -88,8 +88,9 @@ TEST(WebSocketLookupTest, ASlowLookUpHoldsUpNoCloseNoCollectionAndNotTheProcesss
 
     // A game that quits (ends the Director, as its exit button does) while
     // a request and a socket wait for a look-up the name server answers
-    // after 30 s: the client ends within a second of the same game quitting
-    // without them.
+    // after 30 s: the client ends about when the same game quitting without
+    // them does. The bound is far below the look-up and above how much two
+    // starts of the client differ on a loaded machine under the sanitizers.
     const std::string resources = folder.str() + "/resources";
     const std::string slowHost = "wait30000.lookup.test:" + std::to_string(peer.port());
     std::filesystem::create_directories(resources + "/src");
@@ -112,7 +113,7 @@ TEST(WebSocketLookupTest, ASlowLookUpHoldsUpNoCloseNoCollectionAndNotTheProcesss
     ge::test::ClientRun waiting;
     const double waitingSeconds = secondsTaken([&] { waiting = ge::test::runClient(arguments, inNamespace); });
     EXPECT_EQ(waiting.exitCode, 0) << waiting.output;
-    EXPECT_LT(waitingSeconds - idleSeconds, 1.0)
+    EXPECT_LT(waitingSeconds - idleSeconds, 5.0)
         << "the quit waited for the network: " << waitingSeconds << " s against " << idleSeconds << " s";
 }
 
