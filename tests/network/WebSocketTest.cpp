@@ -593,7 +593,16 @@ TEST_F(WebSocketTest, EachFrameDeliversEveryMessageThatArrived) {
 TEST_F(WebSocketTest, MessagesWaitingForTheMainLoopAreBounded) {
     // 80 messages of 1 MiB while the main loop stands still: past the
     // queue's bound the connection fails instead of holding them all.
-    Recorder recorder;
+    // Binary messages are counted, not written out byte by byte: megabytes
+    // of them would take one frame longer than the wait for the close.
+    struct CountingRecorder : Recorder {
+        void onMessage(WebSocket*, const WebSocket::Data& data) override {
+            if (!data.isBinary) return;
+            events.push_back("binary");
+            delivered += static_cast<size_t>(data.len);
+        }
+        size_t delivered = 0;
+    } recorder;
     auto ws = open(recorder);
     ws->send("flood:binary:80:1048576");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -602,12 +611,8 @@ TEST_F(WebSocketTest, MessagesWaitingForTheMainLoopAreBounded) {
     }
     EXPECT_NE(ws->getReadyState(), WebSocket::State::OPEN);
     ASSERT_TRUE(test::pumpUntil([&] { return !recorder.events.empty() && recorder.events.back() == "close"; }));
-    size_t delivered = 0;
-    for (const std::string& event : recorder.events) {
-        if (event.rfind("binary:", 0) == 0) delivered += messageBytes(event);
-    }
-    EXPECT_LE(delivered, WsThreadHelper::kMaxQueuedBytes);
-    EXPECT_GT(delivered, 0u);
+    EXPECT_LE(recorder.delivered, WsThreadHelper::kMaxQueuedBytes);
+    EXPECT_GT(recorder.delivered, 0u);
     EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "error"), 1);
 }
 
