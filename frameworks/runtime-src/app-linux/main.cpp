@@ -4,6 +4,7 @@
 // optionally writing frames as PNG files, replaying recorded input and
 // timing the frames.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -18,6 +19,17 @@
 
 #include <signal.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GE_LEAK_CHECK_AT_END 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GE_LEAK_CHECK_AT_END 1
+#endif
+#endif
+#ifdef GE_LEAK_CHECK_AT_END
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "AppController.h"
 #include "AppDelegate.h"
@@ -119,28 +131,28 @@ struct ClientOptions {
 
 constexpr const char* kDisplayLost = "ge-client: the connection to the window's display was lost";
 
-volatile std::sig_atomic_t g_quitRequested = 0;
-
-volatile std::sig_atomic_t g_stopRequested = 0;
+// Set by the signal handlers, which run on whichever thread the signal
+// reaches (the main thread, while the frame loop runs on the script
+// stack's thread): lock-free atomics, safe in a handler and across threads.
+std::atomic<int> g_quitRequested{0};
+std::atomic<int> g_stopRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handlers need a lock-free flag");
 
 // The first SIGINT or SIGTERM asks the frame loop to end the run cleanly;
 // a second one, when a frame hangs and the loop never looks, ends the
 // process at once (by the signal's own default action).
 void requestQuit(int signal) {
-    if (g_quitRequested) {
+    if (g_quitRequested.exchange(1) != 0) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
-        return;
     }
-    g_quitRequested = 1;
 }
 // A terminal's stop (Ctrl-Z) sends the app to the background first.
-void requestStop(int) { g_stopRequested = 1; }
+void requestStop(int) { g_stopRequested.store(1); }
 
 // Between frames: leave the foreground, stop until continued, come back.
 void stopIfRequested(AppController& controller) {
-    if (!g_stopRequested) return;
-    g_stopRequested = 0;
+    if (g_stopRequested.exchange(0) == 0) return;
     controller.applicationWillResignActive();
     controller.applicationDidEnterBackground();
     std::raise(SIGSTOP);
@@ -454,7 +466,7 @@ int runClient(int argc, char** argv) {
     auto afterFrame = [&capture, &controller, &window, &stats, &replay](int frame) {
         stats.frameDrawn(frame);
         capture.frameDone(frame);
-        if (g_quitRequested) return false;
+        if (g_quitRequested.load() != 0) return false;
         stopIfRequested(controller);
         if (window) window->pollEvents();
         replay.deliverUpTo(frame + 1);
@@ -477,7 +489,7 @@ int runClient(int argc, char** argv) {
     stats.start();
     if (options.realtime) {
         frames = ge::GEDirectorCaller::runRealTime(options.frames, afterFrame, [&window, &contextLost] {
-            return g_quitRequested != 0 ||
+            return g_quitRequested.load() != 0 ||
                    (window && (window->shouldClose() || window->isDisplayLost() || contextLost()));
         });
     } else {
@@ -509,6 +521,23 @@ int runClient(int argc, char** argv) {
 
 }  // namespace
 
+namespace {
+
+// Work a quit does not wait for (an update's file moves, a stopped page's
+// transfer) may still run on its worker when the game has ended: the
+// process ends without destroying the statics such a worker uses, as a
+// return from main would while it runs. What the game stored is written by
+// now; the sanitizer build's leak check, which would run at exit, runs here.
+[[noreturn]] void endProcess(int status) {
+    std::fflush(nullptr);
+#ifdef GE_LEAK_CHECK_AT_END
+    __lsan_do_leak_check();
+#endif
+    std::quick_exit(status);
+}
+
+}  // namespace
+
 // The client runs on a thread with the stack scripts need: LuaJIT's own
 // "stack overflow" ends a script's runaway recursion through the library
 // only on a stack that holds it (scripting/lua-bindings/manual/LuaCStack.h).
@@ -518,5 +547,5 @@ int main(int argc, char** argv) {
         ge::log("ge-client: cannot start the thread scripts run on");
         return 1;
     }
-    return result;
+    endProcess(result);
 }
