@@ -50,11 +50,19 @@ public:
         return library;
     }
 
+    ~FontLibrary() { closeLibraries(); }
+
     // Closing FreeType closes every face; fontconfig gives back the
-    // configuration it loaded (the leak check runs after this).
-    ~FontLibrary() {
+    // configuration it loaded. Runs at the process's end however it ends
+    // (statics destroyed, or quick_exit, as the client ends), before the
+    // sanitizer build's leak check.
+    void closeLibraries() {
+        _faces.clear();
+        _fallbacks.clear();
         if (_library) FT_Done_FreeType(_library);
+        _library = nullptr;
         if (_fontconfigReady) FcFini();
+        _fontconfigReady = false;
     }
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
@@ -161,6 +169,7 @@ private:
         }
         _fontconfigReady = FcInit() == FcTrue;
         if (!_fontconfigReady) log("ge: fontconfig cannot start; system-font text is unavailable");
+        std::at_quick_exit([] { instance().closeLibraries(); });
     }
 
     static bool fileOf(FcPattern* pattern, FontFile* file) {

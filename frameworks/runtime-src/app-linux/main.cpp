@@ -527,12 +527,11 @@ namespace {
 // transfer) may still run on its worker when the game has ended: the
 // process ends without destroying the statics such a worker uses, as a
 // return from main would while it runs. What the game stored is written by
-// now; the sanitizer build's leak check, which would run at exit, runs here.
+// now; the sanitizer build's leak check, which would run at exit, runs
+// last among the quick-exit handlers.
+// Libraries' releases registered with at_quick_exit run first.
 [[noreturn]] void endProcess(int status) {
     std::fflush(nullptr);
-#ifdef GE_LEAK_CHECK_AT_END
-    __lsan_do_leak_check();
-#endif
     std::quick_exit(status);
 }
 
@@ -542,6 +541,10 @@ namespace {
 // "stack overflow" ends a script's runaway recursion through the library
 // only on a stack that holds it (scripting/lua-bindings/manual/LuaCStack.h).
 int main(int argc, char** argv) {
+#ifdef GE_LEAK_CHECK_AT_END
+    // Registered first, run last.
+    std::at_quick_exit([] { __lsan_do_leak_check(); });
+#endif
     const int result = ge::lua::runOnScriptStack([argc, argv] { return runClient(argc, argv); });
     if (result < 0) {
         ge::log("ge-client: cannot start the thread scripts run on");
