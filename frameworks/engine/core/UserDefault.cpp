@@ -498,16 +498,18 @@ void applyWaiting(const WaitingChanges& changes, std::map<std::string, Value>* v
 void forgetOldDeletions(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& texts,
                         const std::string& now, FlushTimes* times) {
     const long long cutoff = std::atoll(now.c_str()) - kDeletionKeptNanoseconds;
-    const bool anyOld = std::any_of(times->deleted.begin(), times->deleted.end(),
-                                    [&](const std::string& key) { return std::atoll(times->of[key].c_str()) < cutoff; });
-    if (!anyOld) return;  // nothing to forget: the folder is not listed
+    const auto isOld = [&](const std::string& key) {
+        auto found = times->of.find(key);
+        return found == times->of.end() || std::atoll(found->second.c_str()) < cutoff;
+    };
+    if (std::none_of(times->deleted.begin(), times->deleted.end(), isOld)) return;  // the folder is not listed
     std::set<std::string> takenNow;
     for (const auto& text : texts) takenNow.insert(text.first);
     for (const std::string& name : pendingFiles(folder)) {
         if (!takenNow.count(name)) return;
     }
     for (auto it = times->deleted.begin(); it != times->deleted.end();) {
-        if (std::atoll(times->of[*it].c_str()) < cutoff) {
+        if (isOld(*it)) {
             times->of.erase(*it);
             it = times->deleted.erase(it);
         } else {

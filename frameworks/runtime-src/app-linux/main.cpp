@@ -519,17 +519,12 @@ int runClient(int argc, char** argv) {
     return capture.failed() || entryFailed ? 1 : 0;
 }
 
-}  // namespace
-
-namespace {
-
 // Work a quit does not wait for (an update's file moves, a stopped page's
 // transfer) may still run on its worker when the game has ended: the
 // process ends without destroying the statics such a worker uses, as a
 // return from main would while it runs. What the game stored is written by
-// now; the sanitizer build's leak check, which would run at exit, runs
-// last among the quick-exit handlers.
-// Libraries' releases registered with at_quick_exit run first.
+// now; libraries' releases registered with at_quick_exit run, then the
+// sanitizer build's leak check, registered first.
 [[noreturn]] void endProcess(int status) {
     std::fflush(nullptr);
     std::quick_exit(status);
